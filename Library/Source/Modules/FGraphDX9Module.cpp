@@ -1,7 +1,7 @@
 #include "Modules/FGraphDX9Module.h"
 
 #include "Direct3D9/Gdi.h"
-#include "Graph/F2DRendererDX9.h"
+#include "Modules/F2DRendererDX9.h"
 #include "Graph/FMaterialDX9.h"
 #include "Modules/FInputModule.h"
 #include "Modules/FPlatformSpecificModuleWindows.h"
@@ -10,6 +10,7 @@
 #include "Utilities/FCallQueueService.h"
 #include "Utilities/FDebug.h"
 #include "Utilities/FLog.h"
+#include "Utilities/FUtilPlatformServices.h"
 
 #include <algorithm>
 #include <cstdio>
