@@ -1,5 +1,5 @@
-// Forced into every engine and game source file (not into Platform/, the tests, the benchmarks or
-// the content tools): the direct OS, POSIX and SDL calls that only the platform layer may make.
+// Forced into every engine and game C++ source file (not into Platform/, the tests, the benchmarks
+// or the content tools): the direct OS, POSIX and SDL calls that only the platform layer may make.
 // Using one of the names below fails to compile ("attempt to use poisoned ..."); the engine calls
 // the platform layer's Win32 shape instead (files, threads and waits, Sleep, the registry).
 // scripts/check-includes keeps the OS headers out; this keeps out the calls themselves, even when
@@ -11,14 +11,11 @@
 
 // The standard headers that declare or use the names come first, so that they are not poisoned
 // inside the library itself.
-#include <stdio.h>
-#include <stdlib.h>
-#ifdef __cplusplus
 #include <barrier>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <thread>
-#endif
 
 // Files, folders and processes.
 #pragma GCC poison fopen freopen fdopen tmpfile popen pclose
