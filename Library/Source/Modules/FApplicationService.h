@@ -76,6 +76,8 @@ public:
     // The device's cursor is to be set back to its default.
     virtual void deviceCursor(const std::int32_t& device) = 0;
     virtual void pointerDeviceRemoved(const std::int32_t& device) = 0;
+    // Four further input events that reach the screen's hooks of the same numbers, except that
+    // input 9 reaches onInput10 and input 10 reaches onInput9. Nothing in this program reports them.
     virtual void input7(const std::int32_t& value) = 0;
     virtual void input8(const std::int32_t& value) = 0;
     virtual void input9(const std::int32_t& value) = 0;
