@@ -142,6 +142,10 @@ FEngineInterface::FEngineInterface(FEngine::Slot slot) : m_slot(nullptr) {
     }
 }
 
+void FEngineInterface::republish() {
+    if (m_slot) m_slot->store(this, std::memory_order_release);
+}
+
 FEngineInterface::~FEngineInterface() {
     if (!m_slot) return;
     FEngineInterface* self = this;
