@@ -69,7 +69,7 @@ TEST_F(NetworkTest, GetSendsTheRequestAndRaisesItsEventSequence) {
     HttpTestServer server({HttpTestServer::withLength("200 OK", "hello body")});
     FSharedPtr<FHttpConnection> client = network().createHttpClient(1, server.port());
     client->get(url("/cgi-bin/check.cgi?a=1"));
-    EXPECT_EQ(m_listener.waitFor(client->id()), (Events{"sent", "data:hello body", "finished"}));
+    EXPECT_EQ(eventsOf(*client), (Events{"sent", "data:hello body", "finished"}));
     ASSERT_TRUE(server.waitForRequests(1, 5000));
     EXPECT_EQ(server.requests()[0],
               "GET /cgi-bin/check.cgi?a=1 HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(server.port()) + "\r\n\r\n");
@@ -114,8 +114,7 @@ TEST_F(NetworkTest, ResponsesAndFailuresGiveTheirEvents) {
         HttpTestServer server({c.reply});
         FSharedPtr<FHttpConnection> client = network().createHttpClient(0, server.port());
         client->get(url("/x"));
-        EXPECT_EQ(m_listener.waitFor(client->id()), c.events);
-        while (client->exchangeRunning()) Sleep(1);
+        EXPECT_EQ(eventsOf(*client), c.events);
         network().releaseConnection(client);
     }
 }
@@ -123,17 +122,17 @@ TEST_F(NetworkTest, ResponsesAndFailuresGiveTheirEvents) {
 TEST_F(NetworkTest, RefusedAndSilentServersEndInErrors) {
     FSharedPtr<FHttpConnection> refused = network().createHttpClient(1, testsupport::LoopbackListener::unusedPort());
     refused->get(url("/"));
-    EXPECT_EQ(m_listener.waitFor(refused->id()), (Events{"error:1000"}));
+    EXPECT_EQ(eventsOf(*refused), (Events{"error:1000"}));
 
     FSharedPtr<FHttpConnection> unknown = network().createHttpClient(1, 80);
     unknown->get(text(u"http:///no-host"));
-    EXPECT_EQ(m_listener.waitFor(unknown->id()), (Events{"error:1000"}));
+    EXPECT_EQ(eventsOf(*unknown), (Events{"error:1000"}));
 
     HttpTestServer silent({{"", 0, 0, true}});
     FSharedPtr<FHttpConnection> client = network().createHttpClient(1, silent.port());
     client->m_timeOut = 300;
     client->get(url("/"));
-    EXPECT_EQ(m_listener.waitFor(client->id()), (Events{"sent", "error:1002"}));
+    EXPECT_EQ(eventsOf(*client), (Events{"sent", "error:1002"}));
 }
 
 TEST_F(NetworkTest, BackToBackGetsRunOneAfterTheOther) {
@@ -143,7 +142,7 @@ TEST_F(NetworkTest, BackToBackGetsRunOneAfterTheOther) {
     FSharedPtr<FHttpConnection> b = network().createHttpClient(1, second.port());
     a->get(url("/a"));
     b->get(url("/b"));
-    m_listener.waitFor(b->id());
+    eventsOf(*b);
     std::vector<std::int32_t> order;
     for (const auto& [id, event] : m_listener.all()) order.push_back(id);
     EXPECT_EQ(order, (std::vector<std::int32_t>{a->id(), a->id(), a->id(), b->id(), b->id(), b->id()}));
@@ -164,8 +163,7 @@ TEST_F(NetworkTest, ACloseThatFailsAfterACompleteGetIsError1001) {
     auto* connection = new FailingClose;
     FHttpConnection client(1, server.port(), std::unique_ptr<FSmartRawConnection>(connection));
     client.get(url("/"));
-    EXPECT_EQ(m_listener.waitFor(client.id()), (Events{"sent", "data:ok", "error:1001"}));
-    while (client.exchangeRunning()) Sleep(1);
+    EXPECT_EQ(eventsOf(client), (Events{"sent", "data:ok", "error:1001"}));
     connection->m_failNext = false;
 }
 
@@ -180,15 +178,14 @@ TEST_F(NetworkTest, DownloadsGoToAFileAndPostsSendTheirBytes) {
                            HttpTestServer::withLength("200 OK", "")});
     FSharedPtr<FHttpConnection> download = network().createHttpClient(1, server.port());
     download->downloadToFile(url("/file.bin"), u"got.bin");
-    EXPECT_EQ(m_listener.waitFor(download->id()), (Events{"sent", "file:got.bin", "finished"}));
-    while (download->exchangeRunning()) Sleep(1);
+    EXPECT_EQ(eventsOf(*download), (Events{"sent", "file:got.bin", "finished"}));
     EXPECT_EQ(testsupport::readFile(folder / "got.bin"), payload);
     std::filesystem::current_path(previous);
 
     FSharedPtr<FHttpConnection> post = network().createHttpClient(1, server.port());
     const char data[] = {'a', '\0', 'b'};
     EXPECT_TRUE(post->postData(url("/cgi-bin/up.cgi"), data, 3, "application/octet-stream"));
-    EXPECT_EQ(m_listener.waitFor(post->id()), (Events{"post"}));
+    EXPECT_EQ(eventsOf(*post), (Events{"post"}));
     ASSERT_TRUE(server.waitForRequests(2, 5000));
     EXPECT_EQ(server.requests()[1], "POST /cgi-bin/up.cgi HTTP/1.0\r\nContent-Type: application/octet-stream\r\n"
                                     "Content-Length: 3\r\n\r\na" + std::string(1, '\0') + "b");
@@ -205,7 +202,7 @@ TEST_F(NetworkTest, DownloadsGoToAFileAndPostsSendTheirBytes) {
 
     FSharedPtr<FHttpConnection> refused = network().createHttpClient(1, testsupport::LoopbackListener::unusedPort());
     EXPECT_FALSE(refused->postData(url("/"), "x", 1, "text/plain"));
-    EXPECT_EQ(m_listener.waitFor(refused->id()), (Events{"error:1000"}));
+    EXPECT_EQ(eventsOf(*refused), (Events{"error:1000"}));
 }
 
 TEST_F(NetworkTest, TheModuleClosesRegisteredConnectionsOnceAndDropLeavesTheRegistry) {

@@ -52,7 +52,7 @@ private:
         const auto found = m_events.find(id);
         if (found == m_events.end() || found->second.empty()) return false;
         const std::string& last = found->second.back();
-        return last == "finished" || last == "post" || last.rfind("error:", 0) == 0 || last.rfind("file:", 0) == 0;
+        return last == "finished" || last == "post" || last.rfind("error:", 0) == 0;
     }
     void add(std::int32_t id, std::string event) {
         {
@@ -82,6 +82,12 @@ protected:
     }
 
     FNetworkService& network() { return m_module.service(); }
+    // The events of the client's exchange, once the network thread has let go of the client.
+    std::vector<std::string> eventsOf(const FHttpConnection& client) {
+        std::vector<std::string> events = m_listener.waitFor(client.id());
+        while (client.exchangeRunning()) Sleep(1);
+        return events;
+    }
     static FSharedPtr<FString> text(const char16_t* value) { return makeSharedString(value); }
     // The port is the client's, not the address's.
     static FSharedPtr<FString> url(const std::string& path) {
