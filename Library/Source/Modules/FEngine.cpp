@@ -135,15 +135,21 @@ FString FEngine::formatThousands(std::int32_t value) {
     return FString::fromAscii(out);
 }
 
-FEngineInterface::FEngineInterface(FEngine::Slot slot) : m_slot(nullptr) {
-    if (FEngine* engine = FEngine::instance()) {
-        m_slot = &engine->m_services[slot];
-        m_slot->store(this, std::memory_order_release);
-    }
+FEngineInterface::FEngineInterface(FEngine::Slot slot, Publishing publishing)
+    : m_slotIndex(slot), m_engine(FEngine::instance()) {
+    if (publishing == k_publishNow) publish();
 }
 
-FEngineInterface::~FEngineInterface() {
-    if (!m_slot) return;
+FEngineInterface::~FEngineInterface() { withdraw(); }
+
+void FEngineInterface::publish() {
+    if (m_engine) m_engine->m_services[m_slotIndex].store(this);
+}
+
+void FEngineInterface::withdraw() {
+    if (!m_engine) return;
     FEngineInterface* self = this;
-    m_slot->compare_exchange_strong(self, nullptr, std::memory_order_acq_rel);
+    if (!m_engine->m_services[m_slotIndex].compare_exchange_strong(self, nullptr)) return;
+    // Users that read the slot before it was cleared finish their call first.
+    while (m_engine->m_serviceUsers[m_slotIndex].load() != 0) Sleep(0);
 }

@@ -131,14 +131,20 @@ public:
     std::atomic<std::uint32_t> m_memoryCounters[4]{};
     // Passed unchanged to screen-file loads.
     std::int32_t m_screenFileVariant = -1;
+    // The clock's last reading, kept when its service is withdrawn; clockNow answers it while no
+    // clock is published.
+    std::atomic<std::uint32_t> m_lastClockMs{0};
 
 private:
     friend class FEngineInterface;
+    template <class T>
+    friend class FServiceUse;
 
     static std::atomic<FEngine*> s_instance;
 
     std::vector<FModule*> m_modules;
     std::atomic<FEngineInterface*> m_services[k_slotCount];
+    std::atomic<int> m_serviceUsers[k_slotCount]{};  // FServiceUse holders per slot
     FMutexWindows m_lock;
     HANDLE m_mainThread = nullptr;
     FSystemFeaturesWindows m_systemFeatures;
@@ -156,18 +162,59 @@ T* getService(FEngine::Slot slot) {
     return engine ? engine->service<T>(slot) : nullptr;
 }
 
-// Base of every interface object a module publishes: construction writes the object's address
-// into its slot of the run's engine, destruction clears the slot. Built and destroyed with its
-// module (main thread).
+// Base of every interface object a module publishes into its slot of the run's engine. By
+// default construction publishes it; a module whose service uses parts built after the service
+// publishes it itself once it is whole (k_publishLater, then publish() at the end of its
+// constructor), and withdraws it first thing in its destructor, so that no caller reaches a
+// half-built or half-destroyed module. Destruction withdraws it when that was not done. Built
+// and destroyed with its module (main thread).
 class FEngineInterface {
 public:
-    explicit FEngineInterface(FEngine::Slot slot);
+    enum Publishing { k_publishNow, k_publishLater };
+
+    explicit FEngineInterface(FEngine::Slot slot, Publishing publishing = k_publishNow);
     virtual ~FEngineInterface();
     FEngineInterface(const FEngineInterface&) = delete;
     FEngineInterface& operator=(const FEngineInterface&) = delete;
 
+    // Writes the object into its slot. Main thread.
+    void publish();
+    // Clears the slot (when it still holds this object) and waits until the callers that hold
+    // the slot through FServiceUse have left it; callers coming later find no service. Main
+    // thread; callable more than once.
+    void withdraw();
+
 private:
-    std::atomic<FEngineInterface*>* m_slot;
+    FEngine::Slot m_slotIndex;
+    FEngine* m_engine;  // the engine of the run at construction, or null
+};
+
+// One use of a service: while it lives the service is not withdrawn under it (withdraw waits),
+// so a caller on any thread that races a module's destruction gets the live service or none,
+// never a destroyed one. Keep a use short; never hold one while waiting for the main thread.
+template <class T>
+class FServiceUse {
+public:
+    explicit FServiceUse(FEngine::Slot slot) : m_engine(FEngine::instance()), m_slot(slot) {
+        if (!m_engine) return;
+        m_engine->m_serviceUsers[slot].fetch_add(1);
+        m_service = static_cast<T*>(m_engine->m_services[slot].load());
+    }
+    ~FServiceUse() {
+        if (m_engine) m_engine->m_serviceUsers[m_slot].fetch_sub(1);
+    }
+    FServiceUse(const FServiceUse&) = delete;
+    FServiceUse& operator=(const FServiceUse&) = delete;
+
+    explicit operator bool() const { return m_service != nullptr; }
+    T* operator->() const { return m_service; }
+    T* get() const { return m_service; }
+    FEngine* engine() const { return m_engine; }
+
+private:
+    FEngine* m_engine;
+    FEngine::Slot m_slot;
+    T* m_service = nullptr;
 };
 
 // The run's user-interface language index (0 English ... 7 Czech), set once by the program body
