@@ -41,6 +41,8 @@ bool waitForCalls(int count) {
 
 TEST(ConsoleControl, SignalsReachTheHandlersNewestFirstAndTheOldActionsComeBack) {
     g_callCount = 0;
+    g_previousCalls = 0;
+    g_secondTakes = true;
     struct sigaction mine {}, saved[2];
     mine.sa_handler = &previousAction;
     sigemptyset(&mine.sa_mask);
