@@ -17,22 +17,6 @@
 
 namespace win32 {
 
-std::string utf16ToUtf8(const WCHAR* text) {
-    std::string out;
-    if (!text) return out;
-    for (const WCHAR* p = text; *p; ++p) {
-        char32_t c = *p;
-        if (c >= 0xD800 && c <= 0xDBFF && p[1] >= 0xDC00 && p[1] <= 0xDFFF) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (p[1] - 0xDC00);
-            ++p;
-        } else if (c >= 0xD800 && c <= 0xDFFF) {
-            c = 0xFFFD;
-        }
-        path::appendUtf8(out, c);
-    }
-    return out;
-}
-
 void logKernelFailure(const std::string& what) {
     const std::string line = "win32 kernel: " + what + "\n";
     std::fwrite(line.data(), 1, line.size(), stderr);
@@ -208,5 +192,5 @@ int MessageBoxA(HWND, LPCSTR text, LPCSTR caption, UINT type) {
 }
 
 int MessageBoxW(HWND, LPCWSTR text, LPCWSTR caption, UINT type) {
-    return showMessageBox(win32::utf16ToUtf8(text), caption ? win32::utf16ToUtf8(caption) : "Error", type);
+    return showMessageBox(win32::utf::wideToUtf8(text), caption ? win32::utf::wideToUtf8(caption) : "Error", type);
 }
