@@ -34,7 +34,11 @@ public:
     void resolveLoader() override;
     // Closes the player.
     void releaseData(bool full) override;
+    // The video's part of a screen-file record: one flag byte (1 sets it).
+    void readRecordData(FInStreambuf& in) override;
+    bool recordFlag() const { return m_recordFlag; }
 
 private:
     std::unique_ptr<FVideoPlayer> m_player;
+    bool m_recordFlag = false;
 };

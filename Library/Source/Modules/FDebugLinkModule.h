@@ -9,6 +9,7 @@
 // objects are printed as the standard stream prints a pointer.
 #pragma once
 
+#include "Images/FAsset.h"
 #include "Modules/FEngine.h"
 #include "Modules/FModule.h"
 #include "Utilities/FString.h"
@@ -39,7 +40,7 @@ private:
 
 // The debug-link service: one operation per message kind, in service order. Any thread may
 // call them (the log operation is called under the log's lock).
-class FDebugLinkService : public FEngineInterface {
+class FDebugLinkService : public FEngineInterface, public FAssetDebugLink {
 public:
     FDebugLinkService() : FEngineInterface(FEngine::k_slotDebugLink) {}
 
@@ -54,11 +55,7 @@ public:
     // `name` is the widget's own name.
     virtual void addWidget(const void* parent, const void* widget, const FString& name) = 0;
     virtual void reparentWidget(const void* widget, const void* newParent) = 0;
-    virtual void assetNew(const void* asset) = 0;
-    virtual void assetName(const void* asset) = 0;
-    virtual void assetType(const void* asset) = 0;
-    virtual void assetState(const void* asset, int state) = 0;
-    virtual void assetDelete(const void* asset) = 0;
+    // The asset messages: FAssetDebugLink.
 };
 
 // The service over a TCP connection. Each message goes out in one send, and sends do not
