@@ -204,12 +204,9 @@ public:
     virtual void mount(const FSharedPtr<FFileArchive>& holder, const FFilePtr& record) = 0;
     virtual void unmount(const FFileArchive* archive) = 0;
     virtual void list(FFileSet& into, const FString& pattern) = 0;
-    // Raise "Could not find file <folder>, <sub>" when no mount has the numbered file.
-    virtual void openNumbered(const FInStreamPtr& holder, std::int32_t folder, std::int32_t sub) = 0;
+    // openNumbered, open and openFile: FAssetFileSystem. Raises "Could not find file <folder>,
+    // <sub>" when no mount has the numbered file; of several, the highest priority wins.
     virtual FFilePtr findNumbered(std::int32_t folder, std::int32_t sub) = 0;
-    // The holder stays empty when nothing matches.
-    virtual void open(const FInStreamPtr& holder, const FString& pattern) = 0;
-    virtual void openFile(const FInStreamPtr& holder, const FFile& record) = 0;
     virtual FString md5Hex(const FString& pattern) = 0;
     virtual bool remove(const FFile& record) = 0;
     // The directory mount of a kind from 2 to 8; none for any other kind.
