@@ -194,3 +194,20 @@ int MessageBoxA(HWND, LPCSTR text, LPCSTR caption, UINT type) {
 int MessageBoxW(HWND, LPCWSTR text, LPCWSTR caption, UINT type) {
     return showMessageBox(win32::utf::wideToUtf8(text), caption ? win32::utf::wideToUtf8(caption) : "Error", type);
 }
+
+LANGID GetUserDefaultUILanguage() {
+    const char* locale = nullptr;
+    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        locale = std::getenv(name);
+        if (locale && *locale) break;
+    }
+    if (!locale || std::strlen(locale) < 2) return 0x0409;
+    static const struct {
+        const char* code;
+        LANGID id;
+    } k_languages[] = {{"en", 0x0409}, {"fr", 0x040C}, {"it", 0x0410}, {"de", 0x0407}, {"es", 0x0C0A},
+                       {"pl", 0x0415}, {"ru", 0x0419}, {"cs", 0x0405}};
+    for (const auto& language : k_languages)
+        if (std::strncmp(locale, language.code, 2) == 0) return language.id;
+    return 0x0409;
+}
