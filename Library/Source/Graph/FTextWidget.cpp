@@ -8,10 +8,9 @@
 
 namespace {
 
+// No text and an empty text differ: an edited field shows its caret on an empty text.
 bool sameText(const FSharedPtr<FString>& a, const FSharedPtr<FString>& b) {
-    const bool aEmpty = !a || a->empty();
-    const bool bEmpty = !b || b->empty();
-    if (aEmpty || bEmpty) return aEmpty == bEmpty;
+    if (!a || !b) return !a && !b;
     return *a == *b;
 }
 
@@ -49,7 +48,9 @@ void FTextWidget::describe(FString& text) const {
     out.assignAndClose();
 }
 
-void FTextWidget::setText(const FSharedPtr<FString>& text) {
+void FTextWidget::setText(const FSharedPtr<FString>& text) { showText(text); }
+
+void FTextWidget::showText(const FSharedPtr<FString>& text) {
     if (sameText(text, m_text)) return;
     {
         FScopedLock guard(m_lock);
@@ -296,7 +297,7 @@ void FTextWidget::buildWrappedLines(const FFont& font) {
 
 void FTextWidget::draw(F2DRenderer& renderer) {
     if (const FSceneObject2DRef& decoration = this->decoration()) decoration->draw(renderer);
-    if (!m_font || !m_text || m_lines.empty()) return;
+    if (!m_font || !m_text || m_text->empty() || m_lines.empty()) return;
     const FRect r = getRect();
     std::int32_t remaining = m_visibleLength;
     for (Line& line : m_lines) {

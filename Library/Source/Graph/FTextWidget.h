@@ -107,6 +107,9 @@ public:
     const std::vector<std::int32_t>& lineStarts() const { return m_lineStarts; }
 
 protected:
+    // The label's own text change (what setText does here): nothing for the same characters,
+    // else store and lay out. Draining thread.
+    void showText(const FSharedPtr<FString>& text);
     // The origin used while the text offset is automatic, relative to the label.
     FPoint defaultOrigin() const;
     void rebuildLines();
