@@ -2,6 +2,7 @@
 
 #include "Utilities/FDebug.h"
 #include "Utilities/FInStreambuf.h"
+#include "Utilities/FServiceSlots.h"
 
 #include <algorithm>
 #include <cmath>
@@ -33,6 +34,8 @@ FRectF truncated(const FRectF& r) {
 bool isDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 
 }  // namespace
+
+FFont::FFont() { setLoader(findService<FAssetLoaderInterface>(FServiceSlots::k_slotLoaderFont)); }
 
 FFont::~FFont() = default;
 

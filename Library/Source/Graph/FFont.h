@@ -16,7 +16,7 @@
 // it is changed only by its loader.
 #pragma once
 
-#include "Graph/FAsset.h"
+#include "Images/FAsset.h"
 #include "Graph/FPoint.h"
 #include "Graph/FRect.h"
 #include "Images/FImage.h"
@@ -94,7 +94,8 @@ using FGlyphCallback = std::function<void(const FGlyphDraw&)>;
 
 class FFont : public FAsset {
 public:
-    FFont() = default;
+    // Any thread: an empty font whose loader is the font loader service, when one is published.
+    FFont();
     ~FFont() override;
     FFont(const FFont&) = delete;
     FFont& operator=(const FFont&) = delete;

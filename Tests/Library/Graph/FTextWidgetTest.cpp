@@ -2,13 +2,13 @@
 // renderer, the character queries, editing by key and pointer, and a screenful of labels drawn by
 // the Direct3D 9 renderer compared with a golden picture.
 #include "Graph/F2DPreparationRenderer.h"
-#include "Graph/F2DRendererDX9.h"
+#include "Modules/F2DRendererDX9.h"
 #include "Graph/FTextEntryWidget.h"
 #include "Graph/FTextWidget.h"
 #include "Library/Graph/PictureImages.h"
 #include "Library/Modules/GraphModuleTesting.h"
 #include "Support/GoldenImage.h"
-#include "Support/TestFont.h"
+#include "Library/Graph/TestFont.h"
 
 #include <gtest/gtest.h>
 
