@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 # Writes the seed of the FontFile fuzz target: a grey 24 x 6 PNG atlas with three glyphs ('A', 'V',
 # space) followed by the big-endian font table, with one kerning pair.
-#   python3 Tests/Fixtures/Fuzz/make_font_seed.py > Tests/Fixtures/Fuzz/FontFile/seed.font
+#   python3 Tests/Fixtures/Fuzz/FontFile/make-seed.py > Tests/Fixtures/Fuzz/FontFile/seed.font
 import struct, sys, zlib
 
 def chunk(kind, data):
