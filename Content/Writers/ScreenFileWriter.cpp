@@ -47,6 +47,17 @@ std::string buttonSkinData(const SkinState (&states)[4], const std::int16_t (&in
     return out.data();
 }
 
+Widget widget(std::uint32_t id, std::uint32_t typeHash, std::int16_t x, std::int16_t y, std::int16_t w, std::int16_t h) {
+    Widget made;
+    made.id = id;
+    made.typeHash = typeHash;
+    made.x = x;
+    made.y = y;
+    made.w = w;
+    made.h = h;
+    return made;
+}
+
 std::string imageWidgetData(std::int16_t imageId) { return ByteWriter().s16(imageId).data(); }
 
 std::string buttonWidgetData(const ButtonFields& fields) {

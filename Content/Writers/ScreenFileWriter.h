@@ -129,6 +129,9 @@ struct Widget {
     std::string ownData;
 };
 
+// A widget with its rectangle, visible, no group part and no own data yet.
+Widget widget(std::uint32_t id, std::uint32_t typeHash, std::int16_t x, std::int16_t y, std::int16_t w, std::int16_t h);
+
 std::string imageWidgetData(std::int16_t imageId);
 
 struct ButtonFields {

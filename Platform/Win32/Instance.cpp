@@ -34,8 +34,12 @@ constexpr std::uint32_t k_raise = 3;
 constexpr std::uint32_t k_anyTitle = 0xFFFFFFFFu;
 constexpr std::uint32_t k_maxTitleBytes = 4096;
 constexpr int k_peerTimeoutSeconds = 5;
+// How long a sending thread waits for the other program's window procedure, serving what is
+// sent to it meanwhile, and how often it looks at its own queue while it waits.
+constexpr int k_sendAnswerMilliseconds = 5000;
+constexpr int k_servePollMilliseconds = 5;
 
-enum Status : std::uint32_t { found = 0, noWindow = 1, refused = 2 };
+enum Status : std::uint32_t { found = 0, noWindow = 1, refused = 2, timedOut = 3 };  // timedOut: never sent
 
 struct Answer {
     std::uint32_t status = refused;
@@ -125,8 +129,25 @@ int connectTo(const std::string& path) {
     return fd;
 }
 
-// Sends a request and reads the answer; `wait` says whether the answer may take any time (the
-// other program's window procedure runs before it comes).
+// Waits until the answer starts to arrive, at most k_sendAnswerMilliseconds, running the work
+// other threads send to this one meanwhile (the peer's procedure may itself send to us). True
+// when there is something to read.
+bool awaitAnswer(int fd) {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(k_sendAnswerMilliseconds);
+    for (;;) {
+        handleSentMessages();
+        pollfd one{fd, POLLIN, 0};
+        const int ready = ::poll(&one, 1, k_servePollMilliseconds);
+        if (ready > 0) return true;
+        if (ready < 0 && errno != EINTR) return false;
+        if (Clock::now() >= deadline) return false;
+    }
+}
+
+// Sends a request and reads the answer; `wait` says whether the answer may take longer (the
+// other program's window procedure runs before it comes). A peer that does not answer in time
+// counts as no window, with ERROR_TIMEOUT.
 Answer ask(const std::string& path, const std::string& request, bool wait) {
     Answer answer;
     const int fd = connectTo(path);
@@ -134,8 +155,15 @@ Answer ask(const std::string& path, const std::string& request, bool wait) {
         answer.status = noWindow;
         return answer;
     }
-    setTimeouts(fd, wait ? 0 : k_peerTimeoutSeconds);
-    if (!writeAll(fd, request.data(), request.size()) || !readValue(fd, &answer.status) ||
+    setTimeouts(fd, k_peerTimeoutSeconds);
+    if (wait && (!writeAll(fd, request.data(), request.size()) || !awaitAnswer(fd))) {
+        logLine("a window of another process did not answer in time");
+        ::close(fd);
+        SetLastError(ERROR_TIMEOUT);
+        answer.status = timedOut;
+        return answer;
+    }
+    if ((!wait && !writeAll(fd, request.data(), request.size())) || !readValue(fd, &answer.status) ||
         !readValue(fd, &answer.value) || !readValue(fd, &answer.process) || !readValue(fd, &answer.thread)) {
         answer = Answer{};
         answer.status = noWindow;
@@ -429,6 +457,7 @@ LRESULT sendRemote(const Window& window, UINT message, WPARAM, LPARAM lParam) {
     append(r, static_cast<std::uint32_t>(cds->cbData));
     r.append(static_cast<const char*>(cds->lpData), cds->cbData);
     const Answer a = ask(window.socketPath, r, true);
+    if (a.status == timedOut) return 0;  // ERROR_TIMEOUT is set
     if (a.status != found) {
         SetLastError(a.status == refused ? ERROR_INVALID_PARAMETER : ERROR_INVALID_WINDOW_HANDLE);
         return 0;

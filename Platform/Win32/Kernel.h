@@ -209,6 +209,12 @@ typedef SYSTEM_INFO* LPSYSTEM_INFO;
 
 void GetSystemInfo(LPSYSTEM_INFO info);
 
+typedef WORD LANGID;
+// The user-interface language: a Windows language id (primary language in the low 10 bits) from
+// the locale environment (LC_ALL, LC_MESSAGES, LANG, in this order: "fr_FR.UTF-8" gives French,
+// 0x040C); English (0x0409) when none is set or the language is not one the layer knows.
+LANGID GetUserDefaultUILanguage();
+
 // ---------------------------------------------------------------------------------------------
 // Message boxes. Shown through SDL; when there is no display, or the process runs under the test
 // harness (win32::underTest), the caption and text go to standard error and the box

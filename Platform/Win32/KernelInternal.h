@@ -5,6 +5,7 @@
 
 #include "Win32/Handle.h"
 #include "Win32/Kernel.h"
+#include "Win32/Utf.h"
 
 #include <condition_variable>
 #include <deque>
@@ -17,6 +18,7 @@
 
 namespace win32 {
 
+class MutexObject;
 class ThreadObject;
 
 // The one lock behind the state of every waitable object, every wait and every call queue.
@@ -29,8 +31,9 @@ public:
     // Under the kernel lock: whether a wait by `thread` would be satisfied now.
     virtual bool isSignalledFor(const ThreadObject& thread) const = 0;
     // Under the kernel lock, after isSignalledFor answered true: take what the wait consumes
-    // (a count, an auto-reset event, ownership of a mutex). Nothing by default.
-    virtual void acquire(ThreadObject& thread);
+    // (a count, an auto-reset event, ownership of a mutex). Nothing by default. True when it
+    // took over a mutex whose owner ended without releasing it.
+    virtual bool acquire(ThreadObject& thread);
 
     void wakeWaiters();
     void addWaiter(ThreadObject* thread);
@@ -59,6 +62,7 @@ public:
     int m_osThreadId = 0;                  // (lock) 0 until the thread runs
     int m_priority = THREAD_PRIORITY_NORMAL;  // (lock)
     DWORD_PTR m_affinity = 0;              // (lock)
+    std::vector<MutexObject*> m_ownedMutexes;  // (lock) mutexes it holds
 };
 
 // The calling thread's record (made on first use).
@@ -68,8 +72,12 @@ std::shared_ptr<ThreadObject> currentThread();
 std::shared_ptr<ThreadObject> threadFromHandle(HANDLE handle);
 // Makes `thread` the calling thread's record (for threads the layer starts).
 void adoptCurrentThread(std::shared_ptr<ThreadObject> thread);
-// Marks the thread ended with its exit code and wakes its waiters; later calls do nothing.
+// Marks the thread ended with its exit code and wakes its waiters; later calls do nothing. The
+// mutexes it still holds are abandoned.
 void finishThread(ThreadObject& thread, DWORD exitCode);
+// Under the kernel lock: frees the mutexes `thread` still holds; the next owner of each is told
+// (WAIT_ABANDONED) that its state may be inconsistent.
+void abandonMutexes(ThreadObject& thread);
 
 // Queues a call to run on a thread in its next alertable wait. False when there is no such
 // thread or it has ended. Any thread may call these.
@@ -84,9 +92,6 @@ void runQueuedCalls(ThreadObject& self);
 // running queued calls when alertable. No objects: a pure sleep.
 DWORD waitForObjects(const std::vector<std::shared_ptr<Waitable>>& objects, bool waitAll, DWORD milliseconds,
                      bool alertable);
-
-// UTF-16 to UTF-8; unpaired surrogates become U+FFFD. Null reads as empty.
-std::string utf16ToUtf8(const WCHAR* text);
 
 // A line on standard error for a call the layer could not honour.
 void logKernelFailure(const std::string& what);

@@ -11,8 +11,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
+#include <utility>
 
 // ---------------------------------------------------------------------------------------------
 // Critical sections
@@ -58,7 +60,10 @@ class SemaphoreObject : public Waitable {
 public:
     SemaphoreObject(LONG count, LONG maximum) : m_count(count), m_maximum(maximum) {}
     bool isSignalledFor(const ThreadObject&) const override { return m_count > 0; }
-    void acquire(ThreadObject&) override { --m_count; }
+    bool acquire(ThreadObject&) override {
+        --m_count;
+        return false;
+    }
 
     LONG m_count;  // (lock)
     const LONG m_maximum;
@@ -68,8 +73,9 @@ class EventObject : public Waitable {
 public:
     EventObject(bool manualReset, bool signalled) : m_manualReset(manualReset), m_signalled(signalled) {}
     bool isSignalledFor(const ThreadObject&) const override { return m_signalled; }
-    void acquire(ThreadObject&) override {
+    bool acquire(ThreadObject&) override {
         if (!m_manualReset) m_signalled = false;
+        return false;
     }
 
     const bool m_manualReset;
@@ -153,21 +159,55 @@ BOOL ResetEvent(HANDLE event) { return win32::setEventState(event, false); }
 // Mutexes
 
 namespace win32 {
-namespace {
 
 class MutexObject : public Waitable {
 public:
+    ~MutexObject() override {
+        std::lock_guard guard(kernelMutex());
+        forgetOwner();
+    }
     bool isSignalledFor(const ThreadObject& thread) const override {
         return m_owner == 0 || m_owner == thread.m_id;
     }
-    void acquire(ThreadObject& thread) override {
-        m_owner = thread.m_id;
+    bool acquire(ThreadObject& thread) override {
+        const bool abandoned = std::exchange(m_abandoned, false);
+        if (m_owner != thread.m_id) {
+            m_owner = thread.m_id;
+            m_ownerThread = &thread;
+            thread.m_ownedMutexes.push_back(this);
+        }
         ++m_recursion;
+        return abandoned;
+    }
+    // Under the kernel lock: the owner lets go (released, or ended: `abandoned`).
+    void free(bool abandoned) {
+        forgetOwner();
+        m_owner = 0;
+        m_recursion = 0;
+        m_abandoned = abandoned;
+        wakeWaiters();
     }
 
     DWORD m_owner = 0;  // (lock) id of the owning thread, 0 when free
     DWORD m_recursion = 0;  // (lock)
+
+private:
+    void forgetOwner() {
+        if (!m_ownerThread) return;
+        auto& owned = m_ownerThread->m_ownedMutexes;
+        owned.erase(std::remove(owned.begin(), owned.end(), this), owned.end());
+        m_ownerThread = nullptr;
+    }
+
+    ThreadObject* m_ownerThread = nullptr;  // (lock) the owner's record while it holds the mutex
+    bool m_abandoned = false;               // (lock) the last owner ended without releasing
 };
+
+void abandonMutexes(ThreadObject& thread) {
+    while (!thread.m_ownedMutexes.empty()) thread.m_ownedMutexes.back()->free(true);
+}
+
+namespace {
 
 // The user's runtime folder: $XDG_RUNTIME_DIR, else a private folder of the user under /tmp.
 // Empty when neither can be used safely.
@@ -332,7 +372,7 @@ HANDLE CreateMutexA(LPSECURITY_ATTRIBUTES, BOOL initialOwner, LPCSTR name) {
 
 HANDLE CreateMutexW(LPSECURITY_ATTRIBUTES, BOOL initialOwner, LPCWSTR name) {
     if (!name) return win32::createMutex(initialOwner, nullptr);
-    const std::string text = win32::utf16ToUtf8(name);
+    const std::string text = win32::utf::wideToUtf8(name);
     return win32::createMutex(initialOwner, &text);
 }
 
@@ -345,9 +385,6 @@ BOOL ReleaseMutex(HANDLE handle) {
         SetLastError(ERROR_NOT_OWNER);
         return FALSE;
     }
-    if (--mutex->m_recursion == 0) {
-        mutex->m_owner = 0;
-        mutex->wakeWaiters();
-    }
+    if (--mutex->m_recursion == 0) mutex->free(false);
     return TRUE;
 }

@@ -17,22 +17,6 @@
 
 namespace win32 {
 
-std::string utf16ToUtf8(const WCHAR* text) {
-    std::string out;
-    if (!text) return out;
-    for (const WCHAR* p = text; *p; ++p) {
-        char32_t c = *p;
-        if (c >= 0xD800 && c <= 0xDBFF && p[1] >= 0xDC00 && p[1] <= 0xDFFF) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (p[1] - 0xDC00);
-            ++p;
-        } else if (c >= 0xD800 && c <= 0xDFFF) {
-            c = 0xFFFD;
-        }
-        path::appendUtf8(out, c);
-    }
-    return out;
-}
-
 void logKernelFailure(const std::string& what) {
     const std::string line = "win32 kernel: " + what + "\n";
     std::fwrite(line.data(), 1, line.size(), stderr);
@@ -208,5 +192,22 @@ int MessageBoxA(HWND, LPCSTR text, LPCSTR caption, UINT type) {
 }
 
 int MessageBoxW(HWND, LPCWSTR text, LPCWSTR caption, UINT type) {
-    return showMessageBox(win32::utf16ToUtf8(text), caption ? win32::utf16ToUtf8(caption) : "Error", type);
+    return showMessageBox(win32::utf::wideToUtf8(text), caption ? win32::utf::wideToUtf8(caption) : "Error", type);
+}
+
+LANGID GetUserDefaultUILanguage() {
+    const char* locale = nullptr;
+    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        locale = std::getenv(name);
+        if (locale && *locale) break;
+    }
+    if (!locale || std::strlen(locale) < 2) return 0x0409;
+    static const struct {
+        const char* code;
+        LANGID id;
+    } k_languages[] = {{"en", 0x0409}, {"fr", 0x040C}, {"it", 0x0410}, {"de", 0x0407}, {"es", 0x0C0A},
+                       {"pl", 0x0415}, {"ru", 0x0419}, {"cs", 0x0405}};
+    for (const auto& language : k_languages)
+        if (std::strncmp(locale, language.code, 2) == 0) return language.id;
+    return 0x0409;
 }

@@ -221,6 +221,7 @@ void finishThread(ThreadObject& thread, DWORD exitCode) {
     thread.m_finished = true;
     thread.m_exitCode = exitCode;
     dropped.swap(thread.m_calls);
+    abandonMutexes(thread);
     thread.wakeWaiters();
 }
 

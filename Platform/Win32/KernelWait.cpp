@@ -15,7 +15,7 @@ std::mutex& kernelMutex() {
     return *instance;
 }
 
-void Waitable::acquire(ThreadObject&) {}
+bool Waitable::acquire(ThreadObject&) { return false; }
 
 void Waitable::wakeWaiters() {
     for (ThreadObject* thread : m_waiters) thread->m_wake.notify_all();
@@ -59,14 +59,15 @@ bool trySatisfy(const std::vector<std::shared_ptr<Waitable>>& objects, bool wait
         for (const auto& object : objects) {
             if (!object->isSignalledFor(self)) return false;
         }
-        for (const auto& object : objects) object->acquire(self);
-        *result = WAIT_OBJECT_0;
+        bool abandoned = false;
+        for (const auto& object : objects) abandoned |= object->acquire(self);
+        *result = abandoned ? WAIT_ABANDONED : WAIT_OBJECT_0;
         return true;
     }
     for (std::size_t i = 0; i < objects.size(); ++i) {
         if (objects[i]->isSignalledFor(self)) {
-            objects[i]->acquire(self);
-            *result = WAIT_OBJECT_0 + static_cast<DWORD>(i);
+            const bool abandoned = objects[i]->acquire(self);
+            *result = (abandoned ? WAIT_ABANDONED : WAIT_OBJECT_0) + static_cast<DWORD>(i);
             return true;
         }
     }

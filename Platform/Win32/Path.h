@@ -1,11 +1,11 @@
-// Internal helpers of the file, shell and registry parts of the layer: text conversion between
-// the UTF-16 the engine speaks and the UTF-8 the OS takes, Windows path resolution onto the
-// local file system, the per-user base folders and atomic file replacement.
+// Internal helpers of the file, shell and registry parts of the layer: Windows path resolution
+// onto the local file system, the per-user base folders and atomic file replacement.
 // Any thread may call these; none keeps state between calls.
 #pragma once
 
 #include "Win32/File.h"
 #include "Win32/Types.h"
+#include "Win32/Utf.h"
 
 #include <cstdint>
 
@@ -22,33 +22,15 @@ T fail(DWORD error, T result) {
     return result;
 }
 
-// UTF-16 to UTF-8. Lone surrogates U+DC80..U+DCFF stand for the raw bytes 0x80..0xFF of a
-// name that is not valid UTF-8 (see fromUtf8); any other lone surrogate makes it fail.
-bool toUtf8(std::u16string_view text, std::string& out);
-
-// Appends the UTF-8 form of one code point.
-void appendUtf8(std::string& out, char32_t c);
-
-// UTF-8 to UTF-16. Each byte that is not part of a valid sequence becomes U+DC00 + byte, so
-// every name the OS gives back converts to UTF-16 and back unchanged.
-std::u16string fromUtf8(std::string_view text);
-
-// Narrow text of the ANSI calls to UTF-8. Our ANSI code page is UTF-8; text that is not valid
-// UTF-8 is taken as Latin-1 (one character per byte), which is what narrowed UTF-16 holds.
-std::string narrowToUtf8(std::string_view text);
-
-// Simple one-to-one case folding (to lower case) for Latin, Greek, Cyrillic and Armenian
-// letters, the scripts of the languages the game ships in and their neighbours.
-char32_t foldCase(char32_t c);
-
-// A UTF-8 name with every letter folded (bytes of invalid sequences kept as they are).
-std::string foldUtf8(std::string_view text);
-
-// Compares two UTF-8 names without regard to case (bytes of invalid sequences compare as is).
-bool equalsIgnoreCase(std::string_view a, std::string_view b);
-
-// Decodes the UTF-8 sequence at text[pos], advancing pos; an invalid byte yields 0xDC00 + byte.
-char32_t decodeUtf8(std::string_view text, std::size_t& pos);
+// The text codec (Utf.h), under the names this part has always used.
+using utf::appendUtf8;
+using utf::decodeUtf8;
+using utf::equalsIgnoreCase;
+using utf::foldCase;
+using utf::foldUtf8;
+using utf::fromUtf8;
+using utf::narrowToUtf8;
+using utf::toUtf8;
 
 // A Windows path mapped onto the local file system.
 struct Resolved {

@@ -1,58 +1,148 @@
 #include "Win32/Signals.h"
 
+#include "Win32/Kernel.h"
+
+#include <fcntl.h>
 #include <signal.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <mutex>
+#include <thread>
+#include <vector>
 
-namespace win32 {
 namespace {
 
-std::atomic<int> g_pending{0};  // lock-free: written from the signal handler
+constexpr int k_signals[] = {SIGINT, SIGTERM};
+
+// Lock-free, written from the signal handler: the signal being handled (0 when none) and the
+// pipe that wakes the handler thread.
+std::atomic<int> g_outstanding{0};
+std::atomic<int> g_wakeFd{-1};
 static_assert(std::atomic<int>::is_always_lock_free);
 
-std::mutex& handlerLock() {
-    static std::mutex lock;
-    return lock;
+struct Handlers {
+    std::mutex lock;     // the list and the installed actions
+    std::mutex running;  // held while handlers run; removal waits for it
+    std::vector<PHANDLER_ROUTINE> list;  // oldest first
+    struct sigaction previous[2] {};
+    bool installed = false;
+    int pipe[2] = {-1, -1};
+};
+
+Handlers& handlers() {
+    static Handlers* instance = new Handlers;  // the handler thread may outlive static destruction
+    return *instance;
 }
 
-std::function<void()>& handler() {
-    static std::function<void()> h;
-    return h;
+void writeText(const char* text) {
+    std::size_t length = 0;
+    while (text[length]) ++length;
+    [[maybe_unused]] ssize_t n = ::write(STDERR_FILENO, text, length);
 }
 
-extern "C" void recordCloseRequest(int) { g_pending.store(1, std::memory_order_relaxed); }
+extern "C" void onSignal(int signal) {
+    int idle = 0;
+    if (!g_outstanding.compare_exchange_strong(idle, signal)) {
+        writeText(signal == SIGINT ? "interrupted again before the first request was handled; ending now\n"
+                                   : "terminated again before the first request was handled; ending now\n");
+        ::_exit(128 + signal);
+    }
+    const unsigned char byte = static_cast<unsigned char>(signal);
+    const int saved = errno;
+    [[maybe_unused]] ssize_t n = ::write(g_wakeFd.load(), &byte, 1);
+    errno = saved;
+}
 
-void setAction(void (*action)(int)) {
-    struct sigaction sa {};
-    sa.sa_handler = action;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_RESTART;
-    sigaction(SIGINT, &sa, nullptr);
-    sigaction(SIGTERM, &sa, nullptr);
+// Ends the process the way `signal` would have without any handler.
+[[noreturn]] void endBySignal(int signal) {
+    struct sigaction standard {};
+    standard.sa_handler = SIG_DFL;
+    sigemptyset(&standard.sa_mask);
+    sigaction(signal, &standard, nullptr);
+    ::raise(signal);
+    ::_exit(128 + signal);
+}
+
+thread_local bool t_inHandlers = false;
+
+void runHandlers(int signal) {
+    Handlers& h = handlers();
+    std::lock_guard running(h.running);
+    t_inHandlers = true;
+    std::vector<PHANDLER_ROUTINE> list;
+    {
+        std::lock_guard guard(h.lock);
+        list = h.list;
+    }
+    const DWORD type = signal == SIGINT ? CTRL_C_EVENT : CTRL_CLOSE_EVENT;
+    bool taken = false;
+    for (auto it = list.rbegin(); it != list.rend() && !taken; ++it) taken = (*it)(type) != FALSE;
+    t_inHandlers = false;
+    if (!taken && !list.empty()) endBySignal(signal);
+    g_outstanding.store(0);
+}
+
+void handlerThread(int readFd) {
+    for (;;) {
+        unsigned char byte = 0;
+        const ssize_t n = ::read(readFd, &byte, 1);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        runHandlers(byte);
+    }
+}
+
+// Under the lock: catches the signals, remembering their actions; or gives those back.
+void install(Handlers& h, bool catching) {
+    if (catching == h.installed) return;
+    if (catching) {
+        if (h.pipe[0] < 0) {
+            if (::pipe2(h.pipe, O_CLOEXEC) != 0) return;
+            g_wakeFd = h.pipe[1];
+            std::thread(handlerThread, h.pipe[0]).detach();
+        }
+        struct sigaction action {};
+        action.sa_handler = &onSignal;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        for (int i = 0; i < 2; ++i) sigaction(k_signals[i], &action, &h.previous[i]);
+    } else {
+        for (int i = 0; i < 2; ++i) sigaction(k_signals[i], &h.previous[i], nullptr);
+    }
+    h.installed = catching;
 }
 
 }  // namespace
 
-void setCloseRequestHandler(std::function<void()> newHandler) {
-    const bool install = static_cast<bool>(newHandler);
-    {
-        std::lock_guard guard(handlerLock());
-        handler() = std::move(newHandler);
+BOOL SetConsoleCtrlHandler(PHANDLER_ROUTINE handler, BOOL add) {
+    if (!handler) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
     }
-    g_pending.store(0, std::memory_order_relaxed);
-    setAction(install ? &recordCloseRequest : SIG_DFL);
-}
-
-bool dispatchCloseRequest() {
-    if (g_pending.exchange(0, std::memory_order_relaxed) == 0) return false;
-    std::function<void()> call;
-    {
-        std::lock_guard guard(handlerLock());
-        call = handler();
+    Handlers& h = handlers();
+    if (add) {
+        std::lock_guard guard(h.lock);
+        h.list.push_back(handler);
+        install(h, true);
+        return h.installed ? TRUE : FALSE;
     }
-    if (call) call();
-    return true;
+    {
+        std::lock_guard guard(h.lock);
+        const auto it = std::find(h.list.rbegin(), h.list.rend(), handler);
+        if (it == h.list.rend()) {
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return FALSE;
+        }
+        h.list.erase(std::next(it).base());
+        install(h, !h.list.empty());
+    }
+    // A handler that runs now may still use what its owner is about to destroy: wait until it
+    // has returned, unless it is a handler that removes itself.
+    if (!t_inHandlers) {
+        std::lock_guard running(h.running);
+    }
+    return TRUE;
 }
-
-}  // namespace win32

@@ -1,18 +1,25 @@
-// Interrupt and termination requests (SIGINT, SIGTERM) as close requests of the program. The
-// signal itself only records the request; the handler runs later, on the thread that calls
-// dispatchCloseRequest (the main loop), so it may do anything.
+// Console control: interrupt and termination requests (SIGINT, SIGTERM) reach the program's
+// control handlers, as Ctrl+C and closing the console do.
 #pragma once
 
-#include <functional>
+#include "Win32/Types.h"
 
-namespace win32 {
+#define CTRL_C_EVENT 0u
+#define CTRL_BREAK_EVENT 1u
+#define CTRL_CLOSE_EVENT 2u
+#define CTRL_LOGOFF_EVENT 5u
+#define CTRL_SHUTDOWN_EVENT 6u
 
-// Installs the handler and catches SIGINT and SIGTERM; an empty handler gives both signals their
-// default action back. Main thread.
-void setCloseRequestHandler(std::function<void()> handler);
+// A control handler: TRUE when it took the request, FALSE to pass it to the next handler.
+typedef BOOL(WINAPI* PHANDLER_ROUTINE)(DWORD controlType);
 
-// Runs the handler once when a request arrived since the last call; true when one had arrived.
-// Main thread.
-bool dispatchCloseRequest();
-
-}  // namespace win32
+// Adds (`add` TRUE) or removes a control handler. SIGINT arrives as CTRL_C_EVENT, SIGTERM as
+// CTRL_CLOSE_EVENT. The handlers run on a thread of the layer (never inside the signal), most
+// recently added first, until one answers TRUE; when none does, the process ends as the signal
+// would have ended it. A handler that takes a request may wait until the program has acted on
+// it. A second signal that arrives while the handlers still hold the first ends the process at
+// once, with a line on standard error, so a second Ctrl+C always ends a hung program. While no
+// handler is added the signals keep the actions they had before the first was added. A null
+// handler is not supported (ERROR_INVALID_PARAMETER); removing an absent one fails
+// (ERROR_INVALID_PARAMETER). Removing waits for handlers that run at that moment. Any thread.
+BOOL SetConsoleCtrlHandler(PHANDLER_ROUTINE handler, BOOL add);

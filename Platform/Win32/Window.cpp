@@ -1,5 +1,5 @@
-// Window classes and windows: registration, creation and destruction, the default window
-// procedure, window data, showing, activation and geometry.
+// The window table: creation and destruction of windows, the default window procedure, window
+// data and text, activation, and the windows of other processes as the table knows them.
 #include "Win32/WindowInternal.h"
 
 #include "Win32/Kernel.h"
@@ -13,45 +13,11 @@
 
 namespace win32::window {
 
-namespace {
-
-struct Registry {
-    std::map<std::uintptr_t, std::shared_ptr<Window>> windows;  // handles grow, so this is creation order
-    std::uintptr_t nextHandle = 0x20010;
-    std::vector<std::shared_ptr<WindowClass>> classes;
-    ATOM nextAtom = 0xC000;
-    HWND active = nullptr;  // active window of the program (it also has the keyboard focus)
-};
-
-Registry& registry() {
-    static Registry* instance = new Registry;  // outlives static destructors
+WindowTable& windowTable() {
+    static WindowTable* instance = new WindowTable;  // outlives static destructors
     return *instance;
 }
 
-constexpr int k_captionHeight = 23;
-constexpr int k_sizingFrame = 8;
-constexpr int k_fixedFrame = 3;
-constexpr int k_menuHeight = 20;
-constexpr DWORD k_stateStyles = WS_VISIBLE | WS_MINIMIZE | WS_MAXIMIZE;
-
-
-LONG width(const RECT& r) { return r.right - r.left; }
-LONG height(const RECT& r) { return r.bottom - r.top; }
-
-// Client size as the window procedure sees it (empty while minimized).
-void clientSizeOf(const Window& w, LONG* cx, LONG* cy) {
-    if (w.minimized) {
-        *cx = *cy = 0;
-        return;
-    }
-    const RECT c = clientRectOnScreen(w);
-    *cx = width(c);
-    *cy = height(c);
-}
-
-void invalidateAll(const std::shared_ptr<Window>& w) { InvalidateRect(w->handle, nullptr, TRUE); }
-
-// Runs a change of a window on its own thread; answers false when that thread is gone.
 bool onOwnerThread(const std::shared_ptr<Window>& w, const std::function<void()>& work) {
     if (w->threadId == currentThreadId()) {
         work();
@@ -73,74 +39,9 @@ std::shared_ptr<Window> localWindow(HWND handle) {
     return w;
 }
 
-std::string classKey(LPCSTR name) { return IS_INTRESOURCE(name) ? std::string() : narrowToUtf8(name); }
-std::string classKey(LPCWSTR name) { return IS_INTRESOURCE(name) ? std::string() : wideToUtf8(name); }
-ATOM atomOf(const void* name) {
-    return IS_INTRESOURCE(name) ? static_cast<ATOM>(reinterpret_cast<ULONG_PTR>(name)) : 0;
-}
+namespace {
 
-ATOM registerClass(std::shared_ptr<WindowClass> c) {
-    if (!c->proc || c->name.empty()) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return 0;
-    }
-    {
-        std::lock_guard guard(windowLock());
-        Registry& r = registry();
-        for (const auto& existing : r.classes) {
-            if (sameNameIgnoringCase(existing->name, c->name)) {
-                SetLastError(ERROR_CLASS_ALREADY_EXISTS);
-                return 0;
-            }
-        }
-        c->atom = r.nextAtom++;
-        r.classes.push_back(c);
-    }
-    ensureDisplay();
-    startClassListener(c->name);
-    return c->atom;
-}
-
-template <typename WindowClassEx>
-ATOM registerClassEx(const WindowClassEx* wc) {
-    if (!wc || wc->cbSize != sizeof(WindowClassEx) || !wc->lpszClassName || IS_INTRESOURCE(wc->lpszClassName)) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return 0;
-    }
-    auto c = std::make_shared<WindowClass>();
-    c->name = toUtf8(wc->lpszClassName);
-    c->style = wc->style;
-    c->proc = wc->lpfnWndProc;
-    c->instance = wc->hInstance;
-    c->icon = wc->hIcon;
-    c->cursor = wc->hCursor;
-    return registerClass(std::move(c));
-}
-
-BOOL unregisterClass(const std::string& name, ATOM atom) {
-    std::shared_ptr<WindowClass> c;
-    {
-        std::lock_guard guard(windowLock());
-        Registry& r = registry();
-        auto it = std::find_if(r.classes.begin(), r.classes.end(), [&](const auto& k) {
-            return atom ? k->atom == atom : sameNameIgnoringCase(k->name, name);
-        });
-        if (it == r.classes.end()) {
-            SetLastError(ERROR_CLASS_DOES_NOT_EXIST);
-            return FALSE;
-        }
-        for (const auto& [value, w] : r.windows) {
-            if (w->windowClass == *it) {
-                SetLastError(ERROR_CLASS_HAS_WINDOWS);
-                return FALSE;
-            }
-        }
-        c = *it;
-        r.classes.erase(it);
-    }
-    stopClassListener(c->name);
-    return TRUE;
-}
+constexpr DWORD k_stateStyles = WS_VISIBLE | WS_MINIMIZE | WS_MAXIMIZE;
 
 template <typename CreateStruct, typename Text>
 HWND createWindow(DWORD exStyle, const std::string& className, ATOM atom, Text classText, Text titleText,
@@ -184,7 +85,7 @@ HWND createWindow(DWORD exStyle, const std::string& className, ATOM atom, Text c
     w->normalRect = w->rect;
     {
         std::lock_guard guard(windowLock());
-        Registry& r = registry();
+        WindowTable& r = windowTable();
         w->handle = reinterpret_cast<HWND>(r.nextHandle);
         r.nextHandle += 4;
         r.windows.emplace(reinterpret_cast<std::uintptr_t>(w->handle), w);
@@ -334,124 +235,13 @@ BOOL setText(HWND handle, const std::string& text) {
     return TRUE;
 }
 
-// ShowWindow on the window's own thread.
-BOOL showOnOwner(const std::shared_ptr<Window>& w, int command) {
-    bool wasVisible, wasMinimized, wasMaximized, active;
-    {
-        std::lock_guard guard(windowLock());
-        wasVisible = w->visible;
-        wasMinimized = w->minimized;
-        wasMaximized = w->maximized;
-        active = registry().active == w->handle;
-    }
-    bool visible = true, minimized = wasMinimized, maximized = wasMaximized;
-    enum { keep, activate, deactivate } activation = keep;
-    switch (command) {
-    case SW_HIDE:
-        visible = false;
-        activation = deactivate;
-        break;
-    case SW_SHOWNORMAL:
-    case SW_RESTORE:
-    case SW_SHOWDEFAULT:
-        minimized = maximized = false;
-        activation = activate;
-        break;
-    case SW_SHOWNOACTIVATE:
-        minimized = maximized = false;
-        break;
-    case SW_SHOWMAXIMIZED:
-        minimized = false;
-        maximized = true;
-        activation = activate;
-        break;
-    case SW_SHOW:
-        activation = activate;
-        break;
-    case SW_SHOWNA:
-        break;
-    case SW_MINIMIZE:
-    case SW_FORCEMINIMIZE:
-        minimized = true;
-        activation = deactivate;
-        break;
-    case SW_SHOWMINIMIZED:
-        minimized = true;
-        activation = activate;
-        break;
-    case SW_SHOWMINNOACTIVE:
-        minimized = true;
-        break;
-    default:
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return wasVisible;
-    }
-    if (activation == deactivate && active) activateWindow(nullptr);
-    {
-        std::lock_guard guard(windowLock());
-        w->visible = visible;
-        w->minimized = minimized;
-        if (maximized && !wasMaximized) {
-            int sw, sh;
-            screenSize(&sw, &sh);
-            w->normalRect = w->rect;
-            w->rect = RECT{0, 0, sw, sh};
-        } else if (!maximized && wasMaximized) {
-            w->rect = w->normalRect;
-        }
-        w->maximized = maximized;
-    }
-    syncSdlWindow(w);
-    if (minimized != wasMinimized || maximized != wasMaximized) sendSize(w);
-    if (visible && !minimized && (!wasVisible || wasMinimized || maximized != wasMaximized)) invalidateAll(w);
-    if (activation == activate && visible) activateWindow(w->handle);
-    return wasVisible ? TRUE : FALSE;
-}
-
-BOOL setPosOnOwner(const std::shared_ptr<Window>& w, HWND insertAfter, int x, int y, int cx, int cy, UINT flags) {
-    bool resized = false;
-    {
-        std::lock_guard guard(windowLock());
-        RECT& target = w->minimized ? w->normalRect : w->rect;
-        RECT r = target;
-        if (!(flags & SWP_NOMOVE)) {
-            r.right += x - r.left;
-            r.bottom += y - r.top;
-            r.left = x;
-            r.top = y;
-        }
-        if (!(flags & SWP_NOSIZE)) {
-            r.right = r.left + std::max(cx, 0);
-            r.bottom = r.top + std::max(cy, 0);
-        }
-        target = r;
-        if (!w->minimized && !w->maximized) w->normalRect = r;
-        // The client area may also have changed with the style since the last WM_SIZE.
-        LONG cx, cy;
-        clientSizeOf(*w, &cx, &cy);
-        resized = !w->minimized && (cx != w->reportedWidth || cy != w->reportedHeight || (flags & SWP_FRAMECHANGED));
-        if (!(flags & SWP_NOZORDER)) {
-            if (insertAfter == HWND_TOPMOST) w->exStyle |= WS_EX_TOPMOST;
-            if (insertAfter == HWND_NOTOPMOST) w->exStyle &= ~WS_EX_TOPMOST;
-        }
-    }
-    syncSdlWindow(w);
-    if (resized) {
-        sendSize(w);
-        if (!(flags & SWP_NOREDRAW)) invalidateAll(w);
-    }
-    if (flags & SWP_SHOWWINDOW) showOnOwner(w, (flags & SWP_NOACTIVATE) ? SW_SHOWNA : SW_SHOW);
-    if (flags & SWP_HIDEWINDOW) showOnOwner(w, SW_HIDE);
-    return TRUE;
-}
-
 }  // namespace
 
 void notify(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
     DWORD owner = 0;
     {
         std::lock_guard guard(windowLock());
-        auto& windows = registry().windows;
+        auto& windows = windowTable().windows;
         auto it = windows.find(reinterpret_cast<std::uintptr_t>(handle));
         if (it == windows.end() || it->second->remote) return;
         owner = it->second->threadId;
@@ -463,43 +253,7 @@ void notify(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
     }
 }
 
-void sendSize(const std::shared_ptr<Window>& w) {
-    WPARAM kind;
-    LONG cx, cy;
-    {
-        std::lock_guard guard(windowLock());
-        kind = w->minimized ? SIZE_MINIMIZED : w->maximized ? SIZE_MAXIMIZED : SIZE_RESTORED;
-        clientSizeOf(*w, &cx, &cy);
-        if (!w->minimized) {
-            w->reportedWidth = cx;
-            w->reportedHeight = cy;
-        }
-    }
-    notify(w->handle, WM_SIZE, kind, MAKELPARAM(cx, cy));
-}
-
 void logLine(const std::string& text) { std::fprintf(stderr, "win32 window: %s\n", text.c_str()); }
-
-std::string narrowToUtf8(const char* text) {
-    std::string out;
-    for (; text && *text; ++text) win32::path::appendUtf8(out, static_cast<unsigned char>(*text));
-    return out;
-}
-
-std::string wideToUtf8(const char16_t* text) {
-    std::string out;
-    for (; text && *text; ++text) {
-        std::uint32_t c = *text;
-        if (c >= 0xD800 && c <= 0xDBFF && text[1] >= 0xDC00 && text[1] <= 0xDFFF) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (text[1] - 0xDC00);
-            ++text;
-        } else if (c >= 0xD800 && c <= 0xDFFF) {
-            c = 0xFFFD;  // unpaired surrogate
-        }
-        win32::path::appendUtf8(out, c);
-    }
-    return out;
-}
 
 bool sameNameIgnoringCase(const std::string& a, const std::string& b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
@@ -518,7 +272,7 @@ std::mutex& windowLock() {
 
 std::shared_ptr<Window> lookupWindow(HWND handle) {
     std::lock_guard guard(windowLock());
-    auto& windows = registry().windows;
+    auto& windows = windowTable().windows;
     auto it = windows.find(reinterpret_cast<std::uintptr_t>(handle));
     if (it == windows.end()) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
@@ -534,23 +288,15 @@ std::vector<std::shared_ptr<Window>> localWindows() {
 
 std::vector<std::shared_ptr<Window>> localWindowsLocked() {
     std::vector<std::shared_ptr<Window>> out;
-    for (const auto& [value, w] : registry().windows) {
+    for (const auto& [value, w] : windowTable().windows) {
         if (!w->remote && !w->destroyed) out.push_back(w);
     }
     return out;
 }
 
-std::shared_ptr<WindowClass> lookupClass(const std::string& name, ATOM atom) {
-    std::lock_guard guard(windowLock());
-    for (const auto& c : registry().classes) {
-        if (atom ? c->atom == atom : sameNameIgnoringCase(c->name, name)) return c;
-    }
-    return nullptr;
-}
-
 HWND addRemoteWindow(const std::string& socketPath, std::uint64_t remoteHandle, DWORD process, DWORD thread) {
     std::lock_guard guard(windowLock());
-    Registry& r = registry();
+    WindowTable& r = windowTable();
     for (const auto& [value, w] : r.windows) {
         if (w->remote && w->socketPath == socketPath && w->remoteHandle == remoteHandle) return w->handle;
     }
@@ -566,33 +312,11 @@ HWND addRemoteWindow(const std::string& socketPath, std::uint64_t remoteHandle, 
     return w->handle;
 }
 
-RECT frameOf(DWORD style, DWORD exStyle) {
-    int border = 0;
-    if (style & WS_THICKFRAME) {
-        border = k_sizingFrame;
-    } else if (style & WS_DLGFRAME) {
-        border = k_fixedFrame;
-    } else if (style & WS_BORDER) {
-        border = 1;
-    }
-    if (exStyle & WS_EX_CLIENTEDGE) border += 2;
-    const int caption = (style & WS_CAPTION) == WS_CAPTION ? k_captionHeight : 0;
-    return RECT{border, border + caption, border, border};
-}
-
-RECT clientRectOnScreen(const Window& w) {
-    const RECT f = frameOf(w.style, w.exStyle);
-    RECT c{w.rect.left + f.left, w.rect.top + f.top, w.rect.right - f.right, w.rect.bottom - f.bottom};
-    c.right = std::max(c.right, c.left);
-    c.bottom = std::max(c.bottom, c.top);
-    return c;
-}
-
 LRESULT callWindowProc(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
     WNDPROC proc = nullptr;
     {
         std::lock_guard guard(windowLock());
-        auto& windows = registry().windows;
+        auto& windows = windowTable().windows;
         auto it = windows.find(reinterpret_cast<std::uintptr_t>(handle));
         if (it != windows.end() && !it->second->remote) proc = it->second->proc;
     }
@@ -603,7 +327,7 @@ void activateWindow(HWND target) {
     HWND previous;
     {
         std::lock_guard guard(windowLock());
-        Registry& r = registry();
+        WindowTable& r = windowTable();
         previous = r.active;
         if (previous == target) return;
         if (previous && !r.windows.count(reinterpret_cast<std::uintptr_t>(previous))) previous = nullptr;
@@ -625,7 +349,7 @@ void activateWindow(HWND target) {
 void forgetWindowInput(HWND handle) {
     {
         std::lock_guard guard(windowLock());
-        if (registry().active == handle) registry().active = nullptr;
+        if (windowTable().active == handle) windowTable().active = nullptr;
     }
     if (GetCapture() == handle) ReleaseCapture();
 }
@@ -634,12 +358,6 @@ void forgetWindowInput(HWND handle) {
 
 using namespace win32::window;
 
-ATOM RegisterClassExA(const WNDCLASSEXA* wc) { return registerClassEx(wc); }
-ATOM RegisterClassExW(const WNDCLASSEXW* wc) { return registerClassEx(wc); }
-
-BOOL UnregisterClassA(LPCSTR name, HINSTANCE) { return name ? unregisterClass(classKey(name), atomOf(name)) : FALSE; }
-BOOL UnregisterClassW(LPCWSTR name, HINSTANCE) { return name ? unregisterClass(classKey(name), atomOf(name)) : FALSE; }
-
 HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y, int cx, int cy,
                      HWND parent, HMENU menu, HINSTANCE instance, LPVOID param) {
     if (!className) {
@@ -647,7 +365,7 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
         return nullptr;
     }
     return createWindow<CREATESTRUCTA, LPCSTR>(exStyle, classKey(className), atomOf(className), className, windowName,
-                                               narrowToUtf8(windowName), style, x, y, cx, cy, parent, menu, instance,
+                                               toUtf8(windowName), style, x, y, cx, cy, parent, menu, instance,
                                                param, false);
 }
 
@@ -658,7 +376,7 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
         return nullptr;
     }
     return createWindow<CREATESTRUCTW, LPCWSTR>(exStyle, classKey(className), atomOf(className), className, windowName,
-                                                wideToUtf8(windowName), style, x, y, cx, cy, parent, menu, instance,
+                                                toUtf8(windowName), style, x, y, cx, cy, parent, menu, instance,
                                                 param, true);
 }
 
@@ -682,34 +400,13 @@ BOOL DestroyWindow(HWND handle) {
     runOnDisplayThread([&] { destroySdlWindow(*w); });
     {
         std::lock_guard guard(windowLock());
-        registry().windows.erase(reinterpret_cast<std::uintptr_t>(handle));
+        windowTable().windows.erase(reinterpret_cast<std::uintptr_t>(handle));
     }
     discardMessagesFor(handle, w->threadId);
     return TRUE;
 }
 
 BOOL IsWindow(HWND handle) { return lookupWindow(handle) ? TRUE : FALSE; }
-
-BOOL IsWindowVisible(HWND handle) {
-    auto w = localWindow(handle);
-    if (!w) return FALSE;
-    std::lock_guard guard(windowLock());
-    return w->visible ? TRUE : FALSE;
-}
-
-BOOL IsIconic(HWND handle) {
-    auto w = localWindow(handle);
-    if (!w) return FALSE;
-    std::lock_guard guard(windowLock());
-    return w->minimized ? TRUE : FALSE;
-}
-
-BOOL IsZoomed(HWND handle) {
-    auto w = localWindow(handle);
-    if (!w) return FALSE;
-    std::lock_guard guard(windowLock());
-    return w->maximized ? TRUE : FALSE;
-}
 
 LRESULT DefWindowProcA(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
     return defaultProc(handle, message, wParam, lParam);
@@ -725,53 +422,6 @@ LONG_PTR GetWindowLongPtrW(HWND h, int index) { return getLong(h, index); }
 LONG SetWindowLongA(HWND h, int index, LONG value) { return static_cast<LONG>(setLong(h, index, value)); }
 LONG GetWindowLongA(HWND h, int index) { return static_cast<LONG>(getLong(h, index)); }
 
-ULONG_PTR SetClassLongPtrA(HWND handle, int index, LONG_PTR value) {
-    auto w = localWindow(handle);
-    if (!w) return 0;
-    std::lock_guard guard(windowLock());
-    ULONG_PTR previous = 0;
-    switch (index) {
-    case GCLP_HCURSOR:
-        previous = reinterpret_cast<ULONG_PTR>(w->windowClass->cursor);
-        w->windowClass->cursor = reinterpret_cast<HCURSOR>(value);
-        return previous;
-    case GCLP_HICON:
-        previous = reinterpret_cast<ULONG_PTR>(w->windowClass->icon);
-        w->windowClass->icon = reinterpret_cast<HICON>(value);
-        return previous;
-    }
-    SetLastError(ERROR_INVALID_INDEX);
-    return 0;
-}
-
-ULONG_PTR GetClassLongPtrA(HWND handle, int index) {
-    auto w = localWindow(handle);
-    if (!w) return 0;
-    std::lock_guard guard(windowLock());
-    switch (index) {
-    case GCLP_HCURSOR:
-        return reinterpret_cast<ULONG_PTR>(w->windowClass->cursor);
-    case GCLP_HICON:
-        return reinterpret_cast<ULONG_PTR>(w->windowClass->icon);
-    }
-    SetLastError(ERROR_INVALID_INDEX);
-    return 0;
-}
-
-BOOL ShowWindow(HWND handle, int command) {
-    auto w = localWindow(handle);
-    if (!w) return FALSE;
-    BOOL result = FALSE;
-    onOwnerThread(w, [&] { result = showOnOwner(w, command); });
-    return result;
-}
-
-BOOL ShowWindowAsync(HWND handle, int command) {
-    auto w = localWindow(handle);
-    if (!w) return FALSE;
-    return postWorkToThread(w->threadId, [handle, command] { ShowWindow(handle, command); }) ? TRUE : FALSE;
-}
-
 BOOL SetForegroundWindow(HWND handle) {
     auto w = lookupWindow(handle);
     if (!w) return FALSE;
@@ -786,12 +436,12 @@ BOOL SetForegroundWindow(HWND handle) {
 
 HWND GetForegroundWindow() {
     std::lock_guard guard(windowLock());
-    return registry().active;
+    return windowTable().active;
 }
 
 HWND GetActiveWindow() {
     std::lock_guard guard(windowLock());
-    Registry& r = registry();
+    WindowTable& r = windowTable();
     auto it = r.windows.find(reinterpret_cast<std::uintptr_t>(r.active));
     return it != r.windows.end() && it->second->threadId == currentThreadId() ? r.active : nullptr;
 }
@@ -805,134 +455,6 @@ DWORD GetWindowThreadProcessId(HWND handle, LPDWORD processId) {
     return w->remote ? w->remoteThread : w->threadId;
 }
 
-BOOL GetClientRect(HWND handle, LPRECT rect) {
-    auto w = localWindow(handle);
-    if (!w || !rect) return FALSE;
-    std::lock_guard guard(windowLock());
-    LONG cx, cy;
-    clientSizeOf(*w, &cx, &cy);
-    *rect = RECT{0, 0, cx, cy};
-    return TRUE;
-}
+BOOL SetWindowTextA(HWND handle, LPCSTR text) { return setText(handle, toUtf8(text)); }
+BOOL SetWindowTextW(HWND handle, LPCWSTR text) { return setText(handle, toUtf8(text)); }
 
-BOOL GetWindowRect(HWND handle, LPRECT rect) {
-    auto w = localWindow(handle);
-    if (!w || !rect) return FALSE;
-    std::lock_guard guard(windowLock());
-    *rect = w->rect;
-    return TRUE;
-}
-
-BOOL GetWindowInfo(HWND handle, WINDOWINFO* info) {
-    auto w = localWindow(handle);
-    if (!w || !info) return FALSE;
-    std::lock_guard guard(windowLock());
-    const RECT f = frameOf(w->style, w->exStyle);
-    info->rcWindow = w->rect;
-    info->rcClient = clientRectOnScreen(*w);
-    info->dwStyle = w->style | (w->visible ? WS_VISIBLE : 0) | (w->minimized ? WS_MINIMIZE : 0) |
-                    (w->maximized ? WS_MAXIMIZE : 0);
-    info->dwExStyle = w->exStyle;
-    info->dwWindowStatus = registry().active == handle ? 1 : 0;
-    info->cxWindowBorders = static_cast<UINT>(f.left);
-    info->cyWindowBorders = static_cast<UINT>(f.bottom);
-    info->atomWindowType = w->windowClass->atom;
-    info->wCreatorVersion = 0x0500;
-    return TRUE;
-}
-
-BOOL GetWindowPlacement(HWND handle, WINDOWPLACEMENT* placement) {
-    auto w = localWindow(handle);
-    if (!w || !placement) return FALSE;
-    std::lock_guard guard(windowLock());
-    placement->length = sizeof(WINDOWPLACEMENT);
-    placement->flags = 0;
-    placement->showCmd = !w->visible ? SW_HIDE : w->minimized ? SW_SHOWMINIMIZED : w->maximized ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL;
-    placement->ptMinPosition = POINT{-1, -1};
-    placement->ptMaxPosition = POINT{-1, -1};
-    placement->rcNormalPosition = w->maximized || w->minimized ? w->normalRect : w->rect;
-    return TRUE;
-}
-
-BOOL AdjustWindowRect(LPRECT rect, DWORD style, BOOL menu) { return AdjustWindowRectEx(rect, style, menu, 0); }
-
-BOOL AdjustWindowRectEx(LPRECT rect, DWORD style, BOOL menu, DWORD exStyle) {
-    if (!rect) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
-    }
-    const RECT f = frameOf(style, exStyle);
-    rect->left -= f.left;
-    rect->top -= f.top + (menu ? k_menuHeight : 0);
-    rect->right += f.right;
-    rect->bottom += f.bottom;
-    return TRUE;
-}
-
-BOOL SetWindowPos(HWND handle, HWND insertAfter, int x, int y, int cx, int cy, UINT flags) {
-    auto w = localWindow(handle);
-    if (!w) return FALSE;
-    BOOL result = FALSE;
-    onOwnerThread(w, [&] { result = setPosOnOwner(w, insertAfter, x, y, cx, cy, flags); });
-    return result;
-}
-
-BOOL MoveWindow(HWND handle, int x, int y, int cx, int cy, BOOL repaint) {
-    return SetWindowPos(handle, nullptr, x, y, cx, cy, SWP_NOZORDER | SWP_NOACTIVATE | (repaint ? 0 : SWP_NOREDRAW));
-}
-
-BOOL ClientToScreen(HWND handle, LPPOINT point) {
-    auto w = localWindow(handle);
-    if (!w || !point) return FALSE;
-    std::lock_guard guard(windowLock());
-    const RECT c = clientRectOnScreen(*w);
-    point->x += c.left;
-    point->y += c.top;
-    return TRUE;
-}
-
-BOOL ScreenToClient(HWND handle, LPPOINT point) {
-    auto w = localWindow(handle);
-    if (!w || !point) return FALSE;
-    std::lock_guard guard(windowLock());
-    const RECT c = clientRectOnScreen(*w);
-    point->x -= c.left;
-    point->y -= c.top;
-    return TRUE;
-}
-
-BOOL SetWindowTextA(HWND handle, LPCSTR text) { return setText(handle, narrowToUtf8(text)); }
-BOOL SetWindowTextW(HWND handle, LPCWSTR text) { return setText(handle, wideToUtf8(text)); }
-
-int GetSystemMetrics(int index) {
-    int w, h;
-    switch (index) {
-    case SM_CXSCREEN:
-        screenSize(&w, &h);
-        return w;
-    case SM_CYSCREEN:
-        screenSize(&w, &h);
-        return h;
-    case SM_CYCAPTION:
-        return k_captionHeight;
-    case SM_CXBORDER:
-    case SM_CYBORDER:
-        return 1;
-    case SM_CXFIXEDFRAME:
-    case SM_CYFIXEDFRAME:
-        return k_fixedFrame;
-    case SM_CXSIZEFRAME:
-    case SM_CYSIZEFRAME:
-        return k_sizingFrame;
-    case SM_CXICON:
-    case SM_CYICON:
-    case SM_CXCURSOR:
-    case SM_CYCURSOR:
-        return 32;
-    case SM_CYMENU:
-        return k_menuHeight;
-    case SM_CMONITORS:
-        return 1;
-    }
-    return 0;
-}

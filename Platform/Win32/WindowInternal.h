@@ -3,12 +3,14 @@
 // include this header.
 #pragma once
 
+#include "Win32/Utf.h"
 #include "Win32/Window.h"
 
 #include <SDL.h>
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -19,11 +21,10 @@ namespace win32::window {
 // One line on the error stream, for calls the layer cannot honour.
 void logLine(const std::string& text);
 
-// Narrow text is one byte per character (Latin-1); wide text is UTF-16. Both become UTF-8.
-std::string narrowToUtf8(const char* text);
-std::string wideToUtf8(const char16_t* text);
-inline std::string toUtf8(const char* text) { return narrowToUtf8(text); }
-inline std::string toUtf8(const char16_t* text) { return wideToUtf8(text); }
+// Narrow (ANSI) and wide (UTF-16) text of the calls to UTF-8, through the layer's codec; null
+// reads as empty.
+inline std::string toUtf8(const char* text) { return utf::narrowToUtf8(text ? text : ""); }
+inline std::string toUtf8(const char16_t* text) { return utf::wideToUtf8(text); }
 bool sameNameIgnoringCase(const std::string& a, const std::string& b);
 
 DWORD currentThreadId();
@@ -77,6 +78,28 @@ struct Window {
 };
 
 std::mutex& windowLock();
+
+// Every window (local and remote) and class of the process, under windowLock().
+struct WindowTable {
+    std::map<std::uintptr_t, std::shared_ptr<Window>> windows;  // handles grow, so this is creation order
+    std::uintptr_t nextHandle = 0x20010;
+    std::vector<std::shared_ptr<WindowClass>> classes;
+    ATOM nextAtom = 0xC000;
+    HWND active = nullptr;  // active window of the program (it also has the keyboard focus)
+};
+WindowTable& windowTable();
+
+// A window of this process, or null (ERROR_ACCESS_DENIED for a window of another process).
+std::shared_ptr<Window> localWindow(HWND handle);
+// Runs a change of a window on its own thread; answers false when that thread is gone.
+bool onOwnerThread(const std::shared_ptr<Window>& w, const std::function<void()>& work);
+// ShowWindow on the window's own thread.
+BOOL showOnOwner(const std::shared_ptr<Window>& w, int command);
+
+// The class name of an A or W call as UTF-8 (empty for an atom), and the atom (0 for a name).
+std::string classKey(LPCSTR name);
+std::string classKey(LPCWSTR name);
+ATOM atomOf(const void* name);
 
 // The record of a window (local or remote), or null with ERROR_INVALID_WINDOW_HANDLE.
 std::shared_ptr<Window> lookupWindow(HWND handle);

@@ -199,9 +199,14 @@ BOOL getMessage(MSG* out, HWND filter, UINT lo, UINT hi) {
     for (;;) {
         if (peek(out, filter, lo, hi, PM_REMOVE)) return out->message == WM_QUIT ? 0 : 1;
         // The display thread looks at the display again soon; other threads sleep until woken.
+        // Only what this call could take ends the sleep: messages outside the filter stay queued
+        // without waking it.
         std::unique_lock lk(q.lock);
+        const auto matching = [&](const std::deque<MSG>& list) {
+            return std::any_of(list.begin(), list.end(), [&](const MSG& m) { return matches(m, filter, lo, hi); });
+        };
         q.wake.wait_for(lk, std::chrono::milliseconds(onDisplayThread() ? 5 : 100), [&] {
-            return q.woken || q.quit || !q.posted.empty() || !q.input.empty() || !q.sent.empty();
+            return q.woken || q.quit || !q.sent.empty() || matching(q.posted) || matching(q.input);
         });
         q.woken = false;
     }

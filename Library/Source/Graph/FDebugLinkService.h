@@ -2,6 +2,7 @@
 // (Modules/FDebugLinkModule.h). The debug-link module publishes it in the engine's debug-link slot.
 #pragma once
 
+#include "Images/FAsset.h"
 #include "Utilities/FEngineServices.h"
 #include "Utilities/FString.h"
 
@@ -10,7 +11,7 @@
 
 // The debug-link service: one operation per message kind, in service order. Any thread may
 // call them (the log operation is called under the log's lock).
-class FDebugLinkService : public FEngineInterface {
+class FDebugLinkService : public FEngineInterface, public FAssetDebugLink {
 public:
     FDebugLinkService() : FEngineInterface(FEngineServices::k_slotDebugLink) {}
 
@@ -25,9 +26,5 @@ public:
     // `name` is the widget's own name.
     virtual void addWidget(const void* parent, const void* widget, const FString& name) = 0;
     virtual void reparentWidget(const void* widget, const void* newParent) = 0;
-    virtual void assetNew(const void* asset) = 0;
-    virtual void assetName(const void* asset) = 0;
-    virtual void assetType(const void* asset) = 0;
-    virtual void assetState(const void* asset, int state) = 0;
-    virtual void assetDelete(const void* asset) = 0;
+    // The asset messages: FAssetDebugLink.
 };

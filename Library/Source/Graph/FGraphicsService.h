@@ -9,6 +9,7 @@
 
 #include "Graph/FPoint.h"
 #include "Graph/FRect.h"
+#include "Images/FBuiltInImages.h"
 #include "Utilities/FEngineServices.h"
 #include "Utilities/FSharedPtr.h"
 #include "Win32/Windows.h"
@@ -75,4 +76,6 @@ public:
     // once the first drain has run.
     virtual void afterDrain() = 0;
     virtual void beforeDrain() = 0;
+    // Any thread: the built-in images, made when the module started (null before).
+    virtual const FBuiltInImages* builtInImages() { return nullptr; }
 };

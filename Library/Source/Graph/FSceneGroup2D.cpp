@@ -2,6 +2,10 @@
 
 #include "Graph/F2DRenderer.h"
 #include "Graph/FScreen.h"
+#include "Graph/FScreenObjectTable.h"
+#include "Graph/FWidgetFactory.h"
+#include "Utilities/FDebug.h"
+#include "Utilities/FInStreambuf.h"
 #include "Graph/FGraphicsService.h"
 #include "Utilities/FCallOnOwnerThread.h"
 
@@ -352,4 +356,42 @@ void FSceneGroup2D::setOffsetOnOwnerThread(const FPoint& offset) { marshalCall(t
 
 FSceneObject2DRef FSceneGroup2D::hovered(std::int32_t device) const {
     return isDevice(device) ? m_hovered[device] : FSceneObject2DRef();
+}
+
+void FSceneGroup2D::load(FInStreambuf& in, ScreenObjectTable& table, std::vector<std::int32_t>& idList) {
+    FSceneObject2D::load(in, table, idList);
+    m_offset.x = in.readS32();
+    m_offset.y = in.readS32();
+    m_depth = static_cast<float>(in.readS32() / 1000);
+    m_scaleX = static_cast<float>(in.readS32() / 1000.0);
+    m_scaleY = static_cast<float>(in.readS32() / 1000.0);
+    m_scaled = (m_scaleX == 1.0f && m_scaleY == 1.0f) ? 0 : 1;
+    const std::int16_t count = in.readS16();
+    if (count > 0 && table.m_groupDepth >= ScreenObjectTable::k_maximumGroupDepth)
+        F_RAISE(9, "Screen folder " << table.m_folder << ": groups nested deeper than "
+                                    << ScreenObjectTable::k_maximumGroupDepth);
+    if (count > 0 && m_children.capacity() < static_cast<std::size_t>(count)) m_children.reserve(count);
+    for (std::int16_t i = 0; i < count; ++i) {
+        const std::uint32_t id = in.readU32();
+        const std::uint32_t typeHash = in.readU32();
+        FSceneObject2DRef child = table.m_widgetFactory ? table.m_widgetFactory->create(typeHash) : FSceneObject2DRef();
+        if (!child)
+            F_RAISE(9, "Screen folder " << table.m_folder << ": object " << id << " has the unknown widget type "
+                                        << typeHash);
+        addChild(child);
+        ++table.m_groupDepth;
+        try {
+            child->load(in, table, idList);
+        } catch (...) {
+            --table.m_groupDepth;
+            throw;
+        }
+        --table.m_groupDepth;
+        table.m_objects.emplace(id, child);
+        idList.push_back(static_cast<std::int32_t>(id));
+    }
+}
+
+void FSceneGroup2D::resolveIds(const ScreenObjectTable& table) {
+    for (const FSceneObject2DRef& child : m_children) child->resolveIds(table);
 }

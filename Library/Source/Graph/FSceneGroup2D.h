@@ -71,6 +71,13 @@ public:
     void onPointerUp(std::int32_t device, std::int32_t code, const FPoint& position) override;
     void onScreenFilesLoaded() override;
     void onDeactivate() override;
+    // The 2D object's fields, the content offset, depth and scale, then the children: each an
+    // object id and a type hash, made by the table's widget factory, added to the group and read
+    // at once (children nest depth first). An unknown type hash raises the corrupted-file error
+    // naming the folder, the object id and the hash: the rest of the file cannot be read past it.
+    void load(FInStreambuf& in, ScreenObjectTable& table, std::vector<std::int32_t>& idList) override;
+    // Passed to every child (the group's own navigation map is not resolved).
+    void resolveIds(const ScreenObjectTable& table) override;
     void reportToDebugLink() override;
     void describe(FString& text) const override;
     // Any thread: inside the rectangle and, unless rect-only hit is set, over a visible child

@@ -4,6 +4,7 @@
 #include "Graph/FScreen.h"
 #include "Graph/FDebugLinkService.h"
 #include "Graph/FInputService.h"
+#include "Graph/FScreenObjectTable.h"
 #include "Utilities/FCallOnOwnerThread.h"
 #include "Utilities/FCallQueueService.h"
 #include "Win32/Windows.h"
@@ -352,4 +353,21 @@ void FSceneObject2D::setNavigation(std::uint16_t key, FSceneObject2D* target) {
 FSceneObject2D* FSceneObject2D::navigationTarget(std::uint16_t key) const {
     const auto found = m_navigation.find(key);
     return found == m_navigation.end() ? nullptr : found->second;
+}
+
+void FSceneObject2D::load(FInStreambuf& in, ScreenObjectTable&, std::vector<std::int32_t>&) {
+    const std::int32_t x = in.readS16();
+    const std::int32_t y = in.readS16();
+    const std::int32_t w = in.readS16();
+    const std::int32_t h = in.readS16();
+    setRectOnOwnerThread({x, y, x + w, y + h});
+    in.readU8();
+    setVisibleOnOwnerThread(in.readU8() == 1);
+}
+
+void FSceneObject2D::resolveIds(const ScreenObjectTable& table) {
+    for (const auto& [key, id] : m_navigationIds) {
+        if (id == 0) continue;
+        setNavigation(key, findScreenWidgetById(table, id).get());
+    }
 }

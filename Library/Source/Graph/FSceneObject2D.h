@@ -27,6 +27,8 @@
 
 class F2DRenderer;
 class FCursor;
+class FInStreambuf;
+class ScreenObjectTable;
 class FSceneGroup2D;
 class FScreen;
 class FSoundAsset;
@@ -144,6 +146,14 @@ public:
     virtual void draw(F2DRenderer& renderer) = 0;
     // Application thread: plays an interface sound through the screen.
     virtual void playUiSound(SoundRef sound);
+    // The thread that loads screen files: reads the object's record of a screen file (the 2D
+    // object's fields: rectangle, a skipped byte, visibility); derived widgets read their own
+    // fields after those of their base. Groups enter the objects they create into the table and
+    // their ids into `idList`.
+    virtual void load(FInStreambuf& in, ScreenObjectTable& table, std::vector<std::int32_t>& idList);
+    // After a screen file was read: the navigation targets read as object ids become the objects
+    // of the table (an id without an object: no target).
+    virtual void resolveIds(const ScreenObjectTable& table);
 
     // Rectangle setters, draining thread; each twin may be called from any thread.
     void setRect(const FRect& rect);                // hooks only when the rectangle changes
@@ -230,6 +240,8 @@ protected:
     FRect rect() const { return m_rect.load(); }
 
     std::map<std::uint16_t, FSceneObject2D*> m_navigation;
+    // Navigation targets as object ids, read from a screen file until resolveIds.
+    std::map<std::uint16_t, std::uint32_t> m_navigationIds;
     std::atomic<std::uint8_t> m_visible{1};
     std::atomic<std::uint8_t> m_alpha{255};
 

@@ -1,6 +1,7 @@
 #include "Graph/FScreen.h"
 
 #include "Graph/FScreenHost.h"
+#include "Utilities/FInStreambuf.h"
 #include "Utilities/FCallOnOwnerThread.h"
 
 namespace {
@@ -151,6 +152,19 @@ std::int32_t FScreen::viewWidth() const {
 void FScreen::setViewWidth(std::int32_t width) { m_viewWidth = width; }
 
 void FScreen::setViewWidthOnOwnerThread(std::int32_t width) { marshalCall(this, &FScreen::setViewWidth, width); }
+
+void FScreen::setViewValueOnOwnerThread(std::int32_t value) { marshalCall(this, &FScreen::setViewValue, value); }
+
+void FScreen::loadCameras(FInStreambuf& in) {
+    const std::int16_t count = in.readS16();
+    for (std::int16_t i = 0; i < count; ++i) {
+        Camera camera;
+        camera.x = in.readS32();
+        camera.y = in.readS32() / 1000.0;
+        camera.z = in.readS32() / 1000.0;
+        addCamera(camera);
+    }
+}
 
 void FScreen::addCamera(const Camera& camera) {
     m_cameras.push_back(camera);

@@ -93,6 +93,15 @@ public:
     // Draining thread (the twin from any thread): set while the screen's files are read.
     void setViewWidth(std::int32_t width);
     void setViewWidthOnOwnerThread(std::int32_t width);
+    // The value a screen file stores beside the view width.
+    std::int32_t viewValue() const { return m_viewValue; }
+    void setViewValue(std::int32_t value) { m_viewValue = value; }
+    void setViewValueOnOwnerThread(std::int32_t value);
+
+    // The thread that loads screen files: appends the cameras of a screen file (a count, then x,
+    // y and z each; y and z in thousandths); the first one read becomes current when the screen
+    // had none.
+    void loadCameras(FInStreambuf& in);
 
 protected:
     // Appends a camera; the first one becomes current.
@@ -108,6 +117,7 @@ private:
     std::vector<Camera> m_cameras;
     Camera m_camera;
     std::int32_t m_viewWidth = 0;
+    std::int32_t m_viewValue = 0;
     std::uint8_t m_pointerInside[k_deviceCount] = {};
     FSceneObject2D* m_captured[k_deviceCount] = {};
 };

@@ -45,3 +45,5 @@ void FVideoAsset::resolveLoader() {
 void FVideoAsset::releaseData(bool) {
     if (m_player) m_player->close();
 }
+
+void FVideoAsset::readRecordData(FInStreambuf& in) { m_recordFlag = in.readU8() == 1; }

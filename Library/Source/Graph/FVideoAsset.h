@@ -109,6 +109,9 @@ public:
     void resolveLoader() override;
     // Closes the player.
     void releaseData(bool full) override;
+    // The video's part of a screen-file record: one flag byte (1 sets it).
+    void readRecordData(FInStreambuf& in) override;
+    bool recordFlag() const { return m_recordFlag; }
 
     // Written by the player's open.
     std::int32_t m_framesPerSecond = 0;
@@ -119,6 +122,7 @@ public:
 
 private:
     std::unique_ptr<FVideoPlayer> m_player;
+    bool m_recordFlag = false;
 };
 
 using FVideoAssetRef = FSharedPtr<FVideoAsset>;

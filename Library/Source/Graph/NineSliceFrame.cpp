@@ -1,5 +1,7 @@
 #include "Graph/NineSliceFrame.h"
 
+#include "Graph/FImageWidget.h"
+
 NineSliceFrame::NineSliceFrame(const Images& images, const FRect& rect, PieceMaker makePiece) {
     setRectOnOwnerThread(rect);
     createParts(images, makePiece);
@@ -7,9 +9,16 @@ NineSliceFrame::NineSliceFrame(const Images& images, const FRect& rect, PieceMak
 
 NineSliceFrame::~NineSliceFrame() = default;
 
+FSceneObject2DRef NineSliceFrame::makeImagePiece(const FImageRef& image) {
+    auto* widget = new FImageWidget();
+    const FSceneObject2DRef piece = FSceneObject2DRef::wrap(widget);
+    widget->setImageOnOwnerThread(image, true);
+    return piece;
+}
+
 void NineSliceFrame::createParts(const Images& images, PieceMaker makePiece) {
     for (int i = 0; i < k_pieceCount; ++i) {
-        m_pieces[i] = makePiece ? makePiece(images[i]) : FSceneObject2DRef();
+        m_pieces[i] = (makePiece ? makePiece : &makeImagePiece)(images[i]);
         addChild(m_pieces[i]);
     }
     layout(getRect());

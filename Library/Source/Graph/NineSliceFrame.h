@@ -28,11 +28,15 @@ public:
         k_pieceCount
     };
     using Images = std::array<FImageRef, k_pieceCount>;
-    // Makes the image object of one piece, sized to its image (the image widget's form).
+    // Makes the image object of one piece, sized to its image.
     using PieceMaker = FSceneObject2DRef (*)(const FImageRef& image);
 
-    // The images in piece order; the frame takes `rect` and lays its pieces out in it.
-    NineSliceFrame(const Images& images, const FRect& rect, PieceMaker makePiece);
+    // The images in piece order; the frame takes `rect` and lays its pieces out in it. Each
+    // piece is an image widget showing its image at the image's size, unless `makePiece` makes
+    // the pieces.
+    NineSliceFrame(const Images& images, const FRect& rect, PieceMaker makePiece = nullptr);
+    // The image widget of a piece: shows the image, sized to it.
+    static FSceneObject2DRef makeImagePiece(const FImageRef& image);
     ~NineSliceFrame() override;
 
     // Any thread: the frame takes the rectangle (in its parent's coordinates) and places the

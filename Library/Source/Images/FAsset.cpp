@@ -1,60 +1,10 @@
 #include "Images/FAsset.h"
 
 #include "Utilities/FDebug.h"
+#include "Utilities/FMemoryStreambuf.h"
 #include "Utilities/FServiceSlots.h"
 
-FAsset::FAsset() : m_sourceStream(makeAsyncResult<FInStreambuf>()) {}
-
-FAsset::~FAsset() = default;
-
-void FAsset::setSource(const FInStreamPtr& source) {
-    FScopedLock guard(m_lock);
-    m_sourceStream = source;
-    setLoadState(k_stateOpened);
-    m_ready = false;
-    if (!m_deferLoad && !m_loadWhileUsed) load();
-}
-
-void FAsset::load() {
-    if (m_ready) return;
-    FScopedLock guard(m_lock);
-    if (loadState() == k_stateLoaded) {
-        m_ready = true;
-        return;
-    }
-    if (m_rewindPending) {
-        if (FInStreambuf* stream = FAsyncResult::wait(m_sourceStream)) stream->pubseekpos(0);
-        m_rewindPending = false;
-    }
-    const LoadState before = loadState();
-    setLoadState(k_stateLoaded);
-    try {
-        decode();
-    } catch (...) {
-        setLoadState(before);
-        m_rewindPending = true;
-        throw;
-    }
-    if (!m_keepSource) m_sourceStream.release();
-    m_ready = true;
-    m_deferLoad = false;
-}
-
-void FAsset::ensureLoaded() {
-    if (!m_ready) load();
-}
-
-void FAsset::resolveLoader() {}
-
-void FAsset::decode() {
-    if (!loader()) resolveLoader();
-    FAssetLoaderInterface* assetLoader = loader();
-    if (!assetLoader) return;
-    if (!FAsyncResult::wait(m_sourceStream)) F_RAISE(15, "Could not find file " << m_fileName);
-    if (!m_ready) assetLoader->decode(*this);
-}
-
-void FAsset::releaseData(bool) {}
+#include <algorithm>
 
 namespace {
 
@@ -64,7 +14,236 @@ FAssetFileSystem& fileSystem() {
     return *files;
 }
 
+// Longest record name, its zero byte included.
+constexpr int k_maximumNameBytes = 128;
+
 }  // namespace
+
+FAssetDebugLink* FAsset::debugLink() { return findService<FAssetDebugLink>(FServiceSlots::k_slotDebugLink); }
+
+FAsset::FAsset() : m_sourceStream(makeAsyncResult<FInStreambuf>()) {
+    if (FAssetDebugLink* link = debugLink()) link->assetNew(this);
+}
+
+FAsset::~FAsset() {
+    if (FAssetDebugLink* link = debugLink()) link->assetDelete(this);
+}
+
+void FAsset::setLoadState(LoadState state) {
+    m_state = state;
+    if (FAssetDebugLink* link = debugLink()) link->assetState(this, state);
+}
+
+void FAsset::setSource(const FInStreamPtr& source) {
+    FScopedLock guard(m_lock);
+    if (!(source == m_sourceStream)) m_sourceStream = source;
+    setLoadState(k_stateOpened);
+    m_ready = false;
+    loadUnlessDeferred();
+}
+
+void FAsset::loadUnlessDeferred() {
+    if (m_deferLoad || m_loadWhileUsed) return;
+    if (m_preload) {
+        preloadBytes();
+    } else {
+        load();
+    }
+}
+
+void FAsset::openNumberedFile() {
+    if (!loader()) resolveLoader();
+    const auto result = makeAsyncResult<FInStreambuf>();
+    fileSystem().openNumbered(result, m_fileId, m_language.load());
+    setSource(result);
+}
+
+FSharedPtr<void> FAsset::readRemaining(FInStreambuf& stream, std::int64_t& size) {
+    size = std::max<std::int64_t>(stream.remaining(), 0);
+    const auto bytes = static_cast<std::size_t>(size);
+    void* block = FHeapRegistry::allocate(bytes ? bytes : 1);
+    if (!block) throw std::bad_alloc();
+    FSharedPtr<void> owner = FSharedPtr<void>::fromHolder(FSharedPtrHolder::create(block, &FSharedDeleters::freeBuffer));
+    if (!owner) throw std::bad_alloc();
+    std::int64_t totalRead = 0;
+    char* target = static_cast<char*>(block);
+    while (totalRead < size) {
+        const std::streamsize got = stream.sgetn(target + totalRead, size - totalRead);
+        if (got <= 0) F_RAISE(9, "totalRead (" << totalRead << ") == toRead (" << size << ")");
+        totalRead += got;
+    }
+    return owner;
+}
+
+void FAsset::preloadBytes() {
+    FScopedLock guard(m_lock);
+    if (loadState() == k_stateClosed) {
+        m_ready = false;
+        openNumberedFile();
+    }
+    if (loadState() != k_stateOpened) return;
+    setLoadState(k_stateInMemory);
+    m_ready = false;
+    m_deferLoad = false;
+    FInStreambuf* stream = FAsyncResult::wait(m_sourceStream);
+    if (!stream) F_RAISE(15, "Could not find file " << m_fileId << ", " << m_language.load());
+    std::int64_t size = 0;
+    const FSharedPtr<void> bytes = readRemaining(*stream, size);
+    m_sourceStream = FInStreamPtr::wrap(new FMemoryStreambuf(bytes.get(), static_cast<std::size_t>(size), bytes));
+}
+
+void FAsset::load() {
+    if (m_ready) return;
+    FScopedLock guard(m_lock);
+    if (loadState() == k_stateLoaded) {
+        m_ready = true;
+        return;
+    }
+    if (loadState() == k_stateClosed) openNumberedFile();
+    if (m_rewindPending) {
+        if (FInStreambuf* stream = FAsyncResult::wait(m_sourceStream)) stream->pubseekpos(0);
+        m_rewindPending = false;
+    }
+    if (m_preload && loadState() == k_stateOpened) preloadBytes();
+    if (loadState() != k_stateLoaded) {
+        const LoadState before = loadState();
+        setLoadState(k_stateLoaded);
+        try {
+            decode();
+        } catch (...) {
+            setLoadState(before);
+            m_rewindPending = true;
+            throw;
+        }
+        if (!m_preload && !m_keepSource) m_sourceStream.release();
+        m_ready = true;
+    }
+    m_deferLoad = false;
+}
+
+void FAsset::ensureLoaded() {
+    if (!m_ready) load();
+}
+
+void FAsset::unload(bool full) {
+    if (m_holdCount.load() > 0) {
+        m_unloadPending = true;
+        return;
+    }
+    m_ready = false;
+    if (!full && m_unloadPolicy == k_policyKeep) return;
+    if (full || m_unloadPolicy == k_policyRelease) {
+        FScopedLock guard(m_lock);
+        if (loadState() != k_stateClosed) {
+            if (loadState() == k_stateLoaded || m_keepSource) releaseData(full);
+            setLoadState(k_stateClosed);
+            m_sourceStream.release();
+        }
+        return;
+    }
+    if (!m_loadWhileUsed && !m_preload) return;
+    FScopedLock guard(m_lock);
+    if (loadState() == k_stateLoaded) {
+        releaseData(false);
+        setLoadState(m_preload ? k_stateInMemory : loader() ? k_stateReleased : k_stateOpened);
+        if (!FAsyncResult::wait(m_sourceStream)) setLoadState(k_stateClosed);
+    }
+    if (FAsyncResult::wait(m_sourceStream)) {
+        if (m_loadWhileUsed && loader()) {
+            m_sourceStream.release();
+            setLoadState(k_stateClosed);
+        } else {
+            m_rewindPending = true;
+        }
+    }
+}
+
+void FAsset::requestUnload(bool full) { unload(full); }
+
+void FAsset::addOwner() { ++m_ownerCount; }
+
+void FAsset::removeOwner() { --m_ownerCount; }
+
+void FAsset::beginUse() {
+    ++m_useCount;
+    ensureLoaded();
+}
+
+void FAsset::endUse() {
+    if (--m_useCount < 1) requestUnload(false);
+}
+
+void FAsset::hold() { ++m_holdCount; }
+
+void FAsset::unhold() {
+    if (--m_holdCount != 0 || !m_unloadPending.exchange(false)) return;
+    if (m_useCount.load() < 1) requestUnload(false);
+}
+
+void FAsset::resolveReferences(const ScreenObjectTable&) {}
+
+void FAsset::resolveLoader() {}
+
+void FAsset::readRecordData(FInStreambuf&) {}
+
+void FAsset::decode() {
+    if (!loader()) resolveLoader();
+    FAssetLoaderInterface* assetLoader = loader();
+    if (!assetLoader) return;
+    if (!FAsyncResult::wait(m_sourceStream) && m_fileId != 0) openNumberedFile();
+    if (!FAsyncResult::wait(m_sourceStream)) F_RAISE(15, "Could not find file " << m_fileName);
+    if (!m_ready) assetLoader->decode(*this);
+}
+
+void FAsset::releaseData(bool) {}
+
+void FAsset::skipRecordName(FInStreambuf& in) {
+    for (int count = 1;; ++count) {
+        if (in.readU8() == 0) return;
+        if (count == k_maximumNameBytes) raiseError(beginError(F_SOURCE_TAG) << "Invalid screen file (1)");
+    }
+}
+
+void FAsset::readRecordHeader(FInStreambuf& in) {
+    m_fileId = in.readS16();
+    skipRecordName(in);
+    if (FAssetDebugLink* link = debugLink()) link->assetName(this);
+    const std::int16_t options = in.readS16();
+    for (std::int16_t i = 0; i < options; ++i) {
+        in.readS16();
+        const std::uint8_t flags = in.readU8();
+        m_deferLoad = (flags & k_flagDeferLoad) != 0;
+        m_loadWhileUsed = (flags & k_flagLoadWhileUsed) != 0;
+        m_keepSource = (flags & k_flagKeepSource) != 0;
+        m_preload = (flags & k_flagPreload) != 0;
+        m_unloadPolicy = in.readU8();
+    }
+    {
+        FScopedLock guard(m_lock);
+        setLoadState(k_stateClosed);
+    }
+    readRecordData(in);
+}
+
+void FAsset::setLanguage(std::int32_t language) {
+    if (language == m_language.load()) return;
+    FScopedLock guard(m_lock);
+    if (loadState() != k_stateClosed) unload(true);
+    m_ready = false;
+    m_language = language;
+    loadUnlessDeferred();
+}
+
+void FAsset::setFileId(std::int16_t id) {
+    m_fileId = id;
+    m_keepSource = true;
+    m_preload = false;
+    {
+        FScopedLock guard(m_lock);
+        setLoadState(k_stateClosed);
+    }
+    setLanguage(0);
+}
 
 void FAsset::loadFromFile(const FString& name) {
     const auto result = makeAsyncResult<FInStreambuf>();
@@ -89,6 +268,14 @@ void FAsset::loadFromEntry(const FFilePtr& entry) {
         m_fileName = name;
     }
     setSource(result);
+}
+
+FString FAsset::fileName() const {
+    {
+        FScopedLock guard(m_lock);
+        if (!m_fileName.empty() || m_fileId == 0) return m_fileName;
+    }
+    return fileSystem().numberedName(m_fileId, m_language.load());
 }
 
 bool FAsset::isLoaded() {

@@ -2,6 +2,7 @@
 
 #include "Images/FMaterial.h"
 #include "Utilities/FDebug.h"
+#include "Utilities/FServiceSlots.h"
 
 #include <algorithm>
 #include <cstring>
@@ -50,9 +51,57 @@ FImage::Rect placedRect(FImage::Size size, FImage::Size covered, FImage::Point o
 
 }  // namespace
 
+FImage::FImage() {
+    if (FAssetDebugLink* link = debugLink()) link->assetType(this);
+}
+
 FImage::~FImage() { releasePixels(); }
 
 void FImage::releaseData(bool) { releasePixels(); }
+
+namespace {
+
+// The extension of a file name (from its last "."), ASCII letters in lower case.
+FString lowerExtension(const FString& name) {
+    const std::size_t dot = name.rfind(u'.');
+    FString extension = dot == FString::npos ? FString() : name.substr(dot);
+    for (char16_t& c : extension)
+        if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
+    return extension;
+}
+
+}  // namespace
+
+void FImage::resolveLoader() {
+    if (fileId() == 0 || loader()) return;
+    const FString name = fileName();
+    const FString extension = lowerExtension(name);
+    FServiceSlots::Slot slot;
+    if (extension == u".png") {
+        slot = FServiceSlots::k_slotLoaderPng;
+    } else if (extension == u".jpg") {
+        slot = FServiceSlots::k_slotLoaderJpeg;
+    } else if (extension == u".j32") {
+        slot = FServiceSlots::k_slotLoaderJ32;
+    } else {
+        F_RAISE(9, "Unsupported image " << name);
+    }
+    setLoader(findService<FAssetLoaderInterface>(slot));
+}
+
+void FImage::readRecordData(FInStreambuf& in) {
+    m_pixelHitTest = in.readU8() == 1;
+    m_screenFlag2 = in.readU8() == 1;
+    m_recordPivot.x = in.readS16();
+    m_recordPivot.y = in.readS16();
+    m_hasRecordPivot = true;
+    if (hasPixels()) setPivot(m_recordPivot);
+}
+
+void FImage::decode() {
+    FAsset::decode();
+    if (m_hasRecordPivot && hasPixels()) setPivot(m_recordPivot);
+}
 
 const FImage& FImage::owner() const {
     const FImage* image = this;
@@ -149,6 +198,12 @@ void FImage::makePrivate() {
 void FImage::setPivot(Point pivot) {
     makePrivate();
     m_pivot = {static_cast<float>(pivot.x), static_cast<float>(pivot.y)};
+}
+
+void FImage::setPixelFormatKind(int kind) {
+    FImage* owner = this;
+    while (owner->m_source) owner = owner->m_source.get();
+    owner->m_format = kind;
 }
 
 void FImage::setScale(float scale) {

@@ -73,13 +73,23 @@ public:
         bool operator==(const Pivot&) const = default;
     };
 
-    FImage() = default;
+    // Any thread; reported to the debug link as a new asset of its own type.
+    FImage();
     ~FImage() override;
     FImage(const FImage&) = delete;
     FImage& operator=(const FImage&) = delete;
 
     // Releases the pixels.
     void releaseData(bool full) override;
+    // A numbered file picks its loader by its extension, in any case: ".png", ".jpg" and ".j32"
+    // give the PNG, JPEG and J32 loaders; any other raises the corrupted-file error "Unsupported
+    // image <name>". Nothing for an image without file id or with a loader.
+    void resolveLoader() override;
+    // The image's part of a screen-file record: the pixel-hit-test flag, a second flag and the
+    // pivot, which the image keeps across every decode.
+    void readRecordData(FInStreambuf& in) override;
+    // The asset's decode, then the pivot of the screen-file record when there is one.
+    void decode() override;
 
     // Takes the buffer, which covers the whole size-sized image; the pivot becomes the centre.
     void setPixels(Size size, int format, FPixelBuffer buffer, std::int32_t stride, float scale);
@@ -105,6 +115,9 @@ public:
     void setPivot(Point pivot);
     void setScale(float scale);
     void setPixelHitTest(bool on) { m_pixelHitTest = on; }
+    // The pixel format kind a decoder is asked for (set before decoding), kept on the image that
+    // owns the pixels.
+    void setPixelFormatKind(int kind);
     // Copies byte 3 of every 4-byte pixel of the other image onto the same pixel of this one
     // (as many pixels as both buffers hold).
     void copyAlphaFrom(const FImageRef& other);
@@ -160,4 +173,7 @@ private:
     FImageRef m_source;
     bool m_pixelHitTest = false;
     FMaterialRef m_material;
+    bool m_screenFlag2 = false;
+    bool m_hasRecordPivot = false;
+    Point m_recordPivot;
 };

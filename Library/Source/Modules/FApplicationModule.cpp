@@ -87,7 +87,8 @@ struct FApplicationModule::Services {
 
     class CallQueue final : public FCallQueueService {
     public:
-        explicit CallQueue(FApplicationModule& module) : m_module(module) {}
+        // Published once the module (and its queue) is built.
+        explicit CallQueue(FApplicationModule& module) : FCallQueueService(k_publishLater), m_module(module) {}
 
         void setFrameContext(const FSharedPtr<F2DRenderer>& renderer) override { m_module.m_frameContext = renderer; }
         FThreadCallQueue* getCallQueue() override { return &m_module.m_callQueue; }
@@ -255,9 +256,11 @@ FApplicationModule::FApplicationModule(FScreenFactory* screens, bool isInline)
       m_liveness(std::make_shared<Liveness>()) {
     m_liveness->m_module = this;
     for (FSharedPtr<FCursor>& cursor : m_cursors) cursor = FSharedPtr<FCursor>::empty();
+    m_services->callQueue.publish();
 }
 
 FApplicationModule::~FApplicationModule() {
+    m_services->callQueue.withdraw();  // before the queue goes
     m_liveness->m_module = nullptr;
     try {
         drainNow();

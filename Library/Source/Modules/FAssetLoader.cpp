@@ -42,3 +42,11 @@ void VideoAssetLoader::decodeAsset(FVideoAsset& video) {
     }
     player->open();
 }
+
+void AssetLoader::decodeAsset(FDataAsset& asset) {
+    FInStreambuf* stream = FAsyncResult::wait(asset.sourceStream());
+    if (!stream) F_RAISE(15, "Could not find file " << asset.fileName());
+    std::int64_t size = 0;
+    const FSharedPtr<void> bytes = FAsset::readRemaining(*stream, size);
+    asset.setData(bytes, size);
+}

@@ -14,6 +14,7 @@
 // the video loaders are VideoAssetLoader modules.
 #pragma once
 
+#include "Graph/FDataAsset.h"
 #include "Graph/FVideoAsset.h"
 #include "Images/FAsset.h"
 #include "Images/FImage.h"
@@ -106,6 +107,7 @@ private:
     int m_startGroup;
 };
 
+using FDataLoaderService = FAssetLoaderOf<FDataAsset>;
 using FImageLoaderService = FAssetLoaderOf<FImage>;
 using FVideoLoaderService = FAssetLoaderOf<FVideoAsset>;
 
@@ -136,4 +138,15 @@ public:
 
 protected:
     void decodeAsset(FVideoAsset& video) override;
+};
+
+// The raw-data loader (start group 9, the raw-data slot): its decode reads the whole source
+// stream into one block of the engine heap and gives it to the data asset.
+class AssetLoader : public FAssetLoader<FDataAsset> {
+public:
+    // Main thread.
+    AssetLoader() : FAssetLoader(FEngine::k_slotLoaderRawData, 9) {}
+
+protected:
+    void decodeAsset(FDataAsset& asset) override;
 };

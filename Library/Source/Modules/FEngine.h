@@ -68,6 +68,9 @@ public:
     std::atomic<std::uint32_t> m_memoryCounters[4]{};
     // Passed unchanged to screen-file loads.
     std::int32_t m_screenFileVariant = -1;
+    // The clock's last reading, kept when its service is withdrawn; clockNow answers it while no
+    // clock is published.
+    std::atomic<std::uint32_t> m_lastClockMs{0};
 
 private:
     std::vector<FModule*> m_modules;

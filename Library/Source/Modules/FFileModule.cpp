@@ -258,7 +258,12 @@ void createDirectories(const FFileArchive& mount, const FString& path) {
 
 std::optional<std::int32_t> updateArchivePriority(const FString& extension) {
     if (extension.size() != 4 || extension[0] != u'.' || lowerAscii(extension[1]) != u'u') return std::nullopt;
-    const auto value = [](char16_t c) { return c >= u'0' && c <= u'9' ? c - u'0' : c - u'a'; };
+    const auto value = [](char16_t c) -> std::int32_t {
+        c = lowerAscii(c);
+        if (c >= u'0' && c <= u'9') return c - u'0';
+        if (c >= u'a' && c <= u'z') return c - u'a';
+        return 0;
+    };
     return 7 + 36 * value(extension[2]) + value(extension[3]);
 }
 
@@ -333,15 +338,18 @@ void FFileMountList::list(FFileSet& into, const FString& pattern) const {
 }
 
 FInStreamPtr FFileMountList::openNumbered(std::int32_t folder, std::int32_t sub) const {
-    for (const FSharedPtr<FFileArchive>& mount : m_mounts)
-        if (FInStreamPtr stream = mount->openNumbered(folder, sub)) return stream;
-    F_RAISE(9, "Could not find file " << folder << ", " << sub);
+    return openFile(*findNumbered(folder, sub));
 }
 
 FFilePtr FFileMountList::findNumbered(std::int32_t folder, std::int32_t sub) const {
-    for (const FSharedPtr<FFileArchive>& mount : m_mounts)
-        if (FFilePtr record = mount->findNumbered(folder, sub)) return record;
-    F_RAISE(9, "Could not find file " << folder << ", " << sub);
+    // As for names, the mount with the highest priority wins (update archives over the product's).
+    FFilePtr best;
+    for (const FSharedPtr<FFileArchive>& mount : m_mounts) {
+        FFilePtr record = mount->findNumbered(folder, sub);
+        if (record && (!best || record->m_priority > best->m_priority)) best = std::move(record);
+    }
+    if (!best) F_RAISE(9, "Could not find file " << folder << ", " << sub);
+    return best;
 }
 
 FInStreamPtr FFileMountList::open(const FString& pattern) const {

@@ -128,9 +128,9 @@ void createDirectories(const FFileArchive& mount, const FString& path);
 // The priority of every entry of the product archive.
 constexpr std::int32_t k_productArchivePriority = 6;
 // The priority of an update archive by its extension (lower case, as records are): ".u" and two
-// characters c1 c2 give 7 + 36 v(c1) + v(c2), where v of a digit is its value and v of any other
-// character its code less that of "a" (".u00" and ".uaa" give 7, ".u01" 8, ".u10" 43). None for
-// other extensions. Any thread.
+// characters c1 c2 give 7 + 36 v(c1) + v(c2), where v of a digit is its value, v of a letter its
+// code less that of "a" after folding to lower case, and v of any other character 0 (".u00" and
+// ".uaa" give 7, ".u01" 8, ".u10" 43). None for other extensions. Any thread.
 std::optional<std::int32_t> updateArchivePriority(const FString& extension);
 
 // The traditional-encryption key material of the configuration: the application setting
@@ -196,6 +196,7 @@ public:
     FFileSystemService() : FEngineInterface(FEngine::k_slotFileSystem) {}
 
     FString recordName(const FFile& record) override { return record.m_name; }
+    FString numberedName(std::int32_t folder, std::int32_t sub) override { return findNumbered(folder, sub)->m_name; }
 
     // Mounts the first record matching `pattern` into `holder`; nothing when none matches.
     virtual void mountFirst(const FSharedPtr<FFileArchive>& holder, const FString& pattern) = 0;
@@ -203,12 +204,9 @@ public:
     virtual void mount(const FSharedPtr<FFileArchive>& holder, const FFilePtr& record) = 0;
     virtual void unmount(const FFileArchive* archive) = 0;
     virtual void list(FFileSet& into, const FString& pattern) = 0;
-    // Raise "Could not find file <folder>, <sub>" when no mount has the numbered file.
-    virtual void openNumbered(const FInStreamPtr& holder, std::int32_t folder, std::int32_t sub) = 0;
+    // openNumbered, open and openFile: FAssetFileSystem. Raises "Could not find file <folder>,
+    // <sub>" when no mount has the numbered file; of several, the highest priority wins.
     virtual FFilePtr findNumbered(std::int32_t folder, std::int32_t sub) = 0;
-    // The holder stays empty when nothing matches.
-    virtual void open(const FInStreamPtr& holder, const FString& pattern) = 0;
-    virtual void openFile(const FInStreamPtr& holder, const FFile& record) = 0;
     virtual FString md5Hex(const FString& pattern) = 0;
     virtual bool remove(const FFile& record) = 0;
     // The directory mount of a kind from 2 to 8; none for any other kind.

@@ -133,6 +133,7 @@ std::int32_t FGraphDX9Module::maxTextureSize() const {
 // --- Start: window and device --------------------------------------------------------------------
 
 void FGraphDX9Module::onStart() {
+    createBuiltIns();
     setLogicalSizeField(k_logicalWidth, k_logicalHeight);
     m_savedWindowedSize = {k_logicalWidth, k_logicalHeight};
     layout(k_logicalWidth, k_logicalHeight);

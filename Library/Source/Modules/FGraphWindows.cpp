@@ -13,6 +13,8 @@ class FGraphWindows::Service final : public FGraphicsService {
 public:
     explicit Service(FGraphWindows& module) : m_module(module) {}
 
+    const FBuiltInImages* builtInImages() override { return &m_module.m_builtInImages; }
+
     void resizeClient(std::int32_t width, std::int32_t height) override {
         post(&FGraphWindows::resizeClient, width, height);
     }
@@ -100,6 +102,43 @@ FGraphWindows::~FGraphWindows() {
     }
     dropRenderer();
     m_service.reset();
+    destroyBuiltInImages(m_builtInImages);
+}
+
+void FGraphWindows::setDeviceCursorPosition(int slot, const FPoint& position) {
+    if (slot < 0 || slot >= k_cursorSlots) return;
+    FScopedLock guard(m_cursorLock);
+    m_cursors[slot].position = position;
+}
+
+void FGraphWindows::setDeviceCursorImage(int slot, const FImageRef& image) {
+    if (slot < 0 || slot >= k_cursorSlots) return;
+    FPoint hotSpot;
+    if (image) {
+        const FImage::Pivot pivot = image->getPivot();
+        hotSpot = {static_cast<std::int32_t>(pivot.x), static_cast<std::int32_t>(pivot.y)};
+    }
+    FScopedLock guard(m_cursorLock);
+    m_cursors[slot].image = image;
+    m_cursors[slot].hotSpot = hotSpot;
+}
+
+void FGraphWindows::setDeviceCursorVisible(int slot, bool visible) {
+    if (slot < 0 || slot >= k_cursorSlots) return;
+    FScopedLock guard(m_cursorLock);
+    m_cursors[slot].visible = visible;
+}
+
+void FGraphWindows::drawDeviceCursors(FSharedPtr<F2DRenderer> renderer) {
+    if (!renderer) return;
+    DeviceCursor cursors[k_cursorSlots];
+    {
+        FScopedLock guard(m_cursorLock);
+        for (int i = 0; i < k_cursorSlots; ++i) cursors[i] = m_cursors[i];
+    }
+    for (const DeviceCursor& cursor : cursors)
+        if (cursor.visible && cursor.image) drawImageAt(*renderer, cursor.image,
+                        {cursor.position.x - cursor.hotSpot.x, cursor.position.y - cursor.hotSpot.y});
 }
 
 void FGraphWindows::createRenderer(F2DRenderer* renderer) {

@@ -82,6 +82,22 @@ public:
     // Any thread.
     void minimize();
 
+    // --- Device cursors ------------------------------------------------------------------------
+    // Four slots, one per pointer device 0 to 3 (others are ignored): an image drawn at the
+    // device's position less its hot spot, while visible. Any thread.
+    static constexpr int k_cursorSlots = 4;
+    void setDeviceCursorPosition(int slot, const FPoint& position);
+    // The image (null: none) and the hot spot: the image's pivot, truncated.
+    void setDeviceCursorImage(int slot, const FImageRef& image);
+    void setDeviceCursorVisible(int slot, bool visible);
+    // Main thread, inside a frame: draws every visible slot that has an image, in slot order,
+    // whole, at scale 1, opaque white. The renderer handle is consumed.
+    void drawDeviceCursors(FSharedPtr<F2DRenderer> renderer);
+
+    // --- Built-in images -----------------------------------------------------------------------
+    // Any thread once the module started.
+    const FBuiltInImages& builtInImages() const { return m_builtInImages; }
+
     // The screen rectangle of a cursor clip: the logical rectangle (y down), flipped against the
     // logical height, moved to the client area's screen origin and down by the difference of
     // the client and logical heights. Any thread.
@@ -112,6 +128,8 @@ protected:
 
     // Main thread: takes the 2D renderer (made by the derived module once it exists).
     void createRenderer(F2DRenderer* renderer);
+    // Main thread, at start: decodes the built-in images.
+    void createBuiltIns() { createBuiltInImages(m_builtInImages); }
 
 private:
     class Service;
@@ -132,4 +150,13 @@ private:
     std::int32_t m_videoMemoryTier;
     FEventWindows m_graphicsLock{true};
     DWORD m_mainThreadId;
+    struct DeviceCursor {
+        FImageRef image;
+        FPoint hotSpot;
+        FPoint position;
+        bool visible = true;
+    };
+    mutable FMutexWindows m_cursorLock;
+    DeviceCursor m_cursors[k_cursorSlots];
+    FBuiltInImages m_builtInImages;
 };

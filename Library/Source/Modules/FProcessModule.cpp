@@ -5,14 +5,16 @@
 #include "Utilities/FErrorReporter.h"
 #include "Utilities/FLog.h"
 #include "Utilities/FUtilPlatformServices.h"
-#include "Win32/Signals.h"
+#include "Utilities/FUtilPlatformWindows.h"
 
 #include <cwctype>
 #include <string>
 
 namespace {
 
-constexpr std::uint32_t k_periodMilliseconds = 1;
+// A turn ticks once per frame period: the main thread sleeps until the next frame is due instead
+// of waking every millisecond. Jobs posted to it still wake it at once.
+constexpr std::uint32_t k_periodMilliseconds = FPlatformSpecificModuleWindows::k_framePeriodMs;
 
 bool isBlank(char16_t c) { return std::iswspace(static_cast<std::wint_t>(c)) != 0; }
 bool isNameCharacter(char16_t c) { return std::iswalnum(static_cast<std::wint_t>(c)) != 0; }
@@ -23,18 +25,38 @@ FProcessModule::FProcessModule(FSharedPtr<FString> commandLine)
     : FThreadedModule(k_periodMilliseconds, true), m_commandLine(std::move(commandLine)) {
     if (m_commandLine) m_switches = parseCommandLine(*m_commandLine);
     FErrorReporter::instance().setApplicationTitle(applicationTitle());
-    // The window turns these signals into its close request; until it exists they quit here.
-    win32::setCloseRequestHandler([this] { m_service.requestQuit(); });
+    s_consoleTarget = this;
+    SetConsoleCtrlHandler(&onConsoleControl, TRUE);
     wake();
+    m_service.publish();
 }
 
-FProcessModule::~FProcessModule() { win32::setCloseRequestHandler({}); }
+FProcessModule::~FProcessModule() {
+    m_service.withdraw();
+    FProcessModule* self = this;
+    s_consoleTarget.compare_exchange_strong(self, nullptr);
+    m_quitTaken.release();  // a request being handled now lets go
+    SetConsoleCtrlHandler(&onConsoleControl, FALSE);
+}
+
+std::atomic<FProcessModule*> FProcessModule::s_consoleTarget{nullptr};
+
+BOOL WINAPI FProcessModule::onConsoleControl(DWORD) {
+    FProcessModule* module = s_consoleTarget.load();
+    if (!module) return TRUE;  // the module is going: the run ends anyway
+    module->m_quit = true;
+    // The request counts as handled once the main loop has seen it; a second request before
+    // then ends the process at once.
+    waitForObjectQuietly(module->m_quitTaken.handle(), INFINITE);
+    return TRUE;
+}
 
 void FProcessModule::tick(std::uint32_t elapsedMs) {
     if (auto* platform = getService<FPlatformService>(FEngine::k_slotPlatform)) platform->pumpMessages(elapsedMs);
     if (auto* graphics = getService<FGraphicsService>(FEngine::k_slotGraphics)) graphics->tick(elapsedMs);
-    win32::dispatchCloseRequest();
-    wake();
+    // The next turn ticks again. The turn runs on this thread, so no wake message is needed:
+    // one would only make the next turn return at once without a tick.
+    setFlag(k_flagTickRequested);
 }
 
 void FProcessModule::Service::quit() {
@@ -44,7 +66,9 @@ void FProcessModule::Service::quit() {
 
 bool FProcessModule::Service::step(int) {
     m_module.turn();
-    return !m_module.m_quit.load();
+    if (!m_module.m_quit.load()) return true;
+    m_module.m_quitTaken.release();
+    return false;
 }
 
 FSwitchMap FProcessModule::parseCommandLine(const FString& text) {

@@ -1,7 +1,7 @@
-// The module of the main thread: an inline threaded module with a 1 ms period whose turns the
-// main loop drives. Each turn pumps window messages, lets the graphics module tick and runs jobs
-// posted to the main thread. It also parses the command line into switches and carries the quit
-// flag that ends the main loop.
+// The module of the main thread: an inline threaded module whose turns the main loop drives,
+// ticking once per frame period (13 ms) and woken at once by posted jobs. Each turn pumps window messages, lets the graphics module tick and runs jobs
+// posted to the main thread. It also parses the command line into
+// switches and carries the quit flag that ends the main loop.
 #pragma once
 
 #include "Modules/FEngine.h"
@@ -19,7 +19,8 @@ using FSwitchMap = std::map<FString, FString>;
 // any thread; the rest on the main thread.
 class FMainLoopService : public FEngineInterface {
 public:
-    FMainLoopService() : FEngineInterface(FEngine::k_slotMainLoop) {}
+    explicit FMainLoopService(Publishing publishing = k_publishNow)
+        : FEngineInterface(FEngine::k_slotMainLoop, publishing) {}
 
     // Queues a job to run on the main thread in a later turn (the module takes it).
     virtual int post(FBoundCall* job) = 0;
@@ -37,8 +38,8 @@ public:
 class FProcessModule : public FThreadedModule {
 public:
     // Main thread. Parses the command line (a malformed switch is logged and skipped), names
-    // the application and publishes the main-loop service. Until the window exists,
-    // interrupt and termination signals set the quit flag.
+    // the application and publishes the main-loop service. Console control requests
+    // (interrupt, termination) set the quit flag.
     explicit FProcessModule(FSharedPtr<FString> commandLine);
     ~FProcessModule() override;
 
@@ -56,7 +57,7 @@ public:
 private:
     class Service : public FMainLoopService {
     public:
-        explicit Service(FProcessModule& module) : m_module(module) {}
+        explicit Service(FProcessModule& module) : FMainLoopService(k_publishLater), m_module(module) {}
         int post(FBoundCall* job) override { return m_module.postMessage(job); }
         void quit() override;
         void requestQuit() override { m_module.m_quit = true; }
@@ -68,7 +69,13 @@ private:
         FProcessModule& m_module;
     };
 
+    // The console control handler (a thread of the platform): sets the quit flag and holds the
+    // request until a main-loop step has seen the flag.
+    static BOOL WINAPI onConsoleControl(DWORD controlType);
+    static std::atomic<FProcessModule*> s_consoleTarget;
+
     std::atomic<bool> m_quit{false};
+    FSignalWindows m_quitTaken;  // released by a step that saw the quit flag
     FSharedPtr<FString> m_commandLine;
     FSwitchMap m_switches;
     Service m_service{*this};

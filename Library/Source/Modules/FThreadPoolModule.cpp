@@ -10,9 +10,10 @@ constexpr std::uint32_t k_idleMilliseconds = 5000;
 
 }  // namespace
 
-FThreadPoolModule::FThreadPoolModule() = default;
+FThreadPoolModule::FThreadPoolModule() { m_service.publish(); }
 
 FThreadPoolModule::~FThreadPoolModule() {
+    m_service.withdraw();  // threads handed back from now on are deleted by their items
     std::deque<Entry> threads;
     {
         FScopedLock guard(m_lock);

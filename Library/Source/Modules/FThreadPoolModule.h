@@ -14,7 +14,8 @@ class FThread;
 // The thread-pool service. Any thread.
 class FThreadPoolService : public FEngineInterface {
 public:
-    FThreadPoolService() : FEngineInterface(FEngine::k_slotThreadPool) {}
+    explicit FThreadPoolService(Publishing publishing = k_publishNow)
+        : FEngineInterface(FEngine::k_slotThreadPool, publishing) {}
 
     // Takes an idle thread, stamped with the clock's time.
     virtual void push(FThread* thread) = 0;
@@ -28,7 +29,7 @@ class FThreadPoolModule : public FModule {
 public:
     // Main thread. Publishes the thread-pool service.
     FThreadPoolModule();
-    // Main thread. Deletes every pooled thread.
+    // Main thread. Withdraws the service, then deletes every pooled thread.
     ~FThreadPoolModule() override;
 
     int startGroup() const override { return 2; }
@@ -39,7 +40,7 @@ public:
 private:
     class Service : public FThreadPoolService {
     public:
-        explicit Service(FThreadPoolModule& module) : m_module(module) {}
+        explicit Service(FThreadPoolModule& module) : FThreadPoolService(k_publishLater), m_module(module) {}
         void push(FThread* thread) override;
         FThread* pop() override;
         void flush() override;

@@ -195,7 +195,8 @@ void FRunnable::join() {
 
 void FRunnable::giveThreadBack(FThread* thread) {
     if (thread->isIdle()) {
-        if (FThreadPoolService* pool = getService<FThreadPoolService>(FEngine::k_slotThreadPool)) {
+        FServiceUse<FThreadPoolService> pool(FEngine::k_slotThreadPool);
+        if (pool) {
             pool->push(thread);
             return;
         }
@@ -205,7 +206,10 @@ void FRunnable::giveThreadBack(FThread* thread) {
 
 void FRunnable::takeThread() {
     if (m_inline || m_thread) return;
-    if (FThreadPoolService* pool = getService<FThreadPoolService>(FEngine::k_slotThreadPool)) m_thread = pool->pop();
+    {
+        FServiceUse<FThreadPoolService> pool(FEngine::k_slotThreadPool);
+        if (pool) m_thread = pool->pop();
+    }
     if (!m_thread) m_thread = new FThread;
 }
 

@@ -1,5 +1,6 @@
-// The clock: milliseconds since the clock module was constructed, kept current by a thread of
-// its own at time-critical priority, so that any thread reads the time with one memory read.
+// The clock: milliseconds since the clock module was constructed. It counts while the clock's
+// thread runs (from its start until the module stops) and is computed when read, so it is exact
+// to the millisecond without anything waking every millisecond.
 #pragma once
 
 #include "Modules/FEngine.h"
@@ -13,7 +14,7 @@
 // The clock service. Any thread.
 class FClockService : public FEngineInterface {
 public:
-    FClockService() : FEngineInterface(FEngine::k_slotClock) {}
+    explicit FClockService(Publishing publishing = k_publishNow) : FEngineInterface(FEngine::k_slotClock, publishing) {}
 
     // Elapsed milliseconds (wraps after about 49.7 days).
     virtual std::uint32_t now() = 0;
@@ -24,13 +25,16 @@ public:
     virtual std::uint32_t shift(std::uint32_t deltaMs) = 0;
 };
 
-// The clock service's time, or 0 when there is no clock. Any thread.
+// The clock service's time; without a clock, the last time the engine's clock showed when it
+// was withdrawn (0 when there never was one). Any thread, also while the clock module is built
+// or destroyed.
 std::uint32_t clockNow();
 
 class FTimerModule : public FModule {
 public:
     // Main thread. Publishes the clock service and stamps waits and log lines with its time.
     FTimerModule();
+    // Main thread. Withdraws the clock service first, keeping its last reading in the engine.
     ~FTimerModule() override;
 
     int startGroup() const override { return 1; }
@@ -43,6 +47,7 @@ private:
     class Clock : public FRunnable {
     public:
         explicit Clock(FTimerModule& module) : m_module(module) {}
+        ~Clock() override { join(); }
 
     protected:
         void work() override;
@@ -53,8 +58,8 @@ private:
 
     class Service : public FClockService {
     public:
-        explicit Service(FTimerModule& module) : m_module(module) {}
-        std::uint32_t now() override { return m_module.m_elapsed.load(std::memory_order_relaxed); }
+        explicit Service(FTimerModule& module) : FClockService(k_publishLater), m_module(module) {}
+        std::uint32_t now() override { return m_module.read(); }
         std::uint32_t runWord() override { return m_module.m_runWord; }
         std::uint32_t shift(std::uint32_t deltaMs) override;
 
@@ -64,13 +69,16 @@ private:
 
     // Asks the clock thread to leave its loop and waits until it has; once.
     void stopClock();
+    // The time: 0 before the clock thread runs, counting while it runs, held once it stopped.
+    std::uint32_t read() const;
 
     std::atomic<long> m_start;                 // process milliseconds at construction, plus shifts
-    std::atomic<std::uint32_t> m_elapsed{0};   // written by the clock thread only
+    std::atomic<bool> m_counting{false};       // the clock thread runs
+    std::atomic<std::uint32_t> m_held{0};      // the reading while not counting
     const std::uint32_t m_runWord;
     FSignalWindows m_stopRequested;
     FSignalWindows m_stopped;
     bool m_clockStopped = false;
     Clock m_clock{*this};
-    Service m_service{*this};
+    Service m_service{*this};  // published once the module is built
 };

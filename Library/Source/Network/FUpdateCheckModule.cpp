@@ -201,7 +201,7 @@ bool FUpdateCheckModule::check() {
         while (!listener.done() || client->exchangeRunning()) SleepEx(1, TRUE);
         network->releaseConnection(client);
         answered = listener.reply(reply);
-        if (kept) kept->republish();
+        if (kept) kept->publish();
     }
     if (!answered || reply.m_version == u"-1") return false;
     if (!isNewerVersion(reply.m_version, *m_version)) return false;

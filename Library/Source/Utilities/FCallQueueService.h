@@ -11,7 +11,8 @@ class FThreadCallQueue;
 
 class FCallQueueService : public FEngineInterface {
 public:
-    FCallQueueService() : FEngineInterface(FEngineServices::k_slotCallQueue) {}
+    explicit FCallQueueService(Publishing publishing = k_publishNow)
+        : FEngineInterface(FEngineServices::k_slotCallQueue, publishing) {}
 
     // Main thread: replaces the renderer handed to the scene's update and draw every frame.
     virtual void setFrameContext(const FSharedPtr<F2DRenderer>& renderer) = 0;

@@ -1,5 +1,7 @@
 #include "Utilities/FEngineServices.h"
 
+#include "Win32/Windows.h"
+
 std::atomic<FEngineServices*> FEngineServices::s_instance{nullptr};
 
 FEngineServices::FEngineServices() {
@@ -12,19 +14,21 @@ FEngineServices::~FEngineServices() {
     s_instance.compare_exchange_strong(self, nullptr, std::memory_order_acq_rel);
 }
 
-FEngineInterface::FEngineInterface(FEngineServices::Slot slot) : m_slot(nullptr) {
-    if (FEngineServices* services = FEngineServices::instance()) {
-        m_slot = &services->m_services[slot];
-        m_slot->store(this, std::memory_order_release);
-    }
+FEngineInterface::FEngineInterface(FEngineServices::Slot slot, Publishing publishing)
+    : m_slotIndex(slot), m_engine(FEngineServices::instance()) {
+    if (publishing == k_publishNow) publish();
 }
 
-FEngineInterface::~FEngineInterface() {
-    if (!m_slot) return;
+FEngineInterface::~FEngineInterface() { withdraw(); }
+
+void FEngineInterface::publish() {
+    if (m_engine) m_engine->m_services[m_slotIndex].store(this, std::memory_order_release);
+}
+
+void FEngineInterface::withdraw() {
+    if (!m_engine) return;
     FEngineInterface* self = this;
-    m_slot->compare_exchange_strong(self, nullptr, std::memory_order_acq_rel);
-}
-
-void FEngineInterface::republish() {
-    if (m_slot) m_slot->store(this, std::memory_order_release);
+    if (!m_engine->m_services[m_slotIndex].compare_exchange_strong(self, nullptr, std::memory_order_acq_rel)) return;
+    // Users that read the slot before it was cleared finish their call first.
+    while (m_engine->m_serviceUsers[m_slotIndex].load() != 0) Sleep(0);
 }

@@ -85,9 +85,12 @@ protected:
 
 private:
     friend class FEngineInterface;
+    template <class T>
+    friend class FServiceUse;
 
     static std::atomic<FEngineServices*> s_instance;
     std::atomic<FEngineInterface*> m_services[k_slotCount];
+    std::atomic<int> m_serviceUsers[k_slotCount]{};  // FServiceUse holders per slot
 };
 
 // The service in a slot of the run's engine, or null when there is no engine or no provider.
@@ -107,20 +110,58 @@ Interface* findService(FEngineServices::Slot slot) {
     return services ? dynamic_cast<Interface*>(services->service(slot)) : nullptr;
 }
 
-// Base of every interface object a module publishes: construction writes the object's address
-// into its slot of the run's engine, destruction clears the slot. Built and destroyed with its
-// module (main thread).
+// Base of every interface object a module publishes into its slot of the run's engine. By
+// default construction publishes it; a module whose service uses parts built after the service
+// publishes it itself once it is whole (k_publishLater, then publish() at the end of its
+// constructor), and withdraws it first thing in its destructor, so that no caller reaches a
+// half-built or half-destroyed module. Destruction withdraws it when that was not done. Built
+// and destroyed with its module (main thread).
 class FEngineInterface {
 public:
-    explicit FEngineInterface(FEngineServices::Slot slot);
+    enum Publishing { k_publishNow, k_publishLater };
+
+    explicit FEngineInterface(FEngineServices::Slot slot, Publishing publishing = k_publishNow);
     virtual ~FEngineInterface();
     FEngineInterface(const FEngineInterface&) = delete;
     FEngineInterface& operator=(const FEngineInterface&) = delete;
 
-    // Puts this object back into its slot, after another object borrowed the slot for a while.
-    // Any thread.
-    void republish();
+    // Writes the object into its slot (also to put it back after another object borrowed the
+    // slot for a while). Any thread.
+    void publish();
+    // Clears the slot (when it still holds this object) and waits until the callers that hold
+    // the slot through FServiceUse have left it; callers coming later find no service. Main
+    // thread; callable more than once.
+    void withdraw();
 
 private:
-    std::atomic<FEngineInterface*>* m_slot;
+    FEngineServices::Slot m_slotIndex;
+    FEngineServices* m_engine;  // the table of the run at construction, or null
+};
+
+// One use of a service: while it lives the service is not withdrawn under it (withdraw waits),
+// so a caller on any thread that races a module's destruction gets the live service or none,
+// never a destroyed one. Keep a use short; never hold one while waiting for the main thread.
+template <class T>
+class FServiceUse {
+public:
+    explicit FServiceUse(FEngineServices::Slot slot) : m_engine(FEngineServices::instance()), m_slot(slot) {
+        if (!m_engine) return;
+        m_engine->m_serviceUsers[slot].fetch_add(1);
+        m_service = static_cast<T*>(m_engine->m_services[slot].load());
+    }
+    ~FServiceUse() {
+        if (m_engine) m_engine->m_serviceUsers[m_slot].fetch_sub(1);
+    }
+    FServiceUse(const FServiceUse&) = delete;
+    FServiceUse& operator=(const FServiceUse&) = delete;
+
+    explicit operator bool() const { return m_service != nullptr; }
+    T* operator->() const { return m_service; }
+    T* get() const { return m_service; }
+    FEngineServices* engine() const { return m_engine; }
+
+private:
+    FEngineServices* m_engine;
+    FEngineServices::Slot m_slot;
+    T* m_service = nullptr;
 };

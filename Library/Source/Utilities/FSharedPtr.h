@@ -5,7 +5,10 @@
 //
 // Threads: any thread may copy or release a handle (counts are interlocked). A single
 // FSharedPtr variable is not itself shared between threads without a lock. Links and objects
-// are published atomically, so a reader racing a reset sees either the old or the new object.
+// are swapped with single atomic stores, but nothing keeps the old holder or object alive for
+// a reader that is still following holder -> link -> object: a reset or a destroy frees them
+// at once. Handles that other threads read are reset only while those threads cannot be reading
+// them (under a lock both take, or on the one thread that reads them).
 #pragma once
 
 #include "Utilities/FMemory.h"

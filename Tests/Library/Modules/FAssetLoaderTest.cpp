@@ -263,7 +263,8 @@ TEST_F(AssetLoaders, VideosChooseTheirPlayerByTheExactExtension) {
     FSharedPtr<FVideoAsset> handle;
     expectEngineError([&] { m_video.service().loadFromFile(handle, u"clips/intro.avi"); },
                       "No video player plays the file clips/intro.avi");
-    EXPECT_EQ(handle->loader(), &m_video.service());
+    const FAssetLoaderInterface* chosen = handle ? handle->loader() : nullptr;
+    EXPECT_EQ(chosen, &m_video.service());
 }
 
 }  // namespace

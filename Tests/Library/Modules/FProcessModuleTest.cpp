@@ -120,13 +120,11 @@ TEST_F(ProcessModule, TerminationSignalEndsTheMainLoop) {
     m_clock.advance(5);
     EXPECT_TRUE(loop.step(1));
 
-    std::raise(SIGTERM);
-    bool running = true;
-    for (int i = 0; i < 5 && running; ++i) {
-        m_clock.advance(5);  // the signal is looked at in the turn's tick
-        running = loop.step(1);
-    }
-    EXPECT_FALSE(running);
+    std::raise(SIGTERM);  // taken by the console control handler on a thread of its own
+    EXPECT_TRUE(eventually([&] {
+        m_clock.advance(5);
+        return !loop.step(1);
+    }));
 }
 
 namespace {

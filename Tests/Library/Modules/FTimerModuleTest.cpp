@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <memory>
 #include <regex>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -74,4 +77,33 @@ TEST_F(Clock, StampsLogLinesAndWakeTimesWhileItExists) {
     signal.release();
     EXPECT_TRUE(signal.wait(0));
     EXPECT_EQ(reporter.m_lastWake.load(), 0u);
+}
+
+TEST_F(Clock, ReadersRacingItsBuildAndDestructionGetATimeAndKeepTheLastOne) {
+    std::atomic<bool> done{false};
+    std::atomic<std::uint32_t> latest{0};
+    std::thread reader([&] {
+        while (!done) latest = clockNow();
+    });
+    for (int i = 0; i < 30; ++i) {
+        auto timer = std::make_unique<FTimerModule>();
+        if (i % 2) {
+            timer->start();
+            timer->startComplete();
+            timer->requestStop();
+        }
+    }
+    done = true;
+    reader.join();
+
+    std::uint32_t last = 0;
+    {
+        FTimerModule timer;
+        timer.startComplete();
+        ASSERT_TRUE(eventually([] { return clockNow() > 0; }));
+        timer.requestStop();
+        last = clockNow();
+    }
+    EXPECT_EQ(getService<FClockService>(FEngine::k_slotClock), nullptr);
+    EXPECT_EQ(clockNow(), last);  // a thread still reading after the stop sees the last time
 }

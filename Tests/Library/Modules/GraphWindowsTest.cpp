@@ -1,5 +1,6 @@
 // The Direct3D-free part of the graphics module: video-memory tiers, layout, the logical screen's
-// shape and cursor clipping.
+// shape, cursor clipping and the device cursors.
+#include "Graph/F2DPreparationRenderer.h"
 #include "Library/Modules/GraphModuleTesting.h"
 
 #include <gtest/gtest.h>
@@ -90,6 +91,51 @@ TEST_F(GraphWindowsModule, ClipsTheCursorToTheClientAreaAndReleasesIt) {
     graphics()->releaseCursorClip();
     ASSERT_TRUE(GetClipCursor(&clip));
     EXPECT_GT(clip.right - clip.left, 800);  // the whole screen again
+}
+
+// Keeps where each image quad is drawn.
+class CursorRecorder final : public F2DPreparationRenderer {
+public:
+    void drawImage(const FImageRef& image, const FImageRef&, const FRect& source, const FPoint& position, float scaleX,
+                   float, std::uint32_t colour, float, int) override {
+        quads.push_back({image.get(), position, source, scaleX, colour});
+    }
+    struct Quad {
+        const FImage* image;
+        FPoint position;
+        FRect source;
+        float scale;
+        std::uint32_t colour;
+    };
+    std::vector<Quad> quads;
+};
+
+TEST_F(GraphWindowsModule, DeviceCursorsDrawBuiltInHandsAtTheirHotSpots) {
+    FGraphDX9Module& module = start();
+    const FBuiltInImages* builtIns = graphics()->builtInImages();
+    ASSERT_NE(builtIns, nullptr);
+    const FImageRef& hand = builtIns->image(9);  // a coloured hand with the hot spot
+    const FImageRef& silhouette = builtIns->image(2);
+    ASSERT_TRUE(hand && silhouette);
+    module.setDeviceCursorImage(0, silhouette);
+    module.setDeviceCursorPosition(0, {100, 100});
+    module.setDeviceCursorImage(2, hand);
+    module.setDeviceCursorPosition(2, {300, 50});
+    module.setDeviceCursorImage(3, hand);
+    module.setDeviceCursorVisible(3, false);
+    module.setDeviceCursorPosition(7, {1, 1});  // no such device
+
+    auto recorder = FSharedPtr<F2DRenderer>::wrap(new CursorRecorder);
+    auto& quads = static_cast<CursorRecorder&>(*recorder).quads;
+    module.drawDeviceCursors(recorder);
+    ASSERT_EQ(quads.size(), 2u);
+    EXPECT_EQ(quads[0].image, silhouette.get());
+    EXPECT_EQ(quads[0].position, (FPoint{79, 93}));
+    EXPECT_EQ(quads[1].image, hand.get());
+    EXPECT_EQ(quads[1].position, (FPoint{279, 43}));
+    EXPECT_EQ(quads[1].source, (FRect{0, 0, 64, 64}));
+    EXPECT_EQ(quads[1].scale, 1.0f);
+    EXPECT_EQ(quads[1].colour, k_colorOpaqueWhite);
 }
 
 }  // namespace

@@ -18,7 +18,11 @@ using Step = WaitStepRecorder::Step;
 
 class ErrorReporter : public testing::Test {
 protected:
-    void SetUp() override { reporter().resetForTest(); }
+    // Other tests (the process module's) leave their own title behind.
+    void SetUp() override {
+        reporter().resetForTest();
+        reporter().setApplicationTitle(u"Glintmoor");
+    }
     void TearDown() override {
         reporter().setMessageBoxForTest({});
         reporter().setApplicationTitle(u"Glintmoor");

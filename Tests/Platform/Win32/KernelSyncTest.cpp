@@ -109,6 +109,43 @@ TEST(KernelMutex, OwnedByOneThreadAtATimeAndReleasedOnlyByItsOwner) {
     EXPECT_EQ(otherWait, WAIT_OBJECT_0);
 }
 
+TEST(KernelMutex, AnOwnerThatEndsAbandonsItToTheNextWaiter) {
+    OwnedHandle mutex(CreateMutexA(nullptr, FALSE, nullptr));
+    OwnedHandle other(CreateMutexA(nullptr, FALSE, nullptr));
+    std::atomic<bool> owned{false};
+    DWORD waiterResult = 0;
+    // A waiter already blocked when the owner ends is woken and takes it.
+    std::thread waiter;
+    std::thread([&] {
+        ASSERT_EQ(WaitForSingleObject(mutex.h, 0), WAIT_OBJECT_0);
+        ASSERT_EQ(WaitForSingleObject(mutex.h, 0), WAIT_OBJECT_0);  // twice: the count goes too
+        ASSERT_EQ(WaitForSingleObject(other.h, 0), WAIT_OBJECT_0);
+        ASSERT_TRUE(ReleaseMutex(other.h));  // released properly: not abandoned
+        waiter = std::thread([&] {
+            owned = true;
+            waiterResult = WaitForSingleObject(mutex.h, 10000);
+            if (waiterResult == WAIT_ABANDONED) ReleaseMutex(mutex.h);
+        });
+        while (!owned) std::this_thread::yield();
+        Sleep(20);  // lets the waiter block (it is woken either way)
+    }).join();
+    waiter.join();
+    EXPECT_EQ(waiterResult, WAIT_ABANDONED);
+
+    // Later waits see a plain mutex again; a waiter that comes after the end is told as well.
+    EXPECT_EQ(WaitForSingleObject(mutex.h, 0), WAIT_OBJECT_0);
+    EXPECT_TRUE(ReleaseMutex(mutex.h));
+    EXPECT_EQ(WaitForSingleObject(other.h, 0), WAIT_OBJECT_0);
+    EXPECT_TRUE(ReleaseMutex(other.h));
+    std::thread([&] { ASSERT_EQ(WaitForSingleObject(mutex.h, 0), WAIT_OBJECT_0); }).join();
+    const HANDLE both[2] = {other.h, mutex.h};
+    EXPECT_EQ(WaitForMultipleObjects(2, both, FALSE, 1000), WAIT_OBJECT_0);  // the free one first
+    EXPECT_TRUE(ReleaseMutex(other.h));
+    EXPECT_EQ(WaitForMultipleObjects(2, both, TRUE, 1000), WAIT_ABANDONED);
+    EXPECT_TRUE(ReleaseMutex(mutex.h));
+    EXPECT_TRUE(ReleaseMutex(other.h));
+}
+
 TEST(KernelNamedMutex, SecondHandleInTheProcessFindsTheNameTaken) {
     testsupport::ScopedUserEnvironment user;
     SetLastError(ERROR_ALREADY_EXISTS);

@@ -101,10 +101,16 @@ TEST(KernelThread, PriorityAndAffinityAreKeptPerThread) {
     EXPECT_FALSE(SetThreadPriority(GetCurrentThread(), 7));
     EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
 
-    const DWORD_PTR original = SetThreadAffinityMask(GetCurrentThread(), 1);
-    EXPECT_NE(original, 0u);
-    EXPECT_EQ(SetThreadAffinityMask(GetCurrentThread(), original), 1u);
+    // Whatever processors the process may use: all of them, then the first one alone.
+    const DWORD_PTR original = SetThreadAffinityMask(GetCurrentThread(), ~DWORD_PTR(0));
+    ASSERT_NE(original, 0u);
+    const DWORD_PTR allowed = SetThreadAffinityMask(GetCurrentThread(), original);
+    ASSERT_NE(allowed, 0u);
+    const DWORD_PTR first = allowed & (~allowed + 1);
+    EXPECT_EQ(SetThreadAffinityMask(GetCurrentThread(), first), original);
+    EXPECT_EQ(SetThreadAffinityMask(GetCurrentThread(), original), first);
     EXPECT_EQ(SetThreadAffinityMask(GetCurrentThread(), 0), 0u);
+    EXPECT_EQ(SetThreadAffinityMask(GetCurrentThread(), ~allowed), 0u);  // none of them allowed
 }
 
 TEST(KernelThread, IdsAreDistinctPerThread) {

@@ -1,33 +1,110 @@
-#include "Win32/Signals.h"
+#include "Win32/Windows.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <signal.h>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
-bool hasDefaultAction(int signal) {
-    struct sigaction current {};
-    sigaction(signal, nullptr, &current);
-    return current.sa_handler == SIG_DFL;
+// What the handlers saw, in order: handler number * 10 + control type.
+std::atomic<int> g_calls[8];
+std::atomic<int> g_callCount{0};
+std::atomic<bool> g_secondTakes{true};
+
+void record(int value) { g_calls[g_callCount.fetch_add(1) % 8] = value; }
+
+BOOL WINAPI first(DWORD type) {
+    record(10 + static_cast<int>(type));
+    return TRUE;
+}
+
+BOOL WINAPI second(DWORD type) {
+    record(20 + static_cast<int>(type));
+    return g_secondTakes ? TRUE : FALSE;
+}
+
+int g_previousCalls = 0;
+extern "C" void previousAction(int) { ++g_previousCalls; }
+
+bool waitForCalls(int count) {
+    for (int i = 0; i < 2000 && g_callCount.load() < count; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return g_callCount.load() >= count;
+}
+
+TEST(ConsoleControl, SignalsReachTheHandlersNewestFirstAndTheOldActionsComeBack) {
+    g_callCount = 0;
+    g_previousCalls = 0;
+    g_secondTakes = true;
+    struct sigaction mine {}, saved[2];
+    mine.sa_handler = &previousAction;
+    sigemptyset(&mine.sa_mask);
+    sigaction(SIGINT, &mine, &saved[0]);
+    sigaction(SIGTERM, &mine, &saved[1]);
+
+    ASSERT_TRUE(SetConsoleCtrlHandler(&first, TRUE));
+    ASSERT_TRUE(SetConsoleCtrlHandler(&second, TRUE));
+    std::raise(SIGINT);
+    ASSERT_TRUE(waitForCalls(1));
+    // Removing waits until the running handlers have returned: the request is over.
+    ASSERT_TRUE(SetConsoleCtrlHandler(&second, FALSE));
+    ASSERT_TRUE(SetConsoleCtrlHandler(&second, TRUE));
+    g_secondTakes = false;  // now passes the request on
+    std::raise(SIGTERM);
+    ASSERT_TRUE(waitForCalls(3));
+    g_secondTakes = true;
+    EXPECT_EQ(g_calls[0].load(), 20 + static_cast<int>(CTRL_C_EVENT));
+    EXPECT_EQ(g_calls[1].load(), 20 + static_cast<int>(CTRL_CLOSE_EVENT));
+    EXPECT_EQ(g_calls[2].load(), 10 + static_cast<int>(CTRL_CLOSE_EVENT));
+    EXPECT_EQ(g_previousCalls, 0);
+
+    EXPECT_TRUE(SetConsoleCtrlHandler(&second, FALSE));
+    EXPECT_FALSE(SetConsoleCtrlHandler(&second, FALSE));  // not there any more
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+    EXPECT_FALSE(SetConsoleCtrlHandler(nullptr, TRUE));
+    EXPECT_TRUE(SetConsoleCtrlHandler(&first, FALSE));
+
+    // The actions from before the first handler are back.
+    std::raise(SIGINT);
+    std::raise(SIGTERM);
+    EXPECT_EQ(g_previousCalls, 2);
+    EXPECT_EQ(g_callCount.load(), 3);
+    sigaction(SIGINT, &saved[0], nullptr);
+    sigaction(SIGTERM, &saved[1], nullptr);
+}
+
+BOOL WINAPI hangs(DWORD) {
+    for (;;) pause();
+}
+
+TEST(ConsoleControl, ASecondSignalWhileTheFirstIsHeldEndsTheProcessAtOnce) {
+    int errors[2];
+    ASSERT_EQ(pipe(errors), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        dup2(errors[1], STDERR_FILENO);
+        SetConsoleCtrlHandler(&hangs, TRUE);
+        raise(SIGINT);  // held by a handler that never returns (or by no thread at all)
+        raise(SIGINT);
+        _exit(0);  // not reached
+    }
+    close(errors[1]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    char text[256] = {};
+    [[maybe_unused]] ssize_t n = read(errors[0], text, sizeof text - 1);
+    close(errors[0]);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 128 + SIGINT);
+    EXPECT_NE(std::string(text).find("ending now"), std::string::npos) << text;
 }
 
 }  // namespace
-
-TEST(CloseRequest, SignalsAreDeliveredOnceByTheDispatchAndOnlyWhileAHandlerIsSet) {
-    int requests = 0;
-    win32::setCloseRequestHandler([&] { ++requests; });
-    EXPECT_FALSE(win32::dispatchCloseRequest());
-
-    std::raise(SIGINT);
-    std::raise(SIGTERM);  // two signals before a dispatch make one request
-    EXPECT_EQ(requests, 0);  // nothing runs inside the signal
-    EXPECT_TRUE(win32::dispatchCloseRequest());
-    EXPECT_FALSE(win32::dispatchCloseRequest());
-    EXPECT_EQ(requests, 1);
-
-    win32::setCloseRequestHandler({});
-    EXPECT_TRUE(hasDefaultAction(SIGINT));
-    EXPECT_TRUE(hasDefaultAction(SIGTERM));
-}

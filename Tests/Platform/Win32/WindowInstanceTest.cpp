@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace windowtest {
 namespace {
@@ -77,6 +78,66 @@ TEST_F(WindowTest, CopyDataFromAnotherProcessReachesTheWindowThread) {
     EXPECT_EQ(answer, 5);
     EXPECT_EQ(recorder().copyDataTag, 2u);
     EXPECT_TRUE(recorder().copyData.empty());
+}
+
+TEST_F(WindowTest, AThreadWaitingForAnotherProcessServesWhatIsSentToItMeanwhile) {
+    // The window's own thread sends to its window the way another process would: the delivery
+    // comes back to this thread, as it does when two programs send to each other at once.
+    const DWORD self = win32::window::currentThreadId();
+    HWND remote = nullptr;
+    whilePumping([&] { remote = win32::window::findWindowThroughSocket(k_class, nullptr); });
+    ASSERT_NE(remote, nullptr);
+    recorder().copyDataAnswer = 3;
+    char payload[] = "abc";
+    COPYDATASTRUCT cds{7, 3, payload};
+    SetLastError(ERROR_SUCCESS);
+    EXPECT_EQ(SendMessageA(remote, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds)), 3);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SUCCESS));
+    const auto copies = recorded(WM_COPYDATA);
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_EQ(copies[0].thread, self);
+    EXPECT_EQ(recorder().copyDataTag, 7u);
+}
+
+TEST_F(WindowTest, ASendToAProcessThatNeverAnswersGivesUpWithATimeout) {
+    // A peer that finds its window but never answers a copy-data request.
+    const std::string path = win32::window::classSocketPath("HungPeerClass");
+    ::unlink(path.c_str());
+    const int server = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+    ASSERT_EQ(::bind(server, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(server, 4), 0);
+    std::vector<int> held;
+    std::thread peer([&] {
+        for (int i = 0; i < 2; ++i) {
+            const int client = ::accept(server, nullptr, nullptr);
+            if (client < 0) return;
+            held.push_back(client);
+            char header[4 + 4 + 8 + 4];
+            if (i == 0 && ::recv(client, header, sizeof header, MSG_WAITALL) == sizeof header) {
+                std::string answer;
+                auto put = [&](auto v) { answer.append(reinterpret_cast<const char*>(&v), sizeof v); };
+                put(std::uint32_t{0});
+                put(std::uint64_t{0x1234});
+                put(static_cast<std::uint32_t>(getpid()));
+                put(std::uint32_t{1});
+                [[maybe_unused]] ssize_t n = ::send(client, answer.data(), answer.size(), MSG_NOSIGNAL);
+            }
+        }
+    });
+    const HWND hung = win32::window::findWindowThroughSocket("HungPeerClass", nullptr);
+    ASSERT_NE(hung, nullptr);
+    char payload[] = "abc";
+    COPYDATASTRUCT cds{1, 3, payload};
+    SetLastError(ERROR_SUCCESS);
+    EXPECT_EQ(SendMessageA(hung, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds)), 0);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_TIMEOUT));
+    peer.join();
+    for (int fd : held) ::close(fd);
+    ::close(server);
+    ::unlink(path.c_str());
 }
 
 struct RawReply {

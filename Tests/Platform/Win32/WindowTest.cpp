@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <csignal>
+#include <ctime>
+#include <pthread.h>
 #include <thread>
 
 namespace windowtest {
@@ -107,6 +109,31 @@ TEST_F(WindowTest, PostQuitMessageEndsTheGetMessageLoopAfterPostedMessages) {
     EXPECT_EQ(m.wParam, 7u);
     EXPECT_EQ(seen, (std::vector<UINT>{WM_USER + 1, WM_USER + 2}));
     EXPECT_FALSE(PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE));  // the quit was taken
+}
+
+TEST(MessageQueue, FilteredGetMessageSleepsWhileOnlyOtherMessagesAreQueued) {
+    std::atomic<DWORD> id{0};
+    MSG got{};
+    std::thread waiter([&] {
+        PostThreadMessageA(GetCurrentThreadId(), WM_USER + 1, 0, 0);  // outside the filter
+        id = GetCurrentThreadId();
+        GetMessageA(&got, nullptr, WM_USER + 2, WM_USER + 2);
+    });
+    while (!id) std::this_thread::yield();
+    clockid_t clock;
+    ASSERT_EQ(pthread_getcpuclockid(waiter.native_handle(), &clock), 0);
+    const auto cpuMs = [&] {
+        timespec t{};
+        clock_gettime(clock, &t);
+        return t.tv_sec * 1000.0 + t.tv_nsec / 1e6;
+    };
+    const double before = cpuMs();
+    Sleep(300);
+    const double used = cpuMs() - before;
+    PostThreadMessageA(id, WM_USER + 2, 0, 0);
+    waiter.join();
+    EXPECT_EQ(got.message, static_cast<UINT>(WM_USER + 2));
+    EXPECT_LT(used, 100.0);  // a waiting thread, not one that spins through its wait
 }
 
 TEST_F(WindowTest, SendMessageFromAnotherThreadRunsOnTheWindowThread) {

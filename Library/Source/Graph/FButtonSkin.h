@@ -1,0 +1,84 @@
+// FButtonSkin: the button skin asset (screen-file record kind 6): the pictures, tints and offsets
+// of a button's four visual states (0 normal, 1 pressed, 2 hovered, 3 disabled) and the four
+// insets of its frame. The skin forwards its ownership and use counts to its images, so that they
+// are loaded while the skin is used. Its record names the images by id; resolveReferences looks
+// them up in the screen module's table once the whole file has been read.
+//
+// Threads: as every asset.
+#pragma once
+
+#include "Images/FAsset.h"
+#include "Images/FImage.h"
+#include "Utilities/FSharedPtr.h"
+
+#include <array>
+#include <cstdint>
+
+class FSoundAsset;
+
+// One visual state. Tints are renderer colours (bytes blue, green, red, alpha in memory order).
+struct FButtonSkinState {
+    FImageRef m_mainImage;
+    std::uint32_t m_mainTint = 0xFF000000u;
+    std::int32_t m_mainOffsetX = 0;
+    std::int32_t m_mainOffsetY = 0;
+    FImageRef m_shadowImage;
+    std::uint32_t m_shadowTint = 0xFF000000u;
+    std::int32_t m_shadowOffsetX = 0;
+    std::int32_t m_shadowOffsetY = 0;
+    FImageRef m_thirdImage;
+    std::int32_t m_thirdValue1 = 0;
+    std::int32_t m_thirdValue2 = 0;
+    // The ids of the three images as the screen file names them (0 = none).
+    std::int16_t m_mainId = 0;
+    std::int16_t m_shadowId = 0;
+    std::int16_t m_thirdId = 0;
+    // The interface sound a button plays when it enters the state (set by the game; screen
+    // files carry none).
+    FSharedPtr<FSoundAsset> m_sound;
+
+    // The images the state holds, in the order main, shadow, third (empty handles included).
+    std::array<FImage*, 3> images() const { return {m_mainImage.get(), m_shadowImage.get(), m_thirdImage.get()}; }
+};
+
+class FButtonSkin : public FAsset {
+public:
+    enum State : int { k_normal = 0, k_pressed = 1, k_hovered = 2, k_disabled = 3, k_stateCount = 4 };
+
+    FButtonSkin();
+    // Ends the outstanding uses and ownerships of the images before releasing them.
+    ~FButtonSkin() override;
+
+    // Loads the main and shadow images of every state and the third image.
+    void load() override;
+    void ensureLoaded() override;
+    void addOwner() override;
+    void removeOwner() override;
+    void beginUse() override;
+    void endUse() override;
+    // Each non-zero image id becomes the image of that id in the table.
+    void resolveReferences(const ScreenObjectTable& table) override;
+    // The skin's part of its screen-file record: a skipped value, the four states, the insets.
+    void readRecordData(FInStreambuf& in) override;
+
+    // The insets relative to the reference image's size (the main image of state 0, else 2, 1, 3):
+    // left / w, top / h, right / w, bottom / h; zeros without an image.
+    std::array<float, 4> computeInsetRatios() const;
+    // Whether any state has a main image.
+    bool hasImages() const;
+
+    FButtonSkinState& state(int index) { return m_states[index]; }
+    const FButtonSkinState& state(int index) const { return m_states[index]; }
+
+    // Frame insets: left, top, right, bottom.
+    std::array<float, 4> m_insets{};
+
+private:
+    // Calls `action` on every image that a state holds.
+    template <class Action>
+    void forEachImage(Action action) const;
+
+    std::array<FButtonSkinState, k_stateCount> m_states;
+};
+
+using FButtonSkinRef = FSharedPtr<FButtonSkin>;

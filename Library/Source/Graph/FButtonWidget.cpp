@@ -1,0 +1,184 @@
+#include "Graph/FButtonWidget.h"
+
+#include "Graph/F2DRenderer.h"
+#include "Graph/FScreen.h"
+#include "Graph/FScreenObjectTable.h"
+#include "Utilities/FCallOnOwnerThread.h"
+#include "Utilities/FInStreambuf.h"
+
+namespace {
+
+// The keys of the six navigation targets of a button record, in file order: Up, Down, Left,
+// Right, Shift+Tab, Tab.
+constexpr std::uint16_t k_navigationKeys[6] = {0xE005, 0xE006, 0xE003, 0xE004, 0xE022, 0xE021};
+
+}  // namespace
+
+FButtonWidget::~FButtonWidget() {
+    if (m_skin) m_skin->endUse();
+    freeDelegate(m_onClick);
+}
+
+void FButtonWidget::setAsset(FButtonSkinRef skin) {
+    if (skin == m_skin) return;
+    if (skin) skin->beginUse();
+    if (m_skin) m_skin->endUse();
+    m_skin = std::move(skin);
+}
+
+void FButtonWidget::setEnabled(bool enabled) {
+    if (readEnabled() == enabled) return;
+    m_enabled = enabled ? 1 : 0;
+    for (std::int32_t device = 0; device < k_deviceCount; ++device)
+        FSceneObject2D::setCursorImage(device, enabled ? m_savedCursors[device] : CursorRef());
+    if (!enabled) {
+        m_hovered = 0;
+        m_selected = 0;
+    }
+}
+
+void FButtonWidget::setEnabledOnOwnerThread(bool enabled) {
+    if (marshalCall(this, &FButtonWidget::setEnabled, enabled)) requestCallQueueFlush();
+}
+
+void FButtonWidget::setOnClick(const ClickDelegate* delegate) { assignDelegateClone(m_onClick, delegate); }
+
+bool FButtonWidget::isEnabled() const { return callLocked(this, &FButtonWidget::readEnabled); }
+bool FButtonWidget::isSelected() const { return callLocked(this, &FButtonWidget::readSelected); }
+bool FButtonWidget::isPressed() const { return callLocked(this, &FButtonWidget::readPressed); }
+
+int FButtonWidget::currentState() const {
+    if (!m_skin) return -1;
+    if (!m_enabled) return FButtonSkin::k_disabled;
+    if (m_selected || (m_pressed && m_hovered)) return FButtonSkin::k_pressed;
+    if (m_hovered) return FButtonSkin::k_hovered;
+    return FButtonSkin::k_normal;
+}
+
+void FButtonWidget::playStateSound(int state) {
+    if (m_skin && !m_skin->state(state).m_sound.isNull()) playUiSound(m_skin->state(state).m_sound);
+}
+
+void FButtonWidget::onPointerDown(std::int32_t device, std::int32_t code, const FPoint& position) {
+    if (!m_enabled) return;
+    const bool select = isSelectCode(code);
+    FScreen* screen = getScreen();
+    if (select && screen) screen->setFocus(this);
+    if (m_selected && m_staysSelected) return;
+    FSceneObject2D::onPointerDown(device, code, position);
+    if (!select) return;
+    playStateSound(FButtonSkin::k_pressed);
+    m_pressed = 1;
+    if (screen) screen->setCaptured(device, this);
+}
+
+void FButtonWidget::onPointerMove(std::int32_t device, const FPoint& position) {
+    if (!m_enabled) return;
+    FSceneObject2D::onPointerMove(device, position);
+    if (m_pressed) {
+        m_hovered = getRect().contains(position) ? 1 : 0;
+        return;
+    }
+    if (!m_hovered) {
+        playStateSound(FButtonSkin::k_hovered);
+        m_hovered = 1;
+    }
+}
+
+void FButtonWidget::onPointerLeave(std::int32_t device) {
+    FSceneObject2D::onPointerLeave(device);
+    m_hovered = 0;
+}
+
+void FButtonWidget::onPointerUp(std::int32_t device, std::int32_t code, const FPoint& position) {
+    if (!m_pressed) return;
+    FSceneObject2D::onPointerUp(device, code, position);
+    if (!isSelectCode(code)) return;
+    const bool inside = getRect().contains(position);
+    if (inside) {
+        playStateSound(FButtonSkin::k_normal);
+        m_selected = m_toggleMode ? (m_selected ? 0 : 1) : 0;
+    }
+    m_pressed = 0;
+    m_hovered = inside ? 1 : 0;
+    if (FScreen* screen = getScreen()) screen->setCaptured(device, nullptr);
+    if (inside && m_onClick) m_onClick->invoke(this);
+}
+
+void FButtonWidget::load(FInStreambuf& in, ScreenObjectTable& table, std::vector<std::int32_t>& idList) {
+    FSceneObject2D::load(in, table, idList);
+    const std::int16_t skinId = in.readS16();
+    const std::int16_t captionId = in.readS16();
+    m_imageLayout = in.readU8();
+    m_imageScale = static_cast<float>(in.readS32() / 1000.0);
+    m_captionLineOption = in.readU8();
+    m_captionLayoutMode = in.readU8();
+    m_captionOffset.x = in.readS32();
+    m_captionOffset.y = in.readS32();
+    const bool enabled = in.readU8() == 1;
+    for (std::uint16_t key : k_navigationKeys) {
+        const std::uint32_t target = in.readU32();
+        if (target != 0) m_navigationIds[key] = target;
+    }
+    if (skinId != 0) setAsset(findScreenAssetById<FButtonSkin>(table, skinId));
+    if (captionId != 0) setCaption(findTextEntryById(table, captionId));
+    setEnabledOnOwnerThread(enabled);
+}
+
+void FButtonWidget::onDeactivate() {
+    FSceneObject2D::onDeactivate();
+    m_hovered = 0;
+    m_selected = 0;
+}
+
+void FButtonWidget::setCursorImage(std::int32_t device, const CursorRef& image) {
+    if (device < 0 || device >= k_deviceCount) return;
+    m_savedCursors[device] = image;
+    if (m_enabled) FSceneObject2D::setCursorImage(device, image);
+}
+
+FRect FButtonWidget::hitRect() const {
+    const FRect rect = getRect();
+    std::array<float, 4> ratios{};
+    if (m_skin) ratios = m_skin->computeInsetRatios();
+    const std::int32_t width = rect.width();
+    const std::int32_t height = rect.height();
+    return {rect.left + truncToInt(ratios[0] * width), rect.top + truncToInt(ratios[1] * height),
+            rect.right + truncToInt(ratios[2] * width), rect.bottom + truncToInt(ratios[3] * height)};
+}
+
+bool FButtonWidget::hitTest(const FPoint& point) const {
+    if (!FSceneObject2D::hitTest(point)) return false;
+    return hitRect().contains(point);
+}
+
+void FButtonWidget::draw(F2DRenderer& renderer) {
+    if (const FSceneObject2DRef& background = decoration()) background->draw(renderer);
+    const int stateIndex = currentState();
+    if (stateIndex < 0 || !m_skin->hasImages()) return;
+    const FButtonSkinState& state = m_skin->state(stateIndex);
+    const FImageRef& image = state.m_mainImage;
+    if (!image) return;
+    image->ensureLoaded();
+    const FRect rect = getRect();
+    if (m_imageLayout == k_layoutStretch) {
+        const FRect placed{rect.left + m_imageOffset.x, rect.top + m_imageOffset.y, rect.right + m_imageOffset.x,
+                           rect.bottom + m_imageOffset.y};
+        if (state.m_mainOffsetX != 0 || state.m_mainOffsetY != 0) {
+            const FRect shadow{placed.left + state.m_mainOffsetX, placed.top + state.m_mainOffsetY,
+                               placed.right + state.m_mainOffsetX, placed.bottom + state.m_mainOffsetY};
+            drawImageStretched(shadow, renderer, image, k_colorOpaqueBlack);
+        }
+        drawImageStretched(placed, renderer, image, state.m_mainTint);
+        return;
+    }
+    const FImage::Size size = image->getSize();
+    const std::int32_t w = truncToInt(size.w * static_cast<double>(m_imageScale));
+    const std::int32_t h = truncToInt(size.h * static_cast<double>(m_imageScale));
+    const std::int32_t column = m_imageLayout % 3;
+    const std::int32_t row = m_imageLayout / 3;
+    const std::int32_t x = column == 0 ? rect.left : column == 1 ? rect.left + (rect.width() - w) / 2 : rect.right - w;
+    const std::int32_t y = row == 0 ? rect.top : row == 1 ? rect.top + (rect.height() - h) / 2 : rect.bottom - h;
+    drawImageStretched({x + m_imageOffset.x, y + m_imageOffset.y, x + m_imageOffset.x + w, y + m_imageOffset.y + h},
+                       renderer, image, state.m_mainTint);
+}

@@ -1,0 +1,102 @@
+// FButtonWidget: a push or toggle button drawn from a button skin: the skin's state is chosen by
+// the button's condition (disabled 3; selected, or pressed while hovered 1; hovered 2; else 0).
+// A press with a select code captures the pointer device; a release inside completes a click:
+// the normal state's sound, the toggle, then the click delegate. The button carries a caption
+// text with its layout settings (drawn by the text label), its keyboard navigation targets from
+// its screen-file record, and the cursor images it shows per pointer device while enabled.
+//
+// Threads: as every 2D object; the pointer events and the click delegate run on the application
+// thread; the getters from any thread.
+#pragma once
+
+#include "Graph/FButtonSkin.h"
+#include "Graph/FSceneObject2D.h"
+#include "Utilities/FDelegate.h"
+
+#include <array>
+#include <cstdint>
+
+class FButtonWidget : public FSceneObject2D {
+public:
+    using ClickDelegate = FDelegate<void(FButtonWidget* button)>;
+
+    // Image layouts: 0 to 8 place the state image at its scaled size in a 3 x 3 grid (0 top left
+    // ... 8 bottom right); 9 stretches it over the rectangle.
+    static constexpr std::int32_t k_layoutStretch = 9;
+
+    FButtonWidget() = default;
+    ~FButtonWidget() override;
+
+    // Draining thread: the skin (null: none); the old one loses this button's use, the new one
+    // gains it.
+    void setAsset(FButtonSkinRef skin);
+    // Draining thread: enabling restores the saved cursor images; disabling hides them and clears
+    // hovered and selected.
+    void setEnabled(bool enabled);
+    // Any thread: the twin of setEnabled (with a flush request when queued).
+    void setEnabledOnOwnerThread(bool enabled);
+    // Stores a clone (null clears).
+    void setOnClick(const ClickDelegate* delegate);
+    void setCaption(const FSharedPtr<FString>& text) { m_caption = text; }
+    void setToggleMode(bool toggle) { m_toggleMode = toggle ? 1 : 0; }
+    void setStaysSelected(bool stays) { m_staysSelected = stays ? 1 : 0; }
+    void setSelected(bool selected) { m_selected = selected ? 1 : 0; }
+    void setImageLayout(std::int32_t layout, float scale) {
+        m_imageLayout = layout;
+        m_imageScale = scale;
+    }
+    void setImageOffset(const FPoint& offset) { m_imageOffset = offset; }
+
+    // Any thread (through the object's lock off the owner thread).
+    bool isEnabled() const;
+    bool isSelected() const;
+    bool isPressed() const;
+    bool isHovered() const { return m_hovered != 0; }
+    // The skin state the button draws now (-1 without a skin).
+    int currentState() const;
+    const FButtonSkinRef& skin() const { return m_skin; }
+    const FSharedPtr<FString>& caption() const { return m_caption; }
+    // The caption's settings from the screen file, for the text label that draws it.
+    std::int32_t captionLineOption() const { return m_captionLineOption; }
+    std::int32_t captionLayoutMode() const { return m_captionLayoutMode; }
+    FPoint captionOffset() const { return m_captionOffset; }
+    // The rectangle the pointer hits: the rectangle moved by the skin's inset ratios.
+    FRect hitRect() const;
+
+    void onPointerDown(std::int32_t device, std::int32_t code, const FPoint& position) override;
+    void onPointerMove(std::int32_t device, const FPoint& position) override;
+    void onPointerLeave(std::int32_t device) override;
+    void onPointerUp(std::int32_t device, std::int32_t code, const FPoint& position) override;
+    // The 2D object's fields, then the skin id, caption text id, image layout and scale, caption
+    // settings, enabled and six navigation targets (Up, Down, Left, Right, Shift+Tab, Tab).
+    void load(FInStreambuf& in, ScreenObjectTable& table, std::vector<std::int32_t>& idList) override;
+    void onDeactivate() override;
+    void setCursorImage(std::int32_t device, const CursorRef& image) override;
+    bool hitTest(const FPoint& point) const override;
+    void draw(F2DRenderer& renderer) override;
+
+private:
+    void playStateSound(int state);
+    bool readEnabled() const { return m_enabled != 0; }
+    bool readSelected() const { return m_selected != 0; }
+    bool readPressed() const { return m_pressed != 0; }
+
+    FSharedPtr<FString> m_caption;
+    std::int32_t m_captionLineOption = 0;
+    std::int32_t m_captionLayoutMode = 0;
+    FPoint m_captionOffset;
+    std::int32_t m_imageLayout = k_layoutStretch;
+    float m_imageScale = 1.0f;
+    FPoint m_imageOffset;
+    FButtonSkinRef m_skin;
+    ClickDelegate* m_onClick = nullptr;
+    std::uint8_t m_enabled = 1;
+    std::uint8_t m_hovered = 0;
+    std::uint8_t m_selected = 0;
+    std::uint8_t m_toggleMode = 0;
+    std::uint8_t m_pressed = 0;
+    std::uint8_t m_staysSelected = 0;
+    std::array<CursorRef, k_deviceCount> m_savedCursors;
+};
+
+using FButtonWidgetRef = FSharedPtr<FButtonWidget>;

@@ -1,0 +1,11 @@
+#include "Graph/FWidgetFactory.h"
+
+#include "Graph/FButtonWidget.h"
+#include "Graph/FImageWidget.h"
+#include "Graph/FSceneGroup2D.h"
+
+void registerEngineWidgets(FWidgetFactory& factory) {
+    factory.registerType(k_typeHashGroup, &FWidgetFactory::make<FSceneGroup2D>);
+    factory.registerType(k_typeHashImage, &FWidgetFactory::make<FImageWidget>);
+    factory.registerType(k_typeHashButton, &FWidgetFactory::make<FButtonWidget>);
+}

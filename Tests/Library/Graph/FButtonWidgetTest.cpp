@@ -1,0 +1,275 @@
+#include "Graph/F2DPreparationRenderer.h"
+#include "Graph/FButtonWidget.h"
+#include "Graph/FImageWidget.h"
+#include "Graph/FScreen.h"
+#include "Graph/FScreenObjectTable.h"
+#include "Library/Graph/SceneObjectTestSupport.h"
+#include "Modules/FApplicationModule.h"
+#include "Modules/FApplicationModuleNeighbours.h"
+#include "Utilities/FMemoryStreambuf.h"
+#include "Writers/ScreenFileWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using scenetest::listener;
+
+// A 32-bit picture whose alpha at (x, y), counted from the top, is alpha(x, y).
+FImageRef picture(int width, int height, const std::function<std::uint8_t(int, int)>& alpha = {}) {
+    const auto image = FImageRef::wrap(new FImage());
+    FPixelBuffer pixels = allocatePixels(static_cast<std::size_t>(width * height * 4));
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            pixels[static_cast<std::size_t>(((height - 1 - y) * width + x) * 4 + 3)] = alpha ? alpha(x, y) : 255;
+    image->setPixels({width, height}, 9, std::move(pixels), width * 4, 1.0f);
+    return image;
+}
+
+class Screen final : public FScreen {
+public:
+    void reloadScreenFiles(std::int32_t) override {}
+};
+
+// Voices that log which of the test's sounds they are given.
+class RecordingAudio final : public FAudioService {
+public:
+    class Voice final : public FAudioVoiceHandle {
+    public:
+        explicit Voice(RecordingAudio& audio) : m_audio(audio) {}
+        void setSound(FSharedPtr<FSoundAsset> sound) override {
+            const auto found = std::find(m_audio.m_sounds.begin(), m_audio.m_sounds.end(), sound);
+            m_audio.m_played.push_back(static_cast<int>(found - m_audio.m_sounds.begin()));
+        }
+        void pause() override {}
+
+    private:
+        RecordingAudio& m_audio;
+    };
+    void createVoice(FSharedPtr<FAudioVoiceHandle>& voice) override {
+        voice = FSharedPtr<FAudioVoiceHandle>::wrap(new Voice(*this));
+    }
+    std::vector<FSharedPtr<FSoundAsset>> m_sounds;
+    std::vector<int> m_played;
+};
+
+// Keeps every image quad: which of the test's images, where, at what scale and in what colour.
+class QuadRecorder final : public F2DPreparationRenderer {
+public:
+    void drawImage(const FImageRef& image, const FImageRef&, const FRect&, const FPoint& position, float scaleX,
+                   float scaleY, std::uint32_t colour, float, int) override {
+        char line[128];
+        std::snprintf(line, sizeof line, "%dx%d at (%d,%d) scale %.2f,%.2f colour %08x", image->getSize().w,
+                      image->getSize().h, position.x, position.y, scaleX, scaleY, colour);
+        quads.push_back(line);
+    }
+    std::vector<std::string> quads;
+};
+
+class Buttons : public testing::Test {
+protected:
+    Buttons() {
+        for (int i = 0; i < 4; ++i) {
+            m_audio.m_sounds.push_back(FSharedPtr<FSoundAsset>::empty());
+            FButtonSkinState& state = m_skin->state(i);
+            state.m_mainImage = picture(10 + i, 10);  // the state shows by the image's width
+            state.m_mainTint = 0xFF102030u + static_cast<std::uint32_t>(i);
+            state.m_sound = m_audio.m_sounds[static_cast<std::size_t>(i)];
+        }
+        m_button->setRect({10, 10, 110, 60});
+        m_button->setAsset(m_skin);
+        m_screen.addChild(m_buttonRef);
+    }
+
+    // The width of the state image the button draws (10 normal ... 13 disabled).
+    int drawnState() {
+        QuadRecorder renderer;
+        m_button->draw(renderer);
+        if (renderer.quads.empty()) return -1;
+        return std::stoi(renderer.quads.back()) - 10;
+    }
+
+    FEngine m_engine;
+    FApplicationModule m_application{nullptr, true};
+    RecordingAudio m_audio;
+    Screen m_screen;
+    FButtonSkinRef m_skin = FButtonSkinRef::wrap(new FButtonSkin());
+    FButtonWidget* m_button = new FButtonWidget();
+    FSceneObject2DRef m_buttonRef = FSceneObject2DRef::wrap(m_button);
+    int m_clicks = 0;
+};
+
+void countClick(int* clicks, FButtonWidget*) { ++*clicks; }
+
+TEST_F(Buttons, APressReleasedInsideClicksWithTheStatesAndSoundsOfEachStep) {
+    const auto onClick = listener(&m_clicks, &countClick);
+    m_button->setOnClick(onClick.get());
+    EXPECT_EQ(drawnState(), FButtonSkin::k_normal);
+
+    m_button->onPointerMove(0, {20, 20});
+    EXPECT_EQ(drawnState(), FButtonSkin::k_hovered);
+    m_button->onPointerDown(0, 8, {20, 20});
+    EXPECT_EQ(drawnState(), FButtonSkin::k_pressed);
+    EXPECT_EQ(m_screen.captured(0), m_button);
+    EXPECT_EQ(m_screen.focus(), m_button);
+    m_button->onPointerMove(0, {200, 20});  // pressed, not over it
+    EXPECT_EQ(drawnState(), FButtonSkin::k_normal);
+    m_button->onPointerMove(0, {30, 30});
+    m_button->onPointerUp(0, 8, {30, 30});
+
+    EXPECT_EQ(m_clicks, 1);
+    EXPECT_FALSE(m_button->isPressed());
+    EXPECT_EQ(m_screen.captured(0), nullptr);
+    EXPECT_EQ(drawnState(), FButtonSkin::k_hovered);
+    EXPECT_EQ(m_audio.m_played, (std::vector<int>{FButtonSkin::k_hovered, FButtonSkin::k_pressed, FButtonSkin::k_normal}));
+}
+
+TEST_F(Buttons, AReleaseOutsideOrWithAnotherCodeDoesNotClick) {
+    const auto onClick = listener(&m_clicks, &countClick);
+    m_button->setOnClick(onClick.get());
+    m_button->setToggleMode(true);
+    m_button->onPointerDown(0, 8, {20, 20});
+    m_button->onPointerUp(0, 8, {500, 20});
+    EXPECT_EQ(m_clicks, 0);
+    EXPECT_FALSE(m_button->isSelected());
+
+    m_button->onPointerDown(0, 9, {20, 20});  // not a select code: no press
+    EXPECT_FALSE(m_button->isPressed());
+    m_button->onPointerDown(0, 8, {20, 20});
+    m_button->onPointerUp(0, 9, {20, 20});  // pressed stays
+    EXPECT_TRUE(m_button->isPressed());
+    EXPECT_EQ(m_clicks, 0);
+}
+
+TEST_F(Buttons, AToggleButtonFlipsAtEveryClickAndCanStaySelected) {
+    m_button->setToggleMode(true);
+    for (bool expected : {true, false, true}) {
+        m_button->onPointerDown(0, 8, {20, 20});
+        m_button->onPointerUp(0, 8, {20, 20});
+        EXPECT_EQ(m_button->isSelected(), expected);
+        EXPECT_EQ(drawnState(), expected ? FButtonSkin::k_pressed : FButtonSkin::k_hovered);
+    }
+    m_button->setStaysSelected(true);
+    m_button->onPointerDown(0, 8, {20, 20});
+    EXPECT_FALSE(m_button->isPressed());
+}
+
+TEST_F(Buttons, ADisabledButtonIgnoresPressesDrawsItsDisabledStateAndHidesItsCursors) {
+    const auto cursor = FSharedPtr<FCursor>::empty();
+    m_button->setCursorImage(1, cursor);
+    m_button->setSelected(true);
+    m_button->setEnabled(false);
+    EXPECT_FALSE(m_button->isSelected());
+    EXPECT_TRUE(m_button->cursorImage(1).isNull());
+    m_button->onPointerDown(0, 8, {20, 20});
+    EXPECT_FALSE(m_button->isPressed());
+    EXPECT_EQ(drawnState(), FButtonSkin::k_disabled);
+    EXPECT_TRUE(m_audio.m_played.empty());
+
+    m_button->setEnabled(true);
+    EXPECT_TRUE(m_button->cursorImage(1) == cursor);
+}
+
+TEST_F(Buttons, StretchedImagesDrawTheirShadowFirstAndPlacedImagesSitInTheirCell) {
+    m_skin->state(0).m_mainOffsetX = 3;
+    m_skin->state(0).m_mainOffsetY = 4;
+    m_button->setImageOffset({1, 2});
+    QuadRecorder stretched;
+    m_button->draw(stretched);
+    EXPECT_EQ(stretched.quads, (std::vector<std::string>{"10x10 at (14,16) scale 10.00,5.00 colour ff000000",
+                                                         "10x10 at (11,12) scale 10.00,5.00 colour ff102030"}));
+
+    m_button->setImageOffset({0, 0});
+    m_button->setImageLayout(8, 2.0f);  // bottom right, twice the size
+    QuadRecorder placed;
+    m_button->draw(placed);
+    EXPECT_EQ(placed.quads, (std::vector<std::string>{"10x10 at (90,40) scale 2.00,2.00 colour ff102030"}));
+}
+
+TEST_F(Buttons, TheSkinInsetsMoveTheHitArea) {
+    m_skin->m_insets = {2.0f, 0.0f, -5.0f, 0.0f};  // of a 10 x 10 image: 0.2 and -0.5 of the width
+    EXPECT_FALSE(m_button->hitTest({25, 20}));
+    EXPECT_TRUE(m_button->hitTest({30, 20}));
+    EXPECT_TRUE(m_button->hitTest({59, 20}));
+    EXPECT_FALSE(m_button->hitTest({60, 20}));
+    EXPECT_FALSE(m_button->hitTest({30, 60}));
+}
+
+TEST_F(Buttons, ButtonRecordsGiveNavigationTargetsThatKeysFollow) {
+    ScreenObjectTable table;
+    table.m_objects[77] = m_buttonRef;
+    screenfile::ButtonFields fields;
+    fields.navigation[1] = 77;  // Down
+    fields.navigation[5] = 78;  // Tab: no such object
+    screenfile::Widget record = screenfile::widget(1, screenfile::k_hashButton, 0, 0, 40, 20);
+    record.ownData = screenfile::buttonWidgetData(fields);
+    const std::string bytes = screenfile::widgetRecordBytes(record);
+    auto* other = new FButtonWidget();
+    const FSceneObject2DRef otherRef = FSceneObject2DRef::wrap(other);
+    FMemoryStreambuf in(bytes.data(), bytes.size());
+    std::vector<std::int32_t> ids;
+    other->load(in, table, ids);
+    other->resolveIds(table);
+    m_screen.addChild(otherRef);
+
+    EXPECT_EQ(other->getRect(), (FRect{0, 0, 40, 20}));
+    EXPECT_EQ(other->navigationTarget(0xE021), nullptr);
+    m_screen.setFocus(other);
+    m_screen.onKey(0xE006);
+    EXPECT_EQ(m_screen.focus(), m_button);
+}
+
+// Image widgets: the pixel under the point decides.
+class ImageWidgets : public testing::Test {
+protected:
+    FEngine m_engine;
+    FImageWidget m_widget;
+};
+
+TEST_F(ImageWidgets, AScaledImageIsTestedAtTheScaledPixel) {
+    // Opaque only in the top-left quarter of the picture.
+    const FImageRef image = picture(200, 100, [](int x, int y) { return x < 100 && y < 50 ? 255 : 0; });
+    image->setPixelHitTest(true);
+    m_widget.setImage(image, false);
+    m_widget.setRect({0, 0, 100, 50});
+    EXPECT_TRUE(m_widget.hitTest({49, 24}));
+    EXPECT_FALSE(m_widget.hitTest({50, 24}));
+    EXPECT_FALSE(m_widget.hitTest({49, 25}));
+
+    m_widget.setMirror(FImageWidget::k_mirrorTopBottom);
+    EXPECT_FALSE(m_widget.hitTest({49, 24}));
+    EXPECT_TRUE(m_widget.hitTest({49, 25}));
+    m_widget.setMirror(FImageWidget::k_mirrorBoth);
+    EXPECT_TRUE(m_widget.hitTest({50, 25}));
+
+    m_widget.setAlphaThreshold(0);
+    EXPECT_TRUE(m_widget.hitTest({99, 0}));
+    EXPECT_FALSE(m_widget.hitTest({100, 0}));
+}
+
+TEST_F(ImageWidgets, WithoutThePixelTestTheRectangleHitsAndTheWidgetHoldsAUse) {
+    const FImageRef image = picture(20, 10, [](int, int) { return 0; });
+    m_widget.setImage(image, true);
+    EXPECT_EQ(m_widget.getRect(), (FRect{0, 0, 20, 10}));
+    EXPECT_EQ(image->useCount(), 1);
+    EXPECT_TRUE(m_widget.hitTest({5, 5}));
+    m_widget.setImage(FImageRef(), false);
+    EXPECT_EQ(image->useCount(), 0);
+    EXPECT_FALSE(m_widget.hitTest({5, 5}));
+}
+
+TEST_F(ImageWidgets, ItDrawsItsImageStretchedOverItsRectangle) {
+    m_widget.setImage(picture(20, 10), false);
+    m_widget.setRect({5, 6, 45, 26});
+    m_widget.setMirror(FImageWidget::k_mirrorLeftRight);
+    QuadRecorder renderer;
+    m_widget.draw(renderer);
+    EXPECT_EQ(renderer.quads, (std::vector<std::string>{"20x10 at (5,6) scale 2.00,2.00 colour ffffffff"}));
+}
+
+}  // namespace
