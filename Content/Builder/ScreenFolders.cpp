@@ -1,0 +1,9 @@
+#include "ScreenFolders.h"
+
+#include "PackBuilder.h"
+
+namespace content {
+
+void writeScreenFolders(PackContext&) {}
+
+}  // namespace content
