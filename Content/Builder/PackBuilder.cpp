@@ -28,7 +28,9 @@ PackArchiveWriter buildPackEntries(const std::filesystem::path& fontDirectory) {
 }
 
 void buildPack(const std::filesystem::path& outputDirectory, const std::filesystem::path& fontDirectory) {
-  buildPackEntries(fontDirectory).write(outputDirectory / k_packFileName);
+  PackArchiveWriter archive = buildPackEntries(fontDirectory);
+  std::filesystem::create_directories(outputDirectory);
+  archive.write(outputDirectory / k_packFileName);
 }
 
 }  // namespace content

@@ -1,0 +1,9 @@
+#include "ScreenFileOutput.h"
+
+namespace content {
+
+void writeScreenFile(PackArchiveWriter&, const FolderPlan&) {}
+
+void writeTargetFile(PackArchiveWriter&) {}
+
+}  // namespace content
