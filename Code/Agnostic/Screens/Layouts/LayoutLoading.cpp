@@ -12,18 +12,28 @@ namespace {
                                         << " (" << entry.className << ") has no object with " << what << " " << value);
 }
 
+// A class whose member count differs from its catalogue row was built against another catalogue.
+void checkCount(const FolderCatalogue& entry, const char* what, std::size_t members, std::size_t listed) {
+    if (members != listed)
+        raiseError(beginError(F_SOURCE_TAG) << messageText(3) << u"\n\n" << entry.className << " holds "
+                                            << static_cast<long long>(members) << " " << what << " but its folder lists "
+                                            << static_cast<long long>(listed));
+}
+
 }  // namespace
 
 void resolveIds(const FolderCatalogue& entry, std::span<ObjectHandle> ids) {
     const std::vector<std::int32_t> table = idTable(entry);
+    checkCount(entry, "ids", ids.size(), table.size());
     ScreenFolderService& service = screenFolders();
-    for (std::size_t i = 0; i < ids.size() && i < table.size(); ++i) {
+    for (std::size_t i = 0; i < ids.size(); ++i) {
         ids[i] = service.findById(table[i]);
         if (ids[i].isNull() || !ids[i]) raiseMissing(entry, "id", table[i]);
     }
 }
 
 void resolveKeys(const FolderCatalogue& entry, std::span<WidgetHandle> keyed) {
+    checkCount(entry, "keyed objects", keyed.size(), static_cast<std::size_t>(entry.keyedCount));
     ScreenFolderService& service = screenFolders();
     for (std::size_t j = 0; j < keyed.size(); ++j) {
         const std::uint32_t key = objectKey(entry.folder, static_cast<std::int32_t>(j));

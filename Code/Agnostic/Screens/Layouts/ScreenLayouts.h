@@ -12,41 +12,38 @@
 
 namespace layouts {
 
-// Folder 2: the notice screen.
-class NoticeScreenLayout : public FScreen {
+// The own-folder half of a layout's language reload (the language list's objects exchanged,
+// or a plain reload without one), then the refresh of the screen's texts.
+template <std::size_t N, std::size_t M>
+void reloadOwnFolder(FScreen& screen, LayoutHandles<N, M>& layout, std::int32_t folder, std::int32_t language) {
+    const FolderCatalogue& entry = catalogueFolder(folder);
+    if (entry.languageIds.empty())
+        layout.file.reload(language);
+    else
+        reloadLanguageObjects(layout.file, entry, layout.ids, language);
+    screenFolders().refreshText(screen);
+}
+
+// A layout directly over FScreen without buttons or asset sets.
+template <std::int32_t Folder, std::size_t IdCount, std::size_t KeyedCount>
+class PlainScreenLayout : public FScreen {
 public:
-    static constexpr std::int32_t k_folder = 2;
-    NoticeScreenLayout();
-    ~NoticeScreenLayout() override;
-    void reloadScreenFiles(std::int32_t language) override;
+    static constexpr std::int32_t k_folder = Folder;
+    PlainScreenLayout() { loadLayoutFolder(m_layout, this, catalogueFolder(Folder), screenFolders().screenLanguage()); }
+    void reloadScreenFiles(std::int32_t language) override { reloadOwnFolder(*this, m_layout, Folder, language); }
 
 protected:
-    LayoutHandles<2, 1> m_layout;
+    LayoutHandles<IdCount, KeyedCount> m_layout;
 };
+
+// Folder 2: the notice screen.
+class NoticeScreenLayout : public PlainScreenLayout<2, 2, 1> {};
 
 // Folder 3: the timeout screen.
-class TimeoutScreenLayout : public FScreen {
-public:
-    static constexpr std::int32_t k_folder = 3;
-    TimeoutScreenLayout();
-    ~TimeoutScreenLayout() override;
-    void reloadScreenFiles(std::int32_t language) override;
-
-protected:
-    LayoutHandles<2, 1> m_layout;
-};
+class TimeoutScreenLayout : public PlainScreenLayout<3, 2, 1> {};
 
 // Folder 4: the logo screen (the logo image, the logo picture object, the logo frame object).
-class LogoScreenLayout : public FScreen {
-public:
-    static constexpr std::int32_t k_folder = 4;
-    LogoScreenLayout();
-    ~LogoScreenLayout() override;
-    void reloadScreenFiles(std::int32_t language) override;
-
-protected:
-    LayoutHandles<2, 2> m_layout;
-};
+class LogoScreenLayout : public PlainScreenLayout<4, 2, 2> {};
 
 // Folder 8: the loading screen, with the shared texts.
 class LoadingScreenLayout : public FScreen, public SharedTextSet {
@@ -77,15 +74,6 @@ protected:
 };
 
 // Folder 19: the opening movie (the movie, its sound track and one more object).
-class OpeningMovieLayout : public FScreen {
-public:
-    static constexpr std::int32_t k_folder = 19;
-    OpeningMovieLayout();
-    ~OpeningMovieLayout() override;
-    void reloadScreenFiles(std::int32_t language) override;
-
-protected:
-    LayoutHandles<3, 0> m_layout;
-};
+class OpeningMovieLayout : public PlainScreenLayout<19, 3, 0> {};
 
 }  // namespace layouts
