@@ -2,6 +2,8 @@
 //   content_builder <output directory> <font directory>
 #include "PackBuilder.h"
 
+#include <cairo.h>
+
 #include <exception>
 #include <iostream>
 
@@ -12,6 +14,7 @@ int main(int argc, char** argv) {
   }
   try {
     content::buildPack(argv[1], argv[2]);
+    cairo_debug_reset_static_data();
   } catch (const std::exception& e) {
     std::cerr << "content_builder: " << e.what() << "\n";
     return 1;
