@@ -7,6 +7,8 @@
 #include "PackBuilder.h"
 #include "ScreenFileOutput.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <map>
 #include <stdexcept>
@@ -239,6 +241,19 @@ PlannedSkin addSkin(PackContext& context, FolderPlan& plan, ExtraIds& extra, std
   return skin;
 }
 
+// Keyed objects of the small screens that get a place of their own instead of a grid slot.
+struct Placement2D {
+  std::int32_t folder, index;
+  int x, y, width, height;
+};
+constexpr Placement2D k_placements[] = {
+    {2, 0, 160, 150, 480, 160},  // the notice screen's logo
+    {3, 0, 240, 200, 320, 200},  // the timeout screen's panel
+    {4, 0, 160, 220, 480, 160},  // the logo picture
+    {4, 1, 140, 200, 520, 200},  // the logo frame
+    {8, 0, 368, 268, 64, 64},    // the loading animation
+};
+
 PlannedWidget widget(std::uint32_t key, std::uint32_t hash, int x, int y, int width, int height) {
   PlannedWidget w;
   w.key = key;
@@ -300,12 +315,11 @@ void planWidgets(const FolderCatalogue& entry, FolderPlan& plan, ExtraIds& extra
   std::size_t nextPicture = 0, nextText = 0;
   for (int j = buttons; j < entry.keyedCount; ++j) {
     const std::uint32_t hash = entry.widgetHash(j);
-    PlannedWidget w = widget(key(j), hash, 0, 0, 0, 0);
-    w.x = static_cast<std::int16_t>(40 + (slot % 8) * 60);
-    w.y = static_cast<std::int16_t>(100 + (slot / 8) * 60);
-    w.width = 52; w.height = 52;
+    PlannedWidget w = widget(key(j), hash, 40 + (slot % 8) * 60, 100 + (slot / 8) * 60, 52, 52);
     w.visible = slot < 24;
     ++slot;
+    for (const Placement2D& p : k_placements)
+      if (p.folder == entry.folder && p.index == j) w = widget(key(j), hash, p.x, p.y, p.width, p.height);
     if (hash == layouts::k_hashImage && !pictures.empty()) {
       w.image = pictures[nextPicture++ % pictures.size()];
     } else if (hash == layouts::k_hashText || hash == layouts::k_hashTextEntry) {
@@ -314,6 +328,10 @@ void planWidgets(const FolderCatalogue& entry, FolderPlan& plan, ExtraIds& extra
       w.font = fonts.ids[k_fontBody];
     }
     plan.widgets.push_back(w);
+  }
+  if (entry.folder == 4) {  // the frame is drawn behind the logo
+    const auto logo = std::find_if(plan.widgets.begin(), plan.widgets.end(), [&](const PlannedWidget& w) { return w.key == key(0); });
+    if (logo != plan.widgets.end() && logo + 1 != plan.widgets.end()) std::iter_swap(logo, logo + 1);
   }
 }
 
