@@ -4,7 +4,7 @@
 // extension has no player.
 #pragma once
 
-#include "Graph/FAsset.h"
+#include "Images/FAsset.h"
 #include "Utilities/FMemory.h"
 
 #include <memory>
