@@ -1,14 +1,10 @@
 #include "FontFiles.h"
 
-#if __has_include("Writers/FontFileWriter.h")
 #include "Writers/FontFileWriter.h"
-#define CONTENT_HAS_FONT_WRITER 1
-#endif
 
 namespace content {
 
 std::vector<std::uint8_t> fontFileBytes(const GlyphAtlas& atlas, const std::string& name) {
-#ifdef CONTENT_HAS_FONT_WRITER
   FontFile font;
   font.name = name;
   font.divisor = 1;
@@ -29,11 +25,6 @@ std::vector<std::uint8_t> fontFileBytes(const GlyphAtlas& atlas, const std::stri
   for (const KerningPair& k : atlas.kerning) font.kerning.push_back({k.first, k.second, k.value});
   font.atlas = {atlas.width, atlas.height, 1, atlas.coverage};
   return writeFontFile(font);
-#else
-  (void)atlas;
-  (void)name;
-  return {};
-#endif
 }
 
 }  // namespace content
