@@ -44,6 +44,13 @@ class Canvas {
       : m_surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height)), m_cr(cairo_create(m_surface)) {
     if (cairo_status(m_cr) != CAIRO_STATUS_SUCCESS) throw std::runtime_error("content art: Cairo failed to start");
     cairo_set_antialias(m_cr, CAIRO_ANTIALIAS_GOOD);
+    // Text outlines unhinted with grey antialiasing, whatever the machine's font settings.
+    cairo_font_options_t* options = cairo_font_options_create();
+    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+    cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
+    cairo_set_font_options(m_cr, options);
+    cairo_font_options_destroy(options);
   }
   ~Canvas() {
     cairo_destroy(m_cr);
@@ -129,9 +136,7 @@ Palette paletteFor(int index) {
   return k_palettes[((index % n) + n) % n];
 }
 
-Painter::Painter(const FontFaces& faces) : m_regular(cairoFace(faces.regular())), m_bold(cairoFace(faces.bold())) {
-  // Hinting would tie the drawn outlines to the FreeType build's defaults; keep them plain.
-}
+Painter::Painter(const FontFaces& faces) : m_regular(cairoFace(faces.regular())), m_bold(cairoFace(faces.bold())) {}
 
 Painter::~Painter() {
   cairo_font_face_destroy(m_bold);

@@ -15,6 +15,7 @@ extern "C" {
 #include <lualib.h>
 }
 
+#include <cstdlib>
 #include <filesystem>
 #include <set>
 
@@ -29,6 +30,9 @@ TEST(PackBuilder, TwoBuildsGiveTheSameArchive) {
   const std::string a = testsupport::readFile(dir.path() / "a.zip");
   ASSERT_GT(a.size(), 1000u);
   EXPECT_TRUE(a == testsupport::readFile(dir.path() / "b.zip"));
+  // Info-ZIP agrees that the archive is whole.
+  const std::string test = "unzip -tqq '" + (dir.path() / "a.zip").string() + "'";
+  EXPECT_EQ(std::system(test.c_str()), 0);
 }
 
 TEST(PackBuilder, ThePackBesideTheProgramHoldsEveryFolderAndStaysSmall) {
