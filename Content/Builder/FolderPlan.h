@@ -26,7 +26,8 @@ struct PlannedAsset {
   bool deferred = false;  // loads on first use rather than with the folder
 };
 
-// A button skin: the four looks (normal, pressed, hovered, disabled) and the caption's font.
+// A button skin: the four looks (normal, pressed, hovered, disabled), and the font its captions
+// are meant to use (the skin record has no field for it yet; the folder carries the font).
 struct PlannedSkin {
   std::int32_t id;
   std::array<std::int32_t, 4> looks;

@@ -79,7 +79,6 @@ screenfile::Asset skinRecord(const PlannedSkin& skin) {
   for (int s = 0; s < 4; ++s) {
     states[s].image = static_cast<std::int16_t>(skin.looks[s]);
     for (std::uint8_t& byte : states[s].tint) byte = 255;  // drawn as painted
-    states[s].third = static_cast<std::int16_t>(skin.font);  // the caption's font
   }
   const std::int16_t insets[4] = {0, 0, 0, 0};
   screenfile::Asset a;
