@@ -18,10 +18,12 @@
 #include "Modules/FZLibModule.h"
 #include "Modules/FZipModule.h"
 #include "Utilities/FLog.h"
+#include "Video/FVideoPlayers.h"
 
 void createModules(FEngine& engine, const FSharedPtr<FString>& commandLine) {
     // The order is fixed; start groups, not this order, decide when each module starts. Rows
     // whose module is not built yet are kept as comments at their place.
+    installVideoPlayers();  // the video loaders' assets pick their players from these
     //  1 network module (start group 7)
     engine.addModule(new FZipModule);  // 2, group 11
     engine.addModule(new FTimerModule);  // 3, group 1
