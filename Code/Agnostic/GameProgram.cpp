@@ -4,6 +4,7 @@
 #include "Modules/FAssetLoader.h"
 #include "Modules/FDebugLinkModule.h"
 #include "Modules/FEngine.h"
+#include "Modules/FFontAssetLoader.h"
 #include "Modules/FFileModule.h"
 #include "Modules/FGraphDX9Module.h"
 #include "Modules/FIdleModule.h"
@@ -35,7 +36,7 @@ void createModules(FEngine& engine, const FSharedPtr<FString>& commandLine) {
     //  9 music asset loader (9)
     engine.addModule(new FInputModule);  // 10, group 19
     engine.addModule(new ImageAssetLoader(ImageAssetLoader::k_jpeg));  // 11, group 9
-    // 12 font loader (9)
+    engine.addModule(new FontAssetLoader());  // 12, group 9
     // 13 online world (19)
     // 14 screens (15)
     engine.addModule(new FZLibModule);  // 15, group 9

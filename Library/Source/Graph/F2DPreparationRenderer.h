@@ -5,6 +5,7 @@
 #pragma once
 
 #include "Graph/F2DRenderer.h"
+#include "Graph/FFont.h"
 
 class F2DPreparationRenderer : public F2DRenderer {
 public:
@@ -16,7 +17,10 @@ public:
     void setBlendMode(int) override {}
     void drawImage(const FImageRef&, const FImageRef&, const FRect&, const FPoint&, float, float, std::uint32_t, float,
                    int) override {}
-    void drawText(const FSharedPtr<FFont>&, FTextLine&, int, const FPoint&, int) override {}
+    // Loads the font the line is drawn with.
+    void drawText(const FSharedPtr<FFont>& font, FTextLine&, int, const FPoint&, int) override {
+        if (font) font->ensureLoaded();
+    }
     void setTransform(std::uint32_t, const D3DMATRIX*) override {}
     void drawSortedItem(F3DRenderItem*) override {}
     void drawItem(F3DRenderItem*) override {}

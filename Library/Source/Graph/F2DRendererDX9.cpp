@@ -1,6 +1,7 @@
 #include "Graph/F2DRendererDX9.h"
 
 #include "Direct3D9/D3D9.h"
+#include "Graph/FFont.h"
 #include "Graph/FMaterialDX9.h"
 #include "Modules/FGraphDX9Module.h"
 
@@ -176,6 +177,37 @@ void F2DRendererDX9::drawImage(const FImageRef& image, const FImageRef&, const F
     }
     d->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, static_cast<UINT>(quad.polygon.count() - 2), vertices.data(),
                        sizeof(TexturedVertex));
+}
+
+void F2DRendererDX9::drawText(const FSharedPtr<FFont>& font, FTextLine& line, int, const FPoint& position,
+                              int characterLimit) {
+    if (!font || !device()) return;
+    font->ensureLoaded();
+    GlyphQuadList list;
+    list.quads.reserve(static_cast<std::size_t>(line.textLength()));
+    void* const context = line.drawContext;
+    line.drawContext = &list;
+    try {
+        FFont::drawLine({static_cast<float>(position.x), static_cast<float>(position.y)}, line, *font,
+                        [this](const FGlyphDraw& glyph) { drawGlyph(glyph); }, characterLimit);
+    } catch (...) {
+        line.drawContext = context;
+        throw;
+    }
+    line.drawContext = context;
+    finishGlyphQuads(list);
+    drawGlyphQuads(list);
+}
+
+void F2DRendererDX9::drawGlyph(const FGlyphDraw& glyph) {
+    auto* list = static_cast<GlyphQuadList*>(glyph.drawContext);
+    if (!list || !glyph.atlas || !*glyph.atlas) return;
+    if ((*glyph.atlas)->getSource()) {
+        clipGlyphQuad(drawStates(), resolveImage(*glyph.atlas), *glyph.atlasRect, glyph.corner, glyph.scale, glyph.colour,
+                      *list);
+    } else {
+        clipGlyphQuad(drawStates(), *glyph.atlas, *glyph.atlasRect, glyph.corner, glyph.scale, glyph.colour, *list);
+    }
 }
 
 void F2DRendererDX9::drawGlyphQuads(const GlyphQuadList& list) {

@@ -34,9 +34,12 @@ public:
     // none.
     void drawImage(const FImageRef& image, const FImageRef& second, const FRect& source, const FPoint& position,
                    float scaleX, float scaleY, std::uint32_t colour, float rotation, int mirror) override;
-    // Text needs the font's glyph layout, which this renderer does not have yet: nothing is drawn.
-    void drawText(const FSharedPtr<FFont>&, FTextLine&, int, const FPoint&, int) override {}
-    void drawGlyph(const FGlyphDraw&) override {}
+    // A laid-out line from position: the font is loaded first, every glyph is clipped through the
+    // draw states into a quad, and the quads go to the device as one triangle list per atlas.
+    void drawText(const FSharedPtr<FFont>& font, FTextLine& line, int unused, const FPoint& position,
+                  int characterLimit) override;
+    // Clips one glyph into the quad list that drawText keeps in the line's draw context.
+    void drawGlyph(const FGlyphDraw& glyph) override;
     // The device part of drawing text: the glyph quads placed by clipGlyphQuad, one triangle list
     // per atlas image (in the order the images first occur), every quad once.
     void drawGlyphQuads(const GlyphQuadList& list);

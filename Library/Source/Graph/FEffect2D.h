@@ -20,14 +20,6 @@
 
 class FSceneObject2D;
 
-// Orders shared handles by their holders, so that a set holds each handle once.
-struct FHandleOrder {
-    template <class T>
-    bool operator()(const FSharedPtr<T>& a, const FSharedPtr<T>& b) const {
-        return a.holder() < b.holder();
-    }
-};
-
 class FEffect2D : public FGraphSceneObjectBase {
 public:
     using Listener = FSharedPtr<FDelegate<void()>>;

@@ -198,6 +198,14 @@ bool operator==(const FSharedPtr<T>& a, const FSharedPtr<U>& b) noexcept {
     return a.holder() == b.holder();
 }
 
+// Orders shared handles by their holders, so that a set holds each handle once.
+struct FHandleOrder {
+    template <class T>
+    bool operator()(const FSharedPtr<T>& a, const FSharedPtr<T>& b) const {
+        return a.holder() < b.holder();
+    }
+};
+
 // A new T in the engine heap, held by a new holder; null when the heap has no memory.
 template <class T, class... Args>
 FSharedPtr<T> makeSharedPtr(Args&&... args) {
