@@ -16,7 +16,7 @@
 // it is changed only by its loader.
 #pragma once
 
-#include "Graph/FAsset.h"
+#include "Images/FAsset.h"
 #include "Graph/FPoint.h"
 #include "Graph/FRect.h"
 #include "Images/FImage.h"
