@@ -12,7 +12,8 @@
 
 namespace testsupport {
 
-inline std::string engineError(const std::function<void()>& f) {
+// The whole text of the box, header and source tag included.
+inline std::string engineErrorBox(const std::function<void()>& f) {
     FErrorReporter& reporter = FErrorReporter::instance();
     reporter.resetForTest();
     std::string shown = "<no error>";
@@ -23,6 +24,11 @@ inline std::string engineError(const std::function<void()>& f) {
     }
     reporter.setMessageBoxForTest(nullptr);
     reporter.resetForTest();
+    return shown;
+}
+
+inline std::string engineError(const std::function<void()>& f) {
+    const std::string shown = engineErrorBox(f);
     return shown.substr(0, shown.find("\n\n"));
 }
 

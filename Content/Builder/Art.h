@@ -1,0 +1,59 @@
+// The pack's placeholder pictures, drawn with Cairo: gradients, rounded panels, buttons in
+// their four states, the product logo, icons and frame pieces. Every picture depends only on
+// its arguments, so the pack comes out the same on every build.
+#pragma once
+
+#include "FontFaces.h"
+#include "Writers/ImageFileWriter.h"
+
+#include <cstdint>
+#include <string>
+
+typedef struct _cairo_font_face cairo_font_face_t;
+
+namespace content {
+
+// A colour scheme: the two ends of a gradient and an accent.
+struct Palette {
+  std::uint32_t top;
+  std::uint32_t bottom;
+  std::uint32_t accent;
+};
+
+// The scheme of a folder or a picture number: a small fixed set chosen by index.
+Palette paletteFor(int index);
+
+enum class ButtonState { Normal, Pressed, Hovered, Disabled };
+
+class Painter {
+ public:
+  explicit Painter(const FontFaces& faces);
+  ~Painter();
+  Painter(const Painter&) = delete;
+  Painter& operator=(const Painter&) = delete;
+
+  // A full backdrop with an optional heading drawn near its top.
+  RgbaPicture backdrop(int width, int height, const Palette& palette, const std::string& heading) const;
+  // A translucent rounded panel with a rim.
+  RgbaPicture panel(int width, int height, const Palette& palette) const;
+  // One state of a button's face (the caption is drawn by the button, not here).
+  RgbaPicture buttonFace(int width, int height, ButtonState state, const Palette& palette) const;
+  // The product name in large type with a glow, on a transparent ground.
+  RgbaPicture logo(int width, int height) const;
+  // A rounded tile with a short label (two or three letters) in its middle.
+  RgbaPicture icon(int size, const Palette& palette, const std::string& label) const;
+  // A round face with hair of the colour its name asks for ("blk", "brw", "ora", "yel").
+  RgbaPicture headIcon(int size, const std::string& name) const;
+  // Piece k (0 to 8, rows of three) of a nine-slice frame of `size` x `size` pixels per piece.
+  RgbaPicture framePiece(int piece, int size, const Palette& palette) const;
+  // A check box look: a rounded box, with a tick when `ticked`.
+  RgbaPicture checkBox(int size, bool ticked, const Palette& palette) const;
+  // One frame of an animation: a ring of dots with the lit dot at `frame` of `frames`.
+  RgbaPicture spinnerFrame(int size, int frame, int frames, const Palette& palette) const;
+
+ private:
+  cairo_font_face_t* m_regular;
+  cairo_font_face_t* m_bold;
+};
+
+}  // namespace content

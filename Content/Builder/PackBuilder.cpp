@@ -1,0 +1,36 @@
+#include "PackBuilder.h"
+
+#include "ParamsScript.h"
+#include "ScreenFolders.h"
+
+namespace content {
+namespace {
+
+void writeParams(PackContext& context) { context.archive.add("Scripts/params.lua", paramsScript()); }
+
+}  // namespace
+
+const std::vector<PackStep>& packSteps() {
+  static const std::vector<PackStep> steps = {
+      {"tunables script", writeParams},
+      {"screen folders", writeScreenFolders},
+  };
+  return steps;
+}
+
+PackArchiveWriter buildPackEntries(const std::filesystem::path& fontDirectory) {
+  PackArchiveWriter archive;
+  const FontFaces faces(fontDirectory);
+  const Painter painter(faces);
+  PackContext context{archive, faces, painter};
+  for (const PackStep& step : packSteps()) step.run(context);
+  return archive;
+}
+
+void buildPack(const std::filesystem::path& outputDirectory, const std::filesystem::path& fontDirectory) {
+  PackArchiveWriter archive = buildPackEntries(fontDirectory);
+  std::filesystem::create_directories(outputDirectory);
+  archive.write(outputDirectory / k_packFileName);
+}
+
+}  // namespace content

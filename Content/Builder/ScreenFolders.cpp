@@ -1,0 +1,404 @@
+#include "ScreenFolders.h"
+
+#include "FolderPlan.h"
+#include "FontFiles.h"
+#include "GlyphAtlas.h"
+#include "LayoutCatalogue.h"
+#include "PackBuilder.h"
+#include "ScreenFileOutput.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <map>
+#include <stdexcept>
+
+namespace content {
+namespace {
+
+using layouts::FolderCatalogue;
+using layouts::ObjectKind;
+
+constexpr int k_screenWidth = 800;
+constexpr int k_screenHeight = 600;
+constexpr int k_iconSize = 64;
+constexpr int k_framePieceSize = 24;
+constexpr std::int32_t k_extraIdBase = 8000;
+constexpr std::int32_t k_extraIdsPerFolder = 60;
+constexpr std::int32_t k_extraKeyBase = 0x8000;  // keys of widgets no class holds
+
+const char* const k_languageTags[k_languageCount] = {"", "[fr] ", "[it] ", "[de] ", "[es] ", "[pl] ", "[ru] ", "[cs] "};
+
+// Hands out the ids of objects that no class holds (fonts, skins and their looks, captions):
+// a block of its own per folder, above every id the catalogue lists.
+class ExtraIds {
+ public:
+  explicit ExtraIds(std::int32_t folder) : m_next(k_extraIdBase + folder * k_extraIdsPerFolder), m_end(m_next + k_extraIdsPerFolder) {}
+  std::int32_t next() {
+    if (m_next >= m_end) throw std::logic_error("content builder: a folder ran out of extra object ids");
+    return m_next++;
+  }
+
+ private:
+  std::int32_t m_next;
+  std::int32_t m_end;
+};
+
+// "onOptionsDoneClicked" -> "Options Done", "nextStep" -> "Next Step".
+std::string captionOf(const std::string& operation) {
+  std::string core = operation;
+  if (core.rfind("on", 0) == 0 && core.size() > 2 && std::isupper(static_cast<unsigned char>(core[2]))) core = core.substr(2);
+  const std::string clicked = "Clicked";
+  if (core.size() > clicked.size() && core.compare(core.size() - clicked.size(), clicked.size(), clicked) == 0)
+    core.resize(core.size() - clicked.size());
+  std::string out;
+  for (std::size_t i = 0; i < core.size(); ++i) {
+    const char c = core[i];
+    const bool boundary = i > 0 && (std::isupper(static_cast<unsigned char>(c)) ||
+                                    (std::isdigit(static_cast<unsigned char>(c)) && !std::isdigit(static_cast<unsigned char>(core[i - 1]))));
+    if (boundary) out += ' ';
+    out += i == 0 ? static_cast<char>(std::toupper(static_cast<unsigned char>(c))) : c;
+  }
+  return out;
+}
+
+// "NoticeScreenLayout" -> "Notice Screen".
+std::string screenTitle(const FolderCatalogue& entry) {
+  std::string name = entry.className;
+  for (const char* suffix : {"Layout", "Assets", "Set"}) {
+    const std::string s = suffix;
+    if (name.size() > s.size() && name.compare(name.size() - s.size(), s.size(), s) == 0) {
+      name.resize(name.size() - s.size());
+      break;
+    }
+  }
+  return captionOf(name);
+}
+
+PlannedText translated(std::int32_t id, const std::string& english) {
+  PlannedText text{id, {}};
+  for (int l = 0; l < k_languageCount; ++l) text.strings[l] = k_languageTags[l] + english;
+  return text;
+}
+
+std::string englishText(const FolderCatalogue& entry, std::int32_t id) {
+  for (const layouts::NameTableRow& row : layouts::sharedTextNames())
+    if (row.value == id) {
+      const std::string name = row.name;
+      return "Biography: " + captionOf(name.substr(name.find('_') + 1));
+    }
+  return screenTitle(entry) + " text " + std::to_string(id);
+}
+
+std::string twoLetters(std::int32_t id) {
+  std::string s;
+  s += static_cast<char>('A' + id % 26);
+  s += static_cast<char>('a' + (id / 26) % 26);
+  return s;
+}
+
+// What the builder draws for a picture of the catalogue.
+enum class PictureRole { Backdrop, Logo, Panel, PlacedBanner, FramePiece, Spinner, Square, HeadIcon, ClothingIcon, Icon };
+
+PictureRole roleOf(const FolderCatalogue& entry, std::int32_t id, bool firstPicture) {
+  switch (entry.folder) {
+    case 2: return id == 7433 ? PictureRole::Logo : PictureRole::Backdrop;
+    case 3: return id == 7193 ? PictureRole::Panel : PictureRole::Backdrop;
+    case 4: return id == 3236 ? PictureRole::Logo : PictureRole::Panel;
+    case 5:
+      if (id >= 6898 && id <= 6944) return PictureRole::Square;
+      if (id == 6742 || id == 6743) return PictureRole::Backdrop;
+      return PictureRole::Icon;
+    case 6:
+      if (id >= 7270 && id <= 7278) return PictureRole::FramePiece;
+      return PictureRole::Icon;
+    case 8: return id == 3222 ? PictureRole::Backdrop : PictureRole::Spinner;
+    case 11: return PictureRole::HeadIcon;
+    case 12:
+      if (id >= 3223 && id <= 3231) return PictureRole::FramePiece;
+      return PictureRole::Panel;
+    case 15: return id == 7179 ? PictureRole::PlacedBanner : PictureRole::Backdrop;
+    case 20: return PictureRole::ClothingIcon;
+    default: break;
+  }
+  const bool owned = entry.family == layouts::Family::ScreenLayout;
+  if ((owned || entry.folder == 16) && firstPicture) return PictureRole::Backdrop;
+  if (entry.folder == 19 || entry.folder == 16) return PictureRole::Backdrop;
+  return PictureRole::Icon;
+}
+
+const char* iconName(const FolderCatalogue& entry, std::int32_t id) {
+  const auto table = entry.nameTable ? entry.nameTable() : std::span<const layouts::NameTableRow>();
+  for (const auto& row : table)
+    if (row.name && row.value == id) return row.name;
+  return nullptr;
+}
+
+std::string clothingLabel(const std::string& name) {
+  if (name.find("_top_") != std::string::npos) return "Top";
+  if (name.find("_bot_") != std::string::npos) return "Bot";
+  if (name.find("_foot_") != std::string::npos) return "Ft";
+  if (name.find("_eyes_") != std::string::npos) return "Eye";
+  return "Hr";
+}
+
+// Draws one picture and adds its file; returns the entry name.
+std::string addPicture(PackContext& context, const FolderCatalogue& entry, std::int32_t id, PictureRole role) {
+  const Painter& p = context.painter;
+  const Palette palette = paletteFor(entry.folder);
+  auto png = [&](const RgbaPicture& picture) {
+    const std::string name = numberedEntry(entry.folder, id, "png");
+    context.archive.add(name, encodePng(picture));
+    return name;
+  };
+  switch (role) {
+    case PictureRole::Backdrop: {
+      const std::string name = numberedEntry(entry.folder, id, "jpg");
+      context.archive.add(name, encodeJpeg(p.backdrop(k_screenWidth, k_screenHeight, palette, "")));
+      return name;
+    }
+    case PictureRole::PlacedBanner: {
+      // A banner placed 200 pixels up from the bottom of a full-screen picture.
+      const std::string name = numberedEntry(entry.folder, id, "jpg");
+      std::vector<std::uint8_t> bytes = encodeJpeg(p.backdrop(k_screenWidth, 120, paletteFor(entry.folder + 1), "Glintmoor"));
+      const std::vector<std::uint8_t> trailer = placementTrailer({0, 200, k_screenWidth, k_screenHeight});
+      bytes.insert(bytes.end(), trailer.begin(), trailer.end());
+      context.archive.add(name, std::move(bytes));
+      return name;
+    }
+    case PictureRole::Panel: {
+      const std::string name = numberedEntry(entry.folder, id, "j32");
+      context.archive.add(name, encodeJ32(p.panel(320, 200, palette)));
+      return name;
+    }
+    case PictureRole::Logo: return png(p.logo(480, 160));
+    case PictureRole::FramePiece: {
+      const std::int32_t first = entry.folder == 6 ? 7270 : 3223;
+      return png(p.framePiece(id - first, k_framePieceSize, palette));
+    }
+    case PictureRole::Spinner: return png(p.spinnerFrame(k_iconSize, id % 8, 8, palette));
+    case PictureRole::Square: return png(p.icon(k_iconSize, paletteFor(id), "$" + std::to_string(id % 46)));
+    case PictureRole::HeadIcon: return png(p.headIcon(k_iconSize, iconName(entry, id)));
+    case PictureRole::ClothingIcon: return png(p.icon(k_iconSize, paletteFor(id), clothingLabel(iconName(entry, id))));
+    case PictureRole::Icon: return png(p.icon(k_iconSize, paletteFor(id), twoLetters(id)));
+  }
+  throw std::logic_error("content builder: unknown picture role");
+}
+
+// The fonts every folder with texts carries, by role.
+struct FontSpec {
+  int pixelSize;
+  bool bold;
+};
+constexpr FontSpec k_fontSpecs[] = {{16, false}, {22, true}, {36, true}};
+enum FontRole { k_fontBody = 0, k_fontCaption = 1, k_fontTitle = 2 };
+
+class FontCache {
+ public:
+  explicit FontCache(const FontFaces& faces) : m_faces(faces) {}
+  const std::vector<std::uint8_t>& file(int role) {
+    auto found = m_files.find(role);
+    if (found != m_files.end()) return found->second;
+    const FontSpec spec = k_fontSpecs[role];
+    const GlyphAtlas atlas = rasteriseAtlas(spec.bold ? m_faces.bold() : m_faces.regular(), spec.pixelSize,
+                                            placeholderCharacters());
+    return m_files[role] = fontFileBytes(atlas, spec.bold ? "DejaVu Sans Bold" : "DejaVu Sans");
+  }
+
+ private:
+  const FontFaces& m_faces;
+  std::map<int, std::vector<std::uint8_t>> m_files;
+};
+
+struct FolderFonts {
+  std::array<std::int32_t, 3> ids{};
+};
+
+FolderFonts addFonts(PackContext& context, FontCache& cache, FolderPlan& plan, ExtraIds& extra) {
+  FolderFonts fonts;
+  for (int role = 0; role < 3; ++role) {
+    const std::int32_t id = extra.next();
+    const std::string name = numberedEntry(plan.folder, id, "fnt");
+    context.archive.add(name, cache.file(role));
+    plan.assets.push_back({id, PlannedAssetKind::Font, name});
+    fonts.ids[role] = id;
+  }
+  return fonts;
+}
+
+PlannedSkin addSkin(PackContext& context, FolderPlan& plan, ExtraIds& extra, std::int32_t id, std::int32_t font,
+                    int width, int height) {
+  PlannedSkin skin{id, {}, font};
+  const ButtonState states[4] = {ButtonState::Normal, ButtonState::Pressed, ButtonState::Hovered, ButtonState::Disabled};
+  for (int s = 0; s < 4; ++s) {
+    const std::int32_t look = extra.next();
+    const std::string name = numberedEntry(plan.folder, look, "png");
+    context.archive.add(name, encodePng(context.painter.buttonFace(width, height, states[s], paletteFor(plan.folder))));
+    plan.assets.push_back({look, PlannedAssetKind::Image, name});
+    skin.looks[s] = look;
+  }
+  plan.skins.push_back(skin);
+  return skin;
+}
+
+// Keyed objects of the small screens that get a place of their own instead of a grid slot.
+struct Placement2D {
+  std::int32_t folder, index;
+  int x, y, width, height;
+};
+constexpr Placement2D k_placements[] = {
+    {2, 0, 160, 150, 480, 160},  // the notice screen's logo
+    {3, 0, 240, 200, 320, 200},  // the timeout screen's panel
+    {4, 0, 160, 220, 480, 160},  // the logo picture
+    {4, 1, 140, 200, 520, 200},  // the logo frame
+    {8, 0, 368, 268, 64, 64},    // the loading animation
+};
+
+PlannedWidget widget(std::uint32_t key, std::uint32_t hash, int x, int y, int width, int height) {
+  PlannedWidget w;
+  w.key = key;
+  w.typeHash = hash;
+  w.x = static_cast<std::int16_t>(x);
+  w.y = static_cast<std::int16_t>(y);
+  w.width = static_cast<std::int16_t>(width);
+  w.height = static_cast<std::int16_t>(height);
+  return w;
+}
+
+// The widgets of a folder that an owner screen reads: a full-screen backdrop, the title, the
+// buttons in a column or a grid, then the other keyed objects on a grid.
+void planWidgets(const FolderCatalogue& entry, FolderPlan& plan, ExtraIds& extra, const FolderFonts& fonts,
+                 std::int32_t backdrop, std::int32_t buttonSkin, const std::vector<std::int32_t>& pictures,
+                 const std::vector<std::int32_t>& texts) {
+  std::uint32_t extraKey = k_extraKeyBase;
+  auto key = [&](std::int32_t index) { return layouts::objectKey(entry.folder, index); };
+  if (backdrop) {
+    PlannedWidget w = widget(key(extraKey++), layouts::k_hashImage, 0, 0, k_screenWidth, k_screenHeight);
+    w.image = backdrop;
+    plan.widgets.push_back(w);
+  }
+  {
+    const std::int32_t title = extra.next();
+    plan.texts.push_back(translated(title, screenTitle(entry)));
+    PlannedWidget w = widget(key(extraKey++), layouts::k_hashText, 40, 24, k_screenWidth - 80, 48);
+    w.text = title;
+    w.font = fonts.ids[k_fontTitle];
+    plan.widgets.push_back(w);
+  }
+  if (entry.folder == 2) {  // the notice screen's message
+    const std::int32_t body = extra.next();
+    plan.texts.push_back(translated(body, "This is placeholder content built from source. Click to continue."));
+    PlannedWidget w = widget(key(extraKey++), layouts::k_hashText, 80, 420, k_screenWidth - 160, 40);
+    w.text = body;
+    w.font = fonts.ids[k_fontBody];
+    plan.widgets.push_back(w);
+  }
+
+  const int buttons = entry.buttonCount();
+  for (int j = 0; j < buttons; ++j) {
+    const std::int32_t caption = extra.next();
+    plan.texts.push_back(translated(caption, captionOf(entry.buttons[static_cast<std::size_t>(j)])));
+    PlannedWidget w = widget(key(j), layouts::k_hashButton, 0, 0, 0, 0);
+    if (buttons <= 8) {
+      w.x = 560; w.y = static_cast<std::int16_t>(110 + j * 56); w.width = 200; w.height = 48;
+    } else {
+      w.x = static_cast<std::int16_t>(30 + (j % 4) * 190); w.y = static_cast<std::int16_t>(330 + (j / 4) * 50);
+      w.width = 180; w.height = 44;
+    }
+    w.skin = buttonSkin;
+    w.text = caption;
+    w.font = fonts.ids[k_fontCaption];
+    plan.widgets.push_back(w);
+  }
+
+  int slot = 0;
+  std::size_t nextPicture = 0, nextText = 0;
+  for (int j = buttons; j < entry.keyedCount; ++j) {
+    const std::uint32_t hash = entry.widgetHash(j);
+    PlannedWidget w = widget(key(j), hash, 40 + (slot % 8) * 60, 100 + (slot / 8) * 60, 52, 52);
+    w.visible = slot < 24;
+    ++slot;
+    for (const Placement2D& p : k_placements)
+      if (p.folder == entry.folder && p.index == j) w = widget(key(j), hash, p.x, p.y, p.width, p.height);
+    if (hash == layouts::k_hashImage && !pictures.empty()) {
+      w.image = pictures[nextPicture++ % pictures.size()];
+    } else if (hash == layouts::k_hashText || hash == layouts::k_hashTextEntry) {
+      w.width = 240; w.height = 28;
+      if (!texts.empty()) w.text = texts[nextText++ % texts.size()];
+      w.font = fonts.ids[k_fontBody];
+    }
+    plan.widgets.push_back(w);
+  }
+  if (entry.folder == 4) {  // the frame is drawn behind the logo
+    const auto logo = std::find_if(plan.widgets.begin(), plan.widgets.end(), [&](const PlannedWidget& w) { return w.key == key(0); });
+    if (logo != plan.widgets.end() && logo + 1 != plan.widgets.end()) std::iter_swap(logo, logo + 1);
+  }
+}
+
+FolderPlan planFolder(PackContext& context, FontCache& fontCache, const FolderCatalogue& entry) {
+  FolderPlan plan;
+  plan.folder = entry.folder;
+  plan.owned = entry.family == layouts::Family::ScreenLayout;
+  if (entry.family == layouts::Family::Empty) return plan;
+  ExtraIds extra(entry.folder);
+
+  const std::vector<std::int32_t> ids = layouts::idTable(entry);
+  bool needsFonts = plan.owned;
+  for (std::int32_t id : ids) needsFonts = needsFonts || entry.kindOf(id) == ObjectKind::ButtonSkin;
+  FolderFonts fonts;
+  if (needsFonts) fonts = addFonts(context, fontCache, plan, extra);
+
+  std::int32_t backdrop = 0, skinForButtons = 0;
+  std::vector<std::int32_t> pictures, texts;
+  for (std::int32_t id : ids) {
+    switch (entry.kindOf(id)) {
+      case ObjectKind::Text:
+        plan.texts.push_back(translated(id, englishText(entry, id)));
+        texts.push_back(id);
+        break;
+      case ObjectKind::Image: {
+        const PictureRole role = roleOf(entry, id, backdrop == 0 && pictures.empty());
+        plan.assets.push_back({id, PlannedAssetKind::Image, addPicture(context, entry, id, role)});
+        if (role == PictureRole::Backdrop && !backdrop) backdrop = id;
+        else pictures.push_back(id);
+        break;
+      }
+      case ObjectKind::ButtonSkin: {
+        const bool checkBox = entry.folder == 17;
+        addSkin(context, plan, extra, id, fonts.ids[k_fontCaption], checkBox ? 40 : 200, checkBox ? 40 : 48);
+        if (!skinForButtons) skinForButtons = id;
+        break;
+      }
+      case ObjectKind::Sound: plan.assets.push_back({id, PlannedAssetKind::Sound, "", true}); break;
+      case ObjectKind::Video: plan.assets.push_back({id, PlannedAssetKind::Video, "", true}); break;
+      case ObjectKind::Font:
+      case ObjectKind::Music:
+      case ObjectKind::Raw: throw std::logic_error("content builder: no writer for this object kind yet");
+    }
+  }
+  if (plan.owned) {
+    if (entry.buttonCount() > 0 && !skinForButtons)
+      skinForButtons = addSkin(context, plan, extra, extra.next(), fonts.ids[k_fontCaption], 200, 48).id;
+    planWidgets(entry, plan, extra, fonts, backdrop, skinForButtons, pictures, texts);
+  }
+  return plan;
+}
+
+}  // namespace
+
+std::string numberedEntry(std::int32_t folder, std::int32_t id, const char* extension, int sub) {
+  char name[64];
+  std::snprintf(name, sizeof name, "%03d/%06d_%d.%s", static_cast<int>(folder), static_cast<int>(id), sub, extension);
+  return name;
+}
+
+void writeScreenFolders(PackContext& context) {
+  FontCache fontCache(context.faces);
+  for (const FolderCatalogue& entry : layouts::folderCatalogue()) {
+    const FolderPlan plan = planFolder(context, fontCache, entry);
+    writeScreenFile(context.archive, plan);
+  }
+  writeTargetFile(context.archive);
+}
+
+}  // namespace content

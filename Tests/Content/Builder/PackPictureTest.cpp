@@ -1,0 +1,89 @@
+// The notice screen's generated art and fonts drawn by our renderer: the backdrop, the logo and
+// two text labels in the pack's own fonts. The picture must show legible text on the art; a crop
+// around the title is kept as a golden picture.
+#include "PackBuilder.h"
+
+#include "Graph/F2DRenderer.h"
+#include "Graph/FTextWidget.h"
+#include "Images/FImage.h"
+#include "Images/FImageDecode.h"
+#include "Images/FImageInput.h"
+#include "Library/Modules/GraphModuleTesting.h"
+#include "Support/GoldenImage.h"
+#include "Support/TestFont.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+using namespace graphtest;
+
+namespace {
+
+class PackPicture : public GraphModuleTest {
+protected:
+    const std::vector<std::uint8_t>& entry(const std::string& name) const { return m_pack.entries().at(name); }
+
+    FImageRef image(FImageDecoder decoder, const std::string& name) const {
+        const std::vector<std::uint8_t>& bytes = entry(name);
+        FImageRef out = makeSharedPtr<FImage>();
+        FMemoryImageInput input(bytes.data(), bytes.size());
+        EXPECT_TRUE(decodeImage(decoder, input, *out)) << name;
+        return out;
+    }
+
+    FTextWidgetRef label(const FFontRef& font, const char* text, const FRect& rect) const {
+        FTextWidgetRef widget = makeSharedPtr<FTextWidget>();
+        widget->setRect(rect);
+        widget->setFont(font);
+        widget->setHorizontalAlignment(2);
+        widget->setVerticalAlignment(2);
+        widget->setText(makeSharedPtr<FString>(FString::fromUtf8(text)));
+        return widget;
+    }
+
+    content::PackArchiveWriter m_pack = content::buildPackEntries(CONTENT_FONT_DIR);
+};
+
+}  // namespace
+
+TEST_F(PackPicture, NoticeArtShowsLegibleTextInThePacksFonts) {
+    startDrawing();
+    const FImageRef backdrop = image(FImageDecoder::jpeg, "002/007432_0.jpg");
+    const FImageRef logo = image(FImageDecoder::png, "002/007433_0.png");
+    // The folder's fonts: body, caption, title.
+    const FFontRef body = fonttest::loadFont(entry("002/008120_0.fnt"));
+    const FFontRef title = fonttest::loadFont(entry("002/008122_0.fnt"));
+    const FTextWidgetRef heading = label(title, "Notice Screen", {40, 24, 760, 72});
+    const FTextWidgetRef message =
+        label(body, "This is placeholder content built from source. Click to continue.", {80, 420, 720, 460});
+
+    m_scene.onDraw = [&] {
+        F2DRenderer& renderer = *m_module->renderer();
+        renderer.drawImage(backdrop, {}, {0, 0, 800, 600}, {0, 0}, 1.0f, 1.0f, 0xFFFFFFFFu, 0.0f, 0);
+        renderer.drawImage(logo, {}, {0, 0, 480, 160}, {160, 150}, 1.0f, 1.0f, 0xFFFFFFFFu, 0.0f, 0);
+        heading->draw(renderer);
+        message->draw(renderer);
+    };
+    paint();
+    m_scene.onDraw = nullptr;
+    const d3d9testing::Picture back = picture();
+    if (const char* where = std::getenv("GLINTMOOR_PACK_PICTURE")) d3d9test::writePng(where, back);
+
+    // The title's letters are white on the dark backdrop: the band holds both.
+    int white = 0, dark = 0;
+    for (int y = 30; y < 68; ++y)
+        for (int x = 280; x < 520; ++x) {
+            const std::uint32_t p = back.at(x, y);
+            const int r = (p >> 16) & 0xff, g = (p >> 8) & 0xff, b = p & 0xff;
+            white += r > 220 && g > 220 && b > 220;
+            dark += r < 80 && g < 120 && b < 120;
+        }
+    EXPECT_GT(white, 300);
+    EXPECT_GT(dark, 3000);
+
+    d3d9testing::Picture part{320, 64, {}};
+    for (int y = 16; y < 80; ++y)
+        for (int x = 240; x < 560; ++x) part.pixels.push_back(back.at(x, y));
+    EXPECT_TRUE(d3d9test::matchesGolden(part, "Content/notice_title.png"));
+}
