@@ -2,6 +2,7 @@
 
 #include "Agnostic/GameModule.h"
 #include "Audio/FAudioModule.h"
+#include "Audio/FMusicAsset.h"
 #include "Audio/FSoundLoader.h"
 #include "Modules/FAssetLoader.h"
 #include "Modules/FDebugLinkModule.h"
@@ -32,7 +33,7 @@ void createModules(FEngine& engine, const FSharedPtr<FString>& commandLine) {
     engine.addModule(new VideoAssetLoader(FEngine::k_slotLoaderVideo));  // 6, group 10
     //  7 update check (8)
     //  8 raw data asset loader (9)
-    //  9 music asset loader (9)
+    engine.addModule(new FAudioGWMusicModule);  // 9, group 9
     engine.addModule(new FInputModule);  // 10, group 19
     engine.addModule(new ImageAssetLoader(ImageAssetLoader::k_jpeg));  // 11, group 9
     // 12 font loader (9)

@@ -4,13 +4,18 @@
 
 // --- Voice handle ---
 
-FAudioGraphVoiceHandle::FAudioGraphVoiceHandle(FAudioService& service, const FSharedPtr<FAudioConnection>& connection,
+FAudioGraphVoiceHandle::FAudioGraphVoiceHandle(const std::shared_ptr<FAudioLockRecord>& lock,
+                                               const FSharedPtr<FAudioConnection>& connection,
                                                const FSharedPtr<FAudioMixer>& mixer)
-    : m_service(service), m_connection(connection), m_mixer(mixer) {}
+    : m_lock(lock), m_connection(connection), m_mixer(mixer) {}
 
 FAudioGraphVoiceHandle::~FAudioGraphVoiceHandle() {
-    if (m_owned) m_service.removeVoice(m_mixer, m_connection);
-    m_service.release(this);
+    if (m_owned && m_mixer) {
+        FScopedLock guard(lock());
+        const std::int32_t index = m_mixer->indexOf(m_connection.get());
+        if (index >= 0) m_mixer->removeAt(index);
+    }
+    if (auto* audio = getService<FAudioService>(FEngine::k_slotAudio)) audio->release(this);
     m_mixer.release();
     m_connection.release();
 }
@@ -22,26 +27,26 @@ FAudioVoice* FAudioGraphVoiceHandle::voice() const {
 FAudioVolume* FAudioGraphVoiceHandle::volume() const { return m_connection ? m_connection->m_block.volume() : nullptr; }
 
 void FAudioGraphVoiceHandle::pause() {
-    FScopedLock guard(m_service.lock());
+    FScopedLock guard(lock());
     if (FAudioVoice* v = voice()) v->m_paused = 1;
 }
 
 void FAudioGraphVoiceHandle::resume() {
-    FScopedLock guard(m_service.lock());
+    FScopedLock guard(lock());
     if (FAudioVoice* v = voice()) v->m_paused = 0;
 }
 
 void FAudioGraphVoiceHandle::setSound(FSharedPtr<FSoundAsset> sound) {
     if (sound) sound->load();
-    if (FAudioVoice* v = voice()) v->setSound(FAudioNodeRef(sound), &m_service.lock());
+    if (FAudioVoice* v = voice()) v->setSound(FAudioNodeRef(sound), &lock());
 }
 
 void FAudioGraphVoiceHandle::setNodeSound(const FAudioNodeRef& node) {
-    if (FAudioVoice* v = voice()) v->setSound(node, &m_service.lock());
+    if (FAudioVoice* v = voice()) v->setSound(node, &lock());
 }
 
 void FAudioGraphVoiceHandle::setVolume(std::int32_t volume) {
-    FScopedLock guard(m_service.lock());
+    FScopedLock guard(lock());
     if (FAudioVolume* state = this->volume()) {
         state->m_fadeMs = 0;
         state->m_current = (volume & 255) << 8;
@@ -49,7 +54,7 @@ void FAudioGraphVoiceHandle::setVolume(std::int32_t volume) {
 }
 
 void FAudioGraphVoiceHandle::fadeVolume(std::int32_t volume, std::int32_t ms) {
-    FScopedLock guard(m_service.lock());
+    FScopedLock guard(lock());
     FAudioVolume* state = this->volume();
     if (!state) return;
     if (ms != 0) {
@@ -62,7 +67,7 @@ void FAudioGraphVoiceHandle::fadeVolume(std::int32_t volume, std::int32_t ms) {
 }
 
 void FAudioGraphVoiceHandle::setMuted(bool muted) {
-    FScopedLock guard(m_service.lock());
+    FScopedLock guard(lock());
     if (FAudioVolume* state = volume()) {
         state->m_muted = muted ? 1 : 0;
         state->m_fadeMs = 0;
@@ -70,13 +75,13 @@ void FAudioGraphVoiceHandle::setMuted(bool muted) {
 }
 
 void FAudioGraphVoiceHandle::addEndListener(const FAudioEndListener& listener) {
-    FScopedLock guard(m_service.lock());
+    FScopedLock guard(lock());
     FAudioVoice* v = voice();
     if (FAudioSoundState* state = v ? v->block().m_soundState.get() : nullptr) state->m_endListeners.insert(listener);
 }
 
 void FAudioGraphVoiceHandle::removeEndListener(const FAudioEndListener& listener) {
-    FScopedLock guard(m_service.lock());
+    FScopedLock guard(lock());
     FAudioVoice* v = voice();
     if (FAudioSoundState* state = v ? v->block().m_soundState.get() : nullptr) state->m_endListeners.erase(listener);
 }
@@ -84,14 +89,14 @@ void FAudioGraphVoiceHandle::removeEndListener(const FAudioEndListener& listener
 // --- Module ---
 
 FAudioModule::FAudioModule() : FThreadedModule(k_noPeriod) {
-    m_lock.m_root = makeSharedPtr<FAudioMixer>();
-    if (!m_lock.m_root) throw std::bad_alloc();
+    m_lock->m_root = makeSharedPtr<FAudioMixer>();
+    if (!m_lock->m_root) throw std::bad_alloc();
 }
 
 FAudioModule::~FAudioModule() {
     m_output.release();
     m_keepAlive.clear();
-    m_lock.m_root.release();
+    m_lock->m_root.release();
 }
 
 void FAudioModule::onStart() {
@@ -100,18 +105,18 @@ void FAudioModule::onStart() {
 }
 
 void FAudioModule::createOutput(FAudioPlatformWindows::DeviceMode mode) {
-    m_output = makeSharedPtr<FAudioPlatformWindows>(m_lock, mode);
+    m_output = makeSharedPtr<FAudioPlatformWindows>(*m_lock, mode);
 }
 
 void FAudioModule::Service::createVoice(FSharedPtr<FAudioVoiceHandle>& voice) {
-    createVoiceOn(m_module.m_lock.m_root, voice);
+    createVoiceOn(m_module.m_lock->m_root, voice);
 }
 
 void FAudioModule::Service::createVoiceOn(const FSharedPtr<FAudioMixer>& mixer, FSharedPtr<FAudioVoiceHandle>& voice) {
     if (!mixer) return;
     FScopedLock guard(lock());
     const std::int32_t index = mixer->addNewVoices(1);
-    voice = FSharedPtr<FAudioVoiceHandle>::wrap(new FAudioGraphVoiceHandle(*this, mixer->connectionAt(index), mixer));
+    voice = FSharedPtr<FAudioVoiceHandle>::wrap(new FAudioGraphVoiceHandle(m_module.m_lock, mixer->connectionAt(index), mixer));
 }
 
 void FAudioModule::Service::removeVoice(const FSharedPtr<FAudioMixer>& mixer,

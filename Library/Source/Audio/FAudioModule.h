@@ -9,13 +9,16 @@
 #include "Modules/FThreadedModule.h"
 
 #include <map>
+#include <memory>
 
-// The voice handle the audio service hands out.
+// The voice handle the audio service hands out. It shares the audio lock and its mixer, so it
+// may outlive the module that made it.
 class FAudioGraphVoiceHandle final : public FAudioVoiceHandle, public FHeapObject {
 public:
-    FAudioGraphVoiceHandle(FAudioService& service, const FSharedPtr<FAudioConnection>& connection,
+    FAudioGraphVoiceHandle(const std::shared_ptr<FAudioLockRecord>& lock, const FSharedPtr<FAudioConnection>& connection,
                            const FSharedPtr<FAudioMixer>& mixer);
-    // Removes the voice from its mixer and releases what the service kept under this handle.
+    // Removes the voice from its mixer and releases what the audio service kept under this
+    // handle.
     ~FAudioGraphVoiceHandle() override;
 
     void pause() override;
@@ -33,7 +36,9 @@ public:
     const FSharedPtr<FAudioConnection>& connection() const { return m_connection; }
 
 private:
-    FAudioService& m_service;
+    FMutexWindows& lock() const { return m_lock->m_section; }
+
+    std::shared_ptr<FAudioLockRecord> m_lock;
     FSharedPtr<FAudioConnection> m_connection;
     FSharedPtr<FAudioMixer> m_mixer;
     bool m_owned = true;
@@ -53,7 +58,7 @@ public:
 
     // Any thread.
     FAudioService& service() { return m_service; }
-    FAudioLockRecord& lockRecord() { return m_lock; }
+    FAudioLockRecord& lockRecord() { return *m_lock; }
     // Makes the output now on the calling thread (tests use k_noDevice and drive it).
     void createOutput(FAudioPlatformWindows::DeviceMode mode);
 
@@ -66,7 +71,7 @@ private:
         void removeVoice(const FSharedPtr<FAudioMixer>& mixer, const FSharedPtr<FAudioConnection>& connection) override;
         void createMixer(FSharedPtr<FAudioMixer>& mixer) override;
         std::int32_t bufferMs() override { return 150; }
-        FMutexWindows& lock() override { return m_module.m_lock.m_section; }
+        FMutexWindows& lock() override { return m_module.m_lock->m_section; }
         void keep(const void* key, const FSharedPtr<void>& object) override;
         void release(const void* key) override;
         void releaseAll() override;
@@ -77,7 +82,7 @@ private:
     };
 
     Service m_service{*this};
-    FAudioLockRecord m_lock;
+    std::shared_ptr<FAudioLockRecord> m_lock = std::make_shared<FAudioLockRecord>();
     std::map<const void*, FSharedPtr<void>> m_keepAlive;
     FSharedPtr<FAudioPlatformWindows> m_output;
 };
