@@ -185,6 +185,7 @@ FSharedPtr<FAudioSampleFormat> FAudioSampleFormat::describeTyped(Type type, cons
     auto format = makeSharedPtr<FAudioSampleFormat>();
     if (!format) throw std::bad_alloc();
     format->m_data = data;
+    format->m_base = static_cast<std::uint8_t*>(data.get());
     format->m_byteOffset = byteOffset;
     format->m_channels = channels == 1 ? 1 : 2;
     format->m_rate = rate;
@@ -232,7 +233,7 @@ bool FAudioSampleFormat::applyLoop(FAudioCursor& cursor) {
 bool FAudioSampleFormat::fetch(FAudioCursor& cursor) const {
     std::int32_t* out = cursor.m_out;
     const bool silent = (cursor.m_leftGain == 0 && cursor.m_rightGain == 0) || !inside(cursor.m_position) ||
-                        m_silent || !m_data.get();
+                        m_silent || !m_base;
     if (silent) {
         if (out) out[0] = out[1] = 0;
         cursor.m_silentFrame = 1;
@@ -252,7 +253,7 @@ bool FAudioSampleFormat::fetch(FAudioCursor& cursor) const {
 
 bool FAudioSampleFormat::skip(FAudioCursor& cursor, std::int32_t n) const {
     cursor.m_silentFrame = ((cursor.m_leftGain == 0 && cursor.m_rightGain == 0) || !inside(cursor.m_position) ||
-                            m_silent || !m_data.get())
+                            m_silent || !m_base)
                                ? 1
                                : 0;
     if (cursor.m_loopMode == 0 || (cursor.m_loopLatch && cursor.m_step >= 0)) {
@@ -282,7 +283,7 @@ void FAudioSampleFormat::writeFrame(std::int32_t index, std::int32_t left, std::
 void FAudioSampleFormat::clearFrames(std::int32_t first, std::int32_t count) {
     const std::int32_t from = std::max(first, 0);
     const std::int32_t to = std::min(first + count, m_capacity);
-    if (to <= from || !m_data.get()) return;
+    if (to <= from || !m_base) return;
     std::memset(frameAt(from), 0, static_cast<std::size_t>(to - from) << m_frameShift);
 }
 
@@ -329,7 +330,7 @@ std::int32_t FAudioSampleFormat::readable(const FAudioSampleFormat& source, cons
 }
 
 void FAudioSampleFormat::mixSet(const FAudioRange& range, const FAudioSampleFormat& source, const FAudioCursor& cursor) {
-    if (source.m_silent || !source.m_data.get()) {
+    if (source.m_silent || !source.m_base) {
         if (m_silent) return;
         if (range.m_count >= m_capacity) {
             m_silent = 1;
@@ -350,7 +351,7 @@ void FAudioSampleFormat::mixSet(const FAudioRange& range, const FAudioSampleForm
 }
 
 void FAudioSampleFormat::mixAdd(const FAudioRange& range, const FAudioSampleFormat& source, const FAudioCursor& cursor) {
-    if (source.m_silent || !source.m_data.get() || cursor.m_volume == 0) return;
+    if (source.m_silent || !source.m_base || cursor.m_volume == 0) return;
     if (m_silent) {
         mixSet(range, source, cursor);
         return;

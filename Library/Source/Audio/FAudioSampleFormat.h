@@ -57,7 +57,7 @@ public:
 
     // Bytes of the frame at a buffer index (no range check).
     std::uint8_t* frameAt(std::int32_t index) const {
-        return static_cast<std::uint8_t*>(m_data.get()) + m_byteOffset + (static_cast<std::int64_t>(index) << m_frameShift);
+        return m_base + m_byteOffset + (static_cast<std::int64_t>(index) << m_frameShift);
     }
     std::int32_t bytes() const { return m_capacity << m_frameShift; }
     std::int16_t* samples16() const { return reinterpret_cast<std::int16_t*>(frameAt(0)); }
@@ -90,6 +90,7 @@ public:
     void clearFrames(std::int32_t first, std::int32_t count);
 
     FSharedPtr<void> m_data;
+    std::uint8_t* m_base = nullptr;  // m_data's bytes, read once when described
     std::int32_t m_byteOffset = 0;
     std::int32_t m_capacity = 0;
     std::int32_t m_firstFrame = 0;
