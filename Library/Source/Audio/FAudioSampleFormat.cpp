@@ -216,40 +216,7 @@ FSharedPtr<FAudioSampleFormat> FAudioSampleFormat::allocate16(std::int32_t chann
     return describe(allocateBytes(bytes), 0, channels, rate, frames, firstFrame);
 }
 
-bool FAudioSampleFormat::applyLoop(FAudioCursor& cursor) {
-    if (cursor.m_loopMode == 0 || (cursor.m_loopLatch && cursor.m_step >= 0)) return false;
-    if (cursor.m_position == cursor.m_loopEnd) {
-        if (cursor.m_loopMode == 1) {
-            cursor.m_position = cursor.m_loopStart;
-            return true;
-        }
-        cursor.m_step = -cursor.m_step;
-    } else if (cursor.m_step < 0 && cursor.m_position == cursor.m_loopStart) {
-        cursor.m_step = -cursor.m_step;
-    }
-    return false;
-}
 
-bool FAudioSampleFormat::fetch(FAudioCursor& cursor) const {
-    std::int32_t* out = cursor.m_out;
-    const bool silent = (cursor.m_leftGain == 0 && cursor.m_rightGain == 0) || !inside(cursor.m_position) ||
-                        m_silent || !m_base;
-    if (silent) {
-        if (out) out[0] = out[1] = 0;
-        cursor.m_silentFrame = 1;
-    } else {
-        cursor.m_silentFrame = 0;
-        std::int32_t l = 0, r = 0;
-        readFrame(frameAt(cursor.m_position - m_firstFrame), l, r);
-        if (out) {
-            out[0] = static_cast<std::int32_t>((static_cast<std::int64_t>(cursor.m_leftGain) * l) >> 12);
-            out[1] = static_cast<std::int32_t>((static_cast<std::int64_t>(cursor.m_rightGain) * r) >> 12);
-        }
-    }
-    if (applyLoop(cursor)) return true;
-    cursor.m_position += cursor.m_step;
-    return inside(cursor.m_position);
-}
 
 bool FAudioSampleFormat::skip(FAudioCursor& cursor, std::int32_t n) const {
     cursor.m_silentFrame = ((cursor.m_leftGain == 0 && cursor.m_rightGain == 0) || !inside(cursor.m_position) ||
@@ -268,17 +235,6 @@ bool FAudioSampleFormat::skip(FAudioCursor& cursor, std::int32_t n) const {
     return true;
 }
 
-void FAudioSampleFormat::writeFrame(std::int32_t index, std::int32_t left, std::int32_t right) {
-    m_pendingLeft = left;
-    m_pendingRight = right;
-    if (FAudioVolume* volume = m_volume; volume && volume->m_declickFrames != 0) {
-        m_pendingLeft += (volume->m_lastLeft * volume->m_declickFrames) >> 5;
-        m_pendingRight += (volume->m_lastRight * volume->m_declickFrames) >> 5;
-        --volume->m_declickFrames;
-    }
-    if (index < 0 || index >= m_capacity) return;
-    m_ops->store(frameAt(index), m_pendingLeft, m_pendingRight);
-}
 
 void FAudioSampleFormat::clearFrames(std::int32_t first, std::int32_t count) {
     const std::int32_t from = std::max(first, 0);

@@ -96,6 +96,7 @@ TEST(WaveOut, ALoopingHeaderPlaysUntilItsLoopIsBrokenThenReportsDone) {
 }
 
 TEST(WaveOut, ClosingWithAQueuedHeaderReportsItDone) {
+    testsupport::AudioCapture disk;  // a device that opens on any machine
     Done done;
     HWAVEOUT device = openReporting(done);
     ASSERT_NE(device, nullptr);
