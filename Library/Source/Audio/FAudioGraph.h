@@ -9,7 +9,7 @@
 #pragma once
 
 #include "Audio/FAudioMixParams.h"
-#include "Graph/FAsset.h"
+#include "Images/FAsset.h"
 #include "Modules/FAudioModuleService.h"
 #include "Utilities/FSharedPtr.h"
 #include "Utilities/FSyncWindows.h"

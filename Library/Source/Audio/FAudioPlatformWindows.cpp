@@ -42,7 +42,10 @@ void raiseOnFailure(MMRESULT result, const char* call) {
 class FAudioPlatformWindows::Refill : public FRunnable {
 public:
     explicit Refill(FAudioPlatformWindows& output) : m_output(output) {}
-    ~Refill() override { stop(); }
+    ~Refill() override {
+        stop();
+        join();
+    }
 
     void stop() {
         if (m_stopping) return;

@@ -9,25 +9,20 @@ FAudioStreamRing::FAudioStreamRing(FAudioSoundState& state, FSoundAsset& sound) 
 FAudioStreamRing::~FAudioStreamRing() {
     m_ended = 1;
     m_free.release();
-    if (m_started) m_finished.wait(INFINITE);
+    join();
     for (auto& slot : m_slots) slot.release();
 }
 
-void FAudioStreamRing::begin() {
-    m_started = true;
-    start();
-}
+void FAudioStreamRing::begin() { start(); }
 
 void FAudioStreamRing::work() {
     try {
         m_sound.streamDecode(*this);
     } catch (...) {
         m_ended = 1;
-        m_finished.release();
         throw;
     }
     m_ended = 1;
-    m_finished.release();
 }
 
 FSharedPtr<FAudioSampleFormat> FAudioStreamRing::currentChunk() {

@@ -29,7 +29,7 @@ public:
     static constexpr int k_slots = 5;
 
     FAudioStreamRing(FAudioSoundState& state, FSoundAsset& sound);
-    // Stops the decoder (ended, one free token to wake it) and waits for it.
+    // Stops the decoder (ended, one free token to wake it) and joins it.
     ~FAudioStreamRing() override;
 
     // Starts the decoder on a pooled thread. The attaching thread.
@@ -59,8 +59,6 @@ private:
     std::int32_t m_writeCount = 0;
     FSignalWindows m_free;
     FSignalWindows m_filled;
-    FSignalWindows m_finished;
-    bool m_started = false;
 };
 
 // A listener of a sound's position: (sound, position before, position after, clock answer).

@@ -1,14 +1,22 @@
 #include "Graph/FVideoAsset.h"
 
 #include "Modules/FAssetLoader.h"
-#include "Modules/FEngine.h"
+#include "Utilities/FEngineServices.h"
+
+#include <atomic>
 
 namespace {
 
-// The player of a kind for `video`. This program holds no video player: every kind answers none.
-std::unique_ptr<FVideoPlayer> makePlayer(FVideoAsset::PlayerKind, FVideoAsset&) { return nullptr; }
+std::atomic<FVideoAsset::PlayerMaker> s_playerMaker{nullptr};
 
 }  // namespace
+
+FVideoAsset::FVideoAsset() { m_keepSource = true; }
+
+FVideoAsset::~FVideoAsset() {
+    // The player reads the asset while it goes.
+    m_player.reset();
+}
 
 FVideoAsset::PlayerKind FVideoAsset::playerKindOf(const FString& extension) {
     if (extension == u".theora") return k_theoraPlayer;
@@ -16,14 +24,22 @@ FVideoAsset::PlayerKind FVideoAsset::playerKindOf(const FString& extension) {
     return k_noPlayer;
 }
 
+void FVideoAsset::setPlayerMaker(PlayerMaker maker) { s_playerMaker = maker; }
+
+FVideoPlayer* FVideoAsset::animationPlayer() {
+    FScopedLock guard(assetLock());
+    if (!m_player) resolveLoader();
+    return m_player.get();
+}
+
 void FVideoAsset::resolveLoader() {
     if (m_player) return;
     const PlayerKind kind = playerKindOf(FFile::extensionOf(fileName()));
     if (kind == k_noPlayer) return;
     if (!loader())
-        setLoader(getService<FAssetLoaderService>(kind == k_theoraPlayer ? FEngine::k_slotLoaderVideo2
-                                                                         : FEngine::k_slotLoaderVideo));
-    m_player = makePlayer(kind, *this);
+        setLoader(getService<FAssetLoaderService>(kind == k_theoraPlayer ? FEngineServices::k_slotLoaderVideo2
+                                                                         : FEngineServices::k_slotLoaderVideo));
+    if (const PlayerMaker maker = s_playerMaker.load()) m_player = maker(kind, *this);
 }
 
 void FVideoAsset::releaseData(bool) {

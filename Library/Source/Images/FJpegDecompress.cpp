@@ -1,6 +1,7 @@
 #include "Images/FJpegDecompress.h"
 
 #include "Images/FImage.h"
+#include "Images/FYCbCr.h"
 #include "Utilities/FDebug.h"
 
 #include <algorithm>
@@ -92,70 +93,6 @@ inline std::uint8_t descale(std::int32_t v) {
 }
 
 std::int32_t ceilDiv(std::int64_t a, std::int64_t b) { return static_cast<std::int32_t>((a + b - 1) / b); }
-
-inline std::int32_t clampSample(std::int32_t v) { return std::min(std::max(v, 0), 255); }
-
-// Full-range YCbCr planes (one byte per sample, each chroma sample serving R x R luma samples)
-// into pixels of format 9, the destination's first row being the picture's lowest row.
-// N pixels from their luma samples and chroma terms; fixed counts let the compiler use vectors.
-template <int N>
-[[gnu::always_inline]] inline void convertPixels(const std::uint8_t* __restrict y, const std::int32_t* __restrict red,
-                                                 const std::int32_t* __restrict green,
-                                                 const std::int32_t* __restrict blue, std::uint32_t* __restrict out) {
-    for (int j = 0; j < N; ++j) {
-        const std::int32_t l = y[j] << 16;
-        const std::uint32_t b = static_cast<std::uint32_t>(clampSample((l + blue[j]) >> 16));
-        const std::uint32_t g = static_cast<std::uint32_t>(clampSample((l + green[j]) >> 16));
-        const std::uint32_t r = static_cast<std::uint32_t>(clampSample((l + red[j]) >> 16));
-        out[j] = b | g << 8 | r << 16 | 0xFF000000u;  // little-endian: bytes B, G, R, A
-    }
-}
-
-template <int R>
-[[gnu::always_inline]] inline void convertRows(std::uint8_t* destination, std::int32_t destinationStride, const std::uint8_t* cb,
-                 const std::uint8_t* cr, std::int32_t width, std::int32_t height, std::int32_t lumaStride,
-                 std::int32_t chromaStride, const std::uint8_t* luma) {
-    // The chroma terms of one chroma row, spread over the full width (rounded up to whole R).
-    const std::int32_t chromaWidth = (width + R - 1) / R;
-    const std::size_t spread = static_cast<std::size_t>(chromaWidth) * R;
-    std::vector<std::int32_t> terms(spread * 3);
-    std::int32_t* red = terms.data();
-    std::int32_t* green = red + spread;
-    std::int32_t* blue = green + spread;
-    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width));  // one output row, B G R A
-    for (std::int32_t i = 0; i < height; ++i) {
-        const std::int32_t row = height - 1 - i;
-        if (i == 0 || (row + 1) % R == 0) {
-            const std::uint8_t* cbRow = cb + std::int64_t{row / R} * chromaStride;
-            const std::uint8_t* crRow = cr + std::int64_t{row / R} * chromaStride;
-            for (std::int32_t cx = 0; cx < chromaWidth; ++cx) {
-                const std::int32_t u = cbRow[cx] - 128, v = crRow[cx] - 128;
-                const std::int32_t r = 91881 * v, g = -46801 * v - 22553 * u, b = 116129 * u;
-                for (int k = 0; k < R; ++k) {
-                    red[cx * R + k] = r;
-                    green[cx * R + k] = g;
-                    blue[cx * R + k] = b;
-                }
-            }
-        }
-        const std::uint8_t* y = luma + std::int64_t{row} * lumaStride;
-        std::int32_t x = 0;
-        for (; x + 8 <= width; x += 8) convertPixels<8>(y + x, red + x, green + x, blue + x, pixels.data() + x);
-        for (; x < width; ++x) convertPixels<1>(y + x, red + x, green + x, blue + x, pixels.data() + x);
-        std::memcpy(destination + std::int64_t{i} * destinationStride, pixels.data(), pixels.size() * 4);
-    }
-}
-
-F_JPEG_VECTOR_CLONES void convertYCbCrToBGRA(std::uint8_t* destination, std::int32_t destinationStride, const std::uint8_t* cb,
-                        const std::uint8_t* cr, int r, std::int32_t width, std::int32_t height,
-                        std::int32_t lumaStride, std::int32_t chromaStride, const std::uint8_t* luma) {
-    switch (r) {
-    case 1: convertRows<1>(destination, destinationStride, cb, cr, width, height, lumaStride, chromaStride, luma); break;
-    case 2: convertRows<2>(destination, destinationStride, cb, cr, width, height, lumaStride, chromaStride, luma); break;
-    case 4: convertRows<4>(destination, destinationStride, cb, cr, width, height, lumaStride, chromaStride, luma); break;
-    default: break;  // no other layout has a form here
-    }
-}
 
 }  // namespace
 
@@ -763,8 +700,8 @@ void FJpegDecompress::finish(FImage& image) {
     const Component& y = m_components[0];
     const Component& cb = m_components[1];
     const Component& cr = m_components[2];
-    convertYCbCrToBGRA(pixels.get(), rowSize, cb.plane, cr.plane, y.h / cb.h, width, height, y.planeWidth,
-                       cb.planeWidth, y.plane);
+    convertYCbCrFullRange(pixels.get(), rowSize, cb.plane, cr.plane, y.h / cb.h, width, height, y.planeWidth,
+                          cb.planeWidth, y.plane);
     m_yOut.reset();
     for (int i = 0; i < k_maximumComponents; ++i) m_components[i].plane = nullptr;
     returnUnreadBytes();

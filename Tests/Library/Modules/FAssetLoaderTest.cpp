@@ -7,6 +7,9 @@
 #include "Modules/FPngModule.h"
 #include "Modules/FThreadWindows.h"
 #include "Modules/FZipModule.h"
+#include "Video/FVideoPlayers.h"
+#include "Writers/GWVideoWriter.h"
+#include "Writers/TheoraWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +21,26 @@ using namespace archivetest;
 using namespace imagetest;
 
 namespace {
+
+// One grey frame at 12 frames a second.
+std::string smallTheora() {
+    TheoraWriterOptions options;
+    options.width = 16;
+    options.height = 16;
+    options.fpsNumerator = 12;
+    TheoraWriter writer(options);
+    const std::vector<std::uint8_t> grey(16 * 16 * 4, 128);
+    writer.addFrame(grey.data(), 16 * 4);
+    return writer.finish();
+}
+
+// One 2 x 2 PNG frame at 10 frames a second.
+std::string smallGWVideo() {
+    GWVideoWriter writer(10);
+    writer.addImageFrame(GWVideoWriter::k_png, writePng(pngLayout(2, 2, 2, 8, std::vector<std::uint8_t>(12, 50))),
+                         {0, 0, 2, 2}, false, true);
+    return writer.finish();
+}
 
 // The loaders as the program has them, over a file system whose user folder holds one archive.
 class AssetLoaders : public ArchiveEngineTest {
@@ -36,6 +59,8 @@ protected:
             {"clips/intro.theora", "theora"},
             {"clips/intro.gwvideo", "gwvideo"},
             {"clips/intro.avi", "avi"},
+            {"clips/movie.theora", smallTheora()},
+            {"clips/movie.gwvideo", smallGWVideo()},
         };
         testsupport::TempDir work;
         const auto data = std::filesystem::path(std::getenv("XDG_DATA_HOME")) / "Kavro/Glintmoor";
@@ -191,26 +216,49 @@ TEST_F(AssetLoaders, VideosChooseTheirPlayerByTheExactExtension) {
     const struct {
         const char16_t* name;
         FAssetLoaderService* loader;  // chosen by the extension
-        const char* error;            // null: loads empty
+        const char* error;            // null: loads
+        std::int32_t fps;             // with the players installed
     } cases[] = {
-        {u"clips/intro.theora", &m_video2.service(), "The video player for .theora files is not available"},
-        {u"clips/intro.gwvideo", &m_video.service(), "The video player for .gwvideo files is not available"},
-        {u"clips/intro.THEORA", nullptr, nullptr},
-        {u"clips/intro.avi", nullptr, nullptr},
+        {u"clips/intro.theora", &m_video2.service(), "Header read: stream done", 0},
+        {u"clips/intro.gwvideo", &m_video.service(), "version (1735882345) == 8", 0},
+        {u"clips/movie.theora", &m_video2.service(), nullptr, 12},
+        {u"clips/movie.gwvideo", &m_video.service(), nullptr, 10},
+        {u"clips/intro.THEORA", nullptr, nullptr, 0},
+        {u"clips/intro.avi", nullptr, nullptr, 0},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(FString(c.name).toUtf8());
-        FVideoAsset video;
-        if (c.error) {
-            expectEngineError([&] { video.loadFromFile(c.name); }, c.error);
-            EXPECT_FALSE(video.isLoaded());
-        } else {
-            video.loadFromFile(c.name);
-            EXPECT_TRUE(video.isLoaded());  // without a loader nothing is decoded
+    for (const bool installed : {false, true}) {
+        FVideoAsset::setPlayerMaker(nullptr);
+        if (installed) installVideoPlayers();
+        for (const auto& c : cases) {
+            SCOPED_TRACE(FString(c.name).toUtf8() + (installed ? " with players" : ""));
+            FVideoAsset video;
+            const std::string extension = FFile::extensionOf(FString(c.name)).toUtf8();
+            if (!installed && c.loader) {
+                // Without players a known kind reports its player missing.
+                expectEngineError([&] { video.loadFromFile(c.name); },
+                                  "The video player for " + extension + " files is not available");
+                EXPECT_FALSE(video.isLoaded());
+            } else if (c.error) {
+                expectEngineError([&] { video.loadFromFile(c.name); }, c.error);
+                EXPECT_FALSE(video.isLoaded());
+            } else {
+                video.loadFromFile(c.name);
+                EXPECT_TRUE(video.isLoaded());  // without a loader nothing is decoded
+                EXPECT_EQ(video.m_framesPerSecond, c.fps);
+            }
+            EXPECT_EQ(video.loader(), c.loader);
+            EXPECT_EQ(video.player() != nullptr, installed && c.loader);
+            if (installed && c.fps) {
+                // The video plays its frame from the archive.
+                FVideoConsumer consumer;
+                EXPECT_EQ(video.animationPlayer()->showFrame(consumer, 0, false), 0);
+                ASSERT_TRUE(consumer.currentImage());
+                EXPECT_EQ(consumer.currentImage()->getSize().w, video.m_width);
+                video.animationPlayer()->releaseConsumer(consumer);
+            }
         }
-        EXPECT_EQ(video.loader(), c.loader);
-        EXPECT_FALSE(video.player());
     }
+    FVideoAsset::setPlayerMaker(nullptr);
     // Through a video loader, a file no player plays raises.
     FSharedPtr<FVideoAsset> handle;
     expectEngineError([&] { m_video.service().loadFromFile(handle, u"clips/intro.avi"); },

@@ -1,0 +1,138 @@
+#include "Writers/StartupMovies.h"
+
+#include "Writers/GWVideoWriter.h"
+#include "Writers/TheoraWriter.h"
+
+#include <cairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <stdexcept>
+
+namespace {
+
+// The name's band of the picture: partial frames of the intro movie cover only this.
+constexpr int k_bandTop = 220;
+constexpr int k_bandHeight = 160;
+
+struct Surface {
+    explicit Surface(int width, int height) : surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height)) {
+        if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) throw std::runtime_error("cairo: no surface");
+    }
+    ~Surface() { cairo_surface_destroy(surface); }
+    Surface(const Surface&) = delete;
+    Surface& operator=(const Surface&) = delete;
+    cairo_surface_t* surface;
+};
+
+void draw(cairo_t* cr, StartupMovie movie, int n, const StartupMovieFormat& format) {
+    const double w = format.width, h = format.height;
+    const double t = format.frames > 1 ? static_cast<double>(n) / (format.frames - 1) : 1.0;
+    cairo_pattern_t* gradient = cairo_pattern_create_linear(0, 0, movie == StartupMovie::opening ? w : 0, h);
+    if (movie == StartupMovie::opening) {
+        cairo_pattern_add_color_stop_rgb(gradient, 0, 0.05, 0.07, 0.25);
+        cairo_pattern_add_color_stop_rgb(gradient, 1, 0.35, 0.10, 0.40);
+    } else {
+        cairo_pattern_add_color_stop_rgb(gradient, 0, 0.02, 0.25, 0.30);
+        cairo_pattern_add_color_stop_rgb(gradient, 1, 0.55, 0.45, 0.10);
+    }
+    cairo_set_source(cr, gradient);
+    cairo_paint(cr);
+    cairo_pattern_destroy(gradient);
+
+    cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
+    const char* name = "Glintmoor";
+    double size, alpha, x;
+    if (movie == StartupMovie::opening) {
+        // Fades in while it grows.
+        size = 60 + 40 * t;
+        alpha = std::min(1.0, 0.1 + 1.5 * t);
+        x = -1;
+    } else {
+        // Slides in from the left and settles in the middle.
+        size = 90;
+        alpha = 1.0;
+        x = -w * 0.6 * (1.0 - std::min(1.0, t * 1.4));
+    }
+    cairo_set_font_size(cr, size);
+    cairo_text_extents_t extents;
+    cairo_text_extents(cr, name, &extents);
+    const double left = (w - extents.width) / 2 - extents.x_bearing + (x < 0 ? x : 0);
+    const double baseline = k_bandTop + k_bandHeight / 2.0 - (extents.height / 2 + extents.y_bearing);
+    cairo_set_source_rgba(cr, 1.0, 0.92, 0.55, alpha);
+    cairo_move_to(cr, left, baseline);
+    cairo_show_text(cr, name);
+}
+
+std::string pngOf(cairo_surface_t* surface) {
+    std::string out;
+    const auto append = [](void* closure, const unsigned char* data, unsigned int length) {
+        static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+        return CAIRO_STATUS_SUCCESS;
+    };
+    if (cairo_surface_write_to_png_stream(surface, append, &out) != CAIRO_STATUS_SUCCESS)
+        throw std::runtime_error("cairo: PNG not written");
+    return out;
+}
+
+}  // namespace
+
+StartupMovieFormat startupMovieFormat(StartupMovie movie) {
+    StartupMovieFormat format;
+    if (movie == StartupMovie::intro) format.frames = 40;
+    return format;
+}
+
+const char* startupMovieFileName(StartupMovie movie) {
+    return movie == StartupMovie::opening ? "opening.theora" : "intro.gwvideo";
+}
+
+std::vector<std::uint8_t> renderStartupMovieFrame(StartupMovie movie, int n) {
+    const StartupMovieFormat format = startupMovieFormat(movie);
+    Surface target(format.width, format.height);
+    cairo_t* cr = cairo_create(target.surface);
+    draw(cr, movie, n, format);
+    cairo_destroy(cr);
+    cairo_surface_flush(target.surface);
+    const int stride = cairo_image_surface_get_stride(target.surface);
+    const unsigned char* data = cairo_image_surface_get_data(target.surface);
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(format.width) * 4 * format.height);
+    for (int y = 0; y < format.height; ++y)
+        std::memcpy(pixels.data() + static_cast<std::size_t>(y) * format.width * 4, data + static_cast<std::ptrdiff_t>(y) * stride,
+                    static_cast<std::size_t>(format.width) * 4);
+    return pixels;
+}
+
+std::string writeStartupMovie(StartupMovie movie) {
+    const StartupMovieFormat format = startupMovieFormat(movie);
+    if (movie == StartupMovie::opening) {
+        TheoraWriterOptions options;
+        options.width = format.width;
+        options.height = format.height;
+        options.fpsNumerator = format.framesPerSecond;
+        TheoraWriter writer(options);
+        for (int n = 0; n < format.frames; ++n)
+            writer.addFrame(renderStartupMovieFrame(movie, n).data(), format.width * 4);
+        return writer.finish();
+    }
+    // The intro movie: a whole PNG frame every ten frames, the name's band in between.
+    GWVideoWriter writer(format.framesPerSecond);
+    for (int n = 0; n < format.frames; ++n) {
+        const std::vector<std::uint8_t> pixels = renderStartupMovieFrame(movie, n);
+        const bool key = n % 10 == 0;
+        const int top = key ? 0 : k_bandTop;
+        const int height = key ? format.height : k_bandHeight;
+        Surface part(format.width, height);
+        unsigned char* data = cairo_image_surface_get_data(part.surface);
+        const int stride = cairo_image_surface_get_stride(part.surface);
+        cairo_surface_flush(part.surface);
+        for (int y = 0; y < height; ++y)
+            std::memcpy(data + static_cast<std::ptrdiff_t>(y) * stride,
+                        pixels.data() + static_cast<std::size_t>(top + y) * format.width * 4,
+                        static_cast<std::size_t>(format.width) * 4);
+        cairo_surface_mark_dirty(part.surface);
+        writer.addImageFrame(GWVideoWriter::k_png, pngOf(part.surface), {0, top, format.width, format.height}, !key, key);
+    }
+    return writer.finish();
+}
