@@ -1,6 +1,9 @@
 #include "Agnostic/GameProgram.h"
 
 #include "Agnostic/GameModule.h"
+#include "Audio/FAudioModule.h"
+#include "Audio/FMusicAsset.h"
+#include "Audio/FSoundLoader.h"
 #include "Modules/FAssetLoader.h"
 #include "Modules/FDebugLinkModule.h"
 #include "Modules/FEngine.h"
@@ -35,7 +38,7 @@ void createModules(FEngine& engine, const FSharedPtr<FString>& commandLine) {
     engine.addModule(new VideoAssetLoader(FEngine::k_slotLoaderVideo));  // 6, group 10
     engine.addModule(new FUpdateCheckModule(GameVersion()));  // 7, group 8
     //  8 raw data asset loader (9)
-    //  9 music asset loader (9)
+    engine.addModule(new FAudioGWMusicModule);  // 9, group 9
     engine.addModule(new FInputModule);  // 10, group 19
     engine.addModule(new ImageAssetLoader(ImageAssetLoader::k_jpeg));  // 11, group 9
     engine.addModule(new FontAssetLoader());  // 12, group 9
@@ -46,11 +49,11 @@ void createModules(FEngine& engine, const FSharedPtr<FString>& commandLine) {
     engine.addModule(new ImageAssetLoader(ImageAssetLoader::k_png));  // 17, group 9
     engine.addModule(new VideoAssetLoader(FEngine::k_slotLoaderVideo2));  // 18, group 10
     engine.addModule(new FPngModule);  // 19, group 2
-    // 20 sampled sound loader (9)
+    engine.addModule(new SoundLoader(SoundLoader::k_sample));  // 20, group 9
     engine.addModule(new ImageAssetLoader(ImageAssetLoader::k_j32));  // 21, group 9
-    // 22 audio (11)
+    engine.addModule(new FAudioModule);  // 22, group 11
     // 23 online lobby (19)
-    // 24 Vorbis sound loader (9)
+    engine.addModule(new SoundLoader(SoundLoader::k_vorbis));  // 24, group 9
     engine.addModule(new FIdleModule);  // 25, group 3
     engine.addModule(new FPlatformSpecificModuleWindows);  // 26, group 3
     engine.addModule(new FProcessModule(commandLine));  // 27, group 13

@@ -1,5 +1,8 @@
 #include "Agnostic/GameModule.h"
 #include "Agnostic/GameProgram.h"
+#include "Audio/FAudioModule.h"
+#include "Audio/FMusicAsset.h"
+#include "Audio/FSoundLoader.h"
 #include "Modules/FAssetLoader.h"
 #include "Modules/FDebugLinkModule.h"
 #include "Modules/FFontAssetLoader.h"
@@ -69,16 +72,18 @@ TEST(GameProgram, CreatesTheModulesInTableOrderWithTheirStartGroupsAndServices) 
     const FSharedPtr<FString> commandLine = makeSharedString(u"/lang:fr");
     createModules(engine, commandLine);
     const std::vector<FModule*>& modules = engine.modules();
-    ASSERT_EQ(modules.size(), 23u);
+    ASSERT_EQ(modules.size(), 27u);
     const std::pair<const std::type_info*, int> expected[] = {
         {&typeid(FNetworkModuleWindows), 7},
         {&typeid(FZipModule), 11},         {&typeid(FTimerModule), 1},        {&typeid(FGraphDX9Module), 14},
         {&typeid(FValueModule), 0},        {&typeid(VideoAssetLoader), 10},   {&typeid(FUpdateCheckModule), 8},
+        {&typeid(FAudioGWMusicModule), 9},
         {&typeid(FInputModule), 19},
         {&typeid(ImageAssetLoader), 9},    {&typeid(FontAssetLoader), 9},     {&typeid(FZLibModule), 9},
         {&typeid(FDebugLinkModule), 2},
         {&typeid(ImageAssetLoader), 9},    {&typeid(VideoAssetLoader), 10},   {&typeid(FPngModule), 2},
-        {&typeid(ImageAssetLoader), 9},    {&typeid(FIdleModule), 3},
+        {&typeid(SoundLoader), 9},         {&typeid(ImageAssetLoader), 9},    {&typeid(FAudioModule), 11},
+        {&typeid(SoundLoader), 9},         {&typeid(FIdleModule), 3},
         {&typeid(FPlatformSpecificModuleWindows), 3},                         {&typeid(FProcessModule), 13},
         {&typeid(FRandomModule), 2},       {&typeid(FThreadPoolModule), 2},   {&typeid(FFileModule), 13},
         {&typeid(GMRGameModule), 3},
@@ -87,7 +92,7 @@ TEST(GameProgram, CreatesTheModulesInTableOrderWithTheirStartGroupsAndServices) 
         EXPECT_EQ(typeid(*modules[i]), *expected[i].first) << i;
         EXPECT_EQ(modules[i]->startGroup(), expected[i].second) << i;
     }
-    EXPECT_EQ(static_cast<FProcessModule*>(modules[18])->commandLine(), commandLine);  // the same string
+    EXPECT_EQ(static_cast<FProcessModule*>(modules[22])->commandLine(), commandLine);  // the same string
     EXPECT_EQ(commandLine.holder()->count(), 2);
     for (FEngine::Slot slot : {FEngine::k_slotClock, FEngine::k_slotValueStore, FEngine::k_slotIdleListeners,
                                FEngine::k_slotMainLoop, FEngine::k_slotThreadPool, FEngine::k_slotGameModule,
@@ -95,7 +100,9 @@ TEST(GameProgram, CreatesTheModulesInTableOrderWithTheirStartGroupsAndServices) 
                                FEngine::k_slotRandom, FEngine::k_slotGraphics, FEngine::k_slotZipArchives,
                                FEngine::k_slotZlib, FEngine::k_slotFileSystem, FEngine::k_slotLoaderJpeg,
                                FEngine::k_slotLoaderJ32, FEngine::k_slotLoaderPng, FEngine::k_slotLoaderVideo,
-                               FEngine::k_slotLoaderVideo2, FEngine::k_slotNetwork, FEngine::k_slotLoaderFont}) {
+                               FEngine::k_slotLoaderVideo2, FEngine::k_slotNetwork, FEngine::k_slotLoaderFont,
+                               FEngine::k_slotAudio, FEngine::k_slotLoaderSample, FEngine::k_slotLoaderVorbis,
+                               FEngine::k_slotLoaderMusic}) {
         EXPECT_NE(engine.service(slot), nullptr) << slot;
     }
 

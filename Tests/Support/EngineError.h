@@ -12,7 +12,24 @@
 
 namespace testsupport {
 
-// The whole text of the box, header and source tag included.
+inline std::string engineErrorBox(const std::function<void()>& f);
+
+inline std::string engineError(const std::function<void()>& f) {
+    const std::string shown = engineErrorBox(f);
+    return shown.substr(0, shown.find("\n\n"));
+}
+
+// The specific text of the error: what follows the message's header, without the source tag
+// ("<no error>" when none was raised).
+inline std::string engineErrorText(const std::function<void()>& f) {
+    const std::string shown = engineErrorBox(f);
+    const std::size_t start = shown.find("\n\n");
+    if (start == std::string::npos) return shown;
+    const std::size_t end = shown.find("\n\n", start + 2);
+    return shown.substr(start + 2, end == std::string::npos ? std::string::npos : end - start - 2);
+}
+
+// The whole text the error box shows.
 inline std::string engineErrorBox(const std::function<void()>& f) {
     FErrorReporter& reporter = FErrorReporter::instance();
     reporter.resetForTest();
@@ -25,11 +42,6 @@ inline std::string engineErrorBox(const std::function<void()>& f) {
     reporter.setMessageBoxForTest(nullptr);
     reporter.resetForTest();
     return shown;
-}
-
-inline std::string engineError(const std::function<void()>& f) {
-    const std::string shown = engineErrorBox(f);
-    return shown.substr(0, shown.find("\n\n"));
 }
 
 }  // namespace testsupport

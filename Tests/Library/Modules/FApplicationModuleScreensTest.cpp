@@ -215,6 +215,13 @@ public:
                                     std::to_string(m_audio.numberOf(sound)));
         }
         void pause() override { m_audio.m_log.push_back("voice " + std::to_string(m_number) + " paused"); }
+        void resume() override {}
+        void setNodeSound(const FAudioNodeRef&) override {}
+        void setVolume(std::int32_t) override {}
+        void fadeVolume(std::int32_t, std::int32_t) override {}
+        void setMuted(bool) override {}
+        void addEndListener(const FAudioEndListener&) override {}
+        void removeEndListener(const FAudioEndListener&) override {}
 
     private:
         TestAudio& m_audio;
@@ -224,8 +231,18 @@ public:
     void createVoice(FSharedPtr<FAudioVoiceHandle>& voice) override {
         voice = FSharedPtr<FAudioVoiceHandle>::wrap(new Voice(*this, m_made++));
     }
+    void createVoiceOn(const FSharedPtr<FAudioMixer>&, FSharedPtr<FAudioVoiceHandle>& voice) override { createVoice(voice); }
+    void removeVoice(const FSharedPtr<FAudioMixer>&, const FSharedPtr<FAudioConnection>&) override {}
+    void createMixer(FSharedPtr<FAudioMixer>&) override {}
+    std::int32_t bufferMs() override { return 150; }
+    FMutexWindows& lock() override { return m_lock; }
+    void keep(const void*, const FSharedPtr<void>&) override {}
+    void release(const void*) override {}
+    void releaseAll() override {}
+    FAudioPlatformWindows* output() override { return nullptr; }
 
     std::vector<FSharedPtr<FSoundAsset>> m_sounds;
+    FMutexWindows m_lock;
     Events m_log;
     int m_made = 0;
 

@@ -1,0 +1,20 @@
+// Synthesised interface sounds for the placeholder pack: short clicks and chimes made from
+// decaying sines and noise, as 16-bit mono PCM.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct SynthSound {
+    std::string m_name;             // file name without extension
+    std::uint32_t m_rate = 22050;
+    std::vector<std::int16_t> m_pcm;  // mono
+};
+
+// The interface sounds: "click", "hover", "back", "confirm", "chime", "error".
+std::vector<SynthSound> synthInterfaceSounds();
+
+// A sine tone of `ms` with an exponential decay (time constant `decayMs`) at `amplitude`.
+void addDecayingTone(std::vector<std::int16_t>& pcm, std::uint32_t rate, double frequency, std::int32_t startMs,
+                     std::int32_t ms, double decayMs, double amplitude);

@@ -1,0 +1,37 @@
+#include "Audio/FAudioMixParams.h"
+
+#include "Audio/FAudioSampleFormat.h"
+
+FAudioBus::FAudioBus() : m_cursor(new FAudioCursor), m_inputRange(makeSharedPtr<FAudioRange>()) {}
+
+FAudioBus::~FAudioBus() { delete m_cursor; }
+
+FAudioMixParams::~FAudioMixParams() { reset(); }
+
+void FAudioMixParams::reset() {
+    m_range.release();
+    m_format.release();
+    m_soundState.release();
+    m_musicState.release();
+    m_bus.release();
+    m_volumeState.release();
+    m_position.release();
+    m_volume = 64;
+}
+
+void FAudioMixParams::setRange(std::int32_t start, std::int32_t count) {
+    if (!m_range) m_range = makeSharedPtr<FAudioRange>();
+    if (!m_range) throw std::bad_alloc();
+    FAudioRange& range = *m_range;
+    range.m_start = start;
+    range.m_count = count;
+    range.m_third = 0;
+    range.m_done = 0;
+    range.m_writeCursor = 0;
+}
+
+FAudioMixParams& FAudioMixParams::root() {
+    FAudioMixParams* block = this;
+    while (block->m_next) block = block->m_next;
+    return *block;
+}

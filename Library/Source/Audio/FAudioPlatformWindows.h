@@ -1,0 +1,73 @@
+// The audio output: one 150 ms buffer that the waveOut device plays in an endless loop, refilled
+// every 37 ms from the root mixer with what the device has just played, and the clock that tells
+// how long until an output frame is heard.
+//
+// Threads: built and destroyed on the audio module's thread; the refill worker renders (inside
+// the audio lock); any thread may ask the clock. Tests drive `refillAt` with a fake device
+// position on an output built without a device.
+#pragma once
+
+#include "Audio/FAudioGraph.h"
+#include "Audio/FAudioMixParams.h"
+#include "Audio/FAudioSampleFormat.h"
+#include "Utilities/FMemory.h"
+#include "Utilities/FSharedPtr.h"
+#include "Utilities/FSyncWindows.h"
+
+#include <cstdint>
+#include <memory>
+
+// The audio lock and the root mixer, owned by the audio module.
+struct FAudioLockRecord {
+    FMutexWindows m_section;
+    FSharedPtr<FAudioMixer> m_root;
+};
+
+class FAudioPlatformWindows : public FHeapObject, public FAudioClock {
+public:
+    static constexpr std::int32_t k_rate = 44100;
+    static constexpr std::int32_t k_frames = 6615;  // 150 ms
+    static constexpr std::int32_t k_bytes = k_frames * 4;
+    static constexpr std::int32_t k_refillMs = 37;
+    static constexpr std::int32_t k_clockLeadFrames = 4410;
+    // How long closing waits for the device's done message before giving up on it.
+    static constexpr std::int32_t k_closeWaitMs = 2000;
+
+    enum DeviceMode { k_openDevice, k_noDevice };
+
+    // Builds the root block and, with k_openDevice, opens the device and starts the refill
+    // worker. A device that cannot be opened leaves the output silent (nothing is raised).
+    explicit FAudioPlatformWindows(FAudioLockRecord& lock, DeviceMode mode = k_openDevice);
+    ~FAudioPlatformWindows();
+
+    std::int32_t timeUntilHeard(std::int64_t frame) const override;
+
+    bool isOpen() const { return m_device != nullptr; }
+    // One refill from the device's play position. The refill worker.
+    void refill();
+    // One refill as if the device had played `bytes` bytes since it opened.
+    void refillAt(std::uint64_t bytes);
+
+    FAudioMixParams& block() { return m_block; }
+    const FAudioSampleFormat& buffer() const { return *m_format; }
+    const std::int16_t* samples() const { return m_format->samples16(); }
+    std::int32_t lastWrite() const { return m_lastWrite; }
+    std::int32_t lead() const { return m_lead; }
+
+    struct Device;
+
+private:
+    class Refill;
+
+    void openDevice();
+    void closeDevice();
+
+    FAudioLockRecord& m_lock;
+    FAudioMixParams m_block;
+    FSharedPtr<FAudioSampleFormat> m_format;
+    std::int32_t m_lastWrite = 0;
+    std::int32_t m_lead = 0;
+    std::unique_ptr<Refill> m_refill;
+    Device* m_device = nullptr;
+    bool m_openFailed = false;  // the clock then answers 0
+};

@@ -1,0 +1,227 @@
+// waveOut over SDL audio. Each open device has a state shared by SDL's audio callback (which
+// copies queued headers into SDL's buffer and counts the bytes it took), the caller's thread
+// and a notifier thread that delivers MM_WOM_DONE to the caller's callback function.
+#include "WaveOut/WaveOut.h"
+
+#include <SDL.h>
+
+#include <condition_variable>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace {
+
+void logLine(const std::string& text) { std::fprintf(stderr, "waveOut: %s\n", text.c_str()); }
+
+struct DeviceState {
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::deque<WAVEHDR*> queue;  // headers to play, the playing one first
+    std::deque<WAVEHDR*> done;   // headers to report
+    DWORD offset = 0;            // bytes of the front header already played in this pass
+    DWORD loopsLeft = 0;         // further passes of a looping front header
+    bool loopStarted = false;
+    bool breakLoop = false;
+    bool paused = false;
+    bool stopping = false;
+    std::uint64_t bytesPlayed = 0;
+    LPWAVECALLBACK callback = nullptr;
+    DWORD_PTR instance = 0;
+    HWAVEOUT handle = nullptr;
+    int silenceByte = 0;
+
+    // SDL's audio thread, with `mutex` free.
+    void fill(Uint8* out, int length) {
+        std::lock_guard<std::mutex> guard(mutex);
+        while (length > 0 && !paused && !queue.empty()) {
+            WAVEHDR* header = queue.front();
+            if (!loopStarted) {
+                loopStarted = true;
+                loopsLeft = (header->dwFlags & WHDR_BEGINLOOP) ? header->dwLoops : 0;
+            }
+            const DWORD left = header->dwBufferLength - offset;
+            const DWORD n = std::min<DWORD>(left, static_cast<DWORD>(length));
+            if (n > 0) std::memcpy(out, header->lpData + offset, n);
+            out += n;
+            length -= static_cast<int>(n);
+            offset += n;
+            bytesPlayed += n;
+            if (offset < header->dwBufferLength) break;
+            offset = 0;
+            const bool loops = (header->dwFlags & WHDR_BEGINLOOP) && (header->dwFlags & WHDR_ENDLOOP);
+            if (loops && !breakLoop && loopsLeft > 0) {
+                if (loopsLeft != 0xFFFFFFFFu) --loopsLeft;  // all bits set: endless
+                continue;
+            }
+            finishFront();
+        }
+        if (length > 0) std::memset(out, silenceByte, static_cast<std::size_t>(length));
+    }
+
+    // With `mutex` held: the front header is done and goes to the notifier.
+    void finishFront() {
+        WAVEHDR* header = queue.front();
+        queue.pop_front();
+        header->dwFlags = (header->dwFlags & ~WHDR_INQUEUE) | WHDR_DONE;
+        done.push_back(header);
+        loopStarted = false;
+        breakLoop = false;
+        offset = 0;
+        wake.notify_all();
+    }
+
+    // The notifier thread: reports done headers until stopped and nothing is left to report.
+    void notify() {
+        std::unique_lock<std::mutex> lock(mutex);
+        for (;;) {
+            wake.wait(lock, [&] { return stopping || !done.empty(); });
+            while (!done.empty()) {
+                WAVEHDR* header = done.front();
+                done.pop_front();
+                if (callback) {
+                    lock.unlock();
+                    callback(handle, MM_WOM_DONE, instance, reinterpret_cast<DWORD_PTR>(header), 0);
+                    lock.lock();
+                }
+            }
+            if (stopping) return;
+        }
+    }
+};
+
+}  // namespace
+
+struct HWAVEOUT__ {
+    std::shared_ptr<DeviceState> state;
+    SDL_AudioDeviceID device = 0;
+};
+
+namespace {
+
+void sdlCallback(void* userdata, Uint8* stream, int length) { static_cast<DeviceState*>(userdata)->fill(stream, length); }
+
+bool validHeader(LPWAVEHDR header, UINT size) { return header && size >= sizeof(WAVEHDR); }
+
+}  // namespace
+
+MMRESULT waveOutOpen(LPHWAVEOUT device, UINT deviceId, LPCWAVEFORMATEX format, DWORD_PTR callback,
+                     DWORD_PTR instance, DWORD flags) {
+    if (!device || !format) return MMSYSERR_INVALPARAM;
+    *device = nullptr;
+    if (deviceId != WAVE_MAPPER && deviceId != 0) return MMSYSERR_BADDEVICEID;
+    if ((flags & 0x00070000) != CALLBACK_FUNCTION && (flags & 0x00070000) != CALLBACK_NULL) {
+        logLine("only CALLBACK_FUNCTION and CALLBACK_NULL are supported");
+        return MMSYSERR_INVALFLAG;
+    }
+    const bool pcm = format->wFormatTag == WAVE_FORMAT_PCM && (format->nChannels == 1 || format->nChannels == 2) &&
+                     (format->wBitsPerSample == 8 || format->wBitsPerSample == 16) && format->nSamplesPerSec > 0 &&
+                     format->nBlockAlign == format->nChannels * format->wBitsPerSample / 8;
+    if (!pcm) return WAVERR_BADFORMAT;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        logLine(std::string("no audio subsystem: ") + SDL_GetError());
+        return MMSYSERR_NODRIVER;
+    }
+    auto handle = std::make_unique<HWAVEOUT__>();
+    handle->state = std::make_shared<DeviceState>();
+    DeviceState& state = *handle->state;
+    state.callback = (flags & CALLBACK_FUNCTION) ? reinterpret_cast<LPWAVECALLBACK>(callback) : nullptr;
+    state.instance = instance;
+    state.handle = handle.get();
+    state.silenceByte = format->wBitsPerSample == 8 ? 0x80 : 0;
+
+    SDL_AudioSpec wanted{};
+    wanted.freq = static_cast<int>(format->nSamplesPerSec);
+    wanted.format = format->wBitsPerSample == 8 ? AUDIO_U8 : AUDIO_S16LSB;
+    wanted.channels = static_cast<Uint8>(format->nChannels);
+    wanted.samples = 512;
+    wanted.callback = &sdlCallback;
+    wanted.userdata = &state;
+    SDL_AudioSpec obtained{};
+    handle->device = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
+    if (handle->device == 0) {
+        logLine(std::string("cannot open the audio device: ") + SDL_GetError());
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return MMSYSERR_ERROR;
+    }
+    std::thread(&DeviceState::notify, handle->state).detach();
+    SDL_PauseAudioDevice(handle->device, 0);
+    *device = handle.release();
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT waveOutClose(HWAVEOUT device) {
+    if (!device) return MMSYSERR_INVALHANDLE;
+    SDL_CloseAudioDevice(device->device);  // SDL's thread is gone after this
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    {
+        DeviceState& state = *device->state;
+        std::lock_guard<std::mutex> guard(state.mutex);
+        while (!state.queue.empty()) state.finishFront();
+        state.stopping = true;  // the notifier reports what is left, then ends
+        state.wake.notify_all();
+    }
+    delete device;
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT waveOutPrepareHeader(HWAVEOUT device, LPWAVEHDR header, UINT size) {
+    if (!device) return MMSYSERR_INVALHANDLE;
+    if (!validHeader(header, size) || !header->lpData) return MMSYSERR_INVALPARAM;
+    header->dwFlags |= WHDR_PREPARED;
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT waveOutUnprepareHeader(HWAVEOUT device, LPWAVEHDR header, UINT size) {
+    if (!device) return MMSYSERR_INVALHANDLE;
+    if (!validHeader(header, size)) return MMSYSERR_INVALPARAM;
+    std::lock_guard<std::mutex> guard(device->state->mutex);
+    if (header->dwFlags & WHDR_INQUEUE) return WAVERR_STILLPLAYING;
+    header->dwFlags &= ~WHDR_PREPARED;
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT waveOutWrite(HWAVEOUT device, LPWAVEHDR header, UINT size) {
+    if (!device) return MMSYSERR_INVALHANDLE;
+    if (!validHeader(header, size)) return MMSYSERR_INVALPARAM;
+    if (!(header->dwFlags & WHDR_PREPARED)) return WAVERR_UNPREPARED;
+    std::lock_guard<std::mutex> guard(device->state->mutex);
+    if (header->dwFlags & WHDR_INQUEUE) return WAVERR_STILLPLAYING;
+    header->dwFlags = (header->dwFlags & ~WHDR_DONE) | WHDR_INQUEUE;
+    device->state->queue.push_back(header);
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT waveOutPause(HWAVEOUT device) {
+    if (!device) return MMSYSERR_INVALHANDLE;
+    std::lock_guard<std::mutex> guard(device->state->mutex);
+    device->state->paused = true;
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT waveOutRestart(HWAVEOUT device) {
+    if (!device) return MMSYSERR_INVALHANDLE;
+    std::lock_guard<std::mutex> guard(device->state->mutex);
+    device->state->paused = false;
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT waveOutBreakLoop(HWAVEOUT device) {
+    if (!device) return MMSYSERR_INVALHANDLE;
+    std::lock_guard<std::mutex> guard(device->state->mutex);
+    if (!device->state->queue.empty()) device->state->breakLoop = true;
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT waveOutGetPosition(HWAVEOUT device, LPMMTIME time, UINT size) {
+    if (!device) return MMSYSERR_INVALHANDLE;
+    if (!time || size < sizeof(MMTIME)) return MMSYSERR_INVALPARAM;
+    std::lock_guard<std::mutex> guard(device->state->mutex);
+    time->wType = TIME_BYTES;
+    time->u.cb = static_cast<DWORD>(device->state->bytesPlayed);
+    return MMSYSERR_NOERROR;
+}

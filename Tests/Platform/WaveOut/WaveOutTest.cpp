@@ -1,0 +1,127 @@
+#include "WaveOut/WaveOut.h"
+#include "Support/AudioCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+namespace {
+
+struct Done {
+    std::atomic<int> count{0};
+    std::atomic<WAVEHDR*> header{nullptr};
+};
+
+void CALLBACK onDone(HWAVEOUT, UINT message, DWORD_PTR instance, DWORD_PTR param1, DWORD_PTR) {
+    if (message != MM_WOM_DONE) return;
+    auto* done = reinterpret_cast<Done*>(instance);
+    done->header = reinterpret_cast<WAVEHDR*>(param1);
+    ++done->count;
+}
+
+WAVEFORMATEX stereo16() {
+    WAVEFORMATEX format{};
+    format.wFormatTag = WAVE_FORMAT_PCM;
+    format.nChannels = 2;
+    format.nSamplesPerSec = 44100;
+    format.nAvgBytesPerSec = 176400;
+    format.nBlockAlign = 4;
+    format.wBitsPerSample = 16;
+    return format;
+}
+
+HWAVEOUT openReporting(Done& done) {
+    HWAVEOUT device = nullptr;
+    const WAVEFORMATEX format = stereo16();
+    EXPECT_EQ(waveOutOpen(&device, WAVE_MAPPER, &format, reinterpret_cast<DWORD_PTR>(&onDone),
+                          reinterpret_cast<DWORD_PTR>(&done), CALLBACK_FUNCTION),
+              MMSYSERR_NOERROR);
+    return device;
+}
+
+DWORD position(HWAVEOUT device) {
+    MMTIME time{};
+    time.wType = TIME_BYTES;
+    EXPECT_EQ(waveOutGetPosition(device, &time, sizeof time), MMSYSERR_NOERROR);
+    return time.u.cb;
+}
+
+bool waitFor(const std::function<bool()>& condition) {
+    for (int i = 0; i < 1000 && !condition(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return condition();
+}
+
+TEST(WaveOut, ALoopingHeaderPlaysUntilItsLoopIsBrokenThenReportsDone) {
+    testsupport::AudioCapture disk;
+    Done done;
+    HWAVEOUT device = openReporting(done);
+    ASSERT_NE(device, nullptr);
+    std::vector<std::int16_t> ramp(2000);
+    for (std::size_t i = 0; i < ramp.size(); ++i) ramp[i] = static_cast<std::int16_t>(i + 1);
+    WAVEHDR header{};
+    header.lpData = reinterpret_cast<LPSTR>(ramp.data());
+    header.dwBufferLength = static_cast<DWORD>(ramp.size() * 2);
+    header.dwFlags = WHDR_BEGINLOOP | WHDR_ENDLOOP;
+    header.dwLoops = 0xFFFFFFFFu;
+    EXPECT_EQ(waveOutWrite(device, &header, sizeof header), WAVERR_UNPREPARED);
+    ASSERT_EQ(waveOutPrepareHeader(device, &header, sizeof header), MMSYSERR_NOERROR);
+    ASSERT_EQ(waveOutPause(device), MMSYSERR_NOERROR);
+    ASSERT_EQ(waveOutWrite(device, &header, sizeof header), MMSYSERR_NOERROR);
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    EXPECT_EQ(position(device), 0u);  // paused: nothing plays
+    ASSERT_EQ(waveOutRestart(device), MMSYSERR_NOERROR);
+    ASSERT_TRUE(waitFor([&] { return position(device) > 3 * header.dwBufferLength; }));  // looped
+    EXPECT_EQ(waveOutUnprepareHeader(device, &header, sizeof header), WAVERR_STILLPLAYING);
+    EXPECT_EQ(done.count, 0);
+    ASSERT_EQ(waveOutBreakLoop(device), MMSYSERR_NOERROR);
+    ASSERT_TRUE(waitFor([&] { return done.count == 1; }));
+    EXPECT_EQ(done.header.load(), &header);
+    EXPECT_TRUE(header.dwFlags & WHDR_DONE);
+    const DWORD played = position(device);
+    EXPECT_EQ(played % header.dwBufferLength, 0u);  // whole passes
+    EXPECT_EQ(waveOutUnprepareHeader(device, &header, sizeof header), MMSYSERR_NOERROR);
+    ASSERT_EQ(waveOutClose(device), MMSYSERR_NOERROR);
+
+    // The disk driver got the ramp, pass after pass.
+    const std::vector<std::int16_t> out = disk.samples();
+    const auto first = std::find(out.begin(), out.end(), 1);
+    ASSERT_NE(first, out.end());
+    ASSERT_GE(out.end() - first, 4000);
+    for (int i = 0; i < 4000; ++i) EXPECT_EQ(first[i], ramp[static_cast<std::size_t>(i % 2000)]) << i;
+}
+
+TEST(WaveOut, ClosingWithAQueuedHeaderReportsItDone) {
+    testsupport::AudioCapture disk;  // a device that opens on any machine
+    Done done;
+    HWAVEOUT device = openReporting(done);
+    ASSERT_NE(device, nullptr);
+    std::vector<std::int16_t> data(4000);
+    WAVEHDR header{};
+    header.lpData = reinterpret_cast<LPSTR>(data.data());
+    header.dwBufferLength = 8000;
+    header.dwFlags = WHDR_BEGINLOOP | WHDR_ENDLOOP;
+    header.dwLoops = 0xFFFFFFFFu;
+    waveOutPrepareHeader(device, &header, sizeof header);
+    waveOutWrite(device, &header, sizeof header);
+    ASSERT_EQ(waveOutClose(device), MMSYSERR_NOERROR);
+    EXPECT_TRUE(waitFor([&] { return done.count == 1; }));
+}
+
+TEST(WaveOut, FormatsOtherThanPcmAreRefused) {
+    HWAVEOUT device = nullptr;
+    WAVEFORMATEX format = stereo16();
+    format.wFormatTag = 2;
+    EXPECT_EQ(waveOutOpen(&device, WAVE_MAPPER, &format, 0, 0, CALLBACK_NULL), WAVERR_BADFORMAT);
+    format = stereo16();
+    format.nBlockAlign = 3;
+    EXPECT_EQ(waveOutOpen(&device, WAVE_MAPPER, &format, 0, 0, CALLBACK_NULL), WAVERR_BADFORMAT);
+    EXPECT_EQ(device, nullptr);
+    EXPECT_EQ(waveOutClose(nullptr), MMSYSERR_INVALHANDLE);
+}
+
+}  // namespace
