@@ -10,7 +10,7 @@
 #include "Images/FImageInput.h"
 #include "Library/Modules/GraphModuleTesting.h"
 #include "Support/GoldenImage.h"
-#include "Support/TestFont.h"
+#include "Support/Engine/TestFont.h"
 
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+#include "Support/NullAudio.h"
 #include "Graph/F2DPreparationRenderer.h"
 #include "Graph/FButtonWidget.h"
 #include "Graph/FImageWidget.h"
@@ -37,16 +38,15 @@ public:
 };
 
 // Voices that log which of the test's sounds they are given.
-class RecordingAudio final : public FAudioService {
+class RecordingAudio final : public testsupport::NullAudioService {
 public:
-    class Voice final : public FAudioVoiceHandle {
+    class Voice final : public testsupport::NullVoice {
     public:
         explicit Voice(RecordingAudio& audio) : m_audio(audio) {}
         void setSound(FSharedPtr<FSoundAsset> sound) override {
             const auto found = std::find(m_audio.m_sounds.begin(), m_audio.m_sounds.end(), sound);
             m_audio.m_played.push_back(static_cast<int>(found - m_audio.m_sounds.begin()));
         }
-        void pause() override {}
 
     private:
         RecordingAudio& m_audio;

@@ -1,7 +1,7 @@
 #include "Graph/FFont.h"
 #include "Graph/FFontFile.h"
 #include "Library/Modules/ArchiveTestSupport.h"
-#include "Library/Graph/TestFont.h"
+#include "Support/Engine/TestFont.h"
 #include "Utilities/FMemoryStreambuf.h"
 
 #include <gtest/gtest.h>

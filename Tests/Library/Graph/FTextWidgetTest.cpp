@@ -8,7 +8,7 @@
 #include "Library/Graph/PictureImages.h"
 #include "Library/Modules/GraphModuleTesting.h"
 #include "Support/GoldenImage.h"
-#include "Library/Graph/TestFont.h"
+#include "Support/Engine/TestFont.h"
 
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+#include "Support/NullAudio.h"
 #include "Library/Modules/FApplicationModuleTesting.h"
 #include "Modules/FApplicationModuleNeighbours.h"
 #include "Modules/FDebugLinkModule.h"
@@ -205,9 +206,9 @@ TEST_F(ApplicationScreens, StoppingSwitchesTheScreenAwayAndTheNextDrainReleasesI
 }
 
 // Voices that log the sounds they are given (by number) and their pauses.
-class TestAudio final : public FAudioService {
+class TestAudio final : public testsupport::NullAudioService {
 public:
-    class Voice final : public FAudioVoiceHandle {
+    class Voice final : public testsupport::NullVoice {
     public:
         Voice(TestAudio& audio, int number) : m_audio(audio), m_number(number) {}
         void setSound(FSharedPtr<FSoundAsset> sound) override {
@@ -215,13 +216,6 @@ public:
                                     std::to_string(m_audio.numberOf(sound)));
         }
         void pause() override { m_audio.m_log.push_back("voice " + std::to_string(m_number) + " paused"); }
-        void resume() override {}
-        void setNodeSound(const FAudioNodeRef&) override {}
-        void setVolume(std::int32_t) override {}
-        void fadeVolume(std::int32_t, std::int32_t) override {}
-        void setMuted(bool) override {}
-        void addEndListener(const FAudioEndListener&) override {}
-        void removeEndListener(const FAudioEndListener&) override {}
 
     private:
         TestAudio& m_audio;
@@ -231,18 +225,8 @@ public:
     void createVoice(FSharedPtr<FAudioVoiceHandle>& voice) override {
         voice = FSharedPtr<FAudioVoiceHandle>::wrap(new Voice(*this, m_made++));
     }
-    void createVoiceOn(const FSharedPtr<FAudioMixer>&, FSharedPtr<FAudioVoiceHandle>& voice) override { createVoice(voice); }
-    void removeVoice(const FSharedPtr<FAudioMixer>&, const FSharedPtr<FAudioConnection>&) override {}
-    void createMixer(FSharedPtr<FAudioMixer>&) override {}
-    std::int32_t bufferMs() override { return 150; }
-    FMutexWindows& lock() override { return m_lock; }
-    void keep(const void*, const FSharedPtr<void>&) override {}
-    void release(const void*) override {}
-    void releaseAll() override {}
-    FAudioPlatformWindows* output() override { return nullptr; }
 
     std::vector<FSharedPtr<FSoundAsset>> m_sounds;
-    FMutexWindows m_lock;
     Events m_log;
     int m_made = 0;
 

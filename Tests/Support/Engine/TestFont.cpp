@@ -1,4 +1,4 @@
-#include "Library/Graph/TestFont.h"
+#include "Support/Engine/TestFont.h"
 
 #include "Graph/FFontFile.h"
 #include "Utilities/FMemoryStreambuf.h"
