@@ -224,17 +224,6 @@ LONG_PTR setLong(HWND handle, int index, LONG_PTR value) {
     return previous;
 }
 
-BOOL setText(HWND handle, const std::string& text) {
-    auto w = localWindow(handle);
-    if (!w) return FALSE;
-    {
-        std::lock_guard guard(windowLock());
-        w->title = text;
-    }
-    syncSdlWindow(w);
-    return TRUE;
-}
-
 }  // namespace
 
 void notify(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -369,17 +358,6 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
                                                param, false);
 }
 
-HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x, int y, int cx, int cy,
-                     HWND parent, HMENU menu, HINSTANCE instance, LPVOID param) {
-    if (!className) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return nullptr;
-    }
-    return createWindow<CREATESTRUCTW, LPCWSTR>(exStyle, classKey(className), atomOf(className), className, windowName,
-                                                toUtf8(windowName), style, x, y, cx, cy, parent, menu, instance,
-                                                param, true);
-}
-
 BOOL DestroyWindow(HWND handle) {
     auto w = localWindow(handle);
     if (!w) return FALSE;
@@ -411,14 +389,9 @@ BOOL IsWindow(HWND handle) { return lookupWindow(handle) ? TRUE : FALSE; }
 LRESULT DefWindowProcA(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
     return defaultProc(handle, message, wParam, lParam);
 }
-LRESULT DefWindowProcW(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
-    return defaultProc(handle, message, wParam, lParam);
-}
 
 LONG_PTR SetWindowLongPtrA(HWND h, int index, LONG_PTR value) { return setLong(h, index, value); }
-LONG_PTR SetWindowLongPtrW(HWND h, int index, LONG_PTR value) { return setLong(h, index, value); }
 LONG_PTR GetWindowLongPtrA(HWND h, int index) { return getLong(h, index); }
-LONG_PTR GetWindowLongPtrW(HWND h, int index) { return getLong(h, index); }
 LONG SetWindowLongA(HWND h, int index, LONG value) { return static_cast<LONG>(setLong(h, index, value)); }
 LONG GetWindowLongA(HWND h, int index) { return static_cast<LONG>(getLong(h, index)); }
 
@@ -439,22 +412,10 @@ HWND GetForegroundWindow() {
     return windowTable().active;
 }
 
-HWND GetActiveWindow() {
-    std::lock_guard guard(windowLock());
-    WindowTable& r = windowTable();
-    auto it = r.windows.find(reinterpret_cast<std::uintptr_t>(r.active));
-    return it != r.windows.end() && it->second->threadId == currentThreadId() ? r.active : nullptr;
-}
-
-HWND GetFocus() { return GetActiveWindow(); }
-
 DWORD GetWindowThreadProcessId(HWND handle, LPDWORD processId) {
     auto w = lookupWindow(handle);
     if (!w) return 0;
     if (processId) *processId = w->remote ? w->remoteProcess : static_cast<DWORD>(::getpid());
     return w->remote ? w->remoteThread : w->threadId;
 }
-
-BOOL SetWindowTextA(HWND handle, LPCSTR text) { return setText(handle, toUtf8(text)); }
-BOOL SetWindowTextW(HWND handle, LPCWSTR text) { return setText(handle, toUtf8(text)); }
 

@@ -92,9 +92,7 @@ std::shared_ptr<WindowClass> lookupClass(const std::string& name, ATOM atom) {
 using namespace win32::window;
 
 ATOM RegisterClassExA(const WNDCLASSEXA* wc) { return registerClassEx(wc); }
-ATOM RegisterClassExW(const WNDCLASSEXW* wc) { return registerClassEx(wc); }
 BOOL UnregisterClassA(LPCSTR name, HINSTANCE) { return name ? unregisterClass(classKey(name), atomOf(name)) : FALSE; }
-BOOL UnregisterClassW(LPCWSTR name, HINSTANCE) { return name ? unregisterClass(classKey(name), atomOf(name)) : FALSE; }
 
 ULONG_PTR SetClassLongPtrA(HWND handle, int index, LONG_PTR value) {
     auto w = localWindow(handle);

@@ -197,13 +197,6 @@ BOOL IsIconic(HWND handle) {
     return w->minimized ? TRUE : FALSE;
 }
 
-BOOL IsZoomed(HWND handle) {
-    auto w = localWindow(handle);
-    if (!w) return FALSE;
-    std::lock_guard guard(windowLock());
-    return w->maximized ? TRUE : FALSE;
-}
-
 BOOL ShowWindow(HWND handle, int command) {
     auto w = localWindow(handle);
     if (!w) return FALSE;
@@ -267,8 +260,6 @@ BOOL GetWindowPlacement(HWND handle, WINDOWPLACEMENT* placement) {
     return TRUE;
 }
 
-BOOL AdjustWindowRect(LPRECT rect, DWORD style, BOOL menu) { return AdjustWindowRectEx(rect, style, menu, 0); }
-
 BOOL AdjustWindowRectEx(LPRECT rect, DWORD style, BOOL menu, DWORD exStyle) {
     if (!rect) {
         SetLastError(ERROR_INVALID_PARAMETER);
@@ -288,10 +279,6 @@ BOOL SetWindowPos(HWND handle, HWND insertAfter, int x, int y, int cx, int cy, U
     BOOL result = FALSE;
     onOwnerThread(w, [&] { result = setPosOnOwner(w, insertAfter, x, y, cx, cy, flags); });
     return result;
-}
-
-BOOL MoveWindow(HWND handle, int x, int y, int cx, int cy, BOOL repaint) {
-    return SetWindowPos(handle, nullptr, x, y, cx, cy, SWP_NOZORDER | SWP_NOACTIVATE | (repaint ? 0 : SWP_NOREDRAW));
 }
 
 BOOL ClientToScreen(HWND handle, LPPOINT point) {

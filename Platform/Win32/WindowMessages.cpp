@@ -364,18 +364,11 @@ void wakeThread(DWORD threadId) {
 using namespace win32::window;
 
 BOOL PeekMessageA(LPMSG msg, HWND window, UINT lo, UINT hi, UINT flags) { return peek(msg, window, lo, hi, flags); }
-BOOL PeekMessageW(LPMSG msg, HWND window, UINT lo, UINT hi, UINT flags) { return peek(msg, window, lo, hi, flags); }
 BOOL GetMessageA(LPMSG msg, HWND window, UINT lo, UINT hi) { return getMessage(msg, window, lo, hi); }
-BOOL GetMessageW(LPMSG msg, HWND window, UINT lo, UINT hi) { return getMessage(msg, window, lo, hi); }
 LRESULT DispatchMessageA(const MSG* msg) { return dispatch(msg); }
-LRESULT DispatchMessageW(const MSG* msg) { return dispatch(msg); }
-BOOL TranslateMessage(const MSG*) { return FALSE; }
 BOOL PostMessageA(HWND w, UINT m, WPARAM wp, LPARAM lp) { return post(w, m, wp, lp); }
-BOOL PostMessageW(HWND w, UINT m, WPARAM wp, LPARAM lp) { return post(w, m, wp, lp); }
 BOOL PostThreadMessageA(DWORD t, UINT m, WPARAM wp, LPARAM lp) { return postThread(t, m, wp, lp); }
-BOOL PostThreadMessageW(DWORD t, UINT m, WPARAM wp, LPARAM lp) { return postThread(t, m, wp, lp); }
 LRESULT SendMessageA(HWND w, UINT m, WPARAM wp, LPARAM lp) { return send(w, m, wp, lp); }
-LRESULT SendMessageW(HWND w, UINT m, WPARAM wp, LPARAM lp) { return send(w, m, wp, lp); }
 
 void PostQuitMessage(int exitCode) {
     ThreadQueue& q = currentQueue();
@@ -404,8 +397,6 @@ DWORD GetQueueStatus(UINT flags) {
     }
     return static_cast<DWORD>(MAKELONG(added & flags, present & flags));
 }
-
-DWORD GetMessageTime() { return currentQueue().lastMessageTime; }
 
 BOOL InvalidateRect(HWND window, const RECT* rect, BOOL erase) {
     std::vector<std::shared_ptr<Window>> targets;

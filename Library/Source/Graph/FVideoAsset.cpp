@@ -1,6 +1,5 @@
 #include "Graph/FVideoAsset.h"
 
-#include "Modules/FAssetLoader.h"
 #include "Utilities/FEngineServices.h"
 
 #include <atomic>
@@ -34,11 +33,11 @@ FVideoPlayer* FVideoAsset::animationPlayer() {
 
 void FVideoAsset::resolveLoader() {
     if (m_player) return;
-    const PlayerKind kind = playerKindOf(FFile::extensionOf(fileName()));
+    const PlayerKind kind = playerKindOf(fileExtensionOf(fileName()));
     if (kind == k_noPlayer) return;
     if (!loader())
-        setLoader(getService<FAssetLoaderService>(kind == k_theoraPlayer ? FEngineServices::k_slotLoaderVideo2
-                                                                         : FEngineServices::k_slotLoaderVideo));
+        setLoader(findService<FAssetLoaderInterface>(kind == k_theoraPlayer ? FEngineServices::k_slotLoaderVideo2
+                                                                            : FEngineServices::k_slotLoaderVideo));
     if (const PlayerMaker maker = s_playerMaker.load()) m_player = maker(kind, *this);
 }
 

@@ -49,10 +49,7 @@ void FFile::toLower(FString& name) {
     for (char16_t& c : name) c = lowerAscii(c);
 }
 
-FString FFile::extensionOf(const FString& name) {
-    const std::size_t dot = name.rfind(u'.');
-    return dot == FString::npos ? FString() : FString(name.substr(dot));
-}
+FString FFile::extensionOf(const FString& name) { return fileExtensionOf(name); }
 
 FFilePtr FFile::findByName(const FString& name, FFileArchive& mount) {
     const FFileSet found = mount.list(name);

@@ -348,3 +348,8 @@ int stringToInt(const char* text) {
     in >> value;
     return in.fail() ? 0 : value;
 }
+
+FString fileExtensionOf(const FString& name) {
+    const std::size_t dot = name.rfind(u'.');
+    return dot == FString::npos ? FString() : FString(name.substr(dot));
+}

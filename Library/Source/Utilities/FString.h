@@ -115,3 +115,6 @@ private:
 
 // Decimal reader: leading blanks, optional sign, digits; 0 when nothing could be read.
 int stringToInt(const char* text);
+
+// The extension of a file name from its last dot on (".theora"); empty when it has no dot.
+FString fileExtensionOf(const FString& name);
