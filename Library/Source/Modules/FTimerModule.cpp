@@ -14,7 +14,8 @@ std::uint32_t makeRunWord() {
 std::uint32_t clockNow() {
     FServiceUse<FClockService> clock(FEngine::k_slotClock);
     if (clock) return clock->now();
-    return clock.engine() ? clock.engine()->m_lastClockMs.load(std::memory_order_relaxed) : 0;
+    FEngine* engine = FEngine::instance();
+    return engine ? engine->m_lastClockMs.load(std::memory_order_relaxed) : 0;
 }
 
 FTimerModule::FTimerModule() : m_start(processClockMilliseconds()), m_runWord(makeRunWord()) {
