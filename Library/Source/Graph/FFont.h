@@ -146,7 +146,7 @@ public:
     static std::int32_t horizontalOffset(const FTextLine& line);
 
     // Screen-file record data: one byte, the flag is set when it is 1.
-    void readRecordData(FInStreambuf& stream);
+    void readRecordData(FInStreambuf& stream) override;
     bool flag() const { return m_flag; }
 
     // Providers are owned by the font. Set by the code that installs them.

@@ -2,6 +2,7 @@
 
 #include "Graph/F2DRenderer.h"
 #include "Graph/FScreen.h"
+#include "Utilities/FInStreambuf.h"
 #include "Utilities/FCallOnOwnerThread.h"
 
 #include <algorithm>
@@ -211,6 +212,17 @@ void FTextEntryWidget::onFocus(bool gained) {
     if (gained) ensureText();
     m_focused = gained;
     m_caretVisible = gained;
+}
+
+void FTextEntryWidget::load(FInStreambuf& in, ScreenObjectTable& table, std::vector<std::int32_t>& idList) {
+    FTextWidget::load(in, table, idList);
+    const std::uint32_t red = in.readU8();
+    const std::uint32_t green = in.readU8();
+    const std::uint32_t blue = in.readU8();
+    const std::uint32_t alpha = in.readU8();
+    m_selectionColour = alpha << 24 | red << 16 | green << 8 | blue;
+    m_navigationIds[0xE022] = in.readU32();
+    m_navigationIds[0xE021] = in.readU32();
 }
 
 void FTextEntryWidget::draw(F2DRenderer& renderer) {

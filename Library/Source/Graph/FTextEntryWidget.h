@@ -64,6 +64,9 @@ public:
     void onKeyRepeat(std::uint16_t key) override { handleKey(key); }
     void onFocus(bool gained) override;
     void draw(F2DRenderer& renderer) override;
+    // The label's fields, then the selection colour (R, G, B, A) and the navigation targets of
+    // Shift+Tab and Tab (object ids, 0 none).
+    void load(FInStreambuf& in, ScreenObjectTable& table, std::vector<std::int32_t>& idList) override;
 
     // Application thread: edits by one key; true when the text changed.
     bool handleKey(std::uint16_t key);

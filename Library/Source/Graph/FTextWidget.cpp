@@ -1,6 +1,8 @@
 #include "Graph/FTextWidget.h"
 
 #include "Graph/F2DRenderer.h"
+#include "Graph/FScreenObjectTable.h"
+#include "Utilities/FInStreambuf.h"
 #include "Utilities/FCallOnOwnerThread.h"
 
 #include <algorithm>
@@ -18,7 +20,12 @@ bool sameText(const FSharedPtr<FString>& a, const FSharedPtr<FString>& b) {
 
 FTextWidget::FTextWidget() = default;
 
-FTextWidget::~FTextWidget() = default;
+FTextWidget::~FTextWidget() {
+    if (m_font) {
+        if (isVisible()) m_font->endUse();
+        m_font->removeOwner();
+    }
+}
 
 void FTextWidget::setAlpha(std::uint8_t alpha) {
     const std::uint32_t a = std::uint32_t{alpha} << 24;
@@ -34,7 +41,34 @@ void FTextWidget::onSizeChanged() {
 }
 
 void FTextWidget::setVisible(std::uint8_t visible) {
+    const bool was = isVisible();
+    if (m_font && was != (visible != 0)) {
+        // A font used only by hidden labels may give its decoded data back.
+        if (visible)
+            m_font->beginUse();
+        else
+            m_font->endUse();
+    }
     FSceneObject2D::setVisible(visible);
+    relayout();
+}
+
+void FTextWidget::load(FInStreambuf& in, ScreenObjectTable& table, std::vector<std::int32_t>& idList) {
+    FSceneObject2D::load(in, table, idList);
+    const std::uint16_t fontId = in.readU16();
+    if (fontId != 0) setFontOnOwnerThread(findScreenAssetById<FFont>(table, static_cast<std::int16_t>(fontId)));
+    const std::uint16_t textId = in.readU16();
+    FSharedPtr<FString> text = textId != 0 ? findTextEntryById(table, static_cast<std::int16_t>(textId)) : FSharedPtr<FString>();
+    setTextOnOwnerThread(text ? text : makeSharedString(u""));
+    m_horizontalAlignment = in.readU8();
+    m_verticalAlignment = in.readU8();
+    m_textOffset.x = in.readS32();
+    m_textOffset.y = in.readS32();
+    const std::uint32_t red = in.readU8();
+    const std::uint32_t green = in.readU8();
+    const std::uint32_t blue = in.readU8();
+    setColor(0, 0xFF000000u | red << 16 | green << 8 | blue);
+    m_wrap = in.readU8() == 1;
     relayout();
 }
 
@@ -70,6 +104,15 @@ FSharedPtr<FString> FTextWidget::getText() const {
 
 void FTextWidget::setFont(const FFontRef& font) {
     if (font == m_font) return;
+    const bool visible = isVisible();
+    if (m_font) {
+        m_font->removeOwner();
+        if (visible) m_font->endUse();
+    }
+    if (font) {
+        font->addOwner();
+        if (visible) font->beginUse();
+    }
     {
         FScopedLock guard(m_lock);
         m_font = font;

@@ -46,6 +46,9 @@ public:
     void onSizeChanged() override;
     void setVisible(std::uint8_t visible) override;
     void describe(FString& text) const override;
+    // The 2D object's fields, then font id, text id (u16), alignments (u8), text offset (s32 x, y),
+    // colour 0 (R, G, B) and the wrap byte; then the text is laid out.
+    void load(FInStreambuf& in, ScreenObjectTable& table, std::vector<std::int32_t>& idList) override;
     void draw(F2DRenderer& renderer) override;
 
     // Draining thread: replaces the text (nothing when it has the same characters) and lays it

@@ -18,6 +18,10 @@ class FWidgetFactory : public FMakerRegistry<std::uint32_t, FSceneObject2DRef> {
 constexpr std::uint32_t k_typeHashGroup = 3086532018u;
 constexpr std::uint32_t k_typeHashImage = 969192502u;
 constexpr std::uint32_t k_typeHashButton = 920622997u;
+constexpr std::uint32_t k_typeHashText = 1636286499u;
+constexpr std::uint32_t k_typeHashPlaceholder = 4183633203u;
+constexpr std::uint32_t k_typeHashTextEntry = 0xb05cf6aeu;
 
-// Registers the engine's widget types: the plain group, the image and the button.
+// Registers the engine's widget types: the plain group, the image, the button, the text label,
+// the placeholder and the text entry.
 void registerEngineWidgets(FWidgetFactory& factory);

@@ -2,6 +2,7 @@
 
 #include "Graph/FButtonSkin.h"
 #include "Graph/FDataAsset.h"
+#include "Graph/FFont.h"
 #include "Graph/FScreen.h"
 #include "Graph/FVideoAsset.h"
 #include "Images/FImage.h"
@@ -36,6 +37,7 @@ FInStreamPtr openByName(const FString& name) {
 
 void registerEngineAssets(FAssetFactory& factory) {
     factory.registerType(0, &FAssetFactory::make<FDataAsset>);
+    factory.registerType(1, &FAssetFactory::make<FFont>);
     factory.registerType(3, &FAssetFactory::make<FImage>);
     factory.registerType(6, &FAssetFactory::make<FButtonSkin>);
     factory.registerType(7, &FAssetFactory::make<FVideoAsset>);

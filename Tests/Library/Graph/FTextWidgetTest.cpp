@@ -4,10 +4,13 @@
 #include "Graph/F2DPreparationRenderer.h"
 #include "Modules/F2DRendererDX9.h"
 #include "Graph/FTextEntryWidget.h"
+#include "Graph/FScreenObjectTable.h"
 #include "Graph/FTextWidget.h"
 #include "Library/Graph/PictureImages.h"
 #include "Library/Modules/GraphModuleTesting.h"
 #include "Support/GoldenImage.h"
+#include "Utilities/FMemoryStreambuf.h"
+#include "Writers/ScreenFileWriter.h"
 #include "Support/Engine/TestFont.h"
 
 #include <gtest/gtest.h>
@@ -282,6 +285,31 @@ TEST_F(TextEntry, DrawsTheSelectionAndTheCaret) {
     EXPECT_EQ(renderer.fills[0], (std::pair<std::uint32_t, FRect>{0xFF0000FFu, {26, 0, 46, 20}}));
     EXPECT_EQ(renderer.fills[1], (std::pair<std::uint32_t, FRect>{0xFFFFFFFFu, {46, 0, 48, 18}}));
     EXPECT_EQ(renderer.calls.size(), 1u);
+}
+
+TEST_F(TextEntry, ReadsItsScreenFileRecord) {
+    screenfile::ByteWriter bytes;
+    bytes.s16(10).s16(20).s16(100).s16(30).u8(0).u8(1);         // the 2D object
+    bytes.s16(5).s16(7).u8(3).u8(0).s32(-2147483647).s32(4);   // font, text, alignments, offset
+    bytes.u8(255).u8(128).u8(0).u8(1);                          // colour 0, wrap
+    bytes.u8(1).u8(2).u8(3).u8(200).u32(0).u32(0);              // selection colour, no targets
+    ScreenObjectTable table;
+    m_font.holder()->addRef();
+    table.m_assets[5] = FAssetRef::fromHolder(m_font.holder());
+    table.m_texts[7] = makeSharedString(u"Name");
+    FMemoryStreambuf in(bytes.data().data(), bytes.data().size());
+    FTextEntryWidget entry;
+    std::vector<std::int32_t> ids;
+    entry.load(in, table, ids);
+    EXPECT_EQ(entry.getRect(), (FRect{10, 20, 110, 50}));
+    EXPECT_EQ(entry.getFont(), m_font);
+    EXPECT_EQ(*entry.getText(), u"Name");
+    EXPECT_EQ(entry.getHorizontalAlignment(), 3);
+    EXPECT_EQ(entry.getColor(0), 0xFFFF8000u);
+    EXPECT_TRUE(entry.wraps());
+    EXPECT_EQ(entry.getSelectionColor(), 0xC8010203u);
+    EXPECT_EQ(lineTexts(entry), (std::vector<FString>{u"Name"}));
+    EXPECT_EQ(in.position(), static_cast<std::int64_t>(bytes.data().size()));
 }
 
 // --- Drawn by the renderer ----------------------------------------------------------------------
