@@ -11,7 +11,7 @@
 // draining thread. End listeners run on the draining thread inside the finishing step.
 #pragma once
 
-#include "Graph/FGraphSceneObjectBase.h"
+#include "Utilities/FGraphSceneObjectBase.h"
 #include "Utilities/FDelegate.h"
 #include "Utilities/FSharedPtr.h"
 

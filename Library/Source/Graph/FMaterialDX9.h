@@ -5,7 +5,7 @@
 // queue, and the main thread releases it inside the next drawn frame.
 #pragma once
 
-#include "Graph/FMaterial.h"
+#include "Images/FMaterial.h"
 #include "Utilities/FMemory.h"
 #include "Utilities/FSharedPtr.h"
 

@@ -11,7 +11,7 @@
 // move a dragged object through its twin. The getters may be called from any thread.
 #pragma once
 
-#include "Graph/FGraphSceneObjectBase.h"
+#include "Utilities/FGraphSceneObjectBase.h"
 #include "Graph/FPoint.h"
 #include "Graph/FRect.h"
 #include "Utilities/FDelegate.h"

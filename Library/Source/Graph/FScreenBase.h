@@ -12,7 +12,7 @@
 // attached.
 #pragma once
 
-#include "Graph/FGraphSceneObjectBase.h"
+#include "Utilities/FGraphSceneObjectBase.h"
 #include "Graph/FPoint.h"
 #include "Utilities/FSharedPtr.h"
 #include "Utilities/FString.h"

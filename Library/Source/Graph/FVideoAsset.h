@@ -7,7 +7,7 @@
 // function that makes them (setPlayerMaker).
 #pragma once
 
-#include "Graph/FAsset.h"
+#include "Images/FAsset.h"
 #include "Images/FImage.h"
 #include "Utilities/FMemory.h"
 

@@ -1,6 +1,6 @@
 #include "Images/FImage.h"
 
-#include "Graph/FMaterial.h"
+#include "Images/FMaterial.h"
 #include "Utilities/FDebug.h"
 
 #include <algorithm>

@@ -16,7 +16,7 @@
 // thread may deliver its buffer with setPixels / setPixelsInRect.
 #pragma once
 
-#include "Graph/FAsset.h"
+#include "Images/FAsset.h"
 #include "Images/FPixelFormat.h"
 #include "Utilities/FSharedPtr.h"
 

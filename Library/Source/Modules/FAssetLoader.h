@@ -14,8 +14,8 @@
 // the video loaders are VideoAssetLoader modules.
 #pragma once
 
-#include "Graph/FAsset.h"
 #include "Graph/FVideoAsset.h"
+#include "Images/FAsset.h"
 #include "Images/FImage.h"
 #include "Modules/FEngine.h"
 #include "Modules/FFileModule.h"
@@ -23,12 +23,11 @@
 #include "Utilities/FDebug.h"
 
 // What every asset sees of its loader. Any thread; a decode runs under the asset's lock.
-class FAssetLoaderService : public FEngineInterface {
+class FAssetLoaderService : public FEngineInterface, public FAssetLoaderInterface {
 public:
     explicit FAssetLoaderService(FEngine::Slot slot) : FEngineInterface(slot) {}
 
-    // Decodes the asset's source stream into the asset (raises for an asset of another kind).
-    virtual void decode(FAsset& asset) = 0;
+    // decode (FAssetLoaderInterface) raises for an asset of another kind.
     // Makes this the asset's loader and loads the asset from a listed file.
     virtual void attach(FAsset& asset, const FFilePtr& entry) = 0;
     virtual void unusedText1(FString text) = 0;

@@ -29,6 +29,12 @@ const LocaleEntry k_locales[] = {
 
 std::atomic<int> g_languageIndex{0};
 
+FServiceObject* readEngineSlot(FServiceSlots::Slot slot) {
+    FEngine* engine = FEngine::instance();
+    if (!engine || slot < 0 || slot >= FEngine::k_slotCount) return nullptr;
+    return engine->service(slot);
+}
+
 }  // namespace
 
 std::atomic<FEngine*> FEngine::s_instance{nullptr};
@@ -39,6 +45,7 @@ void setLanguageIndex(int index) { g_languageIndex.store(index, std::memory_orde
 FEngine::FEngine() {
     for (auto& slot : m_services) slot.store(nullptr, std::memory_order_relaxed);
     s_instance.store(this, std::memory_order_release);
+    setServiceSlotReader(&readEngineSlot);
     if (!DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &m_mainThread, 0, FALSE,
                          DUPLICATE_SAME_ACCESS)) {
         s_instance.store(nullptr, std::memory_order_release);

@@ -4,6 +4,7 @@
 // them group by group in reverse.
 #pragma once
 
+#include "Utilities/FServiceSlots.h"
 #include "Utilities/FString.h"
 #include "Utilities/FSyncWindows.h"
 #include "Utilities/FSystemFeaturesWindows.h"
@@ -16,62 +17,8 @@ class FEngineInterface;
 class FErrorReporter;
 class FModule;
 
-class FEngine {
+class FEngine : public FServiceSlots {
 public:
-    // The service slots, in table order. Slots named "unassigned" or described as having no
-    // provider stay empty in this program.
-    enum Slot : int {
-        k_slotApplication = 0,
-        k_slotZipArchives,
-        k_slotZipMethod,
-        k_slotZlib,
-        k_slotDeflate64,
-        k_slotAudio,
-        k_slotClock,
-        k_slotInput,
-        k_slotInputListener,
-        k_slotDebugLink,
-        k_slotUnassigned10,
-        k_slotValueStore,
-        k_slotFileSystem,
-        k_slotIdleListeners,
-        k_slotGameModule,
-        k_slotGraphics,
-        k_slotCallQueue,
-        k_slotUnassigned17,
-        k_slotKeyListener,
-        k_slotNetwork,
-        k_slotNetworkEventListener,
-        k_slotApplicationExtra,
-        k_slotSqlDatabase,
-        k_slotMainLoop,
-        k_slotRandom,
-        k_slotLoaderRawData,
-        k_slotLoaderFont,
-        k_slotLoaderMusic,
-        k_slotLoaderSample,
-        k_slotLoaderVideo,
-        k_slotLoaderJpeg,
-        k_slotLoaderJ32,
-        k_slotLoaderPng,
-        k_slotLoaderUnused33,
-        k_slotLoaderUnused34,
-        k_slotScreens,
-        k_slotLoaderUnused36,
-        k_slotLoaderVideo2,
-        k_slotLoaderVorbis,
-        k_slotUnassigned39,
-        k_slotPlatform,
-        k_slotThreadPool,
-        k_slotUnassigned42,
-        k_slotWorld,
-        k_slotLobby,
-        k_slotWorldListener,
-        k_slotWorldConnection,
-        k_slotWorldNetworkSink,
-        k_slotCount
-    };
-
     static_assert(k_slotCount == 48 && k_slotMainLoop == 23 && k_slotThreadPool == 41, "the slot table");
 
     enum RunState : std::uint32_t { k_runBuilt = 0, k_runStarting = 1, k_runRunning = 2 };
@@ -159,7 +106,7 @@ T* getService(FEngine::Slot slot) {
 // Base of every interface object a module publishes: construction writes the object's address
 // into its slot of the run's engine, destruction clears the slot. Built and destroyed with its
 // module (main thread).
-class FEngineInterface {
+class FEngineInterface : public FServiceObject {
 public:
     explicit FEngineInterface(FEngine::Slot slot);
     virtual ~FEngineInterface();

@@ -6,6 +6,7 @@
 // empty answer); lookups by number raise the corrupted-file error when nothing is found.
 #pragma once
 
+#include "Images/FAsset.h"
 #include "Modules/FEngine.h"
 #include "Modules/FModule.h"
 #include "Modules/FZipStreambuf.h"
@@ -55,7 +56,6 @@ struct FFileIdentity {
     bool operator()(const FFilePtr& a, const FFilePtr& b) const { return std::less<>()(a.holder(), b.holder()); }
 };
 using FFileSet = std::set<FFilePtr, FFileIdentity>;
-using FInStreamPtr = FSharedPtr<FInStreambuf>;
 using FOutStreamPtr = FSharedPtr<FOutStreambuf>;
 
 // Moves the object of `result` into the caller's result holder `into`: the two holders exchange
@@ -191,9 +191,11 @@ private:
 // makes (makeAsyncResult), passes, then waits on (FAsyncResult::wait) and reads; every operation
 // fills its holder at once on the calling thread, and a holder stays empty on a miss where
 // noted. Any thread: the application module, loaders, workers and the main thread.
-class FFileSystemService : public FEngineInterface {
+class FFileSystemService : public FEngineInterface, public FAssetFileSystem {
 public:
     FFileSystemService() : FEngineInterface(FEngine::k_slotFileSystem) {}
+
+    FString recordName(const FFile& record) override { return record.m_name; }
 
     // Mounts the first record matching `pattern` into `holder`; nothing when none matches.
     virtual void mountFirst(const FSharedPtr<FFileArchive>& holder, const FString& pattern) = 0;

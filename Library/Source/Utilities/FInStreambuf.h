@@ -2,6 +2,7 @@
 // Every engine binary format read through a stream uses these readers.
 #pragma once
 
+#include "Utilities/FSharedPtr.h"
 #include "Utilities/FStreambuf.h"
 
 #include <cstddef>
@@ -55,3 +56,6 @@ private:
     // 0..m_dataSize.
     std::int64_t seekTarget(off_type off, std::ios_base::seekdir dir) const;
 };
+
+// An input stream handed between subsystems, usually as an asynchronous result.
+using FInStreamPtr = FSharedPtr<FInStreambuf>;

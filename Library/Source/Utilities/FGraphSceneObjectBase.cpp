@@ -1,4 +1,4 @@
-#include "Graph/FGraphSceneObjectBase.h"
+#include "Utilities/FGraphSceneObjectBase.h"
 
 FGraphSceneObjectBase::~FGraphSceneObjectBase() { untrack(); }
 

@@ -1,8 +1,7 @@
-#include "Graph/FAsset.h"
+#include "Images/FAsset.h"
 
-#include "Modules/FAssetLoader.h"
-#include "Modules/FEngine.h"
 #include "Utilities/FDebug.h"
+#include "Utilities/FServiceSlots.h"
 
 FAsset::FAsset() : m_sourceStream(makeAsyncResult<FInStreambuf>()) {}
 
@@ -49,7 +48,7 @@ void FAsset::resolveLoader() {}
 
 void FAsset::decode() {
     if (!loader()) resolveLoader();
-    FAssetLoaderService* assetLoader = loader();
+    FAssetLoaderInterface* assetLoader = loader();
     if (!assetLoader) return;
     if (!FAsyncResult::wait(m_sourceStream)) F_RAISE(15, "Could not find file " << m_fileName);
     if (!m_ready) assetLoader->decode(*this);
@@ -59,8 +58,8 @@ void FAsset::releaseData(bool) {}
 
 namespace {
 
-FFileSystemService& fileSystem() {
-    auto* files = getService<FFileSystemService>(FEngine::k_slotFileSystem);
+FAssetFileSystem& fileSystem() {
+    auto* files = findService<FAssetFileSystem>(FServiceSlots::k_slotFileSystem);
     if (!files) F_RAISE(3, "No file system service");
     return *files;
 }
@@ -79,10 +78,15 @@ void FAsset::loadFromFile(const FString& name) {
 
 void FAsset::loadFromEntry(const FFilePtr& entry) {
     const auto result = makeAsyncResult<FInStreambuf>();
-    if (entry) fileSystem().openFile(result, *entry);
+    FString name;
+    if (entry) {
+        FAssetFileSystem& files = fileSystem();
+        files.openFile(result, *entry);
+        name = files.recordName(*entry);
+    }
     {
         FScopedLock guard(m_lock);
-        m_fileName = entry ? entry->m_name : FString();
+        m_fileName = name;
     }
     setSource(result);
 }

@@ -1,4 +1,4 @@
-#include "Graph/FGraphSceneObjectBase.h"
+#include "Utilities/FGraphSceneObjectBase.h"
 #include "Library/Graph/SceneTestLoop.h"
 #include "Modules/FEngine.h"
 #include "Utilities/FCallOnOwnerThread.h"

@@ -11,8 +11,7 @@
 // source that arrives may load at once while the caller holds the lock.
 #pragma once
 
-#include "Graph/FGraphSceneObjectBase.h"
-#include "Modules/FFileModule.h"
+#include "Utilities/FGraphSceneObjectBase.h"
 #include "Utilities/FInStreambuf.h"
 #include "Utilities/FMemory.h"
 #include "Utilities/FSharedPtr.h"
@@ -22,7 +21,34 @@
 #include <atomic>
 #include <cstdint>
 
-class FAssetLoaderService;
+class FAsset;
+class FFile;  // a listed file of the file system (Modules/FFileModule.h)
+using FFilePtr = FSharedPtr<FFile>;
+
+// What an asset needs of the loader service of its kind; the loader services (Modules/
+// FAssetLoader.h) implement it. Any thread.
+class FAssetLoaderInterface {
+public:
+    virtual ~FAssetLoaderInterface() = default;
+    // Decodes the asset's source stream into the asset. Under the asset's lock, with a source,
+    // only while the asset is not ready.
+    virtual void decode(FAsset& asset) = 0;
+};
+
+// What an asset needs of the file system; the file-system service (Modules/FFileModule.h)
+// implements it and is found in its slot. Results travel in holders made by the caller. Any
+// thread.
+class FAssetFileSystem {
+public:
+    virtual ~FAssetFileSystem() = default;
+    // Raises "Could not find file <folder>, <sub>" when no mount has the numbered file.
+    virtual void openNumbered(const FInStreamPtr& holder, std::int32_t folder, std::int32_t sub) = 0;
+    // The holder stays empty when nothing matches.
+    virtual void open(const FInStreamPtr& holder, const FString& pattern) = 0;
+    virtual void openFile(const FInStreamPtr& holder, const FFile& record) = 0;
+    // The name of a listed file (lower case, with its extension).
+    virtual FString recordName(const FFile& record) = 0;
+};
 
 class FAsset : public FGraphSceneObjectBase, public FHeapObject {
 public:
@@ -68,8 +94,8 @@ public:
     LoadState loadState() const { return m_state.load(); }
 
     // The loader service of the asset's kind, or null. Any thread.
-    FAssetLoaderService* loader() const { return m_loader.load(); }
-    void setLoader(FAssetLoaderService* loader) { m_loader = loader; }
+    FAssetLoaderInterface* loader() const { return m_loader.load(); }
+    void setLoader(FAssetLoaderInterface* loader) { m_loader = loader; }
 
     // The source stream result: a handle on an asynchronous result, empty once a decode released
     // it. Read by the loader's decode, under the asset's lock.
@@ -95,7 +121,7 @@ private:
     std::atomic<bool> m_ready{false};
     bool m_rewindPending = false;
     FInStreamPtr m_sourceStream;
-    std::atomic<FAssetLoaderService*> m_loader{nullptr};
+    std::atomic<FAssetLoaderInterface*> m_loader{nullptr};
     FString m_fileName;
 };
 
