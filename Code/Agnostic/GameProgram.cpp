@@ -17,8 +17,11 @@
 #include "Modules/FValueModule.h"
 #include "Modules/FZLibModule.h"
 #include "Modules/FZipModule.h"
+#include "Stage/PCEngine.h"
 #include "Utilities/FLog.h"
 #include "Video/FVideoPlayers.h"
+
+#include <memory>
 
 void createModules(FEngine& engine, const FSharedPtr<FString>& commandLine) {
     // The order is fixed; start groups, not this order, decide when each module starts. Rows
@@ -27,7 +30,9 @@ void createModules(FEngine& engine, const FSharedPtr<FString>& commandLine) {
     //  1 network module (start group 7)
     engine.addModule(new FZipModule);  // 2, group 11
     engine.addModule(new FTimerModule);  // 3, group 1
-    engine.addModule(new FGraphDX9Module);  // 4, group 14
+    auto* graphics = new FGraphDX9Module;  // 4, group 14
+    graphics->setStageEngine(std::make_unique<PCEngine>());
+    engine.addModule(graphics);
     engine.addModule(new FValueModule);  // 5, group 0
     engine.addModule(new VideoAssetLoader(FEngine::k_slotLoaderVideo));  // 6, group 10
     //  7 update check (8)
