@@ -64,3 +64,32 @@ std::string writeEventTrack(const std::vector<std::uint16_t>& ids, const std::ve
     for (const auto f : frames) out += stageU16(f);
     return out;
 }
+
+std::string nameValues(const std::vector<std::string>& names) {
+    std::string out;
+    for (const std::string& name : names) out += name + '\0';
+    return out;
+}
+
+std::string writeMaterial(const StageMaterial& material) {
+    std::string out;
+    for (const float c : material.diffuse) out += stageF32(c);
+    for (int i = 0; i < 6; ++i) out += stageF32(0.2f);  // colours two and three
+    out += std::string(28, '\0') + stageF32(material.power) + std::string(4, '\0') + stageU32(0) +
+           std::string(4, '\0') + stageU32(0);
+    out += material.opacity.empty() ? writeTrack({}, "") : material.opacity;
+    out += stageU32(static_cast<std::uint32_t>(material.textures.size()));
+    for (const auto& [name, uv] : material.textures) out += stageU32(0) + name + '\0' + uv;
+    out += stageU32(static_cast<std::uint32_t>(material.animations.size()));
+    for (const auto& [name, uvs] : material.animations) {
+        out += stageU32(0) + name + '\0';
+        for (const std::string& uv : uvs) out += uv;
+    }
+    return out;
+}
+
+std::string writeTextureAnim(const std::vector<std::string>& textures, const std::string& nameTrack, std::uint32_t frames,
+                             float speed, float fps) {
+    return stageU32(0) + stageU32(static_cast<std::uint32_t>(textures.size())) + nameValues(textures) + nameTrack +
+           stageU32(frames) + stageF32(speed) + stageF32(fps);
+}

@@ -27,3 +27,19 @@ std::string writeTrack(const std::vector<float>& times, const std::string& value
 std::string floatValues(const std::vector<float>& values);
 // An event track: u32 n, n u16 ids, n u16 frames.
 std::string writeEventTrack(const std::vector<std::uint16_t>& ids, const std::vector<std::uint16_t>& frames);
+
+// Zero-terminated names, one after another.
+std::string nameValues(const std::vector<std::string>& names);
+// A ".mat": colour one (the file's diffuse), an opacity track, textures {name, UV track bytes}
+// and texture animations {name, the UV track bytes of each of its textures}.
+struct StageMaterial {
+    float diffuse[3] = {1, 1, 1};
+    float power = 8;
+    std::string opacity;  // a track
+    std::vector<std::pair<std::string, std::string>> textures;
+    std::vector<std::pair<std::string, std::vector<std::string>>> animations;
+};
+std::string writeMaterial(const StageMaterial& material);
+// A texture-animation file.
+std::string writeTextureAnim(const std::vector<std::string>& textures, const std::string& nameTrack, std::uint32_t frames,
+                             float speed, float fps);

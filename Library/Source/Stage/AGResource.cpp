@@ -1,6 +1,7 @@
 #include "Stage/AGResource.h"
 
 #include "Modules/FEngine.h"
+#include "Stage/AGMaterial.h"
 #include "Modules/FFileModule.h"
 #include "Utilities/FDebug.h"
 
@@ -101,6 +102,7 @@ std::unique_ptr<AGResource> AGResourceManager::create(ResourceKind kind) {
     switch (kind) {
     case ResourceKind::material: return createMaterial();
     case ResourceKind::texture: return createTexture();
+    case ResourceKind::textureAnimation: return std::make_unique<AGTextureAnim>();
     default: F_RAISE(3, "3D resources of kind " << static_cast<int>(kind) << " are not built");
     }
 }
@@ -160,6 +162,8 @@ void AGResourceManager::release(AGResource* resource) {
         delete resource;
         return;
     }
+    // A resource the cache no longer holds (cleared at shut-down) is gone already.
+    if (findByPath(resource->m_pathKey) != resource) return;
     if (--resource->m_useCount > 0) return;
     if (resource->m_aliasKey != 0) m_aliases.erase(resource->m_aliasKey);
     m_paths.erase(resource->m_pathKey);

@@ -4,6 +4,7 @@
 // half of the one above), since the device samples all of them under linear mip filtering.
 #pragma once
 
+#include "Direct3D9/D3D9.h"
 #include "Stage/AGController.h"
 #include "Stage/AGPicture.h"
 #include "Stage/AGResource.h"
@@ -21,8 +22,15 @@ public:
         std::vector<std::uint8_t> bytes;
     };
 
+    ~AGTexture() override;
+
     // Reads the file once; later loads of the same object are ignored.
     void Load(AGMemBuffer& buffer) override;
+    // Sets the stage's texture (made on the drawing context's device the first time: PNG through
+    // D3DX, raw levels written row by row at the lock's pitch) with the linear mip filter.
+    // Nothing without a device or when the texture cannot be made.
+    void bind(std::uint32_t stage);
+    IDirect3DTexture9* deviceTexture() const { return m_device; }
 
     bool isPng() const { return !m_png.empty(); }
     bool isDxt1() const { return m_dxt1; }
@@ -35,6 +43,9 @@ public:
     std::uint32_t m_materialValue = 0;
 
 private:
+    void createDeviceTexture(IDirect3DDevice9* device);
+
+    IDirect3DTexture9* m_device = nullptr;
     bool m_loaded = false;
     bool m_dxt1 = false;
     std::vector<std::uint8_t> m_png;

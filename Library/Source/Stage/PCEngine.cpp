@@ -1,5 +1,6 @@
 #include "Stage/PCEngine.h"
 
+#include "Stage/AGMaterial.h"
 #include "Stage/AGTexture.h"
 #include "Utilities/FDebug.h"
 #include "Win32/Kernel.h"
@@ -33,9 +34,7 @@ void PCTimerManager::tickAt(std::uint32_t now) {
     m_delta = m_now - m_previous;  // unsigned: a wrapped counter still gives the difference
 }
 
-std::unique_ptr<AGResource> PCResourceManager::createMaterial() {
-    F_RAISE(3, "3D materials are not built");
-}
+std::unique_ptr<AGResource> PCResourceManager::createMaterial() { return std::make_unique<AGMaterial>(); }
 
 std::unique_ptr<AGResource> PCResourceManager::createTexture() { return std::make_unique<AGTexture>(); }
 

@@ -2,6 +2,7 @@
 #include "Stage/AGResource.h"
 #include "Stage/AGTexture.h"
 #include "Utilities/FDebug.h"
+#include "StageTestSupport.h"
 #include "Writers/StageWriters.h"
 
 #include <gtest/gtest.h>
@@ -54,18 +55,10 @@ public:
 
 class AGResources : public testing::Test {
 protected:
-    AGResources() {
-        AGResourceManager::setFileReader([this](const std::string& path) -> std::optional<std::vector<std::uint8_t>> {
-            const auto it = m_files.find(path);
-            if (it == m_files.end()) return std::nullopt;
-            return std::vector<std::uint8_t>(it->second.begin(), it->second.end());
-        });
-    }
-    ~AGResources() override { AGResourceManager::setFileReader(nullptr); }
-
     static std::string texture(std::uint8_t red) { return writeRawPic(4, 4, false, std::vector<std::uint8_t>(16, 0), {{red, 0, 0}}); }
 
-    std::map<std::string, std::string> m_files;
+    stagetest::MemoryFiles m_memory;
+    std::map<std::string, std::string>& m_files = m_memory.files;
     Manager m_manager;
 };
 
