@@ -4,6 +4,7 @@
 // thread, reported as quads per second; and glyph-sized quads, where setting up each triangle
 // costs more than filling it.
 #include "Direct3D9/D3D9.h"
+#include "Graph/F2DDeviceStates.h"
 
 #include <benchmark/benchmark.h>
 
@@ -37,35 +38,7 @@ public:
         p.AutoDepthStencilFormat = D3DFMT_D24S8;
         if (!m_d3d || FAILED(m_d3d->CreateDevice(0, D3DDEVTYPE_HAL, p.hDeviceWindow, 0x24, &p, &m_device))) std::abort();
 
-        D3DMATRIX identity{}, projection{};
-        identity._11 = identity._22 = identity._33 = identity._44 = 1.0f;
-        projection._11 = 2.0f / kWidth;
-        projection._22 = 2.0f / kHeight;
-        projection._33 = 0.5f;
-        projection._41 = projection._42 = -1.0f;
-        projection._43 = 0.5f;
-        projection._44 = 1.0f;
-        m_device->SetTransform(D3DTS_WORLD, &identity);
-        m_device->SetTransform(D3DTS_VIEW, &identity);
-        m_device->SetTransform(D3DTS_PROJECTION, &projection);
-        m_device->SetRenderState(D3DRS_LIGHTING, FALSE);
-        m_device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
-        m_device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
-        m_device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
-        m_device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
-        m_device->SetRenderState(D3DRS_ALPHATESTENABLE, TRUE);
-        m_device->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_NOTEQUAL);
-        m_device->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
-        m_device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
-        m_device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
-        m_device->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
-        m_device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
-        m_device->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
-        m_device->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_CURRENT);
-        m_device->SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);
-        m_device->SetSamplerState(0, D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP);
-        m_device->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
-        m_device->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
+        applyDefault2DStates(*m_device, kWidth, kHeight);
         m_device->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1);
 
         m_device->CreateTexture(textureWidth, textureHeight, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &m_texture, nullptr);

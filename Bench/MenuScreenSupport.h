@@ -3,7 +3,7 @@
 // atlas) already turned into materials.
 #pragma once
 
-#include "Graph/F2DRendererDX9.h"
+#include "Modules/F2DRendererDX9.h"
 #include "Modules/FEngine.h"
 #include "Modules/FGraphDX9Module.h"
 #include "Win32/Windows.h"

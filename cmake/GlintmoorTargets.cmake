@@ -20,6 +20,31 @@ function(glintmoor_library name dir)
   add_library(${name} STATIC ${sources})
 endfunction()
 
+# Engine and game code: a direct OS, POSIX or SDL call fails to compile (Library/ForbiddenCalls.h,
+# forced into every C++ source of the target; the few C sources are libraries' glue, kept to their
+# headers by scripts/check-includes). Platform/ and the tests are not marked.
+function(glintmoor_forbid_os_calls target)
+  target_compile_options(${target} PRIVATE
+    $<$<COMPILE_LANGUAGE:CXX>:-include> $<$<COMPILE_LANGUAGE:CXX>:${CMAKE_SOURCE_DIR}/Library/ForbiddenCalls.h>)
+endfunction()
+
+# Runs scripts/check-layers whenever an engine source or header changes, before `target` builds:
+# an include from a lower engine layer into a higher one fails the build.
+function(glintmoor_layer_check target)
+  file(GLOB_RECURSE engine_files CONFIGURE_DEPENDS
+    ${CMAKE_SOURCE_DIR}/Library/Source/*.h ${CMAKE_SOURCE_DIR}/Library/Source/*.cpp
+    ${CMAKE_SOURCE_DIR}/Library/Source/*.c)
+  set(stamp ${CMAKE_BINARY_DIR}/layer_check.stamp)
+  add_custom_command(OUTPUT ${stamp}
+    COMMAND ${CMAKE_SOURCE_DIR}/scripts/check-layers --quiet ${CMAKE_SOURCE_DIR}
+    COMMAND ${CMAKE_COMMAND} -E touch ${stamp}
+    DEPENDS ${engine_files} ${CMAKE_SOURCE_DIR}/scripts/check-layers
+    COMMENT "Checking the engine's layers"
+    VERBATIM)
+  add_custom_target(layer_check DEPENDS ${stamp})
+  add_dependencies(${target} layer_check)
+endfunction()
+
 # Headless defaults every test process runs with.
 set(GLINTMOOR_TEST_ENVIRONMENT
   SDL_VIDEODRIVER=offscreen

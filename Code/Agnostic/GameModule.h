@@ -16,8 +16,9 @@ public:
     virtual void notify(std::uint32_t& value) = 0;
     virtual void notify() = 0;
     virtual bool query() = 0;  // false
-    virtual void reserved3() = 0;
-    virtual void reserved4() = 0;
+    // The last two operations of the interface have no effect; nothing calls them.
+    virtual void withoutEffect1() = 0;
+    virtual void withoutEffect2() = 0;
 };
 
 class GameModule : public FModule {
@@ -40,8 +41,8 @@ private:
         void notify(std::uint32_t& value) override { m_module.onNotify(value); }
         void notify() override { m_module.onNotify(); }
         bool query() override { return false; }
-        void reserved3() override {}
-        void reserved4() override {}
+        void withoutEffect1() override {}
+        void withoutEffect2() override {}
 
     private:
         GameModule& m_module;
@@ -49,7 +50,7 @@ private:
 
     Service m_service{*this};
     FMutexWindows m_lock;
-    bool m_flag = false;  // never changed
+    bool m_alwaysFalse = false;  // set at construction and never changed
 };
 
 // The game module of this game: hooks without effect.

@@ -314,7 +314,6 @@ HWND GetCapture() {
 }
 
 HCURSOR LoadCursorA(HINSTANCE instance, LPCSTR name) { return loadCursor(instance, name); }
-HCURSOR LoadCursorW(HINSTANCE instance, LPCWSTR name) { return loadCursor(instance, name); }
 HICON LoadIconA(HINSTANCE instance, LPCSTR name) {
     if (!instance && name == IDI_APPLICATION) return systemCursor(OCR_NORMAL);
     return loadCursor(instance, name);
@@ -503,10 +502,6 @@ HDC GetDC(HWND window) {
 }
 
 int ReleaseDC(HWND, HDC dc) { return objectOf<DeviceContext>(dc) && CloseHandle(dc) ? 1 : 0; }
-
-HDC CreateCompatibleDC(HDC) { return reinterpret_cast<HDC>(openHandle(std::make_shared<DeviceContext>())); }
-
-BOOL DeleteDC(HDC dc) { return objectOf<DeviceContext>(dc) ? CloseHandle(dc) : FALSE; }
 
 HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel, const void* bits) {
     if (planes != 1 || (bitsPerPixel != 1 && bitsPerPixel != 32)) {

@@ -351,9 +351,3 @@ BOOL FlushFileBuffers(HANDLE file) {
     if (::fsync(f->fd()) != 0) return fail(win32::path::errorFromErrno(errno), FALSE);
     return fail(ERROR_SUCCESS, TRUE);
 }
-
-int _open_osfhandle(INT_PTR osHandle, int) {
-    const auto f = lookupFile(reinterpret_cast<HANDLE>(osHandle));
-    if (!f) return -1;
-    return ::fcntl(f->fd(), F_DUPFD_CLOEXEC, 0);
-}

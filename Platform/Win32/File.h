@@ -169,7 +169,6 @@ BOOL RemoveDirectoryW(LPCWSTR pathName);
 // FILE_ATTRIBUTE_DIRECTORY for folders, FILE_ATTRIBUTE_READONLY for files the owner may not
 // write, else FILE_ATTRIBUTE_NORMAL; INVALID_FILE_ATTRIBUTES when the name is missing.
 DWORD GetFileAttributesW(LPCWSTR fileName);
-DWORD GetFileAttributesA(LPCSTR fileName);
 
 // Finding files with the system's wildcards, without regard to case: "*" matches any run of
 // characters, "?" one character; "?" before a dot or at the end also matches nothing, so
@@ -187,18 +186,11 @@ BOOL FindClose(HANDLE findFile);
 // module). Returns the length copied; when the buffer is too small the path is cut to fit with
 // its terminator, the result is `size` and the last error ERROR_INSUFFICIENT_BUFFER.
 DWORD GetModuleFileNameW(HMODULE module, LPWSTR fileName, DWORD size);
-DWORD GetModuleFileNameA(HMODULE module, LPSTR fileName, DWORD size);
 
 // Current and temporary folders: the length when the buffer holds the path and its terminator,
 // else the size needed (terminator included). The temporary folder ($TMPDIR, else /tmp) ends
 // with a separator.
 DWORD GetCurrentDirectoryW(DWORD size, LPWSTR buffer);
-DWORD GetCurrentDirectoryA(DWORD size, LPSTR buffer);
 BOOL SetCurrentDirectoryW(LPCWSTR pathName);
 DWORD GetTempPathW(DWORD size, LPWSTR buffer);
 DWORD GetTempPathA(DWORD size, LPSTR buffer);
-
-// The C runtime's bridge from a file handle to a descriptor for the standard file streams: a
-// new descriptor of the same open file (same position), closed on its own (close/fclose), so
-// the handle stays valid until CloseHandle. -1 when the handle is not a file.
-int _open_osfhandle(INT_PTR osHandle, int flags);

@@ -136,7 +136,6 @@ BOOL CreateDirectoryA(LPCSTR pathName, LPSECURITY_ATTRIBUTES) {
 BOOL RemoveDirectoryW(LPCWSTR pathName) { return onFolder(pathName, ::rmdir); }
 
 DWORD GetFileAttributesW(LPCWSTR fileName) { return attributesResolved(win32::path::resolve(fileName)); }
-DWORD GetFileAttributesA(LPCSTR fileName) { return attributesResolved(win32::path::resolveNarrow(fileName)); }
 
 // The real path is handed back with "/" separators; every call of the layer takes "/" and "\"
 // alike, so callers that split or extend it with either separator keep working.
@@ -144,20 +143,10 @@ DWORD GetModuleFileNameW(HMODULE, LPWSTR fileName, DWORD size) {
     return copyModulePath(win32::path::fromUtf8(win32::path::executablePath()), fileName, size);
 }
 
-DWORD GetModuleFileNameA(HMODULE, LPSTR fileName, DWORD size) {
-    return copyModulePath(win32::path::executablePath(), fileName, size);
-}
-
 DWORD GetCurrentDirectoryW(DWORD size, LPWSTR buffer) {
     const std::string folder = currentDirectory();
     if (folder.empty()) return fail(win32::path::errorFromErrno(errno), DWORD{0});
     return win32::path::copyOut(win32::path::fromUtf8(folder), buffer, size);
-}
-
-DWORD GetCurrentDirectoryA(DWORD size, LPSTR buffer) {
-    const std::string folder = currentDirectory();
-    if (folder.empty()) return fail(win32::path::errorFromErrno(errno), DWORD{0});
-    return win32::path::copyOut(folder, buffer, size);
 }
 
 BOOL SetCurrentDirectoryW(LPCWSTR pathName) { return onFolder(pathName, ::chdir); }

@@ -445,4 +445,3 @@ bool raiseRemote(const Window& window) {
 using namespace win32::window;
 
 HWND FindWindowA(LPCSTR className, LPCSTR windowName) { return findWindowByText(className, windowName); }
-HWND FindWindowW(LPCWSTR className, LPCWSTR windowName) { return findWindowByText(className, windowName); }

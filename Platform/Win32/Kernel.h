@@ -134,12 +134,6 @@ DWORD SleepEx(DWORD milliseconds, BOOL alertable);
 
 DWORD GetTickCount();           // milliseconds since the system started; wraps after 49.7 days
 ULONGLONG GetTickCount64();
-DWORD timeGetTime();            // the same millisecond counter
-UINT timeBeginPeriod(UINT period);  // accepted and ignored; TIMERR_NOERROR
-UINT timeEndPeriod(UINT period);
-#define TIMERR_NOERROR 0u
-BOOL QueryPerformanceCounter(LARGE_INTEGER* count);
-BOOL QueryPerformanceFrequency(LARGE_INTEGER* frequency);
 
 // Wall-clock milliseconds since the process started. Use it wherever the C runtime's clock()
 // was meant as "milliseconds since start": on this system clock() counts processor time, which
@@ -165,9 +159,6 @@ inline LONG InterlockedCompareExchange(volatile LONG* target, LONG exchange, LON
 inline void* InterlockedCompareExchangePointer(void* volatile* target, void* exchange, void* comparand) {
     __atomic_compare_exchange_n(target, &comparand, exchange, false, __ATOMIC_SEQ_CST, __ATOMIC_SEQ_CST);
     return comparand;
-}
-inline void* InterlockedExchangePointer(void* volatile* target, void* value) {
-    return __atomic_exchange_n(target, value, __ATOMIC_SEQ_CST);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -220,7 +211,7 @@ void GetSystemInfo(LPSYSTEM_INFO info);
 
 // ---------------------------------------------------------------------------------------------
 // Message boxes. Shown through SDL; when there is no display, or the process runs under the test
-// harness (GLINTMOOR_UNDER_TEST set), the caption and text go to standard error and the box
+// harness (win32::underTest), the caption and text go to standard error and the box
 // answers its default button at once (IDOK for MB_OK). Narrow texts are UTF-8.
 
 #define MB_OK 0x00000000u

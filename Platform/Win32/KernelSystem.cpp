@@ -2,6 +2,7 @@
 
 #include "Win32/KernelInternal.h"
 #include "Win32/Path.h"
+#include "Win32/WinMain.h"
 
 #include <SDL.h>
 #include <sys/resource.h>
@@ -132,7 +133,7 @@ bool isSet(const char* name) {
 
 // No box can (or may) be shown: the text goes to standard error instead.
 bool printInsteadOfShowing() {
-    if (isSet("GLINTMOOR_UNDER_TEST")) return true;
+    if (win32::underTest()) return true;
     const char* driver = std::getenv("SDL_VIDEODRIVER");
     if (driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) return true;
     return !isSet("DISPLAY") && !isSet("WAYLAND_DISPLAY");

@@ -25,21 +25,6 @@ long long sinceEpoch() {
 
 DWORD GetTickCount() { return static_cast<DWORD>(sinceEpoch<std::chrono::milliseconds>()); }
 ULONGLONG GetTickCount64() { return static_cast<ULONGLONG>(sinceEpoch<std::chrono::milliseconds>()); }
-DWORD timeGetTime() { return GetTickCount(); }
-UINT timeBeginPeriod(UINT) { return TIMERR_NOERROR; }
-UINT timeEndPeriod(UINT) { return TIMERR_NOERROR; }
-
-BOOL QueryPerformanceCounter(LARGE_INTEGER* count) {
-    if (!count) return FALSE;
-    count->QuadPart = sinceEpoch<std::chrono::nanoseconds>();
-    return TRUE;
-}
-
-BOOL QueryPerformanceFrequency(LARGE_INTEGER* frequency) {
-    if (!frequency) return FALSE;
-    frequency->QuadPart = 1000000000;
-    return TRUE;
-}
 
 long processClockMilliseconds() {
     return static_cast<long>(

@@ -133,7 +133,6 @@ BOOL GetProcessMemoryInfo(HANDLE process, PPROCESS_MEMORY_COUNTERS counters, DWO
     return TRUE;
 }
 
-LPSTR GetCommandLineA() { return const_cast<LPSTR>(processCommandLine().narrow.c_str()); }
 LPWSTR GetCommandLineW() { return const_cast<LPWSTR>(processCommandLine().wide.c_str()); }
 
 namespace win32 {

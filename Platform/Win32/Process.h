@@ -89,7 +89,6 @@ BOOL GetProcessMemoryInfo(HANDLE process, PPROCESS_MEMORY_COUNTERS counters, DWO
 // Command line: the program name and the arguments this process was started with, quoted so that
 // CommandLineToArgvW gives them back. Built once; the text lives as long as the process.
 
-LPSTR GetCommandLineA();  // UTF-8
 LPWSTR GetCommandLineW();
 
 namespace win32 {

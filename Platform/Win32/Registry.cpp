@@ -1,6 +1,7 @@
 #include "Win32/Registry.h"
 
 #include "Win32/Path.h"
+#include "Win32/WinMain.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -300,7 +301,7 @@ std::string keyFolder(const std::string& store, const KeyPath& key) {
     return folder;
 }
 
-std::string userStore() { return win32::path::xdgDirectory("XDG_CONFIG_HOME", ".config") + "/glintmoor/registry"; }
+std::string userStore() { return win32::path::xdgDirectory("XDG_CONFIG_HOME", ".config") + "/" + win32::productName() + "/registry"; }
 
 std::vector<std::string> machineStores() {
     const char* value = std::getenv("XDG_CONFIG_DIRS");
@@ -308,7 +309,7 @@ std::vector<std::string> machineStores() {
     std::vector<std::string> stores;
     std::istringstream in(dirs);
     for (std::string dir; std::getline(in, dir, ':');) {
-        if (!dir.empty() && dir[0] == '/') stores.push_back(dir + "/glintmoor/registry");
+        if (!dir.empty() && dir[0] == '/') stores.push_back(dir + "/" + win32::productName() + "/registry");
     }
     return stores;
 }

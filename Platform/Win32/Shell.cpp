@@ -1,6 +1,7 @@
 #include "Win32/Shell.h"
 
 #include "Win32/Path.h"
+#include "Win32/WinMain.h"
 
 #include <cctype>
 #include <cerrno>
@@ -110,7 +111,7 @@ HRESULT SHGetFolderPathW(HWND, int folder, HANDLE, DWORD, LPWSTR path) {
         alwaysExists = true;
         break;
     case CSIDL_PERSONAL: target = documentsFolder(); break;
-    case CSIDL_COMMON_APPDATA: target = machineOrUser(firstDataDir(), dataHome() + "/glintmoor/common"); break;
+    case CSIDL_COMMON_APPDATA: target = machineOrUser(firstDataDir(), dataHome() + "/" + win32::productName() + "/common"); break;
     case CSIDL_PROGRAM_FILES_COMMON:
         target = machineOrUser("/usr/local/lib", win32::path::homeDirectory() + "/.local/lib");
         break;

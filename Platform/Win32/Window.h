@@ -562,27 +562,19 @@ static_assert(sizeof(BITMAPINFOHEADER) == 40 && sizeof(BITMAPV5HEADER) == 124);
 // Window classes and windows (window-changing calls: any thread, carried out on the window's thread)
 
 ATOM RegisterClassExA(const WNDCLASSEXA* windowClass);
-ATOM RegisterClassExW(const WNDCLASSEXW* windowClass);
 BOOL UnregisterClassA(LPCSTR className, HINSTANCE instance);
-BOOL UnregisterClassW(LPCWSTR className, HINSTANCE instance);
 
 HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y, int width,
-                     int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param);
-HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x, int y, int width,
                      int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param);
 BOOL DestroyWindow(HWND window);  // only on the window's own thread
 BOOL IsWindow(HWND window);
 BOOL IsWindowVisible(HWND window);
 BOOL IsIconic(HWND window);
-BOOL IsZoomed(HWND window);
 
 LRESULT DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-LRESULT DefWindowProcW(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 LONG_PTR SetWindowLongPtrA(HWND window, int index, LONG_PTR value);
-LONG_PTR SetWindowLongPtrW(HWND window, int index, LONG_PTR value);
 LONG_PTR GetWindowLongPtrA(HWND window, int index);
-LONG_PTR GetWindowLongPtrW(HWND window, int index);
 LONG SetWindowLongA(HWND window, int index, LONG value);
 LONG GetWindowLongA(HWND window, int index);
 ULONG_PTR SetClassLongPtrA(HWND window, int index, LONG_PTR value);
@@ -592,55 +584,38 @@ BOOL ShowWindow(HWND window, int command);       // answers whether the window w
 BOOL ShowWindowAsync(HWND window, int command);  // queued for the window's thread
 BOOL SetForegroundWindow(HWND window);
 HWND GetForegroundWindow();
-HWND GetActiveWindow();
-HWND GetFocus();
 DWORD GetWindowThreadProcessId(HWND window, LPDWORD processId);
 
 BOOL GetClientRect(HWND window, LPRECT rect);
 BOOL GetWindowRect(HWND window, LPRECT rect);
 BOOL GetWindowInfo(HWND window, WINDOWINFO* info);
 BOOL GetWindowPlacement(HWND window, WINDOWPLACEMENT* placement);
-BOOL AdjustWindowRect(LPRECT rect, DWORD style, BOOL menu);
 BOOL AdjustWindowRectEx(LPRECT rect, DWORD style, BOOL menu, DWORD exStyle);
 BOOL SetWindowPos(HWND window, HWND insertAfter, int x, int y, int cx, int cy, UINT flags);
-BOOL MoveWindow(HWND window, int x, int y, int width, int height, BOOL repaint);
 BOOL ClientToScreen(HWND window, LPPOINT point);
 BOOL ScreenToClient(HWND window, LPPOINT point);
-BOOL SetWindowTextA(HWND window, LPCSTR text);
-BOOL SetWindowTextW(HWND window, LPCWSTR text);
 int GetSystemMetrics(int index);
 
 // Finds a top-level window by class (and title when given), in this process or, through the
 // class's per-user socket, in another process of the same user.
 HWND FindWindowA(LPCSTR className, LPCSTR windowName);
-HWND FindWindowW(LPCWSTR className, LPCWSTR windowName);
 
 // ---------------------------------------------------------------------------------------------
 // Messages (the calling thread's queue)
 
 BOOL PeekMessageA(LPMSG msg, HWND window, UINT filterMin, UINT filterMax, UINT removeFlags);
-BOOL PeekMessageW(LPMSG msg, HWND window, UINT filterMin, UINT filterMax, UINT removeFlags);
 BOOL GetMessageA(LPMSG msg, HWND window, UINT filterMin, UINT filterMax);  // 0 on WM_QUIT, -1 on error
-BOOL GetMessageW(LPMSG msg, HWND window, UINT filterMin, UINT filterMax);
 LRESULT DispatchMessageA(const MSG* msg);
-LRESULT DispatchMessageW(const MSG* msg);
-BOOL TranslateMessage(const MSG* msg);  // produces no character messages
 BOOL PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);  // any thread
-BOOL PostMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 BOOL PostThreadMessageA(DWORD threadId, UINT message, WPARAM wParam, LPARAM lParam);
-BOOL PostThreadMessageW(DWORD threadId, UINT message, WPARAM wParam, LPARAM lParam);
 // Same thread: a direct call. Another thread: queued there and waited for (messages sent to the
 // waiting thread meanwhile are handled). Another process: WM_COPYDATA only.
 LRESULT SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-LRESULT SendMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 void PostQuitMessage(int exitCode);
 DWORD GetQueueStatus(UINT flags);
-DWORD GetMessageTime();
 
 BOOL InvalidateRect(HWND window, const RECT* rect, BOOL erase);
 BOOL ValidateRect(HWND window, const RECT* rect);
-HDC BeginPaint(HWND window, PAINTSTRUCT* paint);
-BOOL EndPaint(HWND window, const PAINTSTRUCT* paint);
 
 // ---------------------------------------------------------------------------------------------
 // Keyboard (US layout)
@@ -660,7 +635,6 @@ BOOL ReleaseCapture();
 HWND GetCapture();
 
 HCURSOR LoadCursorA(HINSTANCE instance, LPCSTR name);
-HCURSOR LoadCursorW(HINSTANCE instance, LPCWSTR name);
 HICON LoadIconA(HINSTANCE instance, LPCSTR name);
 HANDLE LoadImageA(HINSTANCE instance, LPCSTR name, UINT type, int cx, int cy, UINT flags);
 HICON CreateIconIndirect(ICONINFO* info);
@@ -677,8 +651,6 @@ BOOL GetClipCursor(LPRECT rect);
 // Device contexts and bitmaps, as far as cursors need them.
 HDC GetDC(HWND window);
 int ReleaseDC(HWND window, HDC dc);
-HDC CreateCompatibleDC(HDC dc);
-BOOL DeleteDC(HDC dc);
 HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel, const void* bits);
 HBITMAP CreateDIBSection(HDC dc, const BITMAPINFO* info, UINT usage, void** bits, HANDLE section, DWORD offset);
 BOOL DeleteObject(HGDIOBJ object);
@@ -690,24 +662,3 @@ BOOL SystemParametersInfoA(UINT action, UINT uiParam, PVOID pvParam, UINT winIni
 
 // Generic names: the engine is built for narrow text.
 inline ATOM RegisterClassEx(const WNDCLASSEXA* c) { return RegisterClassExA(c); }
-inline HWND CreateWindowEx(DWORD ex, LPCSTR cls, LPCSTR name, DWORD style, int x, int y, int w, int h, HWND parent,
-                           HMENU menu, HINSTANCE inst, LPVOID param) {
-    return CreateWindowExA(ex, cls, name, style, x, y, w, h, parent, menu, inst, param);
-}
-inline LRESULT DefWindowProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcA(w, m, wp, lp); }
-inline BOOL PeekMessage(LPMSG m, HWND w, UINT a, UINT b, UINT r) { return PeekMessageA(m, w, a, b, r); }
-inline BOOL GetMessage(LPMSG m, HWND w, UINT a, UINT b) { return GetMessageA(m, w, a, b); }
-inline LRESULT DispatchMessage(const MSG* m) { return DispatchMessageA(m); }
-inline BOOL PostMessage(HWND w, UINT m, WPARAM wp, LPARAM lp) { return PostMessageA(w, m, wp, lp); }
-inline BOOL PostThreadMessage(DWORD t, UINT m, WPARAM wp, LPARAM lp) { return PostThreadMessageA(t, m, wp, lp); }
-inline LRESULT SendMessage(HWND w, UINT m, WPARAM wp, LPARAM lp) { return SendMessageA(w, m, wp, lp); }
-inline LONG_PTR SetWindowLongPtr(HWND w, int i, LONG_PTR v) { return SetWindowLongPtrA(w, i, v); }
-inline LONG_PTR GetWindowLongPtr(HWND w, int i) { return GetWindowLongPtrA(w, i); }
-inline ULONG_PTR SetClassLongPtr(HWND w, int i, LONG_PTR v) { return SetClassLongPtrA(w, i, v); }
-inline BOOL SetWindowText(HWND w, LPCSTR t) { return SetWindowTextA(w, t); }
-inline HWND FindWindow(LPCSTR c, LPCSTR n) { return FindWindowA(c, n); }
-inline HCURSOR LoadCursor(HINSTANCE i, LPCSTR n) { return LoadCursorA(i, n); }
-inline HICON LoadIcon(HINSTANCE i, LPCSTR n) { return LoadIconA(i, n); }
-inline HANDLE LoadImage(HINSTANCE i, LPCSTR n, UINT t, int cx, int cy, UINT f) { return LoadImageA(i, n, t, cx, cy, f); }
-inline BOOL SystemParametersInfo(UINT a, UINT u, PVOID p, UINT w) { return SystemParametersInfoA(a, u, p, w); }
-inline BOOL UnregisterClass(LPCSTR c, HINSTANCE i) { return UnregisterClassA(c, i); }

@@ -9,7 +9,7 @@
 
 #include "Graph/FPoint.h"
 #include "Graph/FRect.h"
-#include "Modules/FEngine.h"
+#include "Utilities/FEngineServices.h"
 #include "Utilities/FSharedPtr.h"
 #include "Win32/Windows.h"
 
@@ -20,7 +20,7 @@ class FImage;
 
 class FGraphicsService : public FEngineInterface {
 public:
-    FGraphicsService() : FEngineInterface(FEngine::k_slotGraphics) {}
+    FGraphicsService() : FEngineInterface(FEngineServices::k_slotGraphics) {}
 
     // Any thread; posted: gives the window this client size (windowed modes only).
     virtual void resizeClient(std::int32_t width, std::int32_t height) = 0;

@@ -3,7 +3,6 @@
 #include "Graph/F2DRenderer.h"
 #include "Graph/FScreen.h"
 #include "Graph/FGraphicsService.h"
-#include "Modules/FApplicationModule.h"
 #include "Utilities/FCallOnOwnerThread.h"
 
 #include <algorithm>
@@ -18,7 +17,7 @@ constexpr double k_radiansPerDegree = 0.017453292519943295;
 // The display size of depth placement and of the first clip: the graphics service's logical
 // screen, or the program's 800 by 600 without one.
 FPoint displaySize() {
-    if (FGraphicsService* graphics = getService<FGraphicsService>(FEngine::k_slotGraphics)) {
+    if (FGraphicsService* graphics = getService<FGraphicsService>(FEngineServices::k_slotGraphics)) {
         const FPoint size = graphics->logicalSize();
         if (size.x > 0 && size.y > 0) return size;
     }
@@ -45,7 +44,7 @@ void FSceneGroup2D::update(std::int32_t now, std::int32_t elapsed) {
     // From a copy: an update may change the set (an effect's end listener removing a child), and
     // the copy keeps every member alive until its update has returned.
     const std::vector<FSceneObjectRef> members(m_updateSet.begin(), m_updateSet.end());
-    for (const FSceneObjectRef& member : members) FApplicationModule::updateSceneObject(now, elapsed, *member.get());
+    for (const FSceneObjectRef& member : members) updateSceneObject(now, elapsed, *member.get());
 }
 
 void FSceneGroup2D::attach() {

@@ -2,19 +2,19 @@
 
 #include "Graph/FSceneGroup2D.h"
 #include "Graph/FScreen.h"
-#include "Modules/FDebugLinkModule.h"
-#include "Modules/FInputModule.h"
+#include "Graph/FDebugLinkService.h"
+#include "Graph/FInputService.h"
 #include "Utilities/FCallOnOwnerThread.h"
 #include "Utilities/FCallQueueService.h"
+#include "Win32/Windows.h"
 
 #include <algorithm>
-#include <thread>
 
 FRect FPublishedRect::load() const noexcept {
     for (;;) {
         const std::uint32_t before = m_sequence.load(std::memory_order_acquire);
         if (before & 1u) {
-            std::this_thread::yield();
+            Sleep(0);  // a writer is between its two sequence steps
             continue;
         }
         const FRect rect{m_left.load(std::memory_order_relaxed), m_top.load(std::memory_order_relaxed),
@@ -47,7 +47,7 @@ void notify(const FDelegate<Signature>* listener, Args&&... args) {
 }  // namespace
 
 void requestCallQueueFlush() {
-    if (FCallQueueService* service = getService<FCallQueueService>(FEngine::k_slotCallQueue)) service->requestFlush();
+    if (FCallQueueService* service = getService<FCallQueueService>(FEngineServices::k_slotCallQueue)) service->requestFlush();
 }
 
 FSceneObject2D::~FSceneObject2D() {
@@ -127,7 +127,7 @@ void FSceneObject2D::onPointerDown(std::int32_t device, std::int32_t code, const
 void FSceneObject2D::onPointerEnter(std::int32_t device, const FPoint& position) {
     notify(m_onPointerEnter, this, device, position);
     // The input service shows one cursor: the mouse's.
-    FInputService* input = getService<FInputService>(FEngine::k_slotInput);
+    FInputService* input = getService<FInputService>(FEngineServices::k_slotInput);
     if (!input || device != 0) return;
     CursorRef image = cursorImage(device);
     if (!image) image = FScreen::defaultCursorImage(device);
@@ -178,7 +178,7 @@ void FSceneObject2D::onFocus(bool gained) {
 }
 
 void FSceneObject2D::reportToDebugLink() {
-    if (FDebugLinkService* link = getService<FDebugLinkService>(FEngine::k_slotDebugLink)) {
+    if (FDebugLinkService* link = getService<FDebugLinkService>(FEngineServices::k_slotDebugLink)) {
         FString name;
         describe(name);
         link->addWidget(getParent(), this, name);
@@ -302,7 +302,7 @@ void FSceneObject2D::moveToParent(FSceneGroup2D* parent) {
     old->removeChildOnOwnerThread(self);
     setParent(nullptr);
     if (parent && self) parent->addChild(self);
-    if (FDebugLinkService* link = getService<FDebugLinkService>(FEngine::k_slotDebugLink))
+    if (FDebugLinkService* link = getService<FDebugLinkService>(FEngineServices::k_slotDebugLink))
         link->reparentWidget(this, parent);
 }
 

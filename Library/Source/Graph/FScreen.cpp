@@ -1,6 +1,6 @@
 #include "Graph/FScreen.h"
 
-#include "Modules/FApplicationModule.h"
+#include "Graph/FScreenHost.h"
 #include "Utilities/FCallOnOwnerThread.h"
 
 namespace {
@@ -158,11 +158,11 @@ void FScreen::addCamera(const Camera& camera) {
 }
 
 bool FScreen::isApplicationActive() {
-    const FApplicationModule* module = applicationModule();
-    return !module || module->isActive();
+    const FScreenHost* host = FScreenHost::instance();
+    return !host || host->isActive();
 }
 
 FSceneObject2D::CursorRef FScreen::defaultCursorImage(std::int32_t device) {
-    const FApplicationModule* module = applicationModule();
-    return module ? module->deviceCursor(device) : CursorRef();
+    const FScreenHost* host = FScreenHost::instance();
+    return host ? host->deviceCursor(device) : CursorRef();
 }

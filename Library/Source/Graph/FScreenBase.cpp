@@ -1,17 +1,20 @@
 #include "Graph/FScreenBase.h"
 
-#include "Modules/FApplicationModule.h"
+#include "Graph/FScreenHost.h"
+#include "Utilities/FEngineServices.h"
+
+FScreenHost* FScreenHost::instance() {
+    return dynamic_cast<FScreenHost*>(getService<FEngineInterface>(FEngineServices::k_slotApplication));
+}
 
 void FScreenBase::dropCachedScreens() {
-    if (FApplicationModule* module = applicationModule()) module->clearScreenCache();
+    if (FScreenHost* host = FScreenHost::instance()) host->clearScreenCache();
 }
 
 void FScreenBase::playUiSound(FSharedPtr<FSoundAsset> sound) {
-    if (FApplicationModule* module = applicationModule()) module->playUiSound(std::move(sound));
+    if (FScreenHost* host = FScreenHost::instance()) host->playUiSound(std::move(sound));
 }
 
 void FScreenBase::stopUiSounds() {
-    if (FApplicationModule* module = applicationModule()) module->stopUiSounds();
+    if (FScreenHost* host = FScreenHost::instance()) host->stopUiSounds();
 }
-
-FApplicationModule* FScreenBase::applicationModule() { return FApplicationModule::instance(); }

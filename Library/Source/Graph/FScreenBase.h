@@ -21,7 +21,6 @@
 #include <cstdint>
 
 class F2DRenderer;
-class FApplicationModule;
 class FSoundAsset;
 
 // The scene-object part is shared (virtual): the 2D screen is a 2D object as well.
@@ -90,8 +89,6 @@ public:
     // Application thread: plays a short interface sound, and stops them all.
     void playUiSound(FSharedPtr<FSoundAsset> sound);
     void stopUiSounds();
-    // The application module, found through the application service, or null.
-    static FApplicationModule* applicationModule();
 
     // Set by the module the first time the screen becomes current (draining thread).
     bool m_insertedOnce = false;

@@ -1,7 +1,7 @@
 #include "Graph/FVideoAsset.h"
 
 #include "Modules/FAssetLoader.h"
-#include "Modules/FEngine.h"
+#include "Utilities/FEngineServices.h"
 
 #include <atomic>
 
@@ -37,8 +37,8 @@ void FVideoAsset::resolveLoader() {
     const PlayerKind kind = playerKindOf(FFile::extensionOf(fileName()));
     if (kind == k_noPlayer) return;
     if (!loader())
-        setLoader(getService<FAssetLoaderService>(kind == k_theoraPlayer ? FEngine::k_slotLoaderVideo2
-                                                                         : FEngine::k_slotLoaderVideo));
+        setLoader(getService<FAssetLoaderService>(kind == k_theoraPlayer ? FEngineServices::k_slotLoaderVideo2
+                                                                         : FEngineServices::k_slotLoaderVideo));
     if (const PlayerMaker maker = s_playerMaker.load()) m_player = maker(kind, *this);
 }
 

@@ -3,6 +3,7 @@
 #include "Graph/F2DPreparationRenderer.h"
 #include "Graph/FGraphicsService.h"
 #include "Graph/FScreenBase.h"
+#include "Graph/FScreenHost.h"
 #include "Modules/FApplicationModuleNeighbours.h"
 #include "Modules/FCursor.h"
 #include "Modules/FInputModule.h"
@@ -15,10 +16,17 @@
 
 // The seven published services. Each forwards to the module, almost always by posting a job.
 struct FApplicationModule::Services {
-    class Application final : public FApplicationService {
+    // The application service, and the screens' host.
+    class Application final : public FApplicationService, public FScreenHost {
     public:
         explicit Application(FApplicationModule& module) : m_module(module) {}
         FApplicationModule& module() const { return m_module; }
+
+        void clearScreenCache() override { m_module.clearScreenCache(); }
+        void playUiSound(FSharedPtr<FSoundAsset> sound) override { m_module.playUiSound(std::move(sound)); }
+        void stopUiSounds() override { m_module.stopUiSounds(); }
+        bool isActive() const override { return m_module.isActive(); }
+        FSharedPtr<FCursor> deviceCursor(std::int32_t device) const override { return m_module.deviceCursor(device); }
 
         void post(FBoundCall* job) override { m_module.postMessage(job); }
         void activated() override { m_module.postJob(&FApplicationModule::onActivate); }
@@ -375,22 +383,12 @@ void FApplicationModule::frameUpdate() {
     }
     FThreadCallQueue::OwnerScope owner(m_callQueue);
     onFrameUpdate(m_frameContext, elapsed);
-    if (const FSharedPtr<FScreenBase> screen = m_currentScreen) updateSceneObject(now, elapsed, *screen);
+    if (const FSharedPtr<FScreenBase> screen = m_currentScreen) FGraphSceneObjectBase::updateSceneObject(now, elapsed, *screen);
 }
 
 void FApplicationModule::frameDraw() {
     FThreadCallQueue::OwnerScope owner(m_callQueue);
     drawScreen(m_frameContext);
-}
-
-void FApplicationModule::updateSceneObject(std::int32_t now, std::int32_t elapsedMs, FGraphSceneObjectBase& object) {
-    if (object.m_pauseCount > 0) elapsedMs = 0;
-    if (object.isMarshalled() && object.needsLock()) {
-        FScopedLock guard(object.lock());
-        object.update(now, elapsedMs);
-    } else {
-        object.update(now, elapsedMs);
-    }
 }
 
 void FApplicationModule::onFrameUpdate(const FSharedPtr<F2DRenderer>&, std::int32_t) {}

@@ -181,10 +181,6 @@ public:
     FApplicationService& applicationService();
     FCallQueueService& callQueueService();
 
-    // Draining thread: advances a scene object's time: with zero elapsed time while its pause
-    // counter is above 0, and inside its own lock when it is attached and asks for one.
-    static void updateSceneObject(std::int32_t now, std::int32_t elapsedMs, FGraphSceneObjectBase& object);
-
 private:
     struct Services;
     class DrainJob;

@@ -35,7 +35,7 @@ void FApplicationModule::activateScreen(const FSharedPtr<FScreenBase>& screen, s
     if (FScreenBase* next = screen.get()) {
         m_inputEnabled = false;
         next->onActivate();
-        updateSceneObject(static_cast<std::int32_t>(clockNow()), 0, *next);
+        FGraphSceneObjectBase::updateSceneObject(static_cast<std::int32_t>(clockNow()), 0, *next);
         next->draw(*m_preparationRenderer);
     }
     switchOnDrainingThread(id, screen);

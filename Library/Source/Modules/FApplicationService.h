@@ -11,6 +11,7 @@
 
 #include "Graph/FRect.h"
 #include "Modules/FEngine.h"
+#include "Utilities/FApplicationJobs.h"
 #include "Utilities/FSharedPtr.h"
 #include "Utilities/FString.h"
 
@@ -21,11 +22,9 @@ class FBoundCall;
 class FWorldRecord;
 
 // The application service (slot 0): window state, close requests, screens and the job queue of
-// the application thread.
-class FApplicationService : public FEngineInterface {
+// the application thread. Dropping the jobs of a dying object comes from FApplicationJobs.
+class FApplicationService : public FApplicationJobs {
 public:
-    FApplicationService() : FEngineInterface(FEngine::k_slotApplication) {}
-
     // Appends a job to the application thread's queue (the module takes it).
     virtual void post(FBoundCall* job) = 0;
     // The window became active.
@@ -48,8 +47,6 @@ public:
     virtual void hook11() = 0;
     virtual void screenNoticeA(std::int32_t value) = 0;
     virtual void screenNoticeB() = 0;
-    // At once: drops every job still queued for the object (tracked objects call it when they die).
-    virtual void dropJobs(const FBase* object) = 0;
 };
 
 // The key listener (slot 18). Engine key codes are 16-bit: a printable key is its UTF-16
@@ -79,6 +76,8 @@ public:
     // The device's cursor is to be set back to its default.
     virtual void deviceCursor(const std::int32_t& device) = 0;
     virtual void pointerDeviceRemoved(const std::int32_t& device) = 0;
+    // Four further input events that reach the screen's hooks of the same numbers, except that
+    // input 9 reaches onInput10 and input 10 reaches onInput9. Nothing in this program reports them.
     virtual void input7(const std::int32_t& value) = 0;
     virtual void input8(const std::int32_t& value) = 0;
     virtual void input9(const std::int32_t& value) = 0;

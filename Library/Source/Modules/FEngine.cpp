@@ -29,26 +29,14 @@ const LocaleEntry k_locales[] = {
 
 std::atomic<int> g_languageIndex{0};
 
-FServiceObject* readEngineSlot(FServiceSlots::Slot slot) {
-    FEngine* engine = FEngine::instance();
-    if (!engine || slot < 0 || slot >= FEngine::k_slotCount) return nullptr;
-    return engine->service(slot);
-}
-
 }  // namespace
-
-std::atomic<FEngine*> FEngine::s_instance{nullptr};
 
 int languageIndex() { return g_languageIndex.load(std::memory_order_relaxed); }
 void setLanguageIndex(int index) { g_languageIndex.store(index, std::memory_order_relaxed); }
 
 FEngine::FEngine() {
-    for (auto& slot : m_services) slot.store(nullptr, std::memory_order_relaxed);
-    s_instance.store(this, std::memory_order_release);
-    setServiceSlotReader(&readEngineSlot);
     if (!DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &m_mainThread, 0, FALSE,
                          DUPLICATE_SAME_ACCESS)) {
-        s_instance.store(nullptr, std::memory_order_release);
         F_RAISE(19, "DuplicateHandle (" << GetLastError() << ")");
     }
     m_modules.reserve(k_reservedModules);
@@ -56,8 +44,6 @@ FEngine::FEngine() {
 
 FEngine::~FEngine() {
     if (m_mainThread) CloseHandle(m_mainThread);
-    FEngine* self = this;
-    s_instance.compare_exchange_strong(self, nullptr, std::memory_order_acq_rel);
 }
 
 FErrorReporter& FEngine::errorReporter() const { return FErrorReporter::instance(); }
@@ -140,17 +126,4 @@ FString FEngine::formatThousands(std::int32_t value) {
         out += digits[i];
     }
     return FString::fromAscii(out);
-}
-
-FEngineInterface::FEngineInterface(FEngine::Slot slot) : m_slot(nullptr) {
-    if (FEngine* engine = FEngine::instance()) {
-        m_slot = &engine->m_services[slot];
-        m_slot->store(this, std::memory_order_release);
-    }
-}
-
-FEngineInterface::~FEngineInterface() {
-    if (!m_slot) return;
-    FEngineInterface* self = this;
-    m_slot->compare_exchange_strong(self, nullptr, std::memory_order_acq_rel);
 }

@@ -1,10 +1,10 @@
 // The engine object of a run: the module list, the service slots through which modules find
-// each other, and a few process-wide facilities (the engine lock, the main thread's handle, the
+// each other (FEngineServices, below the modules so that every layer reaches them), and a few process-wide facilities (the engine lock, the main thread's handle, the
 // error reporter, memory counters). It starts the modules by start group, ascending, and stops
 // them group by group in reverse.
 #pragma once
 
-#include "Utilities/FServiceSlots.h"
+#include "Utilities/FEngineServices.h"
 #include "Utilities/FString.h"
 #include "Utilities/FSyncWindows.h"
 #include "Utilities/FSystemFeaturesWindows.h"
@@ -13,14 +13,11 @@
 #include <cstdint>
 #include <vector>
 
-class FEngineInterface;
 class FErrorReporter;
 class FModule;
 
-class FEngine : public FServiceSlots {
+class FEngine : public FEngineServices {
 public:
-    static_assert(k_slotCount == 48 && k_slotMainLoop == 23 && k_slotThreadPool == 41, "the slot table");
-
     enum RunState : std::uint32_t { k_runBuilt = 0, k_runStarting = 1, k_runRunning = 2 };
 
     // Main thread. Publishes the engine as the process-wide engine; only one exists at a time.
@@ -31,7 +28,7 @@ public:
     FEngine& operator=(const FEngine&) = delete;
 
     // The process-wide engine, or null. Any thread.
-    static FEngine* instance() { return s_instance.load(std::memory_order_acquire); }
+    static FEngine* instance() { return static_cast<FEngine*>(FEngineServices::instance()); }
 
     // The module list; the program body appends in creation order. Main thread.
     std::vector<FModule*>& modules() { return m_modules; }
@@ -55,13 +52,6 @@ public:
     // ("1,234,567"); a negative value gives an empty string. Any thread.
     static FString formatThousands(std::int32_t value);
 
-    // The interface object in a slot, or null. Any thread.
-    FEngineInterface* service(Slot slot) const { return m_services[slot].load(std::memory_order_acquire); }
-    template <class T>
-    T* service(Slot slot) const {
-        return static_cast<T*>(service(slot));
-    }
-
     FMutexWindows& lock() { return m_lock; }
     // A real handle of the thread that built the engine (the main thread). Any thread.
     HANDLE mainThread() const { return m_mainThread; }
@@ -80,12 +70,7 @@ public:
     std::int32_t m_screenFileVariant = -1;
 
 private:
-    friend class FEngineInterface;
-
-    static std::atomic<FEngine*> s_instance;
-
     std::vector<FModule*> m_modules;
-    std::atomic<FEngineInterface*> m_services[k_slotCount];
     FMutexWindows m_lock;
     HANDLE m_mainThread = nullptr;
     FSystemFeaturesWindows m_systemFeatures;
@@ -94,28 +79,6 @@ private:
 
 // The engine of the run or null: the same as FEngine::instance(). Any thread.
 inline FEngine* getEngine() { return FEngine::instance(); }
-
-// The service in a slot of the run's engine, or null when there is no engine or no provider.
-// Any thread.
-template <class T>
-T* getService(FEngine::Slot slot) {
-    FEngine* engine = FEngine::instance();
-    return engine ? engine->service<T>(slot) : nullptr;
-}
-
-// Base of every interface object a module publishes: construction writes the object's address
-// into its slot of the run's engine, destruction clears the slot. Built and destroyed with its
-// module (main thread).
-class FEngineInterface : public FServiceObject {
-public:
-    explicit FEngineInterface(FEngine::Slot slot);
-    virtual ~FEngineInterface();
-    FEngineInterface(const FEngineInterface&) = delete;
-    FEngineInterface& operator=(const FEngineInterface&) = delete;
-
-private:
-    std::atomic<FEngineInterface*>* m_slot;
-};
 
 // The run's user-interface language index (0 English ... 7 Czech), set once by the program body
 // before any module exists. Any thread may read it.

@@ -1,8 +1,9 @@
 #include "Modules/FGraphDX9Module.h"
 
 #include "Direct3D9/Gdi.h"
-#include "Graph/F2DRendererDX9.h"
+#include "Graph/F2DDeviceStates.h"
 #include "Graph/FMaterialDX9.h"
+#include "Modules/F2DRendererDX9.h"
 #include "Modules/FInputModule.h"
 #include "Modules/FPlatformSpecificModuleWindows.h"
 #include "Modules/FProcessModule.h"
@@ -10,6 +11,7 @@
 #include "Utilities/FCallQueueService.h"
 #include "Utilities/FDebug.h"
 #include "Utilities/FLog.h"
+#include "Utilities/FUtilPlatformServices.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -392,41 +394,7 @@ void FGraphDX9Module::drawScene() {
 
 void FGraphDX9Module::applyDefault2DStates() {
     if (!m_device) return;
-    D3DMATRIX identity{};
-    identity._11 = identity._22 = identity._33 = identity._44 = 1.0f;
-    m_device->SetTransform(D3DTS_WORLD, &identity);
-    m_device->SetTransform(D3DTS_VIEW, &identity);
-    D3DMATRIX projection{};
-    projection._11 = 2.0f / static_cast<float>(logicalSize().x);
-    projection._22 = 2.0f / static_cast<float>(logicalSize().y);
-    projection._33 = 0.5f;
-    projection._41 = -1.0f;
-    projection._42 = -1.0f;
-    projection._43 = 0.5f;
-    projection._44 = 1.0f;
-    m_device->SetTransform(D3DTS_PROJECTION, &projection);
-
-    m_device->SetRenderState(D3DRS_LIGHTING, FALSE);
-    m_device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
-    m_device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
-    m_device->SetRenderState(D3DRS_BLENDOP, D3DBLENDOP_ADD);
-    m_device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
-    m_device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
-    m_device->SetRenderState(D3DRS_ALPHAREF, 0);
-    m_device->SetRenderState(D3DRS_ALPHATESTENABLE, TRUE);
-    m_device->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_NOTEQUAL);
-    m_device->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
-
-    m_device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
-    m_device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
-    m_device->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
-    m_device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
-    m_device->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
-    m_device->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_CURRENT);
-    m_device->SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);
-    m_device->SetSamplerState(0, D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP);
-    m_device->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
-    m_device->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
+    ::applyDefault2DStates(*m_device, static_cast<float>(logicalSize().x), static_cast<float>(logicalSize().y));
     m_device->SetStreamSource(0, m_streamBuffer, 0, 16);
 }
 

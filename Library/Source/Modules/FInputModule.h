@@ -6,6 +6,7 @@
 #include "Modules/FCursor.h"
 #include "Modules/FEngine.h"
 #include "Modules/FModule.h"
+#include "Graph/FInputService.h"
 #include "Graph/FRect.h"
 #include "Utilities/FSharedPtr.h"
 #include "Utilities/FSyncWindows.h"
@@ -16,27 +17,6 @@
 #include <set>
 
 class F2DRenderer;
-
-class FInputService : public FEngineInterface {
-public:
-    FInputService() : FEngineInterface(FEngine::k_slotInput) {}
-
-    // Main thread, after every pump of the window's messages. Nothing to do in this program.
-    virtual void update(std::uint32_t elapsedMs, bool flag) = 0;
-    // Main thread, while the frame is drawn: shows the held cursor when it is enabled, visible,
-    // the pointer is inside the window and the cursor changed since the last frame.
-    virtual void drawCursor(const FSharedPtr<F2DRenderer>& renderer) = 0;
-    // Any thread: the cursor is shown at all.
-    virtual void setCursorEnabled(bool enabled) = 0;
-    // Any thread: the cursor to show from the next frame on.
-    virtual void setCursor(const FSharedPtr<FCursor>& cursor) = 0;
-    // Any thread: hides or shows the cursor from the next frame on (both forms are the same).
-    virtual void setCursorVisible(bool visible) = 0;
-    virtual void setCursorVisibleNow(bool visible) = 0;
-    // Main thread, from the window procedure before its own handling: true when the message was
-    // a mouse message this module took.
-    virtual bool handleWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) = 0;
-};
 
 class FInputModule : public FModule {
 public:

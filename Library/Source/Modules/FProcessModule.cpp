@@ -4,41 +4,20 @@
 #include "Modules/FPlatformSpecificModuleWindows.h"
 #include "Utilities/FErrorReporter.h"
 #include "Utilities/FLog.h"
+#include "Utilities/FUtilPlatformServices.h"
 #include "Win32/Signals.h"
 
 #include <cwctype>
-#include <mutex>
 #include <string>
 
 namespace {
 
 constexpr std::uint32_t k_periodMilliseconds = 1;
 
-struct Names {
-    std::mutex lock;
-    FString name = u"Glintmoor";
-    FString title = u"Glintmoor 2010";
-};
-
-Names& names() {
-    static Names* n = new Names;
-    return *n;
-}
-
 bool isBlank(char16_t c) { return std::iswspace(static_cast<std::wint_t>(c)) != 0; }
 bool isNameCharacter(char16_t c) { return std::iswalnum(static_cast<std::wint_t>(c)) != 0; }
 
 }  // namespace
-
-FString applicationName() {
-    std::lock_guard guard(names().lock);
-    return names().name;
-}
-
-FString applicationTitle() {
-    std::lock_guard guard(names().lock);
-    return names().title;
-}
 
 FProcessModule::FProcessModule(FSharedPtr<FString> commandLine)
     : FThreadedModule(k_periodMilliseconds, true), m_commandLine(std::move(commandLine)) {

@@ -1,7 +1,7 @@
 // The module of the main thread: an inline threaded module with a 1 ms period whose turns the
 // main loop drives. Each turn pumps window messages, lets the graphics module tick and runs jobs
-// posted to the main thread. It also names the application, parses the command line into
-// switches and carries the quit flag that ends the main loop.
+// posted to the main thread. It also parses the command line into switches and carries the quit
+// flag that ends the main loop.
 #pragma once
 
 #include "Modules/FEngine.h"
@@ -73,8 +73,3 @@ private:
     FSwitchMap m_switches;
     Service m_service{*this};
 };
-
-// The application's name ("Glintmoor") and title ("Glintmoor 2010", the caption of error boxes).
-// Set when the process module is built. Any thread.
-FString applicationName();
-FString applicationTitle();

@@ -62,12 +62,7 @@ FThread::~FThread() {
     }
     if (!abandoned && isAlive()) {
         m_shared->m_wake.release();  // without a work item the thread's loop ends
-        bool ended = false;
-        try {
-            ended = waitForObject(FErrorReporter::instance(), m_handle, k_stopMilliseconds);
-        } catch (...) {
-            // An error was reported meanwhile: leave the thread to unwind on its own.
-        }
+        const bool ended = waitForObjectQuietly(m_handle, k_stopMilliseconds);
         if (!ended && isAlive()) {
             FScopedLock guard(m_shared->m_lock);
             m_shared->m_abandoned = true;
@@ -82,15 +77,30 @@ bool FThread::isAlive() const {
     return GetExitCodeThread(m_handle, &code) && code == STILL_ACTIVE;
 }
 
-bool FThread::waitIdle(DWORD milliseconds) {
-    while (m_shared->m_done.wait(0)) {
-    }
-    if (!m_shared->m_work.load()) return true;
-    if (!m_shared->m_done.wait(milliseconds)) return false;
-    return m_shared->m_work.load() == nullptr;
-}
+bool FThread::waitIdle(DWORD milliseconds) { return waitUntilIdle(milliseconds, false); }
 
-bool FThread::isIdle() { return isAlive() && waitIdle(k_idleCheckMilliseconds); }
+bool FThread::isIdle() { return isAlive() && waitUntilIdle(k_idleCheckMilliseconds, true); }
+
+bool FThread::waitUntilIdle(DWORD milliseconds, bool quietly) {
+    const auto waitDone = [&](DWORD ms) {
+        return quietly ? waitForObjectQuietly(m_shared->m_done.handle(), ms) : m_shared->m_done.wait(ms);
+    };
+    while (waitDone(0)) {
+    }
+    // The thread also releases the done signal when it takes an item: only a cleared item
+    // counts, so wait on for the rest of the time.
+    const DWORD started = GetTickCount();
+    for (;;) {
+        if (!m_shared->m_work.load()) return true;
+        DWORD left = INFINITE;
+        if (milliseconds != INFINITE) {
+            const DWORD waited = GetTickCount() - started;
+            if (waited >= milliseconds) return false;
+            left = milliseconds - waited;
+        }
+        if (!waitDone(left)) return m_shared->m_work.load() == nullptr;
+    }
+}
 
 void FThread::run(FRunnable* item) {
     {
@@ -139,7 +149,9 @@ unsigned WINAPI FThread::threadMain(void* argument) {
             if (affinity) SetThreadAffinityMask(self, affinity);
             SetThreadPriority(self, priority);
             shared->m_done.release();
-            shared->m_wake.wait(INFINITE);
+            // Not an engine wait: an idle thread stays usable after an error was reported, so
+            // that the items of the error's unwinding still end and give their threads back.
+            waitForObjectQuietly(shared->m_wake.handle(), INFINITE);
             shared->m_done.release();
             FRunnable* item = shared->m_work.load();
             if (!item) return 0;
@@ -168,29 +180,25 @@ unsigned WINAPI FThread::threadMain(void* argument) {
 FRunnable::FRunnable(bool isInline) : m_inline(isInline) { reset(); }
 
 FRunnable::~FRunnable() {
-    if (state() == k_stateRunning && m_thread && m_thread->isAlive()) {
-        bool idle = false;
-        try {
-            idle = m_thread->waitIdle(k_stopMilliseconds);
-        } catch (...) {
-        }
-        if (!idle && state() == k_stateRunning && m_thread->abandonIfBusy()) {
-            delete m_thread;  // sees the thread abandoned and does not wait again
-            m_thread = nullptr;
-        }
-    }
+    join();  // normally done already by the derived item
     if (FThread* thread = std::exchange(m_thread, nullptr)) giveThreadBack(thread);
 }
 
+void FRunnable::join() {
+    if (state() != k_stateRunning || m_inline || !m_thread) return;
+    if (m_thread->waitUntilIdle(k_stopMilliseconds, true)) return;
+    if (m_thread->abandonIfBusy()) {
+        delete m_thread;  // sees the thread abandoned and does not wait again
+        m_thread = nullptr;
+    }
+}
+
 void FRunnable::giveThreadBack(FThread* thread) {
-    try {
-        if (FThreadPoolService* pool = getService<FThreadPoolService>(FEngine::k_slotThreadPool);
-            pool && thread->isIdle()) {
+    if (thread->isIdle()) {
+        if (FThreadPoolService* pool = getService<FThreadPoolService>(FEngine::k_slotThreadPool)) {
             pool->push(thread);
             return;
         }
-    } catch (...) {
-        // An error was reported while checking the thread: it is not handed on.
     }
     delete thread;
 }

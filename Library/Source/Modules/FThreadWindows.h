@@ -25,9 +25,11 @@ public:
     FThread(const FThread&) = delete;
     FThread& operator=(const FThread&) = delete;
 
-    // True when the thread holds no work item after waiting at most `milliseconds`. Any thread.
+    // True when the thread holds no work item after waiting at most `milliseconds`: its item's
+    // work has returned and the thread takes no further look at it. An engine wait (it throws
+    // once an error has been reported). Any thread.
     bool waitIdle(DWORD milliseconds);
-    // True when the thread has not ended and is idle within 10 ms. Any thread.
+    // True when the thread has not ended and is idle within 10 ms. Never throws. Any thread.
     bool isIdle();
     // True while the thread runs. Any thread.
     bool isAlive() const;
@@ -45,6 +47,9 @@ private:
     // ends after its item, without touching the item again). True when it gave up.
     bool abandonIfBusy();
 
+    // waitIdle with the engine's wait or, `quietly`, with one that never throws.
+    bool waitUntilIdle(DWORD milliseconds, bool quietly);
+
     static unsigned WINAPI threadMain(void* argument);
 
     std::shared_ptr<Shared> m_shared;  // also held by the running thread
@@ -60,7 +65,8 @@ public:
 
     // Any thread. An item that is not inline takes a thread at once.
     explicit FRunnable(bool isInline = false);
-    // Waits up to 5 s for a running item; then gives its thread back (pool, or deleted).
+    // Gives the item's thread back (pool, or deleted). The item must not be running any more:
+    // every derived item's destructor calls join() first, while its own part still exists.
     virtual ~FRunnable();
     FRunnable(const FRunnable&) = delete;
     FRunnable& operator=(const FRunnable&) = delete;
@@ -72,6 +78,11 @@ public:
     void start();
     // Makes the item inline (it then holds no thread) or not. Only while idle; the owner's thread.
     void setInline(bool isInline);
+    // Waits up to 5 s for a running item's work to return. Work that does not is logged and its
+    // thread left running; that thread never touches the item again (the work itself must not
+    // rely on the item outliving it). Never throws. The owner's thread; the destructor of every
+    // derived item calls it before destroying anything the work uses.
+    void join();
 
     State state() const { return static_cast<State>(m_state.load()); }
     bool isInline() const { return m_inline; }

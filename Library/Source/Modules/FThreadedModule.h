@@ -66,6 +66,7 @@ private:
     class Runnable : public FRunnable {
     public:
         Runnable(FThreadedModule& module, bool isInline) : FRunnable(isInline), m_module(module) {}
+        ~Runnable() override { join(); }
 
     protected:
         void work() override;

@@ -20,6 +20,7 @@ FZLibStreambuf::~FZLibStreambuf() {
     m_closeNow = true;
     m_wanted.release();
     waitForWorkerEnd();
+    join();
 }
 
 void FZLibStreambuf::start() {

@@ -3,7 +3,7 @@
 // getCallQueue() (FThreadCallQueue.h) reads the queue through it.
 #pragma once
 
-#include "Modules/FEngine.h"
+#include "Utilities/FEngineServices.h"
 #include "Utilities/FSharedPtr.h"
 
 class F2DRenderer;
@@ -11,7 +11,7 @@ class FThreadCallQueue;
 
 class FCallQueueService : public FEngineInterface {
 public:
-    FCallQueueService() : FEngineInterface(FEngine::k_slotCallQueue) {}
+    FCallQueueService() : FEngineInterface(FEngineServices::k_slotCallQueue) {}
 
     // Main thread: replaces the renderer handed to the scene's update and draw every frame.
     virtual void setFrameContext(const FSharedPtr<F2DRenderer>& renderer) = 0;

@@ -44,6 +44,10 @@ public:
     template <class Object, class Member, class... Args>
     static decltype(auto) callLocked(Object* object, Member member, Args&&... args);
 
+    // Draining thread: the frame's update of an object: with zero elapsed time while its pause
+    // counter is above 0, and inside its own lock when it is attached and asks for one.
+    static void updateSceneObject(std::int32_t now, std::int32_t elapsedMs, FGraphSceneObjectBase& object);
+
     // Draining thread: while above zero the frame update passes the object an elapsed time of 0.
     std::int32_t m_pauseCount = 0;
 

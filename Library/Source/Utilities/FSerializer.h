@@ -76,6 +76,9 @@ public:
     // Cleared by a numeric read whose text does not convert, and by record code that rejects a
     // value; loaders test it after a whole record.
     bool m_ok = true;
+    // Cleared by a tolerant reader (FXmlSerializer::tolerateMissing) when an expected element is
+    // missing or unreadable; loops over stored counts stop once it is false.
+    bool m_complete = true;
     // 1 for a reading serializer, 0 for a writing one.
     std::int32_t m_reading = 0;
 };

@@ -286,6 +286,6 @@ void FCallQueueDrainJob::releaseReference() noexcept {
 }
 
 FThreadCallQueue* getCallQueue() {
-    FCallQueueService* service = getService<FCallQueueService>(FEngine::k_slotCallQueue);
+    FCallQueueService* service = getService<FCallQueueService>(FEngineServices::k_slotCallQueue);
     return service ? service->getCallQueue() : nullptr;
 }

@@ -1,6 +1,5 @@
 #include "Utilities/FUtilPlatformServices.h"
 
-#include "Modules/FProcessModule.h"
 #include "Utilities/FSystemFeaturesWindows.h"
 #include "Win32/Windows.h"
 
@@ -87,6 +86,10 @@ void writeMachineString(std::u16string_view path, std::string_view value) {
                    static_cast<DWORD>(wide.size() * sizeof(WCHAR)));
     RegCloseKey(opened);
 }
+
+FString applicationName() { return u"Glintmoor"; }
+
+FString applicationTitle() { return u"Glintmoor 2010"; }
 
 FString settingsKey() { return u"Software\\" + applicationTitle() + u"\\"; }
 

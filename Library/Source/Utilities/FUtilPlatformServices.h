@@ -1,4 +1,4 @@
-// Small services of the platform: registry strings and the application's settings, the web
+// Small services of the platform: the application's name, registry strings and its settings, the web
 // browser, the executable's name, ASCII upper case and the process memory statistics.
 // None of these raises. Any thread may call them.
 //
@@ -31,6 +31,10 @@ FSharedPtr<FString> readMachineString(std::u16string_view path);
 // so a normal user's write succeeds and wins over the machine-wide value; nothing happens when
 // the key can be neither opened nor created.
 void writeMachineString(std::u16string_view path, std::string_view value);
+
+// The application's name ("Glintmoor") and title ("Glintmoor 2010", the caption of error boxes).
+FString applicationName();
+FString applicationTitle();
 
 // "Software\<application title>\".
 FString settingsKey();

@@ -3,6 +3,7 @@
 #include "Utilities/FDebug.h"
 #include "Utilities/FErrorReporter.h"
 
+#include <algorithm>
 #include <atomic>
 
 namespace {
@@ -25,6 +26,22 @@ DWORD step(HANDLE handle, DWORD milliseconds) {
 }
 
 }  // namespace
+
+bool waitForObjectQuietly(HANDLE handle, DWORD milliseconds) {
+    const bool unlimited = milliseconds == INFINITE;
+    DWORD left = milliseconds;
+    for (;;) {
+        const DWORD length = unlimited ? k_stepMilliseconds : std::min(left, k_stepMilliseconds);
+        const FWaitStep replacement = g_testStep.load(std::memory_order_relaxed);
+        const DWORD result = replacement ? replacement(handle, length) : WaitForSingleObjectEx(handle, length, FALSE);
+        if (result == WAIT_OBJECT_0) return true;
+        if (result != WAIT_TIMEOUT && result != WAIT_IO_COMPLETION) return false;
+        if (!unlimited) {
+            if (left == 0) return false;
+            left -= length;
+        }
+    }
+}
 
 FWaitStep setWaitStepForTest(FWaitStep replacement) { return g_testStep.exchange(replacement); }
 

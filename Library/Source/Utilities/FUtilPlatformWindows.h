@@ -14,6 +14,12 @@ class FErrorReporter;
 // pure alertable sleep. True when the handle was signalled.
 bool waitForObject(FErrorReporter& reporter, HANDLE handle, DWORD milliseconds);
 
+// The wait of code that must not throw: ending a thread, waiting for a work item, handing a
+// thread back. The same steps (and test replacement) as waitForObject, but not alertable (queued
+// calls stay queued for the next engine wait), never frozen behind the error box and never
+// throwing. True when the handle was signalled. Any thread.
+bool waitForObjectQuietly(HANDLE handle, DWORD milliseconds);
+
 // One alertable step of a wait: WaitForSingleObjectEx(handle, ms, TRUE), or for a null handle
 // SleepEx(ms, TRUE) answered as WAIT_TIMEOUT or WAIT_IO_COMPLETION.
 using FWaitStep = DWORD (*)(HANDLE handle, DWORD milliseconds);

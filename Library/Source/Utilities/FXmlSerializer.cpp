@@ -118,6 +118,11 @@ void FXmlSerializer::enterSection(const char* name) {
     TiXmlElement* element = nullptr;
     if (m_reading == 1) {
         element = current->FirstChildElement(name);
+        if (!element && m_tolerant) {
+            m_complete = false;
+            if (!m_placeholder) m_placeholder = std::make_unique<TiXmlElement>("");
+            element = m_placeholder.get();
+        }
         if (!element) raiseError(beginError(F_SOURCE_TAG) << "Could not go in section " << name);
     } else {
         element = current->LinkEndChild(new TiXmlElement(name))->ToElement();
@@ -187,13 +192,17 @@ const char* FXmlSerializer::readText(const char* name) {
 
 const char* FXmlSerializer::requiredText(const char* name) {
     const char* text = readText(name);
-    if (!text || !*text) raiseError(beginError(F_SOURCE_TAG) << "No text");
-    return text;
+    if (text && *text) return text;
+    if (m_tolerant) {
+        m_complete = false;
+        return nullptr;
+    }
+    raiseError(beginError(F_SOURCE_TAG) << "No text");
 }
 
 template <class T>
 void FXmlSerializer::readNumber(const char* name, T& value) {
-    m_ok = extractNumber(requiredText(name), value);
+    if (const char* text = requiredText(name)) m_ok = extractNumber(text, value);
 }
 
 template <class T>
@@ -210,7 +219,7 @@ void FXmlSerializer::readBoolDef(const char* name, bool& value, const bool& def)
 }
 void FXmlSerializer::readBool(const char* name, bool& value) {
     const char* text = requiredText(name);
-    value = std::strcmp(text, "true") == 0 || std::strcmp(text, "1") == 0;
+    if (text) value = std::strcmp(text, "true") == 0 || std::strcmp(text, "1") == 0;
 }
 
 void FXmlSerializer::readUIntDef(const char* name, std::uint32_t& value, const std::uint32_t& def) {
@@ -233,6 +242,10 @@ void FXmlSerializer::readCharsDef(const char* name, char*& value, const char* co
 }
 void FXmlSerializer::readChars(const char* name, char*& value) {
     const char* text = readText(name);
+    if (!text && m_tolerant) {
+        m_complete = false;
+        text = "";
+    }
     if (!text) raiseError(beginError(F_SOURCE_TAG) << "No text");
     value = copyChars(text);
 }
@@ -263,6 +276,10 @@ void FXmlSerializer::beginArray(const char* name, std::int32_t& count) {
         if (element->Attribute("count")) {
             int stored = 0;
             if (element->QueryIntAttribute("count", &stored) != TIXML_SUCCESS) {
+                if (m_tolerant) {
+                    m_complete = false;
+                    return;
+                }
                 raiseError(beginError(F_SOURCE_TAG) << "Invalid count");
             }
             count = stored;

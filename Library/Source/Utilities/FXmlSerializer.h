@@ -41,6 +41,11 @@ public:
     // engine error, which ends the run; the destructor itself does not throw.
     ~FXmlSerializer() override;
 
+    // Reader: a missing element, a value without text or a "count" that is not a number no longer
+    // raises; the read leaves its value as it was and m_complete turns false. For files the user
+    // can change, which are then treated as absent rather than ending the run.
+    void tolerateMissing() { m_tolerant = true; }
+
     // Writer: the document as it would be printed now.
     std::string print() const;
     // Writer: prints the document into a temporary file beside `path` (its name + ".tmp"),
@@ -99,6 +104,9 @@ private:
     void readNumberDef(const char* name, T& value, const T& def);
 
     std::unique_ptr<TiXmlDocument> m_document;
+    // Stands in for a missing element while tolerating: empty, never changed.
+    std::unique_ptr<TiXmlElement> m_placeholder;
+    bool m_tolerant = false;
     std::vector<TiXmlElement*> m_sectionStack;
     std::streambuf* m_outStream = nullptr;
     FSharedPtr<FOutStreambuf> m_outStreamResult;

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstring>
 #include <random>
 
@@ -85,7 +86,19 @@ INSTANTIATE_TEST_SUITE_P(
                       Layout{"-sample 2x2", 33, 17}, Layout{"-sample 2x2 -optimize", 80, 61},
                       Layout{"-sample 2x2", 1, 1},
                       Layout{"-sample 2x2 -restart 1", 45, 40}, Layout{"-sample 1x1 -restart 3B", 37, 29},
-                      Layout{"-sample 2x2 -restart 2B", 70, 33}));
+                      Layout{"-sample 2x2 -restart 2B", 70, 33}),
+    // Named after the options and the size: "sample_1x1_quality_100_19x7".
+    [](const ::testing::TestParamInfo<Layout>& info) {
+        std::string name;
+        for (const char* c = info.param.options; *c; ++c) {
+            if (std::isalnum(static_cast<unsigned char>(*c))) {
+                name += *c;
+            } else if (!name.empty() && name.back() != '_') {
+                name += '_';
+            }
+        }
+        return name + "_" + std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
+    });
 
 TEST(FJpegDecompress, KeepsTheDecodedPictureRightSideUp) {
     // Rows are stored bottom-up: the first buffer row is the picture's lowest row.

@@ -295,7 +295,7 @@ TEST(UpdateSceneObject, PassesZeroWhilePausedAndTakesTheLockOnlyForLiveObjectsTh
         object.m_pauseCount = c.paused;
         object.m_needsLock = c.needsLock;
         if (c.live) object.attach();
-        FApplicationModule::updateSceneObject(1000, 17, object);
+        FGraphSceneObjectBase::updateSceneObject(1000, 17, object);
         EXPECT_EQ(object.m_elapsed, c.elapsed) << c.paused << c.live << c.needsLock;
         EXPECT_EQ(object.m_locked, c.locked) << c.paused << c.live << c.needsLock;
     }

@@ -3,6 +3,7 @@
 #include "Modules/FBoundCall.h"
 #include "Modules/FProcessModule.h"
 #include "Utilities/FLog.h"
+#include "Utilities/FUtilPlatformServices.h"
 
 #include <gtest/gtest.h>
 

@@ -14,6 +14,7 @@
 #include <mutex>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -21,6 +22,7 @@ namespace {
 class Task : public FRunnable {
 public:
     explicit Task(std::function<void()> work = {}) : m_work(std::move(work)) {}
+    ~Task() override { join(); }
     std::function<void()> m_work;
 
 protected:
@@ -168,20 +170,59 @@ TEST_F(Threads, ErrorsOfTwoWorkersShowOneBoxAndUnwindTheMainThread) {
     EXPECT_THROW(waitForObject(FErrorReporter::instance(), nullptr, 10), FDebug::TreatedException);
 }
 
-TEST_F(Threads, AnItemStartedAfterItsThreadUnwoundIsDoneWithoutRunning) {
-    BoxRecorder boxes;
-    Task failing([] { F_RAISE(3, "worker failed"); });
-    failing.start();
-    ASSERT_TRUE(finishes(failing));
-    EXPECT_THROW(SleepEx(0, TRUE), FDebug::TreatedException);  // the re-raise queued to us
+TEST_F(Threads, DestroyingAStartedItemWaitsUntilItsWorkHasReturned) {
+    LogLines log;
+    FThreadPoolModule pool;
+    std::atomic<int> finished{0};
+    for (int i = 0; i < 40; ++i) {
+        // The work is held a moment by another thread, so the item is destroyed while it runs
+        // or before its thread has even looked at it.
+        std::atomic<bool> go{false};
+        std::thread releaser([&go, i] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(i % 4));
+            go = true;
+        });
+        {
+            Task task([&] {
+                while (!go) std::this_thread::yield();
+                ++finished;
+            });
+            task.start();
+        }
+        EXPECT_EQ(finished.load(), i + 1);
+        releaser.join();
+    }
+    EXPECT_EQ(log.lines(), std::vector<std::string>{});
+    EXPECT_EQ(pool.size(), 1u);  // one thread served every item
+}
 
-    // Made after the report: its idle thread's first wait throws and the thread unwinds.
+TEST_F(Threads, AfterAReportedErrorItemsStillEndAndGiveTheirThreadsBack) {
+    LogLines log;
+    BoxRecorder boxes;
+    FThreadPoolModule pool;
+    {
+        // Like a stream's worker: it meets an error, which is reported, and passes it on itself.
+        Task failing([] {
+            try {
+                F_RAISE(9, "inflate failed");
+            } catch (const FDebug::CordavinException&) {
+            }
+        });
+        failing.start();
+    }
+    EXPECT_EQ(boxes.texts().size(), 1u);
+    EXPECT_EQ(pool.size(), 1u);
+
+    // The pooled thread still runs the items of the unwinding.
     bool ran = false;
-    Task late([&] { ran = true; });
-    ASSERT_TRUE(eventually([&] { return !late.thread()->isAlive(); }));
-    late.start();
-    EXPECT_EQ(late.state(), FRunnable::k_stateDone);  // nobody waits for it
-    EXPECT_FALSE(ran);
+    {
+        Task late([&] { ran = true; });
+        late.start();
+        EXPECT_TRUE(finishes(late));
+    }
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(pool.size(), 1u);
+    EXPECT_EQ(log.lines(), std::vector<std::string>{});
 }
 
 TEST_F(Threads, OtherExceptionsOfAWorkerShowTheirTextOrUnknownException) {
@@ -222,17 +263,13 @@ TEST_F(Threads, ResettingARunningItemRaisesTheIllegalOperation) {
 }
 
 TEST_F(Threads, AnItemThatDoesNotEndIsLoggedAndItsThreadLeftRunning) {
-    std::vector<std::string> lines;
-    std::mutex linesLock;
-    FLogHooks::setSink([&](const std::string& line) {
-        std::lock_guard guard(linesLock);
-        lines.push_back(line);
-    });
+    LogLines log;
     // Once it runs, the item's work touches nothing of the item, which is deleted under it.
     class StuckTask : public FRunnable {
     public:
         StuckTask(std::latch& running, std::shared_future<void> released)
             : m_running(running), m_released(std::move(released)) {}
+        ~StuckTask() override { join(); }
 
     protected:
         void work() override {
@@ -262,7 +299,7 @@ TEST_F(Threads, AnItemThatDoesNotEndIsLoggedAndItsThreadLeftRunning) {
         });
         task.reset();
     }
-    FLogHooks::setSink({});
+    const std::vector<std::string> lines = log.lines();
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_NE(lines[0].find("did not end within 5 s"), std::string::npos);
     EXPECT_EQ(exitCodeOf(thread), STILL_ACTIVE);

@@ -191,6 +191,14 @@ TEST_F(ZipArchive, MalformedArchivesRaiseTheCorruptedFileError) {
     EXPECT_EQ(read(*mount(longComment.bytes), u"b.txt"), "beta");
 }
 
+TEST_F(ZipArchive, AWrongKeyEndsTheEntrysWorkerAndGivesItsThreadBack) {
+    LogLines log;
+    const std::string encrypted = makeZip(m_dir, {{"e.bin", sampleBytes(100000, 4)}}, "-e -P right");
+    expectEngineError([&] { read(*mount(encrypted, keyFromPassword("wrong")), u"e.bin"); }, "Wrong key or damaged entry");
+    EXPECT_EQ(log.lines(), std::vector<std::string>{});
+    EXPECT_EQ(m_pool.size(), 1u);
+}
+
 TEST_F(ZipArchive, DamagedOrWronglyKeyedEntriesRaiseWhenRead) {
     const std::string data = sampleBytes(100000, 4);
     const std::string stored = makeZip(m_dir, {{"s.bin", data}}, "-0");

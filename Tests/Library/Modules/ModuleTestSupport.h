@@ -5,6 +5,7 @@
 #include "Modules/FEngine.h"
 #include "Modules/FTimerModule.h"
 #include "Utilities/FErrorReporter.h"
+#include "Utilities/FLog.h"
 #include "Win32/Windows.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +14,10 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <mutex>
+#include <string>
 #include <thread>
+#include <vector>
 
 // A clock service that reads what the test sets.
 class FakeClock : public FClockService {
@@ -50,6 +54,28 @@ inline bool eventually(const std::function<bool()>& condition) {
     }
     return condition();
 }
+
+// Collects the log lines written while it lives.
+class LogLines {
+public:
+    LogLines() {
+        FLogHooks::setSink([this](const std::string& line) {
+            std::lock_guard guard(m_lock);
+            m_lines.push_back(line);
+        });
+    }
+    ~LogLines() { FLogHooks::setSink({}); }
+    LogLines(const LogLines&) = delete;
+    LogLines& operator=(const LogLines&) = delete;
+    std::vector<std::string> lines() {
+        std::lock_guard guard(m_lock);
+        return m_lines;
+    }
+
+private:
+    std::mutex m_lock;
+    std::vector<std::string> m_lines;
+};
 
 class EngineTest : public testing::Test {
 protected:

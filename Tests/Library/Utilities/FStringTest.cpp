@@ -52,7 +52,18 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"\xF5", "UTF-8 (245)", u""}, Case{"a\xC3", "UTF-8: supplementalBytes", u""},
                       Case{"\xC3" "a", "UTF8-tail: UTF8-1 (97)", u""},
                       Case{"\xE2\xC3\xA9", "UTF8-tail: UTF8-2 (195)", u""},
-                      Case{"\xC3\xC3\xA9", "UTF-8: !UTF8-char : UTF8-tail (169)", u""}));
+                      Case{"\xC3\xC3\xA9", "UTF-8: !UTF8-char : UTF8-tail (169)", u""}),
+    // Named after the input's bytes in hex and whether it is valid: "valid_C3A9", "invalid_C080".
+    [](const ::testing::TestParamInfo<Case>& info) {
+        static const char k_hex[] = "0123456789ABCDEF";
+        std::string name = info.param.error ? "invalid_" : "valid_";
+        for (const char* c = info.param.bytes; *c; ++c) {
+            const auto byte = static_cast<unsigned char>(*c);
+            name += k_hex[byte >> 4];
+            name += k_hex[byte & 15];
+        }
+        return *info.param.bytes ? name : name + "empty";
+    });
 
 TEST(FString, LenientDecoderReplacesMalformedSequences) {
     EXPECT_EQ(FString::fromUtf8Lenient("a\xC0\x80z"), u"a\uFFFD\uFFFDz");

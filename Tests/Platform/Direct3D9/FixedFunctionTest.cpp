@@ -2,6 +2,7 @@
 // projection, perspective and clipping, vertex declarations over several streams with indexed
 // lists, lighting, sphere mapping, DXT1 textures and mip levels.
 #include "DeviceFixture.h"
+#include "Graph/F2DDeviceStates.h"
 
 #include <cmath>
 #include <cstring>
@@ -37,33 +38,8 @@ struct XyzColourTex {
 
 TEST_F(FixedFunction, TwoDimensionalPathMapsTexelsOneToOne) {
     const float width = 32, height = 32;
-    // The 2D projection: x and y from 0..size to -1..1 with y up, z from -1..1 to 0..1.
-    D3DMATRIX projection{};
-    projection._11 = 2.0f / width;
-    projection._22 = 2.0f / height;
-    projection._33 = 0.5f;
-    projection._41 = projection._42 = -1.0f;
-    projection._43 = 0.5f;
-    projection._44 = 1.0f;
-    const D3DMATRIX id = identity();
-    m_device->SetTransform(D3DTS_WORLD, &id);
-    m_device->SetTransform(D3DTS_VIEW, &id);
-    m_device->SetTransform(D3DTS_PROJECTION, &projection);
-    m_device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
-    m_device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
-    m_device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
-    m_device->SetRenderState(D3DRS_ALPHATESTENABLE, TRUE);
-    m_device->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_NOTEQUAL);
-    m_device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
-    m_device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
-    m_device->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
-    m_device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
-    m_device->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
-    m_device->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_CURRENT);
-    m_device->SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);
-    m_device->SetSamplerState(0, D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP);
-    m_device->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
-    m_device->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
+    // The engine's 2D state (header only: nothing of the engine is linked).
+    applyDefault2DStates(*m_device, width, height);
 
     // A 2D point (x, y), y down, becomes the vertex (x - 0.5, height - y + 0.5, depth).
     auto vertex = [&](float x, float y, D3DCOLOR colour, float u, float v) {

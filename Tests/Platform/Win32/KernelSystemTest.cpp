@@ -10,7 +10,6 @@
 namespace {
 
 TEST(KernelMessageBox, UnderTestPrintsAndAnswersTheDefaultButton) {
-    setenv("GLINTMOOR_UNDER_TEST", "1", 1);
     struct Case {
         UINT type;
         int answer;

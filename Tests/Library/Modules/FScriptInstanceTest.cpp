@@ -1,4 +1,4 @@
-#include "Utilities/FScriptInstance.h"
+#include "Modules/FScriptInstance.h"
 
 #include "Library/Modules/ArchiveTestSupport.h"
 #include "Modules/FEngine.h"

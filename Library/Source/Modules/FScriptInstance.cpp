@@ -1,4 +1,4 @@
-#include "Utilities/FScriptInstance.h"
+#include "Modules/FScriptInstance.h"
 
 #include "Modules/FFileModule.h"
 #include "Utilities/FDebug.h"

@@ -1,7 +1,7 @@
 // The Direct3D 9 2D renderer over the graphics module's headless device: the device states it
 // sets, and what images, rectangles, outlines, lines and glyph quads put into the 800 by 600
 // back buffer inside nested draw states, compared pixel by pixel and with small golden crops.
-#include "Graph/F2DRendererDX9.h"
+#include "Modules/F2DRendererDX9.h"
 
 #include "Graph/FMaterialDX9.h"
 #include "Library/Modules/ArchiveTestSupport.h"

@@ -1,4 +1,4 @@
-#include "Graph/F2DRendererDX9.h"
+#include "Modules/F2DRendererDX9.h"
 
 #include "Direct3D9/D3D9.h"
 #include "Graph/FMaterialDX9.h"

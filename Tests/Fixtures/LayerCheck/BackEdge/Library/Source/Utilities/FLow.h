@@ -1,0 +1,3 @@
+// Fixture for the layer check: a utility that includes the graph layer above it.
+#pragma once
+#include "Graph/FHigh.h"
