@@ -26,6 +26,10 @@ struct Folder {
         folder = root / "data" / "Kavro" / "Glintmoor";
         std::filesystem::create_directories(folder);
     }
+    ~Folder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(root, ignored);
+    }
     void write(const char* name, const std::string& bytes) const {
         std::ofstream(folder / name, std::ios::binary | std::ios::trunc) << bytes;
     }

@@ -16,6 +16,11 @@
 #include <cstdlib>
 #include <ctime>
 #include <thread>
+// Their C forms too: a library header (OpenSSL, zlib) that includes <stdlib.h> reaches the C++
+// wrapper, which re-declares the names with using-declarations.
+#include <stdio.h>
+#include <stdlib.h>
+#include <time.h>
 
 // Files, folders and processes.
 #pragma GCC poison fopen freopen fdopen tmpfile popen pclose

@@ -17,6 +17,8 @@
 #include "Modules/FValueModule.h"
 #include "Modules/FZLibModule.h"
 #include "Modules/FZipModule.h"
+#include "Network/FNetworkModuleWindows.h"
+#include "Network/FUpdateCheckModule.h"
 #include "Stage/PCEngine.h"
 #include "Utilities/FLog.h"
 #include "Video/FVideoPlayers.h"
@@ -27,7 +29,7 @@ void createModules(FEngine& engine, const FSharedPtr<FString>& commandLine) {
     // The order is fixed; start groups, not this order, decide when each module starts. Rows
     // whose module is not built yet are kept as comments at their place.
     installVideoPlayers();  // the video loaders' assets pick their players from these
-    //  1 network module (start group 7)
+    engine.addModule(new FNetworkModuleWindows);  // 1, group 7
     engine.addModule(new FZipModule);  // 2, group 11
     engine.addModule(new FTimerModule);  // 3, group 1
     auto* graphics = new FGraphDX9Module;  // 4, group 14
@@ -35,7 +37,7 @@ void createModules(FEngine& engine, const FSharedPtr<FString>& commandLine) {
     engine.addModule(graphics);
     engine.addModule(new FValueModule);  // 5, group 0
     engine.addModule(new VideoAssetLoader(FEngine::k_slotLoaderVideo));  // 6, group 10
-    //  7 update check (8)
+    engine.addModule(new FUpdateCheckModule(GameVersion()));  // 7, group 8
     //  8 raw data asset loader (9)
     //  9 music asset loader (9)
     engine.addModule(new FInputModule);  // 10, group 19

@@ -324,6 +324,32 @@ int connect(SOCKET s, const sockaddr* address, int addressLength) {
     return fail(fromErrno(error), SOCKET_ERROR);
 }
 
+namespace {
+
+int socketName(SOCKET s, sockaddr* address, int* addressLength, bool peer) {
+    SocketState state;
+    if (!lookup(s, state)) return SOCKET_ERROR;
+    if (!address || !addressLength || *addressLength < static_cast<int>(sizeof(sockaddr_in))) {
+        return fail(WSAEFAULT, SOCKET_ERROR);
+    }
+    std::uint32_t host = 0;
+    std::uint16_t port = 0;
+    int error = 0;
+    if (!posix::socketName(state.fd, peer, host, port, error)) return fail(fromErrno(error), SOCKET_ERROR);
+    sockaddr_in name{};
+    name.sin_family = AF_INET;
+    name.sin_port = port;
+    name.sin_addr.s_addr = host;
+    std::memcpy(address, &name, sizeof name);
+    *addressLength = sizeof name;
+    return 0;
+}
+
+}  // namespace
+
+int getpeername(SOCKET s, sockaddr* address, int* addressLength) { return socketName(s, address, addressLength, true); }
+int getsockname(SOCKET s, sockaddr* address, int* addressLength) { return socketName(s, address, addressLength, false); }
+
 int send(SOCKET s, const char* buffer, int length, int flags) {
     SocketState state;
     if (!lookup(s, state)) return SOCKET_ERROR;

@@ -217,6 +217,12 @@ SOCKET socket(int family, int type, int protocol);
 int closesocket(SOCKET s);
 int connect(SOCKET s, const sockaddr* address, int addressLength);
 
+// The address a connected socket's peer has (getpeername) or the socket's own (getsockname).
+// `addressLength` gives the record's size and receives the size written. WSAENOTCONN when not
+// connected; WSAEFAULT for a record smaller than sockaddr_in.
+int getpeername(SOCKET s, sockaddr* address, int* addressLength);
+int getsockname(SOCKET s, sockaddr* address, int* addressLength);
+
 #define MSG_OOB 0x1
 #define MSG_PEEK 0x2
 #define MSG_DONTROUTE 0x4

@@ -89,6 +89,20 @@ int connectIpv4(int fd, std::uint32_t address, std::uint16_t port, int& error) {
     return -1;
 }
 
+bool socketName(int fd, bool peer, std::uint32_t& address, std::uint16_t& port, int& error) {
+    sockaddr_in name{};
+    socklen_t size = sizeof name;
+    const int result = peer ? ::getpeername(fd, reinterpret_cast<sockaddr*>(&name), &size)
+                            : ::getsockname(fd, reinterpret_cast<sockaddr*>(&name), &size);
+    if (result != 0) {
+        error = errno;
+        return false;
+    }
+    address = name.sin_addr.s_addr;
+    port = name.sin_port;
+    return true;
+}
+
 long sendBytes(int fd, const char* data, std::size_t length, int flags, bool whole, int& error) {
     std::size_t sent = 0;
     do {

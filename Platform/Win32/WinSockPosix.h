@@ -20,6 +20,9 @@ void closeSocket(int fd);
 // connect is under way).
 int connectIpv4(int fd, std::uint32_t address, std::uint16_t port, int& error);
 
+// The socket's own address (`peer` false) or its peer's, in network order. False with `error`.
+bool socketName(int fd, bool peer, std::uint32_t& address, std::uint16_t& port, int& error);
+
 enum MessageFlag : int { k_outOfBand = 1, k_peek = 2, k_dontRoute = 4 };
 
 // Never raises SIGPIPE. With `whole`, keeps sending until every byte is queued (a blocking

@@ -243,12 +243,9 @@ LRESULT defaultProc(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
             break;
         }
         return 0;
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        BeginPaint(handle, &ps);
-        EndPaint(handle, &ps);
+    case WM_PAINT:
+        ValidateRect(handle, nullptr);
         return 0;
-    }
     case WM_SETCURSOR:
         if (LOWORD(lParam) == HTCLIENT) {
             auto w = lookupWindow(handle);

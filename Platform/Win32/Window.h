@@ -84,14 +84,6 @@ typedef win32::detail::WindowClassEx<LPCWSTR> WNDCLASSEXW;
 typedef win32::detail::CreateStruct<LPCSTR> CREATESTRUCTA;
 typedef win32::detail::CreateStruct<LPCWSTR> CREATESTRUCTW;
 
-struct PAINTSTRUCT {
-    HDC hdc;
-    BOOL fErase;
-    RECT rcPaint;
-    BOOL fRestore;
-    BOOL fIncUpdate;
-    BYTE rgbReserved[32];
-};
 
 struct COPYDATASTRUCT {
     ULONG_PTR dwData;

@@ -445,23 +445,3 @@ BOOL ValidateRect(HWND window, const RECT* rect) {
     return TRUE;
 }
 
-HDC BeginPaint(HWND window, PAINTSTRUCT* paint) {
-    auto w = lookupWindow(window);
-    if (!w || w->remote || !paint) return nullptr;
-    *paint = PAINTSTRUCT{};
-    {
-        std::lock_guard guard(windowLock());
-        paint->rcPaint = w->updateRect;
-        paint->fErase = w->eraseRequested ? TRUE : FALSE;
-        w->paintPending = false;
-        w->eraseRequested = false;
-        w->updateRect = RECT{};
-    }
-    paint->hdc = GetDC(window);
-    return paint->hdc;
-}
-
-BOOL EndPaint(HWND window, const PAINTSTRUCT* paint) {
-    if (paint && paint->hdc) ReleaseDC(window, paint->hdc);
-    return TRUE;
-}

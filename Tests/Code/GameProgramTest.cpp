@@ -16,6 +16,8 @@
 #include "Modules/FValueModule.h"
 #include "Modules/FZLibModule.h"
 #include "Modules/FZipModule.h"
+#include "Network/FNetworkModuleWindows.h"
+#include "Network/FUpdateCheckModule.h"
 #include "Support/TestEnvironment.h"
 #include "Utilities/FDebug.h"
 #include "Utilities/FErrorReporter.h"
@@ -66,10 +68,12 @@ TEST(GameProgram, CreatesTheModulesInTableOrderWithTheirStartGroupsAndServices) 
     const FSharedPtr<FString> commandLine = makeSharedString(u"/lang:fr");
     createModules(engine, commandLine);
     const std::vector<FModule*>& modules = engine.modules();
-    ASSERT_EQ(modules.size(), 20u);
+    ASSERT_EQ(modules.size(), 22u);
     const std::pair<const std::type_info*, int> expected[] = {
+        {&typeid(FNetworkModuleWindows), 7},
         {&typeid(FZipModule), 11},         {&typeid(FTimerModule), 1},        {&typeid(FGraphDX9Module), 14},
-        {&typeid(FValueModule), 0},        {&typeid(VideoAssetLoader), 10},   {&typeid(FInputModule), 19},
+        {&typeid(FValueModule), 0},        {&typeid(VideoAssetLoader), 10},   {&typeid(FUpdateCheckModule), 8},
+        {&typeid(FInputModule), 19},
         {&typeid(ImageAssetLoader), 9},    {&typeid(FZLibModule), 9},         {&typeid(FDebugLinkModule), 2},
         {&typeid(ImageAssetLoader), 9},    {&typeid(VideoAssetLoader), 10},   {&typeid(FPngModule), 2},
         {&typeid(ImageAssetLoader), 9},    {&typeid(FIdleModule), 3},
@@ -81,7 +85,7 @@ TEST(GameProgram, CreatesTheModulesInTableOrderWithTheirStartGroupsAndServices) 
         EXPECT_EQ(typeid(*modules[i]), *expected[i].first) << i;
         EXPECT_EQ(modules[i]->startGroup(), expected[i].second) << i;
     }
-    EXPECT_EQ(static_cast<FProcessModule*>(modules[15])->commandLine(), commandLine);  // the same string
+    EXPECT_EQ(static_cast<FProcessModule*>(modules[17])->commandLine(), commandLine);  // the same string
     EXPECT_EQ(commandLine.holder()->count(), 2);
     for (FEngine::Slot slot : {FEngine::k_slotClock, FEngine::k_slotValueStore, FEngine::k_slotIdleListeners,
                                FEngine::k_slotMainLoop, FEngine::k_slotThreadPool, FEngine::k_slotGameModule,
@@ -89,7 +93,7 @@ TEST(GameProgram, CreatesTheModulesInTableOrderWithTheirStartGroupsAndServices) 
                                FEngine::k_slotRandom, FEngine::k_slotGraphics, FEngine::k_slotZipArchives,
                                FEngine::k_slotZlib, FEngine::k_slotFileSystem, FEngine::k_slotLoaderJpeg,
                                FEngine::k_slotLoaderJ32, FEngine::k_slotLoaderPng, FEngine::k_slotLoaderVideo,
-                               FEngine::k_slotLoaderVideo2}) {
+                               FEngine::k_slotLoaderVideo2, FEngine::k_slotNetwork}) {
         EXPECT_NE(engine.service(slot), nullptr) << slot;
     }
 

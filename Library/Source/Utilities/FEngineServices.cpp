@@ -24,3 +24,7 @@ FEngineInterface::~FEngineInterface() {
     FEngineInterface* self = this;
     m_slot->compare_exchange_strong(self, nullptr, std::memory_order_acq_rel);
 }
+
+void FEngineInterface::republish() {
+    if (m_slot) m_slot->store(this, std::memory_order_release);
+}

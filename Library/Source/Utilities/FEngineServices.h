@@ -117,6 +117,10 @@ public:
     FEngineInterface(const FEngineInterface&) = delete;
     FEngineInterface& operator=(const FEngineInterface&) = delete;
 
+    // Puts this object back into its slot, after another object borrowed the slot for a while.
+    // Any thread.
+    void republish();
+
 private:
     std::atomic<FEngineInterface*>* m_slot;
 };

@@ -107,6 +107,31 @@ TEST_F(WinSock, ConnectsSendsAndReceivesOverLoopback) {
     EXPECT_EQ(WSAGetLastError(), WSAENOTSOCK);
 }
 
+TEST_F(WinSock, NamesTheConnectedPeerAndTheSocketsOwnAddress) {
+    LoopbackListener peer;
+    ASSERT_TRUE(peer.listening()) << peer.error();
+    const SOCKET s = connected(peer.port());
+    sockaddr_in name{};
+    int size = sizeof name;
+    ASSERT_EQ(getpeername(s, reinterpret_cast<sockaddr*>(&name), &size), 0);
+    EXPECT_EQ(size, static_cast<int>(sizeof name));
+    EXPECT_EQ(name.sin_family, AF_INET);
+    EXPECT_EQ(ntohs(name.sin_port), peer.port());
+    EXPECT_EQ(ntohl(name.sin_addr.s_addr), INADDR_LOOPBACK);
+    ASSERT_EQ(getsockname(s, reinterpret_cast<sockaddr*>(&name), &size), 0);
+    EXPECT_NE(name.sin_port, 0);
+    size = 4;
+    EXPECT_EQ(getsockname(s, reinterpret_cast<sockaddr*>(&name), &size), SOCKET_ERROR);
+    EXPECT_EQ(WSAGetLastError(), WSAEFAULT);
+
+    const SOCKET unconnected = socket(AF_INET, SOCK_STREAM, 0);
+    size = sizeof name;
+    EXPECT_EQ(getpeername(unconnected, reinterpret_cast<sockaddr*>(&name), &size), SOCKET_ERROR);
+    EXPECT_EQ(WSAGetLastError(), WSAENOTCONN);
+    closesocket(unconnected);
+    closesocket(s);
+}
+
 TEST_F(WinSock, PeerReceivesTheBytesSentIncludingZeroBytes) {
     LoopbackListener peer;
     ASSERT_TRUE(peer.listening()) << peer.error();

@@ -1,6 +1,7 @@
 #include "Library/Modules/GameShow/SaveFileTesting.h"
 #include "Modules/GameShow/Player/Data/GSSaveFiles.h"
 #include "Modules/GameShow/Player/Data/GSSavedContainers.h"
+#include "Utilities/FLog.h"
 #include "Utilities/FSerializer.h"
 
 #include <gtest/gtest.h>
@@ -161,6 +162,8 @@ TEST_F(SaveFiles, AnInterruptedSaveLeavesThePreviousOrTheNewRecord) {
 }
 
 TEST_F(SaveFiles, SaltsComeFromTheSettingsWithTheProgramsOwnValuesAsFallback) {
+    std::string logged;
+    FLogHooks::setSink([&](const std::string& line) { logged += line + "\n"; });
     ASSERT_TRUE(saveSaveFile(m_access, u"s.xml", Sample{}));
     const std::string withTestSalts = read("s.xml.crc");
 
@@ -175,6 +178,12 @@ TEST_F(SaveFiles, SaltsComeFromTheSettingsWithTheProgramsOwnValuesAsFallback) {
     Sample loaded;
     EXPECT_FALSE(loadSaveFile(m_access, u"s.xml", loaded));  // written with other salts: absent
     EXPECT_TRUE(loadSaveFile(access, u"s.xml", loaded));
+
+    FLogHooks::setSink(nullptr);
+    EXPECT_NE(logged.find("SaveSalt1"), std::string::npos);  // the setting is named, never its value
+    for (const std::string& secret : {savetesting::k_salt1, savetesting::k_salt2, std::string("short")}) {
+        EXPECT_EQ(logged.find(secret), std::string::npos) << secret;
+    }
 }
 
 }  // namespace

@@ -1,0 +1,319 @@
+#include "Network/FHttpConnection.h"
+
+#include "Modules/FApplicationService.h"
+#include "Modules/FFileModule.h"
+#include "Modules/FRandomModule.h"
+#include "Network/FNetworkModuleWindows.h"
+#include "Utilities/FLog.h"
+#include "Utilities/FMemoryStreambuf.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <random>
+
+namespace {
+
+FNetworkEventListener* listener() { return getService<FNetworkEventListener>(FEngine::k_slotNetworkEventListener); }
+
+void reportError(std::int32_t id, std::int32_t code) {
+    if (FNetworkEventListener* l = listener()) l->networkError(id, code);
+}
+
+std::string ascii(const FString& text) { return text.toAsciiString(); }
+
+}  // namespace
+
+std::int32_t nextNetworkConnectionId() {
+    static std::atomic<std::int32_t> next{1};
+    return next.fetch_add(1);
+}
+
+void parseUrl(const FString& url, FString& host, FString& path) {
+    std::u16string_view rest(url);
+    if (rest.substr(0, 7) == u"http://") rest.remove_prefix(7);
+    const std::size_t slash = rest.find(u'/');
+    host = FString(rest.substr(0, slash));
+    path = slash == std::u16string_view::npos ? FString() : FString(rest.substr(slash));
+}
+
+std::string httpGetRequest(const FString& host, const FString& path, std::int32_t port, std::int32_t versionFlag) {
+    std::string request = "GET " + ascii(path);
+    if (versionFlag == 0) request += " HTTP/1.0";
+    if (versionFlag == 1) request += " HTTP/1.1";
+    request += "\r\nHost: " + ascii(host);
+    if (port != 80) request += ":" + std::to_string(port);
+    return request + "\r\n\r\n";
+}
+
+void httpStatusLine(const std::string& header, std::int32_t& status, std::string& reason) {
+    std::size_t p = header.find(' ');
+    while (p != std::string::npos && p < header.size() && header[p] == ' ') ++p;
+    if (p == std::string::npos) p = header.size();
+    const std::size_t q = header.find(' ', p);
+    const std::size_t e = header.find('\n', p);
+    status = std::atoi(header.c_str() + p);
+    if (q != std::string::npos && (e == std::string::npos || q < e)) {
+        std::size_t start = q;
+        while (start < header.size() && header[start] == ' ') ++start;
+        reason = header.substr(start, e == std::string::npos ? std::string::npos : e - start);
+        if (e == std::string::npos) reason = "No error description given by server.";
+    } else if (e != std::string::npos && q == std::string::npos) {
+        reason = header.substr(0, e);
+    } else {
+        reason = "No error description given by server.";
+    }
+}
+
+std::optional<std::int64_t> httpContentLength(const std::string& header) {
+    std::size_t key = header.find("Content-Length:");
+    if (key == std::string::npos) key = header.find("Content-length:");
+    if (key == std::string::npos) return std::nullopt;
+    std::size_t i = key + 15;
+    while (i < header.size() && header[i] == ' ') ++i;
+    std::int64_t value = 0;
+    std::size_t digits = 0;
+    for (; i < header.size() && header[i] >= '0' && header[i] <= '9' && digits < 12; ++i, ++digits) {
+        value = value * 10 + (header[i] - '0');
+    }
+    while (i < header.size() && (header[i] == ' ' || header[i] == '\r')) ++i;
+    if (digits == 0 || (i < header.size() && header[i] != '\n')) return -1;
+    return value;
+}
+
+FHttpConnection::FHttpConnection(std::int32_t versionFlag, std::int32_t port, std::unique_ptr<FSmartRawConnection> connection)
+    : m_connection(connection ? std::move(connection) : std::make_unique<FSmartRawConnection>()),
+      m_port(port),
+      m_versionFlag(versionFlag),
+      m_reason(makeSharedString(u"OK")),
+      m_id(nextNetworkConnectionId()) {
+    if (m_connection->isOpen()) {
+        m_open = true;
+        m_connection->m_connectAttempts = 1;
+        m_connection->m_sendAttempts = 1;
+    } else {
+        m_connection->close();
+    }
+}
+
+FHttpConnection::~FHttpConnection() { close(); }
+
+bool FHttpConnection::close() {
+    m_open = false;
+    return m_connection->close();
+}
+
+void FHttpConnection::startGet(const FSharedPtr<FString>& host, const FSharedPtr<FString>& path) {
+    if (FNetworkService* network = getService<FNetworkService>(FEngine::k_slotNetwork)) {
+        m_running = true;
+        network->postGet(this, host, path);
+    } else {
+        reportError(m_id, k_errorSend);
+    }
+}
+
+void FHttpConnection::get(const FSharedPtr<FString>& url) {
+    FString host, path;
+    parseUrl(url ? *url : FString(), host, path);
+    startGet(makeSharedString(host), makeSharedString(path));
+}
+
+void FHttpConnection::downloadToFile(const FSharedPtr<FString>& url, const FString& name) {
+    FFileSystemService* files = getService<FFileSystemService>(FEngine::k_slotFileSystem);
+    const FSharedPtr<FFileArchive> folder = files ? files->directory(FDirectoryArchive::k_currentFolder) : nullptr;
+    m_output = folder ? folder->create(name, static_cast<std::int32_t>(k_fileBodyCap)) : nullptr;
+    m_fileName = name;
+    m_fileMode = true;
+    get(url);
+}
+
+void FHttpConnection::resetResponse() {
+    m_body = std::make_shared<std::string>();
+    m_output = FSharedPtr<FOutStreambuf>();
+}
+
+bool FHttpConnection::connectTo(const FSharedPtr<FString>& host) {
+    auto address = FSharedPtr<FSocketAddress>::wrap(new FSocketAddress(resolveAddress(host, m_port)));
+    if (address->m_valid) m_connection->connect(address);
+    if (!address->m_valid || m_connection->status() != FSmartRawConnection::k_ok) {
+        F_LOG(NetworkHttp) << "cannot connect to " << (host ? *host : FString()) << " port " << m_port;
+        reportError(m_id, k_errorSend);
+        return false;
+    }
+    return true;
+}
+
+void FHttpConnection::runGet(const FSharedPtr<FString>& host, const FSharedPtr<FString>& path) {
+    exchange(host, path);
+    m_running = false;  // the last touch of the client by the network thread
+}
+
+void FHttpConnection::exchange(const FSharedPtr<FString>& host, const FSharedPtr<FString>& path) {
+    const std::string request = httpGetRequest(host ? *host : FString(), path ? *path : FString(), m_port, m_versionFlag);
+    if (!connectTo(host)) return;
+    if (!m_connection->send(request.data(), static_cast<std::int32_t>(request.size()))) {
+        reportError(m_id, k_errorSend);
+        return;
+    }
+    if (FNetworkEventListener* l = listener()) l->networkEvent1(m_id);
+    if (!receive()) {
+        close();
+        return;
+    }
+    if (!close()) {
+        reportError(m_id, k_errorClose);
+    } else if (FNetworkEventListener* l = listener()) {
+        l->connectionFinished(m_id);
+    }
+}
+
+bool FHttpConnection::timeOut() {
+    resetResponse();
+    reportError(m_id, k_errorTimeOut);
+    return false;
+}
+
+bool FHttpConnection::refuse() {
+    resetResponse();
+    reportError(m_id, k_errorBadResponse);
+    return false;
+}
+
+bool FHttpConnection::parseStatusLine(const std::string& header) {
+    std::string reason;
+    httpStatusLine(header, m_status, reason);
+    m_reason = makeSharedString(FString::fromUtf8Lenient(reason));
+    if (m_status == 100 || m_status == 200) return true;
+    reportError(m_id, m_status);
+    return false;
+}
+
+void FHttpConnection::deliver(const char* bytes, std::size_t count) {
+    if (count == 0) return;
+    if (m_fileMode) {
+        if (FOutStreambuf* out = m_output.get()) out->sputn(bytes, static_cast<std::streamsize>(count));
+    } else {
+        m_body->append(bytes, count);
+    }
+    m_bodyReceived += static_cast<std::int64_t>(count);
+}
+
+bool FHttpConnection::receive(std::int32_t budget) {
+    if (!m_body) m_body = std::make_shared<std::string>();
+    // Header: 16-byte units until the blank line, within the budget and the header cap; a
+    // peer that closes hands over what it sent.
+    std::string header;
+    std::size_t end = std::string::npos;
+    while (end == std::string::npos) {
+        if (budget <= 0) return timeOut();
+        bool closed = false;
+        if (m_connection->fill(16, budget)) {
+            header += m_connection->take(false);
+        } else if (m_connection->peerClosed()) {
+            header += m_connection->take(true);
+            closed = true;
+        }
+        end = header.find("\r\n\r\n");
+        if (end == std::string::npos && header.size() >= static_cast<std::size_t>(k_headerCap)) return refuse();
+        if (end == std::string::npos && closed) return timeOut();
+    }
+    if (end + 4 > static_cast<std::size_t>(k_headerCap)) return refuse();
+    const std::string text = header.substr(0, end);
+    if (!parseStatusLine(text)) {
+        resetResponse();
+        return false;
+    }
+    const std::optional<std::int64_t> length = httpContentLength(text);
+    const std::int64_t cap = m_fileMode ? k_fileBodyCap : k_memoryBodyCap;
+    if (length && (*length < 0 || *length > cap)) return refuse();
+    m_contentLength = length ? *length : -1;
+    m_bodyReceived = 0;
+    if (!m_fileMode) m_body->reserve(static_cast<std::size_t>(length ? *length : 0));
+    const std::size_t early = header.size() - (end + 4);
+    deliver(header.data() + end + 4,
+            length ? static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(early), *length)) : early);
+
+    // Body: blocks of at most 1024 bytes, each with a fresh budget; without a length, until
+    // the peer closes.
+    while (!length || m_bodyReceived < *length) {
+        const std::int64_t missing = length ? *length - m_bodyReceived : k_headerCap;
+        const std::int32_t want = static_cast<std::int32_t>(std::min<std::int64_t>(missing, k_headerCap));
+        std::int32_t blockBudget = m_timeOut;
+        if (m_connection->fill(want, blockBudget)) {
+            const std::string block = m_connection->take(false);
+            deliver(block.data(), block.size());
+        } else if (!length && m_connection->peerClosed()) {
+            const std::string rest = m_connection->take(true);
+            deliver(rest.data(), rest.size());
+            break;
+        } else {
+            return timeOut();
+        }
+        if (m_bodyReceived > cap) return refuse();
+    }
+    if (m_fileMode) {
+        resetResponse();
+        if (FNetworkEventListener* l = listener()) l->fileReceived(m_id, m_fileName);
+        return true;
+    }
+    const std::size_t size = m_body->size();
+    auto owner = std::make_shared<std::string>(std::move(*m_body));
+    owner->push_back('\0');  // a zero byte after the body, outside the stream
+    auto holder = makeSharedPtr<std::shared_ptr<std::string>>(owner);
+    const FSharedPtr<FInStreambuf> stream = makeAsyncResult<FInStreambuf>(new FMemoryStreambuf(owner->data(), size, holder));
+    resetResponse();
+    if (FNetworkEventListener* l = listener()) {
+        l->dataReceived(m_id, FSharedPtr<void>::fromHolder(FSharedPtr<FInStreambuf>(stream).detachHolder()));
+    }
+    return true;
+}
+
+bool FHttpConnection::sendPost(const FSharedPtr<FString>& host, const FSharedPtr<FString>& path, const std::string& body,
+                               const char* contentType) {
+    const std::string message = "POST " + ascii(path ? *path : FString()) + " HTTP/1.0\r\nContent-Type: " +
+                                std::string(contentType ? contentType : "") +
+                                "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+    if (!connectTo(host)) return false;
+    if (!m_connection->send(message.data(), static_cast<std::int32_t>(message.size()))) {
+        reportError(m_id, k_errorSend);
+        return false;
+    }
+    if (FNetworkEventListener* l = listener()) l->objectReceived(m_id);
+    return true;
+}
+
+bool FHttpConnection::postData(const FSharedPtr<FString>& host, const FSharedPtr<FString>& path, const void* data,
+                               std::int32_t length, const char* contentType) {
+    return sendPost(host, path, std::string(static_cast<const char*>(data), static_cast<std::size_t>(std::max(length, 0))),
+                    contentType);
+}
+
+bool FHttpConnection::postData(const FSharedPtr<FString>& url, const void* data, std::int32_t length,
+                               const char* contentType) {
+    FString host, path;
+    parseUrl(url ? *url : FString(), host, path);
+    return postData(makeSharedString(host), makeSharedString(path), data, length, contentType);
+}
+
+bool FHttpConnection::postForm(const FSharedPtr<FString>& host, const FSharedPtr<FString>& path, const void* data,
+                               std::int32_t length, const char* contentType, const FSharedPtr<FString>& text) {
+    std::string boundary = "--";
+    FRandomService* random = getService<FRandomService>(FEngine::k_slotRandom);
+    std::minstd_rand fallback(std::random_device{}());
+    for (int i = 0; i < 32; ++i) {
+        boundary += static_cast<char>(random ? random->range(0x21, 0x7A)
+                                             : std::uniform_int_distribution<int>(0x21, 0x7A)(fallback));
+    }
+    const std::string opening = boundary + "--\r\n\r\n";
+    const std::string closing = "\r\n" + opening + ascii(text ? *text : FString());
+    const std::string body =
+        opening + std::string(static_cast<const char*>(data), static_cast<std::size_t>(std::max(length, 0))) + closing;
+    return sendPost(host, path, body, contentType);
+}
+
+bool FHttpConnection::postForm(const FSharedPtr<FString>& url, const void* data, std::int32_t length,
+                               const char* contentType, const FSharedPtr<FString>& text) {
+    FString host, path;
+    parseUrl(url ? *url : FString(), host, path);
+    return postForm(makeSharedString(host), makeSharedString(path), data, length, contentType, text);
+}

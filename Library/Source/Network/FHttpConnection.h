@@ -1,0 +1,114 @@
+// FHttpConnection: the HTTP client, one exchange at a time over its own buffered stream
+// connection. A GET runs on the network module's thread (FNetworkService::postGet); a POST runs
+// on the caller's thread and reads no response. Results arrive as events of the network-event
+// listener, each naming the client by its id: error (1000 connecting or sending failed, 1001
+// closing failed, 1002 time-out or the peer closed early, 1003 a response this client refuses:
+// a header over 1024 bytes, a Content-Length that is no number or over the cap, a body over
+// the cap; any other code is the HTTP status of a response other than 100 and 200), request
+// sent, body received (in memory or into a file), post sent, finished.
+//
+// A response's body is read up to its Content-Length, or without one until the server closes;
+// header bytes are decoded leniently. The caller must not touch a client while its exchange
+// runs.
+#pragma once
+
+#include "Network/FSmartRawConnection.h"
+#include "Utilities/FOutStreambuf.h"
+#include "Utilities/FSharedPtr.h"
+#include "Utilities/FString.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+class FHttpConnection : public FBase {
+public:
+    enum Error : std::int32_t { k_errorSend = 1000, k_errorClose = 1001, k_errorTimeOut = 1002, k_errorBadResponse = 1003 };
+    // Largest body kept in memory and largest download.
+    static constexpr std::int64_t k_memoryBodyCap = 16 * 1024 * 1024;
+    static constexpr std::int64_t k_fileBodyCap = 268435455;
+    static constexpr std::int32_t k_headerCap = 1024;
+
+    // `versionFlag` 0 asks for HTTP/1.0, 1 for HTTP/1.1, any other value for no version.
+    // `connection` replaces the client's own stream connection (tests and the fuzzer).
+    FHttpConnection(std::int32_t versionFlag, std::int32_t port, std::unique_ptr<FSmartRawConnection> connection = nullptr);
+    virtual ~FHttpConnection();
+
+    virtual bool close();
+    // Posts the GET exchange to the network module.
+    virtual void startGet(const FSharedPtr<FString>& host, const FSharedPtr<FString>& path);
+    virtual void get(const FSharedPtr<FString>& url);
+    // POSTs run here and now; true when the message was sent.
+    virtual bool postForm(const FSharedPtr<FString>& host, const FSharedPtr<FString>& path, const void* data,
+                          std::int32_t length, const char* contentType, const FSharedPtr<FString>& text);
+    virtual bool postForm(const FSharedPtr<FString>& url, const void* data, std::int32_t length, const char* contentType,
+                          const FSharedPtr<FString>& text);
+    virtual bool postData(const FSharedPtr<FString>& host, const FSharedPtr<FString>& path, const void* data,
+                          std::int32_t length, const char* contentType);
+    virtual bool postData(const FSharedPtr<FString>& url, const void* data, std::int32_t length, const char* contentType);
+    // Reads a response within `budget` ms for its header; false after an error event.
+    virtual bool receive(std::int32_t budget);
+    virtual bool receive() { return receive(m_timeOut); }
+
+    // The body of the next GET goes to the file `name` under the current folder (caller's thread).
+    void downloadToFile(const FSharedPtr<FString>& url, const FString& name);
+    void resetResponse();
+
+    // The whole GET exchange (network thread): connect, send, receive, close, with its events.
+    void runGet(const FSharedPtr<FString>& host, const FSharedPtr<FString>& path);
+
+    // True from startGet until runGet has returned: the client may be released only afterwards.
+    bool exchangeRunning() const { return m_running.load(); }
+
+    std::int32_t id() const { return m_id; }
+    std::int32_t port() const { return m_port; }
+    std::int32_t status() const { return m_status; }
+    const FString& reason() const { return *m_reason; }
+    FSmartRawConnection& connection() { return *m_connection; }
+
+    std::int32_t m_timeOut = 30000;
+
+private:
+    // Connects to host:port; false (error 1000 raised) when that fails.
+    void exchange(const FSharedPtr<FString>& host, const FSharedPtr<FString>& path);
+    bool connectTo(const FSharedPtr<FString>& host);
+    bool sendPost(const FSharedPtr<FString>& host, const FSharedPtr<FString>& path, const std::string& body,
+                  const char* contentType);
+    // Reads the status line; false (error event) unless the status is 100 or 200.
+    bool parseStatusLine(const std::string& header);
+    bool refuse();
+    bool timeOut();
+    void deliver(const char* bytes, std::size_t count);
+
+    bool m_open = false;
+    std::unique_ptr<FSmartRawConnection> m_connection;
+    std::int32_t m_port;
+    std::int32_t m_versionFlag;
+    std::int32_t m_status = 200;
+    FSharedPtr<FString> m_reason;
+    bool m_fileMode = false;
+    FString m_fileName;
+    std::int64_t m_contentLength = 0;
+    std::int64_t m_bodyReceived = 0;
+    std::shared_ptr<std::string> m_body;
+    FSharedPtr<FOutStreambuf> m_output;
+    std::int32_t m_id;
+    std::atomic<bool> m_running{false};
+};
+
+// "http://" is dropped; the host is the text before the first "/", the path the rest with its
+// "/" (empty without one). A ":port" stays part of the host.
+void parseUrl(const FString& url, FString& host, FString& path);
+// "GET <path><version>\r\nHost: <host>[:<port> when not 80]\r\n\r\n" in ASCII.
+std::string httpGetRequest(const FString& host, const FString& path, std::int32_t port, std::int32_t versionFlag);
+// The status code and reason of a response header (atoi semantics; the reason runs to the line
+// end, CR included, or is "No error description given by server.").
+void httpStatusLine(const std::string& header, std::int32_t& status, std::string& reason);
+// The value of "Content-Length:" (or "Content-length:"): none when absent; -1 when it is not a
+// decimal number.
+std::optional<std::int64_t> httpContentLength(const std::string& header);
+
+// Id of the client or connection an event names.
+std::int32_t nextNetworkConnectionId();

@@ -1,0 +1,218 @@
+#include "Network/FUpdateCheckModule.h"
+
+#include "Modules/FApplicationService.h"
+#include "Modules/FProcessModule.h"
+#include "Network/FNetworkModuleWindows.h"
+#include "Utilities/FDebug.h"
+#include "Utilities/FLog.h"
+#include "Utilities/FSha1Digest.h"
+#include "Utilities/FUtilPlatformServices.h"
+#include "Utilities/FXmlSerializer.h"
+#include "Win32/Windows.h"
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <sstream>
+#include <vector>
+
+namespace {
+
+const char16_t k_gameName[] = u"Glintmoor";
+constexpr std::int64_t k_week = 604800;
+constexpr char k_builtInSalt1[] = "Vd7#qL2x";
+constexpr char k_builtInSalt2[] = "Hn4!zR8wK";
+
+FString setting(const char16_t* name) {
+    const FSharedPtr<FString> value = readSetting(name);
+    return value ? *value : FString();
+}
+
+FString saltSetting(const char16_t* name, std::size_t length, const char* builtIn) {
+    const FSharedPtr<FString> value = readSetting(name);
+    if (value && value->size() == length) return *value;
+    if (value) F_LOG(Warn) << "the setting " << FString(name) << " is not " << static_cast<int>(length) << " characters";
+    return FString::fromAscii(builtIn);
+}
+
+// Dot-separated numbers; false when there are fewer than three.
+bool versionNumbers(const FString& version, std::int32_t numbers[3]) {
+    std::int32_t index = 0;
+    std::size_t start = 0;
+    while (index < 3) {
+        const std::size_t dot = version.find(u'.', start);
+        const std::string part = FString(version.substr(start, dot == FString::npos ? FString::npos : dot - start)).toAsciiString();
+        if (part.empty() || part.find_first_not_of("0123456789") != std::string::npos || part.size() > 9) return false;
+        numbers[index++] = std::stoi(part);
+        if (dot == FString::npos) break;
+        start = dot + 1;
+    }
+    return index == 3;
+}
+
+// The listener of one update request: it takes the events of its own client only. The network
+// thread writes it, the main thread polls it.
+class UpdateCheckListener final : public FNetworkEventListener {
+public:
+    explicit UpdateCheckListener(std::int32_t client) : m_client(client) {}
+
+    void networkError(std::int32_t id, std::int32_t code) override {
+        if (id != m_client) return;
+        F_LOG(Network) << "update check failed (" << code << ")";
+        m_state = 2;
+        m_done = true;
+    }
+    void networkEvent1(std::int32_t) override {}
+    void dataReceived(std::int32_t id, const FSharedPtr<void>& data) override {
+        if (id != m_client) return;
+        data.holder()->addRef();
+        const auto stream = FSharedPtr<FInStreambuf>::fromHolder(data.holder());
+        std::string bytes;
+        if (FInStreambuf* in = FAsyncResult::wait(stream)) {
+            char block[1024];
+            for (std::streamsize n; (n = in->sgetn(block, sizeof block)) > 0;) bytes.append(block, static_cast<std::size_t>(n));
+        }
+        UpdateReply reply;
+        const bool read = readUpdateReply(bytes, reply);
+        std::lock_guard guard(m_lock);
+        m_reply = reply;
+        m_state = read ? 1 : 2;
+    }
+    void fileReceived(std::int32_t, const FString&) override {}
+    void objectReceived(std::int32_t) override {}
+    void connectionFinished(std::int32_t id) override {
+        if (id == m_client) m_done = true;
+    }
+
+    bool done() const { return m_done; }
+    // State 1 with the reply when one was read, else 2.
+    bool reply(UpdateReply& reply) {
+        std::lock_guard guard(m_lock);
+        reply = m_reply;
+        return m_state == 1;
+    }
+
+private:
+    const std::int32_t m_client;
+    std::atomic<int> m_state{0};
+    std::atomic<bool> m_done{false};
+    std::mutex m_lock;
+    UpdateReply m_reply;
+};
+
+}  // namespace
+
+void UpdateReply::serialize(FSerializer& serializer) {
+    serializer.readString("version", m_version);
+    serializer.readString("link", m_link);
+}
+
+bool readUpdateReply(const std::string& document, UpdateReply& reply) {
+    std::stringbuf in(document, std::ios::in);
+    std::unique_ptr<FXmlSerializer> reader = FXmlSerializer::createReader(&in);
+    if (!reader) return false;
+    reader->tolerateMissing();
+    UpdateReply read;
+    read.serialize(*reader);
+    if (!reader->m_complete || !reader->m_ok) return false;
+    reply = read;
+    return true;
+}
+
+bool isNewerVersion(const FString& server, const FString& own) {
+    std::int32_t theirs[3], ours[3];
+    if (!versionNumbers(server, theirs) || !versionNumbers(own, ours)) return false;
+    return theirs[1] > ours[1] || (theirs[1] == ours[1] && theirs[2] > ours[2]);
+}
+
+FString percentEncode(const FString& text) {
+    static const char digits[] = "0123456789ABCDEF";
+    std::string encoded;
+    for (unsigned char c : text.toUtf8()) {
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+            c == '_' || c == '~') {
+            encoded += static_cast<char>(c);
+        } else {
+            encoded += '%';
+            encoded += digits[c >> 4];
+            encoded += digits[c & 15];
+        }
+    }
+    return FString::fromAscii(encoded);
+}
+
+FUpdateCheckModule::FUpdateCheckModule(FSharedPtr<FString> version)
+    : m_version(std::move(version)),
+      m_prompt([] {
+          // No dialog resources here: a yes/no box without the remember tick.
+          return MessageBoxW(nullptr, messageText(4).c_str(), applicationTitle().c_str(), MB_YESNO | MB_ICONQUESTION);
+      }),
+      m_browser([](const FString& url) { openUrl(url); }),
+      m_clock([] {
+          return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+      }) {}
+
+void FUpdateCheckModule::startComplete() {
+    FModule::startComplete();
+    check();
+}
+
+bool FUpdateCheckModule::check() {
+    const FSharedPtr<FString> target = readSetting(u"UpdateTarget");
+    if (!target) return false;
+    const FString choice = setting(u"CheckForUpdate");
+    if (choice == u"Never") return false;
+    const bool remembered = choice == u"Always";
+    const std::int64_t now = m_clock();
+    const FString last = setting(u"LastCheckForUpdate");
+    if (!last.empty() && now - stringToInt(last.toAsciiString().c_str()) <= k_week) return false;
+    if (!remembered) {
+        const int result = m_prompt();
+        const int button = result % 1000;
+        if (result / 1000 != 0) writeSetting(u"CheckForUpdate", button == IDYES ? "Always" : "Never");
+        if (button != IDYES) return false;
+    }
+    writeSetting(u"LastCheckForUpdate", std::to_string(static_cast<long>(static_cast<std::int32_t>(now))));
+
+    const FString host = setting(u"UpdateHost");
+    if (host.empty()) {
+        F_LOG(Network) << "no update server is configured (setting UpdateHost)";
+        return false;
+    }
+    const FString portText = setting(u"UpdatePort");
+    const std::int32_t port = portText.empty() ? 80 : stringToInt(portText.toAsciiString().c_str());
+    FNetworkService* network = getService<FNetworkService>(FEngine::k_slotNetwork);
+    if (!network || port <= 0 || port > 65535) return false;
+
+    const FString code = sha1Hex(saltSetting(u"UpdateSalt1", 8, k_builtInSalt1), FString(k_gameName) + *target,
+                                 saltSetting(u"UpdateSalt2", 9, k_builtInSalt2));
+    const FString url = u"http://" + host + u"/cgi-bin/checkversion.cgi?" + u"&game_name=" + k_gameName +
+                        u"&target_name=" + percentEncode(*target) + u"&code=" + code;
+
+    FSharedPtr<FHttpConnection> client = network->createHttpClient(1, port);
+    client->m_timeOut = 10000;
+    UpdateReply reply;
+    bool answered = false;
+    {
+        FEngine* engine = FEngine::instance();
+        FEngineInterface* kept = engine ? engine->service(FEngine::k_slotNetworkEventListener) : nullptr;
+        UpdateCheckListener listener(client->id());
+        client->get(makeSharedString(url));
+        while (!listener.done() || client->exchangeRunning()) SleepEx(1, TRUE);
+        network->releaseConnection(client);
+        answered = listener.reply(reply);
+        if (kept) kept->republish();
+    }
+    if (!answered || reply.m_version == u"-1") return false;
+    if (!isNewerVersion(reply.m_version, *m_version)) return false;
+
+    const FString download = reply.m_link + *target + u"/" + k_gameName + u"-update-" + *m_version + u"-" +
+                             reply.m_version + u".exe";
+    if (download.rfind(u"http://", 0) != 0 && download.rfind(u"https://", 0) != 0) {
+        F_LOG(Warn) << "the update link is not a web address: it is not opened";
+        return false;
+    }
+    m_browser(download);
+    if (FMainLoopService* loop = getService<FMainLoopService>(FEngine::k_slotMainLoop)) loop->requestQuit();
+    return true;
+}

@@ -1,0 +1,65 @@
+// FUpdateCheckModule: once a week at most, while the program starts (start group 8, on the main
+// thread), asks the update server whether a newer build exists for the installed product
+// target, with the user's consent; when one does, opens its download page in the browser and
+// asks the program to quit.
+//
+// Settings (per user, the machine's as fallback): "UpdateTarget" (no check without it),
+// "CheckForUpdate" ("Always", "Never", else ask), "LastCheckForUpdate" (seconds since 1970),
+// "UpdateHost" and "UpdatePort" (the server; no check without a host; port 80 by default) and
+// the salts of the request code "UpdateSalt1" (8 characters) and "UpdateSalt2" (9), with the
+// program's own values as fallback. Salts are never logged.
+#pragma once
+
+#include "Modules/FModule.h"
+#include "Utilities/FSerializer.h"
+#include "Utilities/FSharedPtr.h"
+#include "Utilities/FString.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+// The server's answer: "root" holding "version" and "link".
+struct UpdateReply {
+    FString m_version;
+    FString m_link;
+    void serialize(FSerializer& serializer);
+};
+
+// Reads a reply document; false when it does not parse or lacks "version" or "link". Any thread.
+bool readUpdateReply(const std::string& document, UpdateReply& reply);
+// Whether `server` is newer than `own`: the second numbers, then the third (the first is not
+// compared). False when either has fewer than three dot-separated numbers.
+bool isNewerVersion(const FString& server, const FString& own);
+// Text with every byte outside the unreserved characters written as %XX (UTF-8).
+FString percentEncode(const FString& text);
+
+class FUpdateCheckModule : public FModule {
+public:
+    // The answer of the consent prompt: 6 (yes) or 7 (no), plus 1000 when the user asks to
+    // remember the decision.
+    using Prompt = std::function<int()>;
+    using Browser = std::function<void(const FString& url)>;
+    using Clock = std::function<std::int64_t()>;
+
+    // `version` is the running game's version ("1.0.2").
+    explicit FUpdateCheckModule(FSharedPtr<FString> version);
+
+    int startGroup() const override { return 8; }
+    // Main thread: the check, then the module runs.
+    void startComplete() override;
+
+    // Runs the check (main thread). True when an update was found and its page opened.
+    bool check();
+
+    // Tests: the consent prompt, the browser and the clock (seconds since 1970).
+    void setPrompt(Prompt prompt) { m_prompt = std::move(prompt); }
+    void setBrowser(Browser browser) { m_browser = std::move(browser); }
+    void setClock(Clock clock) { m_clock = std::move(clock); }
+
+private:
+    FSharedPtr<FString> m_version;
+    Prompt m_prompt;
+    Browser m_browser;
+    Clock m_clock;
+};

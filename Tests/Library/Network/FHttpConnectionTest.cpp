@@ -1,0 +1,251 @@
+#include "Library/Network/NetworkTesting.h"
+#include "Modules/FFileModule.h"
+#include "Support/HttpTestServer.h"
+#include "Support/LoopbackListener.h"
+#include "Support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+using nettesting::NetworkTest;
+using testsupport::HttpTestServer;
+using Events = std::vector<std::string>;
+
+TEST(HttpText, UrlsSplitAndGetRequestsHaveTheirExactText) {
+    struct Case {
+        const char16_t* url;
+        std::int32_t port;
+        std::int32_t version;
+        const char* request;
+    };
+    const Case cases[] = {
+        {u"http://example.org/cgi-bin/a.cgi?x=1", 80, 1, "GET /cgi-bin/a.cgi?x=1 HTTP/1.1\r\nHost: example.org\r\n\r\n"},
+        {u"example.org/cgi-bin/a.cgi?x=1", 80, 1, "GET /cgi-bin/a.cgi?x=1 HTTP/1.1\r\nHost: example.org\r\n\r\n"},
+        {u"example.org", 8080, 0, "GET  HTTP/1.0\r\nHost: example.org:8080\r\n\r\n"},
+        {u"HTTP://Example.org/p", 80, 2, "GET //Example.org/p\r\nHost: HTTP:\r\n\r\n"},
+        {u"h:81/ä", 80, 1, "GET /- HTTP/1.1\r\nHost: h:81\r\n\r\n"},
+    };
+    for (const Case& c : cases) {
+        FString host, path;
+        parseUrl(c.url, host, path);
+        EXPECT_EQ(httpGetRequest(host, path, c.port, c.version), c.request) << FString(c.url).toUtf8();
+    }
+}
+
+TEST(HttpText, StatusLinesAndContentLengths) {
+    struct Status {
+        const char* header;
+        std::int32_t status;
+        const char* reason;
+    };
+    const Status statuses[] = {
+        {"HTTP/1.0 200 OK\r\nServer: x", 200, "OK\r"},
+        {"HTTP/1.0 200\r\nContent-Length: 5", 200, "No error description given by server."},
+        {"HTTP/1.1   404   Not Found", 404, "No error description given by server."},
+        {"HTTP/1.0 100\nX", 100, "HTTP/1.0 100"},
+        {"garbage", 0, "No error description given by server."},
+    };
+    for (const Status& s : statuses) {
+        std::int32_t status = -1;
+        std::string reason;
+        httpStatusLine(s.header, status, reason);
+        EXPECT_EQ(status, s.status) << s.header;
+        EXPECT_EQ(reason, s.reason) << s.header;
+    }
+    EXPECT_EQ(httpContentLength("HTTP/1.0 200 OK\r\nContent-Length: 12\r\nX: y"), 12);
+    EXPECT_EQ(httpContentLength("HTTP/1.0 200 OK\r\nContent-length:7"), 7);
+    EXPECT_EQ(httpContentLength("HTTP/1.0 200 OK\r\ncontent-length: 7"), std::nullopt);
+    EXPECT_EQ(httpContentLength("Content-Length: -5"), -1);
+    EXPECT_EQ(httpContentLength("Content-Length: 12abc"), -1);
+    EXPECT_EQ(httpContentLength("Content-Length: 9999999999999"), -1);
+}
+
+TEST_F(NetworkTest, GetSendsTheRequestAndRaisesItsEventSequence) {
+    HttpTestServer server({HttpTestServer::withLength("200 OK", "hello body")});
+    FSharedPtr<FHttpConnection> client = network().createHttpClient(1, server.port());
+    client->get(url("/cgi-bin/check.cgi?a=1"));
+    EXPECT_EQ(eventsOf(*client), (Events{"sent", "data:hello body", "finished"}));
+    ASSERT_TRUE(server.waitForRequests(1, 5000));
+    EXPECT_EQ(server.requests()[0],
+              "GET /cgi-bin/check.cgi?a=1 HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(server.port()) + "\r\n\r\n");
+    EXPECT_EQ(client->status(), 200);
+    EXPECT_EQ(client->reason(), u"OK\r");
+    EXPECT_TRUE(m_module.registry().contains(client.get()));
+    network().releaseConnection(client);
+    EXPECT_EQ(m_module.registry().size(), 0u);
+}
+
+TEST_F(NetworkTest, ResponsesAndFailuresGiveTheirEvents) {
+    const std::string kilobytes(5000, 'k');
+    struct Case {
+        const char* what;
+        HttpTestServer::Reply reply;
+        Events events;
+    };
+    const Case cases[] = {
+        {"status 404", HttpTestServer::withLength("404 Not Found", "no"), {"sent", "error:404"}},
+        {"status 204", HttpTestServer::answer("204 No Content", "", ""), {"sent", "error:204"}},
+        {"body in 16-byte units and blocks", {HttpTestServer::withLength("200 OK", kilobytes).bytes, 700, 2},
+         {"sent", "data:" + kilobytes, "finished"}},
+        {"short body after the last unit", HttpTestServer::answer("200 OK", "Content-Length: 2\r\n", "hi"),
+         {"sent", "data:hi", "finished"}},
+        {"no Content-Length: read until close", HttpTestServer::answer("200 OK", "", "until the end"),
+         {"sent", "data:until the end", "finished"}},
+        {"bytes beyond Content-Length", HttpTestServer::answer("200 OK", "Content-Length: 3\r\n", "abcdef"),
+         {"sent", "data:abc", "finished"}},
+        {"negative Content-Length", HttpTestServer::answer("200 OK", "Content-Length: -5\r\n", "abc"), {"sent", "error:1003"}},
+        {"Content-Length no number", HttpTestServer::answer("200 OK", "Content-Length: x\r\n", "abc"), {"sent", "error:1003"}},
+        {"Content-Length over the cap", HttpTestServer::answer("200 OK", "Content-Length: 999999999\r\n", "abc"),
+         {"sent", "error:1003"}},
+        {"header over 1024 bytes", HttpTestServer::answer("200 OK", "X: " + std::string(1100, 'x') + "\r\n", "abc"),
+         {"sent", "error:1003"}},
+        {"body shorter than announced", HttpTestServer::answer("200 OK", "Content-Length: 10\r\n", "abc"),
+         {"sent", "error:1002"}},
+        {"bad bytes in the header", HttpTestServer::answer("200 \xFF\xFE", "Content-Length: 1\r\n", "z"),
+         {"sent", "data:z", "finished"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HttpTestServer server({c.reply});
+        FSharedPtr<FHttpConnection> client = network().createHttpClient(0, server.port());
+        client->get(url("/x"));
+        EXPECT_EQ(eventsOf(*client), c.events);
+        network().releaseConnection(client);
+    }
+}
+
+TEST_F(NetworkTest, RefusedAndSilentServersEndInErrors) {
+    FSharedPtr<FHttpConnection> refused = network().createHttpClient(1, testsupport::LoopbackListener::unusedPort());
+    refused->get(url("/"));
+    EXPECT_EQ(eventsOf(*refused), (Events{"error:1000"}));
+
+    FSharedPtr<FHttpConnection> unknown = network().createHttpClient(1, 80);
+    unknown->get(text(u"http:///no-host"));
+    EXPECT_EQ(eventsOf(*unknown), (Events{"error:1000"}));
+
+    HttpTestServer silent({{"", 0, 0, true}});
+    FSharedPtr<FHttpConnection> client = network().createHttpClient(1, silent.port());
+    client->m_timeOut = 300;
+    client->get(url("/"));
+    EXPECT_EQ(eventsOf(*client), (Events{"sent", "error:1002"}));
+}
+
+TEST_F(NetworkTest, BackToBackGetsRunOneAfterTheOther) {
+    HttpTestServer first({{HttpTestServer::withLength("200 OK", "first").bytes, 4, 20}});
+    HttpTestServer second({HttpTestServer::withLength("200 OK", "second")});
+    FSharedPtr<FHttpConnection> a = network().createHttpClient(1, first.port());
+    FSharedPtr<FHttpConnection> b = network().createHttpClient(1, second.port());
+    a->get(url("/a"));
+    b->get(url("/b"));
+    eventsOf(*b);
+    std::vector<std::int32_t> order;
+    for (const auto& [id, event] : m_listener.all()) order.push_back(id);
+    EXPECT_EQ(order, (std::vector<std::int32_t>{a->id(), a->id(), a->id(), b->id(), b->id(), b->id()}));
+}
+
+// The stream connection of a client whose close fails.
+class FailingClose : public FSmartRawConnection {
+public:
+    bool close() override {
+        FSmartRawConnection::close();
+        return !m_failNext;
+    }
+    bool m_failNext = true;
+};
+
+TEST_F(NetworkTest, ACloseThatFailsAfterACompleteGetIsError1001) {
+    HttpTestServer server({HttpTestServer::withLength("200 OK", "ok")});
+    auto* connection = new FailingClose;
+    FHttpConnection client(1, server.port(), std::unique_ptr<FSmartRawConnection>(connection));
+    client.get(url("/"));
+    EXPECT_EQ(eventsOf(client), (Events{"sent", "data:ok", "error:1001"}));
+    connection->m_failNext = false;
+}
+
+TEST_F(NetworkTest, DownloadsGoToAFileAndPostsSendTheirBytes) {
+    testsupport::ScopedUserEnvironment user;
+    testsupport::TempDir folder;
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(folder.path());
+    FFileModule files;
+    const std::string payload(3000, 'p');
+    HttpTestServer server({HttpTestServer::withLength("200 OK", payload), HttpTestServer::withLength("200 OK", ""),
+                           HttpTestServer::withLength("200 OK", "")});
+    FSharedPtr<FHttpConnection> download = network().createHttpClient(1, server.port());
+    download->downloadToFile(url("/file.bin"), u"got.bin");
+    EXPECT_EQ(eventsOf(*download), (Events{"sent", "file:got.bin", "finished"}));
+    EXPECT_EQ(testsupport::readFile(folder / "got.bin"), payload);
+    std::filesystem::current_path(previous);
+
+    FSharedPtr<FHttpConnection> post = network().createHttpClient(1, server.port());
+    const char data[] = {'a', '\0', 'b'};
+    EXPECT_TRUE(post->postData(url("/cgi-bin/up.cgi"), data, 3, "application/octet-stream"));
+    EXPECT_EQ(eventsOf(*post), (Events{"post"}));
+    ASSERT_TRUE(server.waitForRequests(2, 5000));
+    EXPECT_EQ(server.requests()[1], "POST /cgi-bin/up.cgi HTTP/1.0\r\nContent-Type: application/octet-stream\r\n"
+                                    "Content-Length: 3\r\n\r\na" + std::string(1, '\0') + "b");
+
+    FSharedPtr<FHttpConnection> form = network().createHttpClient(1, server.port());
+    EXPECT_TRUE(form->postForm(url("/f"), "xyz", 3, "multipart/form-data", text(u"name=1")));
+    ASSERT_TRUE(server.waitForRequests(3, 5000));
+    const std::string request = server.requests()[2];
+    const std::size_t body = request.find("\r\n\r\n") + 4;
+    const std::string boundary = request.substr(body, 34);
+    EXPECT_EQ(request.substr(0, body), "POST /f HTTP/1.0\r\nContent-Type: multipart/form-data\r\nContent-Length: 91\r\n\r\n");
+    EXPECT_EQ(request.substr(body), boundary + "--\r\n\r\nxyz\r\n" + boundary + "--\r\n\r\nname=1");
+    for (char c : boundary.substr(2)) EXPECT_TRUE(c >= 0x21 && c <= 0x7A);
+
+    FSharedPtr<FHttpConnection> refused = network().createHttpClient(1, testsupport::LoopbackListener::unusedPort());
+    EXPECT_FALSE(refused->postData(url("/"), "x", 1, "text/plain"));
+    EXPECT_EQ(eventsOf(*refused), (Events{"error:1000"}));
+}
+
+TEST_F(NetworkTest, TheModuleClosesRegisteredConnectionsOnceAndDropLeavesTheRegistry) {
+    FSharedPtr<FSmartRawConnection> stream = network().createStreamConnection();
+    FSharedPtr<FRawConnection> socket = network().createSocket();
+    FSharedPtr<FHttpConnection> kept = network().createHttpClient(1, 80);
+    FSharedPtr<FHttpConnection> released = network().createHttpClient(1, 80);
+    EXPECT_EQ(m_module.registry().size(), 4u);
+    network().releaseConnection(released);
+    network().dropConnection(kept);
+    EXPECT_TRUE(eventually([&] { return m_module.registry().size() == 2; }));
+    EXPECT_TRUE(stream->isOpen());
+    socket.release();  // a connection that goes leaves with its last handle
+    EXPECT_EQ(m_module.registry().size(), 1u);
+}
+
+// A socket whose every receive brings one byte and takes 10 ms of the fake clock.
+class SlowSocket : public FRawConnection {
+public:
+    explicit SlowSocket(FakeClock& clock) : m_clock(clock) {}
+    std::int32_t receive(void* buffer, std::int32_t) override {
+        m_clock.advance(10);
+        *static_cast<char*>(buffer) = 'x';
+        return 1;
+    }
+    FakeClock& m_clock;
+};
+
+TEST_F(NetworkTest, FillTakesTheTimeSpentFromTheBudgetOnce) {
+    FakeClock clock(1000);
+    FSmartRawConnection connection(std::make_unique<SlowSocket>(clock));
+    std::int32_t budget = 100;
+    EXPECT_TRUE(connection.fill(3, budget));
+    EXPECT_EQ(budget, 70);  // three receives of 10 ms
+    EXPECT_EQ(connection.take(false), "xxx");
+
+    budget = 100;
+    EXPECT_TRUE(connection.fill(2, budget));
+    EXPECT_TRUE(connection.fill(1, budget));  // already queued: no receive
+    EXPECT_EQ(budget, 80);
+    EXPECT_EQ(connection.take(false), "x");
+    EXPECT_EQ(connection.queued(), 1);
+    EXPECT_EQ(connection.take(true), "x");
+}
+
+}  // namespace

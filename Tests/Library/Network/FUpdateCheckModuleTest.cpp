@@ -1,0 +1,199 @@
+#include "Library/Modules/GameShow/SaveFileTesting.h"
+#include "Library/Network/NetworkTesting.h"
+#include "Modules/FProcessModule.h"
+#include "Network/FUpdateCheckModule.h"
+#include "Support/HttpTestServer.h"
+#include "Support/LoopbackListener.h"
+#include "Support/TestEnvironment.h"
+#include "Utilities/FUtilPlatformServices.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+using testsupport::HttpTestServer;
+
+class LoopRecorder : public FMainLoopService {
+public:
+    int post(FBoundCall* job) override {
+        job->finish();
+        return 0;
+    }
+    void quit() override { m_quit = true; }
+    void requestQuit() override { m_quit = true; }
+    bool step(int) override { return !m_quit; }
+    void runPendingJobs() override {}
+    const FSwitchMap& switches() const override { return m_switches; }
+
+    bool m_quit = false;
+    FSwitchMap m_switches;
+};
+
+const std::string k_salt1 = "TsT-s1.a";
+const std::string k_salt2 = "TsT-s2.bc";
+constexpr std::int64_t k_now = 1700000000;
+
+std::string sha1sumHex(const std::string& text) {
+    const testsupport::TempDir dir;
+    const std::string command = "sha1sum '" + dir.write("t", text).string() + "'";
+    FILE* pipe = popen(command.c_str(), "r");
+    char hex[41] = {};
+    if (pipe) {
+        (void)std::fread(hex, 1, 40, pipe);
+        pclose(pipe);
+    }
+    return hex;
+}
+
+class UpdateCheck : public nettesting::NetworkTest {
+protected:
+    UpdateCheck() {
+        writeSetting(u"UpdateSalt1", k_salt1);
+        writeSetting(u"UpdateSalt2", k_salt2);
+        writeSetting(u"UpdateHost", "127.0.0.1");
+        writeSetting(u"UpdateTarget", "T");
+        m_check.setClock([] { return k_now; });
+        m_check.setPrompt([this] {
+            ++m_prompts;
+            return m_answer;
+        });
+        m_check.setBrowser([this](const FString& url) { m_opened.push_back(url.toUtf8()); });
+    }
+    // A check against a server that answers `reply`; true when it opened a page.
+    bool checkAgainst(HttpTestServer& server) {
+        writeSetting(u"UpdatePort", std::to_string(server.port()));
+        return m_check.check();
+    }
+    static std::string setting(const char16_t* name) {
+        const FSharedPtr<FString> value = readSetting(name);
+        return value ? value->toUtf8() : "<none>";
+    }
+    static HttpTestServer::Reply version(const std::string& number, const std::string& link = "http://dl.example/u/") {
+        return HttpTestServer::withLength("200 OK", "<root><version>" + number + "</version><link>" + link + "</link></root>");
+    }
+
+    testsupport::ScopedUserEnvironment m_user;
+    LoopRecorder m_loop;
+    FUpdateCheckModule m_check{makeSharedString(u"1.0.2")};
+    int m_answer = 6;
+    int m_prompts = 0;
+    std::vector<std::string> m_opened;
+};
+
+TEST_F(UpdateCheck, ANewerVersionOpensItsDownloadPageAndQuits) {
+    HttpTestServer server({version("1.0.3")});
+    EXPECT_TRUE(checkAgainst(server));
+    EXPECT_EQ(m_opened, (std::vector<std::string>{"http://dl.example/u/T/Glintmoor-update-1.0.2-1.0.3.exe"}));
+    EXPECT_TRUE(m_loop.m_quit);
+    EXPECT_EQ(m_prompts, 1);
+    EXPECT_EQ(setting(u"LastCheckForUpdate"), std::to_string(k_now));
+    ASSERT_EQ(server.requests().size(), 1u);
+    const std::string code = sha1sumHex(k_salt1 + "GlintmoorT" + k_salt2);
+    EXPECT_EQ(server.requests()[0], "GET /cgi-bin/checkversion.cgi?&game_name=Glintmoor&target_name=T&code=" + code +
+                                        " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(server.port()) + "\r\n\r\n");
+}
+
+TEST_F(UpdateCheck, TheTargetNameIsPercentEncodedInTheQuery) {
+    writeSetting(u"UpdateTarget", "EU retail&x=1");
+    writeSetting(u"CheckForUpdate", "Always");
+    HttpTestServer server({version("-1")});
+    EXPECT_FALSE(checkAgainst(server));
+    EXPECT_EQ(m_prompts, 0);
+    ASSERT_EQ(server.requests().size(), 1u);
+    EXPECT_NE(server.requests()[0].find("&target_name=EU%20retail%26x%3D1&code=" +
+                                        sha1sumHex(k_salt1 + "GlintmoorEU retail&x=1" + k_salt2) + " "),
+              std::string::npos);
+}
+
+TEST_F(UpdateCheck, NoRequestWithoutTargetWhenRefusedOrWithinAWeek) {
+    struct Case {
+        const char* what;
+        const char* target;
+        const char* choice;
+        std::int64_t lastCheck;  // 0: none
+        int answer;
+        bool asked;
+        const char* choiceAfter;
+        bool writesTime;
+    };
+    const Case cases[] = {
+        {"no target", nullptr, nullptr, 0, 6, false, "<none>", false},
+        {"never", "T", "Never", 0, 6, false, "Never", false},
+        {"checked 604800 s ago", "T", "Always", k_now - 604800, 6, false, "Always", false},
+        {"no without tick", "T", nullptr, 0, 7, true, "<none>", false},
+        {"no with tick", "T", nullptr, k_now - 604801, 1007, true, "Never", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::ScopedUserEnvironment user;
+        writeSetting(u"UpdateHost", "127.0.0.1");
+        if (c.target) writeSetting(u"UpdateTarget", c.target);
+        if (c.choice) writeSetting(u"CheckForUpdate", c.choice);
+        if (c.lastCheck) writeSetting(u"LastCheckForUpdate", std::to_string(c.lastCheck));
+        m_answer = c.answer;
+        m_prompts = 0;
+        HttpTestServer server({version("1.0.3")}, 2000);
+        EXPECT_FALSE(checkAgainst(server));
+        EXPECT_EQ(m_prompts, c.asked ? 1 : 0);
+        EXPECT_EQ(setting(u"CheckForUpdate"), c.choiceAfter);
+        EXPECT_EQ(setting(u"LastCheckForUpdate") == std::to_string(k_now), c.writesTime);
+        EXPECT_TRUE(server.requests().empty());
+    }
+    EXPECT_TRUE(m_opened.empty());
+
+    // One second more than a week, and a ticked yes: the check runs and is remembered.
+    writeSetting(u"LastCheckForUpdate", std::to_string(k_now - 604801));
+    m_answer = 1006;
+    HttpTestServer server({version("1.0.2")});
+    EXPECT_FALSE(checkAgainst(server));
+    EXPECT_EQ(server.requests().size(), 1u);
+    EXPECT_EQ(setting(u"CheckForUpdate"), "Always");
+}
+
+TEST_F(UpdateCheck, FailuresAndOddRepliesStartNormally) {
+    struct Case {
+        const char* what;
+        HttpTestServer::Reply reply;
+    };
+    const Case cases[] = {
+        {"no update", version("-1")},
+        {"same version", version("1.0.2")},
+        {"first number only", version("2.0.2")},
+        {"two numbers", version("1.1")},
+        {"status 404", HttpTestServer::withLength("404 Not Found", "")},
+        {"malformed XML", HttpTestServer::withLength("200 OK", "<root><version>1.0.3</version")},
+        {"no link", HttpTestServer::withLength("200 OK", "<root><version>1.0.3</version></root>")},
+        {"not a web link", version("1.0.3", "file:///tmp/")},
+        {"no root", HttpTestServer::withLength("200 OK", "<answer><version>1.0.3</version><link>http://x/</link></answer>")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeSetting(u"LastCheckForUpdate", "");
+        HttpTestServer server({c.reply});
+        EXPECT_FALSE(checkAgainst(server));
+        EXPECT_EQ(setting(u"LastCheckForUpdate"), std::to_string(k_now));
+    }
+    writeSetting(u"LastCheckForUpdate", "");
+    writeSetting(u"UpdatePort", std::to_string(testsupport::LoopbackListener::unusedPort()));
+    EXPECT_FALSE(m_check.check());  // unreachable server
+    EXPECT_TRUE(m_opened.empty());
+    EXPECT_FALSE(m_loop.m_quit);
+}
+
+TEST(UpdateVersion, OnlyTheSecondAndThirdNumbersCount) {
+    EXPECT_TRUE(isNewerVersion(u"1.0.3", u"1.0.2"));
+    EXPECT_TRUE(isNewerVersion(u"1.1.0", u"1.0.2"));
+    EXPECT_TRUE(isNewerVersion(u"0.0.3", u"1.0.2"));
+    EXPECT_FALSE(isNewerVersion(u"2.0.2", u"1.0.2"));
+    EXPECT_FALSE(isNewerVersion(u"1.0.2", u"1.0.2"));
+    EXPECT_FALSE(isNewerVersion(u"1.0", u"1.0.2"));
+    EXPECT_FALSE(isNewerVersion(u"1.0.x", u"1.0.2"));
+    EXPECT_FALSE(isNewerVersion(u"", u"1.0.2"));
+    EXPECT_EQ(percentEncode(u"a-Z_9.~ /é"), u"a-Z_9.~%20%2F%C3%A9");
+}
+
+}  // namespace

@@ -1,0 +1,55 @@
+// A loopback HTTP/1.0 server for network tests: listens on 127.0.0.1 only, takes one request at a
+// time on its own thread, records it (header and any body its Content-Length announces) and
+// answers with the next scripted reply, then closes the connection. It is bounded: it stops
+// after the scripted replies or `maxRequests`, and never waits longer than `timeLimitMs` in all.
+// Its interface uses no socket names, so a test can use it next to the Win32 headers.
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace testsupport {
+
+class HttpTestServer {
+public:
+    struct Reply {
+        std::string bytes;      // sent as they are, in pieces of `piece` bytes (0: at once)
+        std::size_t piece = 0;
+        int pauseMs = 0;        // between pieces
+        bool hold = false;      // after sending, keep the connection open until the client closes it
+    };
+
+    explicit HttpTestServer(std::vector<Reply> replies, int timeLimitMs = 20000);
+    ~HttpTestServer();
+    HttpTestServer(const HttpTestServer&) = delete;
+    HttpTestServer& operator=(const HttpTestServer&) = delete;
+
+    std::uint16_t port() const { return m_port; }
+    // The requests received so far, each as the bytes the client sent.
+    std::vector<std::string> requests() const;
+    // Waits until `count` requests came (at most `milliseconds`).
+    bool waitForRequests(std::size_t count, int milliseconds) const;
+
+    // A complete reply: status line, the headers given, a blank line and the body.
+    static Reply answer(const std::string& status, const std::string& headers, const std::string& body);
+    // The same with "Content-Length" of the body.
+    static Reply withLength(const std::string& status, const std::string& body);
+
+private:
+    void serve(std::vector<Reply> replies, int timeLimitMs);
+
+    int m_listener = -1;
+    std::uint16_t m_port = 0;
+    int m_stopPipe[2] = {-1, -1};
+    mutable std::mutex m_lock;
+    mutable std::condition_variable m_changed;
+    std::vector<std::string> m_requests;
+    std::thread m_thread;
+};
+
+}  // namespace testsupport
