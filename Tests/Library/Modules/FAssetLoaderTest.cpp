@@ -263,7 +263,9 @@ TEST_F(AssetLoaders, VideosChooseTheirPlayerByTheExactExtension) {
     FSharedPtr<FVideoAsset> handle;
     expectEngineError([&] { m_video.service().loadFromFile(handle, u"clips/intro.avi"); },
                       "No video player plays the file clips/intro.avi");
-    EXPECT_EQ(handle->loader(), &m_video.service());
+    const FVideoAsset* made = handle.get();
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->loader(), &m_video.service());
 }
 
 }  // namespace
