@@ -23,8 +23,11 @@
 #include "Modules/FZipModule.h"
 #include "Network/FNetworkModuleWindows.h"
 #include "Network/FUpdateCheckModule.h"
+#include "Stage/PCEngine.h"
 #include "Utilities/FLog.h"
 #include "Video/FVideoPlayers.h"
+
+#include <memory>
 
 void createModules(FEngine& engine, const FSharedPtr<FString>& commandLine) {
     // The order is fixed; start groups, not this order, decide when each module starts. Rows
@@ -33,7 +36,9 @@ void createModules(FEngine& engine, const FSharedPtr<FString>& commandLine) {
     engine.addModule(new FNetworkModuleWindows);  // 1, group 7
     engine.addModule(new FZipModule);  // 2, group 11
     engine.addModule(new FTimerModule);  // 3, group 1
-    engine.addModule(new FGraphDX9Module);  // 4, group 14
+    auto* graphics = new FGraphDX9Module;  // 4, group 14
+    graphics->setStageEngine(std::make_unique<PCEngine>());
+    engine.addModule(graphics);
     engine.addModule(new FValueModule);  // 5, group 0
     engine.addModule(new VideoAssetLoader(FEngine::k_slotLoaderVideo));  // 6, group 10
     engine.addModule(new FUpdateCheckModule(GameVersion()));  // 7, group 8

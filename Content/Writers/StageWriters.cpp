@@ -1,0 +1,95 @@
+#include "Writers/StageWriters.h"
+
+#include "Stage/AGMemBuffer.h"
+
+#include <cstring>
+
+std::string stageU32(std::uint32_t value) {
+    std::string out(4, '\0');
+    for (int i = 0; i < 4; ++i) out[static_cast<std::size_t>(i)] = static_cast<char>(value >> (8 * i));
+    return out;
+}
+
+std::string stageF32(float value) {
+    std::uint32_t bits;
+    std::memcpy(&bits, &value, 4);
+    return stageU32(bits);
+}
+
+std::string stageU16(std::uint16_t value) {
+    return {static_cast<char>(value & 0xFF), static_cast<char>(value >> 8)};
+}
+
+std::string writeRawPic(std::uint32_t width, std::uint32_t height, bool dxt1, const std::vector<std::uint8_t>& indices,
+                        const std::vector<StagePalette>& palette) {
+    std::string out = stageU32(width) + stageU32(height) + stageU32(0) + stageU32(0) + stageU32(dxt1 ? 1 : 0);
+    out.append(reinterpret_cast<const char*>(indices.data()), indices.size());
+    for (const StagePalette& p : palette) {
+        out += static_cast<char>(p.r);
+        out += static_cast<char>(p.g);
+        out += static_cast<char>(p.b);
+        out += '\0';
+    }
+    return out;
+}
+
+std::string writeDirArchive(const std::vector<std::pair<std::string, std::string>>& members) {
+    std::string table = stageU32(static_cast<std::uint32_t>(members.size()));
+    std::string data;
+    std::size_t offset = 4 + members.size() * 12;
+    for (const auto& [name, bytes] : members) {
+        table += stageU32(hashAGName(name)) + stageU32(static_cast<std::uint32_t>(offset)) +
+                 stageU32(static_cast<std::uint32_t>(bytes.size()));
+        data += bytes;
+        offset += bytes.size();
+    }
+    return table + data;
+}
+
+std::string writeTrack(const std::vector<float>& times, const std::string& values) {
+    std::string out = stageU32(static_cast<std::uint32_t>(times.size()));
+    for (const float t : times) out += stageF32(t);
+    return out + values;
+}
+
+std::string floatValues(const std::vector<float>& values) {
+    std::string out;
+    for (const float v : values) out += stageF32(v);
+    return out;
+}
+
+std::string writeEventTrack(const std::vector<std::uint16_t>& ids, const std::vector<std::uint16_t>& frames) {
+    std::string out = stageU32(static_cast<std::uint32_t>(ids.size()));
+    for (const auto id : ids) out += stageU16(id);
+    for (const auto f : frames) out += stageU16(f);
+    return out;
+}
+
+std::string nameValues(const std::vector<std::string>& names) {
+    std::string out;
+    for (const std::string& name : names) out += name + '\0';
+    return out;
+}
+
+std::string writeMaterial(const StageMaterial& material) {
+    std::string out;
+    for (const float c : material.diffuse) out += stageF32(c);
+    for (int i = 0; i < 6; ++i) out += stageF32(0.2f);  // colours two and three
+    out += std::string(28, '\0') + stageF32(material.power) + std::string(4, '\0') + stageU32(0) +
+           std::string(4, '\0') + stageU32(0);
+    out += material.opacity.empty() ? writeTrack({}, "") : material.opacity;
+    out += stageU32(static_cast<std::uint32_t>(material.textures.size()));
+    for (const auto& [name, uv] : material.textures) out += stageU32(0) + name + '\0' + uv;
+    out += stageU32(static_cast<std::uint32_t>(material.animations.size()));
+    for (const auto& [name, uvs] : material.animations) {
+        out += stageU32(0) + name + '\0';
+        for (const std::string& uv : uvs) out += uv;
+    }
+    return out;
+}
+
+std::string writeTextureAnim(const std::vector<std::string>& textures, const std::string& nameTrack, std::uint32_t frames,
+                             float speed, float fps) {
+    return stageU32(0) + stageU32(static_cast<std::uint32_t>(textures.size())) + nameValues(textures) + nameTrack +
+           stageU32(frames) + stageF32(speed) + stageF32(fps);
+}

@@ -1,0 +1,52 @@
+// AGController: the clock of every 3D animation. Turns the 3D frame timer's elapsed milliseconds
+// into a current frame that tracks are evaluated at, and plays once, looped (optionally back to
+// a loop-start frame), backwards, forwards then backwards, or back and forth.
+//
+// Changed only by the thread that drains the call queue once its owner is live.
+#pragma once
+
+#include <cstdint>
+
+class AGTrackEvent;
+
+class AGController {
+public:
+    enum Mode : std::uint32_t {
+        k_hold = 1,
+        k_playOnce = 2,
+        k_loop = 3,
+        k_reverseOnce = 4,
+        k_reverseLoop = 5,
+        k_forwardThenReverse = 6,
+        k_pingPong = 7,
+    };
+    enum State : std::uint32_t { k_running = 0, k_ended = 1, k_wrapped = 4 };
+
+    AGController() = default;
+    virtual ~AGController() = default;
+
+    // Advances by `elapsed` milliseconds (the 3D frame timer's delta).
+    void update(std::uint32_t elapsed);
+    // Frames per second: also the milliseconds per frame and, with a length, the end time.
+    void setFrameRate(float fps);
+    // The loop start from the first event with id 4 (then mode loop); back to frame 0.
+    void startFromEvents(const AGTrackEvent& events);
+    // An animation of `frames` frames at the current milliseconds per frame.
+    void setLength(std::uint32_t frames);
+    void rewind();
+    void seekToEnd();
+    void setMode(std::uint32_t mode) { m_mode = mode; }
+    void setSpeed(float speed) { m_speed = speed; }
+
+    std::uint32_t m_mode = k_loop;
+    std::uint32_t m_state = k_running;
+    float m_currentFrame = 0.0f;
+    float m_time = 0.0f;
+    float m_lastFrame = 0.0f;
+    float m_endTime = 0.0f;
+    float m_msPerFrame = 33.333332f;
+    float m_loopStart = 0.0f;
+    float m_speed = 1.0f;
+    float m_fps = 30.0f;
+    float m_direction = 1.0f;
+};

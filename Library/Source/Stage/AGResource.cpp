@@ -1,0 +1,177 @@
+#include "Stage/AGResource.h"
+
+#include "Modules/FEngine.h"
+#include "Stage/AGMaterial.h"
+#include "Modules/FFileModule.h"
+#include "Utilities/FDebug.h"
+
+#include <algorithm>
+
+namespace {
+
+AGResourceManager::FileReader& fileReader() {
+    static AGResourceManager::FileReader reader;
+    return reader;
+}
+
+// The whole file through the engine's file system.
+std::optional<std::vector<std::uint8_t>> readThroughFileSystem(const std::string& path) {
+    auto* files = getService<FFileSystemService>(FEngine::k_slotFileSystem);
+    if (!files) F_RAISE(3, "No file system service");
+    const auto holder = makeAsyncResult<FInStreambuf>();
+    files->open(holder, FString::fromUtf8(path));
+    FInStreambuf* stream = FAsyncResult::wait(holder);
+    if (!stream) return std::nullopt;
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(std::max<std::int64_t>(stream->remaining(), 0)));
+    const auto got = stream->sgetn(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    bytes.resize(static_cast<std::size_t>(std::max<std::streamsize>(got, 0)));
+    return bytes;
+}
+
+}  // namespace
+
+bool isCachedKind(ResourceKind kind) {
+    switch (kind) {
+    case ResourceKind::modelAnimation:
+    case ResourceKind::skinAnimation:
+    case ResourceKind::texture:
+    case ResourceKind::light: return true;
+    default: return false;
+    }
+}
+
+void AGResource::setPath(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    m_directory = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    m_fileName = slash == std::string::npos ? path : path.substr(slash + 1);
+    const std::size_t dot = m_fileName.rfind('.');
+    m_stem = dot == std::string::npos ? m_fileName : m_fileName.substr(0, dot);
+    m_extension = dot == std::string::npos ? std::string() : m_fileName.substr(dot);
+}
+
+void AGDirectory::load(const std::string& path) {
+    m_file.reset();
+    m_entries.clear();
+    auto bytes = AGResourceManager::readFile(path);
+    if (!bytes) F_RAISE(15, "Could not find file " << path);
+    loadBytes(std::move(*bytes), path);
+}
+
+void AGDirectory::loadBytes(std::vector<std::uint8_t> bytes, const std::string& name) {
+    m_file.reset();
+    m_entries.clear();
+    auto file = std::make_unique<AGFile>(std::move(bytes), name);
+    const std::uint32_t count = file->readCount(12);
+    std::vector<Entry> entries(count);
+    for (Entry& e : entries) {
+        e.key = file->readU32();
+        e.offset = file->readU32();
+        e.size = file->readU32();
+        if (std::uint64_t{e.offset} + e.size > file->size())
+            file->raiseFormatError("member at " + std::to_string(e.offset) + " of " + std::to_string(e.size) +
+                                   " bytes past the end");
+    }
+    m_file = std::move(file);
+    m_entries = std::move(entries);
+}
+
+std::unique_ptr<AGMemBuffer> AGDirectory::open(std::uint32_t key) const {
+    if (!m_file) return nullptr;
+    for (const Entry& e : m_entries)
+        if (e.key == key) return std::make_unique<AGMemBuffer>(m_file->begin() + e.offset, e.size, m_file->name());
+    return nullptr;
+}
+
+AGResourceManager* AGResourceManager::s_instance = nullptr;
+
+AGResourceManager::AGResourceManager() { s_instance = this; }
+
+AGResourceManager::~AGResourceManager() {
+    clear();
+    if (s_instance == this) s_instance = nullptr;
+}
+
+void AGResourceManager::setFileReader(FileReader reader) { fileReader() = std::move(reader); }
+
+std::optional<std::vector<std::uint8_t>> AGResourceManager::readFile(const std::string& path) {
+    if (fileReader()) return fileReader()(path);
+    return readThroughFileSystem(path);
+}
+
+std::unique_ptr<AGResource> AGResourceManager::create(ResourceKind kind) {
+    switch (kind) {
+    case ResourceKind::material: return createMaterial();
+    case ResourceKind::texture: return createTexture();
+    case ResourceKind::textureAnimation: return std::make_unique<AGTextureAnim>();
+    default: F_RAISE(3, "3D resources of kind " << static_cast<int>(kind) << " are not built");
+    }
+}
+
+AGResource* AGResourceManager::get(const std::string& name, const char* alias, ResourceKind kind) {
+    if (alias)
+        if (AGResource* found = findByAlias(alias)) return found;
+    return load(name, alias, kind);
+}
+
+AGResource* AGResourceManager::load(const std::string& name, const char* alias, ResourceKind kind) {
+    const std::uint32_t key = hashAGName(name);
+    AGResource* resource = findByPath(key);
+    if (!resource) {
+        std::unique_ptr<AGResource> made = create(kind);
+        const std::string path = m_prefix + name;
+        // A member of the attached archive, else the plain file.
+        std::unique_ptr<AGMemBuffer> buffer = m_directory ? m_directory->open(key) : nullptr;
+        if (!buffer) {
+            auto bytes = readFile(path);
+            if (!bytes) F_RAISE(15, "Could not find file " << path);
+            buffer = std::make_unique<AGFile>(std::move(*bytes), path);
+        }
+        made->setPath(path);
+        made->m_pathKey = key;
+        made->Load(*buffer);
+        made->m_kind = kind;
+        resource = made.get();
+        if (isCachedKind(kind)) {
+            m_paths[key] = resource;
+            if (alias) {
+                resource->m_aliasKey = hashAGName(alias);
+                m_aliases[resource->m_aliasKey] = resource;
+            }
+            m_owned.push_back(std::move(made));
+        } else {
+            made.release();  // the caller's: release deletes it
+        }
+    }
+    ++resource->m_useCount;
+    return resource;
+}
+
+AGResource* AGResourceManager::findByPath(std::uint32_t key) const {
+    const auto it = m_paths.find(key);
+    return it == m_paths.end() ? nullptr : it->second;
+}
+
+AGResource* AGResourceManager::findByAlias(const std::string& alias) const {
+    const auto it = m_aliases.find(hashAGName(alias));
+    return it == m_aliases.end() ? nullptr : it->second;
+}
+
+void AGResourceManager::release(AGResource* resource) {
+    if (!resource) return;
+    if (!isCachedKind(resource->m_kind)) {
+        delete resource;
+        return;
+    }
+    // A resource the cache no longer holds (cleared at shut-down) is gone already.
+    if (findByPath(resource->m_pathKey) != resource) return;
+    if (--resource->m_useCount > 0) return;
+    if (resource->m_aliasKey != 0) m_aliases.erase(resource->m_aliasKey);
+    m_paths.erase(resource->m_pathKey);
+    std::erase_if(m_owned, [&](const std::unique_ptr<AGResource>& r) { return r.get() == resource; });
+}
+
+void AGResourceManager::clear() {
+    m_aliases.clear();
+    m_paths.clear();
+    m_owned.clear();
+}

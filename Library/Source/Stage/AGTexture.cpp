@@ -1,0 +1,98 @@
+#include "Stage/AGTexture.h"
+
+#include "Direct3D9/D3DX9.h"
+#include "Stage/PCEngine.h"
+
+#include <algorithm>
+#include <cstring>
+
+std::vector<AGTexture::Level> buildMipChain(std::uint32_t width, std::uint32_t height, std::vector<std::uint8_t> pixels) {
+    std::vector<AGTexture::Level> levels;
+    levels.push_back({width, height, std::move(pixels)});
+    while (levels.back().width > 1 || levels.back().height > 1) {
+        const AGTexture::Level& above = levels.back();
+        AGTexture::Level next;
+        next.width = std::max(above.width / 2, 1u);
+        next.height = std::max(above.height / 2, 1u);
+        next.bytes.resize(std::size_t{next.width} * next.height * 4);
+        for (std::uint32_t y = 0; y < next.height; ++y)
+            for (std::uint32_t x = 0; x < next.width; ++x)
+                for (int c = 0; c < 4; ++c) {
+                    unsigned sum = 0;
+                    for (std::uint32_t dy = 0; dy < 2; ++dy)
+                        for (std::uint32_t dx = 0; dx < 2; ++dx) {
+                            const std::uint32_t sx = std::min(x * 2 + dx, above.width - 1);
+                            const std::uint32_t sy = std::min(y * 2 + dy, above.height - 1);
+                            sum += above.bytes[(std::size_t{sy} * above.width + sx) * 4 + c];
+                        }
+                    next.bytes[(std::size_t{y} * next.width + x) * 4 + c] = static_cast<std::uint8_t>((sum + 2) / 4);
+                }
+        levels.push_back(std::move(next));
+    }
+    return levels;
+}
+
+void AGTexture::Load(AGMemBuffer& buffer) {
+    if (m_loaded) return;
+    if (isPngPicture(buffer)) {
+        m_png.assign(buffer.current(), buffer.current() + buffer.remaining());
+    } else {
+        AGRawPicture picture = readRawPicture(buffer);
+        // The device holds DXT1 only in whole 4 x 4 blocks: other sizes stay uncompressed.
+        m_dxt1 = picture.dxt1 && picture.width % 4 == 0 && picture.height % 4 == 0;
+        m_levels = buildMipChain(picture.width, picture.height, std::move(picture.pixels));
+        if (m_dxt1) {
+            for (Level& level : m_levels) {
+                std::vector<std::uint8_t> blocks(dxt1Size(level.width, level.height));
+                encodeDxt1(level.bytes.data(), level.width, level.height, level.width * 4, blocks.data(),
+                           ((level.width + 3) / 4) * 8);
+                level.bytes = std::move(blocks);
+            }
+        }
+    }
+    m_loaded = true;
+}
+
+AGTexture::~AGTexture() {
+    if (m_device) m_device->Release();
+}
+
+void AGTexture::createDeviceTexture(IDirect3DDevice9* device) {
+    if (isPng()) {
+        D3DXCreateTextureFromFileInMemoryEx(device, m_png.data(), static_cast<UINT>(m_png.size()), D3DX_DEFAULT,
+                                            D3DX_DEFAULT, D3DX_DEFAULT, 0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_DEFAULT,
+                                            D3DX_FILTER_BOX, 0, nullptr, nullptr, &m_device);
+        return;
+    }
+    if (m_levels.empty()) return;
+    IDirect3DTexture9* texture = nullptr;
+    if (FAILED(device->CreateTexture(m_levels[0].width, m_levels[0].height, static_cast<UINT>(m_levels.size()),
+                                     D3DUSAGE_DYNAMIC, m_dxt1 ? D3DFMT_DXT1 : D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture,
+                                     nullptr)) ||
+        !texture)
+        return;
+    for (std::size_t i = 0; i < m_levels.size(); ++i) {
+        const Level& level = m_levels[i];
+        D3DLOCKED_RECT locked{};
+        if (FAILED(texture->LockRect(static_cast<UINT>(i), &locked, nullptr, 0)) || !locked.pBits) continue;
+        // Rows of pixels, or rows of 4 x 4 blocks, at the lock's pitch.
+        const std::size_t rowBytes = m_dxt1 ? std::size_t{(level.width + 3) / 4} * 8 : std::size_t{level.width} * 4;
+        const std::size_t rows = m_dxt1 ? (level.height + 3) / 4 : level.height;
+        for (std::size_t row = 0; row < rows; ++row)
+            std::memcpy(static_cast<std::uint8_t*>(locked.pBits) + row * static_cast<std::size_t>(locked.Pitch),
+                        level.bytes.data() + row * rowBytes, rowBytes);
+        texture->UnlockRect(static_cast<UINT>(i));
+    }
+    m_device = texture;
+}
+
+void AGTexture::bind(std::uint32_t stage) {
+    PCContextManager* context = PCContextManager::instance();
+    IDirect3DDevice9* device = context ? context->m_device : nullptr;
+    if (!device) return;
+    if (!m_device) createDeviceTexture(device);
+    if (!m_device) return;
+    device->SetTexture(stage, m_device);
+    device->SetSamplerState(stage, D3DSAMP_MIPFILTER, D3DTEXF_LINEAR);
+    if (m_controller && m_uvTrack.keyCount() >= 2) m_uvTrack.evaluate(m_controller->m_currentFrame);
+}

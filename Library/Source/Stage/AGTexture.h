@@ -1,0 +1,56 @@
+// AGTexture: a ".pic" texture (kind 4, cached and shared by name). The PNG form is kept whole
+// for the device to decode; the raw form is expanded through its palette and, when the file asks
+// for it, encoded to DXT1. Every level of the mipmap chain is filled (each level a box-filtered
+// half of the one above), since the device samples all of them under linear mip filtering.
+#pragma once
+
+#include "Direct3D9/D3D9.h"
+#include "Stage/AGController.h"
+#include "Stage/AGPicture.h"
+#include "Stage/AGResource.h"
+#include "Stage/AGTrack.h"
+
+#include <cstdint>
+#include <vector>
+
+class AGTexture : public AGResource {
+public:
+    struct Level {
+        std::uint32_t width = 0;
+        std::uint32_t height = 0;
+        // A8R8G8B8 pixels (rows top-down, width x 4 bytes) or DXT1 blocks.
+        std::vector<std::uint8_t> bytes;
+    };
+
+    ~AGTexture() override;
+
+    // Reads the file once; later loads of the same object are ignored.
+    void Load(AGMemBuffer& buffer) override;
+    // Sets the stage's texture (made on the drawing context's device the first time: PNG through
+    // D3DX, raw levels written row by row at the lock's pitch) with the linear mip filter.
+    // Nothing without a device or when the texture cannot be made.
+    void bind(std::uint32_t stage);
+    IDirect3DTexture9* deviceTexture() const { return m_device; }
+
+    bool isPng() const { return !m_png.empty(); }
+    bool isDxt1() const { return m_dxt1; }
+    const std::vector<std::uint8_t>& png() const { return m_png; }
+    const std::vector<Level>& levels() const { return m_levels; }
+
+    // The clock of its UV animation (set by the model; not owned) and the UV track.
+    AGController* m_controller = nullptr;
+    AGTrackUV m_uvTrack;
+    std::uint32_t m_materialValue = 0;
+
+private:
+    void createDeviceTexture(IDirect3DDevice9* device);
+
+    IDirect3DTexture9* m_device = nullptr;
+    bool m_loaded = false;
+    bool m_dxt1 = false;
+    std::vector<std::uint8_t> m_png;
+    std::vector<Level> m_levels;
+};
+
+// The mipmap chain of 32-bit pixels (blue, green, red, alpha; rows top-down) down to 1 x 1.
+std::vector<AGTexture::Level> buildMipChain(std::uint32_t width, std::uint32_t height, std::vector<std::uint8_t> pixels);
