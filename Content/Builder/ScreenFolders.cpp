@@ -199,10 +199,10 @@ class FontCache {
   const std::vector<std::uint8_t>& file(int role) {
     auto found = m_files.find(role);
     if (found != m_files.end()) return found->second;
-    const FontSpec spec = k_fontSpecs[role];
-    const GlyphAtlas atlas = rasteriseAtlas(spec.bold ? m_faces.bold() : m_faces.regular(), spec.pixelSize,
+    const FontSpec fontSpec = k_fontSpecs[role];
+    const GlyphAtlas atlas = rasteriseAtlas(fontSpec.bold ? m_faces.bold() : m_faces.regular(), fontSpec.pixelSize,
                                             placeholderCharacters());
-    return m_files[role] = fontFileBytes(atlas, spec.bold ? "DejaVu Sans Bold" : "DejaVu Sans");
+    return m_files[role] = fontFileBytes(atlas, fontSpec.bold ? "DejaVu Sans Bold" : "DejaVu Sans");
   }
 
  private:

@@ -25,23 +25,23 @@ MusicCell cell(std::uint8_t note, std::uint8_t instrument, std::uint8_t effect =
 // One channel, one instrument on sample 1; `patterns` patterns of 8 rows at speed 6, tempo 125
 // and four beats a pattern (a beat every two rows: 250 beats per minute).
 MusicSongSpec song(int patterns) {
-    MusicSongSpec spec;
-    spec.m_channels = 1;
-    spec.m_speed = 6;
-    spec.m_tempo = 125;
-    spec.m_beatTempo = 250 * 256;
+    MusicSongSpec tune;
+    tune.m_channels = 1;
+    tune.m_speed = 6;
+    tune.m_tempo = 125;
+    tune.m_beatTempo = 250 * 256;
     MusicInstrument instrument;
     instrument.m_samples.push_back({1, 64, 0, 128, 0});
-    spec.m_instruments.push_back(instrument);
+    tune.m_instruments.push_back(instrument);
     for (int p = 0; p < patterns; ++p) {
         MusicPattern pattern;
         pattern.m_rows = 8;
         pattern.m_beats = 4;
         for (int row = 0; row < 8; ++row) pattern.m_cells.push_back(row == 0 ? cell(49, 0) : MusicCell{});
-        spec.m_patterns.push_back(pattern);
-        spec.m_orders.push_back(static_cast<std::uint8_t>(p));
+        tune.m_patterns.push_back(pattern);
+        tune.m_orders.push_back(static_cast<std::uint8_t>(p));
     }
-    return spec;
+    return tune;
 }
 
 class Music : public AudioEngineTest {
@@ -106,9 +106,9 @@ TEST_F(Music, PatternsAndBeatsFallWhereTempoAndSpeedPutThem) {
 }
 
 TEST_F(Music, EffectsChangeTheClockJumpOnceAndSkipWhatTheyCannotApply) {
-    MusicSongSpec spec = song(3);
-    spec.m_channels = 2;
-    for (MusicPattern& pattern : spec.m_patterns) {
+    MusicSongSpec tune = song(3);
+    tune.m_channels = 2;
+    for (MusicPattern& pattern : tune.m_patterns) {
         std::vector<MusicCell> cells;
         for (const MusicCell& c : pattern.m_cells) {
             cells.push_back(c);
@@ -118,14 +118,14 @@ TEST_F(Music, EffectsChangeTheClockJumpOnceAndSkipWhatTheyCannotApply) {
     }
     // Pattern 0: speed 31, then tempo 32, then a zero that changes nothing; on the second
     // channel, which never had an instrument, a note and a key-off do nothing.
-    spec.m_patterns[0].m_cells[2 * 1] = cell(255, 255, 15, 31);
-    spec.m_patterns[0].m_cells[2 * 2] = cell(255, 255, 15, 32);
-    spec.m_patterns[0].m_cells[2 * 3] = cell(255, 255, 15, 0);
-    spec.m_patterns[0].m_cells[2 * 1 + 1] = cell(60, 255);
-    spec.m_patterns[0].m_cells[2 * 2 + 1] = cell(254, 255);
+    tune.m_patterns[0].m_cells[2 * 1] = cell(255, 255, 15, 31);
+    tune.m_patterns[0].m_cells[2 * 2] = cell(255, 255, 15, 32);
+    tune.m_patterns[0].m_cells[2 * 3] = cell(255, 255, 15, 0);
+    tune.m_patterns[0].m_cells[2 * 1 + 1] = cell(60, 255);
+    tune.m_patterns[0].m_cells[2 * 2 + 1] = cell(254, 255);
     // The last row of pattern 0 jumps to order 2: the end of the pattern does not add a step.
-    spec.m_patterns[0].m_cells[2 * 7] = cell(255, 255, 12, 2);
-    auto music = load(writeMusic(spec));
+    tune.m_patterns[0].m_cells[2 * 7] = cell(255, 255, 12, 2);
+    auto music = load(writeMusic(tune));
     FMusicPlayerState& state = play(music);
     Events events;
     state.m_patternListeners.insert({&Events::pattern, &events});
@@ -148,9 +148,9 @@ TEST_F(Music, EffectsChangeTheClockJumpOnceAndSkipWhatTheyCannotApply) {
 TEST_F(Music, MalformedFilesRaiseTheSizeChecksAndPlaybackChecks) {
     const auto good = writeMusic(song(1));
     auto with = [&](auto change) {
-        MusicSongSpec spec = song(1);
-        change(spec);
-        return error(writeMusic(spec));
+        MusicSongSpec tune = song(1);
+        change(tune);
+        return error(writeMusic(tune));
     };
     auto oneMore = good;
     oneMore.push_back(0);
@@ -185,11 +185,11 @@ TEST_F(Music, MalformedFilesRaiseTheSizeChecksAndPlaybackChecks) {
 }
 
 TEST_F(Music, InstrumentsSharingASampleIdShareItsAsset) {
-    MusicSongSpec spec = song(1);
-    spec.m_instruments.push_back(spec.m_instruments[0]);
-    spec.m_instruments.push_back(spec.m_instruments[0]);
-    spec.m_instruments[2].m_samples[0].m_id = 2;
-    auto music = load(writeMusic(spec));
+    MusicSongSpec tune = song(1);
+    tune.m_instruments.push_back(tune.m_instruments[0]);
+    tune.m_instruments.push_back(tune.m_instruments[0]);
+    tune.m_instruments[2].m_samples[0].m_id = 2;
+    auto music = load(writeMusic(tune));
     const FMusicSong& loaded = *music->song();
     EXPECT_EQ(loaded.m_instruments[0].m_samples[0].m_sound, loaded.m_instruments[1].m_samples[0].m_sound);
     EXPECT_FALSE(loaded.m_instruments[0].m_samples[0].m_sound == loaded.m_instruments[2].m_samples[0].m_sound);
