@@ -41,7 +41,11 @@ protected:
             m_director.update(10);
         }
     }
-    int level() { return at(static_cast<std::int32_t>(m_frame % FAudioPlatformWindows::k_frames) - 1).first; }
+    // The last frame rendered (the buffer is a loop: frame 0 follows its last frame).
+    int level() {
+        const auto frames = static_cast<std::uint64_t>(FAudioPlatformWindows::k_frames);
+        return at(static_cast<std::int32_t>((m_frame + frames - 1) % frames)).first;
+    }
 
     static void countHook(int* count) { ++*count; }
     SoundDirector::Hook* hook(int& count) { return makeFunctionDelegate(&count, &Director::countHook); }

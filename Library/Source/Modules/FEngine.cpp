@@ -40,9 +40,11 @@ FEngine::FEngine() {
         F_RAISE(19, "DuplicateHandle (" << GetLastError() << ")");
     }
     m_modules.reserve(k_reservedModules);
+    publishTable();
 }
 
 FEngine::~FEngine() {
+    withdrawTable();
     if (m_mainThread) CloseHandle(m_mainThread);
 }
 

@@ -6,10 +6,13 @@ std::atomic<FEngineServices*> FEngineServices::s_instance{nullptr};
 
 FEngineServices::FEngineServices() {
     for (auto& slot : m_services) slot.store(nullptr, std::memory_order_relaxed);
-    s_instance.store(this, std::memory_order_release);
 }
 
-FEngineServices::~FEngineServices() {
+FEngineServices::~FEngineServices() { withdrawTable(); }
+
+void FEngineServices::publishTable() { s_instance.store(this, std::memory_order_release); }
+
+void FEngineServices::withdrawTable() {
     FEngineServices* self = this;
     s_instance.compare_exchange_strong(self, nullptr, std::memory_order_acq_rel);
 }

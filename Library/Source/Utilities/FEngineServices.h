@@ -77,9 +77,13 @@ public:
     }
 
 protected:
-    // Main thread. Publishes the table as the process-wide one; only one exists at a time.
+    // Main thread. The table becomes the process-wide one (only one exists at a time) when the
+    // object that derives from it is whole and calls publishTable, and stops being it at
+    // withdrawTable (also done by the destructor), so no thread reads a half-built engine.
     FEngineServices();
     ~FEngineServices();
+    void publishTable();
+    void withdrawTable();
     FEngineServices(const FEngineServices&) = delete;
     FEngineServices& operator=(const FEngineServices&) = delete;
 
