@@ -2,11 +2,27 @@
 
 #include "Graph/FScreen.h"
 
-#include <cmath>
+#include "Utilities/FSyncWindows.h"
 
-SliderWidget::SliderWidget(FButtonWidget* thumb, FSceneObject2D* track, FSceneObject2D* knob)
+#include <cmath>
+#include <map>
+
+namespace {
+
+// Which slider each thumb's listeners lead to: a slider gives the listeners back only while they
+// are still its own (a rebuilt panel's slider may have taken them over first).
+FMutexWindows g_thumbLock;
+std::map<const FButtonWidget*, const SliderWidget*> g_thumbOwners;
+
+}  // namespace
+
+SliderWidget::SliderWidget(const FButtonWidgetRef& thumb, FSceneObject2D* track, FSceneObject2D* knob)
     : m_thumb(thumb), m_track(track), m_knob(knob) {
     if (m_thumb) {
+        {
+            FScopedLock guard(g_thumbLock);
+            g_thumbOwners[m_thumb.get()] = this;
+        }
         FSceneObject2D::PointerButtonListener* down = makeFunctionDelegate(this, &SliderWidget::thumbDown);
         FSceneObject2D::PointerListener* move = makeFunctionDelegate(this, &SliderWidget::thumbMove);
         FSceneObject2D::PointerButtonListener* up = makeFunctionDelegate(this, &SliderWidget::thumbUp);
@@ -22,7 +38,14 @@ SliderWidget::SliderWidget(FButtonWidget* thumb, FSceneObject2D* track, FSceneOb
 
 SliderWidget::~SliderWidget() {
     // The thumb belongs to the screen and may outlive the slider: it must not call into it.
+    bool ownsListeners = false;
     if (m_thumb) {
+        FScopedLock guard(g_thumbLock);
+        const auto found = g_thumbOwners.find(m_thumb.get());
+        ownsListeners = found != g_thumbOwners.end() && found->second == this;
+        if (ownsListeners) g_thumbOwners.erase(found);
+    }
+    if (ownsListeners) {
         m_thumb->setPointerDownListener(nullptr);
         m_thumb->setPointerMoveListener(nullptr);
         m_thumb->setPointerUpListener(nullptr);
@@ -41,7 +64,7 @@ void SliderWidget::setValue(std::int32_t value) {
 }
 
 void SliderWidget::refresh() {
-    FSceneObject2D* mover = m_knob ? m_knob : m_thumb;
+    FSceneObject2D* mover = m_knob ? m_knob : m_thumb.get();
     const FRect rect = getRect();
     const std::int32_t steps = m_maximum + 1;
     if (mover) {

@@ -17,9 +17,10 @@ class SliderWidget : public FImageWidget {
 public:
     using ChangeDelegate = FDelegate<void(std::int32_t value)>;
 
-    // The thumb and the track belong to the screen; the knob (may be null) holds the thumb and is
-    // what moves when there is one.
-    SliderWidget(FButtonWidget* thumb, FSceneObject2D* track, FSceneObject2D* knob);
+    // The thumb and the track belong to the screen (the slider keeps the thumb alive while its
+    // listeners lead here); the knob (may be null) holds the thumb and is what moves when there
+    // is one. A newer slider on the same thumb takes its listeners over.
+    SliderWidget(const FButtonWidgetRef& thumb, FSceneObject2D* track, FSceneObject2D* knob);
     ~SliderWidget() override;
 
     // Clamps to 0..maximum; a change calls the change delegate with the clamped value. The
@@ -58,7 +59,7 @@ private:
     std::int32_t m_value = 0;
     bool m_dragging = false;
     std::int32_t m_trackWidth = 0;
-    FButtonWidget* m_thumb;
+    FButtonWidgetRef m_thumb;
     FSceneObject2D* m_track;
     ChangeDelegate* m_onChange = nullptr;
     FSceneObject2D* m_knob;

@@ -13,7 +13,7 @@ FSharedPtr<To> shareAs(const FSharedPtr<From>& handle) {
     From* object = handle.get();
     if (!object) return {};
     To* typed;
-    if constexpr (std::is_base_of_v<To, From>)
+    if constexpr (std::is_void_v<To> || std::is_base_of_v<To, From>)
         typed = object;
     else
         typed = dynamic_cast<To*>(object);

@@ -150,7 +150,7 @@ void InteractiveScreen::buildOptionsPanel() {
         knob->bringToFrontOnOwnerThread();
 
         FSharedPtr<SliderWidget> slider =
-            makeSharedPtr<SliderWidget>(thumb.get(), optionsKeyed(spec.track), static_cast<FSceneObject2D*>(knob.get()));
+            makeSharedPtr<SliderWidget>(thumb, optionsKeyed(spec.track), static_cast<FSceneObject2D*>(knob.get()));
         panel->addChild(shareAs<FSceneObject2D>(slider));
         if (const FSceneObject2D* area = optionsKeyed(spec.area)) {
             const FRect rect = area->getRect();
