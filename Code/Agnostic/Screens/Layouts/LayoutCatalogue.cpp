@@ -265,9 +265,10 @@ ObjectKind FolderCatalogue::kindOf(std::int32_t id) const {
 }
 
 std::uint32_t FolderCatalogue::widgetHash(std::int32_t keyedIndex) const {
-  if (keyedIndex < buttonCount()) return k_hashButton;
+  // A listed type wins over the button default: a check box is one of the buttons.
   for (const KeyedWidget& w : widgets)
     if (w.index == keyedIndex) return w.typeHash;
+  if (keyedIndex < buttonCount()) return k_hashButton;
   return defaultWidget;
 }
 
