@@ -6,6 +6,7 @@
 #include "Agnostic/ParamsTable.h"
 #include "Library/Modules/FApplicationModuleTesting.h"
 #include "Library/Modules/GraphServiceStub.h"
+#include "Library/Modules/PlatformModuleTesting.h"
 #include "Modules/FFileModule.h"
 #include "Support/EngineError.h"
 #include "Support/NullAudio.h"
@@ -203,6 +204,34 @@ TEST_F(GMRApplicationEvents, LosingTheWindowDuringTheShowPausesTheShowNotTheMast
     EXPECT_EQ(events(), (Events{"s3 resume@app", "s3 resume@app"}));
 }
 
+TEST_F(GMRApplicationEvents, ActivationMessagesOfTheWindowPauseAndResume) {
+    platformtest::GraphicsStandIn graphics;
+    FPlatformSpecificModuleWindows platform;
+    const HWND window = CreateWindowExA(0, k_windowClassName, "Glintmoor", WS_CAPTION, 0, 0, 320, 240, nullptr,
+                                        nullptr, nullptr, &platform);
+    ASSERT_NE(window, nullptr);
+    graphics.m_window = window;
+    showSettled(0);
+    const auto send = [&](UINT message, WPARAM wParam) {
+        SendMessageA(window, message, wParam, 0);
+        runJobs();
+        return events();
+    };
+    EXPECT_EQ(send(WM_ACTIVATE, WA_INACTIVE), Events{"voice 0 pause"});
+    EXPECT_EQ(send(WM_ACTIVATE, WA_CLICKACTIVE), (Events{"s0 activated@app", "voice 0 resume"}));
+    EXPECT_EQ(send(WM_SIZE, SIZE_MINIMIZED), (Events{"s0 pause@app", "voice 0 pause"}));
+    EXPECT_EQ(send(WM_SIZE, SIZE_RESTORED), (Events{"s0 resume@app", "voice 0 resume"}));
+    graphics.m_fullScreen = true;
+    EXPECT_EQ(send(WM_ACTIVATE, WA_INACTIVE), (Events{"s0 pause@app", "voice 0 pause"}));
+    EXPECT_EQ(send(WM_ACTIVATE, WA_ACTIVE), (Events{"s0 resume@app", "voice 0 resume"}));
+    // Closing the window asks the application, which quits.
+    SendMessageA(window, WM_CLOSE, 0, 0);
+    runJobs();
+    EXPECT_TRUE(m_module.isQuitting());
+    EXPECT_TRUE(IsWindow(window));
+    DestroyWindow(window);
+}
+
 TEST_F(GMRApplicationEvents, EveryScreenSwitchStartsWithAnEmptyPauseList) {
     showSettled(5);
     FGraphSceneObjectBase object;
@@ -210,14 +239,6 @@ TEST_F(GMRApplicationEvents, EveryScreenSwitchStartsWithAnEmptyPauseList) {
     EXPECT_EQ(m_module.pauseList().size(), 4u);
     showSettled(3);
     EXPECT_TRUE(m_module.pauseList().empty());
-}
-
-TEST_F(GMRApplicationEvents, ClosingTheWindowAsksTheProgramToQuit) {
-    showSettled(0);
-    m_module.applicationService().closeRequest();
-    runJobs();
-    EXPECT_TRUE(m_module.isQuitting());
-    EXPECT_TRUE(m_mainLoop.quitAsked());
 }
 
 namespace {
