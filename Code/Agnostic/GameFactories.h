@@ -11,6 +11,7 @@
 #include "Graph/FWidgetFactory.h"
 #include "Images/FAsset.h"
 #include "Modules/FScreenModule.h"
+#include "Agnostic/Widgets/InteractiveWidgets.h"
 
 #include <cstdint>
 
@@ -39,12 +40,12 @@ public:
     // Type hashes of the game's widgets, as screen files store them (the engine's own are in
     // Graph/FWidgetFactory.h).
     static constexpr std::uint32_t k_stageScene = 227537438u;
-    static constexpr std::uint32_t k_menuList = 1021611144u;
+    static constexpr std::uint32_t k_menuList = k_typeHashMenuList;
     static constexpr std::uint32_t k_keyboard = 1255776726u;
-    static constexpr std::uint32_t k_credits = 1428959861u;
+    static constexpr std::uint32_t k_credits = k_typeHashCredits;
     static constexpr std::uint32_t k_menuAvatarScene = 1649306070u;
     static constexpr std::uint32_t k_bigBoard = 3116256800u;
-    static constexpr std::uint32_t k_checkBox = 3745524827u;
+    static constexpr std::uint32_t k_checkBox = k_typeHashCheckBox;
 
     // Adds the game's widget types to the engine's.
     static void registerTypes(FWidgetFactory& factory);
