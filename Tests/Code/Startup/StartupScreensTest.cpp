@@ -1,0 +1,110 @@
+// The start-up screens on the real pack, driven by the headless harness with a stepped clock:
+// the timings of the notice, the logos, the movies and the loading screen's hand-over.
+#include "Agnostic/Screens/Startup/LoadingScreen.h"
+#include "Agnostic/Screens/Startup/MovieScreens.h"
+#include "Agnostic/Screens/Startup/StartupScreen.h"
+#include "Agnostic/Screens/Startup/TimedScreens.h"
+#include "Support/Engine/ScreenHarness.h"
+#include "Code/Startup/StartupTesting.h"
+
+#include <gtest/gtest.h>
+
+using namespace startup;
+using screenharness::ScreenHarness;
+
+namespace startuptest {
+namespace {
+
+class StartupScreens : public StartupTest {};
+
+TEST_F(StartupScreens, KeysMatchPairsTheEquivalentCodesBothWays) {
+    const struct {
+        std::int32_t a, b;
+        bool same;
+    } cases[] = {{19, 19, true}, {4, 17, true}, {17, 4, true}, {6, 8, true}, {8, 6, true}, {5, 18, true},
+                 {18, 5, true},  {8, 19, false}, {6, 19, false}, {4, 18, false}, {0, 19, false}};
+    for (const auto& c : cases) EXPECT_EQ(keysMatch(c.a, c.b), c.same) << c.a << " " << c.b;
+}
+
+TEST_F(StartupScreens, TheNoticeAsksForTheOpeningMovieAfterTenSeconds) {
+    table().remove(k_openingMovieScreen);
+    harness().request(k_noticeScreen);
+    harness().run(9990, 10);
+    EXPECT_EQ(harness().requests(k_openingMovieScreen), 0);
+    harness().run(10, 10);
+    EXPECT_EQ(harness().requestedAt(k_openingMovieScreen) - harness().shownAt(k_noticeScreen), 10000);
+}
+
+// A release at a time after the notice came up: what it leads to, and when the movie starts.
+TEST_F(StartupScreens, TheNoticeTakesOnlyTheAcceptCodeAndOnlyAfterThreeSeconds) {
+    const struct {
+        std::uint32_t releaseAt;
+        std::int32_t code;
+        std::int64_t movieAt;
+    } cases[] = {
+        {1000, 19, 10000},  // too early: ignored, the delay runs out
+        {3000, 19, 10000},  // exactly 3 s: still 7000 ms left, not below
+        {3010, 19, 3010},   // accepted at once
+        {5000, 8, 10000},   // the left button is not the accept code
+        {5000, 6, 10000},   // nor its equivalent
+    };
+    table().remove(k_openingMovieScreen);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "release of " << c.code << " at " << c.releaseAt);
+        rebuild();
+        harness().request(k_noticeScreen);
+        const std::int64_t shown = harness().shownAt(k_noticeScreen);
+        harness().run(c.releaseAt, 10);
+        harness().pointerUp(0, c.code, {400, 300});
+        harness().run(10000 - c.releaseAt, 10);
+        EXPECT_EQ(harness().requestedAt(k_openingMovieScreen) - shown, c.movieAt);
+    }
+}
+
+TEST_F(StartupScreens, TheTimeoutGoesBackToTheNoticeAfterAMinuteOrAtTheFirstRelease) {
+    table().remove(k_noticeScreen);
+    harness().request(k_timeoutScreen);
+    harness().run(59990, 10);
+    EXPECT_EQ(harness().requests(k_noticeScreen), 0);
+    harness().run(10, 10);
+    EXPECT_EQ(harness().requestedAt(k_noticeScreen) - harness().shownAt(k_timeoutScreen), 60000);
+
+    rebuild();
+    harness().request(k_timeoutScreen);
+    harness().run(1000, 10);
+    harness().pointerUp(0, 9, {10, 10});
+    harness().pointerUp(0, 8, {10, 10});  // accepted once: the second release asks for nothing
+    EXPECT_EQ(harness().requestedAt(k_noticeScreen) - harness().shownAt(k_timeoutScreen), 1000);
+    EXPECT_EQ(harness().requests(k_noticeScreen), 1);
+}
+
+TEST_F(StartupScreens, TheLogoSequenceRequestsTheIntroMovieOnceAfterItsFourSteps) {
+    table().remove(k_introMovieScreen);
+    harness().request(k_logoScreen);
+    const std::int64_t shown = harness().shownAt(k_logoScreen);
+    harness().run(6000, 10);
+    // 700 + 500 + 2500 + 500 ms; each of the two fades ends its group one frame later.
+    EXPECT_EQ(harness().requestedAt(k_introMovieScreen) - shown, 4200 + 2 * 10);
+    EXPECT_EQ(harness().requests(k_introMovieScreen), 1);
+}
+
+TEST_F(StartupScreens, TheLoadingScreenRequestsTheStoredIdOncePerVisit) {
+    setNextScreenId(k_logoScreen);
+    harness().request(k_loadingScreen);
+    harness().step(1);
+    EXPECT_EQ(harness().currentId(), k_logoScreen);
+
+    // Without a screen for the stored id the loading screen stays and asks only once.
+    setNextScreenId(k_mainMenuScreen);
+    harness().request(k_loadingScreen);
+    harness().run(2000, 17);
+    EXPECT_EQ(harness().currentId(), k_loadingScreen);
+    EXPECT_EQ(harness().requests(k_mainMenuScreen), 1);
+    harness().request(k_logoScreen);
+    harness().request(k_loadingScreen);
+    harness().run(500, 17);
+    EXPECT_EQ(harness().requests(k_mainMenuScreen), 2);
+}
+
+}  // namespace
+}  // namespace startuptest
