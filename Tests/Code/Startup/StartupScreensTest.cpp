@@ -17,15 +17,6 @@ namespace {
 
 class StartupScreens : public StartupTest {};
 
-TEST_F(StartupScreens, KeysMatchPairsTheEquivalentCodesBothWays) {
-    const struct {
-        std::int32_t a, b;
-        bool same;
-    } cases[] = {{19, 19, true}, {4, 17, true}, {17, 4, true}, {6, 8, true}, {8, 6, true}, {5, 18, true},
-                 {18, 5, true},  {8, 19, false}, {6, 19, false}, {4, 18, false}, {0, 19, false}};
-    for (const auto& c : cases) EXPECT_EQ(keysMatch(c.a, c.b), c.same) << c.a << " " << c.b;
-}
-
 TEST_F(StartupScreens, TheNoticeAsksForTheOpeningMovieAfterTenSeconds) {
     table().remove(k_openingMovieScreen);
     harness().request(k_noticeScreen);
@@ -63,19 +54,23 @@ TEST_F(StartupScreens, TheNoticeTakesOnlyTheAcceptCodeAndOnlyAfterThreeSeconds) 
 
 TEST_F(StartupScreens, TheTimeoutGoesBackToTheNoticeAfterAMinuteOrAtTheFirstRelease) {
     table().remove(k_noticeScreen);
+    harness().step();  // past the start-up's own request of the notice
     harness().request(k_timeoutScreen);
+    const std::int64_t shown = harness().shownAt(k_timeoutScreen);
     harness().run(59990, 10);
-    EXPECT_EQ(harness().requests(k_noticeScreen), 0);
+    EXPECT_EQ(harness().requests(k_noticeScreen, shown), 0);
     harness().run(10, 10);
-    EXPECT_EQ(harness().requestedAt(k_noticeScreen) - harness().shownAt(k_timeoutScreen), 60000);
+    EXPECT_EQ(harness().requestedAt(k_noticeScreen, shown) - shown, 60000);
 
     rebuild();
+    harness().step();
     harness().request(k_timeoutScreen);
+    const std::int64_t again = harness().shownAt(k_timeoutScreen);
     harness().run(1000, 10);
-    harness().pointerUp(0, 9, {10, 10});
+    harness().pointerUp(0, 19, {10, 10});
     harness().pointerUp(0, 8, {10, 10});  // accepted once: the second release asks for nothing
-    EXPECT_EQ(harness().requestedAt(k_noticeScreen) - harness().shownAt(k_timeoutScreen), 1000);
-    EXPECT_EQ(harness().requests(k_noticeScreen), 1);
+    EXPECT_EQ(harness().requestedAt(k_noticeScreen, again) - again, 1000);
+    EXPECT_EQ(harness().requests(k_noticeScreen, again), 1);
 }
 
 TEST_F(StartupScreens, TheLogoSequenceRequestsTheIntroMovieOnceAfterItsFourSteps) {

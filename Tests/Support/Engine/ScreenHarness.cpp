@@ -1,7 +1,7 @@
 #include "Support/Engine/ScreenHarness.h"
 
+#include "Agnostic/GMRApplication.h"
 #include "Audio/FMusicAsset.h"
-#include "Audio/FSoundAsset.h"
 #include "Audio/FSoundLoader.h"
 #include "Graph/FInputService.h"
 #include "Modules/FAssetLoader.h"
@@ -104,13 +104,13 @@ void mountPack(const std::filesystem::path& packFolder) {
 }
 
 // The application module the harness runs unless told otherwise: it counts the screens asked for.
-class CountingApplication final : public FApplicationModule {
+class CountingApplication final : public GMRApplication {
 public:
     CountingApplication(FScreenFactory* screens, std::vector<Shown>& requests)
-        : FApplicationModule(screens, true), m_requests(requests) {}
+        : GMRApplication(screens, true), m_requests(requests) {}
     void setScreen(std::int32_t id) override {
         m_requests.push_back({id, clockNow()});
-        FApplicationModule::setScreen(id);
+        GMRApplication::setScreen(id);
     }
 
 private:
@@ -168,9 +168,6 @@ ScreenHarness::ScreenHarness(FScreenFactory& screens, Options options)
     m.random.start();
     m.random.startComplete();
     m.files.start();
-    // The game's asset kinds of the screen files beside the engine's.
-    m.screens.service().assetFactory().registerType(2, &FAssetFactory::make<FMusicAsset>);
-    m.screens.service().assetFactory().registerType(4, &FAssetFactory::make<FSoundAsset>);
     if (!options.packFolder.empty()) m.screens.start();
     m_application = options.makeApplication ? options.makeApplication(&screens)
                                             : std::make_unique<CountingApplication>(&screens, m_requests);
@@ -286,13 +283,14 @@ d3d9testing::Picture ScreenHarness::picture() {
 
 bool ScreenHarness::savePicture(const std::filesystem::path& path) { return d3d9test::writePng(path, picture()); }
 
-int ScreenHarness::requests(std::int32_t id) const {
-    return static_cast<int>(std::count_if(m_requests.begin(), m_requests.end(), [id](const Shown& r) { return r.id == id; }));
+int ScreenHarness::requests(std::int32_t id, std::int64_t sinceMs) const {
+    return static_cast<int>(std::count_if(m_requests.begin(), m_requests.end(),
+                                          [&](const Shown& r) { return r.id == id && r.atMs >= sinceMs; }));
 }
 
-std::int64_t ScreenHarness::requestedAt(std::int32_t id) const {
+std::int64_t ScreenHarness::requestedAt(std::int32_t id, std::int64_t sinceMs) const {
     for (const Shown& r : m_requests)
-        if (r.id == id) return r.atMs;
+        if (r.id == id && r.atMs >= sinceMs) return r.atMs;
     return -1;
 }
 

@@ -1,6 +1,6 @@
 // The headless screen harness: the real engine modules that screens use (files and the content
 // pack, the screen module and its asset loaders, the software Direct3D 9 device, input, random
-// numbers) with an application module whose turns, frames and clock the test advances. Nothing
+// numbers) with the game's application object, whose turns, frames and clock the test advances. Nothing
 // sleeps and nothing reads wall time: one step moves the clock on, draws (or only updates) one
 // frame, then runs one application turn and the jobs it posted. The test thread plays both the
 // main thread and the application thread; the flush hand-shake drains on it at once.
@@ -41,7 +41,7 @@ struct Options {
     // scene and picture() draws a frame when asked.
     bool drawEveryStep = false;
     // Builds the application module (inline, driven by the harness) over the screen factory;
-    // unset: a plain FApplicationModule.
+    // unset: the game's application object (its start-up shows screen 0), counting requests.
     std::function<std::unique_ptr<FApplicationModule>(FScreenFactory*)> makeApplication;
     // The clock's time at the start.
     std::uint32_t startMs = 1000;
@@ -88,11 +88,11 @@ public:
     std::vector<std::int32_t> shownIds() const;
     // The time of the last switch to `id`; -1 when it was never shown.
     std::int64_t shownAt(std::int32_t id) const;
-    // How often game code asked for the screen `id` (counted by the harness's own application
-    // module only).
-    int requests(std::int32_t id) const;
-    // The clock time of the first request for `id`; -1 when it was never asked for.
-    std::int64_t requestedAt(std::int32_t id) const;
+    // How often game code asked for the screen `id` from the clock time `sinceMs` on (counted by
+    // the harness's own application object only).
+    int requests(std::int32_t id, std::int64_t sinceMs = 0) const;
+    // The clock time of the first request for `id` from `sinceMs` on; -1 when there was none.
+    std::int64_t requestedAt(std::int32_t id, std::int64_t sinceMs = 0) const;
     FApplicationModule& application() { return *m_application; }
     // How many frames were updated so far.
     std::uint64_t frames() const { return m_frames; }

@@ -8,27 +8,26 @@
 #include "Graph/FEffect2D.h"
 #include "Images/FAsset.h"
 #include "Modules/FApplicationModule.h"
+#include "Agnostic/ScreenFactory.h"
 #include "Agnostic/Screens/Layouts/ScreenFolderService.h"
 #include "Utilities/FDelegate.h"
+#include "Utilities/FKeysMatch.h"
 #include "Utilities/FSharedPtr.h"
 
 #include <cstdint>
 
 namespace startup {
 
-// The game's screen ids.
-enum ScreenId : std::int32_t {
-    k_noticeScreen = 0,
-    k_timeoutScreen = 1,
-    k_logoScreen = 2,
-    k_gameScreen = 3,
-    k_loadingScreen = 4,
-    k_mainMenuScreen = 5,
-    k_showIntroScreen = 6,
-    k_titleScreen = 7,
-    k_openingMovieScreen = 8,
-    k_introMovieScreen = 900,
-};
+// The game's screen ids (the screen factory's).
+constexpr std::int32_t k_noticeScreen = ScreenFactory::k_notice;
+constexpr std::int32_t k_timeoutScreen = ScreenFactory::k_timeout;
+constexpr std::int32_t k_logoScreen = ScreenFactory::k_logos;
+constexpr std::int32_t k_gameScreen = ScreenFactory::k_game;
+constexpr std::int32_t k_loadingScreen = ScreenFactory::k_loading;
+constexpr std::int32_t k_mainMenuScreen = ScreenFactory::k_mainMenu;
+constexpr std::int32_t k_titleScreen = ScreenFactory::k_title;
+constexpr std::int32_t k_openingMovieScreen = ScreenFactory::k_openingMovie;
+constexpr std::int32_t k_introMovieScreen = ScreenFactory::k_introMovie;
 
 // The logical screen the full-screen pictures cover.
 constexpr std::int32_t k_screenWidth = 800;
@@ -38,7 +37,8 @@ constexpr std::int32_t k_screenHeight = 600;
 // first use); nothing without an application.
 void requestScreen(std::int32_t id);
 
-// The id the loading screen asks for on its first update. Any thread.
+// The id the loading screen asks for on its first update (the application's next-screen id;
+// -1 without an application).
 std::int32_t nextScreenId();
 void setNextScreenId(std::int32_t id);
 
@@ -48,9 +48,6 @@ void handOverThroughLoading(std::int32_t nextId);
 // The log line a start-up screen writes when it is activated ("start-up screen <id> up"); the
 // screenshot script waits for it.
 void logScreenUp(std::int32_t id);
-
-// Two input codes mean the same press: equal, or one of the pairs (4, 17), (6, 8), (5, 18).
-bool keysMatch(std::int32_t a, std::int32_t b);
 
 using EndHandler = FSharedPtr<FDelegate<void()>>;
 
