@@ -1,5 +1,7 @@
 #include "Agnostic/GameFactories.h"
 
+#include "Agnostic/Widgets/InteractiveWidgets.h"
+
 #include "Audio/FMusicAsset.h"
 #include "Audio/FSoundAsset.h"
 
@@ -18,9 +20,10 @@ FAssetRef SceneObjectFactory::create(std::int16_t kind) {
     return factory->create(kind);
 }
 
-void WidgetFactory::registerTypes(FWidgetFactory&) {
-    // The stage, the menu list, the keyboard, the credits, the avatar preview, the big board and
-    // the check box register here as their classes join the game.
+void WidgetFactory::registerTypes(FWidgetFactory& factory) {
+    // The check box, the credits and the menu list; the stage, the keyboard, the avatar preview
+    // and the big board register here as their classes join the game.
+    registerInteractiveWidgets(factory);
 }
 
 FSceneObject2DRef WidgetFactory::create(std::uint32_t typeHash, FSceneGroup2D* parent) {

@@ -4,6 +4,8 @@
 #include "Agnostic/Screens/Startup/MovieScreens.h"
 #include "Agnostic/Screens/Startup/StartupScreen.h"
 #include "Agnostic/Screens/Startup/TimedScreens.h"
+#include "Agnostic/Screens/Startup/TitleScreen.h"
+#include "Graph/FButtonWidget.h"
 #include "Support/Engine/ScreenHarness.h"
 #include "Code/Startup/StartupTesting.h"
 
@@ -99,6 +101,56 @@ TEST_F(StartupScreens, TheLoadingScreenRequestsTheStoredIdOncePerVisit) {
     harness().request(k_loadingScreen);
     harness().run(500, 17);
     EXPECT_EQ(harness().requests(k_mainMenuScreen), 2);
+}
+
+TEST_F(StartupScreens, TheTitleHandsOverToTheMainMenuTenTurnsAndThreeSecondsAfterItCameUp) {
+    table().remove(k_loadingScreen);
+    harness().step();
+    harness().request(k_titleScreen);
+    const std::int64_t shown = harness().shownAt(k_titleScreen);
+    harness().run(5000, 10);
+    EXPECT_EQ(harness().requestedAt(k_loadingScreen, shown) - shown, 10 * 10 + 3000);
+    EXPECT_EQ(harness().requests(k_loadingScreen, shown), 1);
+    EXPECT_EQ(nextScreenId(), k_mainMenuScreen);
+}
+
+TEST_F(StartupScreens, APopupHoldsTheTitleAndClosingAConfirmationStartsTheCountAgain) {
+    table().remove(k_loadingScreen);
+    harness().step();
+    harness().request(k_titleScreen);
+    auto& title = dynamic_cast<TitleScreen&>(*table().lastBuilt(k_titleScreen));
+    harness().run(50, 10);
+    title.pushMessage(makeSharedString(u"Ready?"), PopupMessage::k_oneButton, true, nullptr,
+                      InteractiveScreen::k_kindConfirmation);
+    harness().run(10000, 10);
+    EXPECT_EQ(harness().requests(k_loadingScreen, 2), 0);  // held while the message waits
+
+    // A click on the message's button reaches it, though presses do not skip the title.
+    const FRect button = title.firstButton()->getRect();
+    const FPoint centre{(button.left + button.right) / 2, (button.top + button.bottom) / 2};
+    const FPoint absolute = title.firstButton()->getParent()->convertFrom(centre, nullptr);
+    harness().pointerDown(0, 8, absolute);
+    harness().pointerUp(0, 8, absolute);
+    ASSERT_EQ(title.frontMessageKind(), 0);
+    const std::int64_t closed = harness().now();
+    harness().run(5000, 10);
+    EXPECT_EQ(harness().requestedAt(k_loadingScreen, closed) - closed, 10 * 10 + 3000);
+}
+
+TEST_F(StartupScreens, PressesAndKeysDoNotSkipTheTitle) {
+    table().remove(k_loadingScreen);
+    harness().step();
+    harness().request(k_titleScreen);
+    const std::int64_t shown = harness().shownAt(k_titleScreen);
+    harness().run(100, 10);
+    harness().pointerDown(0, 8, {400, 300});
+    harness().pointerUp(0, 8, {400, 300});
+    harness().keyDown(0xE001);
+    harness().keyDown(u' ');
+    harness().run(2900, 10);
+    EXPECT_EQ(harness().requests(k_loadingScreen, shown), 0);
+    harness().run(100, 10);
+    EXPECT_EQ(harness().requestedAt(k_loadingScreen, shown) - shown, 10 * 10 + 3000);
 }
 
 }  // namespace

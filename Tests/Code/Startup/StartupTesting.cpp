@@ -2,6 +2,7 @@
 
 #include "Agnostic/Screens/Startup/LoadingScreen.h"
 #include "Agnostic/Screens/Startup/TimedScreens.h"
+#include "Agnostic/Screens/Startup/TitleScreen.h"
 #include "Graph/FButtonWidget.h"
 #include "Graph/FScreenObjectTable.h"
 #include "Modules/FScreenModule.h"
@@ -54,6 +55,7 @@ StartupTable::StartupTable() {
               {k_timeoutScreen, row<TimeoutScreen>()},
               {k_logoScreen, row<LogoScreen>()},
               {k_loadingScreen, row<LoadingScreen>()},
+              {k_titleScreen, row<TitleScreen>()},
               {k_openingMovieScreen, row<OpeningMovieScreen>()},
               {k_introMovieScreen, row<IntroMovieScreen>()}};
 }

@@ -82,7 +82,7 @@ void OpeningMovieScreen::finish() {
 // --- Intro movie (asset folder 16, own empty folder 900) ---
 
 IntroMovieScreen::IntroMovieScreen() {
-    m_ownFolder.load(this, k_introOwnFolder, 0, layouts::screenFolders().screenLanguage());
+    m_ownFolder.load(nullptr, k_introOwnFolder, 0, layouts::screenFolders().screenLanguage());
     m_playback = std::make_unique<MoviePlayback>(*this, idHandle(0), idHandle(1));
     m_playback->setEndDelayHandler(postedEndHandler(this, &IntroMovieScreen::finish));
 }
