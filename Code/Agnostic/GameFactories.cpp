@@ -1,5 +1,7 @@
 #include "Agnostic/GameFactories.h"
 
+#include "Agnostic/Widgets/InteractiveWidgets.h"
+
 #include "Audio/FMusicAsset.h"
 #include "Audio/FSoundAsset.h"
 
