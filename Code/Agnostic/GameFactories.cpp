@@ -1,7 +1,5 @@
 #include "Agnostic/GameFactories.h"
 
-#include "Agnostic/Widgets/InteractiveWidgets.h"
-
 #include "Audio/FMusicAsset.h"
 #include "Audio/FSoundAsset.h"
 
