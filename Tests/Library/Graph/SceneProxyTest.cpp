@@ -195,6 +195,21 @@ TEST(SceneProxy, HitTestsReadThePixelsWhateverTheTarget) {
     EXPECT_TRUE(SceneProxy(FAssetRef()).usesPixelHitTest());
 }
 
+// A frame-sequence effect drives the proxy: the last frame -1 is the target's last, and each
+// frame it reaches is shown.
+TEST(SceneProxy, AFrameSequenceEffectStepsItsFrames) {
+    const auto target = makeSharedPtr<Animation>();
+    const auto proxy = makeSharedPtr<SceneProxy>(target);
+    FFrameSequenceEffect2D sequence;
+    sequence.setProxy(proxy.get());
+    sequence.start(5, -1, 500, false);
+    sequence.resume();
+    sequence.update(0, 600);
+    EXPECT_FALSE(sequence.isRunning());
+    EXPECT_EQ(proxy->currentFrame(), 9);
+    EXPECT_EQ(target->player().log, "show 0;play -1;show 5;show 6;show 7;show 8;show 9;");
+}
+
 // The two kinds of animation a screen shows through proxies.
 constexpr int k_width = 32;
 constexpr int k_height = 24;
