@@ -1,0 +1,163 @@
+// The generated layouts and asset sets over the engine's screen module and the content pack the
+// build writes: every class of the catalogue constructs from it, its buttons reach the screen's
+// overrides, its name maps find the pack's objects, and folders shared by screens stay loaded
+// until their last user goes.
+#include "Agnostic/Screens/Layouts/AssetSet.h"
+#include "Agnostic/Screens/Layouts/ModuleScreenFolders.h"
+#include "Agnostic/Screens/Layouts/ScreenLayouts.h"
+#include "Audio/FMusicAsset.h"
+#include "Audio/FSoundAsset.h"
+#include "Graph/FButtonWidget.h"
+#include "Graph/FTextWidget.h"
+#include "Modules/FAssetLoader.h"
+#include "Modules/FEngine.h"
+#include "Modules/FFileModule.h"
+#include "Modules/FFontAssetLoader.h"
+#include "Modules/FPngModule.h"
+#include "Modules/FScreenModule.h"
+#include "Modules/FThreadPoolModule.h"
+#include "Modules/FZLibModule.h"
+#include "Modules/FZipModule.h"
+#include "Support/TestEnvironment.h"
+#include "Utilities/FErrorReporter.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+
+using namespace layouts;
+
+namespace {
+
+// The modules a screen needs, with the build's content pack in the user's data folder (where the
+// screen module finds its archive under test).
+class PackLayouts : public testing::Test {
+protected:
+    PackLayouts() {
+        const auto data = std::filesystem::path(std::getenv("XDG_DATA_HOME")) / "Kavro/Glintmoor";
+        std::filesystem::create_directories(data);
+        const auto pack = std::filesystem::path(GLINTMOOR_PACK_DIR) / "Glintmoor_0.zip";
+        std::filesystem::copy_file(pack, data / pack.filename(), std::filesystem::copy_options::overwrite_existing);
+        // The game's own record kinds, as its object factory makes them.
+        m_screens.service().assetFactory().registerType(2, &FAssetFactory::make<FMusicAsset>);
+        m_screens.service().assetFactory().registerType(4, &FAssetFactory::make<FSoundAsset>);
+        m_screens.start();
+        m_previous = installScreenFolders(&m_folders);
+    }
+    ~PackLayouts() override {
+        installScreenFolders(m_previous);
+        FErrorReporter::instance().resetForTest();
+    }
+
+    ScreenObjectTable& table() { return *m_screens.service().getObjectTable(); }
+
+    testsupport::ScopedUserEnvironment m_user;
+    FEngine m_engine;
+    FThreadPoolModule m_pool;
+    FZLibModule m_zlib;
+    FZipModule m_zip;
+    FFileModule m_files;
+    FPngModule m_pngModule;
+    ImageAssetLoader m_png{ImageAssetLoader::k_png};
+    ImageAssetLoader m_jpeg{ImageAssetLoader::k_jpeg};
+    ImageAssetLoader m_j32{ImageAssetLoader::k_j32};
+    FontAssetLoader m_fonts;
+    AssetLoader m_data;
+    FScreenModule m_screens;
+    ModuleScreenFolders m_folders{&m_screens.service()};
+    ScreenFolderService* m_previous = nullptr;
+};
+
+class PopupScreen : public MessageBoxLayout {
+public:
+    void onPopupButton1Clicked(FButtonWidget* button) override { clicked = button; }
+    FButtonWidget* clicked = nullptr;
+    FButtonWidget& button(std::size_t i) const { return dynamic_cast<FButtonWidget&>(*m_layout.keyed.at(i)); }
+    const ObjectHandle& id(std::size_t i) const { return m_layout.ids.at(i); }
+};
+
+std::string textOf(const ObjectHandle& handle) { return static_cast<const FString*>(handle.get())->toUtf8(); }
+
+template <class T>
+void constructs() {
+    auto object = std::make_unique<T>();
+    EXPECT_TRUE(object);
+}
+
+}  // namespace
+
+TEST_F(PackLayouts, EveryLayoutAndEverySetOfTheCatalogueConstructsFromThePack) {
+    constructs<NoticeScreenLayout>();
+    constructs<TimeoutScreenLayout>();
+    constructs<LogoScreenLayout>();
+    constructs<LoadingScreenLayout>();
+    constructs<MessageBoxLayout>();
+    constructs<OpeningMovieLayout>();
+    constructs<AnswerAudioSet>();
+    constructs<QuestionAudioSet>();
+    constructs<SharedTextSet>();
+    constructs<ProfileMenuAssets>();
+    constructs<HeadIconSet>();
+    constructs<IntroMovieAssets>();
+    constructs<GameScreenAssets>();
+    constructs<ClothingIconSet>();
+    // Every folder was unloaded again: the table is empty.
+    EXPECT_TRUE(table().m_assets.empty());
+    EXPECT_TRUE(table().m_texts.empty());
+    EXPECT_TRUE(table().m_objects.empty());
+}
+
+TEST_F(PackLayouts, NameMapsFindThePacksObjects) {
+    const SharedTextSet texts;
+    EXPECT_EQ(textOf(texts.findBiography("Bio_Twins")), "Biography: Twins");
+    EXPECT_TRUE(texts.findBiography("Bio_Twins").holder() == texts.idHandle(79 - 59).holder());
+
+    const AnswerAudioSet answers;
+    const QuestionAudioSet questions;
+    EXPECT_EQ(answers.findAnswerClip("2"), std::optional<std::int16_t>(1553));
+    EXPECT_EQ(questions.findQuestionClip("2"), std::optional<std::int16_t>(5051));
+    for (const char* absent : {"7", "007", "0"}) EXPECT_FALSE(answers.findAnswerClip(absent)) << absent;
+
+    const HeadIconSet heads;
+    EXPECT_TRUE(heads.findHeadIcon("chf_head0001_nohatbald").holder() == heads.idHandle(0).holder());
+    EXPECT_TRUE(dynamic_cast<FImage*>(static_cast<FAsset*>(heads.idHandle(0).get())));
+}
+
+TEST_F(PackLayouts, AClickOnAGeneratedButtonReachesTheOverrideAndAnUnoverriddenOneDoesNothing) {
+    PopupScreen screen;
+    for (std::size_t i : {1u, 0u}) {
+        FButtonWidget& button = screen.button(i);
+        EXPECT_TRUE(button.skin());
+        ASSERT_TRUE(button.caption());
+        EXPECT_FALSE(button.caption()->toUtf8().empty());
+        const FRect rect = button.getRect();
+        const FPoint centre{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
+        screen.onPointerDown(0, 6, centre);
+        screen.onPointerUp(0, 6, centre);
+    }
+    // Button 1 calls onPopupButton1Clicked, which the screen overrides; button 0 the layout's own.
+    EXPECT_EQ(screen.clicked, &screen.button(1));
+}
+
+TEST_F(PackLayouts, TwoScreensSharingTheTextFolderSurviveTheDestructionOfOne) {
+    auto first = std::make_unique<PopupScreen>();
+    auto second = std::make_unique<LoadingScreenLayout>();
+    const ObjectHandle twins = second->findBiography("Bio_Twins");
+    first.reset();
+    EXPECT_TRUE(findScreenObjectById(table(), 79).text);
+    EXPECT_EQ(textOf(second->findBiography("Bio_Twins")), "Biography: Twins");
+    second.reset();
+    EXPECT_FALSE(findScreenObjectById(table(), 79));
+    // Our handle outlives the folder.
+    EXPECT_EQ(textOf(twins), "Biography: Twins");
+}
+
+TEST_F(PackLayouts, ALanguageReloadShowsTheNewTextsThroughTheSameHandles) {
+    PopupScreen screen;
+    const ObjectHandle title = screen.id(0);
+    EXPECT_EQ(textOf(title).rfind("Message Box", 0), 0u) << textOf(title);
+    screen.reloadScreenFiles(1);
+    EXPECT_EQ(textOf(title).rfind("[fr] Message Box", 0), 0u) << textOf(title);
+    EXPECT_EQ(textOf(screen.findBiography("Bio_Twins")), "[fr] Biography: Twins");
+}
