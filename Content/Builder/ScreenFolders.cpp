@@ -4,6 +4,7 @@
 #include "FontFiles.h"
 #include "GlyphAtlas.h"
 #include "LayoutCatalogue.h"
+#include "MediaFiles.h"
 #include "PackBuilder.h"
 #include "ScreenFileOutput.h"
 
@@ -369,8 +370,8 @@ FolderPlan planFolder(PackContext& context, FontCache& fontCache, const FolderCa
         if (!skinForButtons) skinForButtons = id;
         break;
       }
-      case ObjectKind::Sound: plan.assets.push_back({id, PlannedAssetKind::Sound, "", true}); break;
-      case ObjectKind::Video: plan.assets.push_back({id, PlannedAssetKind::Video, "", true}); break;
+      case ObjectKind::Sound: plan.assets.push_back({id, PlannedAssetKind::Sound, mediaEntry(entry.folder, id), true}); break;
+      case ObjectKind::Video: plan.assets.push_back({id, PlannedAssetKind::Video, mediaEntry(entry.folder, id), true}); break;
       case ObjectKind::Font:
       case ObjectKind::Music:
       case ObjectKind::Raw: throw std::logic_error("content builder: no writer for this object kind yet");

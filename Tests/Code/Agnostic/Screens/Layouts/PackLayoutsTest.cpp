@@ -7,8 +7,10 @@
 #include "Agnostic/Screens/Layouts/ScreenLayouts.h"
 #include "Audio/FMusicAsset.h"
 #include "Audio/FSoundAsset.h"
+#include "Audio/FSoundLoader.h"
 #include "Graph/FButtonWidget.h"
 #include "Graph/FTextWidget.h"
+#include "Graph/FVideoAsset.h"
 #include "Modules/FAssetLoader.h"
 #include "Modules/FEngine.h"
 #include "Modules/FFileModule.h"
@@ -20,6 +22,7 @@
 #include "Modules/FZipModule.h"
 #include "Support/TestEnvironment.h"
 #include "Utilities/FErrorReporter.h"
+#include "Video/FVideoPlayers.h"
 
 #include <gtest/gtest.h>
 
@@ -43,6 +46,7 @@ protected:
         m_screens.service().assetFactory().registerType(2, &FAssetFactory::make<FMusicAsset>);
         m_screens.service().assetFactory().registerType(4, &FAssetFactory::make<FSoundAsset>);
         m_screens.start();
+        installVideoPlayers();
         m_previous = installScreenFolders(&m_folders);
     }
     ~PackLayouts() override {
@@ -64,6 +68,8 @@ protected:
     ImageAssetLoader m_j32{ImageAssetLoader::k_j32};
     FontAssetLoader m_fonts;
     AssetLoader m_data;
+    SoundLoader m_samples{SoundLoader::k_sample};
+    VideoAssetLoader m_videos{FEngine::k_slotLoaderVideo};
     FScreenModule m_screens;
     ModuleScreenFolders m_folders{&m_screens.service()};
     ScreenFolderService* m_previous = nullptr;
@@ -74,6 +80,11 @@ public:
     void onPopupButton1Clicked(FButtonWidget* button) override { clicked = button; }
     FButtonWidget* clicked = nullptr;
     FButtonWidget& button(std::size_t i) const { return dynamic_cast<FButtonWidget&>(*m_layout.keyed.at(i)); }
+    const ObjectHandle& id(std::size_t i) const { return m_layout.ids.at(i); }
+};
+
+class OpeningMovie : public OpeningMovieLayout {
+public:
     const ObjectHandle& id(std::size_t i) const { return m_layout.ids.at(i); }
 };
 
@@ -160,4 +171,31 @@ TEST_F(PackLayouts, ALanguageReloadShowsTheNewTextsThroughTheSameHandles) {
     screen.reloadScreenFiles(1);
     EXPECT_EQ(textOf(title).rfind("[fr] Message Box", 0), 0u) << textOf(title);
     EXPECT_EQ(textOf(screen.findBiography("Bio_Twins")), "[fr] Biography: Twins");
+}
+
+// Each start-up movie folder holds a movie of the planned length and a sound track as long.
+TEST_F(PackLayouts, TheStartupMoviesAndTheirSoundTracksLoadFromTheirFolders) {
+    const OpeningMovie opening;
+    const IntroMovieAssets intro;
+    struct Case {
+        const ObjectHandle& movie;
+        const ObjectHandle& sound;
+        std::int32_t frames;
+    };
+    const Case cases[] = {{opening.id(0), opening.id(1), 45}, {intro.idHandle(0), intro.idHandle(1), 40}};
+    for (const Case& c : cases) {
+        auto* movie = dynamic_cast<FVideoAsset*>(static_cast<FAsset*>(c.movie.get()));
+        auto* sound = dynamic_cast<FSoundAsset*>(static_cast<FAsset*>(c.sound.get()));
+        ASSERT_TRUE(movie && sound);
+        movie->load();
+        ASSERT_TRUE(movie->player());
+        // A Theora stream does not know its length; the engine's own format counts its frames.
+        if (c.movie.get() == intro.idHandle(0).get()) {
+            EXPECT_EQ(movie->player()->frameCount(), c.frames);
+        }
+        sound->load();
+        ASSERT_TRUE(sound->decoded());
+        // 15 frames a second: the track lasts as long as the movie.
+        EXPECT_NEAR(sound->m_length, c.frames * 1000 / 15, 5);
+    }
 }

@@ -1,0 +1,118 @@
+#include "MediaFiles.h"
+
+#include "FolderPlan.h"
+#include "Writers/MusicSynth.h"
+#include "Writers/SampleSynth.h"
+#include "Writers/SampleWriter.h"
+#include "Writers/StartupMovies.h"
+#include "Writers/VorbisWriter.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace content {
+namespace {
+
+enum class Media { OpeningMovie, OpeningSound, IntroMovie, IntroSound };
+
+struct MediaObject {
+  std::int32_t folder;
+  std::int32_t id;
+  const char* extension;
+  Media media;
+};
+
+// The movie, its sound track (the third object of each folder is a picture).
+constexpr MediaObject k_objects[] = {
+    {19, 7194, "theora", Media::OpeningMovie},
+    {19, 7195, "gwsample", Media::OpeningSound},
+    {16, 7180, "gwvideo", Media::IntroMovie},
+    {16, 7181, "gwsample", Media::IntroSound},
+};
+
+const MediaObject* find(std::int32_t folder, std::int32_t id) {
+  for (const MediaObject& object : k_objects)
+    if (object.folder == folder && object.id == id) return &object;
+  return nullptr;
+}
+
+const MediaObject& objectOf(Media media) {
+  for (const MediaObject& object : k_objects)
+    if (object.media == media) return object;
+  throw std::logic_error("content builder: no object for a media file");
+}
+
+constexpr std::uint32_t k_soundRate = 22050;
+
+// A sound track as long as its movie: a rising arpeggio that rings out (opening), or a short
+// fanfare on two voices (intro).
+std::vector<std::int16_t> soundTrack(StartupMovie movie) {
+  const StartupMovieFormat format = startupMovieFormat(movie);
+  const std::int32_t ms = format.frames * 1000 / format.framesPerSecond;
+  std::vector<std::int16_t> pcm(static_cast<std::size_t>(ms) * k_soundRate / 1000, 0);
+  auto tone = [&](double frequency, std::int32_t start, std::int32_t length, double decay, double amplitude) {
+    length = std::min(length, ms - start);
+    if (length > 0) addDecayingTone(pcm, k_soundRate, frequency, start, length, decay, amplitude);
+  };
+  if (movie == StartupMovie::opening) {
+    const double notes[] = {261.63, 329.63, 392.00, 523.25, 659.25, 783.99};
+    for (int i = 0; i < 6; ++i) tone(notes[i], i * 250, ms, 500 + i * 150, 0.22);
+    tone(130.81, 0, ms, 1500, 0.25);
+  } else {
+    const double melody[] = {392.00, 392.00, 523.25, 659.25, 587.33, 783.99};
+    const std::int32_t starts[] = {0, 180, 360, 720, 1080, 1440};
+    for (int i = 0; i < 6; ++i) {
+      tone(melody[i], starts[i], 900, i == 5 ? 700 : 220, 0.3);
+      tone(melody[i] / 2, starts[i], 900, i == 5 ? 700 : 220, 0.15);
+    }
+  }
+  return pcm;
+}
+
+std::vector<std::uint8_t> sampleFile(const std::vector<std::int16_t>& pcm, std::uint32_t rate) {
+  SampleWriterOptions options;
+  options.m_rate = rate;
+  return writeSample(pcm, options);
+}
+
+}  // namespace
+
+std::string mediaEntry(std::int32_t folder, std::int32_t id) {
+  const MediaObject* object = find(folder, id);
+  return object ? numberedEntry(folder, id, object->extension) : std::string();
+}
+
+void writeStartupMovies(PackContext& context) {
+  for (StartupMovie movie : {StartupMovie::opening, StartupMovie::intro}) {
+    const bool opening = movie == StartupMovie::opening;
+    const MediaObject& film = objectOf(opening ? Media::OpeningMovie : Media::IntroMovie);
+    const MediaObject& sound = objectOf(opening ? Media::OpeningSound : Media::IntroSound);
+    context.archive.add(mediaEntry(film.folder, film.id), writeStartupMovie(movie));
+    context.archive.add(mediaEntry(sound.folder, sound.id), sampleFile(soundTrack(movie), k_soundRate));
+  }
+}
+
+void writeInterfaceSounds(PackContext& context) {
+  for (const SynthSound& sound : synthInterfaceSounds())
+    context.archive.add(std::string(k_interfaceSoundFolder) + sound.m_name + ".gwsample",
+                        sampleFile(sound.m_pcm, sound.m_rate));
+}
+
+void writeMenuMusic(PackContext& context) {
+  const SynthMusic menu = synthMenuMusic();
+  context.archive.add(k_menuMusicEntry, writeMusic(menu.m_song));
+  // The song finds its instruments by id at the archive's root.
+  for (const auto& [id, pcm] : menu.m_samples)
+    context.archive.add("samples/" + std::to_string(id) + ".samp", sampleFile(pcm, menu.m_sampleRate));
+
+  std::int32_t rate = 0;
+  const std::vector<std::int16_t> loop = synthBackgroundLoop(rate);
+  VorbisWriterOptions options;
+  options.m_rate = rate;
+  options.m_comments = {"loopstart=0", "looplength=" + std::to_string(loop.size() / 2)};
+  const std::vector<std::uint8_t> vorbis = writeVorbis(loop, options);
+  if (vorbis.empty()) throw std::runtime_error("content builder: the Vorbis encoder refused the background loop");
+  context.archive.add(k_backgroundLoopEntry, vorbis);
+}
+
+}  // namespace content
