@@ -150,13 +150,15 @@ struct ButtonFields {
 std::string buttonWidgetData(const ButtonFields& fields);
 
 // A text label's own part: font and text ids (0 none), alignments (line option and layout mode),
-// the text offset, colour 0 and the wrap flag.
+// the text offset (x = k_automaticTextOffset: placed by the alignments), colour 0 and the wrap
+// flag.
+constexpr std::int32_t k_automaticTextOffset = -2147483647;
 struct TextFields {
     std::int16_t font = 0;
     std::int16_t text = 0;
     std::uint8_t horizontal = 0;
     std::uint8_t vertical = 0;
-    std::int32_t offsetX = 0;
+    std::int32_t offsetX = k_automaticTextOffset;
     std::int32_t offsetY = 0;
     std::uint8_t colour[3] = {255, 255, 255};  // red, green, blue
     bool wrap = false;

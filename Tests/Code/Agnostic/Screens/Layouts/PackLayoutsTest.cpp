@@ -3,76 +3,32 @@
 // overrides, its name maps find the pack's objects, and folders shared by screens stay loaded
 // until their last user goes.
 #include "Agnostic/Screens/Layouts/AssetSet.h"
-#include "Agnostic/Screens/Layouts/ModuleScreenFolders.h"
 #include "Agnostic/Screens/Layouts/ScreenLayouts.h"
-#include "Audio/FMusicAsset.h"
-#include "Audio/FSoundAsset.h"
-#include "Audio/FSoundLoader.h"
 #include "Graph/FButtonWidget.h"
-#include "Graph/FTextWidget.h"
 #include "Graph/FVideoAsset.h"
-#include "Modules/FAssetLoader.h"
 #include "Modules/FEngine.h"
-#include "Modules/FFileModule.h"
-#include "Modules/FFontAssetLoader.h"
-#include "Modules/FPngModule.h"
-#include "Modules/FScreenModule.h"
-#include "Modules/FThreadPoolModule.h"
-#include "Modules/FZLibModule.h"
-#include "Modules/FZipModule.h"
 #include "Support/TestEnvironment.h"
 #include "Utilities/FErrorReporter.h"
-#include "Video/FVideoPlayers.h"
+
+#include "PackScreens.h"
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <memory>
 
 using namespace layouts;
 
 namespace {
 
-// The modules a screen needs, with the build's content pack in the user's data folder (where the
-// screen module finds its archive under test).
 class PackLayouts : public testing::Test {
 protected:
-    PackLayouts() {
-        const auto data = std::filesystem::path(std::getenv("XDG_DATA_HOME")) / "Kavro/Glintmoor";
-        std::filesystem::create_directories(data);
-        const auto pack = std::filesystem::path(GLINTMOOR_PACK_DIR) / "Glintmoor_0.zip";
-        std::filesystem::copy_file(pack, data / pack.filename(), std::filesystem::copy_options::overwrite_existing);
-        // The game's own record kinds, as its object factory makes them.
-        m_screens.service().assetFactory().registerType(2, &FAssetFactory::make<FMusicAsset>);
-        m_screens.service().assetFactory().registerType(4, &FAssetFactory::make<FSoundAsset>);
-        m_screens.start();
-        installVideoPlayers();
-        m_previous = installScreenFolders(&m_folders);
-    }
-    ~PackLayouts() override {
-        installScreenFolders(m_previous);
-        FErrorReporter::instance().resetForTest();
-    }
+    ~PackLayouts() override { FErrorReporter::instance().resetForTest(); }
 
-    ScreenObjectTable& table() { return *m_screens.service().getObjectTable(); }
+    ScreenObjectTable& table() { return m_pack.table(); }
 
     testsupport::ScopedUserEnvironment m_user;
     FEngine m_engine;
-    FThreadPoolModule m_pool;
-    FZLibModule m_zlib;
-    FZipModule m_zip;
-    FFileModule m_files;
-    FPngModule m_pngModule;
-    ImageAssetLoader m_png{ImageAssetLoader::k_png};
-    ImageAssetLoader m_jpeg{ImageAssetLoader::k_jpeg};
-    ImageAssetLoader m_j32{ImageAssetLoader::k_j32};
-    FontAssetLoader m_fonts;
-    AssetLoader m_data;
-    SoundLoader m_samples{SoundLoader::k_sample};
-    VideoAssetLoader m_videos{FEngine::k_slotLoaderVideo};
-    FScreenModule m_screens;
-    ModuleScreenFolders m_folders{&m_screens.service()};
-    ScreenFolderService* m_previous = nullptr;
+    layouttest::PackScreenModules m_pack;
 };
 
 class PopupScreen : public MessageBoxLayout {
