@@ -3,6 +3,8 @@
 #include "LayoutCatalogue.h"
 #include "Writers/ScreenFileWriter.h"
 
+#include <algorithm>
+#include <iterator>
 #include <stdexcept>
 
 namespace content {
@@ -44,6 +46,8 @@ screenfile::Widget widgetRecord(const PlannedWidget& planned) {
     case layouts::k_hashTextEntry: {
       screenfile::TextEntryFields fields;
       fields.label = labelFields(planned);
+      const std::uint8_t selection[4] = {0x40, 0x80, 0xFF, 0x80};
+      std::copy(std::begin(selection), std::end(selection), fields.selection);
       w.ownData = screenfile::textEntryWidgetData(fields);
       break;
     }
