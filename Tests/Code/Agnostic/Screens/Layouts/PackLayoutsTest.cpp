@@ -2,14 +2,18 @@
 // build writes: every class of the catalogue constructs from it, its buttons reach the screen's
 // overrides, its name maps find the pack's objects, and folders shared by screens stay loaded
 // until their last user goes.
+#include "Agnostic/Screens/Interactive/InteractiveLayouts.h"
 #include "Agnostic/Screens/Layouts/AssetSet.h"
+#include "Agnostic/Screens/Layouts/PlayerScreenLayouts.h"
 #include "Agnostic/Screens/Layouts/ScreenLayouts.h"
+#include "Agnostic/Widgets/InteractiveWidgets.h"
 #include "Graph/FButtonWidget.h"
 #include "Graph/FVideoAsset.h"
 #include "Modules/FEngine.h"
 #include "Support/TestEnvironment.h"
 #include "Utilities/FErrorReporter.h"
 
+#include "Code/Interactive/InteractiveFolders.h"
 #include "PackScreens.h"
 
 #include <gtest/gtest.h>
@@ -154,4 +158,48 @@ TEST_F(PackLayouts, TheStartupMoviesAndTheirSoundTracksLoadFromTheirFolders) {
         // 15 frames a second: the track lasts as long as the movie.
         EXPECT_NEAR(sound->m_length, c.frames * 1000 / 15, 5);
     }
+}
+
+namespace {
+
+class Show : public GameScreenLayout {
+public:
+    void onAnswer2Clicked(FButtonWidget* button) override { answered = button; }
+    FButtonWidget* answered = nullptr;
+    FButtonWidget& answerButton(std::size_t i) const { return dynamic_cast<FButtonWidget&>(*m_groups[0][i]); }
+    const WidgetHandle& keyed(std::size_t i) const { return m_gameLayout.keyed.at(i); }
+};
+
+// The interactive layouts need the game's widgets; those of later screens (the board, the stage,
+// the keyboard, the avatar preview) read as the plain groups the pack writes for them.
+class PackInteractiveLayouts : public PackLayouts {
+protected:
+    PackInteractiveLayouts() {
+        FWidgetFactory& factory = m_pack.screens().service().widgetFactory();
+        registerInteractiveWidgets(factory);
+        for (std::uint32_t hash : {k_hashBigBoard, k_hashStageScene, k_hashKeyboard, k_hashMenuAvatarScene})
+            factory.registerType(hash, &FWidgetFactory::make<FSceneGroup2D>);
+    }
+    interactivetest::RecordingHost m_host;
+};
+
+}  // namespace
+
+TEST_F(PackInteractiveLayouts, TheInteractiveLayoutsConstructFromThePack) {
+    constructs<TitleScreenLayout>();
+    constructs<ShowIntroLayout>();
+    constructs<ProfileMenuLayout>();
+    constructs<GameScreenLayout>();
+    EXPECT_TRUE(table().m_objects.empty());
+}
+
+TEST_F(PackInteractiveLayouts, TheGameScreensAnswerButtonsFormARunAndReachTheShowsOverride) {
+    Show show;
+    for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(&show.answerButton(i), show.keyed(2 + i).get());
+    FButtonWidget& answer = show.answerButton(2);
+    const FRect rect = answer.getRect();
+    const FPoint centre{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
+    answer.onPointerDown(0, 8, centre);
+    answer.onPointerUp(0, 8, centre);
+    EXPECT_EQ(show.answered, &answer);
 }
