@@ -1,6 +1,7 @@
 #include "MediaFiles.h"
 
 #include "FolderPlan.h"
+#include "LayoutCatalogue.h"
 #include "Writers/MusicSynth.h"
 #include "Writers/SampleSynth.h"
 #include "Writers/SampleWriter.h"
@@ -8,6 +9,8 @@
 #include "Writers/VorbisWriter.h"
 
 #include <algorithm>
+#include <cmath>
+#include <iterator>
 #include <stdexcept>
 
 namespace content {
@@ -29,6 +32,13 @@ constexpr MediaObject k_objects[] = {
     {16, 7180, "gwvideo", Media::IntroMovie},
     {16, 7181, "gwsample", Media::IntroSound},
 };
+
+// The show's intro and show backgrounds: looping sounds.
+constexpr std::int32_t k_backgroundIds[] = {6759, 6764};
+
+bool isBackground(std::int32_t folder, std::int32_t id) {
+  return folder == 5 && std::find(std::begin(k_backgroundIds), std::end(k_backgroundIds), id) != std::end(k_backgroundIds);
+}
 
 const MediaObject* find(std::int32_t folder, std::int32_t id) {
   for (const MediaObject& object : k_objects)
@@ -75,11 +85,50 @@ std::vector<std::uint8_t> sampleFile(const std::vector<std::int16_t>& pcm, std::
   return writeSample(pcm, options);
 }
 
+// The background loop: four seconds of a soft pad whose end joins its start.
+std::vector<std::uint8_t> backgroundLoop() {
+  std::int32_t rate = 0;
+  const std::vector<std::int16_t> loop = synthBackgroundLoop(rate);
+  VorbisWriterOptions options;
+  options.m_rate = rate;
+  const std::size_t frames = loop.size() / 2;
+  options.m_comments = {"loopstart=0", "looplength=" + std::to_string(frames),
+                        "length=" + std::to_string(frames * 1000 / static_cast<std::size_t>(rate))};
+  std::vector<std::uint8_t> vorbis = writeVorbis(loop, options);
+  if (vorbis.empty()) throw std::runtime_error("content builder: the Vorbis encoder refused the background loop");
+  return vorbis;
+}
+
+// A short two-note tone whose pitch follows the id, so neighbouring lines sound apart.
+std::vector<std::int16_t> placeholderTone(std::int32_t id, std::uint32_t rate) {
+  std::vector<std::int16_t> pcm;
+  const double base = 330.0 * std::pow(2.0, (id % 12) / 12.0);
+  addDecayingTone(pcm, rate, base, 0, 220, 90, 0.3);
+  addDecayingTone(pcm, rate, base * 1.5, 120, 200, 80, 0.25);
+  return pcm;
+}
+
+constexpr std::uint32_t k_toneRate = 11025;
+
 }  // namespace
 
 std::string mediaEntry(std::int32_t folder, std::int32_t id) {
-  const MediaObject* object = find(folder, id);
-  return object ? numberedEntry(folder, id, object->extension) : std::string();
+  if (const MediaObject* object = find(folder, id)) return numberedEntry(folder, id, object->extension);
+  const layouts::FolderCatalogue* entry = nullptr;
+  for (const layouts::FolderCatalogue& row : layouts::folderCatalogue())
+    if (row.folder == folder) entry = &row;
+  if (!entry || !entry->holdsId(id) || entry->kindOf(id) != layouts::ObjectKind::Sound) return std::string();
+  return numberedEntry(folder, id, isBackground(folder, id) ? "vorbis" : "gwsample");
+}
+
+void writeFolderSounds(PackContext& context) {
+  const std::vector<std::uint8_t> loop = backgroundLoop();
+  for (const layouts::FolderCatalogue& entry : layouts::folderCatalogue())
+    for (std::int32_t id : layouts::idTable(entry)) {
+      if (entry.kindOf(id) != layouts::ObjectKind::Sound || find(entry.folder, id)) continue;
+      context.archive.add(mediaEntry(entry.folder, id),
+                          isBackground(entry.folder, id) ? loop : sampleFile(placeholderTone(id, k_toneRate), k_toneRate));
+    }
 }
 
 void writeStartupMovies(PackContext& context) {
@@ -104,15 +153,7 @@ void writeMenuMusic(PackContext& context) {
   // The song finds its instruments by id at the archive's root.
   for (const auto& [id, pcm] : menu.m_samples)
     context.archive.add("samples/" + std::to_string(id) + ".samp", sampleFile(pcm, menu.m_sampleRate));
-
-  std::int32_t rate = 0;
-  const std::vector<std::int16_t> loop = synthBackgroundLoop(rate);
-  VorbisWriterOptions options;
-  options.m_rate = rate;
-  options.m_comments = {"loopstart=0", "looplength=" + std::to_string(loop.size() / 2)};
-  const std::vector<std::uint8_t> vorbis = writeVorbis(loop, options);
-  if (vorbis.empty()) throw std::runtime_error("content builder: the Vorbis encoder refused the background loop");
-  context.archive.add(k_backgroundLoopEntry, vorbis);
+  context.archive.add(k_backgroundLoopEntry, backgroundLoop());
 }
 
 }  // namespace content

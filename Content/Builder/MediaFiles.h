@@ -1,6 +1,7 @@
 // The pack's sounds, music and movies: the two start-up movies with their sound tracks as the
-// objects of the movie folders, the interface sounds, the menu music with its instrument samples
-// and the background loop.
+// objects of the movie folders, a short tone for every other sound object of the catalogue (the
+// show's two backgrounds are the background loop), the interface sounds, the menu music with its
+// instrument samples and the background loop.
 #pragma once
 
 #include "PackBuilder.h"
@@ -20,6 +21,8 @@ constexpr const char* k_menuMusicEntry = "Sounds/menu.music";
 constexpr const char* k_backgroundLoopEntry = "Sounds/background.vorbis";
 
 void writeStartupMovies(PackContext& context);
+// The sound objects of the folders that are not a movie's sound track.
+void writeFolderSounds(PackContext& context);
 void writeInterfaceSounds(PackContext& context);
 void writeMenuMusic(PackContext& context);
 

@@ -16,6 +16,7 @@ const std::vector<PackStep>& packSteps() {
       {"tunables script", writeParams},
       {"screen folders", writeScreenFolders},
       {"start-up movies", writeStartupMovies},
+      {"folder sounds", writeFolderSounds},
       {"interface sounds", writeInterfaceSounds},
       {"menu music", writeMenuMusic},
   };

@@ -168,6 +168,11 @@ public:
     FButtonWidget* answered = nullptr;
     FButtonWidget& answerButton(std::size_t i) const { return dynamic_cast<FButtonWidget&>(*m_groups[0][i]); }
     const WidgetHandle& keyed(std::size_t i) const { return m_gameLayout.keyed.at(i); }
+    FSoundAsset* sound(std::int32_t id) const {
+        const std::vector<std::int32_t> ids = idTable(catalogueFolder(k_folder));
+        const auto at = static_cast<std::size_t>(std::find(ids.begin(), ids.end(), id) - ids.begin());
+        return dynamic_cast<FSoundAsset*>(static_cast<FAsset*>(m_gameLayout.ids.at(at).get()));
+    }
 };
 
 // The interactive layouts need the game's widgets; those of later screens (the board, the stage,
@@ -202,4 +207,19 @@ TEST_F(PackInteractiveLayouts, TheGameScreensAnswerButtonsFormARunAndReachTheSho
     answer.onPointerDown(0, 8, centre);
     answer.onPointerUp(0, 8, centre);
     EXPECT_EQ(show.answered, &answer);
+}
+
+TEST_F(PackInteractiveLayouts, TheShowsLinesAreSoundsAndItsBackgroundsLoop) {
+    Show show;
+    struct Case {
+        std::int32_t id;
+        bool loops;
+    };
+    for (const Case c : {Case{6759, true}, Case{6764, true}, Case{6945, false}, Case{7116, false}}) {
+        FSoundAsset* sound = show.sound(c.id);
+        ASSERT_TRUE(sound) << c.id;
+        sound->load();
+        EXPECT_EQ(sound->m_loop, c.loops) << c.id;
+        EXPECT_GT(sound->m_length, 100) << c.id;
+    }
 }

@@ -58,6 +58,7 @@ private:
     FontAssetLoader m_fonts;
     AssetLoader m_data;
     SoundLoader m_samples{SoundLoader::k_sample};
+    SoundLoader m_vorbis{SoundLoader::k_vorbis};
     VideoAssetLoader m_videos{FEngine::k_slotLoaderVideo};
     FScreenModule m_screens;
     layouts::ModuleScreenFolders m_folders{&m_screens.service()};
