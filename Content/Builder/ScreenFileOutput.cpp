@@ -20,6 +20,7 @@ screenfile::TextFields labelFields(const PlannedWidget& w) {
   fields.colour[0] = static_cast<std::uint8_t>(w.colour >> 24);
   fields.colour[1] = static_cast<std::uint8_t>(w.colour >> 16);
   fields.colour[2] = static_cast<std::uint8_t>(w.colour >> 8);
+  fields.wrap = w.wrap;
   return fields;
 }
 

@@ -331,6 +331,7 @@ void planWidgets(PackContext& context, const FolderCatalogue& entry, FolderPlan&
       ++textRow;
       if (!texts.empty()) w.text = texts[nextText++ % texts.size()];
       w.font = fonts.ids[k_fontBody];
+      w.wrap = hash == layouts::k_hashText;
     } else {
       const int perRow = (textRight - 40) / 60;
       w.x = static_cast<std::int16_t>(40 + (pictureSlot % perRow) * 60);

@@ -8,6 +8,7 @@
 #include "Agnostic/Screens/Layouts/ScreenLayouts.h"
 #include "Agnostic/Widgets/InteractiveWidgets.h"
 #include "Graph/FButtonWidget.h"
+#include "Graph/FTextWidget.h"
 #include "Graph/FVideoAsset.h"
 #include "Modules/FEngine.h"
 #include "Support/TestEnvironment.h"
@@ -41,6 +42,11 @@ public:
     FButtonWidget* clicked = nullptr;
     FButtonWidget& button(std::size_t i) const { return dynamic_cast<FButtonWidget&>(*m_layout.keyed.at(i)); }
     const ObjectHandle& id(std::size_t i) const { return m_layout.ids.at(i); }
+    // The first line a keyed label shows (a wrapping label keeps its own copy of each line).
+    std::string firstLine(std::size_t i) const {
+        const auto& lines = dynamic_cast<FTextWidget&>(*m_layout.keyed.at(i)).lines();
+        return lines.empty() || !lines[0].text ? std::string() : lines[0].text->toUtf8();
+    }
 };
 
 class OpeningMovie : public OpeningMovieLayout {
@@ -128,8 +134,11 @@ TEST_F(PackLayouts, ALanguageReloadShowsTheNewTextsThroughTheSameHandles) {
     PopupScreen screen;
     const ObjectHandle title = screen.id(0);
     EXPECT_EQ(textOf(title).rfind("Message Box", 0), 0u) << textOf(title);
+    EXPECT_EQ(screen.firstLine(4), "Message Box text 174");
     screen.reloadScreenFiles(1);
     EXPECT_EQ(textOf(title).rfind("[fr] Message Box", 0), 0u) << textOf(title);
+    // The labels that show the folder's texts were laid out again.
+    EXPECT_EQ(screen.firstLine(4), "[fr] Message Box text 174");
     EXPECT_EQ(textOf(screen.findBiography("Bio_Twins")), "[fr] Biography: Twins");
 }
 
