@@ -2,6 +2,7 @@
 
 #include "Agnostic/GMRApplication.h"
 #include "Agnostic/GameModule.h"
+#include "Agnostic/Screens/Layouts/ModuleScreenFolders.h"
 #include "Audio/FAudioModule.h"
 #include "Audio/FMusicAsset.h"
 #include "Audio/FSoundLoader.h"
@@ -35,6 +36,7 @@ void createModules(FEngine& engine, const FSharedPtr<FString>& commandLine) {
     // The order is fixed; start groups, not this order, decide when each module starts. Rows
     // whose module is not built yet are kept as comments at their place.
     installVideoPlayers();  // the video loaders' assets pick their players from these
+    layouts::installModuleScreenFolders();  // the layouts load their folders through the screen module
     engine.addModule(new FNetworkModuleWindows);  // 1, group 7
     engine.addModule(new FZipModule);  // 2, group 11
     engine.addModule(new FTimerModule);  // 3, group 1

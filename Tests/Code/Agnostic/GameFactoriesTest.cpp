@@ -1,6 +1,7 @@
 // The game's factories: screens by id, asset objects by record kind, widgets by type hash.
 #include "Agnostic/GameFactories.h"
 #include "Agnostic/ScreenFactory.h"
+#include "Agnostic/Screens/Layouts/ModuleScreenFolders.h"
 #include "Audio/FMusicAsset.h"
 #include "Audio/FSoundAsset.h"
 #include "Agnostic/Widgets/CheckBoxWidget.h"
@@ -15,6 +16,7 @@
 #include "Graph/FVideoAsset.h"
 #include "Graph/FFont.h"
 #include "Images/FImage.h"
+#include "Support/Engine/ScreenHarness.h"
 
 #include <gtest/gtest.h>
 
@@ -27,16 +29,29 @@ TEST(ScreenFactory, EveryIdOfTheGameHasARowAndOtherIdsGiveNothing) {
         EXPECT_FALSE(ScreenFactory::row(id)) << id;
         EXPECT_FALSE(factory.createScreen(id)) << id;
     }
-    // Each built screen is a new object of its row's class.
+    // Rows whose screen the game does not have yet make nothing (the current screen stays).
     for (std::int32_t id : {0, 1, 2, 3, 4, 5, 6, 7, 8, 900}) {
-        const ScreenFactory::Row row = *ScreenFactory::row(id);
-        const FSharedPtr<FScreenBase> first = factory.createScreen(id);
-        EXPECT_EQ(static_cast<bool>(first), row.maker != nullptr) << row.className;
-        if (!first) continue;
-        const FSharedPtr<FScreenBase> second = factory.createScreen(id);
-        EXPECT_NE(first.get(), second.get()) << row.className;
-        EXPECT_NE(std::string(typeid(*first).name()).find(row.className), std::string::npos) << row.className;
+        if (!ScreenFactory::row(id)->maker) EXPECT_FALSE(factory.createScreen(id)) << id;
     }
+}
+
+TEST(ScreenFactory, EachBuiltScreenIsShownAsItsRowsClass) {
+    ScreenFactory factory;
+    layouts::ModuleScreenFolders folders;
+    layouts::ScreenFolderService* const previous = layouts::installScreenFolders(&folders);
+    {
+        screenharness::ScreenHarness harness(factory);
+        for (std::int32_t id : {0, 1, 2, 3, 4, 5, 6, 7, 8, 900}) {
+            const ScreenFactory::Row row = *ScreenFactory::row(id);
+            if (!row.maker) continue;
+            harness.request(id);
+            EXPECT_TRUE(harness.runUntilShown(id, 1000)) << row.className;
+            const FSharedPtr<FScreenBase> screen = harness.application().currentScreen();
+            ASSERT_TRUE(screen) << row.className;
+            EXPECT_NE(std::string(typeid(*screen).name()).find(row.className), std::string::npos) << row.className;
+        }
+    }
+    layouts::installScreenFolders(previous);
 }
 
 TEST(SceneObjectFactory, MakesTheAssetOfEachRecordKind) {
