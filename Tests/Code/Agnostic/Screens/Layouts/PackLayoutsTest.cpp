@@ -234,10 +234,14 @@ TEST_F(PackInteractiveLayouts, TheShowsLinesAreSoundsAndItsBackgroundsLoop) {
     }
 }
 
-// What the program installs at start-up: the service over whatever screen module the engine
-// publishes, looked up at each call.
+// What the program uses: the service over whatever screen module the engine publishes, looked up
+// at each call, installed or by default.
 TEST_F(PackLayouts, TheProgramsServiceReachesTheEnginesScreenModule) {
     ScreenFolderService* const before = installScreenFolders(nullptr);
+    {
+        const SharedTextSet texts;  // nothing installed
+        EXPECT_EQ(textOf(texts.findBiography("Bio_Twins")), "Biography: Twins");
+    }
     ScreenFolderService& installed = installModuleScreenFolders();
     EXPECT_EQ(&screenFolders(), &installed);
     {
