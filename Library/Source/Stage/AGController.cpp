@@ -1,5 +1,6 @@
 #include "Stage/AGController.h"
 
+#include "Stage/AGOwnerThread.h"
 #include "Stage/AGTrack.h"
 
 namespace {
@@ -100,4 +101,18 @@ void AGController::rewind() {
 void AGController::seekToEnd() {
     m_currentFrame = m_lastFrame;
     m_time = m_lastFrame * m_msPerFrame;
+}
+
+void AGController::rewindOnOwnerThread() { callStageOnOwnerThread(this, &AGController::rewind); }
+
+void AGController::seekToEndOnOwnerThread() { callStageOnOwnerThread(this, &AGController::seekToEnd); }
+
+void AGController::setModeOnOwnerThread(std::uint32_t mode) { callStageOnOwnerThread(this, &AGController::setMode, mode); }
+
+void AGController::queueSetMode(FThreadCallQueue& queue, AGController* controller, std::uint32_t mode) {
+    appendCall(queue, controller, &AGController::setMode, mode);
+}
+
+void AGController::queueSetSpeed(FThreadCallQueue& queue, AGController* controller, float speed) {
+    appendCall(queue, controller, &AGController::setSpeed, speed);
 }

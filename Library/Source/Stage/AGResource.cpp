@@ -2,6 +2,7 @@
 
 #include "Modules/FEngine.h"
 #include "Stage/AGMaterial.h"
+#include "Stage/AGOwnerThread.h"
 #include "Modules/FFileModule.h"
 #include "Utilities/FDebug.h"
 
@@ -102,6 +103,9 @@ std::unique_ptr<AGResource> AGResourceManager::create(ResourceKind kind) {
     switch (kind) {
     case ResourceKind::material: return createMaterial();
     case ResourceKind::texture: return createTexture();
+    case ResourceKind::camera: return createCamera();
+    case ResourceKind::light: return createLight();
+    case ResourceKind::model: return createModel();
     case ResourceKind::textureAnimation: return std::make_unique<AGTextureAnim>();
     default: F_RAISE(3, "3D resources of kind " << static_cast<int>(kind) << " are not built");
     }
@@ -168,6 +172,14 @@ void AGResourceManager::release(AGResource* resource) {
     if (resource->m_aliasKey != 0) m_aliases.erase(resource->m_aliasKey);
     m_paths.erase(resource->m_pathKey);
     std::erase_if(m_owned, [&](const std::unique_ptr<AGResource>& r) { return r.get() == resource; });
+}
+
+void AGResourceManager::releaseOnOwnerThread(AGResource* resource) {
+    callStageOnOwnerThread(this, &AGResourceManager::release, resource);
+}
+
+void AGResourceManager::queueRelease(FThreadCallQueue& queue, AGResourceManager* manager, AGResource* resource) {
+    appendCall(queue, manager, &AGResourceManager::release, resource);
 }
 
 void AGResourceManager::clear() {

@@ -51,6 +51,10 @@ class Manager : public AGResourceManager {
 public:
     std::unique_ptr<AGResource> createMaterial() override { return std::make_unique<Plain>(); }
     std::unique_ptr<AGResource> createTexture() override { return std::make_unique<AGTexture>(); }
+    std::unique_ptr<AGResource> createCamera() override { return std::make_unique<Plain>(); }
+    std::unique_ptr<AGResource> createLight() override { return std::make_unique<Plain>(); }
+    std::unique_ptr<AGResource> createModel() override { return std::make_unique<Plain>(); }
+    std::unique_ptr<AGResource> createMesh() override { return std::make_unique<Plain>(); }
 };
 
 class AGResources : public testing::Test {
