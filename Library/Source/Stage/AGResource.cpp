@@ -29,6 +29,14 @@ std::optional<std::vector<std::uint8_t>> readThroughFileSystem(const std::string
     return bytes;
 }
 
+// A name cached as one kind is never handed out as another: its reader made another object.
+AGResource* checkKind(AGResource& resource, const std::string& name, ResourceKind kind) {
+    if (resource.m_kind != kind)
+        F_RAISE(9, "Invalid stage file " << name << ": loaded as kind " << static_cast<int>(resource.m_kind)
+                                         << ", asked for as kind " << static_cast<int>(kind));
+    return &resource;
+}
+
 }  // namespace
 
 bool isCachedKind(ResourceKind kind) {
@@ -113,13 +121,14 @@ std::unique_ptr<AGResource> AGResourceManager::create(ResourceKind kind) {
 
 AGResource* AGResourceManager::get(const std::string& name, const char* alias, ResourceKind kind) {
     if (alias)
-        if (AGResource* found = findByAlias(alias)) return found;
+        if (AGResource* found = findByAlias(alias)) return checkKind(*found, alias, kind);
     return load(name, alias, kind);
 }
 
 AGResource* AGResourceManager::load(const std::string& name, const char* alias, ResourceKind kind) {
     const std::uint32_t key = hashAGName(name);
     AGResource* resource = findByPath(key);
+    if (resource) checkKind(*resource, name, kind);
     if (!resource) {
         std::unique_ptr<AGResource> made = create(kind);
         const std::string path = m_prefix + name;

@@ -106,7 +106,7 @@ public:
     AGResource* get(const std::string& name, const char* alias, ResourceKind kind);
     // Loads a resource (or takes the cached one) and counts one use. Reads the member of the
     // attached directory under the name's key, else the file prefix + name; raises when neither
-    // exists.
+    // exists, and the format error when the name is cached as another kind.
     AGResource* load(const std::string& name, const char* alias, ResourceKind kind);
     AGResource* findByPath(std::uint32_t key) const;
     AGResource* findByAlias(const std::string& alias) const;

@@ -112,6 +112,24 @@ TEST_F(AGResources, UncachedKindsAreFreshObjects) {
     m_manager.release(second);
 }
 
+// A material that names a texture as its texture animation gets the format error, not the
+// texture read as something else; the texture keeps its uses.
+TEST_F(AGResources, ACachedNameIsNotHandedOutAsAnotherKind) {
+    m_files["t.pic"] = texture(9);
+    AGResource* loaded = m_manager.load("t.pic", "tex", ResourceKind::texture);
+    for (const auto& ask : {std::make_pair("t.pic", (const char*)nullptr), std::make_pair("other", "tex")}) {
+        try {
+            m_manager.get(ask.first, ask.second, ResourceKind::textureAnimation);
+            ADD_FAILURE() << "no error";
+        } catch (const FDebug::CordavinException& e) {
+            EXPECT_NE(std::string(e.what()).find("Invalid stage file"), std::string::npos) << e.what();
+        } catch (const FDebug::TreatedException&) {
+        }
+    }
+    EXPECT_EQ(loaded->m_useCount, 1);
+    m_manager.release(loaded);
+}
+
 TEST_F(AGResources, DirectoriesCheckTheirTable) {
     AGDirectory empty;
     empty.loadBytes({0, 0, 0, 0}, "empty.dir");
