@@ -2,6 +2,7 @@
 #include "Stage/AGTexture.h"
 #include "Stage/PCEngine.h"
 #include "StageTestSupport.h"
+#include "Utilities/FDebug.h"
 #include "Writers/StageWriters.h"
 
 #include <gtest/gtest.h>
@@ -140,6 +141,25 @@ TEST_F(AGMaterials, SampleStageLoadsFromFilesAndFromItsArchive) {
         EXPECT_FALSE(loose.second.empty());
         for (const auto& [member, bytes] : sample) m_files["data/" + member] = bytes;
         m_files["data/sample.dir"] = writeDirArchive(sample);
+    }
+}
+
+// A material whose reading fails part way gives back every texture it had taken.
+TEST_F(AGMaterials, AFailedMaterialKeepsNoTextureUses) {
+    StageMaterial broken;
+    broken.textures = {{"t0.pic", uvTrack(0)}};
+    m_files["ok.tan"] = writeTextureAnim({"t2.pic"}, writeTrack({0}, nameValues({"t2.pic"})), 1, 1, 30);
+    broken.animations = {{"ok.tan", {uvTrack(0)}}, {"missing.tan", {}}};
+    m_files["broken.mat"] = writeMaterial(broken);
+    StageMaterial cut;
+    cut.textures = {{"t1.pic", uvTrack(0)}};
+    const std::string whole = writeMaterial(cut);
+    m_files["cut.mat"] = whole.substr(0, whole.size() - 2);
+    for (const char* name : {"broken.mat", "cut.mat"}) {
+        EXPECT_THROW(manager().load(name, nullptr, ResourceKind::material), FDebug::wruntime_error) << name;
+        EXPECT_EQ(manager().findByPath(hashAGName("t0.pic")), nullptr) << name;
+        EXPECT_EQ(manager().findByPath(hashAGName("t1.pic")), nullptr) << name;
+        EXPECT_EQ(manager().findByPath(hashAGName("t2.pic")), nullptr) << name;
     }
 }
 
