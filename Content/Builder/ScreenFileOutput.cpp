@@ -37,8 +37,14 @@ screenfile::Widget widgetRecord(const PlannedWidget& planned) {
       w.ownData = screenfile::buttonWidgetData(fields);
       break;
     }
-    case layouts::k_hashText:
-    case layouts::k_hashTextEntry: w.ownData = labelData(planned); break;
+    case layouts::k_hashText: w.ownData = labelData(planned); break;
+    case layouts::k_hashTextEntry: {
+      // The label's fields, then the selection colour and the ids of the two navigation targets.
+      ByteWriter entry;
+      entry.u8(0x40).u8(0x80).u8(0xFF).u8(0x80).u32(0).u32(0);
+      w.ownData = labelData(planned) + entry.data();
+      break;
+    }
     case layouts::k_hashPlaceholder: break;
     default:  // groups and the game's own group-based widgets
       w.group = screenfile::GroupFields{};

@@ -298,7 +298,7 @@ void planWidgets(const FolderCatalogue& entry, FolderPlan& plan, ExtraIds& extra
   for (int j = 0; j < buttons; ++j) {
     const std::int32_t caption = extra.next();
     plan.texts.push_back(translated(caption, captionOf(entry.buttons[static_cast<std::size_t>(j)])));
-    PlannedWidget w = widget(key(j), layouts::k_hashButton, 0, 0, 0, 0);
+    PlannedWidget w = widget(key(j), entry.widgetHash(j), 0, 0, 0, 0);
     if (buttons <= 8) {
       w.x = 560; w.y = static_cast<std::int16_t>(110 + j * 56); w.width = 200; w.height = 48;
     } else {

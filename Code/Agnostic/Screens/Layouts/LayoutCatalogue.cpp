@@ -128,8 +128,10 @@ constexpr Ops k_order17 = {"onOptionsButton1Clicked", "onOptionsButton2Clicked",
                            "onOptionsButton8Clicked", "onOptionsButton4Clicked", "onOptionsButton9Clicked",
                            "onOptionsDoneClicked",    "onCreditsClicked",        "onOptionsButton7Clicked",
                            "onCreditsBackClicked"};
-constexpr KeyedWidget k_widgets17[] = {{7, k_hashCheckBox}, {14, k_hashPlaceholder}, {25, k_hashText},
-                                       {48, k_hashGroup},   {50, k_hashGroup},       {52, k_hashCredits}};
+constexpr KeyedWidget k_widgets17[] = {{7, k_hashCheckBox}, {14, k_hashPlaceholder}, {15, k_hashPlaceholder},
+                                       {18, k_hashText},    {19, k_hashText},        {25, k_hashText},
+                                       {26, k_hashText},    {29, k_hashText},        {48, k_hashGroup},
+                                       {50, k_hashGroup},   {52, k_hashCredits}};
 constexpr KindRange k_kinds17[] = {{{7188, 7189}, ObjectKind::ButtonSkin}};
 
 // ---- folder 18: game-screen assets
@@ -263,9 +265,10 @@ ObjectKind FolderCatalogue::kindOf(std::int32_t id) const {
 }
 
 std::uint32_t FolderCatalogue::widgetHash(std::int32_t keyedIndex) const {
-  if (keyedIndex < buttonCount()) return k_hashButton;
+  // A listed type wins over the button default: a check box is one of the buttons.
   for (const KeyedWidget& w : widgets)
     if (w.index == keyedIndex) return w.typeHash;
+  if (keyedIndex < buttonCount()) return k_hashButton;
   return defaultWidget;
 }
 
