@@ -10,10 +10,14 @@ namespace {
 
 using screenfile::ByteWriter;
 
+// The label's text offset that lets the alignment place the text (inside the rectangle).
+constexpr std::int32_t k_automaticTextOffset = -2147483647;
+
 // The label's own fields after the 2D object's: font, text, alignments, offset, colour, wrap.
 std::string labelData(const PlannedWidget& w) {
   ByteWriter out;
-  out.s16(w.font).s16(w.text).u8(2).u8(2).s32(0).s32(0);  // centred both ways
+  out.s16(w.font).s16(w.text).u8(2).u8(2);  // centred both ways
+  out.s32(k_automaticTextOffset).s32(k_automaticTextOffset);
   out.u8(w.colour >> 24).u8((w.colour >> 16) & 0xff).u8((w.colour >> 8) & 0xff).u8(0);
   return out.data();
 }
