@@ -1,6 +1,7 @@
 #include "Support/Engine/ScreenHarness.h"
 
 #include "Agnostic/GMRApplication.h"
+#include "Agnostic/Screens/Layouts/ScreenFolderService.h"
 #include "Audio/FMusicAsset.h"
 #include "Audio/FSoundLoader.h"
 #include "Graph/FInputService.h"
@@ -14,6 +15,8 @@
 #include "Modules/FPngModule.h"
 #include "Modules/FProcessModule.h"
 #include "Modules/FRandomModule.h"
+#include "Graph/FButtonWidget.h"
+#include "Graph/FScreenObjectTable.h"
 #include "Modules/FScreenModule.h"
 #include "Modules/FThreadPoolModule.h"
 #include "Modules/FTimerModule.h"
@@ -117,15 +120,43 @@ private:
     std::vector<Shown>& m_requests;
 };
 
+// The layouts' view of the engine's screen module, for runs in which the game installs none.
+class PackFolders final : public layouts::ScreenFolderService {
+public:
+    void loadScreenFolder(FScreen* owner, std::int32_t folder, std::int32_t count, std::int32_t language,
+                          bool reload) override {
+        screens().loadScreenFolder(owner, folder, count, language, reload);
+    }
+    void unloadScreenFolder(std::int32_t folder) override { screens().unloadScreenFolder(folder); }
+    layouts::ObjectHandle findById(std::int32_t id) override {
+        const FScreenObject found = findScreenObjectById(*screens().getObjectTable(), id);
+        FSharedPtrHolder* holder = found.asset ? found.asset.holder() : found.text.holder();
+        if (!holder) return {};
+        holder->addRef();
+        return layouts::ObjectHandle::fromHolder(holder);
+    }
+    layouts::WidgetHandle findByKey(std::uint32_t key) override {
+        return findScreenWidgetById(*screens().getObjectTable(), key);
+    }
+    bool bindClick(FSceneObject2D& widget, const layouts::ClickDelegate& click) override {
+        auto* button = dynamic_cast<FButtonWidget*>(&widget);
+        if (!button) return false;
+        button->setOnClick(&click);
+        return true;
+    }
+    void refreshText(FScreen&) override {}
+
+private:
+    static FScreenService& screens() { return *getService<FScreenService>(FEngine::k_slotScreens); }
+};
+
 }  // namespace
 
 std::filesystem::path defaultPackFolder() {
     if (const char* folder = std::getenv("GLINTMOOR_PACK_DIR")) return folder;
-#ifdef GLINTMOOR_BUILD_DIR
-    return GLINTMOOR_BUILD_DIR;
-#else
-    return std::filesystem::current_path().parent_path();  // tests run in build/Tests
-#endif
+    // Tests run in build/Tests, benchmarks in build: the pack lies beside the program.
+    const std::filesystem::path here = std::filesystem::current_path();
+    return std::filesystem::exists(here / "Glintmoor_0.zip") ? here : here.parent_path();
 }
 
 // Members in build order; destroyed last first, the engine last of all.
@@ -160,6 +191,8 @@ struct ScreenHarness::Modules {
     FInputModule input;
     FScreenModule screens;
     std::unique_ptr<FGraphDX9Module> graphics;
+    PackFolders folders;
+    layouts::ScreenFolderService* previousFolders = nullptr;
 };
 
 ScreenHarness::ScreenHarness(FScreenFactory& screens, Options options)
@@ -168,6 +201,8 @@ ScreenHarness::ScreenHarness(FScreenFactory& screens, Options options)
     m.random.start();
     m.random.startComplete();
     m.files.start();
+    m.previousFolders = layouts::installScreenFolders(&m.folders);
+    if (m.previousFolders) layouts::installScreenFolders(m.previousFolders);
     if (!options.packFolder.empty()) m.screens.start();
     m_application = options.makeApplication ? options.makeApplication(&screens)
                                             : std::make_unique<CountingApplication>(&screens, m_requests);
@@ -198,6 +233,8 @@ ScreenHarness::~ScreenHarness() {
         if (window && IsWindow(window)) DestroyWindow(window);
         pumpWindowMessages();
     }
+    layouts::ScreenFolderService* installed = layouts::installScreenFolders(m_modules->previousFolders);
+    if (installed != &m_modules->folders) layouts::installScreenFolders(installed);
     m_modules.reset();
 }
 
@@ -275,9 +312,13 @@ void ScreenHarness::pointerMove(std::int32_t device, const FPoint& position) {
     runJobs();
 }
 
-d3d9testing::Picture ScreenHarness::picture() {
+void ScreenHarness::drawFrame() {
     frame(true);
     runJobs();
+}
+
+d3d9testing::Picture ScreenHarness::picture() {
+    drawFrame();
     return d3d9testing::backBuffer(m_modules->graphics->device());
 }
 

@@ -5,7 +5,9 @@
 // frame, then runs one application turn and the jobs it posted. The test thread plays both the
 // main thread and the application thread; the flush hand-shake drains on it at once.
 //
-// It records which screen was switched in at which clock time, injects keys and pointer events
+// Where nothing else has installed one, the layouts read the pack through the harness's own
+// screen-folder service over the screen module. It records which screen was switched in at which
+// clock time, injects keys and pointer events
 // through the application's own listeners, and reads the frame from the device's back buffer.
 #pragma once
 
@@ -75,6 +77,8 @@ public:
     void pointerUp(std::int32_t device, std::int32_t code, const FPoint& position);
     void pointerMove(std::int32_t device, const FPoint& position);
 
+    // Draws one frame now (without moving the clock).
+    void drawFrame();
     // Draws one frame now (without moving the clock) and answers the back buffer.
     d3d9testing::Picture picture();
     // picture() written as a PNG.
