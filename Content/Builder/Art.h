@@ -36,6 +36,8 @@ class Painter {
   RgbaPicture backdrop(int width, int height, const Palette& palette, const std::string& heading) const;
   // A translucent rounded panel with a rim.
   RgbaPicture panel(int width, int height, const Palette& palette) const;
+  // A rounded frame with a clear inside, to lie over a picture.
+  RgbaPicture frame(int width, int height, const Palette& palette) const;
   // One state of a button's face (the caption is drawn by the button, not here).
   RgbaPicture buttonFace(int width, int height, ButtonState state, const Palette& palette) const;
   // The product name in large type with a glow, on a transparent ground.
