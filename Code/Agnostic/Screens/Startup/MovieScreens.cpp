@@ -52,6 +52,7 @@ bool MoviePlayback::update(std::int32_t elapsedMs) {
     // one of the turn is left standing.
     for (std::int32_t k = 1; k < due; ++k) m_frames->playFrom(current + k, 0, true);
     if (due >= 1) m_frames->playFrom(current + due, 0, false);
+    m_framesPassed += due;
     return false;
 }
 
