@@ -1,5 +1,10 @@
 #include "Agnostic/ScreenFactory.h"
 
+#include "Agnostic/Screens/Startup/LoadingScreen.h"
+#include "Agnostic/Screens/Startup/MovieScreens.h"
+#include "Agnostic/Screens/Startup/TimedScreens.h"
+#include "Agnostic/Screens/Startup/TitleScreen.h"
+
 #include "Utilities/FLog.h"
 
 
@@ -7,16 +12,16 @@ namespace {
 
 // One row per screen id; a screen joins the game by giving its row a maker.
 const ScreenFactory::Row k_screens[] = {
-    {ScreenFactory::k_notice, "NoticeScreen", nullptr},
-    {ScreenFactory::k_timeout, "TimeoutScreen", nullptr},
-    {ScreenFactory::k_logos, "LogoScreen", nullptr},
+    {ScreenFactory::k_notice, "NoticeScreen", &ScreenFactory::make<startup::NoticeScreen>},
+    {ScreenFactory::k_timeout, "TimeoutScreen", &ScreenFactory::make<startup::TimeoutScreen>},
+    {ScreenFactory::k_logos, "LogoScreen", &ScreenFactory::make<startup::LogoScreen>},
     {ScreenFactory::k_game, "GameScreen", nullptr},
-    {ScreenFactory::k_loading, "LoadingScreen", nullptr},
+    {ScreenFactory::k_loading, "LoadingScreen", &ScreenFactory::make<startup::LoadingScreen>},
     {ScreenFactory::k_mainMenu, "MainMenuScreen", nullptr},
     {ScreenFactory::k_showIntro, "ShowIntroScreen", nullptr},
-    {ScreenFactory::k_title, "TitleScreen", nullptr},
-    {ScreenFactory::k_openingMovie, "OpeningMovieScreen", nullptr},
-    {ScreenFactory::k_introMovie, "IntroMovieScreen", nullptr},
+    {ScreenFactory::k_title, "TitleScreen", &ScreenFactory::make<startup::TitleScreen>},
+    {ScreenFactory::k_openingMovie, "OpeningMovieScreen", &ScreenFactory::make<startup::OpeningMovieScreen>},
+    {ScreenFactory::k_introMovie, "IntroMovieScreen", &ScreenFactory::make<startup::IntroMovieScreen>},
 };
 
 }  // namespace

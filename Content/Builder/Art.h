@@ -38,8 +38,10 @@ class Painter {
   RgbaPicture panel(int width, int height, const Palette& palette) const;
   // A rounded frame with a clear inside, to lie over a picture.
   RgbaPicture frame(int width, int height, const Palette& palette) const;
-  // One state of a button's face (the caption is drawn by the button, not here).
-  RgbaPicture buttonFace(int width, int height, ButtonState state, const Palette& palette) const;
+  // One state of a button's face, with its caption in the middle when one is given (the engine
+  // draws a caption of its own only where the game gives the skin a caption font).
+  RgbaPicture buttonFace(int width, int height, ButtonState state, const Palette& palette,
+                         const std::string& caption = "") const;
   // The product name in large type with a glow, on a transparent ground.
   RgbaPicture logo(int width, int height) const;
   // A rounded tile with a short label (two or three letters) in its middle.

@@ -9,6 +9,7 @@
 #include "Graph/FImageWidget.h"
 #include "Graph/FTextEntryWidget.h"
 #include "Graph/FTextWidget.h"
+#include "Support/Engine/ScreenHarness.h"
 #include "Graph/FVideoAsset.h"
 #include "Graph/FFont.h"
 #include "Images/FImage.h"
@@ -24,7 +25,8 @@ TEST(ScreenFactory, EveryIdOfTheGameHasARowAndOtherIdsGiveNothing) {
         EXPECT_FALSE(ScreenFactory::row(id)) << id;
         EXPECT_FALSE(factory.createScreen(id)) << id;
     }
-    // Each built screen is a new object of its row's class.
+    // Each built screen is a new object of its row's class (built over the engine and the pack).
+    screenharness::ScreenHarness harness(factory);
     for (std::int32_t id : {0, 1, 2, 3, 4, 5, 6, 7, 8, 900}) {
         const ScreenFactory::Row row = *ScreenFactory::row(id);
         const FSharedPtr<FScreenBase> first = factory.createScreen(id);

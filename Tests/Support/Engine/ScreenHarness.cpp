@@ -1,7 +1,7 @@
 #include "Support/Engine/ScreenHarness.h"
 
 #include "Agnostic/GMRApplication.h"
-#include "Agnostic/Screens/Layouts/ScreenFolderService.h"
+#include "Agnostic/Screens/Layouts/ModuleScreenFolders.h"
 #include "Audio/FMusicAsset.h"
 #include "Audio/FSoundLoader.h"
 #include "Graph/FInputService.h"
@@ -15,8 +15,6 @@
 #include "Modules/FPngModule.h"
 #include "Modules/FProcessModule.h"
 #include "Modules/FRandomModule.h"
-#include "Graph/FButtonWidget.h"
-#include "Graph/FScreenObjectTable.h"
 #include "Modules/FScreenModule.h"
 #include "Modules/FThreadPoolModule.h"
 #include "Modules/FTimerModule.h"
@@ -120,36 +118,6 @@ private:
     std::vector<Shown>& m_requests;
 };
 
-// The layouts' view of the engine's screen module, for runs in which the game installs none.
-class PackFolders final : public layouts::ScreenFolderService {
-public:
-    void loadScreenFolder(FScreen* owner, std::int32_t folder, std::int32_t count, std::int32_t language,
-                          bool reload) override {
-        screens().loadScreenFolder(owner, folder, count, language, reload);
-    }
-    void unloadScreenFolder(std::int32_t folder) override { screens().unloadScreenFolder(folder); }
-    layouts::ObjectHandle findById(std::int32_t id) override {
-        const FScreenObject found = findScreenObjectById(*screens().getObjectTable(), id);
-        FSharedPtrHolder* holder = found.asset ? found.asset.holder() : found.text.holder();
-        if (!holder) return {};
-        holder->addRef();
-        return layouts::ObjectHandle::fromHolder(holder);
-    }
-    layouts::WidgetHandle findByKey(std::uint32_t key) override {
-        return findScreenWidgetById(*screens().getObjectTable(), key);
-    }
-    bool bindClick(FSceneObject2D& widget, const layouts::ClickDelegate& click) override {
-        auto* button = dynamic_cast<FButtonWidget*>(&widget);
-        if (!button) return false;
-        button->setOnClick(&click);
-        return true;
-    }
-    void refreshText(FScreen&) override {}
-
-private:
-    static FScreenService& screens() { return *getService<FScreenService>(FEngine::k_slotScreens); }
-};
-
 }  // namespace
 
 std::filesystem::path defaultPackFolder() {
@@ -191,7 +159,7 @@ struct ScreenHarness::Modules {
     FInputModule input;
     FScreenModule screens;
     std::unique_ptr<FGraphDX9Module> graphics;
-    PackFolders folders;
+    layouts::ModuleScreenFolders folders;
     layouts::ScreenFolderService* previousFolders = nullptr;
 };
 
@@ -214,6 +182,8 @@ ScreenHarness::ScreenHarness(FScreenFactory& screens, Options options)
     m_application->start();
     m_application->startComplete();
     getService<FGraphicsService>(FEngine::k_slotGraphics)->afterDrain();
+    // The switch to the start-up's first screen waits in the call queue: flushed now.
+    m_application->afterMessages(0);
     runJobs();
     // A first frame at the start time: every later frame's elapsed time is the step's.
     frame(false);

@@ -39,11 +39,12 @@ public:
     std::int32_t framePeriod() const { return m_period; }
     std::int32_t frameOnScreen() const { return m_frames->currentFrame(); }
     std::int32_t frameCount() const { return m_frames->frameCount(); }
-    // How many frames the playback has moved on by, one at a time, since it was built.
-    std::int32_t framesPassed() const { return m_framesPassed; }
     void setEndDelay(std::int32_t ms) { m_endDelay = ms; }
 
 private:
+    // Playing stops; true when the screen finishes now, false when the end delay runs first.
+    bool end();
+
     FScreen& m_screen;
     FSharedPtr<FSoundAsset> m_soundTrack;
     FSceneObject2DRef m_picture;  // an FImageWidget
@@ -53,7 +54,6 @@ private:
     std::int32_t m_period = 0;
     std::int32_t m_accumulator = 0;
     std::int32_t m_endDelay = 0;
-    std::int32_t m_framesPassed = 0;
 };
 
 class OpeningMovieScreen : public layouts::OpeningMovieLayout {
