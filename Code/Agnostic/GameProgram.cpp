@@ -2,7 +2,6 @@
 
 #include "Agnostic/GMRApplication.h"
 #include "Agnostic/GameModule.h"
-#include "Agnostic/Screens/Layouts/ModuleScreenFolders.h"
 #include "Audio/FAudioModule.h"
 #include "Audio/FMusicAsset.h"
 #include "Audio/FSoundLoader.h"
@@ -77,7 +76,6 @@ void runGame(FSharedPtr<FString> commandLine) {
     FEngine engine;
     setLanguageIndex(FEngine::readLanguage());
     createModules(engine, commandLine);
-    layouts::installModuleScreenFolders();  // the generated layouts read their folders through it
     engine.addModule(new GMRApplication);  // start group 22, after every module
     engine.startModules();
 

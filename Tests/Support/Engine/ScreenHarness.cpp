@@ -1,7 +1,6 @@
 #include "Support/Engine/ScreenHarness.h"
 
 #include "Agnostic/GMRApplication.h"
-#include "Agnostic/Screens/Layouts/ModuleScreenFolders.h"
 #include "Audio/FMusicAsset.h"
 #include "Audio/FSoundLoader.h"
 #include "Graph/FInputService.h"
@@ -159,8 +158,6 @@ struct ScreenHarness::Modules {
     FInputModule input;
     FScreenModule screens;
     std::unique_ptr<FGraphDX9Module> graphics;
-    layouts::ModuleScreenFolders folders;
-    layouts::ScreenFolderService* previousFolders = nullptr;
 };
 
 ScreenHarness::ScreenHarness(FScreenFactory& screens, Options options)
@@ -169,8 +166,6 @@ ScreenHarness::ScreenHarness(FScreenFactory& screens, Options options)
     m.random.start();
     m.random.startComplete();
     m.files.start();
-    m.previousFolders = layouts::installScreenFolders(&m.folders);
-    if (m.previousFolders) layouts::installScreenFolders(m.previousFolders);
     if (!options.packFolder.empty()) m.screens.start();
     m_application = options.makeApplication ? options.makeApplication(&screens)
                                             : std::make_unique<CountingApplication>(&screens, m_requests);
@@ -203,8 +198,6 @@ ScreenHarness::~ScreenHarness() {
         if (window && IsWindow(window)) DestroyWindow(window);
         pumpWindowMessages();
     }
-    layouts::ScreenFolderService* installed = layouts::installScreenFolders(m_modules->previousFolders);
-    if (installed != &m_modules->folders) layouts::installScreenFolders(installed);
     m_modules.reset();
 }
 

@@ -5,9 +5,7 @@
 // frame, then runs one application turn and the jobs it posted. The test thread plays both the
 // main thread and the application thread; the flush hand-shake drains on it at once.
 //
-// Where nothing else has installed one, the layouts read the pack through a screen-folder
-// service over the harness's screen module. It records which screen was switched in at which
-// clock time, injects keys and pointer events
+// It records which screen was switched in at which clock time, injects keys and pointer events
 // through the application's own listeners, and reads the frame from the device's back buffer.
 #pragma once
 
