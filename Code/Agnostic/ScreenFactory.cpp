@@ -4,6 +4,7 @@
 #include "Agnostic/Screens/Startup/MovieScreens.h"
 #include "Agnostic/Screens/Startup/TimedScreens.h"
 #include "Agnostic/Screens/Startup/TitleScreen.h"
+
 #include "Utilities/FLog.h"
 
 

@@ -202,6 +202,22 @@ RgbaPicture Painter::panel(int width, int height, const Palette& palette) const 
   return canvas.picture();
 }
 
+RgbaPicture Painter::frame(int width, int height, const Palette& palette) const {
+  Canvas canvas(width, height);
+  cairo_t* cr = canvas.cr();
+  const Rgb accent = rgb(palette.accent);
+  const double r = std::min(width, height) * 0.12;
+  cairo_set_line_width(cr, 10);
+  setColour(cr, mix(accent, {0, 0, 0}, 0.5), 0.5);
+  roundedRect(cr, 7, 7, width - 14, height - 14, r);
+  cairo_stroke(cr);
+  cairo_set_line_width(cr, 4);
+  setColour(cr, accent, 0.95);
+  roundedRect(cr, 7, 7, width - 14, height - 14, r);
+  cairo_stroke(cr);
+  return canvas.picture();
+}
+
 RgbaPicture Painter::buttonFace(int width, int height, ButtonState state, const Palette& palette,
                                 const std::string& caption) const {
   Canvas canvas(width, height);

@@ -36,6 +36,8 @@ class Painter {
   RgbaPicture backdrop(int width, int height, const Palette& palette, const std::string& heading) const;
   // A translucent rounded panel with a rim.
   RgbaPicture panel(int width, int height, const Palette& palette) const;
+  // A rounded frame with a clear inside, to lie over a picture.
+  RgbaPicture frame(int width, int height, const Palette& palette) const;
   // One state of a button's face, with its caption in the middle when one is given (the engine
   // draws a caption of its own only where the game gives the skin a caption font).
   RgbaPicture buttonFace(int width, int height, ButtonState state, const Palette& palette,

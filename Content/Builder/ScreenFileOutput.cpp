@@ -10,6 +10,9 @@
 namespace content {
 namespace {
 
+// The label's text offset that lets the alignment place the text (inside the rectangle).
+constexpr std::int32_t k_automaticTextOffset = -2147483647;
+
 // A label centred both ways in the planned font, text and colour.
 screenfile::TextFields labelFields(const PlannedWidget& w) {
   screenfile::TextFields fields;
@@ -17,6 +20,8 @@ screenfile::TextFields labelFields(const PlannedWidget& w) {
   fields.text = static_cast<std::int16_t>(w.text);
   fields.horizontal = 2;
   fields.vertical = 2;
+  fields.offsetX = k_automaticTextOffset;
+  fields.offsetY = k_automaticTextOffset;
   fields.colour[0] = static_cast<std::uint8_t>(w.colour >> 24);
   fields.colour[1] = static_cast<std::uint8_t>(w.colour >> 16);
   fields.colour[2] = static_cast<std::uint8_t>(w.colour >> 8);

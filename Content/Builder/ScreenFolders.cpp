@@ -99,13 +99,13 @@ std::string twoLetters(std::int32_t id) {
 }
 
 // What the builder draws for a picture of the catalogue.
-enum class PictureRole { Backdrop, Logo, Panel, PlacedBanner, FramePiece, Spinner, Square, HeadIcon, ClothingIcon, Icon };
+enum class PictureRole { Backdrop, Logo, Panel, LogoFrame, PlacedBanner, FramePiece, Spinner, Square, HeadIcon, ClothingIcon, Icon };
 
 PictureRole roleOf(const FolderCatalogue& entry, std::int32_t id, bool firstPicture) {
   switch (entry.folder) {
     case 2: return id == 7433 ? PictureRole::Logo : PictureRole::Backdrop;
     case 3: return id == 7193 ? PictureRole::Panel : PictureRole::Backdrop;
-    case 4: return id == 3236 ? PictureRole::Logo : PictureRole::Panel;
+    case 4: return id == 3236 ? PictureRole::Logo : PictureRole::LogoFrame;
     case 5:
       if (id >= 6898 && id <= 6944) return PictureRole::Square;
       if (id == 6742 || id == 6743) return PictureRole::Backdrop;
@@ -173,6 +173,7 @@ std::string addPicture(PackContext& context, const FolderCatalogue& entry, std::
       return name;
     }
     case PictureRole::Logo: return png(p.logo(480, 160));
+    case PictureRole::LogoFrame: return png(p.frame(520, 200, palette));
     case PictureRole::FramePiece: {
       const std::int32_t first = entry.folder == 6 ? 7270 : 3223;
       return png(p.framePiece(id - first, k_framePieceSize, palette));
@@ -253,6 +254,7 @@ constexpr Placement2D k_placements[] = {
     {4, 0, 160, 220, 480, 160},  // the logo picture
     {4, 1, 140, 200, 520, 200},  // the logo frame
     {8, 0, 368, 268, 64, 64},    // the loading animation
+    {15, 0, 0, 0, 800, 600},     // the title's banner (its picture places itself)
 };
 
 PlannedWidget widget(std::uint32_t key, std::uint32_t hash, int x, int y, int width, int height) {

@@ -153,5 +153,46 @@ TEST_F(StartupScreens, PressesAndKeysDoNotSkipTheTitle) {
     EXPECT_EQ(harness().requestedAt(k_loadingScreen, shown) - shown, 10 * 10 + 3000);
 }
 
+TEST_F(StartupScreens, EachMovieLeavesAfterItsFramesPassingEveryFrameAndNeverBeyondTheLast) {
+    const struct {
+        std::int32_t id, next;
+    } movies[] = {{k_openingMovieScreen, k_logoScreen}, {k_introMovieScreen, k_titleScreen}};
+    for (const auto& movie : movies) {
+        table().remove(movie.next);
+        for (std::uint32_t turn : {10u, 17u, 95u}) {
+            SCOPED_TRACE(testing::Message() << "movie " << movie.id << ", turns of " << turn << " ms");
+            rebuild();
+            harness().step();
+            harness().request(movie.id);
+            const MoviePlayback& playback = moviePlayback(movie.id);
+            const std::int32_t period = playback.framePeriod();
+            const std::int64_t shown = harness().shownAt(movie.id);
+            EXPECT_EQ(playback.frameOnScreen(), 0);
+            std::int32_t last = 0;
+            while (harness().requests(movie.next, shown) == 0 && harness().now() - shown < 60000u) {
+                harness().step(turn);
+                if (!playback.isPlaying()) break;
+                const std::int32_t now = playback.frameOnScreen();
+                // The first two turns after the switch settle the screen with no time.
+                const std::int64_t played = static_cast<std::int64_t>(harness().now()) - shown - 2 * turn;
+                const std::int64_t due = std::max<std::int64_t>(played, 0) / period;
+                EXPECT_EQ(now, std::min<std::int64_t>(due, playback.frameCount() - 1));
+                last = now;
+            }
+            const std::int32_t frames = playback.frameCount();
+            EXPECT_GT(frames, 1);
+            // The last turn may end the movie before the last frame was due on its own.
+            EXPECT_LE(last, frames - 1);
+            EXPECT_GE(last, frames - 1 - static_cast<std::int32_t>(turn) / period);
+            EXPECT_LE(playback.frameOnScreen(), frames - 1);
+            // It asks for the next screen in the turn in which frame n is due.
+            const std::int64_t leaveAfter = static_cast<std::int64_t>(frames) * period + 2 * turn;
+            const std::int64_t left = harness().requestedAt(movie.next, shown) - shown;
+            EXPECT_GE(left, leaveAfter);
+            EXPECT_LT(left, leaveAfter + turn);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace startuptest

@@ -3,44 +3,9 @@
 #include "Agnostic/Screens/Startup/LoadingScreen.h"
 #include "Agnostic/Screens/Startup/TimedScreens.h"
 #include "Agnostic/Screens/Startup/TitleScreen.h"
-#include "Graph/FButtonWidget.h"
-#include "Graph/FScreenObjectTable.h"
-#include "Modules/FScreenModule.h"
 
 namespace startuptest {
 namespace {
-
-// The layouts' view of the engine's screen module.
-class PackFolders final : public layouts::ScreenFolderService {
-public:
-    void loadScreenFolder(FScreen* owner, std::int32_t folder, std::int32_t count, std::int32_t language,
-                          bool reload) override {
-        screens().loadScreenFolder(owner, folder, count, language, reload);
-    }
-    void unloadScreenFolder(std::int32_t folder) override { screens().unloadScreenFolder(folder); }
-    layouts::ObjectHandle findById(std::int32_t id) override {
-        const FScreenObject found = findScreenObjectById(*screens().getObjectTable(), id);
-        FSharedPtrHolder* holder = found.asset ? found.asset.holder() : found.text.holder();
-        if (!holder) return {};
-        holder->addRef();
-        return layouts::ObjectHandle::fromHolder(holder);
-    }
-    layouts::WidgetHandle findByKey(std::uint32_t key) override {
-        return findScreenWidgetById(*screens().getObjectTable(), key);
-    }
-    bool bindClick(FSceneObject2D& widget, const layouts::ClickDelegate& click) override {
-        auto* button = dynamic_cast<FButtonWidget*>(&widget);
-        if (!button) return false;
-        button->setOnClick(&click);
-        return true;
-    }
-    void refreshText(FScreen&) override {}
-
-private:
-    static FScreenService& screens() { return *getService<FScreenService>(FEngine::k_slotScreens); }
-};
-
-PackFolders g_packFolders;
 
 template <class Screen>
 std::function<FScreenBase*()> row() {
@@ -73,15 +38,9 @@ FScreenBase* StartupTable::lastBuilt(std::int32_t id) const {
     return found == m_built.end() ? nullptr : found->second;
 }
 
-StartupTest::StartupTest() {
-    layouts::installScreenFolders(&g_packFolders);
-    rebuild();
-}
+StartupTest::StartupTest() { rebuild(); }
 
-StartupTest::~StartupTest() {
-    m_harness.reset();
-    layouts::installScreenFolders(nullptr);
-}
+StartupTest::~StartupTest() { m_harness.reset(); }
 
 void StartupTest::rebuild() {
     m_harness.reset();

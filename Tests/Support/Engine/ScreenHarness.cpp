@@ -121,11 +121,9 @@ private:
 
 std::filesystem::path defaultPackFolder() {
     if (const char* folder = std::getenv("GLINTMOOR_PACK_DIR")) return folder;
-#ifdef GLINTMOOR_BUILD_DIR
-    return GLINTMOOR_BUILD_DIR;
-#else
-    return std::filesystem::current_path().parent_path();  // tests run in build/Tests
-#endif
+    // Tests run in build/Tests, benchmarks in build: the pack lies beside the program.
+    const std::filesystem::path here = std::filesystem::current_path();
+    return std::filesystem::exists(here / "Glintmoor_0.zip") ? here : here.parent_path();
 }
 
 // Members in build order; destroyed last first, the engine last of all.
@@ -179,6 +177,8 @@ ScreenHarness::ScreenHarness(FScreenFactory& screens, Options options)
     m_application->start();
     m_application->startComplete();
     getService<FGraphicsService>(FEngine::k_slotGraphics)->afterDrain();
+    // The switch to the start-up's first screen waits in the call queue: flushed now.
+    m_application->afterMessages(0);
     runJobs();
     // A first frame at the start time: every later frame's elapsed time is the step's.
     frame(false);
@@ -275,9 +275,13 @@ void ScreenHarness::pointerMove(std::int32_t device, const FPoint& position) {
     runJobs();
 }
 
-d3d9testing::Picture ScreenHarness::picture() {
+void ScreenHarness::drawFrame() {
     frame(true);
     runJobs();
+}
+
+d3d9testing::Picture ScreenHarness::picture() {
+    drawFrame();
     return d3d9testing::backBuffer(m_modules->graphics->device());
 }
 

@@ -75,6 +75,8 @@ public:
     void pointerUp(std::int32_t device, std::int32_t code, const FPoint& position);
     void pointerMove(std::int32_t device, const FPoint& position);
 
+    // Draws one frame now (without moving the clock).
+    void drawFrame();
     // Draws one frame now (without moving the clock) and answers the back buffer.
     d3d9testing::Picture picture();
     // picture() written as a PNG.

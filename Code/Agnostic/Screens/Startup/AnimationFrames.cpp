@@ -37,9 +37,11 @@ public:
         m_video->endUse();
     }
 
+    // A player that cannot tell its count in advance (Theora answers the end value) shows where
+    // the video ends when it is asked for a frame past it.
     std::int32_t frameCount() override {
         FVideoPlayer* player = readyPlayer();
-        return player ? std::max(player->frameCount(), 1) : 1;
+        return std::max(std::min(player ? player->frameCount() : 1, m_endSeen), 1);
     }
     std::int32_t framesPerSecond() override {
         readyPlayer();
@@ -52,7 +54,10 @@ public:
         {
             FScopedLock guard(m_video->assetLock());
             const std::int32_t answer = player->showFrame(*this, frame, playerFlag != 0);
-            if (answer == FVideoPlayer::k_endOfVideo) return;
+            if (answer == FVideoPlayer::k_endOfVideo) {
+                m_endSeen = std::min(m_endSeen, frame);
+                return;
+            }
             m_currentFrame = answer;
             shown = currentImage();
         }
@@ -73,6 +78,7 @@ private:
 
     FSharedPtr<FVideoAsset> m_video;
     FImageWidget* m_widget;
+    std::int32_t m_endSeen = FVideoPlayer::k_endOfVideo;  // the first frame the player had not
 };
 
 }  // namespace

@@ -41,17 +41,20 @@ bool MoviePlayback::update(std::int32_t elapsedMs) {
     const std::int32_t due = m_accumulator / m_period;
     m_accumulator %= m_period;
     const std::int32_t current = m_frames->currentFrame();
-    const std::int32_t count = m_frames->frameCount();
-    if (current + due >= count) {
-        m_playing = false;
-        if (m_endDelay <= 0) return true;
-        m_delay->setDelayOnOwnerThread(m_endDelay, true);
-        return false;
-    }
+    if (current + due >= m_frames->frameCount()) return end();
     // Every frame in between is passed through (decoders need them in order); only the last
     // one of the turn is left standing.
     for (std::int32_t k = 1; k < due; ++k) m_frames->playFrom(current + k, 0, true);
     if (due >= 1) m_frames->playFrom(current + due, 0, false);
+    // A video that learns its length only at its end has just ended.
+    if (due >= 1 && current + due >= m_frames->frameCount()) return end();
+    return false;
+}
+
+bool MoviePlayback::end() {
+    m_playing = false;
+    if (m_endDelay <= 0) return true;
+    m_delay->setDelayOnOwnerThread(m_endDelay, true);
     return false;
 }
 

@@ -42,6 +42,9 @@ public:
     void setEndDelay(std::int32_t ms) { m_endDelay = ms; }
 
 private:
+    // Playing stops; true when the screen finishes now, false when the end delay runs first.
+    bool end();
+
     FScreen& m_screen;
     FSharedPtr<FSoundAsset> m_soundTrack;
     FSceneObject2DRef m_picture;  // an FImageWidget
