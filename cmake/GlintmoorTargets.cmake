@@ -45,8 +45,3 @@ function(glintmoor_layer_check target)
   add_dependencies(${target} layer_check)
 endfunction()
 
-# Headless defaults every test process runs with.
-set(GLINTMOOR_TEST_ENVIRONMENT
-  SDL_VIDEODRIVER=offscreen
-  SDL_AUDIODRIVER=dummy
-  GLINTMOOR_UNDER_TEST=1)

@@ -1,5 +1,6 @@
 #include "Agnostic/GameProgram.h"
 
+#include "Agnostic/GMRApplication.h"
 #include "Agnostic/GameModule.h"
 #include "Audio/FAudioModule.h"
 #include "Audio/FMusicAsset.h"
@@ -16,6 +17,7 @@
 #include "Modules/FPngModule.h"
 #include "Modules/FProcessModule.h"
 #include "Modules/FRandomModule.h"
+#include "Modules/FScreenModule.h"
 #include "Modules/FThreadPoolModule.h"
 #include "Modules/FTimerModule.h"
 #include "Modules/FValueModule.h"
@@ -42,13 +44,13 @@ void createModules(FEngine& engine, const FSharedPtr<FString>& commandLine) {
     engine.addModule(new FValueModule);  // 5, group 0
     engine.addModule(new VideoAssetLoader(FEngine::k_slotLoaderVideo));  // 6, group 10
     engine.addModule(new FUpdateCheckModule(GameVersion()));  // 7, group 8
-    //  8 raw data asset loader (9)
+    engine.addModule(new AssetLoader);  // 8, group 9
     engine.addModule(new FAudioGWMusicModule);  // 9, group 9
     engine.addModule(new FInputModule);  // 10, group 19
     engine.addModule(new ImageAssetLoader(ImageAssetLoader::k_jpeg));  // 11, group 9
     engine.addModule(new FontAssetLoader());  // 12, group 9
     // 13 online world (19)
-    // 14 screens (15)
+    engine.addModule(new FScreenModule);  // 14, group 15
     engine.addModule(new FZLibModule);  // 15, group 9
     engine.addModule(new FDebugLinkModule);  // 16, group 2
     engine.addModule(new ImageAssetLoader(ImageAssetLoader::k_png));  // 17, group 9
@@ -74,7 +76,7 @@ void runGame(FSharedPtr<FString> commandLine) {
     FEngine engine;
     setLanguageIndex(FEngine::readLanguage());
     createModules(engine, commandLine);
-    // The game's application object (start group 22) is appended here, after every module.
+    engine.addModule(new GMRApplication);  // start group 22, after every module
     engine.startModules();
 
     F_LOG(Module) << "main loop running";

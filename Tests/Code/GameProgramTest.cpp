@@ -15,6 +15,7 @@
 #include "Modules/FPngModule.h"
 #include "Modules/FProcessModule.h"
 #include "Modules/FRandomModule.h"
+#include "Modules/FScreenModule.h"
 #include "Modules/FThreadPoolModule.h"
 #include "Modules/FTimerModule.h"
 #include "Modules/FValueModule.h"
@@ -61,6 +62,16 @@ std::thread whenMainLoopRuns(std::function<void(FMainLoopService&)> act) {
     });
 }
 
+// Runs in the folder of the content pack, where a run finds its asset archive.
+class InPackFolder {
+public:
+    InPackFolder() : m_previous(std::filesystem::current_path()) { std::filesystem::current_path(GLINTMOOR_PACK_DIR); }
+    ~InPackFolder() { std::filesystem::current_path(m_previous); }
+
+private:
+    std::filesystem::path m_previous;
+};
+
 struct FailingJob : FBase {
     void fail() { F_RAISE(3, "main-thread job failed"); }
 };
@@ -72,14 +83,15 @@ TEST(GameProgram, CreatesTheModulesInTableOrderWithTheirStartGroupsAndServices) 
     const FSharedPtr<FString> commandLine = makeSharedString(u"/lang:fr");
     createModules(engine, commandLine);
     const std::vector<FModule*>& modules = engine.modules();
-    ASSERT_EQ(modules.size(), 27u);
+    ASSERT_EQ(modules.size(), 29u);
     const std::pair<const std::type_info*, int> expected[] = {
         {&typeid(FNetworkModuleWindows), 7},
         {&typeid(FZipModule), 11},         {&typeid(FTimerModule), 1},        {&typeid(FGraphDX9Module), 14},
         {&typeid(FValueModule), 0},        {&typeid(VideoAssetLoader), 10},   {&typeid(FUpdateCheckModule), 8},
-        {&typeid(FAudioGWMusicModule), 9},
+        {&typeid(AssetLoader), 9},         {&typeid(FAudioGWMusicModule), 9},
         {&typeid(FInputModule), 19},
-        {&typeid(ImageAssetLoader), 9},    {&typeid(FontAssetLoader), 9},     {&typeid(FZLibModule), 9},
+        {&typeid(ImageAssetLoader), 9},    {&typeid(FontAssetLoader), 9},     {&typeid(FScreenModule), 15},
+        {&typeid(FZLibModule), 9},
         {&typeid(FDebugLinkModule), 2},
         {&typeid(ImageAssetLoader), 9},    {&typeid(VideoAssetLoader), 10},   {&typeid(FPngModule), 2},
         {&typeid(SoundLoader), 9},         {&typeid(ImageAssetLoader), 9},    {&typeid(FAudioModule), 11},
@@ -92,7 +104,7 @@ TEST(GameProgram, CreatesTheModulesInTableOrderWithTheirStartGroupsAndServices) 
         EXPECT_EQ(typeid(*modules[i]), *expected[i].first) << i;
         EXPECT_EQ(modules[i]->startGroup(), expected[i].second) << i;
     }
-    EXPECT_EQ(static_cast<FProcessModule*>(modules[22])->commandLine(), commandLine);  // the same string
+    EXPECT_EQ(static_cast<FProcessModule*>(modules[24])->commandLine(), commandLine);  // the same string
     EXPECT_EQ(commandLine.holder()->count(), 2);
     for (FEngine::Slot slot : {FEngine::k_slotClock, FEngine::k_slotValueStore, FEngine::k_slotIdleListeners,
                                FEngine::k_slotMainLoop, FEngine::k_slotThreadPool, FEngine::k_slotGameModule,
@@ -102,7 +114,7 @@ TEST(GameProgram, CreatesTheModulesInTableOrderWithTheirStartGroupsAndServices) 
                                FEngine::k_slotLoaderJ32, FEngine::k_slotLoaderPng, FEngine::k_slotLoaderVideo,
                                FEngine::k_slotLoaderVideo2, FEngine::k_slotNetwork, FEngine::k_slotLoaderFont,
                                FEngine::k_slotAudio, FEngine::k_slotLoaderSample, FEngine::k_slotLoaderVorbis,
-                               FEngine::k_slotLoaderMusic}) {
+                               FEngine::k_slotLoaderMusic, FEngine::k_slotLoaderRawData, FEngine::k_slotScreens}) {
         EXPECT_NE(engine.service(slot), nullptr) << slot;
     }
 
@@ -128,6 +140,7 @@ TEST(GameProgram, VersionIsOnePointZeroPointTwo) {
 
 TEST(GameProgram, RunEndsCleanlyWhenQuitIsRequested) {
     testsupport::ScopedUserEnvironment user;
+    InPackFolder pack;
     std::thread quitter = whenMainLoopRuns([](FMainLoopService& loop) { loop.requestQuit(); });
     EXPECT_EQ(runApplication(makeSharedString(u"/debug")), 0);
     quitter.join();
@@ -139,6 +152,7 @@ TEST(GameProgramDeathTest, EntryAnswersOneAfterAnEngineError) {
     EXPECT_EXIT(
         {
             testsupport::ScopedUserEnvironment user;
+            InPackFolder pack;
             static FailingJob job;
             std::thread poster = whenMainLoopRuns(
                 [](FMainLoopService& loop) { loop.post(makeBoundCall(&job, &FailingJob::fail)); });

@@ -27,7 +27,7 @@ public:
     ~FSoundAsset() override;
 
     void resolveLoader() override;
-    // A screen-file record's own part: the length (big-endian int32), replaced when decoded.
+    // The record's kind part: the length value (an int32), until the decoder replaces it.
     void readRecordData(FInStreambuf& in) override;
     // The decoded sound and the decoder state are dropped.
     void releaseData(bool full) override;

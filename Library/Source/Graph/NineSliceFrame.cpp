@@ -18,6 +18,7 @@ FSceneObject2DRef NineSliceFrame::makeImagePiece(const FImageRef& image) {
 
 void NineSliceFrame::createParts(const Images& images, PieceMaker makePiece) {
     for (int i = 0; i < k_pieceCount; ++i) {
+        if (m_pieces[i]) removeChildOnOwnerThread(m_pieces[i]);
         m_pieces[i] = (makePiece ? makePiece : &makeImagePiece)(images[i]);
         addChild(m_pieces[i]);
     }

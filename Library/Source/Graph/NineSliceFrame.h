@@ -48,8 +48,9 @@ public:
     // The piece object at a position, or an empty handle.
     FSceneObject2DRef piece(int index) const;
 
-private:
-    void createParts(const Images& images, PieceMaker makePiece);
+    // Any thread: nine new pieces from the images replace the current ones (which leave the
+    // frame) and are laid out on the frame's rectangle. New pieces are opaque.
+    void createParts(const Images& images, PieceMaker makePiece = nullptr);
 
     std::array<FSceneObject2DRef, k_pieceCount> m_pieces;
 };

@@ -1,0 +1,53 @@
+// What the interactive screens use of the application around them: the settings, the sound
+// director, the display-mode switch and the full-screen flag, the seat input map, the user-data
+// reload, the game screen's pause panel, the input cursor and the product's texts. The
+// application object installs its implementation at start-up; tests install their own. Without
+// one the screens still work: they read no settings and switch nothing.
+//
+// Threads: the application thread.
+#pragma once
+
+#include "Utilities/FString.h"
+
+class GameSettings;
+class InteractiveScreen;
+class SoundDirector;
+
+namespace interactive {
+
+class InteractiveHost {
+public:
+    virtual ~InteractiveHost() = default;
+
+    // The game model's settings and sound director, or null.
+    virtual GameSettings* gameSettings() { return nullptr; }
+    virtual SoundDirector* soundDirector() { return nullptr; }
+    // The graphics service's display-mode switch: windowed, or full screen.
+    virtual void setDisplayWindowed(bool) {}
+    // The application's full-screen flag.
+    virtual bool isFullScreen() { return false; }
+    virtual void setFullScreenFlag(bool) {}
+    // The seat input map: the screen that receives onSeatInputChanged, and the reassignment of
+    // the input devices to the seats.
+    virtual void setSeatInputScreen(InteractiveScreen*) {}
+    virtual void assignSeatDevices() {}
+    // The input service draws the mouse cursor again.
+    virtual void showMouseCursor() {}
+    // The load worker's job restart, then the user data loaded again.
+    virtual void restartLoadWorker() {}
+    virtual bool reloadUserData() { return true; }
+    // The platform service's notification of a device question dismissed.
+    virtual void notifyPlatform() {}
+    // The game screen's pause panel is shown again (a kind-12 question was declined).
+    virtual void showGameScreenPausePanel() {}
+    // The version text and the application's display title.
+    virtual FString versionText() { return FString(); }
+    virtual FString displayTitle() { return FString::fromUtf8("Glintmoor"); }
+};
+
+// The installed host, or a host that does nothing.
+InteractiveHost& interactiveHost();
+// Installs a host (null removes it); returns the one it replaces.
+InteractiveHost* installInteractiveHost(InteractiveHost* host);
+
+}  // namespace interactive

@@ -1,0 +1,338 @@
+#include "Agnostic/Widgets/WidgetHandles.h"
+#include "InteractiveScreen.h"
+
+#include "InteractiveHost.h"
+#include "LayoutObjects.h"
+
+#include "Agnostic/GameSettings.h"
+#include "Agnostic/SoundDirector.h"
+#include "Agnostic/Widgets/CheckBoxWidget.h"
+#include "Graph/FTextWidget.h"
+
+using interactive::copyOf;
+using interactive::imageOf;
+using interactive::interactiveHost;
+using interactive::skinOf;
+using interactive::textOf;
+using interactive::widgetOf;
+
+namespace {
+
+// Keyed objects of folder 17.
+enum OptionsObject : std::size_t {
+    k_thumbMusic = 4,
+    k_fullScreenBox = 7,
+    k_thumbEffects = 8,
+    k_thumbVoice = 9,
+    k_pageFrameArea = 14,
+    k_creditsWindow = 15,
+    k_titleLabel = 18,
+    k_versionLabel = 19,
+    k_helpText = 25,
+    k_template1 = 26,
+    k_template0 = 29,
+    k_helpSecondPart = 30,
+    k_creditsPage = 48,
+    k_helpPanel = 50,
+    k_panel = 52,
+};
+
+// The panel's objects whose places are recorded at activation.
+constexpr std::size_t k_savedCornerObjects[5] = {11, 16, 12, 17, 13};
+constexpr std::size_t k_savedRectObjects[6] = {16, 10, 12, 17, 11, 13};
+constexpr std::size_t k_panelFrameRect = 4;  // the saved rectangle of keyed object 11
+
+constexpr std::int32_t k_framePieces = 7270;  // folder 6, nine pieces
+constexpr std::int32_t k_tickedLook = 7188;
+constexpr std::int32_t k_untickedLook = 7189;
+
+struct VolumeRow {
+    std::size_t thumb;
+    std::size_t track;
+    std::size_t area;
+    std::size_t knobImage;
+    std::int32_t knobImages[4];  // folder 6
+    void (InteractiveScreen::*handler)(std::int32_t);
+};
+const VolumeRow k_rows[CreditsWidget::k_rowCount] = {
+    {k_thumbMusic, 39, 51, 42, {7382, 7383, 7384, 7384}, &InteractiveScreen::setMusicVolumeFromSlider},
+    {k_thumbEffects, 40, 53, 43, {7385, 7386, 7387, 7387}, &InteractiveScreen::setEffectsVolumeFromSlider},
+    {k_thumbVoice, 41, 54, 44, {7388, 7389, 7390, 7390}, &InteractiveScreen::setVoiceVolumeFromSlider},
+};
+
+// Texts of folder 12 raised by this layer.
+constexpr std::int32_t k_textConfirmation = 176;
+constexpr std::int32_t k_textDeviceNotice = 192;
+constexpr std::int32_t k_textDevicesLost = 200;    // with captions 201 and 202
+constexpr std::int32_t k_textDevicesFound = 203;   // with captions 204 and 205
+constexpr std::int32_t k_textStatusChoice = 209;   // with captions 210 and 211
+// Folder 6.
+constexpr std::int32_t k_textMenuNoticeA = 60;
+constexpr std::int32_t k_textMenuNoticeB = 61;
+
+std::int16_t* settingOf(GameSettings& settings, CreditsWidget::Row row) {
+    switch (row) {
+    case CreditsWidget::k_music: return &settings.m_musicVolume;
+    case CreditsWidget::k_effects: return &settings.m_fxVolume;
+    default: return &settings.m_voiceVolume;
+    }
+}
+
+void setDirectorVolume(CreditsWidget::Row row, std::int32_t value) {
+    SoundDirector* director = interactiveHost().soundDirector();
+    if (!director) return;
+    switch (row) {
+    case CreditsWidget::k_music: director->setMusicVolume(value); break;
+    case CreditsWidget::k_effects: director->setEffectsVolume(value); break;
+    default: director->setVoiceVolume(value); break;
+    }
+}
+
+void replaceChild(FSceneGroup2D* parent, FSharedPtr<NineSliceFrame>& slot, FSharedPtr<NineSliceFrame> frame) {
+    if (slot && slot->getParent()) slot->getParent()->removeChildOnOwnerThread(shareAs<FSceneObject2D>(slot));
+    slot = std::move(frame);
+    if (parent && slot) {
+        parent->addChild(shareAs<FSceneObject2D>(slot));
+        slot->sendToBackOnOwnerThread();
+    }
+}
+
+}  // namespace
+
+InteractiveScreen::InteractiveScreen() {
+    if (FSceneObject2D* help = helpPanel()) help->setVisibleOnOwnerThread(false);
+}
+
+InteractiveScreen::~InteractiveScreen() {
+    m_pageFrame.release();
+    m_panelFrame.release();
+}
+
+const layouts::ObjectHandle& InteractiveScreen::optionsObject(std::int32_t id) const {
+    return interactive::objectById(layouts::catalogueFolder(k_folder), m_optionsLayout.ids, id);
+}
+
+FSharedPtr<FString> InteractiveScreen::boxText(std::int32_t id) const { return copyOf(textOf(boxObject(id))); }
+
+CreditsWidget* InteractiveScreen::optionsPanel() const { return widgetOf<CreditsWidget>(m_optionsLayout.keyed[k_panel]); }
+CheckBoxWidget* InteractiveScreen::fullScreenBox() const {
+    return widgetOf<CheckBoxWidget>(m_optionsLayout.keyed[k_fullScreenBox]);
+}
+FSceneObject2D* InteractiveScreen::helpPanel() const { return optionsKeyed(k_helpPanel); }
+
+// ---- activation and the options panel
+
+void InteractiveScreen::onActivate() {
+    OptionsMenuLayout::onActivate();
+    interactiveHost().setSeatInputScreen(this);
+    buildOptionsPanel();
+    buildFrames();
+}
+
+void InteractiveScreen::buildOptionsPanel() {
+    CreditsWidget* panel = optionsPanel();
+    if (!panel) return;
+    for (int r = 0; r < CreditsWidget::k_rowCount; ++r) {
+        const auto row = static_cast<CreditsWidget::Row>(r);
+        const VolumeRow& spec = k_rows[r];
+        // The rows of an earlier activation leave the panel first.
+        if (panel->knob(row)) panel->removeChildOnOwnerThread(shareAs<FSceneObject2D>(panel->knob(row)));
+        if (panel->slider(row)) panel->removeChildOnOwnerThread(shareAs<FSceneObject2D>(panel->slider(row)));
+        panel->setRow(row, {}, {});
+
+        const FSharedPtr<FButtonWidget> thumb = shareAs<FButtonWidget>(optionsKeyedRef(spec.thumb));
+        PopupEntryWidgetRef knob = makeSharedPtr<PopupEntryWidget>(
+            thumb, optionsKeyedRef(spec.knobImage), imageOf(sharedObject(spec.knobImages[0])),
+            imageOf(sharedObject(spec.knobImages[1])), imageOf(sharedObject(spec.knobImages[2])),
+            imageOf(sharedObject(spec.knobImages[3])));
+        panel->addChild(shareAs<FSceneObject2D>(knob));
+        knob->refresh();
+        knob->bringToFrontOnOwnerThread();
+
+        FSharedPtr<SliderWidget> slider =
+            makeSharedPtr<SliderWidget>(thumb, optionsKeyed(spec.track), static_cast<FSceneObject2D*>(knob.get()));
+        panel->addChild(shareAs<FSceneObject2D>(slider));
+        if (const FSceneObject2D* area = optionsKeyed(spec.area)) {
+            const FRect rect = area->getRect();
+            slider->setRectOnOwnerThread(rect);
+        }
+        slider->setMaximum(k_maximumVolume);
+        SliderWidget::ChangeDelegate* change = makeMemberDelegate(this, spec.handler);
+        slider->setOnChange(change);
+        freeDelegate(change);
+        panel->setRow(row, slider, knob);
+    }
+    if (CheckBoxWidget* box = fullScreenBox()) {
+        box->setLooks(skinOf(optionsObject(k_tickedLook)), skinOf(optionsObject(k_untickedLook)));
+        CheckBoxWidget::ToggleDelegate* toggled = makeMemberDelegate(this, &InteractiveScreen::onFullScreenToggled);
+        box->setOnToggle(toggled);
+        freeDelegate(toggled);
+        box->setTicked(interactiveHost().isFullScreen());
+    }
+    if (GameSettings* settings = interactiveHost().gameSettings()) {
+        for (CreditsWidget::Row row : {CreditsWidget::k_music, CreditsWidget::k_voice, CreditsWidget::k_effects})
+            if (panel->slider(row)) panel->slider(row)->setValue(*settingOf(*settings, row));
+    }
+    loadVolumeSliders(panel);
+}
+
+void InteractiveScreen::buildFrames() {
+    NineSliceFrame::Images pieces;
+    for (int k = 0; k < NineSliceFrame::k_pieceCount; ++k)
+        pieces[static_cast<std::size_t>(k)] = imageOf(sharedObject(k_framePieces + k));
+    const FSceneObject2D* pageArea = optionsKeyed(k_pageFrameArea);
+    replaceChild(creditsPage(), m_pageFrame, makeSharedPtr<NineSliceFrame>(pieces, pageArea ? pageArea->getRect() : FRect{}));
+    for (std::size_t i = 0; i < m_savedTopLeft.size(); ++i)
+        if (const FSceneObject2D* object = optionsKeyed(k_savedCornerObjects[i])) m_savedTopLeft[i] = object->getPosition();
+    for (std::size_t i = 0; i < m_savedRects.size(); ++i)
+        if (const FSceneObject2D* object = optionsKeyed(k_savedRectObjects[i])) m_savedRects[i] = object->getRect();
+    replaceChild(optionsPanel(), m_panelFrame, makeSharedPtr<NineSliceFrame>(pieces, m_savedRects[k_panelFrameRect]));
+}
+
+// ---- volumes and the display mode
+
+void InteractiveScreen::applyVolume(CreditsWidget::Row row, std::int32_t value) {
+    if (value < k_leastVolume) value = k_leastVolume;
+    setDirectorVolume(row, value);
+    if (GameSettings* settings = interactiveHost().gameSettings())
+        *settingOf(*settings, row) = static_cast<std::int16_t>(value);
+}
+
+void InteractiveScreen::setMusicVolumeFromSlider(std::int32_t value) { applyVolume(CreditsWidget::k_music, value); }
+void InteractiveScreen::setEffectsVolumeFromSlider(std::int32_t value) { applyVolume(CreditsWidget::k_effects, value); }
+void InteractiveScreen::setVoiceVolumeFromSlider(std::int32_t value) { applyVolume(CreditsWidget::k_voice, value); }
+
+void InteractiveScreen::loadVolumeSliders(CreditsWidget* panel) {
+    GameSettings* settings = interactiveHost().gameSettings();
+    if (!panel || !settings) return;
+    for (CreditsWidget::Row row : {CreditsWidget::k_music, CreditsWidget::k_effects, CreditsWidget::k_voice}) {
+        const std::int32_t value = *settingOf(*settings, row);
+        if (panel->slider(row)) panel->slider(row)->setValue(value);
+        setDirectorVolume(row, value);
+    }
+}
+
+void InteractiveScreen::onFullScreenToggled() {
+    CheckBoxWidget* box = fullScreenBox();
+    const bool fullScreen = box && box->isTicked();
+    interactiveHost().setDisplayWindowed(!fullScreen);
+    interactiveHost().setFullScreenFlag(fullScreen);
+}
+
+void InteractiveScreen::applyFullScreenSetting(CreditsWidget*) {
+    GameSettings* settings = interactiveHost().gameSettings();
+    if (!settings) return;
+    if (CheckBoxWidget* box = fullScreenBox()) settings->m_isFullScreen = box->isTicked();
+    settings->save();
+}
+
+void InteractiveScreen::onOptionsDoneClicked(FButtonWidget*) { applyFullScreenSetting(optionsPanel()); }
+
+// ---- panels
+
+void InteractiveScreen::showOptionsPanel() {
+    if (CreditsWidget* panel = optionsPanel()) {
+        panel->bringToFrontOnOwnerThread();
+        panel->setVisibleOnOwnerThread(true);
+    }
+}
+
+void InteractiveScreen::showHelp(const FSharedPtr<FString>& text, bool showSecondPart, const FPoint& position) {
+    if (FSceneObject2D* help = helpPanel()) {
+        help->bringToFrontOnOwnerThread();
+        help->setVisibleOnOwnerThread(true);
+        help->setPositionOnOwnerThread(position);
+    }
+    if (auto* label = widgetOf<FTextWidget>(optionsKeyedRef(k_helpText))) label->setTextOnOwnerThread(text);
+    if (FSceneObject2D* second = optionsKeyed(k_helpSecondPart)) second->setVisibleOnOwnerThread(showSecondPart);
+}
+
+void InteractiveScreen::hideHelp() {
+    if (FSceneObject2D* help = helpPanel()) help->setVisibleOnOwnerThread(false);
+}
+
+// ---- standard messages
+
+void InteractiveScreen::onInput6(std::int32_t device) { showBlockingNotice(device); }
+
+void InteractiveScreen::showBlockingNotice(std::int32_t) {
+    pushMessage(boxText(k_textDeviceNotice), PopupMessage::k_noButton, true, nullptr, k_kindDeviceNotice);
+}
+
+void InteractiveScreen::showStatusMessage(std::int32_t code) {
+    std::int32_t text = 0;
+    switch (code) {
+    case 2:
+    case 4:
+    case 20:
+    case 21: text = 215; break;
+    case 5: text = 212; break;
+    case 9: text = 207; break;
+    case 12: text = 208; break;
+    case 3:
+    case 6:
+        pushChoiceMessage(boxText(k_textStatusChoice), boxText(k_textStatusChoice + 1), boxText(k_textStatusChoice + 2),
+                          k_kindStatus, false);
+        return;
+    default: return;
+    }
+    pushMessage(boxText(text), PopupMessage::k_noButton, true, nullptr, k_kindStatus);
+}
+
+void InteractiveScreen::onInputDevicesChanged(std::int32_t code) {
+    if (code != 1 && code != 2) return;
+    interactiveHost().assignSeatDevices();
+    interactiveHost().showMouseCursor();
+    const std::int32_t text = code == 1 ? k_textDevicesLost : k_textDevicesFound;
+    pushChoiceMessage(boxText(text), boxText(text + 1), boxText(text + 2), k_kindInputDevices, false);
+}
+
+void InteractiveScreen::showMenuNoticeA() {
+    pushMessage(copyOf(textOf(sharedObject(k_textMenuNoticeA))), PopupMessage::k_oneButton, true, nullptr, k_kindMenuNoticeA);
+}
+
+void InteractiveScreen::showMenuNoticeB() {
+    pushMessage(copyOf(textOf(sharedObject(k_textMenuNoticeB))), PopupMessage::k_oneButton, true, nullptr, k_kindMenuNoticeB);
+}
+
+void InteractiveScreen::onMessageDone(std::int32_t kind) {
+    if (kind == k_kindStatus || kind == k_kindInputDevices)
+        pushMessage(boxText(k_textConfirmation), PopupMessage::k_question, false, nullptr, k_kindConfirmation);
+    else if (kind == k_kindConfirmation)
+        clearQueue();
+}
+
+void InteractiveScreen::onMessageCancel() {
+    switch (frontMessageKind()) {
+    case k_kindStatus:
+        clearQueue();
+        interactiveHost().restartLoadWorker();
+        interactiveHost().reloadUserData();
+        break;
+    case k_kindInputDevices:
+        clearQueue();
+        interactiveHost().notifyPlatform();
+        break;
+    case k_kindConfirmation: break;
+    default: OptionsMenuLayout::onMessageCancel(); break;
+    }
+}
+
+void InteractiveScreen::onSeatInputChanged(std::int32_t, bool) {
+    if (frontMessageKind() != k_kindDeviceNotice) return;
+    setAnswerFlags(false, false);
+    closeMessage();
+}
+
+// ---- the credits page's objects
+
+FSceneGroup2D* InteractiveScreen::creditsPage() { return widgetOf<FSceneGroup2D>(optionsKeyedRef(k_creditsPage)); }
+FSceneObject2D* InteractiveScreen::creditsWindow() { return optionsKeyed(k_creditsWindow); }
+FSceneObject2DRef InteractiveScreen::creditsTemplate(std::int32_t index) {
+    return optionsKeyedRef(index == 0 ? k_template0 : k_template1);
+}
+FTextWidget* InteractiveScreen::creditsVersionLabel() { return widgetOf<FTextWidget>(optionsKeyedRef(k_versionLabel)); }
+FTextWidget* InteractiveScreen::creditsTitleLabel() { return widgetOf<FTextWidget>(optionsKeyedRef(k_titleLabel)); }
+FSharedPtr<FString> InteractiveScreen::creditText(std::int32_t id) { return textOf(optionsObject(id)); }
+FString InteractiveScreen::versionText() { return interactiveHost().versionText(); }
+FString InteractiveScreen::displayTitle() { return interactiveHost().displayTitle(); }

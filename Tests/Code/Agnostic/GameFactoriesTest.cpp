@@ -1,0 +1,76 @@
+// The game's factories: screens by id, asset objects by record kind, widgets by type hash.
+#include "Agnostic/GameFactories.h"
+#include "Agnostic/ScreenFactory.h"
+#include "Audio/FMusicAsset.h"
+#include "Audio/FSoundAsset.h"
+#include "Graph/FButtonWidget.h"
+#include "Graph/FButtonSkin.h"
+#include "Graph/FDataAsset.h"
+#include "Graph/FImageWidget.h"
+#include "Graph/FTextEntryWidget.h"
+#include "Graph/FTextWidget.h"
+#include "Graph/FVideoAsset.h"
+#include "Graph/FFont.h"
+#include "Images/FImage.h"
+
+#include <gtest/gtest.h>
+
+#include <typeinfo>
+
+TEST(ScreenFactory, EveryIdOfTheGameHasARowAndOtherIdsGiveNothing) {
+    for (std::int32_t id : {0, 1, 2, 3, 4, 5, 6, 7, 8, 900}) EXPECT_TRUE(ScreenFactory::row(id)) << id;
+    ScreenFactory factory;
+    for (std::int32_t id : {-1, 9, 10, 899, 901}) {
+        EXPECT_FALSE(ScreenFactory::row(id)) << id;
+        EXPECT_FALSE(factory.createScreen(id)) << id;
+    }
+    // Each built screen is a new object of its row's class.
+    for (std::int32_t id : {0, 1, 2, 3, 4, 5, 6, 7, 8, 900}) {
+        const ScreenFactory::Row row = *ScreenFactory::row(id);
+        const FSharedPtr<FScreenBase> first = factory.createScreen(id);
+        EXPECT_EQ(static_cast<bool>(first), row.maker != nullptr) << row.className;
+        if (!first) continue;
+        const FSharedPtr<FScreenBase> second = factory.createScreen(id);
+        EXPECT_NE(first.get(), second.get()) << row.className;
+        EXPECT_NE(std::string(typeid(*first).name()).find(row.className), std::string::npos) << row.className;
+    }
+}
+
+TEST(SceneObjectFactory, MakesTheAssetOfEachRecordKind) {
+    const struct {
+        std::int16_t kind;
+        const std::type_info* type;
+    } kinds[] = {
+        {0, &typeid(FDataAsset)},  {1, &typeid(FFont)},       {2, &typeid(FMusicAsset)}, {3, &typeid(FImage)},
+        {4, &typeid(FSoundAsset)}, {6, &typeid(FButtonSkin)}, {7, &typeid(FVideoAsset)},
+    };
+    for (const auto& expected : kinds) {
+        const FAssetRef asset = SceneObjectFactory::create(expected.kind);
+        ASSERT_TRUE(asset) << expected.kind;
+        EXPECT_EQ(typeid(*asset), *expected.type) << expected.kind;
+    }
+    for (std::int16_t kind : {5, 8, -1, 100}) EXPECT_FALSE(SceneObjectFactory::create(kind)) << kind;
+}
+
+TEST(WidgetFactory, MakesEachBuiltWidgetIntoItsParentAndNothingForOtherHashes) {
+    const struct {
+        std::uint32_t hash;
+        const std::type_info* type;
+    } built[] = {
+        {920622997u, &typeid(FButtonWidget)},    {969192502u, &typeid(FImageWidget)},
+        {1636286499u, &typeid(FTextWidget)},     {2958882478u, &typeid(FTextEntryWidget)},
+        {3086532018u, &typeid(FSceneGroup2D)},   {4183633203u, &typeid(FPlaceholderWidget)},
+    };
+    const auto holder = makeSharedPtr<FSceneGroup2D>();
+    FSceneGroup2D& parent = *holder;
+    for (const auto& expected : built) {
+        const FSceneObject2DRef widget = WidgetFactory::create(expected.hash, &parent);
+        ASSERT_TRUE(widget) << expected.hash;
+        EXPECT_EQ(typeid(*widget), *expected.type) << expected.hash;
+        EXPECT_EQ(parent.getChildAt(static_cast<std::int32_t>(parent.childCount()) - 1).get(), widget.get())
+            << expected.hash;
+    }
+    const std::size_t children = parent.childCount();
+    for (std::uint32_t hash : {0u, 1u, 123456789u}) EXPECT_FALSE(WidgetFactory::create(hash, &parent)) << hash;
+    EXPECT_EQ(parent.childCount(), children);
+}
