@@ -13,15 +13,38 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
 void logLine(const std::string& text) { std::fprintf(stderr, "waveOut: %s\n", text.c_str()); }
 
+// SDL keeps per-thread state (its error text among it) for every thread that calls it, and frees
+// it by itself only for threads it made. A thread of ours that has called SDL here frees it as it
+// ends.
+void sdlCalledOnThisThread() {
+    struct Cleanup {
+        ~Cleanup() { SDL_TLSCleanup(); }
+    };
+    thread_local Cleanup cleanup;
+    (void)cleanup;
+}
+
+bool looping(const WAVEHDR& header) { return (header.dwFlags & WHDR_BEGINLOOP) && (header.dwFlags & WHDR_ENDLOOP); }
+
+// A queued header and the device's own copy of its bytes, which is all that SDL's thread reads.
+struct Queued {
+    WAVEHDR* header;
+    std::vector<char> bytes;
+
+    // The caller's thread, with `mutex` held.
+    void readData() { bytes.assign(header->lpData, header->lpData + header->dwBufferLength); }
+};
+
 struct DeviceState {
     std::mutex mutex;
     std::condition_variable wake;
-    std::deque<WAVEHDR*> queue;  // headers to play, the playing one first
+    std::deque<Queued> queue;    // headers to play, the playing one first
     std::deque<WAVEHDR*> done;   // headers to report
     DWORD offset = 0;            // bytes of the front header already played in this pass
     DWORD loopsLeft = 0;         // further passes of a looping front header
@@ -39,22 +62,22 @@ struct DeviceState {
     void fill(Uint8* out, int length) {
         std::lock_guard<std::mutex> guard(mutex);
         while (length > 0 && !paused && !queue.empty()) {
-            WAVEHDR* header = queue.front();
+            const Queued& front = queue.front();
+            WAVEHDR* header = front.header;
             if (!loopStarted) {
                 loopStarted = true;
                 loopsLeft = (header->dwFlags & WHDR_BEGINLOOP) ? header->dwLoops : 0;
             }
-            const DWORD left = header->dwBufferLength - offset;
+            const DWORD left = static_cast<DWORD>(front.bytes.size()) - offset;
             const DWORD n = std::min<DWORD>(left, static_cast<DWORD>(length));
-            if (n > 0) std::memcpy(out, header->lpData + offset, n);
+            if (n > 0) std::memcpy(out, front.bytes.data() + offset, n);
             out += n;
             length -= static_cast<int>(n);
             offset += n;
             bytesPlayed += n;
-            if (offset < header->dwBufferLength) break;
+            if (offset < front.bytes.size()) break;
             offset = 0;
-            const bool loops = (header->dwFlags & WHDR_BEGINLOOP) && (header->dwFlags & WHDR_ENDLOOP);
-            if (loops && !breakLoop && loopsLeft > 0) {
+            if (looping(*header) && !breakLoop && loopsLeft > 0 && !front.bytes.empty()) {
                 if (loopsLeft != 0xFFFFFFFFu) --loopsLeft;  // all bits set: endless
                 continue;
             }
@@ -65,7 +88,7 @@ struct DeviceState {
 
     // With `mutex` held: the front header is done and goes to the notifier.
     void finishFront() {
-        WAVEHDR* header = queue.front();
+        WAVEHDR* header = queue.front().header;
         queue.pop_front();
         header->dwFlags = (header->dwFlags & ~WHDR_INQUEUE) | WHDR_DONE;
         done.push_back(header);
@@ -122,6 +145,7 @@ MMRESULT waveOutOpen(LPHWAVEOUT device, UINT deviceId, LPCWAVEFORMATEX format, D
                      (format->wBitsPerSample == 8 || format->wBitsPerSample == 16) && format->nSamplesPerSec > 0 &&
                      format->nBlockAlign == format->nChannels * format->wBitsPerSample / 8;
     if (!pcm) return WAVERR_BADFORMAT;
+    sdlCalledOnThisThread();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         logLine(std::string("no audio subsystem: ") + SDL_GetError());
         return MMSYSERR_NODRIVER;
@@ -156,6 +180,7 @@ MMRESULT waveOutOpen(LPHWAVEOUT device, UINT deviceId, LPCWAVEFORMATEX format, D
 
 MMRESULT waveOutClose(HWAVEOUT device) {
     if (!device) return MMSYSERR_INVALHANDLE;
+    sdlCalledOnThisThread();
     SDL_CloseAudioDevice(device->device);  // SDL's thread is gone after this
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     {
@@ -192,7 +217,8 @@ MMRESULT waveOutWrite(HWAVEOUT device, LPWAVEHDR header, UINT size) {
     std::lock_guard<std::mutex> guard(device->state->mutex);
     if (header->dwFlags & WHDR_INQUEUE) return WAVERR_STILLPLAYING;
     header->dwFlags = (header->dwFlags & ~WHDR_DONE) | WHDR_INQUEUE;
-    device->state->queue.push_back(header);
+    device->state->queue.push_back({header, {}});
+    device->state->queue.back().readData();
     return MMSYSERR_NOERROR;
 }
 
@@ -221,6 +247,11 @@ MMRESULT waveOutGetPosition(HWAVEOUT device, LPMMTIME time, UINT size) {
     if (!device) return MMSYSERR_INVALHANDLE;
     if (!time || size < sizeof(MMTIME)) return MMSYSERR_INVALPARAM;
     std::lock_guard<std::mutex> guard(device->state->mutex);
+    // The caller refills looping headers behind the position it asks for: the device takes their
+    // bytes again now, on the caller's thread, so it never reads them while they are written.
+    for (Queued& queued : device->state->queue) {
+        if (looping(*queued.header)) queued.readData();
+    }
     time->wType = TIME_BYTES;
     time->u.cb = static_cast<DWORD>(device->state->bytesPlayed);
     return MMSYSERR_NOERROR;

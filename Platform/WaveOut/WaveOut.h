@@ -4,8 +4,12 @@
 // told when a header is done (MM_WOM_DONE).
 //
 // The device is an SDL audio device; the position advances by what SDL has taken from the
-// queue. With SDL's dummy or disk driver it runs headless. The callback runs on a thread of the
-// layer's own, never on SDL's audio thread, so it may wait for the caller of waveOutClose.
+// queue. The device plays its own copy of a header's bytes, taken when the header is written
+// and, for a looping header, again each time the caller asks for the position: a caller that
+// refills a playing loop in place (behind the position it asked for) is heard from its next
+// ask on, and the device never reads the caller's bytes while the caller writes them. With
+// SDL's dummy or disk driver it runs headless. The callback runs on a thread of the layer's own,
+// never on SDL's audio thread, so it may wait for the caller of waveOutClose.
 #pragma once
 
 #include "Win32/Types.h"
@@ -94,5 +98,6 @@ MMRESULT waveOutPause(HWAVEOUT device);
 MMRESULT waveOutRestart(HWAVEOUT device);
 // The looping header plays to the end of its current pass, then is done.
 MMRESULT waveOutBreakLoop(HWAVEOUT device);
-// TIME_BYTES (other kinds answer bytes too, as the real call does for kinds it lacks).
+// TIME_BYTES (other kinds answer bytes too, as the real call does for kinds it lacks). The
+// device takes the bytes of queued looping headers again.
 MMRESULT waveOutGetPosition(HWAVEOUT device, LPMMTIME time, UINT size);

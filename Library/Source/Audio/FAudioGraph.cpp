@@ -148,8 +148,25 @@ void FAudioMixer::render(FAudioMixParams& block) {
 
 FAudioVoice::FAudioVoice() = default;
 
+namespace {
+
+// A voice's two uses of its sound: as an owner and as a user (the use loads it).
+void takeUses(FAudioNode& sound) {
+    sound.addOwner();
+    sound.beginUse();
+}
+
+// The end of a voice's uses; the last one may unload the sound.
+void dropUses(FAudioNode& sound) {
+    sound.removeOwner();
+    sound.endUse();
+}
+
+}  // namespace
+
 FAudioVoice::~FAudioVoice() {
     m_block.reset();
+    if (FAudioNode* sound = m_sound.get()) dropUses(*sound);
     m_sound.release();
 }
 
@@ -170,19 +187,25 @@ void FAudioVoice::setSound(const FAudioNodeRef& sound, FMutexWindows* lock) {
         m_block.reset();
         if (lock) lock->unlock();
     }
-    try {
-        if (FAudioNode* node = sound.get()) node->makeComponent(m_block);
-    } catch (...) {
-        if (lock) lock->lock();
-        m_sound.release();
-        m_block.reset();
-        m_paused = wasPaused;
-        if (lock) lock->unlock();
-        throw;
+    if (FAudioNode* node = sound.get()) {
+        try {
+            takeUses(*node);
+            node->makeComponent(m_block);
+        } catch (...) {
+            if (lock) lock->lock();
+            m_sound.release();
+            m_block.reset();
+            m_paused = wasPaused;
+            if (lock) lock->unlock();
+            dropUses(*node);
+            if (FAudioNode* previous = old.get()) dropUses(*previous);
+            throw;
+        }
     }
     if (lock) lock->lock();
     m_paused = wasPaused;
     if (lock) lock->unlock();
+    if (FAudioNode* previous = old.get()) dropUses(*previous);
     old.release();
 }
 

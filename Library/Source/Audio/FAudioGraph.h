@@ -74,6 +74,7 @@ private:
 class FAudioVoice : public FAudioNode {
 public:
     FAudioVoice();
+    // Ends the attached sound's owner and use.
     ~FAudioVoice() override;
 
     void render(FAudioMixParams& block) override;
@@ -81,8 +82,10 @@ public:
     void makeComponent(FAudioMixParams& block) override;
 
     // Swaps in a new sound (or none): under `lock` the voice is paused and the sound swapped;
-    // outside it the voice's block is reset and the new sound makes its component (loading it);
-    // then the pause flag is restored. `lock` may be null when the caller holds the audio lock.
+    // outside it the voice's block is reset, the new sound takes an owner and a use (loading it)
+    // and makes its component; then the pause flag is restored and the old sound's owner and
+    // use end (the last use may unload it). `lock` may be null when the caller holds the audio
+    // lock.
     void setSound(const FAudioNodeRef& sound, FMutexWindows* lock);
 
     const FAudioNodeRef& sound() const { return m_sound; }

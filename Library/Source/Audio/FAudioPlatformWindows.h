@@ -23,7 +23,7 @@ struct FAudioLockRecord {
     FSharedPtr<FAudioMixer> m_root;
 };
 
-class FAudioPlatformWindows : public FHeapObject, public FAudioClock {
+class FAudioPlatformWindows final : public FHeapObject, public FAudioClock {
 public:
     static constexpr std::int32_t k_rate = 44100;
     static constexpr std::int32_t k_frames = 6615;  // 150 ms

@@ -15,6 +15,7 @@
 #include "Utilities/FSharedPtr.h"
 
 #include <cstdint>
+#include <cstring>
 
 // The reading position of one sound on one voice (and of a mixer's bus).
 struct FAudioCursor {
@@ -70,6 +71,8 @@ public:
     // loop rules and advances; true while the new position lies inside this buffer. Outside
     // the buffer, with zero gains or in a silent buffer the frame is (0, 0) and silentFrame set.
     bool fetch(FAudioCursor& cursor) const;
+    // The loop rules at the cursor's position: true when a forward loop jumped.
+    static bool applyLoop(FAudioCursor& cursor);
     // Advances n frames with the loop rules, reading nothing; false once the position left.
     bool skip(FAudioCursor& cursor, std::int32_t n) const;
     // Stores one frame at buffer index `index`, after the declick of the rendering voice.
@@ -119,8 +122,6 @@ private:
         const std::int32_t rel = position - m_firstFrame;
         return rel >= 0 && rel < m_capacity;
     }
-    // The loop rules at the cursor's position: true when a forward loop jumped.
-    static bool applyLoop(FAudioCursor& cursor);
     // Clears the bytes outside the range after the buffer was flagged silent.
     void clearOutside(const FAudioRange& range);
     // Source frames the mix may read: what lies in the source from the cursor's position on.

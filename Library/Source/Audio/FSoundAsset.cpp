@@ -6,6 +6,7 @@
 #include "Utilities/FLog.h"
 
 #include <cmath>
+#include <cstring>
 
 std::int32_t effectiveVolume(const FAudioMixParams& block) {
     if (block.m_volume == 0) return 0;
@@ -13,7 +14,9 @@ std::int32_t effectiveVolume(const FAudioMixParams& block) {
     return (effectiveVolume(*block.m_next) * block.m_volume) >> 6;
 }
 
-FSoundAsset::FSoundAsset() = default;
+FSoundAsset::FSoundAsset() {
+    if (FAssetDebugLink* link = debugLink()) link->assetType(this);
+}
 
 FSoundAsset::~FSoundAsset() {
     m_decoded.release();
@@ -105,6 +108,101 @@ void FSoundAsset::prime(FAudioSoundState& state, const FAudioSampleFormat& sourc
     state.m_primed = 1;
 }
 
+namespace {
+
+// The interpolating loop of the common case: 16-bit source frames into a 32-bit stereo bus with
+// no declick running; frame for frame what the general loop writes. The state is kept in locals
+// for the loop: the bus is written through byte pointers, after which the compiler would read
+// every field of the state again.
+template <int Channels>
+void interpolateIntoBus(FAudioSoundState& state, const FAudioSampleFormat& source, FAudioSampleFormat& destination,
+                        FAudioRange& range, std::int32_t& remaining, std::int32_t step) {
+    FAudioCursor cursor = state.m_cursor;
+    // fetch for this source, on copies of its fields.
+    const std::uint8_t* const start = source.frameAt(0);
+    const std::int32_t first = source.m_firstFrame;
+    const std::int32_t frames = source.m_capacity;
+    const bool silentSource = source.m_silent || !source.m_base;
+    const auto inside = [&](std::int32_t position) { return position - first >= 0 && position - first < frames; };
+    const auto fetch = [&](std::int32_t& left, std::int32_t& right) {
+        if ((cursor.m_leftGain == 0 && cursor.m_rightGain == 0) || !inside(cursor.m_position) || silentSource) {
+            left = right = 0;
+            cursor.m_silentFrame = 1;
+        } else {
+            cursor.m_silentFrame = 0;
+            std::int16_t frame[Channels];
+            std::memcpy(frame, start + static_cast<std::int64_t>(cursor.m_position - first) * Channels * 2,
+                        sizeof frame);
+            left = static_cast<std::int32_t>((static_cast<std::int64_t>(cursor.m_leftGain) * frame[0]) >> 12);
+            right = static_cast<std::int32_t>((static_cast<std::int64_t>(cursor.m_rightGain) * frame[Channels - 1]) >> 12);
+        }
+        if (FAudioSampleFormat::applyLoop(cursor)) return true;
+        cursor.m_position += cursor.m_step;
+        return inside(cursor.m_position);
+    };
+    const int select = state.m_pairSelect;
+    // The previous and the next frame; `flips` counts how often the slots swapped roles, `last`
+    // is the slot the last fetch wrote (relative to the slots at the start).
+    std::int32_t previousLeft = state.m_frames[select][0], previousRight = state.m_frames[select][1];
+    std::int32_t nextLeft = state.m_frames[select ^ 1][0], nextRight = state.m_frames[select ^ 1][1];
+    int flips = 0;
+    int last = -1;
+    std::int64_t phase = state.m_phase & 0xFFFF;
+    // The caller checked that the range lies in the bus.
+    std::int32_t* const begin = reinterpret_cast<std::int32_t*>(destination.frameAt(range.m_start + range.m_done));
+    std::int32_t* const end = begin + 2 * static_cast<std::int64_t>(remaining);
+    std::int32_t* out = begin;
+    std::int32_t left = destination.m_pendingLeft;
+    std::int32_t right = destination.m_pendingRight;
+    bool fetched = true;
+    while (out != end && fetched) {
+        left = static_cast<std::int32_t>((nextLeft * phase + previousLeft * (65535 - phase)) >> 16);
+        right = static_cast<std::int32_t>((previousRight * (65535 - phase) + nextRight * phase) >> 16);
+        out[0] = left;
+        out[1] = right;
+        out += 2;
+        phase += step;
+        const std::int64_t n = phase >> 16;
+        phase &= 0xFFFF;
+        if (n == 1) {
+            flips ^= 1;
+            previousLeft = nextLeft;
+            previousRight = nextRight;
+            fetched = fetch(nextLeft, nextRight);
+            last = flips ^ 1;
+        } else if (n >= 2) {
+            if (n > 2) {
+                state.m_cursor = cursor;
+                fetched = source.skip(state.m_cursor, static_cast<std::int32_t>(n - 2));
+                cursor = state.m_cursor;
+            }
+            if (fetched) {
+                fetched = fetch(previousLeft, previousRight);
+                last = flips ^ 1;  // the general loop points the cursor at the next slot either way
+                if (fetched) fetched = fetch(nextLeft, nextRight);
+            }
+        }
+    }
+    const auto written = static_cast<std::int32_t>((out - begin) / 2);
+    remaining -= written;
+    range.m_done += written;
+    if (range.m_writeCursor != 0) range.m_writeCursor += written << destination.m_frameShift;
+    destination.m_pendingLeft = left;
+    destination.m_pendingRight = right;
+    // Back into the state's slots, with the roles as the general loop leaves them.
+    const int now = select ^ flips;
+    state.m_frames[now][0] = previousLeft;
+    state.m_frames[now][1] = previousRight;
+    state.m_frames[now ^ 1][0] = nextLeft;
+    state.m_frames[now ^ 1][1] = nextRight;
+    state.m_pairSelect = static_cast<std::uint8_t>(now);
+    if (last >= 0) cursor.m_out = state.m_frames[select ^ last];
+    state.m_cursor = cursor;
+    state.m_phase = static_cast<std::int32_t>(phase);
+}
+
+}  // namespace
+
 void FSoundAsset::interpolate(FAudioSoundState& state, const FAudioSampleFormat& source,
                               FAudioSampleFormat& destination, FAudioRange& range, std::int32_t& remaining,
                               std::int32_t step) {
@@ -113,6 +211,27 @@ void FSoundAsset::interpolate(FAudioSoundState& state, const FAudioSampleFormat&
         destination.m_silent = 0;
     }
     prime(state, source);
+    FAudioVolume* const volume = destination.m_volume;
+    const std::int32_t first = range.m_start + range.m_done;
+    const bool intoBus = destination.m_type == FAudioSampleFormat::k_type32 && destination.m_channels == 2 &&
+                         source.m_type == FAudioSampleFormat::k_type16 && (!volume || volume->m_declickFrames == 0) &&
+                         first >= 0 && first + remaining <= destination.m_capacity;
+    if (intoBus && source.m_channels == 2) {
+        interpolateIntoBus<2>(state, source, destination, range, remaining, step);
+    } else if (intoBus) {
+        interpolateIntoBus<1>(state, source, destination, range, remaining, step);
+    } else {
+        interpolateFrames(state, source, destination, range, remaining, step);
+    }
+    if (volume && volume->m_declickFrames == 0) {
+        volume->m_lastLeft = destination.m_pendingLeft;
+        volume->m_lastRight = destination.m_pendingRight;
+    }
+}
+
+void FSoundAsset::interpolateFrames(FAudioSoundState& state, const FAudioSampleFormat& source,
+                                    FAudioSampleFormat& destination, FAudioRange& range, std::int32_t& remaining,
+                                    std::int32_t step) {
     FAudioCursor& cursor = state.m_cursor;
     bool fetched = true;
     while (remaining > 0 && fetched) {
@@ -141,10 +260,6 @@ void FSoundAsset::interpolate(FAudioSoundState& state, const FAudioSampleFormat&
                 if (fetched) fetched = source.fetch(cursor);
             }
         }
-    }
-    if (FAudioVolume* volume = destination.m_volume; volume && volume->m_declickFrames == 0) {
-        volume->m_lastLeft = destination.m_pendingLeft;
-        volume->m_lastRight = destination.m_pendingRight;
     }
 }
 

@@ -22,6 +22,7 @@ public:
     // Decodes the sound into the ring, chunk by chunk, from a reserved source. The ring's thread.
     using StreamDecoder = void (*)(FSoundAsset& sound, FAudioStreamRing& ring);
 
+    // Announces its kind on the debug link.
     FSoundAsset();
     ~FSoundAsset() override;
 
@@ -57,13 +58,16 @@ public:
     std::uint8_t m_secondFlag = 0;
     std::int32_t m_loopStart = 0;
     std::int32_t m_loopLength = 0;
-    std::int32_t m_length = 0;  // duration in ms from the sample format, or the "length=" comment
+    std::int32_t m_length = 0;  // from the record; the decoder replaces it with the duration in ms
     std::uint16_t m_id = 0;     // the asset's id in messages
 
 private:
     // Resamplers; both count `remaining` down and advance the range's done count.
     void interpolate(FAudioSoundState& state, const FAudioSampleFormat& source, FAudioSampleFormat& destination,
                      FAudioRange& range, std::int32_t& remaining, std::int32_t step);
+    // The general interpolating loop, for any buffer types and with the declick.
+    void interpolateFrames(FAudioSoundState& state, const FAudioSampleFormat& source, FAudioSampleFormat& destination,
+                           FAudioRange& range, std::int32_t& remaining, std::int32_t step);
     void skipOver(FAudioSoundState& state, const FAudioSampleFormat& source, FAudioRange& range,
                   std::int32_t& remaining, std::int32_t step);
     void prime(FAudioSoundState& state, const FAudioSampleFormat& source);

@@ -4,6 +4,8 @@
 #include "Modules/FFileModule.h"
 #include "Support/EngineError.h"
 #include "Support/TestEnvironment.h"
+#include "Utilities/FMemoryStreambuf.h"
+#include "Writers/ScreenFileWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -94,6 +96,21 @@ TEST_F(SoundAssets, MalformedSamplesRaiseClearErrors) {
     EXPECT_EQ(sound(sampleFile(4, 2000, 0, 500, std::vector<std::uint8_t>(500)))->m_length, 2000);
 }
 
+TEST_F(SoundAssets, AScreenRecordGivesTheLengthBigEndian) {
+    const std::string record = screenfile::ByteWriter().s16(12).cstring("click").s16(0).s32(0x01020304).data();
+    auto asset = makeSharedPtr<FSoundAsset>();
+    FMemoryStreambuf in(record.data(), record.size());
+    asset->readRecordHeader(in);
+    EXPECT_EQ(asset->fileId(), 12);
+    EXPECT_EQ(asset->m_length, 0x01020304);
+    EXPECT_EQ(asset->loadState(), FAsset::k_stateClosed);
+
+    const std::string cut = record.substr(0, record.size() - 1);
+    FMemoryStreambuf shortIn(cut.data(), cut.size());
+    auto other = makeSharedPtr<FSoundAsset>();
+    EXPECT_EQ(testsupport::engineError([&] { other->readRecordHeader(shortIn); }), "No more bytes");
+}
+
 // A voice on the root mixer playing `sound`, with an end counter.
 class Playback : public AudioEngineTest {
 protected:
@@ -174,6 +191,39 @@ TEST_F(Playback, EndListenersNeedASound) {
     m_voice->removeEndListener({[](void*, FSoundAsset*) {}, nullptr});
     m_voice->setSound({});
     playTo(100);
+}
+
+TEST_F(Playback, AVoiceUsesItsSoundWhileItIsAttached) {
+    auto first = sound(constant(100, 1000, 1000), {44100, 2, false, false, false, 0, 0});
+    first->m_unloadPolicy = FAsset::k_policyRelease;
+    play(first);
+    EXPECT_EQ(std::make_pair(first->ownerCount(), first->useCount()), std::make_pair(1, 1));
+    m_voice->setSound(first);  // again: the sound is never without its use
+    EXPECT_EQ(first->useCount(), 1);
+    EXPECT_TRUE(first->decoded());
+
+    auto second = sound(constant(100, 2000, 2000), {44100, 2, false, false, false, 0, 0});
+    m_voice->setSound(second);
+    EXPECT_EQ(std::make_pair(first->ownerCount(), first->useCount()), std::make_pair(0, 0));
+    EXPECT_FALSE(first->decoded());  // its policy releases it with its last use
+    EXPECT_EQ(second->useCount(), 1);
+
+    // A sound that fails to load is not kept, and the one it replaced is let go.
+    auto broken = makeSharedPtr<FSoundAsset>();
+    broken->m_deferLoad = true;
+    broken->setLoader(&m_samples.service());
+    broken->setSource(memoryStream(sampleFile(3, 4, 0, 44100, {0})));
+    {
+        FScopedLock guard(audio().lock());
+        EXPECT_EQ(testsupport::engineErrorText([&] { root().setSound(0, FAudioNodeRef(broken)); }), "version (3) == 4)");
+    }
+    EXPECT_EQ(std::make_pair(broken->ownerCount(), broken->useCount()), std::make_pair(0, 0));
+    EXPECT_EQ(second->useCount(), 0);
+
+    m_voice->setSound(second);
+    m_voice.release();  // the voice goes at the next pass, and its use with it
+    playTo(100);
+    EXPECT_EQ(std::make_pair(second->ownerCount(), second->useCount()), std::make_pair(0, 0));
 }
 
 // Streamed sounds: a decoder the test feeds chunk by chunk.

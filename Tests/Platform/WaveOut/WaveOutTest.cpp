@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -51,6 +52,16 @@ DWORD position(HWAVEOUT device) {
     return time.u.cb;
 }
 
+// A header that loops over the samples until its loop is broken.
+WAVEHDR endlessLoop(std::vector<std::int16_t>& samples) {
+    WAVEHDR header{};
+    header.lpData = reinterpret_cast<LPSTR>(samples.data());
+    header.dwBufferLength = static_cast<DWORD>(samples.size() * 2);
+    header.dwFlags = WHDR_BEGINLOOP | WHDR_ENDLOOP;
+    header.dwLoops = 0xFFFFFFFFu;
+    return header;
+}
+
 bool waitFor(const std::function<bool()>& condition) {
     for (int i = 0; i < 1000 && !condition(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     return condition();
@@ -63,11 +74,7 @@ TEST(WaveOut, ALoopingHeaderPlaysUntilItsLoopIsBrokenThenReportsDone) {
     ASSERT_NE(device, nullptr);
     std::vector<std::int16_t> ramp(2000);
     for (std::size_t i = 0; i < ramp.size(); ++i) ramp[i] = static_cast<std::int16_t>(i + 1);
-    WAVEHDR header{};
-    header.lpData = reinterpret_cast<LPSTR>(ramp.data());
-    header.dwBufferLength = static_cast<DWORD>(ramp.size() * 2);
-    header.dwFlags = WHDR_BEGINLOOP | WHDR_ENDLOOP;
-    header.dwLoops = 0xFFFFFFFFu;
+    WAVEHDR header = endlessLoop(ramp);
     EXPECT_EQ(waveOutWrite(device, &header, sizeof header), WAVERR_UNPREPARED);
     ASSERT_EQ(waveOutPrepareHeader(device, &header, sizeof header), MMSYSERR_NOERROR);
     ASSERT_EQ(waveOutPause(device), MMSYSERR_NOERROR);
@@ -110,6 +117,53 @@ TEST(WaveOut, ClosingWithAQueuedHeaderReportsItDone) {
     waveOutWrite(device, &header, sizeof header);
     ASSERT_EQ(waveOutClose(device), MMSYSERR_NOERROR);
     EXPECT_TRUE(waitFor([&] { return done.count == 1; }));
+}
+
+// The engine's output refills its playing loop in place and asks for the position between
+// refills. The caller's thread writes here while the device plays on; the device must hear each
+// rewrite (from the next ask on) without ever reading the bytes as they are written.
+TEST(WaveOut, ALoopRewrittenInPlaceIsHeardFromTheNextAsk) {
+    testsupport::AudioCapture disk;
+    Done done;
+    HWAVEOUT device = openReporting(done);
+    ASSERT_NE(device, nullptr);
+    std::vector<std::int16_t> loop(4000, 100);  // 2000 frames, 45 ms
+    WAVEHDR header = endlessLoop(loop);
+    ASSERT_EQ(waveOutPrepareHeader(device, &header, sizeof header), MMSYSERR_NOERROR);
+    ASSERT_EQ(waveOutWrite(device, &header, sizeof header), MMSYSERR_NOERROR);
+    for (std::int16_t value : {200, 300}) {
+        const DWORD asked = position(device);
+        std::this_thread::sleep_for(std::chrono::milliseconds(60));  // the device plays on meanwhile
+        std::fill(loop.begin(), loop.end(), value);
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        ASSERT_TRUE(waitFor([&] { return position(device) > asked + 3 * header.dwBufferLength; }));
+    }
+    ASSERT_EQ(waveOutBreakLoop(device), MMSYSERR_NOERROR);
+    ASSERT_TRUE(waitFor([&] { return done.count == 1; }));
+    ASSERT_EQ(waveOutClose(device), MMSYSERR_NOERROR);
+
+    // Each value is heard in turn, and no earlier one comes back after a later one.
+    const std::vector<std::int16_t> out = disk.samples();
+    const auto first200 = std::find(out.begin(), out.end(), 200);
+    const auto first300 = std::find(out.begin(), out.end(), 300);
+    ASSERT_NE(first300, out.end());
+    EXPECT_LT(std::find(out.begin(), out.end(), 100), first200);
+    EXPECT_LT(first200, first300);
+    EXPECT_EQ(std::find(first200, out.end(), 100), out.end());
+    EXPECT_EQ(std::find(first300, out.end(), 200), out.end());
+}
+
+// The engine opens its device on the audio module's thread, which ends before the program
+// does; SDL keeps state for every thread that calls it. The leak check of the sanitizer run
+// sees whatever such a thread leaves behind.
+TEST(WaveOut, AThreadThatOpensAndClosesTheDeviceLeavesNothingBehind) {
+    testsupport::AudioCapture disk;
+    std::thread([] {
+        Done done;
+        HWAVEOUT device = openReporting(done);
+        ASSERT_NE(device, nullptr);
+        EXPECT_EQ(waveOutClose(device), MMSYSERR_NOERROR);
+    }).join();
 }
 
 TEST(WaveOut, FormatsOtherThanPcmAreRefused) {
