@@ -1,6 +1,7 @@
 #include "Direct3D9/Rasterizer.h"
 
 #include "Direct3D9/Log.h"
+#include "Direct3D9/PixelSpans.h"
 
 #include <algorithm>
 #include <cmath>
@@ -211,16 +212,6 @@ std::uint32_t blendGeneric(const PipelineState& st, std::uint32_t s, std::uint32
     return out;
 }
 
-// s * alpha + d * (1 - alpha), two channels at a time with exact rounding.
-inline std::uint32_t blendAlpha(std::uint32_t s, std::uint32_t d) {
-    const std::uint32_t a = s >> 24, ia = 255 - a;
-    std::uint32_t rb = (s & 0x00FF00FFu) * a + (d & 0x00FF00FFu) * ia + 0x00800080u;
-    rb = ((rb + ((rb >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
-    std::uint32_t ag = ((s >> 8) & 0x00FF00FFu) * a + ((d >> 8) & 0x00FF00FFu) * ia + 0x00800080u;
-    ag = (ag + ((ag >> 8) & 0x00FF00FFu)) & 0xFF00FF00u;
-    return rb | ag;
-}
-
 // d + s * alpha, saturated.
 inline std::uint32_t blendAdditive(std::uint32_t s, std::uint32_t d) {
     const std::uint32_t a = s >> 24;
@@ -347,6 +338,7 @@ void Rasterizer::chooseLevel(int s, const ScreenVertex* v[3]) {
     st.scaleU = static_cast<double>(store.width()) * 65536.0;
     st.scaleV = static_cast<double>(store.height()) * 65536.0;
     st.offset = linear ? -32768 + 128 : 0;
+    st.linear = linear;
 }
 
 // --- Triangles -------------------------------------------------------------------------------
@@ -545,6 +537,10 @@ void Rasterizer::shadeChunk(int y, int x, int n) {
                 std::memcpy(texels[s], ss.view.texels + row * ss.view.pitch + first, sizeof(std::uint32_t) * n);
                 continue;
             }
+            if (ss.linear) {
+                pixelRoutines().sampleLinearRow(ss.view, bu, su, bv, sv, texels[s], n, ss.sample);
+                continue;
+            }
             for (int i = 0; i < n; ++i) {
                 qu[i] = bu + su * i;
                 qv[i] = bv + sv * i;
@@ -658,9 +654,7 @@ void Rasterizer::shadeChunk(int y, int x, int n) {
         }
     } else if (st.blendOp == D3DBLENDOP_ADD && st.srcBlend == D3DBLEND_SRCALPHA &&
                st.destBlend == D3DBLEND_INVSRCALPHA) {
-        for (int i = 0; i < n; ++i) {
-            if (live[i]) dst[i] = blendAlpha(current[i], dst[i] | forcedAlpha) | forcedAlpha;
-        }
+        pixelRoutines().blendAlphaSpan(current, dst, live, n, forcedAlpha);
     } else if (st.blendOp == D3DBLENDOP_ADD && st.srcBlend == D3DBLEND_SRCALPHA && st.destBlend == D3DBLEND_ONE) {
         for (int i = 0; i < n; ++i) {
             if (live[i]) dst[i] = blendAdditive(current[i], dst[i] | forcedAlpha) | forcedAlpha;

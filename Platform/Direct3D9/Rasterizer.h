@@ -19,6 +19,15 @@ namespace d3d9 {
 
 constexpr int kMaxStages = 8;
 
+// How the per-pixel loops that have vector forms run: one pixel at a time, 4 at a time with
+// SSE2 or 8 at a time with AVX2. Every path gives the same pixels bit for bit. The best one the
+// CPU and the build allow is chosen when the program starts (sanitizer builds and CPUs without
+// SSE2 use the scalar one); tests switch between them.
+enum class PixelPath { kScalar, kSse2, kAvx2 };
+PixelPath bestPixelPath();
+PixelPath pixelPath();
+void setPixelPath(PixelPath path);  // falls back to the best path when this one cannot run
+
 // A vertex after transformation and the viewport: screen position, depth 0..1, 1/w, colours
 // (red, green, blue, alpha, 0..255) and one texture coordinate pair per stage.
 struct ScreenVertex {
@@ -123,6 +132,7 @@ private:
         SampleFn sample;
         double scaleU, scaleV;  // texels per unit of u and v
         std::int64_t offset;    // 16.16 texel offset: -0.5 texel plus rounding for linear filtering
+        bool linear;
     };
 
     void setupPrimitive(const Basis& basis, const ScreenVertex* v[3]);

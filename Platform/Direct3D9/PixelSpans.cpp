@@ -1,0 +1,261 @@
+#include "Direct3D9/PixelSpans.h"
+
+#include <algorithm>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <immintrin.h>
+#define D3D9_VECTOR_PATHS 1
+#endif
+
+namespace d3d9 {
+
+namespace {
+
+void blendAlphaScalar(const std::uint32_t* src, std::uint32_t* dst, const std::uint8_t* live, int n,
+                      std::uint32_t forced) {
+    for (int i = 0; i < n; ++i) {
+        if (live[i]) dst[i] = blendAlpha(src[i], dst[i] | forced) | forced;
+    }
+}
+
+// Positions of pixels first .. first+n-1 of the row, for a sampler that takes them one by one.
+void sampleRowOneByOne(const Rasterizer::TexelView& view, std::int64_t bu, std::int64_t su, std::int64_t bv,
+                       std::int64_t sv, std::uint32_t* out, int first, int n, Rasterizer::SampleFn sample) {
+    std::int64_t qu[Rasterizer::kChunk], qv[Rasterizer::kChunk];
+    for (int i = 0; i < n; ++i) {
+        qu[i] = bu + su * (first + i);
+        qv[i] = bv + sv * (first + i);
+    }
+    sample(view, qu, qv, out + first, n);
+}
+
+void sampleLinearRowScalar(const Rasterizer::TexelView& view, std::int64_t bu, std::int64_t su, std::int64_t bv,
+                           std::int64_t sv, std::uint32_t* out, int n, Rasterizer::SampleFn edges) {
+    sampleRowOneByOne(view, bu, su, bv, sv, out, 0, n, edges);
+}
+
+#if defined(D3D9_VECTOR_PATHS)
+
+// --- SSE2 ------------------------------------------------------------------------------------
+
+// blendAlpha of four pixels: channels widened to 16 bits, where every step stays below 65536.
+inline __m128i blendAlpha4(__m128i s, __m128i d) {
+    const __m128i zero = _mm_setzero_si128(), k255 = _mm_set1_epi16(255), k128 = _mm_set1_epi16(128);
+    auto half = [&](__m128i s16, __m128i d16) {
+        const __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s16, 0xFF), 0xFF);
+        const __m128i t = _mm_add_epi16(
+            _mm_add_epi16(_mm_mullo_epi16(s16, a), _mm_mullo_epi16(d16, _mm_xor_si128(a, k255))), k128);
+        return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+    };
+    return _mm_packus_epi16(half(_mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(d, zero)),
+                            half(_mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(d, zero)));
+}
+
+void blendAlphaSse2(const std::uint32_t* src, std::uint32_t* dst, const std::uint8_t* live, int n,
+                    std::uint32_t forced) {
+    const __m128i f = _mm_set1_epi32(static_cast<int>(forced));
+    const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    const __m128i zero = _mm_setzero_si128();
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        std::uint32_t lives;
+        std::memcpy(&lives, live + i, 4);
+        if (lives == 0) continue;
+        const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
+        __m128i out;
+        if (lives == 0x01010101u && _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(s, alpha), alpha)) == 0xFFFF) {
+            out = _mm_or_si128(s, f);  // opaque: the source itself
+        } else {
+            out = _mm_or_si128(blendAlpha4(s, _mm_or_si128(d, f)), f);
+            if (lives != 0x01010101u) {
+                const __m128i bytes = _mm_cvtsi32_si128(static_cast<int>(lives));
+                const __m128i mask =
+                    _mm_cmpgt_epi32(_mm_unpacklo_epi16(_mm_unpacklo_epi8(bytes, zero), zero), zero);
+                out = _mm_or_si128(_mm_and_si128(mask, out), _mm_andnot_si128(mask, d));
+            }
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), out);
+    }
+    blendAlphaScalar(src + i, dst + i, live + i, n - i, forced);
+}
+
+// Each 16-bit weight of `w` (four pixels' weights, 0..256, in 32-bit lanes) spread over the
+// four channels of its pixel: pixels 0 and 1 in `lo`, 2 and 3 in `hi`.
+inline void spreadWeights(__m128i w, __m128i& lo, __m128i& hi) {
+    const __m128i pairs = _mm_unpacklo_epi16(_mm_packs_epi32(w, w), _mm_packs_epi32(w, w));  // w0 w0 w1 w1 ...
+    lo = _mm_unpacklo_epi32(pairs, pairs);
+    hi = _mm_unpackhi_epi32(pairs, pairs);
+}
+
+// (a * (256 - f) + b * f) >> 8 per 16-bit channel, as the scalar bilinear filter truncates.
+inline __m128i lerp16(__m128i a, __m128i b, __m128i f, __m128i g) {
+    return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(a, g), _mm_mullo_epi16(b, f)), 8);
+}
+
+// Four pixels whose texel pairs are all inside the level: first down by fv, then across by fu.
+inline __m128i bilinear4(const Rasterizer::TexelView& t, const std::int32_t* q, const std::int32_t* r) {
+    __m128i pair[2][4];  // [row][pixel]: the texels at u0 and u0 + 1
+    for (int k = 0; k < 4; ++k) {
+        const std::uint32_t* row0 = t.texels + static_cast<std::ptrdiff_t>(r[k] >> 16) * t.pitch + (q[k] >> 16);
+        pair[0][k] = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row0));
+        pair[1][k] = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row0 + t.pitch));
+    }
+    __m128i left[2], right[2];
+    for (int row = 0; row < 2; ++row) {
+        const __m128 a = _mm_castsi128_ps(_mm_unpacklo_epi64(pair[row][0], pair[row][1]));
+        const __m128 b = _mm_castsi128_ps(_mm_unpacklo_epi64(pair[row][2], pair[row][3]));
+        left[row] = _mm_castps_si128(_mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)));
+        right[row] = _mm_castps_si128(_mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)));
+    }
+    const __m128i qs = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+    const __m128i rs = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r));
+    const __m128i byte = _mm_set1_epi32(0xFF), k256 = _mm_set1_epi16(256), zero = _mm_setzero_si128();
+    __m128i fu[2], fv[2];
+    spreadWeights(_mm_and_si128(_mm_srli_epi32(qs, 8), byte), fu[0], fu[1]);
+    spreadWeights(_mm_and_si128(_mm_srli_epi32(rs, 8), byte), fv[0], fv[1]);
+    __m128i result[2];
+    for (int h = 0; h < 2; ++h) {
+        auto widen = [&](__m128i v) { return h == 0 ? _mm_unpacklo_epi8(v, zero) : _mm_unpackhi_epi8(v, zero); };
+        const __m128i gv = _mm_sub_epi16(k256, fv[h]), gu = _mm_sub_epi16(k256, fu[h]);
+        const __m128i downLeft = lerp16(widen(left[0]), widen(left[1]), fv[h], gv);
+        const __m128i downRight = lerp16(widen(right[0]), widen(right[1]), fv[h], gv);
+        result[h] = lerp16(downLeft, downRight, fu[h], gu);
+    }
+    return _mm_packus_epi16(result[0], result[1]);
+}
+
+void sampleLinearRowSse2(const Rasterizer::TexelView& t, std::int64_t bu, std::int64_t su, std::int64_t bv,
+                         std::int64_t sv, std::uint32_t* out, int n, Rasterizer::SampleFn edges) {
+    // Inside: 0 <= position and the whole texel + 1 within the level. The positions of a group of
+    // pixels lie between those of its ends.
+    auto inside = [](std::int64_t p0, std::int64_t p1, int size) {
+        return std::min(p0, p1) >= 0 && (std::max(p0, p1) >> 16) + 1 < size;
+    };
+    const bool small = t.width < 32768 && t.height < 32768;  // positions fit 32 bits
+    int i = 0;
+    while (i < n) {
+        const int m = std::min(4, n - i);
+        const std::int64_t u0 = bu + su * i, u1 = bu + su * (i + m - 1);
+        const std::int64_t v0 = bv + sv * i, v1 = bv + sv * (i + m - 1);
+        if (m == 4 && small && inside(u0, u1, t.width) && inside(v0, v1, t.height)) {
+            alignas(16) std::int32_t q[4], r[4];
+            for (int k = 0; k < 4; ++k) {
+                q[k] = static_cast<std::int32_t>(u0 + su * k);
+                r[k] = static_cast<std::int32_t>(v0 + sv * k);
+            }
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), bilinear4(t, q, r));
+        } else {
+            sampleRowOneByOne(t, bu, su, bv, sv, out, i, m, edges);
+        }
+        i += m;
+    }
+}
+
+// --- AVX2 ------------------------------------------------------------------------------------
+
+__attribute__((target("avx2"))) inline __m256i blendAlphaWide(__m256i s16, __m256i d16) {
+    const __m256i a = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(s16, 0xFF), 0xFF);
+    const __m256i t = _mm256_add_epi16(
+        _mm256_add_epi16(_mm256_mullo_epi16(s16, a), _mm256_mullo_epi16(d16, _mm256_xor_si256(a, _mm256_set1_epi16(255)))),
+        _mm256_set1_epi16(128));
+    return _mm256_srli_epi16(_mm256_add_epi16(t, _mm256_srli_epi16(t, 8)), 8);
+}
+
+__attribute__((target("avx2"))) inline __m256i blendAlpha8(__m256i s, __m256i d) {
+    const __m256i zero = _mm256_setzero_si256();
+    return _mm256_packus_epi16(blendAlphaWide(_mm256_unpacklo_epi8(s, zero), _mm256_unpacklo_epi8(d, zero)),
+                               blendAlphaWide(_mm256_unpackhi_epi8(s, zero), _mm256_unpackhi_epi8(d, zero)));
+}
+
+__attribute__((target("avx2"))) void blendAlphaAvx2(const std::uint32_t* src, std::uint32_t* dst,
+                                                    const std::uint8_t* live, int n, std::uint32_t forced) {
+    const __m256i f = _mm256_set1_epi32(static_cast<int>(forced));
+    const __m256i alpha = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+    const __m256i zero = _mm256_setzero_si256();
+    constexpr std::uint64_t kAll = 0x0101010101010101ull;
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t lives;
+        std::memcpy(&lives, live + i, 8);
+        if (lives == 0) continue;
+        const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
+        const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i));
+        __m256i out;
+        if (lives == kAll && _mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_and_si256(s, alpha), alpha)) == -1) {
+            out = _mm256_or_si256(s, f);
+        } else {
+            out = _mm256_or_si256(blendAlpha8(s, _mm256_or_si256(d, f)), f);
+            if (lives != kAll) {
+                const __m256i mask = _mm256_cmpgt_epi32(
+                    _mm256_cvtepu8_epi32(_mm_cvtsi64_si128(static_cast<long long>(lives))), zero);
+                out = _mm256_blendv_epi8(d, out, mask);
+            }
+        }
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), out);
+    }
+    blendAlphaSse2(src + i, dst + i, live + i, n - i, forced);
+}
+
+#endif
+
+constexpr PixelRoutines kScalar{blendAlphaScalar, sampleLinearRowScalar};
+#if defined(D3D9_VECTOR_PATHS)
+constexpr PixelRoutines kSse2{blendAlphaSse2, sampleLinearRowSse2};
+constexpr PixelRoutines kAvx2{blendAlphaAvx2, sampleLinearRowSse2};
+#endif
+
+bool sanitized() {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    return true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+    return true;
+#else
+    return false;
+#endif
+#else
+    return false;
+#endif
+}
+
+const PixelRoutines& routinesFor(PixelPath path) {
+#if defined(D3D9_VECTOR_PATHS)
+    if (path == PixelPath::kAvx2) return kAvx2;
+    if (path == PixelPath::kSse2) return kSse2;
+#endif
+    (void)path;
+    return kScalar;
+}
+
+// The fastest path this CPU runs.
+PixelPath cpuPixelPath() {
+#if defined(D3D9_VECTOR_PATHS)
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") ? PixelPath::kAvx2 : PixelPath::kSse2;
+#else
+    return PixelPath::kScalar;
+#endif
+}
+
+PixelPath g_path = bestPixelPath();
+const PixelRoutines* g_routines = &routinesFor(g_path);
+
+}  // namespace
+
+PixelPath bestPixelPath() { return sanitized() ? PixelPath::kScalar : cpuPixelPath(); }
+
+PixelPath pixelPath() { return g_path; }
+
+void setPixelPath(PixelPath path) {
+    const PixelPath cpu = cpuPixelPath();
+    const bool runs = path == PixelPath::kScalar || (path == PixelPath::kSse2 && cpu != PixelPath::kScalar) ||
+                      (path == PixelPath::kAvx2 && cpu == PixelPath::kAvx2);
+    g_path = runs ? path : bestPixelPath();
+    g_routines = &routinesFor(g_path);
+}
+
+const PixelRoutines& pixelRoutines() { return *g_routines; }
+
+}  // namespace d3d9

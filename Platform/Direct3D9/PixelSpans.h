@@ -1,0 +1,35 @@
+// The rasterizer's per-pixel loops that have vector forms, one routine table per PixelPath.
+// Every form gives the same pixels bit for bit as the scalar one.
+#pragma once
+
+#include "Direct3D9/Rasterizer.h"
+
+#include <cstdint>
+
+namespace d3d9 {
+
+// s * alpha + d * (1 - alpha) per channel (alpha included), with exact rounding.
+inline std::uint32_t blendAlpha(std::uint32_t s, std::uint32_t d) {
+    const std::uint32_t a = s >> 24, ia = 255 - a;
+    std::uint32_t rb = (s & 0x00FF00FFu) * a + (d & 0x00FF00FFu) * ia + 0x00800080u;
+    rb = ((rb + ((rb >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
+    std::uint32_t ag = ((s >> 8) & 0x00FF00FFu) * a + ((d >> 8) & 0x00FF00FFu) * ia + 0x00800080u;
+    ag = (ag + ((ag >> 8) & 0x00FF00FFu)) & 0xFF00FF00u;
+    return rb | ag;
+}
+
+struct PixelRoutines {
+    // dst[i] = blendAlpha(src[i], dst[i] | forced) | forced where live[i] (0 or 1) is set.
+    void (*blendAlphaSpan)(const std::uint32_t* src, std::uint32_t* dst, const std::uint8_t* live, int n,
+                           std::uint32_t forced);
+    // Linear filtering along a row mapped affinely: pixel i samples the 16.16 texel position
+    // (bu + su * i, bv + sv * i), which carries the half texel shift and the weights' rounding.
+    // Pixels whose four texels are not all inside the level go through `edges` (the sampler of
+    // the stage's addressing); none: every pixel does.
+    void (*sampleLinearRow)(const Rasterizer::TexelView& view, std::int64_t bu, std::int64_t su, std::int64_t bv,
+                            std::int64_t sv, std::uint32_t* out, int n, Rasterizer::SampleFn edges);
+};
+
+const PixelRoutines& pixelRoutines();
+
+}  // namespace d3d9
