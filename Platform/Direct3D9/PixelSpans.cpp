@@ -30,6 +30,8 @@ void sampleRowOneByOne(const Rasterizer::TexelView& view, std::int64_t bu, std::
     sample(view, qu, qv, out + first, n);
 }
 
+void fillScalar(std::uint32_t* dst, std::size_t n, std::uint32_t value) { std::fill(dst, dst + n, value); }
+
 void sampleLinearRowScalar(const Rasterizer::TexelView& view, std::int64_t bu, std::int64_t su, std::int64_t bv,
                            std::int64_t sv, std::uint32_t* out, int n, Rasterizer::SampleFn edges) {
     sampleRowOneByOne(view, bu, su, bv, sv, out, 0, n, edges);
@@ -153,6 +155,41 @@ void sampleLinearRowSse2(const Rasterizer::TexelView& t, std::int64_t bu, std::i
     }
 }
 
+void alphaTestSse2(const std::uint32_t* src, std::uint8_t* live, int n, std::uint8_t func, std::uint32_t ref) {
+    const __m128i r = _mm_set1_epi32(static_cast<int>(ref)), one = _mm_set1_epi8(1);
+    // Which of less, equal and greater pass, and the mask of four alphas' results.
+    const bool less = func == D3DCMP_LESS || func == D3DCMP_LESSEQUAL || func == D3DCMP_NOTEQUAL ||
+                      func == D3DCMP_ALWAYS;
+    const bool equal = func == D3DCMP_EQUAL || func == D3DCMP_LESSEQUAL || func == D3DCMP_GREATEREQUAL ||
+                       func == D3DCMP_ALWAYS;
+    const bool greater = func == D3DCMP_GREATER || func == D3DCMP_GREATEREQUAL || func == D3DCMP_NOTEQUAL ||
+                         func == D3DCMP_ALWAYS;
+    if (func < D3DCMP_NEVER || func > D3DCMP_ALWAYS) return alphaTestScalar(src, live, n, func, ref);
+    auto passes = [&](const std::uint32_t* p) {
+        const __m128i a = _mm_srli_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), 24);
+        __m128i mask = _mm_setzero_si128();
+        if (less) mask = _mm_or_si128(mask, _mm_cmplt_epi32(a, r));
+        if (equal) mask = _mm_or_si128(mask, _mm_cmpeq_epi32(a, r));
+        if (greater) mask = _mm_or_si128(mask, _mm_cmpgt_epi32(a, r));
+        return mask;
+    };
+    int i = 0;
+    for (; i + 16 <= n; i += 16) {
+        const __m128i m = _mm_packs_epi16(_mm_packs_epi32(passes(src + i), passes(src + i + 4)),
+                                          _mm_packs_epi32(passes(src + i + 8), passes(src + i + 12)));
+        __m128i* l = reinterpret_cast<__m128i*>(live + i);
+        _mm_storeu_si128(l, _mm_and_si128(_mm_loadu_si128(l), _mm_and_si128(m, one)));
+    }
+    alphaTestScalar(src + i, live + i, n - i, func, ref);
+}
+
+void fillSse2(std::uint32_t* dst, std::size_t n, std::uint32_t value) {
+    const __m128i v = _mm_set1_epi32(static_cast<int>(value));
+    std::size_t i = 0;
+    for (; i + 4 <= n; i += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), v);
+    for (; i < n; ++i) dst[i] = value;
+}
+
 // --- AVX2 ------------------------------------------------------------------------------------
 
 __attribute__((target("avx2"))) inline __m256i blendAlphaWide(__m256i s16, __m256i d16) {
@@ -200,10 +237,10 @@ __attribute__((target("avx2"))) void blendAlphaAvx2(const std::uint32_t* src, st
 
 #endif
 
-constexpr PixelRoutines kScalar{blendAlphaScalar, sampleLinearRowScalar};
+constexpr PixelRoutines kScalar{blendAlphaScalar, sampleLinearRowScalar, alphaTestScalar, fillScalar};
 #if defined(D3D9_VECTOR_PATHS)
-constexpr PixelRoutines kSse2{blendAlphaSse2, sampleLinearRowSse2};
-constexpr PixelRoutines kAvx2{blendAlphaAvx2, sampleLinearRowSse2};
+constexpr PixelRoutines kSse2{blendAlphaSse2, sampleLinearRowSse2, alphaTestSse2, fillSse2};
+constexpr PixelRoutines kAvx2{blendAlphaAvx2, sampleLinearRowSse2, alphaTestSse2, fillSse2};
 #endif
 
 bool sanitized() {
@@ -243,6 +280,22 @@ PixelPath g_path = bestPixelPath();
 const PixelRoutines* g_routines = &routinesFor(g_path);
 
 }  // namespace
+
+void alphaTestScalar(const std::uint32_t* src, std::uint8_t* live, int n, std::uint8_t func, std::uint32_t ref) {
+    auto test = [&](auto pass) {
+        for (int i = 0; i < n; ++i) live[i] &= pass(src[i] >> 24) ? 1 : 0;
+    };
+    switch (func) {
+    case D3DCMP_NEVER: test([](std::uint32_t) { return false; }); break;
+    case D3DCMP_LESS: test([ref](std::uint32_t a) { return a < ref; }); break;
+    case D3DCMP_EQUAL: test([ref](std::uint32_t a) { return a == ref; }); break;
+    case D3DCMP_LESSEQUAL: test([ref](std::uint32_t a) { return a <= ref; }); break;
+    case D3DCMP_GREATER: test([ref](std::uint32_t a) { return a > ref; }); break;
+    case D3DCMP_NOTEQUAL: test([ref](std::uint32_t a) { return a != ref; }); break;
+    case D3DCMP_GREATEREQUAL: test([ref](std::uint32_t a) { return a >= ref; }); break;
+    default: break;
+    }
+}
 
 PixelPath bestPixelPath() { return sanitized() ? PixelPath::kScalar : cpuPixelPath(); }
 

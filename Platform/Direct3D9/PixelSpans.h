@@ -4,6 +4,7 @@
 
 #include "Direct3D9/Rasterizer.h"
 
+#include <cstddef>
 #include <cstdint>
 
 namespace d3d9 {
@@ -28,7 +29,12 @@ struct PixelRoutines {
     // the stage's addressing); none: every pixel does.
     void (*sampleLinearRow)(const Rasterizer::TexelView& view, std::int64_t bu, std::int64_t su, std::int64_t bv,
                             std::int64_t sv, std::uint32_t* out, int n, Rasterizer::SampleFn edges);
+    void (*alphaTest)(const std::uint32_t* src, std::uint8_t* live, int n, std::uint8_t func, std::uint32_t ref);
+    void (*fill)(std::uint32_t* dst, std::size_t n, std::uint32_t value);
 };
+
+// live[i] &= 1 where compare(func, src[i] >> 24, ref) passes, else 0 (func: a D3DCMP value).
+void alphaTestScalar(const std::uint32_t* src, std::uint8_t* live, int n, std::uint8_t func, std::uint32_t ref);
 
 const PixelRoutines& pixelRoutines();
 

@@ -477,7 +477,7 @@ void Rasterizer::shadeChunk(int y, int x, int n) {
         }
         if (alive == 0) return;
     } else {
-        std::fill(live, live + n, std::uint8_t{1});
+        std::memset(live, 1, static_cast<std::size_t>(n));
     }
 
     // 1/w per pixel for perspective-correct attributes.
@@ -493,7 +493,7 @@ void Rasterizer::shadeChunk(int y, int x, int n) {
     // Diffuse colour.
     std::uint32_t diffuse[kChunk];
     if (m_flatColour) {
-        std::fill(diffuse, diffuse + n, m_flat);
+        pixelRoutines().fill(diffuse, static_cast<std::size_t>(n), m_flat);
     } else if (!m_perspective) {
         std::int32_t c[4], dc[4];
         for (int k = 0; k < 4; ++k) {
@@ -622,20 +622,7 @@ void Rasterizer::shadeChunk(int y, int x, int n) {
 
     // Alpha test.
     if (st.alphaTest) {
-        const std::uint32_t ref = st.alphaRef;
-        auto test = [&](auto pass) {
-            for (int i = 0; i < n; ++i) live[i] &= pass(current[i] >> 24) ? 1 : 0;
-        };
-        switch (st.alphaFunc) {
-        case D3DCMP_NEVER: test([](std::uint32_t) { return false; }); break;
-        case D3DCMP_LESS: test([ref](std::uint32_t a) { return a < ref; }); break;
-        case D3DCMP_EQUAL: test([ref](std::uint32_t a) { return a == ref; }); break;
-        case D3DCMP_LESSEQUAL: test([ref](std::uint32_t a) { return a <= ref; }); break;
-        case D3DCMP_GREATER: test([ref](std::uint32_t a) { return a > ref; }); break;
-        case D3DCMP_NOTEQUAL: test([ref](std::uint32_t a) { return a != ref; }); break;
-        case D3DCMP_GREATEREQUAL: test([ref](std::uint32_t a) { return a >= ref; }); break;
-        default: break;
-        }
+        pixelRoutines().alphaTest(current, live, n, st.alphaFunc, st.alphaRef);
     }
 
     if (depthWrite) {
