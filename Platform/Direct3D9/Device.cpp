@@ -350,7 +350,7 @@ HRESULT Device::Clear(DWORD Count, const D3DRECT* pRects, DWORD Flags, D3DCOLOR 
             const std::size_t row = static_cast<std::size_t>(y) * width;
             const auto n = static_cast<std::size_t>(x1 - x0);
             if (Flags & D3DCLEAR_TARGET) pixelRoutines().fill(store.pixels() + row + x0, n, colour);
-            if (Flags & D3DCLEAR_ZBUFFER) std::fill_n(m_depth.begin() + row + x0, n, depth);
+            if (Flags & D3DCLEAR_ZBUFFER) pixelRoutines().fillDepth(m_depth.data() + row + x0, n, depth);
         }
     }
     return D3D_OK;

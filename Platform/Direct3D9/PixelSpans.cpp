@@ -12,12 +12,33 @@ namespace d3d9 {
 
 namespace {
 
-void blendAlphaScalar(const std::uint32_t* src, std::uint32_t* dst, const std::uint8_t* live, int n,
-                      std::uint32_t forced) {
-    for (int i = 0; i < n; ++i) {
-        if (live[i]) dst[i] = blendAlpha(src[i], dst[i] | forced) | forced;
+bool passes(std::uint8_t func, std::uint32_t a, std::uint32_t ref) {
+    switch (func) {
+    case D3DCMP_NEVER: return false;
+    case D3DCMP_LESS: return a < ref;
+    case D3DCMP_EQUAL: return a == ref;
+    case D3DCMP_LESSEQUAL: return a <= ref;
+    case D3DCMP_GREATER: return a > ref;
+    case D3DCMP_NOTEQUAL: return a != ref;
+    case D3DCMP_GREATEREQUAL: return a >= ref;
+    default: return true;
     }
 }
+
+void blendAlphaScalar(const std::uint32_t* src, std::uint32_t* dst, const std::uint8_t* live, int n,
+                      std::uint32_t forced, std::uint8_t func, std::uint32_t ref) {
+    for (int i = 0; i < n; ++i) {
+        if (live[i] && passes(func, src[i] >> 24, ref)) dst[i] = blendAlpha(src[i], dst[i] | forced) | forced;
+    }
+}
+
+// Which of alpha < ref, alpha == ref and alpha > ref pass an alpha test.
+struct AlphaOutcomes {
+    bool less, equal, greater;
+    explicit AlphaOutcomes(std::uint8_t func)
+        : less(passes(func, 0, 1)), equal(passes(func, 1, 1)), greater(passes(func, 1, 0)) {}
+    bool all() const { return less && equal && greater; }
+};
 
 // Positions of pixels first .. first+n-1 of the row, for a sampler that takes them one by one.
 void sampleRowOneByOne(const Rasterizer::TexelView& view, std::int64_t bu, std::int64_t su, std::int64_t bv,
@@ -31,6 +52,17 @@ void sampleRowOneByOne(const Rasterizer::TexelView& view, std::int64_t bu, std::
 }
 
 void fillScalar(std::uint32_t* dst, std::size_t n, std::uint32_t value) { std::fill(dst, dst + n, value); }
+
+void fillDepthScalar(float* dst, std::size_t n, float value) { std::fill(dst, dst + n, value); }
+
+void modulateByScalar(const std::uint32_t* src, std::uint32_t colour, std::uint32_t* out, int n) {
+    for (int i = 0; i < n; ++i) {
+        std::uint32_t result = 0;
+        for (int shift = 0; shift <= 24; shift += 8)
+            result |= mul255((src[i] >> shift) & 0xFF, (colour >> shift) & 0xFF) << shift;
+        out[i] = result;
+    }
+}
 
 void sampleLinearRowScalar(const Rasterizer::TexelView& view, std::int64_t bu, std::int64_t su, std::int64_t bv,
                            std::int64_t sv, std::uint32_t* out, int n, Rasterizer::SampleFn edges) {
@@ -54,11 +86,23 @@ inline __m128i blendAlpha4(__m128i s, __m128i d) {
                             half(_mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(d, zero)));
 }
 
+// The lanes of four pixels whose alpha passes the test.
+inline __m128i alphaPasses(__m128i s, const AlphaOutcomes& outcomes, __m128i ref) {
+    const __m128i a = _mm_srli_epi32(s, 24);
+    __m128i mask = _mm_setzero_si128();
+    if (outcomes.less) mask = _mm_or_si128(mask, _mm_cmplt_epi32(a, ref));
+    if (outcomes.equal) mask = _mm_or_si128(mask, _mm_cmpeq_epi32(a, ref));
+    if (outcomes.greater) mask = _mm_or_si128(mask, _mm_cmpgt_epi32(a, ref));
+    return mask;
+}
+
 void blendAlphaSse2(const std::uint32_t* src, std::uint32_t* dst, const std::uint8_t* live, int n,
-                    std::uint32_t forced) {
+                    std::uint32_t forced, std::uint8_t func, std::uint32_t ref) {
     const __m128i f = _mm_set1_epi32(static_cast<int>(forced));
     const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xFF000000u));
-    const __m128i zero = _mm_setzero_si128();
+    const __m128i zero = _mm_setzero_si128(), r = _mm_set1_epi32(static_cast<int>(ref));
+    const AlphaOutcomes outcomes(func);
+    const bool tested = !outcomes.all();
     int i = 0;
     for (; i + 4 <= n; i += 4) {
         std::uint32_t lives;
@@ -66,21 +110,21 @@ void blendAlphaSse2(const std::uint32_t* src, std::uint32_t* dst, const std::uin
         if (lives == 0) continue;
         const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
         const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
+        __m128i mask = _mm_cmpgt_epi32(
+            _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(lives)), zero), zero), zero);
+        if (tested) mask = _mm_and_si128(mask, alphaPasses(s, outcomes, r));
+        const int written = _mm_movemask_epi8(mask);
+        if (written == 0) continue;
         __m128i out;
-        if (lives == 0x01010101u && _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(s, alpha), alpha)) == 0xFFFF) {
+        if (written == 0xFFFF && _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(s, alpha), alpha)) == 0xFFFF) {
             out = _mm_or_si128(s, f);  // opaque: the source itself
         } else {
             out = _mm_or_si128(blendAlpha4(s, _mm_or_si128(d, f)), f);
-            if (lives != 0x01010101u) {
-                const __m128i bytes = _mm_cvtsi32_si128(static_cast<int>(lives));
-                const __m128i mask =
-                    _mm_cmpgt_epi32(_mm_unpacklo_epi16(_mm_unpacklo_epi8(bytes, zero), zero), zero);
-                out = _mm_or_si128(_mm_and_si128(mask, out), _mm_andnot_si128(mask, d));
-            }
+            if (written != 0xFFFF) out = _mm_or_si128(_mm_and_si128(mask, out), _mm_andnot_si128(mask, d));
         }
         _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), out);
     }
-    blendAlphaScalar(src + i, dst + i, live + i, n - i, forced);
+    blendAlphaScalar(src + i, dst + i, live + i, n - i, forced, func, ref);
 }
 
 // Each 16-bit weight of `w` (four pixels' weights, 0..256, in 32-bit lanes) spread over the
@@ -157,26 +201,14 @@ void sampleLinearRowSse2(const Rasterizer::TexelView& t, std::int64_t bu, std::i
 
 void alphaTestSse2(const std::uint32_t* src, std::uint8_t* live, int n, std::uint8_t func, std::uint32_t ref) {
     const __m128i r = _mm_set1_epi32(static_cast<int>(ref)), one = _mm_set1_epi8(1);
-    // Which of less, equal and greater pass, and the mask of four alphas' results.
-    const bool less = func == D3DCMP_LESS || func == D3DCMP_LESSEQUAL || func == D3DCMP_NOTEQUAL ||
-                      func == D3DCMP_ALWAYS;
-    const bool equal = func == D3DCMP_EQUAL || func == D3DCMP_LESSEQUAL || func == D3DCMP_GREATEREQUAL ||
-                       func == D3DCMP_ALWAYS;
-    const bool greater = func == D3DCMP_GREATER || func == D3DCMP_GREATEREQUAL || func == D3DCMP_NOTEQUAL ||
-                         func == D3DCMP_ALWAYS;
-    if (func < D3DCMP_NEVER || func > D3DCMP_ALWAYS) return alphaTestScalar(src, live, n, func, ref);
-    auto passes = [&](const std::uint32_t* p) {
-        const __m128i a = _mm_srli_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), 24);
-        __m128i mask = _mm_setzero_si128();
-        if (less) mask = _mm_or_si128(mask, _mm_cmplt_epi32(a, r));
-        if (equal) mask = _mm_or_si128(mask, _mm_cmpeq_epi32(a, r));
-        if (greater) mask = _mm_or_si128(mask, _mm_cmpgt_epi32(a, r));
-        return mask;
-    };
+    const AlphaOutcomes outcomes(func);
     int i = 0;
     for (; i + 16 <= n; i += 16) {
-        const __m128i m = _mm_packs_epi16(_mm_packs_epi32(passes(src + i), passes(src + i + 4)),
-                                          _mm_packs_epi32(passes(src + i + 8), passes(src + i + 12)));
+        const __m128i m = _mm_packs_epi16(
+            _mm_packs_epi32(alphaPasses(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i)), outcomes, r),
+                            alphaPasses(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i + 4)), outcomes, r)),
+            _mm_packs_epi32(alphaPasses(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i + 8)), outcomes, r),
+                            alphaPasses(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i + 12)), outcomes, r)));
         __m128i* l = reinterpret_cast<__m128i*>(live + i);
         _mm_storeu_si128(l, _mm_and_si128(_mm_loadu_si128(l), _mm_and_si128(m, one)));
     }
@@ -188,6 +220,29 @@ void fillSse2(std::uint32_t* dst, std::size_t n, std::uint32_t value) {
     std::size_t i = 0;
     for (; i + 4 <= n; i += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), v);
     for (; i < n; ++i) dst[i] = value;
+}
+
+void fillDepthSse2(float* dst, std::size_t n, float value) {
+    const __m128 v = _mm_set1_ps(value);
+    std::size_t i = 0;
+    for (; i + 4 <= n; i += 4) _mm_storeu_ps(dst + i, v);
+    for (; i < n; ++i) dst[i] = value;
+}
+
+void modulateBySse2(const std::uint32_t* src, std::uint32_t colour, std::uint32_t* out, int n) {
+    const __m128i zero = _mm_setzero_si128(), k128 = _mm_set1_epi16(128);
+    const __m128i c = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(colour)), zero);
+    auto half = [&](__m128i s16) {
+        const __m128i t = _mm_add_epi16(_mm_mullo_epi16(s16, c), k128);
+        return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+    };
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
+                         _mm_packus_epi16(half(_mm_unpacklo_epi8(s, zero)), half(_mm_unpackhi_epi8(s, zero))));
+    }
+    modulateByScalar(src + i, colour, out + i, n - i);
 }
 
 // --- AVX2 ------------------------------------------------------------------------------------
@@ -207,11 +262,13 @@ __attribute__((target("avx2"))) inline __m256i blendAlpha8(__m256i s, __m256i d)
 }
 
 __attribute__((target("avx2"))) void blendAlphaAvx2(const std::uint32_t* src, std::uint32_t* dst,
-                                                    const std::uint8_t* live, int n, std::uint32_t forced) {
+                                                    const std::uint8_t* live, int n, std::uint32_t forced,
+                                                    std::uint8_t func, std::uint32_t ref) {
     const __m256i f = _mm256_set1_epi32(static_cast<int>(forced));
     const __m256i alpha = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
-    const __m256i zero = _mm256_setzero_si256();
-    constexpr std::uint64_t kAll = 0x0101010101010101ull;
+    const __m256i zero = _mm256_setzero_si256(), r = _mm256_set1_epi32(static_cast<int>(ref));
+    const AlphaOutcomes outcomes(func);
+    const bool tested = !outcomes.all();
     int i = 0;
     for (; i + 8 <= n; i += 8) {
         std::uint64_t lives;
@@ -219,28 +276,37 @@ __attribute__((target("avx2"))) void blendAlphaAvx2(const std::uint32_t* src, st
         if (lives == 0) continue;
         const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
         const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i));
+        __m256i mask =
+            _mm256_cmpgt_epi32(_mm256_cvtepu8_epi32(_mm_cvtsi64_si128(static_cast<long long>(lives))), zero);
+        if (tested) {
+            const __m256i a = _mm256_srli_epi32(s, 24);
+            __m256i pass = zero;
+            if (outcomes.less) pass = _mm256_or_si256(pass, _mm256_cmpgt_epi32(r, a));
+            if (outcomes.equal) pass = _mm256_or_si256(pass, _mm256_cmpeq_epi32(a, r));
+            if (outcomes.greater) pass = _mm256_or_si256(pass, _mm256_cmpgt_epi32(a, r));
+            mask = _mm256_and_si256(mask, pass);
+        }
+        const int written = _mm256_movemask_epi8(mask);
+        if (written == 0) continue;
         __m256i out;
-        if (lives == kAll && _mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_and_si256(s, alpha), alpha)) == -1) {
+        if (written == -1 && _mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_and_si256(s, alpha), alpha)) == -1) {
             out = _mm256_or_si256(s, f);
         } else {
             out = _mm256_or_si256(blendAlpha8(s, _mm256_or_si256(d, f)), f);
-            if (lives != kAll) {
-                const __m256i mask = _mm256_cmpgt_epi32(
-                    _mm256_cvtepu8_epi32(_mm_cvtsi64_si128(static_cast<long long>(lives))), zero);
-                out = _mm256_blendv_epi8(d, out, mask);
-            }
+            if (written != -1) out = _mm256_blendv_epi8(d, out, mask);
         }
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), out);
     }
-    blendAlphaSse2(src + i, dst + i, live + i, n - i, forced);
+    blendAlphaSse2(src + i, dst + i, live + i, n - i, forced, func, ref);
 }
 
 #endif
 
-constexpr PixelRoutines kScalar{blendAlphaScalar, sampleLinearRowScalar, alphaTestScalar, fillScalar};
+constexpr PixelRoutines kScalar{blendAlphaScalar, sampleLinearRowScalar, alphaTestScalar,
+                                fillScalar,       fillDepthScalar,       modulateByScalar};
 #if defined(D3D9_VECTOR_PATHS)
-constexpr PixelRoutines kSse2{blendAlphaSse2, sampleLinearRowSse2, alphaTestSse2, fillSse2};
-constexpr PixelRoutines kAvx2{blendAlphaAvx2, sampleLinearRowSse2, alphaTestSse2, fillSse2};
+constexpr PixelRoutines kSse2{blendAlphaSse2, sampleLinearRowSse2, alphaTestSse2, fillSse2, fillDepthSse2, modulateBySse2};
+constexpr PixelRoutines kAvx2{blendAlphaAvx2, sampleLinearRowSse2, alphaTestSse2, fillSse2, fillDepthSse2, modulateBySse2};
 #endif
 
 bool sanitized() {
@@ -282,19 +348,7 @@ const PixelRoutines* g_routines = &routinesFor(g_path);
 }  // namespace
 
 void alphaTestScalar(const std::uint32_t* src, std::uint8_t* live, int n, std::uint8_t func, std::uint32_t ref) {
-    auto test = [&](auto pass) {
-        for (int i = 0; i < n; ++i) live[i] &= pass(src[i] >> 24) ? 1 : 0;
-    };
-    switch (func) {
-    case D3DCMP_NEVER: test([](std::uint32_t) { return false; }); break;
-    case D3DCMP_LESS: test([ref](std::uint32_t a) { return a < ref; }); break;
-    case D3DCMP_EQUAL: test([ref](std::uint32_t a) { return a == ref; }); break;
-    case D3DCMP_LESSEQUAL: test([ref](std::uint32_t a) { return a <= ref; }); break;
-    case D3DCMP_GREATER: test([ref](std::uint32_t a) { return a > ref; }); break;
-    case D3DCMP_NOTEQUAL: test([ref](std::uint32_t a) { return a != ref; }); break;
-    case D3DCMP_GREATEREQUAL: test([ref](std::uint32_t a) { return a >= ref; }); break;
-    default: break;
-    }
+    for (int i = 0; i < n; ++i) live[i] &= passes(func, src[i] >> 24, ref) ? 1 : 0;
 }
 
 PixelPath bestPixelPath() { return sanitized() ? PixelPath::kScalar : cpuPixelPath(); }

@@ -20,9 +20,10 @@ inline std::uint32_t blendAlpha(std::uint32_t s, std::uint32_t d) {
 }
 
 struct PixelRoutines {
-    // dst[i] = blendAlpha(src[i], dst[i] | forced) | forced where live[i] (0 or 1) is set.
+    // dst[i] = blendAlpha(src[i], dst[i] | forced) | forced where live[i] (0 or 1) is set and
+    // src[i]'s alpha passes the alpha test `func` (a D3DCMP value) against `ref`.
     void (*blendAlphaSpan)(const std::uint32_t* src, std::uint32_t* dst, const std::uint8_t* live, int n,
-                           std::uint32_t forced);
+                           std::uint32_t forced, std::uint8_t func, std::uint32_t ref);
     // Linear filtering along a row mapped affinely: pixel i samples the 16.16 texel position
     // (bu + su * i, bv + sv * i), which carries the half texel shift and the weights' rounding.
     // Pixels whose four texels are not all inside the level go through `edges` (the sampler of
@@ -31,7 +32,16 @@ struct PixelRoutines {
                             std::int64_t sv, std::uint32_t* out, int n, Rasterizer::SampleFn edges);
     void (*alphaTest)(const std::uint32_t* src, std::uint8_t* live, int n, std::uint8_t func, std::uint32_t ref);
     void (*fill)(std::uint32_t* dst, std::size_t n, std::uint32_t value);
+    void (*fillDepth)(float* dst, std::size_t n, float value);
+    // out[i] = src[i] * colour per channel, alpha included, rounded as 8-bit products are.
+    void (*modulateBy)(const std::uint32_t* src, std::uint32_t colour, std::uint32_t* out, int n);
 };
+
+// a * b / 255 rounded to nearest, for 8-bit a and b.
+inline std::uint32_t mul255(std::uint32_t a, std::uint32_t b) {
+    const std::uint32_t t = a * b + 128;
+    return (t + (t >> 8)) >> 8;
+}
 
 // live[i] &= 1 where compare(func, src[i] >> 24, ref) passes, else 0 (func: a D3DCMP value).
 void alphaTestScalar(const std::uint32_t* src, std::uint8_t* live, int n, std::uint8_t func, std::uint32_t ref);

@@ -36,11 +36,6 @@ std::int64_t floorToInt(double x) {
     return (static_cast<double>(t) > x) ? t - 1 : t;
 }
 
-inline std::uint32_t mul255(std::uint32_t a, std::uint32_t b) {
-    const std::uint32_t t = a * b + 128;
-    return (t + (t >> 8)) >> 8;
-}
-
 inline std::uint32_t channel(std::uint32_t c, int shift) { return (c >> shift) & 0xFF; }
 
 inline std::uint32_t clampChannel(std::int32_t v) {
@@ -233,6 +228,17 @@ void Rasterizer::setState(const PipelineState& state) {
     for (int s = 0; s < state.stageCount; ++s) {
         if (state.stages[s].texture) m_texturedStages = s + 1;
     }
+    // One textured stage modulating the texture by the diffuse colour, colour and alpha alike
+    // (what 2D drawing sets): with a flat colour, the pixel is the texel times that colour.
+    const StageState& first = state.stages[0];
+    auto texture = [](std::uint8_t arg) { return arg == D3DTA_TEXTURE; };
+    auto diffuse = [](std::uint8_t arg) { return arg == D3DTA_DIFFUSE || arg == D3DTA_CURRENT; };
+    auto textureAndDiffuse = [&](std::uint8_t a, std::uint8_t b) {
+        return (texture(a) && diffuse(b)) || (diffuse(a) && texture(b));
+    };
+    m_textureTimesDiffuse = state.stageCount == 1 && first.texture && first.colourOp == D3DTOP_MODULATE &&
+                            first.alphaOp == D3DTOP_MODULATE && textureAndDiffuse(first.colourArg1, first.colourArg2) &&
+                            textureAndDiffuse(first.alphaArg1, first.alphaArg2);
     std::fill(std::begin(m_factorChunk), std::end(m_factorChunk), state.textureFactor);
     std::fill(std::begin(m_blackChunk), std::end(m_blackChunk), 0xFF000000u);
 }
@@ -492,7 +498,10 @@ void Rasterizer::shadeChunk(int y, int x, int n) {
 
     // Diffuse colour.
     std::uint32_t diffuse[kChunk];
-    if (m_flatColour) {
+    const bool textureTimesFlat = m_textureTimesDiffuse && m_flatColour;
+    if (textureTimesFlat) {
+        // not read
+    } else if (m_flatColour) {
         pixelRoutines().fill(diffuse, static_cast<std::size_t>(n), m_flat);
     } else if (!m_perspective) {
         std::int32_t c[4], dc[4];
@@ -559,7 +568,14 @@ void Rasterizer::shadeChunk(int y, int x, int n) {
     // modulation by constant white) passes that argument on without copying it.
     std::uint32_t bufferA[kChunk], bufferB[kChunk], scratch[4][kChunk];
     const std::uint32_t* current = diffuse;
-    for (int s = 0; s < st.stageCount; ++s) {
+    if (textureTimesFlat) {
+        current = texels[0];
+        if (m_flat != 0xFFFFFFFFu) {
+            pixelRoutines().modulateBy(texels[0], m_flat, bufferA, n);
+            current = bufferA;
+        }
+    }
+    for (int s = 0; s < st.stageCount && !textureTimesFlat; ++s) {
         const StageState& stage = st.stages[s];
         auto argument = [&](std::uint8_t arg, std::uint32_t* tmp) -> const std::uint32_t* {
             const std::uint32_t* source;
@@ -620,10 +636,11 @@ void Rasterizer::shadeChunk(int y, int x, int n) {
         current = next;
     }
 
-    // Alpha test.
-    if (st.alphaTest) {
-        pixelRoutines().alphaTest(current, live, n, st.alphaFunc, st.alphaRef);
-    }
+    // Alpha test; source-alpha blending without depth writes does it as it blends.
+    const bool blendAlphaOver = st.blend && st.blendOp == D3DBLENDOP_ADD && st.srcBlend == D3DBLEND_SRCALPHA &&
+                                st.destBlend == D3DBLEND_INVSRCALPHA;
+    const bool testWhileBlending = blendAlphaOver && !depthWrite;
+    if (st.alphaTest && !testWhileBlending) pixelRoutines().alphaTest(current, live, n, st.alphaFunc, st.alphaRef);
 
     if (depthWrite) {
         for (int i = 0; i < n; ++i) {
@@ -639,9 +656,10 @@ void Rasterizer::shadeChunk(int y, int x, int n) {
         for (int i = 0; i < n; ++i) {
             if (live[i]) dst[i] = current[i] | forcedAlpha;
         }
-    } else if (st.blendOp == D3DBLENDOP_ADD && st.srcBlend == D3DBLEND_SRCALPHA &&
-               st.destBlend == D3DBLEND_INVSRCALPHA) {
-        pixelRoutines().blendAlphaSpan(current, dst, live, n, forcedAlpha);
+    } else if (blendAlphaOver) {
+        const bool test = st.alphaTest && testWhileBlending;
+        pixelRoutines().blendAlphaSpan(current, dst, live, n, forcedAlpha, test ? st.alphaFunc : static_cast<std::uint8_t>(D3DCMP_ALWAYS),
+                                       st.alphaRef);
     } else if (st.blendOp == D3DBLENDOP_ADD && st.srcBlend == D3DBLEND_SRCALPHA && st.destBlend == D3DBLEND_ONE) {
         for (int i = 0; i < n; ++i) {
             if (live[i]) dst[i] = blendAdditive(current[i], dst[i] | forcedAlpha) | forcedAlpha;

@@ -143,6 +143,7 @@ private:
     RenderTarget m_target;
     PipelineState m_state;
     int m_texturedStages = 0;  // stages 0 .. m_texturedStages-1 may sample
+    bool m_textureTimesDiffuse = false;
 
     // Per primitive.
     bool m_perspective = false;

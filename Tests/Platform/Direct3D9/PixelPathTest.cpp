@@ -54,14 +54,15 @@ TEST_F(PixelPaths, RoutinesMatchTheScalarOnes) {
                 dst[i] = random();
                 live[i] = (n % 3 == 0) ? 1 : random() % 2;  // every pixel live, or a mix
             }
-            for (std::uint32_t forced : {0u, 0xFF000000u}) {
-                auto expected = dst, actual = dst;
-                scalar.blendAlphaSpan(src.data(), expected.data(), live.data(), n, forced);
-                vector.blendAlphaSpan(src.data(), actual.data(), live.data(), n, forced);
-                EXPECT_EQ(actual, expected) << "blend, forced alpha " << forced;
-            }
             for (std::uint8_t func = D3DCMP_NEVER; func <= D3DCMP_ALWAYS; ++func) {
                 for (std::uint32_t ref : {0u, 1u, 128u, 255u}) {
+                    for (std::uint32_t forced : {0u, 0xFF000000u}) {
+                        auto expected = dst, actual = dst;
+                        scalar.blendAlphaSpan(src.data(), expected.data(), live.data(), n, forced, func, ref);
+                        vector.blendAlphaSpan(src.data(), actual.data(), live.data(), n, forced, func, ref);
+                        EXPECT_EQ(actual, expected) << "blend, alpha test " << int{func} << " against " << ref
+                                                    << ", forced alpha " << forced;
+                    }
                     auto expected = live, actual = live;
                     scalar.alphaTest(src.data(), expected.data(), n, func, ref);
                     vector.alphaTest(src.data(), actual.data(), n, func, ref);
@@ -72,6 +73,16 @@ TEST_F(PixelPaths, RoutinesMatchTheScalarOnes) {
             scalar.fill(expected.data(), n, 0x12345678u);
             vector.fill(actual.data(), n, 0x12345678u);
             EXPECT_EQ(actual, expected) << "fill";
+            std::vector<float> expectedDepth(n + 1, 2.0f), actualDepth(n + 1, 2.0f);
+            scalar.fillDepth(expectedDepth.data(), n, 0.25f);
+            vector.fillDepth(actualDepth.data(), n, 0.25f);
+            EXPECT_EQ(actualDepth, expectedDepth) << "depth fill";
+            for (std::uint32_t colour : {0xFFFFFFFFu, 0xFFFFE080u, 0x80FF00FFu, 0u, static_cast<std::uint32_t>(random())}) {
+                std::vector<std::uint32_t> expectedTint(n), actualTint(n);
+                scalar.modulateBy(src.data(), colour, expectedTint.data(), n);
+                vector.modulateBy(src.data(), colour, actualTint.data(), n);
+                EXPECT_EQ(actualTint, expectedTint) << "modulation by " << std::hex << colour;
+            }
         }
     }
 }
