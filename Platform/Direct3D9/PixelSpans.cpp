@@ -12,18 +12,7 @@ namespace d3d9 {
 
 namespace {
 
-bool passes(std::uint8_t func, std::uint32_t a, std::uint32_t ref) {
-    switch (func) {
-    case D3DCMP_NEVER: return false;
-    case D3DCMP_LESS: return a < ref;
-    case D3DCMP_EQUAL: return a == ref;
-    case D3DCMP_LESSEQUAL: return a <= ref;
-    case D3DCMP_GREATER: return a > ref;
-    case D3DCMP_NOTEQUAL: return a != ref;
-    case D3DCMP_GREATEREQUAL: return a >= ref;
-    default: return true;
-    }
-}
+bool passes(std::uint8_t func, std::uint32_t a, std::uint32_t ref) { return alphaPasses(func, a, ref); }
 
 void blendAlphaScalar(const std::uint32_t* src, std::uint32_t* dst, const std::uint8_t* live, int n,
                       std::uint32_t forced, std::uint8_t func, std::uint32_t ref) {
@@ -346,6 +335,19 @@ PixelPath g_path = bestPixelPath();
 const PixelRoutines* g_routines = &routinesFor(g_path);
 
 }  // namespace
+
+bool alphaPasses(std::uint8_t func, std::uint32_t a, std::uint32_t ref) {
+    switch (func) {
+    case D3DCMP_NEVER: return false;
+    case D3DCMP_LESS: return a < ref;
+    case D3DCMP_EQUAL: return a == ref;
+    case D3DCMP_LESSEQUAL: return a <= ref;
+    case D3DCMP_GREATER: return a > ref;
+    case D3DCMP_NOTEQUAL: return a != ref;
+    case D3DCMP_GREATEREQUAL: return a >= ref;
+    default: return true;
+    }
+}
 
 void alphaTestScalar(const std::uint32_t* src, std::uint8_t* live, int n, std::uint8_t func, std::uint32_t ref) {
     for (int i = 0; i < n; ++i) live[i] &= passes(func, src[i] >> 24, ref) ? 1 : 0;

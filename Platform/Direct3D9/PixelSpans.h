@@ -43,6 +43,9 @@ inline std::uint32_t mul255(std::uint32_t a, std::uint32_t b) {
     return (t + (t >> 8)) >> 8;
 }
 
+// Whether alpha `a` passes the alpha test `func` (a D3DCMP value) against `ref`.
+bool alphaPasses(std::uint8_t func, std::uint32_t a, std::uint32_t ref);
+
 // live[i] &= 1 where compare(func, src[i] >> 24, ref) passes, else 0 (func: a D3DCMP value).
 void alphaTestScalar(const std::uint32_t* src, std::uint8_t* live, int n, std::uint8_t func, std::uint32_t ref);
 

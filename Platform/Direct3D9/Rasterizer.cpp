@@ -299,6 +299,15 @@ void Rasterizer::setupPrimitive(const Basis& b, const ScreenVertex* v[3]) {
         st.v = plane(v[0]->tex[s][1] * w0, v[1]->tex[s][1] * w1, v[2]->tex[s][1] * w2);
         chooseLevel(s, v);
     }
+    // Opaque texels that pass the alpha test are written as they are, blended over by their
+    // own alpha or not blended; alpha 255 also fills the target's alpha.
+    const bool plainWrite = !m_state.blend || (m_state.srcBlend == D3DBLEND_ONE && m_state.destBlend == D3DBLEND_ZERO &&
+                                               m_state.blendOp == D3DBLENDOP_ADD);
+    const bool blendAlphaOver = m_state.blend && m_state.blendOp == D3DBLENDOP_ADD &&
+                                m_state.srcBlend == D3DBLEND_SRCALPHA && m_state.destBlend == D3DBLEND_INVSRCALPHA;
+    m_copiesTexels = m_textureTimesDiffuse && m_flatColour && m_flat == 0xFFFFFFFFu && !m_perspective &&
+                     m_stages[0].opaque && (plainWrite || blendAlphaOver) &&
+                     (!m_state.alphaTest || alphaPasses(m_state.alphaFunc, 255, m_state.alphaRef));
 }
 
 // Picks the mip level and the filter from the texel footprint of a pixel at the primitive's
@@ -345,6 +354,7 @@ void Rasterizer::chooseLevel(int s, const ScreenVertex* v[3]) {
     st.scaleV = static_cast<double>(store.height()) * 65536.0;
     st.offset = linear ? -32768 + 128 : 0;
     st.linear = linear;
+    st.opaque = store.opaque();
 }
 
 // --- Triangles -------------------------------------------------------------------------------
@@ -458,6 +468,27 @@ void Rasterizer::drawLine(const ScreenVertex& a, const ScreenVertex& b) {
 
 // --- Pixels ----------------------------------------------------------------------------------
 
+// 16.16 texel positions of a row's first pixel and their steps, when the mapping is affine.
+Rasterizer::AffineRow Rasterizer::affineRow(const StageSetup& ss, int x, int y) {
+    const double u0 = ss.u.at(x, y) * ss.scaleU, v0 = ss.v.at(x, y) * ss.scaleV;
+    AffineRow r;
+    r.su = floorToInt(ss.u.dx * ss.scaleU + 0.5);
+    r.sv = floorToInt(ss.v.dx * ss.scaleV + 0.5);
+    r.bu = floorToInt(u0 + 0.5) + ss.offset;
+    r.bv = floorToInt(v0 + 0.5) + ss.offset;
+    return r;
+}
+
+// The texels of n pixels mapped one to one along a row of the level (images drawn at their
+// size, filtering weights zero), or none.
+const std::uint32_t* Rasterizer::oneToOne(const StageSetup& ss, const AffineRow& r, int n) {
+    const std::int64_t first = r.bu >> 16, row = r.bv >> 16;
+    if (r.su == 65536 && r.sv == 0 && ((r.bu | r.bv) & 0xFF00) == 0 && first >= 0 && first + n <= ss.view.width &&
+        row >= 0 && row < ss.view.height)
+        return ss.view.texels + row * ss.view.pitch + first;
+    return nullptr;
+}
+
 void Rasterizer::shadeSpan(int y, int x0, int x1) {
     for (int x = x0; x <= x1; x += kChunk) shadeChunk(y, x, std::min(kChunk, x1 - x + 1));
 }
@@ -468,6 +499,15 @@ void Rasterizer::shadeChunk(int y, int x, int n) {
     float* depth = m_target.depth ? m_target.depth + static_cast<std::ptrdiff_t>(y) * m_target.depthPitch + x : nullptr;
     const bool depthTest = depth && st.depthTest;
     const bool depthWrite = depth && st.depthWrite && st.depthTest;
+
+    // An opaque image drawn at its size, untinted, over whatever is there: its texels are the
+    // pixels.
+    if (m_copiesTexels && !depthTest) {
+        if (const std::uint32_t* same = oneToOne(m_stages[0], affineRow(m_stages[0], x, y), n)) {
+            std::memcpy(dst, same, sizeof(std::uint32_t) * n);
+            return;
+        }
+    }
 
     // Depth, and which pixels survive it.
     std::uint8_t live[kChunk];  // 1: the pixel is still written
@@ -536,14 +576,10 @@ void Rasterizer::shadeChunk(int y, int x, int n) {
         StageSetup& ss = m_stages[s];
         std::int64_t qu[kChunk], qv[kChunk];
         if (!m_perspective) {
-            const double u0 = ss.u.at(x, y) * ss.scaleU, v0 = ss.v.at(x, y) * ss.scaleV;
-            const std::int64_t su = floorToInt(ss.u.dx * ss.scaleU + 0.5), sv = floorToInt(ss.v.dx * ss.scaleV + 0.5);
-            const std::int64_t bu = floorToInt(u0 + 0.5) + ss.offset, bv = floorToInt(v0 + 0.5) + ss.offset;
-            // Texels mapped one to one along the row (images drawn at their size): copy them.
-            const std::int64_t first = bu >> 16, row = bv >> 16;
-            if (su == 65536 && sv == 0 && ((bu | bv) & 0xFF00) == 0 && first >= 0 && first + n <= ss.view.width &&
-                row >= 0 && row < ss.view.height) {
-                std::memcpy(texels[s], ss.view.texels + row * ss.view.pitch + first, sizeof(std::uint32_t) * n);
+            const AffineRow r = affineRow(ss, x, y);
+            const std::int64_t su = r.su, sv = r.sv, bu = r.bu, bv = r.bv;
+            if (const std::uint32_t* same = oneToOne(ss, r, n)) {
+                std::memcpy(texels[s], same, sizeof(std::uint32_t) * n);
                 continue;
             }
             if (ss.linear) {

@@ -133,7 +133,14 @@ private:
         double scaleU, scaleV;  // texels per unit of u and v
         std::int64_t offset;    // 16.16 texel offset: -0.5 texel plus rounding for linear filtering
         bool linear;
+        bool opaque;  // every texel of the level has alpha 255
     };
+
+    struct AffineRow {
+        std::int64_t bu, su, bv, sv;
+    };
+    static AffineRow affineRow(const StageSetup& ss, int x, int y);
+    static const std::uint32_t* oneToOne(const StageSetup& ss, const AffineRow& row, int n);
 
     void setupPrimitive(const Basis& basis, const ScreenVertex* v[3]);
     void chooseLevel(int stage, const ScreenVertex* v[3]);
@@ -148,6 +155,7 @@ private:
     // Per primitive.
     bool m_perspective = false;
     bool m_flatColour = false;
+    bool m_copiesTexels = false;  // pixels mapped one to one take the texels as they are
     std::uint32_t m_flat = 0;
     Plane m_z, m_rhw;
     Plane m_colour[4];

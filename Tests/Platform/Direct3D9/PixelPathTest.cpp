@@ -140,4 +140,33 @@ TEST_F(PixelPaths, PicturesMatchTheScalarPath) {
     texture->Release();
 }
 
+// An opaque image drawn at its size over the picture replaces it (target alpha included); once a
+// lock leaves one texel partly transparent, that texel blends again.
+TEST_F(PixelPaths, OpaqueImagesAreCopiedUntilALockMakesATexelTransparent) {
+    createDevice(16, 8);
+    m_device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+    m_device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+    m_device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    m_device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    m_device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    m_device->SetRenderState(D3DRS_ALPHATESTENABLE, TRUE);
+    m_device->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_NOTEQUAL);
+    IDirect3DTexture9* texture = makeTexture(16, 8, [](UINT x, UINT y) { return 0xFF000000u | (x * 16) << 16 | y * 32; });
+    m_device->SetTexture(0, texture);
+    m_device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF00FF00u, 1.0f, 0);
+    drawRect(-0.5f, -0.5f, 15.5f, 7.5f, 0xFFFFFFFFu);
+    EXPECT_EQ(picture().at(5, 3), 0xFF000000u | 80u << 16 | 96u);
+
+    D3DLOCKED_RECT locked;
+    const RECT one{5, 3, 6, 4};
+    ASSERT_EQ(texture->LockRect(0, &locked, &one, 0), D3D_OK);
+    *static_cast<std::uint32_t*>(locked.pBits) = 0x80FF0000u;
+    ASSERT_EQ(texture->UnlockRect(0), D3D_OK);
+    m_device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF00FF00u, 1.0f, 0);
+    drawRect(-0.5f, -0.5f, 15.5f, 7.5f, 0xFFFFFFFFu);
+    EXPECT_EQ(picture().at(5, 3), 0xFF807F00u);  // half red over green
+    EXPECT_EQ(picture().at(6, 3), 0xFF000000u | 96u << 16 | 96u);
+    texture->Release();
+}
+
 }  // namespace
