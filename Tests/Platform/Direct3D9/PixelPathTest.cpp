@@ -29,6 +29,17 @@ protected:
         return paths;
     }
 
+    // What 2D drawing sets: the texture times the vertex colour, blended over by its alpha,
+    // alpha-tested.
+    void drawAs2D() {
+        m_device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+        m_device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+        m_device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+        m_device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+        m_device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+        m_device->SetRenderState(D3DRS_ALPHATESTENABLE, TRUE);
+    }
+
     // Alphas mostly at the ends, where the copies and skips are.
     static std::uint32_t randomPixel(std::mt19937& random) {
         const std::uint32_t kind = random() % 4;
@@ -99,12 +110,7 @@ TEST_F(PixelPaths, PicturesMatchTheScalarPath) {
     for (auto& t : texels) t = randomPixel(random);
     IDirect3DTexture9* texture = makeTexture(29, 13, [&](UINT x, UINT y) { return texels[y * 29 + x]; });
     m_device->SetTexture(0, texture);
-    m_device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
-    m_device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
-    m_device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
-    m_device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
-    m_device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
-    m_device->SetRenderState(D3DRS_ALPHATESTENABLE, TRUE);
+    drawAs2D();
     m_device->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
     m_device->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
 
@@ -144,12 +150,7 @@ TEST_F(PixelPaths, PicturesMatchTheScalarPath) {
 // lock leaves one texel partly transparent, that texel blends again.
 TEST_F(PixelPaths, OpaqueImagesAreCopiedUntilALockMakesATexelTransparent) {
     createDevice(16, 8);
-    m_device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
-    m_device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
-    m_device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
-    m_device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
-    m_device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
-    m_device->SetRenderState(D3DRS_ALPHATESTENABLE, TRUE);
+    drawAs2D();
     m_device->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_NOTEQUAL);
     IDirect3DTexture9* texture = makeTexture(16, 8, [](UINT x, UINT y) { return 0xFF000000u | (x * 16) << 16 | y * 32; });
     m_device->SetTexture(0, texture);
