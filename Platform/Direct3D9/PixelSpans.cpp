@@ -75,6 +75,20 @@ inline __m128i blendAlpha4(__m128i s, __m128i d) {
                             half(_mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(d, zero)));
 }
 
+// The last m (< N) pixels of a blend, done as one vector of N with the lanes past the end not
+// live.
+template <int N, class Blend>
+void blendTail(Blend blend, const std::uint32_t* src, std::uint32_t* dst, const std::uint8_t* live, int m,
+               std::uint32_t forced, std::uint8_t func, std::uint32_t ref) {
+    std::uint32_t s[N] = {}, d[N] = {};
+    std::uint8_t l[N] = {};
+    std::memcpy(s, src, sizeof(std::uint32_t) * m);
+    std::memcpy(d, dst, sizeof(std::uint32_t) * m);
+    std::memcpy(l, live, static_cast<std::size_t>(m));
+    blend(s, d, l, N, forced, func, ref);
+    std::memcpy(dst, d, sizeof(std::uint32_t) * m);
+}
+
 // The lanes of four pixels whose alpha passes the test.
 inline __m128i alphaPasses(__m128i s, const AlphaOutcomes& outcomes, __m128i ref) {
     const __m128i a = _mm_srli_epi32(s, 24);
@@ -113,7 +127,7 @@ void blendAlphaSse2(const std::uint32_t* src, std::uint32_t* dst, const std::uin
         }
         _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), out);
     }
-    blendAlphaScalar(src + i, dst + i, live + i, n - i, forced, func, ref);
+    if (i < n) blendTail<4>(blendAlphaSse2, src + i, dst + i, live + i, n - i, forced, func, ref);
 }
 
 // Each 16-bit weight of `w` (four pixels' weights, 0..256, in 32-bit lanes) spread over the
@@ -129,23 +143,9 @@ inline __m128i lerp16(__m128i a, __m128i b, __m128i f, __m128i g) {
     return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(a, g), _mm_mullo_epi16(b, f)), 8);
 }
 
-// Four pixels whose texel pairs are all inside the level: first down by fv, then across by fu.
-inline __m128i bilinear4(const Rasterizer::TexelView& t, const std::int32_t* q, const std::int32_t* r) {
-    __m128i pair[2][4];  // [row][pixel]: the texels at u0 and u0 + 1
-    for (int k = 0; k < 4; ++k) {
-        const std::uint32_t* row0 = t.texels + static_cast<std::ptrdiff_t>(r[k] >> 16) * t.pitch + (q[k] >> 16);
-        pair[0][k] = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row0));
-        pair[1][k] = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row0 + t.pitch));
-    }
-    __m128i left[2], right[2];
-    for (int row = 0; row < 2; ++row) {
-        const __m128 a = _mm_castsi128_ps(_mm_unpacklo_epi64(pair[row][0], pair[row][1]));
-        const __m128 b = _mm_castsi128_ps(_mm_unpacklo_epi64(pair[row][2], pair[row][3]));
-        left[row] = _mm_castps_si128(_mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)));
-        right[row] = _mm_castps_si128(_mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)));
-    }
-    const __m128i qs = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
-    const __m128i rs = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r));
+// Bilinear filtering of four pixels, first down by fv, then across by fu: `left[row]` and
+// `right[row]` hold the texels at u0 and u1 of rows v0 and v1; q and r the 16.16 positions.
+inline __m128i bilinear4(const __m128i left[2], const __m128i right[2], __m128i qs, __m128i rs) {
     const __m128i byte = _mm_set1_epi32(0xFF), k256 = _mm_set1_epi16(256), zero = _mm_setzero_si128();
     __m128i fu[2], fv[2];
     spreadWeights(_mm_and_si128(_mm_srli_epi32(qs, 8), byte), fu[0], fu[1]);
@@ -161,28 +161,79 @@ inline __m128i bilinear4(const Rasterizer::TexelView& t, const std::int32_t* q, 
     return _mm_packus_epi16(result[0], result[1]);
 }
 
+// A texel index of a level `size` texels long, wrapped or clamped as the scalar sampler does.
+inline int addressed(int i, int size, int mask, bool clamp) {
+    if (clamp) return i < 0 ? 0 : (i >= size ? size - 1 : i);
+    if (mask >= 0) return i & mask;
+    const int m = i % size;
+    return m < 0 ? m + size : m;
+}
+
 void sampleLinearRowSse2(const Rasterizer::TexelView& t, std::int64_t bu, std::int64_t su, std::int64_t bv,
                          std::int64_t sv, std::uint32_t* out, int n, Rasterizer::SampleFn edges) {
-    // Inside: 0 <= position and the whole texel + 1 within the level. The positions of a group of
-    // pixels lie between those of its ends.
-    auto inside = [](std::int64_t p0, std::int64_t p1, int size) {
-        return std::min(p0, p1) >= 0 && (std::max(p0, p1) >> 16) + 1 < size;
-    };
-    const bool small = t.width < 32768 && t.height < 32768;  // positions fit 32 bits
+    // Positions within +-2^30 are done four at a time in 32 bits; their integer parts then stay
+    // within +-2^14, the texel after one included.
+    constexpr std::int64_t kRange = std::int64_t{1} << 30;
+    auto small = [&](std::int64_t p0, std::int64_t p1) { return p0 > -kRange && p0 < kRange && p1 > -kRange && p1 < kRange; };
     int i = 0;
     while (i < n) {
         const int m = std::min(4, n - i);
         const std::int64_t u0 = bu + su * i, u1 = bu + su * (i + m - 1);
         const std::int64_t v0 = bv + sv * i, v1 = bv + sv * (i + m - 1);
-        if (m == 4 && small && inside(u0, u1, t.width) && inside(v0, v1, t.height)) {
-            alignas(16) std::int32_t q[4], r[4];
-            for (int k = 0; k < 4; ++k) {
-                q[k] = static_cast<std::int32_t>(u0 + su * k);
-                r[k] = static_cast<std::int32_t>(v0 + sv * k);
-            }
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), bilinear4(t, q, r));
-        } else {
+        if (!small(u0, u1) || !small(v0, v1)) {
             sampleRowOneByOne(t, bu, su, bv, sv, out, i, m, edges);
+            i += m;
+            continue;
+        }
+        // Lanes past the row's end repeat its last pixel.
+        alignas(16) std::int32_t q[4], r[4];
+        for (int k = 0; k < 4; ++k) {
+            q[k] = static_cast<std::int32_t>(u0 + su * std::min(k, m - 1));
+            r[k] = static_cast<std::int32_t>(v0 + sv * std::min(k, m - 1));
+        }
+        const bool inside = std::min(u0, u1) >= 0 && (std::max(u0, u1) >> 16) + 1 < t.width && std::min(v0, v1) >= 0 &&
+                            (std::max(v0, v1) >> 16) + 1 < t.height;
+        __m128i left[2], right[2];
+        if (inside) {
+            __m128i pair[2][4];  // [row][pixel]: the texels at u0 and u0 + 1
+            for (int k = 0; k < 4; ++k) {
+                const std::uint32_t* row0 = t.texels + static_cast<std::ptrdiff_t>(r[k] >> 16) * t.pitch + (q[k] >> 16);
+                pair[0][k] = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row0));
+                pair[1][k] = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row0 + t.pitch));
+            }
+            for (int row = 0; row < 2; ++row) {
+                const __m128 a = _mm_castsi128_ps(_mm_unpacklo_epi64(pair[row][0], pair[row][1]));
+                const __m128 b = _mm_castsi128_ps(_mm_unpacklo_epi64(pair[row][2], pair[row][3]));
+                left[row] = _mm_castps_si128(_mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)));
+                right[row] = _mm_castps_si128(_mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)));
+            }
+        } else {
+            // Across an edge: each texel addressed on its own.
+            alignas(16) std::uint32_t texel[2][2][4];  // [row][u0 or u1][pixel]
+            for (int k = 0; k < 4; ++k) {
+                const int iu = q[k] >> 16, iv = r[k] >> 16;
+                const int a0 = addressed(iu, t.width, t.maskU, t.clampU), a1 = addressed(iu + 1, t.width, t.maskU, t.clampU);
+                const int b0 = addressed(iv, t.height, t.maskV, t.clampV), b1 = addressed(iv + 1, t.height, t.maskV, t.clampV);
+                const std::uint32_t* row0 = t.texels + static_cast<std::ptrdiff_t>(b0) * t.pitch;
+                const std::uint32_t* row1 = t.texels + static_cast<std::ptrdiff_t>(b1) * t.pitch;
+                texel[0][0][k] = row0[a0];
+                texel[0][1][k] = row0[a1];
+                texel[1][0][k] = row1[a0];
+                texel[1][1][k] = row1[a1];
+            }
+            for (int row = 0; row < 2; ++row) {
+                left[row] = _mm_load_si128(reinterpret_cast<const __m128i*>(texel[row][0]));
+                right[row] = _mm_load_si128(reinterpret_cast<const __m128i*>(texel[row][1]));
+            }
+        }
+        const __m128i result = bilinear4(left, right, _mm_load_si128(reinterpret_cast<const __m128i*>(q)),
+                                         _mm_load_si128(reinterpret_cast<const __m128i*>(r)));
+        if (m == 4) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), result);
+        } else {
+            alignas(16) std::uint32_t last[4];
+            _mm_store_si128(reinterpret_cast<__m128i*>(last), result);
+            std::memcpy(out + i, last, sizeof(std::uint32_t) * m);
         }
         i += m;
     }
@@ -231,7 +282,12 @@ void modulateBySse2(const std::uint32_t* src, std::uint32_t colour, std::uint32_
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
                          _mm_packus_epi16(half(_mm_unpacklo_epi8(s, zero)), half(_mm_unpackhi_epi8(s, zero))));
     }
-    modulateByScalar(src + i, colour, out + i, n - i);
+    if (i < n) {
+        std::uint32_t s4[4] = {}, o4[4];
+        std::memcpy(s4, src + i, sizeof(std::uint32_t) * (n - i));
+        modulateBySse2(s4, colour, o4, 4);
+        std::memcpy(out + i, o4, sizeof(std::uint32_t) * (n - i));
+    }
 }
 
 // --- AVX2 ------------------------------------------------------------------------------------
@@ -286,7 +342,7 @@ __attribute__((target("avx2"))) void blendAlphaAvx2(const std::uint32_t* src, st
         }
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), out);
     }
-    blendAlphaSse2(src + i, dst + i, live + i, n - i, forced, func, ref);
+    if (i < n) blendTail<8>(blendAlphaAvx2, src + i, dst + i, live + i, n - i, forced, func, ref);
 }
 
 #endif

@@ -350,6 +350,8 @@ void Rasterizer::chooseLevel(int s, const ScreenVertex* v[3]) {
                         powerOfTwoMask(static_cast<int>(store.height()))};
     const bool linear = filter != D3DTEXF_POINT && filter != D3DTEXF_NONE;
     st.sample = samplerFor(linear, stage.sampler.addressU, stage.sampler.addressV);
+    st.view.clampU = stage.sampler.addressU != D3DTADDRESS_WRAP;
+    st.view.clampV = stage.sampler.addressV != D3DTADDRESS_WRAP;
     st.scaleU = static_cast<double>(store.width()) * 65536.0;
     st.scaleV = static_cast<double>(store.height()) * 65536.0;
     st.offset = linear ? -32768 + 128 : 0;

@@ -115,6 +115,7 @@ public:
         const std::uint32_t* texels;
         int width, height, pitch;
         int maskU, maskV;  // size - 1 for powers of two, else -1
+        bool clampU = false, clampV = false;  // addressing: clamped, else wrapped
     };
     using SampleFn = void (*)(const TexelView&, const std::int64_t* qu, const std::int64_t* qv,
                               std::uint32_t* out, int n);
