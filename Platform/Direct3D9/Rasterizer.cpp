@@ -361,18 +361,19 @@ void Rasterizer::chooseLevel(int s, const ScreenVertex* v[3]) {
 
 // --- Triangles -------------------------------------------------------------------------------
 
-void Rasterizer::drawTriangle(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c) {
-    const ScreenVertex* v[3] = {&a, &b, &c};
+// Snaps the vertices, culls, orders them clockwise and sets up the edge functions, the rows
+// covered and the attribute basis; false when nothing is drawn.
+bool Rasterizer::prepareTriangle(const ScreenVertex* v[3], Edges& e, Basis& basis) const {
     std::int64_t X[3], Y[3];
     for (int i = 0; i < 3; ++i) {
-        if (!usable(*v[i])) return;
+        if (!usable(*v[i])) return false;
         X[i] = static_cast<std::int64_t>(std::lround(v[i]->x * kSub));
         Y[i] = static_cast<std::int64_t>(std::lround(v[i]->y * kSub));
     }
     const std::int64_t area = (X[1] - X[0]) * (Y[2] - Y[0]) - (X[2] - X[0]) * (Y[1] - Y[0]);
-    if (area == 0) return;
+    if (area == 0) return false;
     // Positive area: clockwise on the screen (y points down).
-    if ((m_state.cull == D3DCULL_CW && area > 0) || (m_state.cull == D3DCULL_CCW && area < 0)) return;
+    if ((m_state.cull == D3DCULL_CW && area > 0) || (m_state.cull == D3DCULL_CCW && area < 0)) return false;
     if (area < 0) {
         std::swap(v[1], v[2]);
         std::swap(X[1], X[2]);
@@ -381,20 +382,19 @@ void Rasterizer::drawTriangle(const ScreenVertex& a, const ScreenVertex& b, cons
 
     const ClipRect& clip = m_state.clip;
     const std::int64_t minY = std::min({Y[0], Y[1], Y[2]}), maxY = std::max({Y[0], Y[1], Y[2]});
-    const int yStart = static_cast<int>(std::max<std::int64_t>(ceilDiv(minY, kSub), clip.top));
-    const int yEnd = static_cast<int>(std::min<std::int64_t>(floorDiv(maxY, kSub), clip.bottom - 1));
-    if (yStart > yEnd || clip.left >= clip.right) return;
+    e.yStart = static_cast<int>(std::max<std::int64_t>(ceilDiv(minY, kSub), clip.top));
+    e.yEnd = static_cast<int>(std::min<std::int64_t>(floorDiv(maxY, kSub), clip.bottom - 1));
+    if (e.yStart > e.yEnd || clip.left >= clip.right) return false;
 
     // Edge i runs from vertex i to vertex i+1; inside is E >= 0, with E > 0 required on edges
     // that are neither top nor left.
-    std::int64_t A[3], B[3], C[3];
     for (int i = 0; i < 3; ++i) {
         const int j = (i + 1) % 3;
         const std::int64_t dx = X[j] - X[i], dy = Y[j] - Y[i];
         const bool topLeft = dy < 0 || (dy == 0 && dx > 0);
-        A[i] = -dy * kSub;
-        B[i] = dx * kSub;
-        C[i] = dy * X[i] - dx * Y[i] - (topLeft ? 0 : 1);
+        e.A[i] = -dy * kSub;
+        e.B[i] = dx * kSub;
+        e.C[i] = dy * X[i] - dx * Y[i] - (topLeft ? 0 : 1);
     }
 
     // Attribute planes over the snapped positions.
@@ -402,7 +402,6 @@ void Rasterizer::drawTriangle(const ScreenVertex& a, const ScreenVertex& b, cons
     const double x1 = static_cast<double>(X[1]) / kSub, y1 = static_cast<double>(Y[1]) / kSub;
     const double x2 = static_cast<double>(X[2]) / kSub, y2 = static_cast<double>(Y[2]) / kSub;
     const double det = (x1 - x0) * (y2 - y0) - (x2 - x0) * (y1 - y0);
-    Basis basis;
     basis.kx[1] = (y2 - y0) / det;
     basis.kx[2] = -(y1 - y0) / det;
     basis.kx[0] = -(basis.kx[1] + basis.kx[2]);
@@ -411,22 +410,109 @@ void Rasterizer::drawTriangle(const ScreenVertex& a, const ScreenVertex& b, cons
     basis.ky[0] = -(basis.ky[1] + basis.ky[2]);
     basis.x0 = x0;
     basis.y0 = y0;
-    setupPrimitive(basis, v);
+    return true;
+}
 
-    for (int y = yStart; y <= yEnd; ++y) {
-        std::int64_t xs = clip.left, xe = clip.right - 1;
-        bool empty = false;
-        for (int i = 0; i < 3 && !empty; ++i) {
-            const std::int64_t rowValue = B[i] * y + C[i];
-            if (A[i] > 0) {
-                xs = std::max(xs, ceilDiv(-rowValue, A[i]));
-            } else if (A[i] < 0) {
-                xe = std::min(xe, floorDiv(rowValue, -A[i]));
-            } else if (rowValue < 0) {
-                empty = true;
-            }
+// The pixels of row y inside the triangle, xs to xe; false when there are none.
+bool Rasterizer::rowSpan(const Edges& e, int y, int& xs, int& xe) const {
+    if (y < e.yStart || y > e.yEnd) return false;
+    std::int64_t from = m_state.clip.left, to = m_state.clip.right - 1;
+    for (int i = 0; i < 3; ++i) {
+        const std::int64_t rowValue = e.B[i] * y + e.C[i];
+        if (e.A[i] > 0) {
+            from = std::max(from, ceilDiv(-rowValue, e.A[i]));
+        } else if (e.A[i] < 0) {
+            to = std::min(to, floorDiv(rowValue, -e.A[i]));
+        } else if (rowValue < 0) {
+            return false;
         }
-        if (!empty && xs <= xe) shadeSpan(y, static_cast<int>(xs), static_cast<int>(xe));
+    }
+    if (from > to) return false;
+    xs = static_cast<int>(from);
+    xe = static_cast<int>(to);
+    return true;
+}
+
+void Rasterizer::shadeRows(const Edges& e) {
+    int xs, xe;
+    for (int y = e.yStart; y <= e.yEnd; ++y) {
+        if (rowSpan(e, y, xs, xe)) shadeSpan(y, xs, xe);
+    }
+}
+
+void Rasterizer::drawTriangle(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c) {
+    const ScreenVertex* v[3] = {&a, &b, &c};
+    Edges e;
+    Basis basis;
+    if (!prepareTriangle(v, e, basis)) return;
+    setupPrimitive(basis, v);
+    shadeRows(e);
+}
+
+// Whether two primitives' setups shade every pixel alike: the same planes, colour and levels.
+bool Rasterizer::sameShading(const PrimitiveSetup& p) const {
+    auto same = [](const Plane& x, const Plane& y) { return x.a == y.a && x.dx == y.dx && x.dy == y.dy; };
+    if (p.perspective || m_perspective || p.flatColour != m_flatColour || p.copiesTexels != m_copiesTexels ||
+        !same(p.z, m_z) || !same(p.rhw, m_rhw))
+        return false;
+    if (m_flatColour ? p.flat != m_flat
+                     : !(same(p.colour[0], m_colour[0]) && same(p.colour[1], m_colour[1]) &&
+                         same(p.colour[2], m_colour[2]) && same(p.colour[3], m_colour[3])))
+        return false;
+    for (int s = 0; s < m_texturedStages; ++s) {
+        if (!m_state.stages[s].texture) continue;
+        const StageSetup &x = p.stages[s], &y = m_stages[s];
+        if (!same(x.u, y.u) || !same(x.v, y.v) || x.view.texels != y.view.texels || x.sample != y.sample) return false;
+    }
+    return true;
+}
+
+// Triangles (a, b, c) and (a, c, d). Where both set up the same shading, the two parts of each
+// row are shaded as one span; the pixels and the order they are written in stay those of the
+// two triangles drawn one after the other.
+void Rasterizer::drawQuad(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c, const ScreenVertex& d) {
+    const ScreenVertex* first[3] = {&a, &b, &c};
+    const ScreenVertex* second[3] = {&a, &c, &d};
+    Edges e1, e2;
+    Basis b1, b2;
+    const bool draws1 = prepareTriangle(first, e1, b1), draws2 = prepareTriangle(second, e2, b2);
+    if (!draws1 || !draws2) {
+        if (draws1) {
+            setupPrimitive(b1, first);
+            shadeRows(e1);
+        }
+        if (draws2) {
+            setupPrimitive(b2, second);
+            shadeRows(e2);
+        }
+        return;
+    }
+    setupPrimitive(b2, second);
+    PrimitiveSetup setup2;
+    setup2.perspective = m_perspective;
+    setup2.flatColour = m_flatColour;
+    setup2.copiesTexels = m_copiesTexels;
+    setup2.flat = m_flat;
+    setup2.z = m_z;
+    setup2.rhw = m_rhw;
+    std::copy(std::begin(m_colour), std::end(m_colour), std::begin(setup2.colour));
+    std::copy(std::begin(m_stages), std::begin(m_stages) + m_texturedStages, std::begin(setup2.stages));
+    setupPrimitive(b1, first);
+    if (!sameShading(setup2)) {
+        shadeRows(e1);
+        setupPrimitive(b2, second);
+        shadeRows(e2);
+        return;
+    }
+    for (int y = std::min(e1.yStart, e2.yStart), last = std::max(e1.yEnd, e2.yEnd); y <= last; ++y) {
+        int xs1, xe1, xs2, xe2;
+        const bool in1 = rowSpan(e1, y, xs1, xe1), in2 = rowSpan(e2, y, xs2, xe2);
+        if (in1 && in2 && (xe1 + 1 == xs2 || xe2 + 1 == xs1)) {
+            shadeSpan(y, std::min(xs1, xs2), std::max(xe1, xe2));
+            continue;
+        }
+        if (in1) shadeSpan(y, xs1, xe1);
+        if (in2) shadeSpan(y, xs2, xe2);
     }
 }
 

@@ -99,6 +99,8 @@ public:
 
     // Culls by screen winding (clockwise on screen is front-facing), then fills.
     void drawTriangle(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c);
+    // Triangles (a, b, c) and (a, c, d), as drawn one after the other.
+    void drawQuad(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c, const ScreenVertex& d);
     void drawLine(const ScreenVertex& a, const ScreenVertex& b);
 
     static constexpr int kChunk = 64;
@@ -142,6 +144,23 @@ private:
     };
     static AffineRow affineRow(const StageSetup& ss, int x, int y);
     static const std::uint32_t* oneToOne(const StageSetup& ss, const AffineRow& row, int n);
+
+    // A triangle's edge functions and the rows it may cover.
+    struct Edges {
+        std::int64_t A[3], B[3], C[3];
+        int yStart, yEnd;
+    };
+    // What setupPrimitive sets, kept to compare two primitives.
+    struct PrimitiveSetup {
+        bool perspective, flatColour, copiesTexels;
+        std::uint32_t flat;
+        Plane z, rhw, colour[4];
+        StageSetup stages[kMaxStages];
+    };
+    bool prepareTriangle(const ScreenVertex* v[3], Edges& e, Basis& basis) const;
+    bool rowSpan(const Edges& e, int y, int& xs, int& xe) const;
+    void shadeRows(const Edges& e);
+    bool sameShading(const PrimitiveSetup& other) const;
 
     void setupPrimitive(const Basis& basis, const ScreenVertex* v[3]);
     void chooseLevel(int stage, const ScreenVertex* v[3]);

@@ -146,6 +146,49 @@ TEST_F(PixelPaths, PicturesMatchTheScalarPath) {
     texture->Release();
 }
 
+// Fans and lists of two triangles sharing an edge are drawn as the two triangles one after the
+// other: rectangles mapped one to one and scaled, a quad whose halves are shaded differently
+// and a folded quad whose halves overlap (blending shows the order).
+TEST_F(PixelPaths, QuadsDrawAsTheirTwoTriangles) {
+    createDevice(64, 48);
+    drawAs2D();
+    m_device->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
+    m_device->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
+    std::mt19937 random(17);
+    IDirect3DTexture9* texture = makeTexture(20, 12, [&](UINT, UINT) { return randomPixel(random); });
+    m_device->SetTexture(0, texture);
+    using d3d9test::TVertex;
+    const TVertex quads[][4] = {
+        {{-0.5f, -0.5f, 0.5f, 1, 0xFFFFFFFFu, 0, 0}, {19.5f, -0.5f, 0.5f, 1, 0xFFFFFFFFu, 1, 0},
+         {19.5f, 11.5f, 0.5f, 1, 0xFFFFFFFFu, 1, 1}, {-0.5f, 11.5f, 0.5f, 1, 0xFFFFFFFFu, 0, 1}},
+        {{3.2f, 14.1f, 0.5f, 1, 0xC0FFE080u, 0, 0}, {28.2f, 14.1f, 0.5f, 1, 0xC0FFE080u, 1, 0},
+         {28.2f, 29.1f, 0.5f, 1, 0xC0FFE080u, 1, 1}, {3.2f, 29.1f, 0.5f, 1, 0xC0FFE080u, 0, 1}},
+        {{30.0f, 2.0f, 0.5f, 1, 0xFFFF0000u, 0, 0}, {60.0f, 5.0f, 0.5f, 1, 0x8000FF00u, 1, 0},
+         {55.0f, 40.0f, 0.5f, 1, 0xFF0000FFu, 1, 1}, {33.0f, 30.0f, 0.5f, 1, 0x40FFFFFFu, 0, 1}},
+        {{10.0f, 30.0f, 0.5f, 1, 0x80FFFFFFu, 0, 0}, {40.0f, 47.0f, 0.5f, 1, 0x80FFFFFFu, 1, 1},
+         {40.0f, 30.0f, 0.5f, 1, 0x80FFFFFFu, 1, 0}, {12.0f, 46.0f, 0.5f, 1, 0x80FFFFFFu, 0, 1}},
+    };
+    auto draw = [&](int way) {
+        m_device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF203040u, 1.0f, 0);
+        for (const auto& q : quads) {
+            const TVertex list[6] = {q[0], q[1], q[2], q[0], q[2], q[3]};
+            if (way == 0) {
+                drawTriangle(q[0], q[1], q[2]);
+                drawTriangle(q[0], q[2], q[3]);
+            } else if (way == 1) {
+                m_device->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, q, sizeof(TVertex));
+            } else {
+                m_device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 2, list, sizeof(TVertex));
+            }
+        }
+        return picture();
+    };
+    const d3d9testing::Picture separate = draw(0);
+    EXPECT_EQ(draw(1).pixels, separate.pixels) << "fan";
+    EXPECT_EQ(draw(2).pixels, separate.pixels) << "list";
+    texture->Release();
+}
+
 // An opaque image drawn at its size over the picture replaces it (target alpha included); once a
 // lock leaves one texel partly transparent, that texel blends again.
 TEST_F(PixelPaths, OpaqueImagesAreCopiedUntilALockMakesATexelTransparent) {
