@@ -345,13 +345,27 @@ __attribute__((target("avx2"))) void blendAlphaAvx2(const std::uint32_t* src, st
     if (i < n) blendTail<8>(blendAlphaAvx2, src + i, dst + i, live + i, n - i, forced, func, ref);
 }
 
+__attribute__((target("avx2"))) void fillAvx2(std::uint32_t* dst, std::size_t n, std::uint32_t value) {
+    const __m256i v = _mm256_set1_epi32(static_cast<int>(value));
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), v);
+    fillSse2(dst + i, n - i, value);
+}
+
+__attribute__((target("avx2"))) void fillDepthAvx2(float* dst, std::size_t n, float value) {
+    const __m256 v = _mm256_set1_ps(value);
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) _mm256_storeu_ps(dst + i, v);
+    fillDepthSse2(dst + i, n - i, value);
+}
+
 #endif
 
 constexpr PixelRoutines kScalar{blendAlphaScalar, sampleLinearRowScalar, alphaTestScalar,
                                 fillScalar,       fillDepthScalar,       modulateByScalar};
 #if defined(D3D9_VECTOR_PATHS)
 constexpr PixelRoutines kSse2{blendAlphaSse2, sampleLinearRowSse2, alphaTestSse2, fillSse2, fillDepthSse2, modulateBySse2};
-constexpr PixelRoutines kAvx2{blendAlphaAvx2, sampleLinearRowSse2, alphaTestSse2, fillSse2, fillDepthSse2, modulateBySse2};
+constexpr PixelRoutines kAvx2{blendAlphaAvx2, sampleLinearRowSse2, alphaTestSse2, fillAvx2, fillDepthAvx2, modulateBySse2};
 #endif
 
 bool sanitized() {
