@@ -161,6 +161,24 @@ inline __m128i bilinear4(const __m128i left[2], const __m128i right[2], __m128i 
     return _mm_packus_epi16(result[0], result[1]);
 }
 
+// The texels of four pixels at 16.16 positions q, r whose pairs lie inside the level: `left` and
+// `right` of rows v0 and v1.
+inline void texelPairs(const Rasterizer::TexelView& t, const std::int32_t* q, const std::int32_t* r,
+                       __m128i left[2], __m128i right[2]) {
+    __m128i pair[2][4];  // [row][pixel]: the texels at u0 and u0 + 1
+    for (int k = 0; k < 4; ++k) {
+        const std::uint32_t* row0 = t.texels + static_cast<std::ptrdiff_t>(r[k] >> 16) * t.pitch + (q[k] >> 16);
+        pair[0][k] = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row0));
+        pair[1][k] = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row0 + t.pitch));
+    }
+    for (int row = 0; row < 2; ++row) {
+        const __m128 a = _mm_castsi128_ps(_mm_unpacklo_epi64(pair[row][0], pair[row][1]));
+        const __m128 b = _mm_castsi128_ps(_mm_unpacklo_epi64(pair[row][2], pair[row][3]));
+        left[row] = _mm_castps_si128(_mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)));
+        right[row] = _mm_castps_si128(_mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)));
+    }
+}
+
 // A texel index of a level `size` texels long, wrapped or clamped as the scalar sampler does.
 inline int addressed(int i, int size, int mask, bool clamp) {
     if (clamp) return i < 0 ? 0 : (i >= size ? size - 1 : i);
@@ -176,6 +194,25 @@ void sampleLinearRowSse2(const Rasterizer::TexelView& t, std::int64_t bu, std::i
     constexpr std::int64_t kRange = std::int64_t{1} << 30;
     auto small = [&](std::int64_t p0, std::int64_t p1) { return p0 > -kRange && p0 < kRange && p1 > -kRange && p1 < kRange; };
     int i = 0;
+    // A row wholly inside the level: positions stepped in vectors, texel pairs read directly.
+    const std::int64_t uLast = bu + su * (n - 1), vLast = bv + sv * (n - 1);
+    if (small(bu, uLast) && small(bv, vLast) && std::min(bu, uLast) >= 0 && (std::max(bu, uLast) >> 16) + 1 < t.width &&
+        std::min(bv, vLast) >= 0 && (std::max(bv, vLast) >> 16) + 1 < t.height) {
+        const auto su32 = static_cast<std::int32_t>(su), sv32 = static_cast<std::int32_t>(sv);
+        __m128i qs = _mm_add_epi32(_mm_set1_epi32(static_cast<std::int32_t>(bu)), _mm_setr_epi32(0, su32, 2 * su32, 3 * su32));
+        __m128i rs = _mm_add_epi32(_mm_set1_epi32(static_cast<std::int32_t>(bv)), _mm_setr_epi32(0, sv32, 2 * sv32, 3 * sv32));
+        const __m128i qStep = _mm_set1_epi32(4 * su32), rStep = _mm_set1_epi32(4 * sv32);
+        for (; i + 4 <= n; i += 4) {
+            alignas(16) std::int32_t q[4], r[4];
+            _mm_store_si128(reinterpret_cast<__m128i*>(q), qs);
+            _mm_store_si128(reinterpret_cast<__m128i*>(r), rs);
+            __m128i left[2], right[2];
+            texelPairs(t, q, r, left, right);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), bilinear4(left, right, qs, rs));
+            qs = _mm_add_epi32(qs, qStep);
+            rs = _mm_add_epi32(rs, rStep);
+        }
+    }
     while (i < n) {
         const int m = std::min(4, n - i);
         const std::int64_t u0 = bu + su * i, u1 = bu + su * (i + m - 1);
@@ -195,18 +232,7 @@ void sampleLinearRowSse2(const Rasterizer::TexelView& t, std::int64_t bu, std::i
                             (std::max(v0, v1) >> 16) + 1 < t.height;
         __m128i left[2], right[2];
         if (inside) {
-            __m128i pair[2][4];  // [row][pixel]: the texels at u0 and u0 + 1
-            for (int k = 0; k < 4; ++k) {
-                const std::uint32_t* row0 = t.texels + static_cast<std::ptrdiff_t>(r[k] >> 16) * t.pitch + (q[k] >> 16);
-                pair[0][k] = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row0));
-                pair[1][k] = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row0 + t.pitch));
-            }
-            for (int row = 0; row < 2; ++row) {
-                const __m128 a = _mm_castsi128_ps(_mm_unpacklo_epi64(pair[row][0], pair[row][1]));
-                const __m128 b = _mm_castsi128_ps(_mm_unpacklo_epi64(pair[row][2], pair[row][3]));
-                left[row] = _mm_castps_si128(_mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)));
-                right[row] = _mm_castps_si128(_mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)));
-            }
+            texelPairs(t, q, r, left, right);
         } else {
             // Across an edge: each texel addressed on its own.
             alignas(16) std::uint32_t texel[2][2][4];  // [row][u0 or u1][pixel]
