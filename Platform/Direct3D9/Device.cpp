@@ -3,6 +3,7 @@
 #include "Direct3D9/Adapter.h"
 #include "Direct3D9/D3D9Testing.h"
 #include "Direct3D9/Log.h"
+#include "Direct3D9/PixelSpans.h"
 #include "Win32/WindowSurface.h"
 
 #include <algorithm>
@@ -347,8 +348,9 @@ HRESULT Device::Clear(DWORD Count, const D3DRECT* pRects, DWORD Flags, D3DCOLOR 
         if (x0 >= x1 || y0 >= y1) continue;
         for (LONG y = y0; y < y1; ++y) {
             const std::size_t row = static_cast<std::size_t>(y) * width;
-            if (Flags & D3DCLEAR_TARGET) std::fill(store.pixels() + row + x0, store.pixels() + row + x1, colour);
-            if (Flags & D3DCLEAR_ZBUFFER) std::fill(m_depth.begin() + row + x0, m_depth.begin() + row + x1, depth);
+            const auto n = static_cast<std::size_t>(x1 - x0);
+            if (Flags & D3DCLEAR_TARGET) pixelRoutines().fill(store.pixels() + row + x0, n, colour);
+            if (Flags & D3DCLEAR_ZBUFFER) pixelRoutines().fillDepth(m_depth.data() + row + x0, n, depth);
         }
     }
     return D3D_OK;

@@ -200,6 +200,25 @@ void Device::draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const InputLayout&
     };
 
     for (UINT p = 0; p < primitiveCount; ++p) {
+        // Two triangles (a, b, c) and (a, c, d) in a row, as fans and lists of rectangles give
+        // them, go to the rasterizer together.
+        if ((type == D3DPT_TRIANGLEFAN || type == D3DPT_TRIANGLELIST) && p + 1 < primitiveCount) {
+            const ProcessedVertex *a, *b, *c, *a2, *c2, *d;
+            if (type == D3DPT_TRIANGLEFAN) {
+                a = a2 = vertex(0), b = vertex(p + 1), c = c2 = vertex(p + 2), d = vertex(p + 3);
+            } else {
+                a = vertex(3 * p), b = vertex(3 * p + 1), c = vertex(3 * p + 2);
+                a2 = vertex(3 * p + 3), c2 = vertex(3 * p + 4), d = vertex(3 * p + 5);
+            }
+            auto same = [](const ProcessedVertex* x, const ProcessedVertex* y) {
+                return x == y || std::memcmp(x, y, sizeof(ProcessedVertex)) == 0;
+            };
+            if (a && b && c && d && a2 && c2 && same(a, a2) && same(c, c2)) {
+                m_vertexPipeline.drawQuad(*a, *b, *c, *d, m_rasterizer);
+                ++p;
+                continue;
+            }
+        }
         const ProcessedVertex *a, *b, *c = nullptr;
         switch (type) {
         case D3DPT_TRIANGLELIST: a = vertex(3 * p), b = vertex(3 * p + 1), c = vertex(3 * p + 2); break;

@@ -82,6 +82,7 @@ PixelStore::PixelStore(D3DFORMAT format, UINT width, UINT height)
     } else {
         m_pitch = width * 4;
         m_words.assign(static_cast<std::size_t>(width) * height, format == D3DFMT_A8R8G8B8 ? 0u : 0xFF000000u);
+        m_opaque = format != D3DFMT_A8R8G8B8;
     }
 }
 
@@ -108,6 +109,7 @@ HRESULT PixelStore::lock(D3DLOCKED_RECT* locked, const RECT* rect, DWORD) {
     }
     locked->Pitch = static_cast<INT>(m_pitch);
     m_locked = true;
+    m_opaque = false;
     return D3D_OK;
 }
 
@@ -131,6 +133,10 @@ void PixelStore::refresh() {
     } else if (m_format == D3DFMT_X8R8G8B8) {
         for (std::uint32_t& p : m_words) p |= 0xFF000000u;
     }
+    const std::uint32_t* t = texels();
+    std::uint32_t alpha = 0xFF000000u;
+    for (std::size_t i = 0, n = static_cast<std::size_t>(m_width) * m_height; i < n; ++i) alpha &= t[i];
+    m_opaque = alpha == 0xFF000000u;
 }
 
 }  // namespace d3d9

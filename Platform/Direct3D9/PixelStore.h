@@ -36,8 +36,16 @@ public:
     const std::uint32_t* texels() const { return m_decoded.empty() ? m_words.data() : m_decoded.data(); }
     UINT texelPitch() const { return m_width; }
 
-    // The 32-bit pixels themselves (not for DXT1).
-    std::uint32_t* pixels() { return m_words.data(); }
+    // The 32-bit pixels themselves (not for DXT1), for writing: the store is no longer known
+    // to be opaque.
+    std::uint32_t* pixels() {
+        m_opaque = false;
+        return m_words.data();
+    }
+
+    // Every texel of the sampling view is known to have alpha 255 (checked when the store is
+    // unlocked).
+    bool opaque() const { return m_opaque; }
 
     HRESULT lock(D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags);
     HRESULT unlock();
@@ -61,6 +69,7 @@ private:
     std::vector<std::uint32_t> m_decoded;  // DXT1 only
     bool m_locked = false;
     bool m_contextOpen = false;
+    bool m_opaque = false;
 };
 
 }  // namespace d3d9

@@ -1,6 +1,7 @@
 #include "Direct3D9/Rasterizer.h"
 
 #include "Direct3D9/Log.h"
+#include "Direct3D9/PixelSpans.h"
 
 #include <algorithm>
 #include <cmath>
@@ -33,11 +34,6 @@ std::int64_t floorToInt(double x) {
     x = clampSafe(x, -4.0e15, 4.0e15);
     auto t = static_cast<std::int64_t>(x);
     return (static_cast<double>(t) > x) ? t - 1 : t;
-}
-
-inline std::uint32_t mul255(std::uint32_t a, std::uint32_t b) {
-    const std::uint32_t t = a * b + 128;
-    return (t + (t >> 8)) >> 8;
 }
 
 inline std::uint32_t channel(std::uint32_t c, int shift) { return (c >> shift) & 0xFF; }
@@ -211,16 +207,6 @@ std::uint32_t blendGeneric(const PipelineState& st, std::uint32_t s, std::uint32
     return out;
 }
 
-// s * alpha + d * (1 - alpha), two channels at a time with exact rounding.
-inline std::uint32_t blendAlpha(std::uint32_t s, std::uint32_t d) {
-    const std::uint32_t a = s >> 24, ia = 255 - a;
-    std::uint32_t rb = (s & 0x00FF00FFu) * a + (d & 0x00FF00FFu) * ia + 0x00800080u;
-    rb = ((rb + ((rb >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
-    std::uint32_t ag = ((s >> 8) & 0x00FF00FFu) * a + ((d >> 8) & 0x00FF00FFu) * ia + 0x00800080u;
-    ag = (ag + ((ag >> 8) & 0x00FF00FFu)) & 0xFF00FF00u;
-    return rb | ag;
-}
-
 // d + s * alpha, saturated.
 inline std::uint32_t blendAdditive(std::uint32_t s, std::uint32_t d) {
     const std::uint32_t a = s >> 24;
@@ -242,6 +228,17 @@ void Rasterizer::setState(const PipelineState& state) {
     for (int s = 0; s < state.stageCount; ++s) {
         if (state.stages[s].texture) m_texturedStages = s + 1;
     }
+    // One textured stage modulating the texture by the diffuse colour, colour and alpha alike
+    // (what 2D drawing sets): with a flat colour, the pixel is the texel times that colour.
+    const StageState& first = state.stages[0];
+    auto texture = [](std::uint8_t arg) { return arg == D3DTA_TEXTURE; };
+    auto diffuse = [](std::uint8_t arg) { return arg == D3DTA_DIFFUSE || arg == D3DTA_CURRENT; };
+    auto textureAndDiffuse = [&](std::uint8_t a, std::uint8_t b) {
+        return (texture(a) && diffuse(b)) || (diffuse(a) && texture(b));
+    };
+    m_textureTimesDiffuse = state.stageCount == 1 && first.texture && first.colourOp == D3DTOP_MODULATE &&
+                            first.alphaOp == D3DTOP_MODULATE && textureAndDiffuse(first.colourArg1, first.colourArg2) &&
+                            textureAndDiffuse(first.alphaArg1, first.alphaArg2);
     std::fill(std::begin(m_factorChunk), std::end(m_factorChunk), state.textureFactor);
     std::fill(std::begin(m_blackChunk), std::end(m_blackChunk), 0xFF000000u);
 }
@@ -302,6 +299,15 @@ void Rasterizer::setupPrimitive(const Basis& b, const ScreenVertex* v[3]) {
         st.v = plane(v[0]->tex[s][1] * w0, v[1]->tex[s][1] * w1, v[2]->tex[s][1] * w2);
         chooseLevel(s, v);
     }
+    // Opaque texels that pass the alpha test are written as they are, blended over by their
+    // own alpha or not blended; alpha 255 also fills the target's alpha.
+    const bool plainWrite = !m_state.blend || (m_state.srcBlend == D3DBLEND_ONE && m_state.destBlend == D3DBLEND_ZERO &&
+                                               m_state.blendOp == D3DBLENDOP_ADD);
+    const bool blendAlphaOver = m_state.blend && m_state.blendOp == D3DBLENDOP_ADD &&
+                                m_state.srcBlend == D3DBLEND_SRCALPHA && m_state.destBlend == D3DBLEND_INVSRCALPHA;
+    m_copiesTexels = m_textureTimesDiffuse && m_flatColour && m_flat == 0xFFFFFFFFu && !m_perspective &&
+                     m_stages[0].opaque && (plainWrite || blendAlphaOver) &&
+                     (!m_state.alphaTest || alphaPasses(m_state.alphaFunc, 255, m_state.alphaRef));
 }
 
 // Picks the mip level and the filter from the texel footprint of a pixel at the primitive's
@@ -344,25 +350,30 @@ void Rasterizer::chooseLevel(int s, const ScreenVertex* v[3]) {
                         powerOfTwoMask(static_cast<int>(store.height()))};
     const bool linear = filter != D3DTEXF_POINT && filter != D3DTEXF_NONE;
     st.sample = samplerFor(linear, stage.sampler.addressU, stage.sampler.addressV);
+    st.view.clampU = stage.sampler.addressU != D3DTADDRESS_WRAP;
+    st.view.clampV = stage.sampler.addressV != D3DTADDRESS_WRAP;
     st.scaleU = static_cast<double>(store.width()) * 65536.0;
     st.scaleV = static_cast<double>(store.height()) * 65536.0;
     st.offset = linear ? -32768 + 128 : 0;
+    st.linear = linear;
+    st.opaque = store.opaque();
 }
 
 // --- Triangles -------------------------------------------------------------------------------
 
-void Rasterizer::drawTriangle(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c) {
-    const ScreenVertex* v[3] = {&a, &b, &c};
+// Snaps the vertices, culls, orders them clockwise and sets up the edge functions, the rows
+// covered and the attribute basis; false when nothing is drawn.
+bool Rasterizer::prepareTriangle(const ScreenVertex* v[3], Edges& e, Basis& basis) const {
     std::int64_t X[3], Y[3];
     for (int i = 0; i < 3; ++i) {
-        if (!usable(*v[i])) return;
+        if (!usable(*v[i])) return false;
         X[i] = static_cast<std::int64_t>(std::lround(v[i]->x * kSub));
         Y[i] = static_cast<std::int64_t>(std::lround(v[i]->y * kSub));
     }
     const std::int64_t area = (X[1] - X[0]) * (Y[2] - Y[0]) - (X[2] - X[0]) * (Y[1] - Y[0]);
-    if (area == 0) return;
+    if (area == 0) return false;
     // Positive area: clockwise on the screen (y points down).
-    if ((m_state.cull == D3DCULL_CW && area > 0) || (m_state.cull == D3DCULL_CCW && area < 0)) return;
+    if ((m_state.cull == D3DCULL_CW && area > 0) || (m_state.cull == D3DCULL_CCW && area < 0)) return false;
     if (area < 0) {
         std::swap(v[1], v[2]);
         std::swap(X[1], X[2]);
@@ -371,20 +382,19 @@ void Rasterizer::drawTriangle(const ScreenVertex& a, const ScreenVertex& b, cons
 
     const ClipRect& clip = m_state.clip;
     const std::int64_t minY = std::min({Y[0], Y[1], Y[2]}), maxY = std::max({Y[0], Y[1], Y[2]});
-    const int yStart = static_cast<int>(std::max<std::int64_t>(ceilDiv(minY, kSub), clip.top));
-    const int yEnd = static_cast<int>(std::min<std::int64_t>(floorDiv(maxY, kSub), clip.bottom - 1));
-    if (yStart > yEnd || clip.left >= clip.right) return;
+    e.yStart = static_cast<int>(std::max<std::int64_t>(ceilDiv(minY, kSub), clip.top));
+    e.yEnd = static_cast<int>(std::min<std::int64_t>(floorDiv(maxY, kSub), clip.bottom - 1));
+    if (e.yStart > e.yEnd || clip.left >= clip.right) return false;
 
     // Edge i runs from vertex i to vertex i+1; inside is E >= 0, with E > 0 required on edges
     // that are neither top nor left.
-    std::int64_t A[3], B[3], C[3];
     for (int i = 0; i < 3; ++i) {
         const int j = (i + 1) % 3;
         const std::int64_t dx = X[j] - X[i], dy = Y[j] - Y[i];
         const bool topLeft = dy < 0 || (dy == 0 && dx > 0);
-        A[i] = -dy * kSub;
-        B[i] = dx * kSub;
-        C[i] = dy * X[i] - dx * Y[i] - (topLeft ? 0 : 1);
+        e.A[i] = -dy * kSub;
+        e.B[i] = dx * kSub;
+        e.C[i] = dy * X[i] - dx * Y[i] - (topLeft ? 0 : 1);
     }
 
     // Attribute planes over the snapped positions.
@@ -392,7 +402,6 @@ void Rasterizer::drawTriangle(const ScreenVertex& a, const ScreenVertex& b, cons
     const double x1 = static_cast<double>(X[1]) / kSub, y1 = static_cast<double>(Y[1]) / kSub;
     const double x2 = static_cast<double>(X[2]) / kSub, y2 = static_cast<double>(Y[2]) / kSub;
     const double det = (x1 - x0) * (y2 - y0) - (x2 - x0) * (y1 - y0);
-    Basis basis;
     basis.kx[1] = (y2 - y0) / det;
     basis.kx[2] = -(y1 - y0) / det;
     basis.kx[0] = -(basis.kx[1] + basis.kx[2]);
@@ -401,22 +410,109 @@ void Rasterizer::drawTriangle(const ScreenVertex& a, const ScreenVertex& b, cons
     basis.ky[0] = -(basis.ky[1] + basis.ky[2]);
     basis.x0 = x0;
     basis.y0 = y0;
-    setupPrimitive(basis, v);
+    return true;
+}
 
-    for (int y = yStart; y <= yEnd; ++y) {
-        std::int64_t xs = clip.left, xe = clip.right - 1;
-        bool empty = false;
-        for (int i = 0; i < 3 && !empty; ++i) {
-            const std::int64_t rowValue = B[i] * y + C[i];
-            if (A[i] > 0) {
-                xs = std::max(xs, ceilDiv(-rowValue, A[i]));
-            } else if (A[i] < 0) {
-                xe = std::min(xe, floorDiv(rowValue, -A[i]));
-            } else if (rowValue < 0) {
-                empty = true;
-            }
+// The pixels of row y inside the triangle, xs to xe; false when there are none.
+bool Rasterizer::rowSpan(const Edges& e, int y, int& xs, int& xe) const {
+    if (y < e.yStart || y > e.yEnd) return false;
+    std::int64_t from = m_state.clip.left, to = m_state.clip.right - 1;
+    for (int i = 0; i < 3; ++i) {
+        const std::int64_t rowValue = e.B[i] * y + e.C[i];
+        if (e.A[i] > 0) {
+            from = std::max(from, ceilDiv(-rowValue, e.A[i]));
+        } else if (e.A[i] < 0) {
+            to = std::min(to, floorDiv(rowValue, -e.A[i]));
+        } else if (rowValue < 0) {
+            return false;
         }
-        if (!empty && xs <= xe) shadeSpan(y, static_cast<int>(xs), static_cast<int>(xe));
+    }
+    if (from > to) return false;
+    xs = static_cast<int>(from);
+    xe = static_cast<int>(to);
+    return true;
+}
+
+void Rasterizer::shadeRows(const Edges& e) {
+    int xs, xe;
+    for (int y = e.yStart; y <= e.yEnd; ++y) {
+        if (rowSpan(e, y, xs, xe)) shadeSpan(y, xs, xe);
+    }
+}
+
+void Rasterizer::drawTriangle(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c) {
+    const ScreenVertex* v[3] = {&a, &b, &c};
+    Edges e;
+    Basis basis;
+    if (!prepareTriangle(v, e, basis)) return;
+    setupPrimitive(basis, v);
+    shadeRows(e);
+}
+
+// Whether two primitives' setups shade every pixel alike: the same planes, colour and levels.
+bool Rasterizer::sameShading(const PrimitiveSetup& p) const {
+    auto same = [](const Plane& x, const Plane& y) { return x.a == y.a && x.dx == y.dx && x.dy == y.dy; };
+    if (p.perspective || m_perspective || p.flatColour != m_flatColour || p.copiesTexels != m_copiesTexels ||
+        !same(p.z, m_z) || !same(p.rhw, m_rhw))
+        return false;
+    if (m_flatColour ? p.flat != m_flat
+                     : !(same(p.colour[0], m_colour[0]) && same(p.colour[1], m_colour[1]) &&
+                         same(p.colour[2], m_colour[2]) && same(p.colour[3], m_colour[3])))
+        return false;
+    for (int s = 0; s < m_texturedStages; ++s) {
+        if (!m_state.stages[s].texture) continue;
+        const StageSetup &x = p.stages[s], &y = m_stages[s];
+        if (!same(x.u, y.u) || !same(x.v, y.v) || x.view.texels != y.view.texels || x.sample != y.sample) return false;
+    }
+    return true;
+}
+
+// Triangles (a, b, c) and (a, c, d). Where both set up the same shading, the two parts of each
+// row are shaded as one span; the pixels and the order they are written in stay those of the
+// two triangles drawn one after the other.
+void Rasterizer::drawQuad(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c, const ScreenVertex& d) {
+    const ScreenVertex* first[3] = {&a, &b, &c};
+    const ScreenVertex* second[3] = {&a, &c, &d};
+    Edges e1, e2;
+    Basis b1, b2;
+    const bool draws1 = prepareTriangle(first, e1, b1), draws2 = prepareTriangle(second, e2, b2);
+    if (!draws1 || !draws2) {
+        if (draws1) {
+            setupPrimitive(b1, first);
+            shadeRows(e1);
+        }
+        if (draws2) {
+            setupPrimitive(b2, second);
+            shadeRows(e2);
+        }
+        return;
+    }
+    setupPrimitive(b2, second);
+    PrimitiveSetup setup2;
+    setup2.perspective = m_perspective;
+    setup2.flatColour = m_flatColour;
+    setup2.copiesTexels = m_copiesTexels;
+    setup2.flat = m_flat;
+    setup2.z = m_z;
+    setup2.rhw = m_rhw;
+    std::copy(std::begin(m_colour), std::end(m_colour), std::begin(setup2.colour));
+    std::copy(std::begin(m_stages), std::begin(m_stages) + m_texturedStages, std::begin(setup2.stages));
+    setupPrimitive(b1, first);
+    if (!sameShading(setup2)) {
+        shadeRows(e1);
+        setupPrimitive(b2, second);
+        shadeRows(e2);
+        return;
+    }
+    for (int y = std::min(e1.yStart, e2.yStart), last = std::max(e1.yEnd, e2.yEnd); y <= last; ++y) {
+        int xs1, xe1, xs2, xe2;
+        const bool in1 = rowSpan(e1, y, xs1, xe1), in2 = rowSpan(e2, y, xs2, xe2);
+        if (in1 && in2 && (xe1 + 1 == xs2 || xe2 + 1 == xs1)) {
+            shadeSpan(y, std::min(xs1, xs2), std::max(xe1, xe2));
+            continue;
+        }
+        if (in1) shadeSpan(y, xs1, xe1);
+        if (in2) shadeSpan(y, xs2, xe2);
     }
 }
 
@@ -460,6 +556,27 @@ void Rasterizer::drawLine(const ScreenVertex& a, const ScreenVertex& b) {
 
 // --- Pixels ----------------------------------------------------------------------------------
 
+// 16.16 texel positions of a row's first pixel and their steps, when the mapping is affine.
+Rasterizer::AffineRow Rasterizer::affineRow(const StageSetup& ss, int x, int y) {
+    const double u0 = ss.u.at(x, y) * ss.scaleU, v0 = ss.v.at(x, y) * ss.scaleV;
+    AffineRow r;
+    r.su = floorToInt(ss.u.dx * ss.scaleU + 0.5);
+    r.sv = floorToInt(ss.v.dx * ss.scaleV + 0.5);
+    r.bu = floorToInt(u0 + 0.5) + ss.offset;
+    r.bv = floorToInt(v0 + 0.5) + ss.offset;
+    return r;
+}
+
+// The texels of n pixels mapped one to one along a row of the level (images drawn at their
+// size, filtering weights zero), or none.
+const std::uint32_t* Rasterizer::oneToOne(const StageSetup& ss, const AffineRow& r, int n) {
+    const std::int64_t first = r.bu >> 16, row = r.bv >> 16;
+    if (r.su == 65536 && r.sv == 0 && ((r.bu | r.bv) & 0xFF00) == 0 && first >= 0 && first + n <= ss.view.width &&
+        row >= 0 && row < ss.view.height)
+        return ss.view.texels + row * ss.view.pitch + first;
+    return nullptr;
+}
+
 void Rasterizer::shadeSpan(int y, int x0, int x1) {
     for (int x = x0; x <= x1; x += kChunk) shadeChunk(y, x, std::min(kChunk, x1 - x + 1));
 }
@@ -470,6 +587,15 @@ void Rasterizer::shadeChunk(int y, int x, int n) {
     float* depth = m_target.depth ? m_target.depth + static_cast<std::ptrdiff_t>(y) * m_target.depthPitch + x : nullptr;
     const bool depthTest = depth && st.depthTest;
     const bool depthWrite = depth && st.depthWrite && st.depthTest;
+
+    // An opaque image drawn at its size, untinted, over whatever is there: its texels are the
+    // pixels.
+    if (m_copiesTexels && !depthTest) {
+        if (const std::uint32_t* same = oneToOne(m_stages[0], affineRow(m_stages[0], x, y), n)) {
+            std::memcpy(dst, same, sizeof(std::uint32_t) * n);
+            return;
+        }
+    }
 
     // Depth, and which pixels survive it.
     std::uint8_t live[kChunk];  // 1: the pixel is still written
@@ -485,7 +611,7 @@ void Rasterizer::shadeChunk(int y, int x, int n) {
         }
         if (alive == 0) return;
     } else {
-        std::fill(live, live + n, std::uint8_t{1});
+        std::memset(live, 1, static_cast<std::size_t>(n));
     }
 
     // 1/w per pixel for perspective-correct attributes.
@@ -500,8 +626,11 @@ void Rasterizer::shadeChunk(int y, int x, int n) {
 
     // Diffuse colour.
     std::uint32_t diffuse[kChunk];
-    if (m_flatColour) {
-        std::fill(diffuse, diffuse + n, m_flat);
+    const bool textureTimesFlat = m_textureTimesDiffuse && m_flatColour;
+    if (textureTimesFlat) {
+        // not read
+    } else if (m_flatColour) {
+        pixelRoutines().fill(diffuse, static_cast<std::size_t>(n), m_flat);
     } else if (!m_perspective) {
         std::int32_t c[4], dc[4];
         for (int k = 0; k < 4; ++k) {
@@ -535,14 +664,14 @@ void Rasterizer::shadeChunk(int y, int x, int n) {
         StageSetup& ss = m_stages[s];
         std::int64_t qu[kChunk], qv[kChunk];
         if (!m_perspective) {
-            const double u0 = ss.u.at(x, y) * ss.scaleU, v0 = ss.v.at(x, y) * ss.scaleV;
-            const std::int64_t su = floorToInt(ss.u.dx * ss.scaleU + 0.5), sv = floorToInt(ss.v.dx * ss.scaleV + 0.5);
-            const std::int64_t bu = floorToInt(u0 + 0.5) + ss.offset, bv = floorToInt(v0 + 0.5) + ss.offset;
-            // Texels mapped one to one along the row (images drawn at their size): copy them.
-            const std::int64_t first = bu >> 16, row = bv >> 16;
-            if (su == 65536 && sv == 0 && ((bu | bv) & 0xFF00) == 0 && first >= 0 && first + n <= ss.view.width &&
-                row >= 0 && row < ss.view.height) {
-                std::memcpy(texels[s], ss.view.texels + row * ss.view.pitch + first, sizeof(std::uint32_t) * n);
+            const AffineRow r = affineRow(ss, x, y);
+            const std::int64_t su = r.su, sv = r.sv, bu = r.bu, bv = r.bv;
+            if (const std::uint32_t* same = oneToOne(ss, r, n)) {
+                std::memcpy(texels[s], same, sizeof(std::uint32_t) * n);
+                continue;
+            }
+            if (ss.linear) {
+                pixelRoutines().sampleLinearRow(ss.view, bu, su, bv, sv, texels[s], n, ss.sample);
                 continue;
             }
             for (int i = 0; i < n; ++i) {
@@ -563,7 +692,14 @@ void Rasterizer::shadeChunk(int y, int x, int n) {
     // modulation by constant white) passes that argument on without copying it.
     std::uint32_t bufferA[kChunk], bufferB[kChunk], scratch[4][kChunk];
     const std::uint32_t* current = diffuse;
-    for (int s = 0; s < st.stageCount; ++s) {
+    if (textureTimesFlat) {
+        current = texels[0];
+        if (m_flat != 0xFFFFFFFFu) {
+            pixelRoutines().modulateBy(texels[0], m_flat, bufferA, n);
+            current = bufferA;
+        }
+    }
+    for (int s = 0; s < st.stageCount && !textureTimesFlat; ++s) {
         const StageState& stage = st.stages[s];
         auto argument = [&](std::uint8_t arg, std::uint32_t* tmp) -> const std::uint32_t* {
             const std::uint32_t* source;
@@ -624,23 +760,11 @@ void Rasterizer::shadeChunk(int y, int x, int n) {
         current = next;
     }
 
-    // Alpha test.
-    if (st.alphaTest) {
-        const std::uint32_t ref = st.alphaRef;
-        auto test = [&](auto pass) {
-            for (int i = 0; i < n; ++i) live[i] &= pass(current[i] >> 24) ? 1 : 0;
-        };
-        switch (st.alphaFunc) {
-        case D3DCMP_NEVER: test([](std::uint32_t) { return false; }); break;
-        case D3DCMP_LESS: test([ref](std::uint32_t a) { return a < ref; }); break;
-        case D3DCMP_EQUAL: test([ref](std::uint32_t a) { return a == ref; }); break;
-        case D3DCMP_LESSEQUAL: test([ref](std::uint32_t a) { return a <= ref; }); break;
-        case D3DCMP_GREATER: test([ref](std::uint32_t a) { return a > ref; }); break;
-        case D3DCMP_NOTEQUAL: test([ref](std::uint32_t a) { return a != ref; }); break;
-        case D3DCMP_GREATEREQUAL: test([ref](std::uint32_t a) { return a >= ref; }); break;
-        default: break;
-        }
-    }
+    // Alpha test; source-alpha blending without depth writes does it as it blends.
+    const bool blendAlphaOver = st.blend && st.blendOp == D3DBLENDOP_ADD && st.srcBlend == D3DBLEND_SRCALPHA &&
+                                st.destBlend == D3DBLEND_INVSRCALPHA;
+    const bool testWhileBlending = blendAlphaOver && !depthWrite;
+    if (st.alphaTest && !testWhileBlending) pixelRoutines().alphaTest(current, live, n, st.alphaFunc, st.alphaRef);
 
     if (depthWrite) {
         for (int i = 0; i < n; ++i) {
@@ -656,11 +780,10 @@ void Rasterizer::shadeChunk(int y, int x, int n) {
         for (int i = 0; i < n; ++i) {
             if (live[i]) dst[i] = current[i] | forcedAlpha;
         }
-    } else if (st.blendOp == D3DBLENDOP_ADD && st.srcBlend == D3DBLEND_SRCALPHA &&
-               st.destBlend == D3DBLEND_INVSRCALPHA) {
-        for (int i = 0; i < n; ++i) {
-            if (live[i]) dst[i] = blendAlpha(current[i], dst[i] | forcedAlpha) | forcedAlpha;
-        }
+    } else if (blendAlphaOver) {
+        const bool test = st.alphaTest && testWhileBlending;
+        pixelRoutines().blendAlphaSpan(current, dst, live, n, forcedAlpha, test ? st.alphaFunc : static_cast<std::uint8_t>(D3DCMP_ALWAYS),
+                                       st.alphaRef);
     } else if (st.blendOp == D3DBLENDOP_ADD && st.srcBlend == D3DBLEND_SRCALPHA && st.destBlend == D3DBLEND_ONE) {
         for (int i = 0; i < n; ++i) {
             if (live[i]) dst[i] = blendAdditive(current[i], dst[i] | forcedAlpha) | forcedAlpha;

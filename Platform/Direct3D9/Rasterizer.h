@@ -19,6 +19,15 @@ namespace d3d9 {
 
 constexpr int kMaxStages = 8;
 
+// How the per-pixel loops that have vector forms run: one pixel at a time, 4 at a time with
+// SSE2 or 8 at a time with AVX2. Every path gives the same pixels bit for bit. The best one the
+// CPU and the build allow is chosen when the program starts (sanitizer builds and CPUs without
+// SSE2 use the scalar one); tests switch between them.
+enum class PixelPath { kScalar, kSse2, kAvx2 };
+PixelPath bestPixelPath();
+PixelPath pixelPath();
+void setPixelPath(PixelPath path);  // falls back to the best path when this one cannot run
+
 // A vertex after transformation and the viewport: screen position, depth 0..1, 1/w, colours
 // (red, green, blue, alpha, 0..255) and one texture coordinate pair per stage.
 struct ScreenVertex {
@@ -90,6 +99,8 @@ public:
 
     // Culls by screen winding (clockwise on screen is front-facing), then fills.
     void drawTriangle(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c);
+    // Triangles (a, b, c) and (a, c, d), as drawn one after the other.
+    void drawQuad(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c, const ScreenVertex& d);
     void drawLine(const ScreenVertex& a, const ScreenVertex& b);
 
     static constexpr int kChunk = 64;
@@ -106,6 +117,7 @@ public:
         const std::uint32_t* texels;
         int width, height, pitch;
         int maskU, maskV;  // size - 1 for powers of two, else -1
+        bool clampU = false, clampV = false;  // addressing: clamped, else wrapped
     };
     using SampleFn = void (*)(const TexelView&, const std::int64_t* qu, const std::int64_t* qv,
                               std::uint32_t* out, int n);
@@ -123,7 +135,32 @@ private:
         SampleFn sample;
         double scaleU, scaleV;  // texels per unit of u and v
         std::int64_t offset;    // 16.16 texel offset: -0.5 texel plus rounding for linear filtering
+        bool linear;
+        bool opaque;  // every texel of the level has alpha 255
     };
+
+    struct AffineRow {
+        std::int64_t bu, su, bv, sv;
+    };
+    static AffineRow affineRow(const StageSetup& ss, int x, int y);
+    static const std::uint32_t* oneToOne(const StageSetup& ss, const AffineRow& row, int n);
+
+    // A triangle's edge functions and the rows it may cover.
+    struct Edges {
+        std::int64_t A[3], B[3], C[3];
+        int yStart, yEnd;
+    };
+    // What setupPrimitive sets, kept to compare two primitives.
+    struct PrimitiveSetup {
+        bool perspective, flatColour, copiesTexels;
+        std::uint32_t flat;
+        Plane z, rhw, colour[4];
+        StageSetup stages[kMaxStages];
+    };
+    bool prepareTriangle(const ScreenVertex* v[3], Edges& e, Basis& basis) const;
+    bool rowSpan(const Edges& e, int y, int& xs, int& xe) const;
+    void shadeRows(const Edges& e);
+    bool sameShading(const PrimitiveSetup& other) const;
 
     void setupPrimitive(const Basis& basis, const ScreenVertex* v[3]);
     void chooseLevel(int stage, const ScreenVertex* v[3]);
@@ -133,10 +170,12 @@ private:
     RenderTarget m_target;
     PipelineState m_state;
     int m_texturedStages = 0;  // stages 0 .. m_texturedStages-1 may sample
+    bool m_textureTimesDiffuse = false;
 
     // Per primitive.
     bool m_perspective = false;
     bool m_flatColour = false;
+    bool m_copiesTexels = false;  // pixels mapped one to one take the texels as they are
     std::uint32_t m_flat = 0;
     Plane m_z, m_rhw;
     Plane m_colour[4];

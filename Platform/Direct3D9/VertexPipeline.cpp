@@ -346,6 +346,16 @@ void VertexPipeline::drawTriangle(const ProcessedVertex& a, const ProcessedVerte
     for (int i = 1; i + 1 < count; ++i) rasterizer.drawTriangle(poly[0].screen, poly[i].screen, poly[i + 1].screen);
 }
 
+void VertexPipeline::drawQuad(const ProcessedVertex& a, const ProcessedVertex& b, const ProcessedVertex& c,
+                              const ProcessedVertex& d, Rasterizer& rasterizer) {
+    if ((a.outcode | b.outcode | c.outcode | d.outcode) == 0) {
+        rasterizer.drawQuad(a.screen, b.screen, c.screen, d.screen);
+        return;
+    }
+    drawTriangle(a, b, c, rasterizer);
+    drawTriangle(a, c, d, rasterizer);
+}
+
 void VertexPipeline::drawLine(const ProcessedVertex& a, const ProcessedVertex& b, Rasterizer& rasterizer) {
     if ((a.outcode | b.outcode) == 0) {
         rasterizer.drawLine(a.screen, b.screen);

@@ -48,6 +48,9 @@ public:
 
     void drawTriangle(const ProcessedVertex& a, const ProcessedVertex& b, const ProcessedVertex& c,
                       Rasterizer& rasterizer);
+    // Triangles (a, b, c) and (a, c, d), as drawn one after the other.
+    void drawQuad(const ProcessedVertex& a, const ProcessedVertex& b, const ProcessedVertex& c,
+                  const ProcessedVertex& d, Rasterizer& rasterizer);
     void drawLine(const ProcessedVertex& a, const ProcessedVertex& b, Rasterizer& rasterizer);
 
 private:

@@ -1,0 +1,466 @@
+#include "Direct3D9/PixelSpans.h"
+
+#include <algorithm>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <immintrin.h>
+#define D3D9_VECTOR_PATHS 1
+#endif
+
+namespace d3d9 {
+
+namespace {
+
+bool passes(std::uint8_t func, std::uint32_t a, std::uint32_t ref) { return alphaPasses(func, a, ref); }
+
+void blendAlphaScalar(const std::uint32_t* src, std::uint32_t* dst, const std::uint8_t* live, int n,
+                      std::uint32_t forced, std::uint8_t func, std::uint32_t ref) {
+    for (int i = 0; i < n; ++i) {
+        if (live[i] && passes(func, src[i] >> 24, ref)) dst[i] = blendAlpha(src[i], dst[i] | forced) | forced;
+    }
+}
+
+// Which of alpha < ref, alpha == ref and alpha > ref pass an alpha test.
+struct AlphaOutcomes {
+    bool less, equal, greater;
+    explicit AlphaOutcomes(std::uint8_t func)
+        : less(passes(func, 0, 1)), equal(passes(func, 1, 1)), greater(passes(func, 1, 0)) {}
+    bool all() const { return less && equal && greater; }
+};
+
+// Positions of pixels first .. first+n-1 of the row, for a sampler that takes them one by one.
+void sampleRowOneByOne(const Rasterizer::TexelView& view, std::int64_t bu, std::int64_t su, std::int64_t bv,
+                       std::int64_t sv, std::uint32_t* out, int first, int n, Rasterizer::SampleFn sample) {
+    std::int64_t qu[Rasterizer::kChunk], qv[Rasterizer::kChunk];
+    for (int i = 0; i < n; ++i) {
+        qu[i] = bu + su * (first + i);
+        qv[i] = bv + sv * (first + i);
+    }
+    sample(view, qu, qv, out + first, n);
+}
+
+void fillScalar(std::uint32_t* dst, std::size_t n, std::uint32_t value) { std::fill(dst, dst + n, value); }
+
+void fillDepthScalar(float* dst, std::size_t n, float value) { std::fill(dst, dst + n, value); }
+
+void modulateByScalar(const std::uint32_t* src, std::uint32_t colour, std::uint32_t* out, int n) {
+    for (int i = 0; i < n; ++i) {
+        std::uint32_t result = 0;
+        for (int shift = 0; shift <= 24; shift += 8)
+            result |= mul255((src[i] >> shift) & 0xFF, (colour >> shift) & 0xFF) << shift;
+        out[i] = result;
+    }
+}
+
+void sampleLinearRowScalar(const Rasterizer::TexelView& view, std::int64_t bu, std::int64_t su, std::int64_t bv,
+                           std::int64_t sv, std::uint32_t* out, int n, Rasterizer::SampleFn edges) {
+    sampleRowOneByOne(view, bu, su, bv, sv, out, 0, n, edges);
+}
+
+#if defined(D3D9_VECTOR_PATHS)
+
+// --- SSE2 ------------------------------------------------------------------------------------
+
+// blendAlpha of four pixels: channels widened to 16 bits, where every step stays below 65536.
+inline __m128i blendAlpha4(__m128i s, __m128i d) {
+    const __m128i zero = _mm_setzero_si128(), k255 = _mm_set1_epi16(255), k128 = _mm_set1_epi16(128);
+    auto half = [&](__m128i s16, __m128i d16) {
+        const __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s16, 0xFF), 0xFF);
+        const __m128i t = _mm_add_epi16(
+            _mm_add_epi16(_mm_mullo_epi16(s16, a), _mm_mullo_epi16(d16, _mm_xor_si128(a, k255))), k128);
+        return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+    };
+    return _mm_packus_epi16(half(_mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(d, zero)),
+                            half(_mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(d, zero)));
+}
+
+// The last m (< N) pixels of a blend, done as one vector of N with the lanes past the end not
+// live.
+template <int N, class Blend>
+void blendTail(Blend blend, const std::uint32_t* src, std::uint32_t* dst, const std::uint8_t* live, int m,
+               std::uint32_t forced, std::uint8_t func, std::uint32_t ref) {
+    std::uint32_t s[N] = {}, d[N] = {};
+    std::uint8_t l[N] = {};
+    std::memcpy(s, src, sizeof(std::uint32_t) * m);
+    std::memcpy(d, dst, sizeof(std::uint32_t) * m);
+    std::memcpy(l, live, static_cast<std::size_t>(m));
+    blend(s, d, l, N, forced, func, ref);
+    std::memcpy(dst, d, sizeof(std::uint32_t) * m);
+}
+
+// The lanes of four pixels whose alpha passes the test.
+inline __m128i alphaPasses(__m128i s, const AlphaOutcomes& outcomes, __m128i ref) {
+    const __m128i a = _mm_srli_epi32(s, 24);
+    __m128i mask = _mm_setzero_si128();
+    if (outcomes.less) mask = _mm_or_si128(mask, _mm_cmplt_epi32(a, ref));
+    if (outcomes.equal) mask = _mm_or_si128(mask, _mm_cmpeq_epi32(a, ref));
+    if (outcomes.greater) mask = _mm_or_si128(mask, _mm_cmpgt_epi32(a, ref));
+    return mask;
+}
+
+void blendAlphaSse2(const std::uint32_t* src, std::uint32_t* dst, const std::uint8_t* live, int n,
+                    std::uint32_t forced, std::uint8_t func, std::uint32_t ref) {
+    const __m128i f = _mm_set1_epi32(static_cast<int>(forced));
+    const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    const __m128i zero = _mm_setzero_si128(), r = _mm_set1_epi32(static_cast<int>(ref));
+    const AlphaOutcomes outcomes(func);
+    const bool tested = !outcomes.all();
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        std::uint32_t lives;
+        std::memcpy(&lives, live + i, 4);
+        if (lives == 0) continue;
+        const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
+        __m128i mask = _mm_cmpgt_epi32(
+            _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(lives)), zero), zero), zero);
+        if (tested) mask = _mm_and_si128(mask, alphaPasses(s, outcomes, r));
+        const int written = _mm_movemask_epi8(mask);
+        if (written == 0) continue;
+        __m128i out;
+        if (written == 0xFFFF && _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(s, alpha), alpha)) == 0xFFFF) {
+            out = _mm_or_si128(s, f);  // opaque: the source itself
+        } else {
+            out = _mm_or_si128(blendAlpha4(s, _mm_or_si128(d, f)), f);
+            if (written != 0xFFFF) out = _mm_or_si128(_mm_and_si128(mask, out), _mm_andnot_si128(mask, d));
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), out);
+    }
+    if (i < n) blendTail<4>(blendAlphaSse2, src + i, dst + i, live + i, n - i, forced, func, ref);
+}
+
+// Each 16-bit weight of `w` (four pixels' weights, 0..256, in 32-bit lanes) spread over the
+// four channels of its pixel: pixels 0 and 1 in `lo`, 2 and 3 in `hi`.
+inline void spreadWeights(__m128i w, __m128i& lo, __m128i& hi) {
+    const __m128i pairs = _mm_unpacklo_epi16(_mm_packs_epi32(w, w), _mm_packs_epi32(w, w));  // w0 w0 w1 w1 ...
+    lo = _mm_unpacklo_epi32(pairs, pairs);
+    hi = _mm_unpackhi_epi32(pairs, pairs);
+}
+
+// (a * (256 - f) + b * f) >> 8 per 16-bit channel, as the scalar bilinear filter truncates.
+inline __m128i lerp16(__m128i a, __m128i b, __m128i f, __m128i g) {
+    return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(a, g), _mm_mullo_epi16(b, f)), 8);
+}
+
+// Bilinear filtering of four pixels, first down by fv, then across by fu: `left[row]` and
+// `right[row]` hold the texels at u0 and u1 of rows v0 and v1; q and r the 16.16 positions.
+inline __m128i bilinear4(const __m128i left[2], const __m128i right[2], __m128i qs, __m128i rs) {
+    const __m128i byte = _mm_set1_epi32(0xFF), k256 = _mm_set1_epi16(256), zero = _mm_setzero_si128();
+    __m128i fu[2], fv[2];
+    spreadWeights(_mm_and_si128(_mm_srli_epi32(qs, 8), byte), fu[0], fu[1]);
+    spreadWeights(_mm_and_si128(_mm_srli_epi32(rs, 8), byte), fv[0], fv[1]);
+    __m128i result[2];
+    for (int h = 0; h < 2; ++h) {
+        auto widen = [&](__m128i v) { return h == 0 ? _mm_unpacklo_epi8(v, zero) : _mm_unpackhi_epi8(v, zero); };
+        const __m128i gv = _mm_sub_epi16(k256, fv[h]), gu = _mm_sub_epi16(k256, fu[h]);
+        const __m128i downLeft = lerp16(widen(left[0]), widen(left[1]), fv[h], gv);
+        const __m128i downRight = lerp16(widen(right[0]), widen(right[1]), fv[h], gv);
+        result[h] = lerp16(downLeft, downRight, fu[h], gu);
+    }
+    return _mm_packus_epi16(result[0], result[1]);
+}
+
+// The texels of four pixels at 16.16 positions q, r whose pairs lie inside the level: `left` and
+// `right` of rows v0 and v1.
+inline void texelPairs(const Rasterizer::TexelView& t, const std::int32_t* q, const std::int32_t* r,
+                       __m128i left[2], __m128i right[2]) {
+    __m128i pair[2][4];  // [row][pixel]: the texels at u0 and u0 + 1
+    for (int k = 0; k < 4; ++k) {
+        const std::uint32_t* row0 = t.texels + static_cast<std::ptrdiff_t>(r[k] >> 16) * t.pitch + (q[k] >> 16);
+        pair[0][k] = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row0));
+        pair[1][k] = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row0 + t.pitch));
+    }
+    for (int row = 0; row < 2; ++row) {
+        const __m128 a = _mm_castsi128_ps(_mm_unpacklo_epi64(pair[row][0], pair[row][1]));
+        const __m128 b = _mm_castsi128_ps(_mm_unpacklo_epi64(pair[row][2], pair[row][3]));
+        left[row] = _mm_castps_si128(_mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)));
+        right[row] = _mm_castps_si128(_mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)));
+    }
+}
+
+// A texel index of a level `size` texels long, wrapped or clamped as the scalar sampler does.
+inline int addressed(int i, int size, int mask, bool clamp) {
+    if (clamp) return i < 0 ? 0 : (i >= size ? size - 1 : i);
+    if (mask >= 0) return i & mask;
+    const int m = i % size;
+    return m < 0 ? m + size : m;
+}
+
+void sampleLinearRowSse2(const Rasterizer::TexelView& t, std::int64_t bu, std::int64_t su, std::int64_t bv,
+                         std::int64_t sv, std::uint32_t* out, int n, Rasterizer::SampleFn edges) {
+    // Positions within +-2^30 are done four at a time in 32 bits; their integer parts then stay
+    // within +-2^14, the texel after one included.
+    constexpr std::int64_t kRange = std::int64_t{1} << 30;
+    auto small = [&](std::int64_t p0, std::int64_t p1) { return p0 > -kRange && p0 < kRange && p1 > -kRange && p1 < kRange; };
+    int i = 0;
+    // A row wholly inside the level: positions stepped in vectors, texel pairs read directly.
+    const std::int64_t uLast = bu + su * (n - 1), vLast = bv + sv * (n - 1);
+    if (small(bu, uLast) && small(bv, vLast) && std::min(bu, uLast) >= 0 && (std::max(bu, uLast) >> 16) + 1 < t.width &&
+        std::min(bv, vLast) >= 0 && (std::max(bv, vLast) >> 16) + 1 < t.height) {
+        const auto su32 = static_cast<std::int32_t>(su), sv32 = static_cast<std::int32_t>(sv);
+        __m128i qs = _mm_add_epi32(_mm_set1_epi32(static_cast<std::int32_t>(bu)), _mm_setr_epi32(0, su32, 2 * su32, 3 * su32));
+        __m128i rs = _mm_add_epi32(_mm_set1_epi32(static_cast<std::int32_t>(bv)), _mm_setr_epi32(0, sv32, 2 * sv32, 3 * sv32));
+        const __m128i qStep = _mm_set1_epi32(4 * su32), rStep = _mm_set1_epi32(4 * sv32);
+        for (; i + 4 <= n; i += 4) {
+            alignas(16) std::int32_t q[4], r[4];
+            _mm_store_si128(reinterpret_cast<__m128i*>(q), qs);
+            _mm_store_si128(reinterpret_cast<__m128i*>(r), rs);
+            __m128i left[2], right[2];
+            texelPairs(t, q, r, left, right);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), bilinear4(left, right, qs, rs));
+            qs = _mm_add_epi32(qs, qStep);
+            rs = _mm_add_epi32(rs, rStep);
+        }
+    }
+    while (i < n) {
+        const int m = std::min(4, n - i);
+        const std::int64_t u0 = bu + su * i, u1 = bu + su * (i + m - 1);
+        const std::int64_t v0 = bv + sv * i, v1 = bv + sv * (i + m - 1);
+        if (!small(u0, u1) || !small(v0, v1)) {
+            sampleRowOneByOne(t, bu, su, bv, sv, out, i, m, edges);
+            i += m;
+            continue;
+        }
+        // Lanes past the row's end repeat its last pixel.
+        alignas(16) std::int32_t q[4], r[4];
+        for (int k = 0; k < 4; ++k) {
+            q[k] = static_cast<std::int32_t>(u0 + su * std::min(k, m - 1));
+            r[k] = static_cast<std::int32_t>(v0 + sv * std::min(k, m - 1));
+        }
+        const bool inside = std::min(u0, u1) >= 0 && (std::max(u0, u1) >> 16) + 1 < t.width && std::min(v0, v1) >= 0 &&
+                            (std::max(v0, v1) >> 16) + 1 < t.height;
+        __m128i left[2], right[2];
+        if (inside) {
+            texelPairs(t, q, r, left, right);
+        } else {
+            // Across an edge: each texel addressed on its own.
+            alignas(16) std::uint32_t texel[2][2][4];  // [row][u0 or u1][pixel]
+            for (int k = 0; k < 4; ++k) {
+                const int iu = q[k] >> 16, iv = r[k] >> 16;
+                const int a0 = addressed(iu, t.width, t.maskU, t.clampU), a1 = addressed(iu + 1, t.width, t.maskU, t.clampU);
+                const int b0 = addressed(iv, t.height, t.maskV, t.clampV), b1 = addressed(iv + 1, t.height, t.maskV, t.clampV);
+                const std::uint32_t* row0 = t.texels + static_cast<std::ptrdiff_t>(b0) * t.pitch;
+                const std::uint32_t* row1 = t.texels + static_cast<std::ptrdiff_t>(b1) * t.pitch;
+                texel[0][0][k] = row0[a0];
+                texel[0][1][k] = row0[a1];
+                texel[1][0][k] = row1[a0];
+                texel[1][1][k] = row1[a1];
+            }
+            for (int row = 0; row < 2; ++row) {
+                left[row] = _mm_load_si128(reinterpret_cast<const __m128i*>(texel[row][0]));
+                right[row] = _mm_load_si128(reinterpret_cast<const __m128i*>(texel[row][1]));
+            }
+        }
+        const __m128i result = bilinear4(left, right, _mm_load_si128(reinterpret_cast<const __m128i*>(q)),
+                                         _mm_load_si128(reinterpret_cast<const __m128i*>(r)));
+        if (m == 4) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), result);
+        } else {
+            alignas(16) std::uint32_t last[4];
+            _mm_store_si128(reinterpret_cast<__m128i*>(last), result);
+            std::memcpy(out + i, last, sizeof(std::uint32_t) * m);
+        }
+        i += m;
+    }
+}
+
+void alphaTestSse2(const std::uint32_t* src, std::uint8_t* live, int n, std::uint8_t func, std::uint32_t ref) {
+    const __m128i r = _mm_set1_epi32(static_cast<int>(ref)), one = _mm_set1_epi8(1);
+    const AlphaOutcomes outcomes(func);
+    int i = 0;
+    for (; i + 16 <= n; i += 16) {
+        const __m128i m = _mm_packs_epi16(
+            _mm_packs_epi32(alphaPasses(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i)), outcomes, r),
+                            alphaPasses(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i + 4)), outcomes, r)),
+            _mm_packs_epi32(alphaPasses(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i + 8)), outcomes, r),
+                            alphaPasses(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i + 12)), outcomes, r)));
+        __m128i* l = reinterpret_cast<__m128i*>(live + i);
+        _mm_storeu_si128(l, _mm_and_si128(_mm_loadu_si128(l), _mm_and_si128(m, one)));
+    }
+    alphaTestScalar(src + i, live + i, n - i, func, ref);
+}
+
+void fillSse2(std::uint32_t* dst, std::size_t n, std::uint32_t value) {
+    const __m128i v = _mm_set1_epi32(static_cast<int>(value));
+    std::size_t i = 0;
+    for (; i + 4 <= n; i += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), v);
+    for (; i < n; ++i) dst[i] = value;
+}
+
+void fillDepthSse2(float* dst, std::size_t n, float value) {
+    const __m128 v = _mm_set1_ps(value);
+    std::size_t i = 0;
+    for (; i + 4 <= n; i += 4) _mm_storeu_ps(dst + i, v);
+    for (; i < n; ++i) dst[i] = value;
+}
+
+void modulateBySse2(const std::uint32_t* src, std::uint32_t colour, std::uint32_t* out, int n) {
+    const __m128i zero = _mm_setzero_si128(), k128 = _mm_set1_epi16(128);
+    const __m128i c = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(colour)), zero);
+    auto half = [&](__m128i s16) {
+        const __m128i t = _mm_add_epi16(_mm_mullo_epi16(s16, c), k128);
+        return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+    };
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
+                         _mm_packus_epi16(half(_mm_unpacklo_epi8(s, zero)), half(_mm_unpackhi_epi8(s, zero))));
+    }
+    if (i < n) {
+        std::uint32_t s4[4] = {}, o4[4];
+        std::memcpy(s4, src + i, sizeof(std::uint32_t) * (n - i));
+        modulateBySse2(s4, colour, o4, 4);
+        std::memcpy(out + i, o4, sizeof(std::uint32_t) * (n - i));
+    }
+}
+
+// --- AVX2 ------------------------------------------------------------------------------------
+
+__attribute__((target("avx2"))) inline __m256i blendAlphaWide(__m256i s16, __m256i d16) {
+    const __m256i a = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(s16, 0xFF), 0xFF);
+    const __m256i t = _mm256_add_epi16(
+        _mm256_add_epi16(_mm256_mullo_epi16(s16, a), _mm256_mullo_epi16(d16, _mm256_xor_si256(a, _mm256_set1_epi16(255)))),
+        _mm256_set1_epi16(128));
+    return _mm256_srli_epi16(_mm256_add_epi16(t, _mm256_srli_epi16(t, 8)), 8);
+}
+
+__attribute__((target("avx2"))) inline __m256i blendAlpha8(__m256i s, __m256i d) {
+    const __m256i zero = _mm256_setzero_si256();
+    return _mm256_packus_epi16(blendAlphaWide(_mm256_unpacklo_epi8(s, zero), _mm256_unpacklo_epi8(d, zero)),
+                               blendAlphaWide(_mm256_unpackhi_epi8(s, zero), _mm256_unpackhi_epi8(d, zero)));
+}
+
+__attribute__((target("avx2"))) void blendAlphaAvx2(const std::uint32_t* src, std::uint32_t* dst,
+                                                    const std::uint8_t* live, int n, std::uint32_t forced,
+                                                    std::uint8_t func, std::uint32_t ref) {
+    const __m256i f = _mm256_set1_epi32(static_cast<int>(forced));
+    const __m256i alpha = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+    const __m256i zero = _mm256_setzero_si256(), r = _mm256_set1_epi32(static_cast<int>(ref));
+    const AlphaOutcomes outcomes(func);
+    const bool tested = !outcomes.all();
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t lives;
+        std::memcpy(&lives, live + i, 8);
+        if (lives == 0) continue;
+        const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
+        const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i));
+        __m256i mask =
+            _mm256_cmpgt_epi32(_mm256_cvtepu8_epi32(_mm_cvtsi64_si128(static_cast<long long>(lives))), zero);
+        if (tested) {
+            const __m256i a = _mm256_srli_epi32(s, 24);
+            __m256i pass = zero;
+            if (outcomes.less) pass = _mm256_or_si256(pass, _mm256_cmpgt_epi32(r, a));
+            if (outcomes.equal) pass = _mm256_or_si256(pass, _mm256_cmpeq_epi32(a, r));
+            if (outcomes.greater) pass = _mm256_or_si256(pass, _mm256_cmpgt_epi32(a, r));
+            mask = _mm256_and_si256(mask, pass);
+        }
+        const int written = _mm256_movemask_epi8(mask);
+        if (written == 0) continue;
+        __m256i out;
+        if (written == -1 && _mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_and_si256(s, alpha), alpha)) == -1) {
+            out = _mm256_or_si256(s, f);
+        } else {
+            out = _mm256_or_si256(blendAlpha8(s, _mm256_or_si256(d, f)), f);
+            if (written != -1) out = _mm256_blendv_epi8(d, out, mask);
+        }
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), out);
+    }
+    if (i < n) blendTail<8>(blendAlphaAvx2, src + i, dst + i, live + i, n - i, forced, func, ref);
+}
+
+__attribute__((target("avx2"))) void fillAvx2(std::uint32_t* dst, std::size_t n, std::uint32_t value) {
+    const __m256i v = _mm256_set1_epi32(static_cast<int>(value));
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), v);
+    fillSse2(dst + i, n - i, value);
+}
+
+__attribute__((target("avx2"))) void fillDepthAvx2(float* dst, std::size_t n, float value) {
+    const __m256 v = _mm256_set1_ps(value);
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) _mm256_storeu_ps(dst + i, v);
+    fillDepthSse2(dst + i, n - i, value);
+}
+
+#endif
+
+constexpr PixelRoutines kScalar{blendAlphaScalar, sampleLinearRowScalar, alphaTestScalar,
+                                fillScalar,       fillDepthScalar,       modulateByScalar};
+#if defined(D3D9_VECTOR_PATHS)
+constexpr PixelRoutines kSse2{blendAlphaSse2, sampleLinearRowSse2, alphaTestSse2, fillSse2, fillDepthSse2, modulateBySse2};
+constexpr PixelRoutines kAvx2{blendAlphaAvx2, sampleLinearRowSse2, alphaTestSse2, fillAvx2, fillDepthAvx2, modulateBySse2};
+#endif
+
+bool sanitized() {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    return true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+    return true;
+#else
+    return false;
+#endif
+#else
+    return false;
+#endif
+}
+
+const PixelRoutines& routinesFor(PixelPath path) {
+#if defined(D3D9_VECTOR_PATHS)
+    if (path == PixelPath::kAvx2) return kAvx2;
+    if (path == PixelPath::kSse2) return kSse2;
+#endif
+    (void)path;
+    return kScalar;
+}
+
+// The fastest path this CPU runs.
+PixelPath cpuPixelPath() {
+#if defined(D3D9_VECTOR_PATHS)
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") ? PixelPath::kAvx2 : PixelPath::kSse2;
+#else
+    return PixelPath::kScalar;
+#endif
+}
+
+PixelPath g_path = bestPixelPath();
+const PixelRoutines* g_routines = &routinesFor(g_path);
+
+}  // namespace
+
+bool alphaPasses(std::uint8_t func, std::uint32_t a, std::uint32_t ref) {
+    switch (func) {
+    case D3DCMP_NEVER: return false;
+    case D3DCMP_LESS: return a < ref;
+    case D3DCMP_EQUAL: return a == ref;
+    case D3DCMP_LESSEQUAL: return a <= ref;
+    case D3DCMP_GREATER: return a > ref;
+    case D3DCMP_NOTEQUAL: return a != ref;
+    case D3DCMP_GREATEREQUAL: return a >= ref;
+    default: return true;
+    }
+}
+
+void alphaTestScalar(const std::uint32_t* src, std::uint8_t* live, int n, std::uint8_t func, std::uint32_t ref) {
+    for (int i = 0; i < n; ++i) live[i] &= passes(func, src[i] >> 24, ref) ? 1 : 0;
+}
+
+PixelPath bestPixelPath() { return sanitized() ? PixelPath::kScalar : cpuPixelPath(); }
+
+PixelPath pixelPath() { return g_path; }
+
+void setPixelPath(PixelPath path) {
+    const PixelPath cpu = cpuPixelPath();
+    const bool runs = path == PixelPath::kScalar || (path == PixelPath::kSse2 && cpu != PixelPath::kScalar) ||
+                      (path == PixelPath::kAvx2 && cpu == PixelPath::kAvx2);
+    g_path = runs ? path : bestPixelPath();
+    g_routines = &routinesFor(g_path);
+}
+
+const PixelRoutines& pixelRoutines() { return *g_routines; }
+
+}  // namespace d3d9

@@ -1,0 +1,54 @@
+// The rasterizer's per-pixel loops that have vector forms, one routine table per PixelPath.
+// Every form gives the same pixels bit for bit as the scalar one.
+#pragma once
+
+#include "Direct3D9/Rasterizer.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace d3d9 {
+
+// s * alpha + d * (1 - alpha) per channel (alpha included), with exact rounding.
+inline std::uint32_t blendAlpha(std::uint32_t s, std::uint32_t d) {
+    const std::uint32_t a = s >> 24, ia = 255 - a;
+    std::uint32_t rb = (s & 0x00FF00FFu) * a + (d & 0x00FF00FFu) * ia + 0x00800080u;
+    rb = ((rb + ((rb >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
+    std::uint32_t ag = ((s >> 8) & 0x00FF00FFu) * a + ((d >> 8) & 0x00FF00FFu) * ia + 0x00800080u;
+    ag = (ag + ((ag >> 8) & 0x00FF00FFu)) & 0xFF00FF00u;
+    return rb | ag;
+}
+
+struct PixelRoutines {
+    // dst[i] = blendAlpha(src[i], dst[i] | forced) | forced where live[i] (0 or 1) is set and
+    // src[i]'s alpha passes the alpha test `func` (a D3DCMP value) against `ref`.
+    void (*blendAlphaSpan)(const std::uint32_t* src, std::uint32_t* dst, const std::uint8_t* live, int n,
+                           std::uint32_t forced, std::uint8_t func, std::uint32_t ref);
+    // Linear filtering along a row mapped affinely: pixel i samples the 16.16 texel position
+    // (bu + su * i, bv + sv * i), which carries the half texel shift and the weights' rounding.
+    // Pixels whose four texels are not all inside the level go through `edges` (the sampler of
+    // the stage's addressing); none: every pixel does.
+    void (*sampleLinearRow)(const Rasterizer::TexelView& view, std::int64_t bu, std::int64_t su, std::int64_t bv,
+                            std::int64_t sv, std::uint32_t* out, int n, Rasterizer::SampleFn edges);
+    void (*alphaTest)(const std::uint32_t* src, std::uint8_t* live, int n, std::uint8_t func, std::uint32_t ref);
+    void (*fill)(std::uint32_t* dst, std::size_t n, std::uint32_t value);
+    void (*fillDepth)(float* dst, std::size_t n, float value);
+    // out[i] = src[i] * colour per channel, alpha included, rounded as 8-bit products are.
+    void (*modulateBy)(const std::uint32_t* src, std::uint32_t colour, std::uint32_t* out, int n);
+};
+
+// a * b / 255 rounded to nearest, for 8-bit a and b.
+inline std::uint32_t mul255(std::uint32_t a, std::uint32_t b) {
+    const std::uint32_t t = a * b + 128;
+    return (t + (t >> 8)) >> 8;
+}
+
+// Whether alpha `a` passes the alpha test `func` (a D3DCMP value) against `ref`.
+bool alphaPasses(std::uint8_t func, std::uint32_t a, std::uint32_t ref);
+
+// live[i] &= 1 where compare(func, src[i] >> 24, ref) passes, else 0 (func: a D3DCMP value).
+void alphaTestScalar(const std::uint32_t* src, std::uint8_t* live, int n, std::uint8_t func, std::uint32_t ref);
+
+const PixelRoutines& pixelRoutines();
+
+}  // namespace d3d9
