@@ -1,11 +1,14 @@
-// Reading a large deflated zip entry through the archive's inflate stream, beside plain zlib
-// inflating the same compressed bytes in one call. Both report bytes of inflated output.
+// Reading a large deflated zip entry through the archive's inflate stream (its CRC check
+// included), beside plain zlib inflating the same compressed bytes in one call and beside
+// libdeflate doing the same with its CRC-32. All report bytes of inflated output.
+#include "PeerRatio.h"
 #include "Modules/FThreadPoolModule.h"
 #include "Modules/FZLibModule.h"
 #include "Modules/FZipModule.h"
 #include "Utilities/FMemoryStreambuf.h"
 
 #include <benchmark/benchmark.h>
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -128,4 +131,26 @@ void PlainZlib(benchmark::State& state) {
 }
 BENCHMARK(PlainZlib)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+void Libdeflate(benchmark::State& state) {
+    std::string out(k_size, '\0');
+    libdeflate_decompressor* decompressor = libdeflate_alloc_decompressor();
+    for (auto _ : state) {
+        std::size_t size = 0;
+        if (libdeflate_deflate_decompress(decompressor, deflated().data(), deflated().size(), out.data(), out.size(),
+                                          &size) != LIBDEFLATE_SUCCESS ||
+            size != k_size)
+            state.SkipWithError("libdeflate failed");
+        benchmark::DoNotOptimize(libdeflate_crc32(0, out.data(), out.size()));
+    }
+    libdeflate_free_decompressor(decompressor);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(k_size));
+}
+BENCHMARK(Libdeflate)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 }  // namespace
+
+int main(int argc, char** argv) {
+    return peerratio::runWithRatios(argc, argv,
+                                    {{"ArchiveEntry/real_time", "PlainZlib/real_time", "zlib"},
+                                     {"ArchiveEntry/real_time", "Libdeflate/real_time", "libdeflate"}});
+}

@@ -141,3 +141,53 @@ TEST_F(InflateStream, DamagedDataRaisesOnTheReader) {
 }
 
 }  // namespace
+
+namespace {
+
+// Entries small enough to be inflated on the reader's thread behave as those with a worker.
+TEST_F(InflateStream, SmallEntriesReadSeekAndFailAsLargeOnes) {
+    for (const std::size_t size : {std::size_t{1}, std::size_t{40000}, std::size_t(FZLibStreambuf::k_inlineLimit)}) {
+        SCOPED_TRACE(size);
+        const std::string data = sampleBytes(size, 11);
+        const auto stream = make(data);
+        EXPECT_EQ(readAll(*stream), data);
+        EXPECT_EQ(stream->sbumpc(), std::char_traits<char>::eof());
+        EXPECT_EQ(m_source->passes(), 1);
+        // Back into the get area, then before it: a restart from the first byte (blocks are
+        // windows of 32768 bytes).
+        ASSERT_EQ(stream->pubseekoff(-1, std::ios::end), static_cast<std::int64_t>(size) - 1);
+        EXPECT_EQ(stream->sbumpc(), static_cast<unsigned char>(data.back()));
+        EXPECT_EQ(m_source->passes(), 1);
+        ASSERT_EQ(stream->pubseekpos(0), 0);
+        EXPECT_EQ(readAll(*stream), data);
+        EXPECT_EQ(m_source->passes(), size > 32768 ? 2 : 1);
+    }
+
+    const std::string data = sampleBytes(50000, 12);
+    const std::string compressed = rawDeflate(data);
+    const std::int64_t size = static_cast<std::int64_t>(data.size());
+    struct Case {
+        const char* text;
+        std::string compressed;
+        std::int64_t size;
+        std::uint32_t crc;
+    };
+    const Case cases[] = {
+        {"result (-5) == Z_STREAM_END || ((m_closeNow (0) || m_resetNow (0) && result == Z_BUF_ERROR)",
+         compressed.substr(0, compressed.size() / 2), size, crcOf(data)},
+        {"result (-3) == Z_STREAM_END", std::string(1, '\xFF') + compressed, size, crcOf(data)},
+        {"Damaged entry: inflated size (50000) == m_dataSize (50001)", compressed, size + 1, crcOf(data)},
+        {"Damaged entry: inflated size (", compressed, size - 1, crcOf(data)},
+        {"Damaged entry: crc (", compressed, size, crcOf(data) ^ 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const auto stream = make(c.compressed, c.size, c.crc);
+        expectEngineError([&] { readAll(*stream); }, c.text);
+        if (c.text[0] == 'r') {
+            EXPECT_THROW(readAll(*stream), std::exception);
+        }
+    }
+}
+
+}  // namespace
