@@ -62,6 +62,38 @@ protected:
         return static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size())));
     }
 
+    // Truncated or damaged data, and sizes or CRC that do not match, raise on the reader.
+    void expectDamagedEntriesRaise(std::size_t size, unsigned seed) {
+        const std::string data = sampleBytes(size, seed);
+        const std::string compressed = rawDeflate(data);
+        const auto length = static_cast<std::int64_t>(size);
+        const std::string tooShort = "Damaged entry: inflated size (" + std::to_string(length) + ") == m_dataSize (" +
+                                     std::to_string(length + 1) + ")";
+        struct Case {
+            std::string text;
+            std::string compressed;
+            std::int64_t size;
+            std::uint32_t crc;
+        };
+        const Case cases[] = {
+            {"result (-5) == Z_STREAM_END || ((m_closeNow (0) || m_resetNow (0) && result == Z_BUF_ERROR)",
+             compressed.substr(0, compressed.size() / 2), length, crcOf(data)},
+            {"result (-3) == Z_STREAM_END", std::string(1, '\xFF') + compressed, length, crcOf(data)},
+            {tooShort, compressed, length + 1, crcOf(data)},
+            {"Damaged entry: inflated size (", compressed, length - 1, crcOf(data)},
+            {"Damaged entry: crc (", compressed, length, crcOf(data) ^ 1},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.text);
+            const auto stream = make(c.compressed, c.size, c.crc);
+            expectEngineError([&] { readAll(*stream); }, c.text);
+            // After an inflate error the stream stays failed instead of hanging.
+            if (c.text[0] == 'r') {
+                EXPECT_THROW(readAll(*stream), std::exception);
+            }
+        }
+    }
+
     std::string m_compressed;
     CountingStream* m_source = nullptr;  // held by the stream's source
 };
@@ -112,37 +144,7 @@ TEST_F(InflateStream, ClosesWhileTheWorkerWaits) {
     neverStarted.reset();
 }
 
-TEST_F(InflateStream, DamagedDataRaisesOnTheReader) {
-    const std::string data = sampleBytes(100000, 8);
-    const std::string compressed = rawDeflate(data);
-    struct Case {
-        const char* text;
-        std::string compressed;
-        std::int64_t size;
-        std::uint32_t crc;
-    };
-    const Case cases[] = {
-        {"result (-5) == Z_STREAM_END || ((m_closeNow (0) || m_resetNow (0) && result == Z_BUF_ERROR)",
-         compressed.substr(0, compressed.size() / 2), static_cast<std::int64_t>(data.size()), crcOf(data)},
-        {"result (-3) == Z_STREAM_END", std::string(1, '\xFF') + compressed, static_cast<std::int64_t>(data.size()), crcOf(data)},
-        {"Damaged entry: inflated size (100000) == m_dataSize (100001)", compressed, 100001, crcOf(data)},
-        {"Damaged entry: inflated size (", compressed, 99999, crcOf(data)},
-        {"Damaged entry: crc (", compressed, static_cast<std::int64_t>(data.size()), crcOf(data) ^ 1},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.text);
-        const auto stream = make(c.compressed, c.size, c.crc);
-        expectEngineError([&] { readAll(*stream); }, c.text);
-        // After a worker error the stream stays failed instead of hanging.
-        if (c.text[0] == 'r') {
-            EXPECT_THROW(readAll(*stream), std::exception);
-        }
-    }
-}
-
-}  // namespace
-
-namespace {
+TEST_F(InflateStream, DamagedDataRaisesOnTheReader) { expectDamagedEntriesRaise(100000, 8); }
 
 // Entries small enough to be inflated on the reader's thread behave as those with a worker.
 TEST_F(InflateStream, SmallEntriesReadSeekAndFailAsLargeOnes) {
@@ -163,31 +165,7 @@ TEST_F(InflateStream, SmallEntriesReadSeekAndFailAsLargeOnes) {
         EXPECT_EQ(m_source->passes(), size > 32768 ? 2 : 1);
     }
 
-    const std::string data = sampleBytes(50000, 12);
-    const std::string compressed = rawDeflate(data);
-    const std::int64_t size = static_cast<std::int64_t>(data.size());
-    struct Case {
-        const char* text;
-        std::string compressed;
-        std::int64_t size;
-        std::uint32_t crc;
-    };
-    const Case cases[] = {
-        {"result (-5) == Z_STREAM_END || ((m_closeNow (0) || m_resetNow (0) && result == Z_BUF_ERROR)",
-         compressed.substr(0, compressed.size() / 2), size, crcOf(data)},
-        {"result (-3) == Z_STREAM_END", std::string(1, '\xFF') + compressed, size, crcOf(data)},
-        {"Damaged entry: inflated size (50000) == m_dataSize (50001)", compressed, size + 1, crcOf(data)},
-        {"Damaged entry: inflated size (", compressed, size - 1, crcOf(data)},
-        {"Damaged entry: crc (", compressed, size, crcOf(data) ^ 1},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.text);
-        const auto stream = make(c.compressed, c.size, c.crc);
-        expectEngineError([&] { readAll(*stream); }, c.text);
-        if (c.text[0] == 'r') {
-            EXPECT_THROW(readAll(*stream), std::exception);
-        }
-    }
+    expectDamagedEntriesRaise(50000, 12);
 }
 
 }  // namespace
