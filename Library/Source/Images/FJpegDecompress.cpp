@@ -248,6 +248,23 @@ void FJpegDecompress::returnUnreadBytes() {
 // ---- bit reader -----------------------------------------------------------------------------
 
 void FJpegDecompress::fillBits() {
+    // Whole bytes that fit, eight at a time when none of the next eight is 0xff (no escape or
+    // marker among them).
+    if (!m_stopped && m_bitCount <= 56 && m_end - m_position >= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, m_buffer.data() + m_position, 8);
+        const std::uint64_t inverted = ~word;
+        if (((inverted - 0x0101010101010101u) & word & 0x8080808080808080u) == 0) {
+            const int bytes = (64 - m_bitCount) >> 3;
+            const int kept = 8 * bytes;
+            std::uint64_t big = __builtin_bswap64(word);
+            if (kept < 64) big = big >> (64 - kept) << (64 - kept);
+            m_bits |= big >> m_bitCount;
+            m_bitCount += kept;
+            m_position += static_cast<std::size_t>(bytes);
+            return;
+        }
+    }
     while (m_bitCount <= 56 && !m_stopped) {
         if (m_end - m_position < 2 && !ensure(2)) {
             // The last byte of the input: data unless it begins an escape.
@@ -311,6 +328,19 @@ int FJpegDecompress::decodeHuffman(const HuffmanTable& table) {
 }
 
 int FJpegDecompress::decodeHuffmanSlow(const HuffmanTable& table) {
+    // Codes longer than the lookahead, found in the buffered bits when they hold the longest.
+    if (m_bitCount < table.maxLength) fillBits();
+    if (m_bitCount >= table.maxLength) {
+        for (int length = 1; length <= table.maxLength; ++length) {
+            const auto code = static_cast<std::int32_t>(m_bits >> (64 - length));
+            if (code <= table.maxCode[length]) {
+                m_bits <<= length;
+                m_bitCount -= length;
+                return table.values[table.valuePointer[length] + code - table.minCode[length]];
+            }
+        }
+    }
+    // Bit by bit, which also raises for a code the table does not have.
     int l = 1;
     std::int32_t code = static_cast<std::int32_t>(getBits(1));
     while (l > table.maxLength || code > table.maxCode[l]) {
