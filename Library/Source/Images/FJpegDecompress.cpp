@@ -10,6 +10,8 @@
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #include <immintrin.h>
 #define F_JPEG_HAVE_AVX2 1
+#elif defined(__SSE2__)
+#include <emmintrin.h>
 #endif
 
 namespace {
@@ -18,7 +20,7 @@ constexpr std::size_t k_bufferSize = 16384;
 constexpr std::size_t k_putBackRoom = 2;  // the marker loop puts back up to two bytes
 constexpr int k_maximumComponents = 3;
 constexpr int k_huffmanValueIndex = 256;
-constexpr int k_lookaheadBits = 9;
+constexpr int k_lookaheadBits = 10;
 constexpr std::uint8_t k_markerMarker = 0xFF;
 
 // Position in natural (row-major) order of each zig-zag index.
@@ -313,7 +315,7 @@ std::uint32_t FJpegDecompress::getBits(int count) {
     return value;
 }
 
-int FJpegDecompress::decodeHuffman(const HuffmanTable& table) {
+[[gnu::always_inline]] inline int FJpegDecompress::decodeHuffman(const HuffmanTable& table) {
     if (m_bitCount < k_lookaheadBits) fillBits();
     if (m_bitCount >= k_lookaheadBits) {
         const std::uint16_t entry = table.lookahead[m_bits >> (64 - k_lookaheadBits)];
@@ -577,7 +579,12 @@ void FJpegDecompress::skipSegment() {
 bool FJpegDecompress::decodeBlock(Component& component, const HuffmanTable& dc, const HuffmanTable& ac,
                                   std::int32_t* block) {
     const std::int32_t* q = component.scaledQuantization;
+#ifdef __SSE2__
+    // Sixteen stores in place of a call.
+    for (int i = 0; i < 64; i += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(block + i), _mm_setzero_si128());
+#else
     std::memset(block, 0, 64 * sizeof *block);
+#endif
 
     const int size = decodeHuffman(dc);
     if (size > 16) F_RAISE(9, "DC: size (" << size << ") <= 16");
