@@ -125,6 +125,23 @@ void readEntry(benchmark::State& state, const std::string& zipFile, const char16
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * size);
 }
 
+// Raw zlib inflating `packed` to `size` bytes in one call, per iteration.
+void inflateWithZlib(benchmark::State& state, const std::string& packed, std::size_t size) {
+    std::string out(size, '\0');
+    for (auto _ : state) {
+        z_stream z{};
+        inflateInit2(&z, -15);
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(packed.data()));
+        z.avail_in = static_cast<uInt>(packed.size());
+        z.next_out = reinterpret_cast<Bytef*>(out.data());
+        z.avail_out = static_cast<uInt>(out.size());
+        if (inflate(&z, Z_FINISH) != Z_STREAM_END) state.SkipWithError("inflate failed");
+        inflateEnd(&z);
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(size));
+}
+
 void ArchiveEntry(benchmark::State& state) { readEntry(state, archive(), u"big.bin", static_cast<std::int64_t>(k_size)); }
 
 // What starting to read a large entry costs: the worker's start and first hand-over.
@@ -137,40 +154,12 @@ void SmallEntry(benchmark::State& state) {
 }
 BENCHMARK(SmallEntry)->UseRealTime();
 
-void SmallEntryZlib(benchmark::State& state) {
-    std::string out(k_smallSize, '\0');
-    for (auto _ : state) {
-        z_stream z{};
-        inflateInit2(&z, -15);
-        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(smallDeflated().data()));
-        z.avail_in = static_cast<uInt>(smallDeflated().size());
-        z.next_out = reinterpret_cast<Bytef*>(out.data());
-        z.avail_out = static_cast<uInt>(out.size());
-        if (inflate(&z, Z_FINISH) != Z_STREAM_END) state.SkipWithError("inflate failed");
-        inflateEnd(&z);
-        benchmark::DoNotOptimize(out.data());
-    }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(k_smallSize));
-}
+void SmallEntryZlib(benchmark::State& state) { inflateWithZlib(state, smallDeflated(), k_smallSize); }
 BENCHMARK(SmallEntryZlib)->UseRealTime();
 // The inflating happens on the stream's worker thread: measure wall time.
 BENCHMARK(ArchiveEntry)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void PlainZlib(benchmark::State& state) {
-    std::string out(k_size, '\0');
-    for (auto _ : state) {
-        z_stream z{};
-        inflateInit2(&z, -15);
-        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(deflated().data()));
-        z.avail_in = static_cast<uInt>(deflated().size());
-        z.next_out = reinterpret_cast<Bytef*>(out.data());
-        z.avail_out = static_cast<uInt>(out.size());
-        if (inflate(&z, Z_FINISH) != Z_STREAM_END) state.SkipWithError("inflate failed");
-        inflateEnd(&z);
-        benchmark::DoNotOptimize(out.data());
-    }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(k_size));
-}
+void PlainZlib(benchmark::State& state) { inflateWithZlib(state, deflated(), k_size); }
 BENCHMARK(PlainZlib)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void Libdeflate(benchmark::State& state) {

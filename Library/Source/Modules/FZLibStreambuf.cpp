@@ -12,9 +12,13 @@ FZLibStreambuf::FZLibStreambuf(const FZipEntryParams& params)
       FSubStreambuf(params),
       FRunnable(params.uncompressedSize <= k_inlineLimit),
       m_zstream(std::make_unique<z_stream>()),
-      m_input(k_inputSize) {
+      m_input(static_cast<std::size_t>(std::clamp<std::int64_t>(params.compressedSize, 1, k_inputSize))) {
+    // A small entry's blocks need not be larger than the entry, and one byte more, which tells
+    // data longer than the entry says.
+    const std::size_t blockSize =
+        isInline() ? static_cast<std::size_t>(std::min<std::int64_t>(m_dataSize + 1, k_windowSize)) : k_windowSize;
     if (!isInline()) m_window.resize(k_windowSize);
-    for (std::vector<char>& block : m_blocks) block.resize(k_putBack + k_windowSize);
+    for (std::vector<char>& block : m_blocks) block.resize(k_putBack + blockSize);
 }
 
 FZLibStreambuf::~FZLibStreambuf() {
@@ -100,7 +104,7 @@ void FZLibStreambuf::inflatePass() {
 unsigned FZLibStreambuf::input(void* self, unsigned char** buffer) {
     FZLibStreambuf& s = *static_cast<FZLibStreambuf*>(self);
     *buffer = s.m_input.data();
-    const std::int64_t count = std::min<std::int64_t>(s.inputLeft(), static_cast<std::int64_t>(k_inputSize));
+    const std::int64_t count = std::min<std::int64_t>(s.inputLeft(), static_cast<std::int64_t>(s.m_input.size()));
     if (count <= 0) return 0;
     try {
         s.readInput(reinterpret_cast<char*>(s.m_input.data()), count);
@@ -159,11 +163,12 @@ void FZLibStreambuf::inflateInline() {
     }
     // Inflated into the next block; the get area moves there only when that succeeded.
     char* start = m_blocks[m_nextBlock].data() + k_putBack;
+    const std::size_t room = m_blocks[m_nextBlock].size() - k_putBack;
     stream.next_out = reinterpret_cast<unsigned char*>(start);
-    stream.avail_out = static_cast<unsigned>(k_windowSize);
+    stream.avail_out = static_cast<unsigned>(room);
     while (stream.avail_out > 0) {
         if (stream.avail_in == 0) {
-            const std::int64_t count = std::min<std::int64_t>(inputLeft(), static_cast<std::int64_t>(k_inputSize));
+            const std::int64_t count = std::min<std::int64_t>(inputLeft(), static_cast<std::int64_t>(m_input.size()));
             if (count > 0) {
                 readInput(reinterpret_cast<char*>(m_input.data()), count);
                 stream.next_in = m_input.data();
@@ -175,7 +180,7 @@ void FZLibStreambuf::inflateInline() {
         // No progress with the input used up is a truncated entry, as for the worker.
         if (result != Z_OK) raiseInflateResult(result);
     }
-    const std::size_t length = k_windowSize - stream.avail_out;
+    const std::size_t length = room - stream.avail_out;
     const std::size_t keep = std::min<std::size_t>(static_cast<std::size_t>(gptr() - eback()), k_putBack);
     keepPutBack(start - keep);
     setg(start - keep, start, start + length);
