@@ -21,8 +21,8 @@ FAssetRef SceneObjectFactory::create(std::int16_t kind) {
 }
 
 void WidgetFactory::registerTypes(FWidgetFactory& factory) {
-    // The stage, the keyboard, the avatar preview and the big board register here as their
-    // classes join the game.
+    // The check box, the credits and the menu list; the stage, the keyboard, the avatar preview
+    // and the big board register here as their classes join the game.
     registerInteractiveWidgets(factory);
 }
 

@@ -202,7 +202,8 @@ RgbaPicture Painter::panel(int width, int height, const Palette& palette) const 
   return canvas.picture();
 }
 
-RgbaPicture Painter::buttonFace(int width, int height, ButtonState state, const Palette& palette) const {
+RgbaPicture Painter::buttonFace(int width, int height, ButtonState state, const Palette& palette,
+                                const std::string& caption) const {
   Canvas canvas(width, height);
   cairo_t* cr = canvas.cr();
   Rgb base = mix(rgb(palette.top), rgb(palette.accent), 0.25);
@@ -231,6 +232,10 @@ RgbaPicture Painter::buttonFace(int width, int height, ButtonState state, const 
   roundedRect(cr, 8, 5 + offset, width - 16, (height - 8) * 0.42, r * 0.8);
   cairo_set_source_rgba(cr, 1, 1, 1, state == ButtonState::Disabled ? 0.08 : 0.18);
   cairo_fill(cr);
+  if (!caption.empty()) {
+    const Rgb ink = state == ButtonState::Disabled ? Rgb{0.75, 0.75, 0.75} : Rgb{1, 1, 1};
+    centredText(cr, m_bold, caption, width / 2.0, (height - 5) / 2.0 + offset, (height - 8) * 0.46, width - 2 * r, ink);
+  }
   return canvas.picture();
 }
 

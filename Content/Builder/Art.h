@@ -36,8 +36,10 @@ class Painter {
   RgbaPicture backdrop(int width, int height, const Palette& palette, const std::string& heading) const;
   // A translucent rounded panel with a rim.
   RgbaPicture panel(int width, int height, const Palette& palette) const;
-  // One state of a button's face (the caption is drawn by the button, not here).
-  RgbaPicture buttonFace(int width, int height, ButtonState state, const Palette& palette) const;
+  // One state of a button's face, with its caption in the middle when one is given (the engine
+  // draws a caption of its own only where the game gives the skin a caption font).
+  RgbaPicture buttonFace(int width, int height, ButtonState state, const Palette& palette,
+                         const std::string& caption = "") const;
   // The product name in large type with a glow, on a transparent ground.
   RgbaPicture logo(int width, int height) const;
   // A rounded tile with a short label (two or three letters) in its middle.

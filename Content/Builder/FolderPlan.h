@@ -44,6 +44,7 @@ struct PlannedWidget {
   std::int32_t text = 0;     // buttons and text widgets: the caption text
   std::int32_t font = 0;     // text widgets: the font
   std::uint32_t colour = 0xffffffff;  // text colour, RGBA
+  bool wrap = false;                  // text widgets: long texts wrap at the width
   std::vector<PlannedWidget> children;
 };
 

@@ -1,5 +1,6 @@
 #include "PackBuilder.h"
 
+#include "MediaFiles.h"
 #include "ParamsScript.h"
 #include "ScreenFolders.h"
 
@@ -14,6 +15,10 @@ const std::vector<PackStep>& packSteps() {
   static const std::vector<PackStep> steps = {
       {"tunables script", writeParams},
       {"screen folders", writeScreenFolders},
+      {"start-up movies", writeStartupMovies},
+      {"folder sounds", writeFolderSounds},
+      {"interface sounds", writeInterfaceSounds},
+      {"menu music", writeMenuMusic},
   };
   return steps;
 }

@@ -3,19 +3,25 @@
 #include "LayoutCatalogue.h"
 #include "Writers/ScreenFileWriter.h"
 
+#include <algorithm>
+#include <iterator>
 #include <stdexcept>
 
 namespace content {
 namespace {
 
-using screenfile::ByteWriter;
-
-// The label's own fields after the 2D object's: font, text, alignments, offset, colour, wrap.
-std::string labelData(const PlannedWidget& w) {
-  ByteWriter out;
-  out.s16(w.font).s16(w.text).u8(2).u8(2).s32(0).s32(0);  // centred both ways
-  out.u8(w.colour >> 24).u8((w.colour >> 16) & 0xff).u8((w.colour >> 8) & 0xff).u8(0);
-  return out.data();
+// A label centred both ways in the planned font, text and colour.
+screenfile::TextFields labelFields(const PlannedWidget& w) {
+  screenfile::TextFields fields;
+  fields.font = static_cast<std::int16_t>(w.font);
+  fields.text = static_cast<std::int16_t>(w.text);
+  fields.horizontal = 2;
+  fields.vertical = 2;
+  fields.colour[0] = static_cast<std::uint8_t>(w.colour >> 24);
+  fields.colour[1] = static_cast<std::uint8_t>(w.colour >> 16);
+  fields.colour[2] = static_cast<std::uint8_t>(w.colour >> 8);
+  fields.wrap = w.wrap;
+  return fields;
 }
 
 screenfile::Widget widgetRecord(const PlannedWidget& planned) {
@@ -37,8 +43,15 @@ screenfile::Widget widgetRecord(const PlannedWidget& planned) {
       w.ownData = screenfile::buttonWidgetData(fields);
       break;
     }
-    case layouts::k_hashText:
-    case layouts::k_hashTextEntry: w.ownData = labelData(planned); break;
+    case layouts::k_hashText: w.ownData = screenfile::textWidgetData(labelFields(planned)); break;
+    case layouts::k_hashTextEntry: {
+      screenfile::TextEntryFields fields;
+      fields.label = labelFields(planned);
+      const std::uint8_t selection[4] = {0x40, 0x80, 0xFF, 0x80};
+      std::copy(std::begin(selection), std::end(selection), fields.selection);
+      w.ownData = screenfile::textEntryWidgetData(fields);
+      break;
+    }
     case layouts::k_hashPlaceholder: break;
     default:  // groups and the game's own group-based widgets
       w.group = screenfile::GroupFields{};

@@ -4,6 +4,7 @@
 #include "FontFiles.h"
 #include "GlyphAtlas.h"
 #include "LayoutCatalogue.h"
+#include "MediaFiles.h"
 #include "PackBuilder.h"
 #include "ScreenFileOutput.h"
 
@@ -24,7 +25,7 @@ constexpr int k_screenHeight = 600;
 constexpr int k_iconSize = 64;
 constexpr int k_framePieceSize = 24;
 constexpr std::int32_t k_extraIdBase = 8000;
-constexpr std::int32_t k_extraIdsPerFolder = 60;
+constexpr std::int32_t k_extraIdsPerFolder = 200;
 constexpr std::int32_t k_extraKeyBase = 0x8000;  // keys of widgets no class holds
 
 const char* const k_languageTags[k_languageCount] = {"", "[fr] ", "[it] ", "[de] ", "[es] ", "[pl] ", "[ru] ", "[cs] "};
@@ -227,13 +228,13 @@ FolderFonts addFonts(PackContext& context, FontCache& cache, FolderPlan& plan, E
 }
 
 PlannedSkin addSkin(PackContext& context, FolderPlan& plan, ExtraIds& extra, std::int32_t id, std::int32_t font,
-                    int width, int height) {
+                    int width, int height, const std::string& caption = "") {
   PlannedSkin skin{id, {}, font};
   const ButtonState states[4] = {ButtonState::Normal, ButtonState::Pressed, ButtonState::Hovered, ButtonState::Disabled};
   for (int s = 0; s < 4; ++s) {
     const std::int32_t look = extra.next();
     const std::string name = numberedEntry(plan.folder, look, "png");
-    context.archive.add(name, encodePng(context.painter.buttonFace(width, height, states[s], paletteFor(plan.folder))));
+    context.archive.add(name, encodePng(context.painter.buttonFace(width, height, states[s], paletteFor(plan.folder), caption)));
     plan.assets.push_back({look, PlannedAssetKind::Image, name});
     skin.looks[s] = look;
   }
@@ -267,8 +268,8 @@ PlannedWidget widget(std::uint32_t key, std::uint32_t hash, int x, int y, int wi
 
 // The widgets of a folder that an owner screen reads: a full-screen backdrop, the title, the
 // buttons in a column or a grid, then the other keyed objects on a grid.
-void planWidgets(const FolderCatalogue& entry, FolderPlan& plan, ExtraIds& extra, const FolderFonts& fonts,
-                 std::int32_t backdrop, std::int32_t buttonSkin, const std::vector<std::int32_t>& pictures,
+void planWidgets(PackContext& context, const FolderCatalogue& entry, FolderPlan& plan, ExtraIds& extra,
+                 const FolderFonts& fonts, std::int32_t backdrop, const std::vector<std::int32_t>& pictures,
                  const std::vector<std::int32_t>& texts) {
   std::uint32_t extraKey = k_extraKeyBase;
   auto key = [&](std::int32_t index) { return layouts::objectKey(entry.folder, index); };
@@ -294,39 +295,57 @@ void planWidgets(const FolderCatalogue& entry, FolderPlan& plan, ExtraIds& extra
     plan.widgets.push_back(w);
   }
 
+  // Buttons: a column on the right, or two columns when there are many; each button has a skin
+  // of its own whose looks carry its caption.
   const int buttons = entry.buttonCount();
   for (int j = 0; j < buttons; ++j) {
+    const std::string label = captionOf(entry.buttons[static_cast<std::size_t>(j)]);
     const std::int32_t caption = extra.next();
-    plan.texts.push_back(translated(caption, captionOf(entry.buttons[static_cast<std::size_t>(j)])));
+    plan.texts.push_back(translated(caption, label));
     PlannedWidget w = widget(key(j), entry.widgetHash(j), 0, 0, 0, 0);
     if (buttons <= 8) {
       w.x = 560; w.y = static_cast<std::int16_t>(110 + j * 56); w.width = 200; w.height = 48;
     } else {
-      w.x = static_cast<std::int16_t>(30 + (j % 4) * 190); w.y = static_cast<std::int16_t>(330 + (j / 4) * 50);
-      w.width = 180; w.height = 44;
+      w.x = static_cast<std::int16_t>(420 + (j % 2) * 185); w.y = static_cast<std::int16_t>(96 + (j / 2) * 42);
+      w.width = 175; w.height = 38;
     }
-    w.skin = buttonSkin;
+    w.skin = addSkin(context, plan, extra, extra.next(), fonts.ids[k_fontCaption], w.width, w.height, label).id;
     w.text = caption;
     w.font = fonts.ids[k_fontCaption];
     plan.widgets.push_back(w);
   }
 
-  int slot = 0;
+  // The other keyed objects: texts in rows on the left, pictures on a grid below them; what does
+  // not fit stays hidden.
+  const int textRight = buttons > 0 ? 400 : 760;
+  int textRow = 0, pictureSlot = 0;
   std::size_t nextPicture = 0, nextText = 0;
   for (int j = buttons; j < entry.keyedCount; ++j) {
     const std::uint32_t hash = entry.widgetHash(j);
-    PlannedWidget w = widget(key(j), hash, 40 + (slot % 8) * 60, 100 + (slot / 8) * 60, 52, 52);
-    w.visible = slot < 24;
-    ++slot;
-    for (const Placement2D& p : k_placements)
-      if (p.folder == entry.folder && p.index == j) w = widget(key(j), hash, p.x, p.y, p.width, p.height);
-    if (hash == layouts::k_hashImage && !pictures.empty()) {
-      w.image = pictures[nextPicture++ % pictures.size()];
-    } else if (hash == layouts::k_hashText || hash == layouts::k_hashTextEntry) {
-      w.width = 240; w.height = 28;
+    PlannedWidget w = widget(key(j), hash, 40, 100, 52, 52);
+    if (hash == layouts::k_hashText || hash == layouts::k_hashTextEntry) {
+      w.y = static_cast<std::int16_t>(100 + textRow * 32);
+      w.width = static_cast<std::int16_t>(textRight - 40);
+      w.height = 28;
+      w.visible = textRow < 7;
+      ++textRow;
       if (!texts.empty()) w.text = texts[nextText++ % texts.size()];
       w.font = fonts.ids[k_fontBody];
+      w.wrap = hash == layouts::k_hashText;
+    } else {
+      const int perRow = (textRight - 40) / 60;
+      w.x = static_cast<std::int16_t>(40 + (pictureSlot % perRow) * 60);
+      w.y = static_cast<std::int16_t>(336 + (pictureSlot / perRow) * 60);
+      w.visible = w.y + 52 <= 580;
+      ++pictureSlot;
+      if (hash == layouts::k_hashImage && !pictures.empty()) w.image = pictures[nextPicture++ % pictures.size()];
     }
+    for (const Placement2D& p : k_placements)
+      if (p.folder == entry.folder && p.index == j) {
+        const PlannedWidget placed = widget(key(j), hash, p.x, p.y, p.width, p.height);
+        w.x = placed.x; w.y = placed.y; w.width = placed.width; w.height = placed.height;
+        w.visible = true;
+      }
     plan.widgets.push_back(w);
   }
   if (entry.folder == 4) {  // the frame is drawn behind the logo
@@ -348,7 +367,7 @@ FolderPlan planFolder(PackContext& context, FontCache& fontCache, const FolderCa
   FolderFonts fonts;
   if (needsFonts) fonts = addFonts(context, fontCache, plan, extra);
 
-  std::int32_t backdrop = 0, skinForButtons = 0;
+  std::int32_t backdrop = 0;
   std::vector<std::int32_t> pictures, texts;
   for (std::int32_t id : ids) {
     switch (entry.kindOf(id)) {
@@ -366,20 +385,17 @@ FolderPlan planFolder(PackContext& context, FontCache& fontCache, const FolderCa
       case ObjectKind::ButtonSkin: {
         const bool checkBox = entry.folder == 17;
         addSkin(context, plan, extra, id, fonts.ids[k_fontCaption], checkBox ? 40 : 200, checkBox ? 40 : 48);
-        if (!skinForButtons) skinForButtons = id;
         break;
       }
-      case ObjectKind::Sound: plan.assets.push_back({id, PlannedAssetKind::Sound, "", true}); break;
-      case ObjectKind::Video: plan.assets.push_back({id, PlannedAssetKind::Video, "", true}); break;
+      case ObjectKind::Sound: plan.assets.push_back({id, PlannedAssetKind::Sound, mediaEntry(entry.folder, id), true}); break;
+      case ObjectKind::Video: plan.assets.push_back({id, PlannedAssetKind::Video, mediaEntry(entry.folder, id), true}); break;
       case ObjectKind::Font:
       case ObjectKind::Music:
       case ObjectKind::Raw: throw std::logic_error("content builder: no writer for this object kind yet");
     }
   }
   if (plan.owned) {
-    if (entry.buttonCount() > 0 && !skinForButtons)
-      skinForButtons = addSkin(context, plan, extra, extra.next(), fonts.ids[k_fontCaption], 200, 48).id;
-    planWidgets(entry, plan, extra, fonts, backdrop, skinForButtons, pictures, texts);
+    planWidgets(context, entry, plan, extra, fonts, backdrop, pictures, texts);
   }
   return plan;
 }

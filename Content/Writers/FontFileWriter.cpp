@@ -1,6 +1,6 @@
 #include "FontFileWriter.h"
 
-#include <png.h>
+#include "ImageFileWriter.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -68,19 +68,7 @@ std::vector<std::uint8_t> encodeAtlasPng(const FontFileAtlas& atlas) {
         atlas.pixels.size() != static_cast<std::size_t>(atlas.width) * atlas.height * atlas.channels) {
         throw std::invalid_argument("the atlas pixels do not match its size and channels");
     }
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = static_cast<png_uint_32>(atlas.width);
-    image.height = static_cast<png_uint_32>(atlas.height);
-    image.format = atlas.channels == 1 ? PNG_FORMAT_GRAY : PNG_FORMAT_RGBA;
-    png_alloc_size_t size = 0;
-    if (!png_image_write_to_memory(&image, nullptr, &size, 0, atlas.pixels.data(), 0, nullptr))
-        throw std::runtime_error(std::string("PNG encoding failed: ") + image.message);
-    std::vector<std::uint8_t> png(size);
-    if (!png_image_write_to_memory(&image, png.data(), &size, 0, atlas.pixels.data(), 0, nullptr))
-        throw std::runtime_error(std::string("PNG encoding failed: ") + image.message);
-    png.resize(size);
-    return png;
+    return content::encodePngPixels(atlas.width, atlas.height, atlas.channels, atlas.pixels.data());
 }
 
 std::vector<std::uint8_t> writeFontFile(const FontFile& font) {

@@ -22,7 +22,6 @@ void flushNothing(png_structp) {}
 void pngFailed(png_structp, png_const_charp message) { throw std::runtime_error(std::string("PNG writer: ") + message); }
 
 std::vector<std::uint8_t> writePng(int width, int height, int colourType, int channels, const std::uint8_t* rows) {
-  if (width <= 0 || height <= 0) throw std::invalid_argument("PNG writer: empty picture");
   std::vector<std::uint8_t> out;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, pngFailed, nullptr);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
@@ -101,19 +100,27 @@ void checkPicture(const RgbaPicture& picture) {
 
 }  // namespace
 
+std::vector<std::uint8_t> encodePngPixels(int width, int height, int channels, const std::uint8_t* pixels) {
+  if (width <= 0 || height <= 0) throw std::invalid_argument("PNG writer: empty picture");
+  static constexpr int k_colourTypes[] = {PNG_COLOR_TYPE_GRAY, PNG_COLOR_TYPE_GRAY_ALPHA, PNG_COLOR_TYPE_RGB,
+                                          PNG_COLOR_TYPE_RGBA};
+  if (channels < 1 || channels > 4) throw std::invalid_argument("PNG writer: 1 to 4 channels");
+  return writePng(width, height, k_colourTypes[channels - 1], channels, pixels);
+}
+
 std::vector<std::uint8_t> encodePng(const RgbaPicture& picture, bool opaque) {
   checkPicture(picture);
-  if (!opaque) return writePng(picture.width, picture.height, PNG_COLOR_TYPE_RGBA, 4, picture.pixels.data());
+  if (!opaque) return encodePngPixels(picture.width, picture.height, 4, picture.pixels.data());
   std::vector<std::uint8_t> rgb(static_cast<std::size_t>(picture.width) * picture.height * 3);
   for (std::size_t i = 0, n = rgb.size() / 3; i < n; ++i)
     for (int c = 0; c < 3; ++c) rgb[i * 3 + c] = picture.pixels[i * 4 + c];
-  return writePng(picture.width, picture.height, PNG_COLOR_TYPE_RGB, 3, rgb.data());
+  return encodePngPixels(picture.width, picture.height, 3, rgb.data());
 }
 
 std::vector<std::uint8_t> encodeGreyPng(int width, int height, const std::vector<std::uint8_t>& grey) {
   if (width <= 0 || height <= 0 || grey.size() != static_cast<std::size_t>(width) * height)
     throw std::invalid_argument("image writer: grey size and buffer disagree");
-  return writePng(width, height, PNG_COLOR_TYPE_GRAY, 1, grey.data());
+  return encodePngPixels(width, height, 1, grey.data());
 }
 
 std::vector<std::uint8_t> encodeJpeg(const RgbaPicture& picture, int quality) {

@@ -25,6 +25,10 @@ struct Placement {
   std::int32_t fullHeight = 0;
 };
 
+// 8-bit PNG of rows of `channels` bytes a pixel (1 grey, 2 grey and alpha, 3 RGB, 4 RGBA), top
+// row first: the one PNG encoder of the writers.
+std::vector<std::uint8_t> encodePngPixels(int width, int height, int channels, const std::uint8_t* pixels);
+
 // 8-bit RGBA PNG; with `opaque` the alpha channel is dropped (8-bit RGB).
 std::vector<std::uint8_t> encodePng(const RgbaPicture& picture, bool opaque = false);
 

@@ -69,6 +69,21 @@ std::string buttonWidgetData(const ButtonFields& fields) {
     return out.data();
 }
 
+std::string textWidgetData(const TextFields& fields) {
+    ByteWriter out;
+    out.s16(fields.font).s16(fields.text).u8(fields.horizontal).u8(fields.vertical);
+    out.s32(fields.offsetX).s32(fields.offsetY);
+    for (std::uint8_t byte : fields.colour) out.u8(byte);
+    return out.u8(fields.wrap ? 1 : 0).data();
+}
+
+std::string textEntryWidgetData(const TextEntryFields& fields) {
+    ByteWriter out;
+    out.bytes(textWidgetData(fields.label));
+    for (std::uint8_t byte : fields.selection) out.u8(byte);
+    return out.u32(fields.previous).u32(fields.next).data();
+}
+
 std::string widgetRecordBytes(const Widget& widget) {
     ByteWriter out;
     out.s16(widget.x).s16(widget.y).s16(widget.w).s16(widget.h).u8(0).u8(widget.visible);

@@ -149,6 +149,32 @@ struct ButtonFields {
 };
 std::string buttonWidgetData(const ButtonFields& fields);
 
+// A text label's own part: font and text ids (0 none), alignments (line option and layout mode),
+// the text offset (x = k_automaticTextOffset: placed by the alignments), colour 0 and the wrap
+// flag.
+constexpr std::int32_t k_automaticTextOffset = -2147483647;
+struct TextFields {
+    std::int16_t font = 0;
+    std::int16_t text = 0;
+    std::uint8_t horizontal = 0;
+    std::uint8_t vertical = 0;
+    std::int32_t offsetX = k_automaticTextOffset;
+    std::int32_t offsetY = 0;
+    std::uint8_t colour[3] = {255, 255, 255};  // red, green, blue
+    bool wrap = false;
+};
+std::string textWidgetData(const TextFields& fields);
+
+// A text entry field: the label's part, then the selection colour and the targets of the two
+// keys that leave the field (previous, next; 0 none).
+struct TextEntryFields {
+    TextFields label;
+    std::uint8_t selection[4] = {80, 120, 200, 160};  // red, green, blue, alpha
+    std::uint32_t previous = 0;
+    std::uint32_t next = 0;
+};
+std::string textEntryWidgetData(const TextEntryFields& fields);
+
 // The owner part: read by the screen that owns the folder.
 struct Owner {
     std::vector<Camera> cameras;

@@ -1,6 +1,7 @@
 #include "Writers/StartupMovies.h"
 
 #include "Writers/GWVideoWriter.h"
+#include "Writers/ImageFileWriter.h"
 #include "Writers/TheoraWriter.h"
 
 #include <cairo.h>
@@ -65,15 +66,18 @@ void draw(cairo_t* cr, StartupMovie movie, int n, const StartupMovieFormat& form
     cairo_show_text(cr, name);
 }
 
-std::string pngOf(cairo_surface_t* surface) {
-    std::string out;
-    const auto append = [](void* closure, const unsigned char* data, unsigned int length) {
-        static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
-        return CAIRO_STATUS_SUCCESS;
-    };
-    if (cairo_surface_write_to_png_stream(surface, append, &out) != CAIRO_STATUS_SUCCESS)
-        throw std::runtime_error("cairo: PNG not written");
-    return out;
+// Rows [top, top + height) of a frame (B, G, R, A, opaque) as an RGBA PNG.
+std::string pngOfRows(const std::vector<std::uint8_t>& frame, int width, int top, int height) {
+    std::vector<std::uint8_t> rgba(static_cast<std::size_t>(width) * 4 * height);
+    const std::uint8_t* from = frame.data() + static_cast<std::size_t>(top) * width * 4;
+    for (std::size_t i = 0; i < rgba.size(); i += 4) {
+        rgba[i] = from[i + 2];
+        rgba[i + 1] = from[i + 1];
+        rgba[i + 2] = from[i];
+        rgba[i + 3] = from[i + 3];
+    }
+    const std::vector<std::uint8_t> png = content::encodePngPixels(width, height, 4, rgba.data());
+    return std::string(png.begin(), png.end());
 }
 
 }  // namespace
@@ -123,16 +127,8 @@ std::string writeStartupMovie(StartupMovie movie) {
         const bool key = n % 10 == 0;
         const int top = key ? 0 : k_bandTop;
         const int height = key ? format.height : k_bandHeight;
-        Surface part(format.width, height);
-        unsigned char* data = cairo_image_surface_get_data(part.surface);
-        const int stride = cairo_image_surface_get_stride(part.surface);
-        cairo_surface_flush(part.surface);
-        for (int y = 0; y < height; ++y)
-            std::memcpy(data + static_cast<std::ptrdiff_t>(y) * stride,
-                        pixels.data() + static_cast<std::size_t>(top + y) * format.width * 4,
-                        static_cast<std::size_t>(format.width) * 4);
-        cairo_surface_mark_dirty(part.surface);
-        writer.addImageFrame(GWVideoWriter::k_png, pngOf(part.surface), {0, top, format.width, format.height}, !key, key);
+        writer.addImageFrame(GWVideoWriter::k_png, pngOfRows(pixels, format.width, top, height),
+                             {0, top, format.width, format.height}, !key, key);
     }
     return writer.finish();
 }

@@ -26,6 +26,8 @@ int FSoundAsset::loaderSlotOf(const FString& extension) {
     return -1;  // ".speex" has a slot that no module fills; other extensions have none
 }
 
+void FSoundAsset::readRecordData(FInStreambuf& in) { m_length = in.readS32(); }
+
 void FSoundAsset::resolveLoader() {
     if (loader()) return;
     const int slot = loaderSlotOf(FFile::extensionOf(fileName()));

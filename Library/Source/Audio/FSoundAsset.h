@@ -26,6 +26,8 @@ public:
     ~FSoundAsset() override;
 
     void resolveLoader() override;
+    // The record's kind part: the length value (an int32), until the decoder replaces it.
+    void readRecordData(FInStreambuf& in) override;
     // The decoded sound and the decoder state are dropped.
     void releaseData(bool full) override;
     void render(FAudioMixParams& block) override;

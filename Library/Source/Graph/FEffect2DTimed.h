@@ -48,6 +48,9 @@ public:
     void step(std::int32_t elapsed) override;
 
     std::int32_t totalDelay() const { return m_total; }
+    // The time left until it finishes (0 or less once it has); off the draining thread read it
+    // under the effect's lock (callLocked).
+    std::int32_t remaining() const { return m_remaining; }
 
 private:
     std::int32_t m_total = 0;

@@ -14,6 +14,7 @@ void FImageWidget::setImage(FImageRef image, bool resize) {
     if (image) image->beginUse();
     if (m_image) m_image->endUse();
     m_image = std::move(image);
+    if (m_image && isMarshalled()) m_image->attach();
     if (resize && m_image && m_image->isLoaded()) {
         const FImage::Size size = m_image->getSize();
         setSize({size.w, size.h});
@@ -22,6 +23,11 @@ void FImageWidget::setImage(FImageRef image, bool resize) {
 
 void FImageWidget::setImageOnOwnerThread(const FImageRef& image, bool resize) {
     if (marshalCall(this, &FImageWidget::setImage, image, resize)) requestCallQueueFlush();
+}
+
+void FImageWidget::attach() {
+    FSceneObject2D::attach();
+    if (m_image) m_image->attach();
 }
 
 void FImageWidget::load(FInStreambuf& in, ScreenObjectTable& table, std::vector<std::int32_t>& idList) {

@@ -40,6 +40,10 @@ public:
     std::int32_t mirror() const { return m_mirror; }
 
     // The 2D object's fields, then the image id (0 = none), looked up in the table.
+    // Draining thread: the shown image joins the live scene graph with the widget (an animation
+    // proxy then takes its positioning calls from other threads through the call queue).
+    void attach() override;
+
     void load(FInStreambuf& in, ScreenObjectTable& table, std::vector<std::int32_t>& idList) override;
     void describe(FString& text) const override;
     bool hitTest(const FPoint& point) const override;

@@ -130,6 +130,10 @@ void FAsset::unload(bool full) {
         m_unloadPending = true;
         return;
     }
+    unloadNow(full);
+}
+
+void FAsset::unloadNow(bool full) {
     m_ready = false;
     if (!full && m_unloadPolicy == k_policyKeep) return;
     if (full || m_unloadPolicy == k_policyRelease) {
@@ -178,6 +182,14 @@ void FAsset::hold() { ++m_holdCount; }
 void FAsset::unhold() {
     if (--m_holdCount != 0 || !m_unloadPending.exchange(false)) return;
     if (m_useCount.load() < 1) requestUnload(false);
+}
+
+void FAsset::addPause() { std::atomic_ref<std::int32_t>(m_pauseCount).fetch_add(1); }
+
+void FAsset::removePause() { std::atomic_ref<std::int32_t>(m_pauseCount).fetch_sub(1); }
+
+std::int32_t FAsset::pauseCount() const {
+    return std::atomic_ref<std::int32_t>(const_cast<std::int32_t&>(m_pauseCount)).load();
 }
 
 void FAsset::resolveReferences(const ScreenObjectTable&) {}

@@ -109,8 +109,7 @@ public:
     virtual void load();
     // `load` unless the ready flag is set. Any thread.
     virtual void ensureLoaded();
-    // Releases the decoded data, and the source, as `full`, the unload policy and the load flags
-    // say (deferred while the asset is held). Any thread.
+    // While the asset is held, marks the unload pending; otherwise unloadNow. Any thread.
     virtual void unload(bool full);
     virtual void requestUnload(bool full);
     // Owners: objects that refer to the asset; no effect on loading. Any thread.
@@ -123,6 +122,9 @@ public:
     // asset. Any thread.
     virtual void hold();
     virtual void unhold();
+    // Pauses asked for by the users of the asset (interlocked). Any thread.
+    virtual void addPause();
+    virtual void removePause();
     // After a screen file has been read: kinds that refer to other objects of the table by id
     // look them up; nothing here. The screen module's thread.
     virtual void resolveReferences(const ScreenObjectTable& table);
@@ -178,6 +180,7 @@ public:
     std::int32_t ownerCount() const { return m_ownerCount.load(); }
     std::int32_t useCount() const { return m_useCount.load(); }
     std::int32_t holdCount() const { return m_holdCount.load(); }
+    std::int32_t pauseCount() const;
 
     FMutexWindows& assetLock() const { return m_lock; }
 
@@ -196,6 +199,9 @@ public:
     std::int32_t m_unloadPolicy = k_policyDefault;
 
 protected:
+    // Releases the decoded data, and the source, as `full`, the unload policy and the load flags
+    // say. Any thread.
+    virtual void unloadNow(bool full);
     // Under the asset's lock; reported to the debug link.
     void setLoadState(LoadState state);
     // The remote debug link, or null.

@@ -132,7 +132,8 @@ public:
     // position.y receives the rectangle's lowest row. The copy is clipped to the destination.
     void copyPixelsTo(void* destination, Size destSize, int destFormat, Rect sourceRect, Point position) const;
 
-    bool usesPixelHitTest() const;
+    // Whether hit tests read the pixels' alpha: the source image's answer when sharing.
+    virtual bool usesPixelHitTest() const;
     // Releases the pixels; the material is unlinked (its texture goes back to the graphics
     // module) and dropped.
     void releasePixels();

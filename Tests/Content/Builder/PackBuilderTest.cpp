@@ -43,6 +43,9 @@ TEST(PackBuilder, ThePackBesideTheProgramHoldsEveryFolderAndStaysSmall) {
   const content::PackArchiveWriter entries = content::buildPackEntries(k_fonts);
   EXPECT_TRUE(entries.contains("Scripts/params.lua"));
   EXPECT_TRUE(entries.contains("GWTarget"));
+  for (const char* named : {"Sounds/click.gwsample", "Sounds/error.gwsample", "Sounds/menu.music", "samples/1.samp",
+                            "samples/2.samp", "Sounds/background.vorbis"})
+    EXPECT_TRUE(entries.contains(named)) << named;
   for (const layouts::FolderCatalogue& folder : layouts::folderCatalogue()) {
     char name[32];
     std::snprintf(name, sizeof name, "%03d/GWScreen", static_cast<int>(folder.folder));

@@ -52,8 +52,8 @@ TEST_F(PackPicture, NoticeArtShowsLegibleTextInThePacksFonts) {
     const FImageRef backdrop = image(FImageDecoder::jpeg, "002/007432_0.jpg");
     const FImageRef logo = image(FImageDecoder::png, "002/007433_0.png");
     // The folder's fonts: body, caption, title.
-    const FFontRef body = fonttest::loadFont(entry("002/008120_0.fnt"));
-    const FFontRef title = fonttest::loadFont(entry("002/008122_0.fnt"));
+    const FFontRef body = fonttest::loadFont(entry("002/008400_0.fnt"));
+    const FFontRef title = fonttest::loadFont(entry("002/008402_0.fnt"));
     const FTextWidgetRef heading = label(title, "Notice Screen", {40, 24, 760, 72});
     const FTextWidgetRef message =
         label(body, "This is placeholder content built from source. Click to continue.", {80, 420, 720, 460});

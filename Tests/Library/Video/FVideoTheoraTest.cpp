@@ -2,10 +2,14 @@
 
 #include "../Images/ImageTestSupport.h"
 #include "VideoTestSupport.h"
+#include "Support/TestEnvironment.h"
 #include "Writers/TheoraWriter.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
 
 namespace {
 
@@ -77,6 +81,45 @@ TEST(VideoTheora, DecodesEveryFrameLikeTheReferenceAndRestarts) {
         player.releaseConsumer(consumer);
         EXPECT_FALSE(consumer.m_playState);
         EXPECT_EQ(player.consumerCount(), 0);
+    }
+}
+
+// The reference planes above come from libtheora itself; a decoder of its own (ffmpeg's) must
+// give the same samples, so the reference does not share a fault with the player's library.
+TEST(VideoTheora, ReferencePlanesMatchAnIndependentDecoder) {
+    const struct {
+        const char* name;
+        int width, height, chroma;
+        bool vorbisFirst;
+    } cases[] = {
+        {"4:2:0", 34, 18, 420, false},
+        {"4:4:4", 34, 18, 444, false},
+        {"Vorbis stream first", 34, 18, 420, true},
+        {"odd size", 33, 17, 420, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = theoraFile(c.width, c.height, c.chroma, c.vorbisFirst);
+        const std::vector<Planes> reference = referenceTheoraPlanes(file);
+        ASSERT_EQ(reference.size(), static_cast<std::size_t>(k_frames));
+        const std::string format = c.chroma == 444 ? "yuv444p" : "yuv420p";
+        // From a file: read from a pipe, ffmpeg loses the Theora headers behind a Vorbis stream.
+        testsupport::TempDir dir;
+        const std::string command = "ffmpeg -nostdin -v error -i '" + dir.write("in.theora", file).string() +
+                                    "' -map 0:v:0 -fps_mode passthrough -f rawvideo -pix_fmt " + format + " -y '" +
+                                    (dir / "out.yuv").string() + "'";
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        const std::string raw = testsupport::readFile(dir / "out.yuv");
+        const Planes& first = reference[0];
+        const std::size_t luma = first.y.size(), chroma = first.cb.size();
+        ASSERT_EQ(raw.size(), reference.size() * (luma + 2 * chroma));
+        for (std::size_t n = 0; n < reference.size(); ++n) {
+            SCOPED_TRACE(n);
+            const char* at = raw.data() + n * (luma + 2 * chroma);
+            EXPECT_TRUE(std::equal(reference[n].y.begin(), reference[n].y.end(), reinterpret_cast<const std::uint8_t*>(at)));
+            EXPECT_TRUE(std::equal(reference[n].cb.begin(), reference[n].cb.end(), reinterpret_cast<const std::uint8_t*>(at + luma)));
+            EXPECT_TRUE(std::equal(reference[n].cr.begin(), reference[n].cr.end(), reinterpret_cast<const std::uint8_t*>(at + luma + chroma)));
+        }
     }
 }
 

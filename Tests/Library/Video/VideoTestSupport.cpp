@@ -23,7 +23,7 @@ int clamp255(int v) { return v < 0 ? 0 : v > 255 ? 255 : v; }
 
 }  // namespace
 
-std::vector<Picture> referenceTheoraFrames(const std::string& file) {
+std::vector<Planes> referenceTheoraPlanes(const std::string& file) {
     ogg_sync_state sync;
     ogg_sync_init(&sync);
     char* buffer = ogg_sync_buffer(&sync, static_cast<long>(file.size()));
@@ -38,7 +38,7 @@ std::vector<Picture> referenceTheoraFrames(const std::string& file) {
     bool found = false;
     int headers = 0;
     th_dec_ctx* decoder = nullptr;
-    std::vector<Picture> frames;
+    std::vector<Planes> frames;
     ogg_page page;
     while (ogg_sync_pageout(&sync, &page) > 0) {
         if (ogg_page_bos(&page) && !found) {
@@ -68,27 +68,21 @@ std::vector<Picture> referenceTheoraFrames(const std::string& file) {
             if (th_decode_packetin(decoder, &packet, nullptr) < 0) continue;
             th_ycbcr_buffer planes;
             th_decode_ycbcr_out(decoder, planes);
-            const int sx = info.pixel_fmt == TH_PF_444 ? 0 : 1;
-            const int sy = info.pixel_fmt == TH_PF_420 ? 1 : 0;
-            Picture picture;
-            picture.width = static_cast<int>(info.pic_width);
-            picture.height = static_cast<int>(info.pic_height);
-            picture.pixels.resize(static_cast<std::size_t>(picture.width) * picture.height * 4);
-            for (int y = 0; y < picture.height; ++y) {
-                for (int x = 0; x < picture.width; ++x) {
-                    const int fx = x + static_cast<int>(info.pic_x), fy = y + static_cast<int>(info.pic_y);
-                    const int l = planes[0].data[fy * planes[0].stride + fx] - 16;
-                    const int u = planes[1].data[(fy >> sy) * planes[1].stride + (fx >> sx)] - 128;
-                    const int v = planes[2].data[(fy >> sy) * planes[2].stride + (fx >> sx)] - 128;
-                    std::uint8_t* out = picture.pixels.data() +
-                                        (static_cast<std::size_t>(picture.height - 1 - y) * picture.width + x) * 4;
-                    out[0] = static_cast<std::uint8_t>(clamp255((76283 * l + 132251 * u) >> 16));
-                    out[1] = static_cast<std::uint8_t>(clamp255((76283 * l - 53280 * v - 25624 * u) >> 16));
-                    out[2] = static_cast<std::uint8_t>(clamp255((76283 * l + 104595 * v) >> 16));
-                    out[3] = 255;
-                }
+            Planes frame;
+            frame.width = static_cast<int>(info.pic_width);
+            frame.height = static_cast<int>(info.pic_height);
+            frame.shiftX = info.pixel_fmt == TH_PF_444 ? 0 : 1;
+            frame.shiftY = info.pixel_fmt == TH_PF_420 ? 1 : 0;
+            const int px = static_cast<int>(info.pic_x), py = static_cast<int>(info.pic_y);
+            for (int y = 0; y < frame.height; ++y)
+                for (int x = 0; x < frame.width; ++x) frame.y.push_back(planes[0].data[(py + y) * planes[0].stride + px + x]);
+            for (int c = 1; c <= 2; ++c) {
+                std::vector<std::uint8_t>& out = c == 1 ? frame.cb : frame.cr;
+                for (int y = 0; y < frame.chromaHeight(); ++y)
+                    for (int x = 0; x < frame.chromaWidth(); ++x)
+                        out.push_back(planes[c].data[((py >> frame.shiftY) + y) * planes[c].stride + (px >> frame.shiftX) + x]);
             }
-            frames.push_back(std::move(picture));
+            frames.push_back(std::move(frame));
         }
     }
     if (decoder) th_decode_free(decoder);
@@ -97,6 +91,34 @@ std::vector<Picture> referenceTheoraFrames(const std::string& file) {
     th_comment_clear(&comment);
     th_info_clear(&info);
     ogg_sync_clear(&sync);
+    return frames;
+}
+
+Picture pictureOf(const Planes& planes) {
+    Picture picture;
+    picture.width = planes.width;
+    picture.height = planes.height;
+    picture.pixels.resize(static_cast<std::size_t>(picture.width) * picture.height * 4);
+    const int cw = planes.chromaWidth();
+    for (int y = 0; y < picture.height; ++y) {
+        for (int x = 0; x < picture.width; ++x) {
+            const std::size_t chroma = static_cast<std::size_t>(y >> planes.shiftY) * cw + (x >> planes.shiftX);
+            const int l = planes.y[static_cast<std::size_t>(y) * picture.width + x] - 16;
+            const int u = planes.cb[chroma] - 128;
+            const int v = planes.cr[chroma] - 128;
+            std::uint8_t* out = picture.pixels.data() + (static_cast<std::size_t>(picture.height - 1 - y) * picture.width + x) * 4;
+            out[0] = static_cast<std::uint8_t>(clamp255((76283 * l + 132251 * u) >> 16));
+            out[1] = static_cast<std::uint8_t>(clamp255((76283 * l - 53280 * v - 25624 * u) >> 16));
+            out[2] = static_cast<std::uint8_t>(clamp255((76283 * l + 104595 * v) >> 16));
+            out[3] = 255;
+        }
+    }
+    return picture;
+}
+
+std::vector<Picture> referenceTheoraFrames(const std::string& file) {
+    std::vector<Picture> frames;
+    for (const Planes& planes : referenceTheoraPlanes(file)) frames.push_back(pictureOf(planes));
     return frames;
 }
 

@@ -42,8 +42,24 @@ struct Picture {
     std::vector<std::uint8_t> pixels;
 };
 
-// Every frame of a Theora file decoded with libtheora directly and converted per pixel with the
-// studio-range matrix (chroma sample (x >> sx, y >> sy) from the top of the picture).
+// The picture region of a decoded Y'CbCr frame: rows top-down, chroma planes of
+// ceil(width / 2^shiftX) x ceil(height / 2^shiftY) samples.
+struct Planes {
+    int width = 0;
+    int height = 0;
+    int shiftX = 0;
+    int shiftY = 0;
+    std::vector<std::uint8_t> y, cb, cr;
+    int chromaWidth() const { return (width + (1 << shiftX) - 1) >> shiftX; }
+    int chromaHeight() const { return (height + (1 << shiftY) - 1) >> shiftY; }
+};
+
+// Every frame of a Theora file decoded with libtheora directly.
+std::vector<Planes> referenceTheoraPlanes(const std::string& file);
+// The planes converted per pixel with the studio-range matrix (chroma sample (x >> sx, y >> sy)
+// from the top of the picture).
+Picture pictureOf(const Planes& planes);
+// Both steps.
 std::vector<Picture> referenceTheoraFrames(const std::string& file);
 
 Picture pictureOf(const FImage& image);

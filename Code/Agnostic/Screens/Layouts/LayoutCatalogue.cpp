@@ -35,6 +35,17 @@ constexpr Ops k_order5 = {"onSkipClicked",    "onStopClicked",     "onAnswer1Cli
                           "onPassClicked",    "onSpinClicked"};
 constexpr std::int32_t k_groups5[] = {2, 89, 100, 118, 144, 163};
 constexpr KeyedWidget k_widgets5[] = {{181, k_hashBigBoard}, {200, k_hashStageScene}};
+// The host's lines, the effects and the two background loops the show plays.
+constexpr KindRange k_kinds5[] = {
+    {{6723, 6726}, ObjectKind::Sound}, {{6732, 6737}, ObjectKind::Sound}, {{6745, 6749}, ObjectKind::Sound},
+    {{6759, 6759}, ObjectKind::Sound}, {{6764, 6764}, ObjectKind::Sound}, {{6788, 6795}, ObjectKind::Sound},
+    {{6798, 6798}, ObjectKind::Sound}, {{6804, 6811}, ObjectKind::Sound}, {{6814, 6816}, ObjectKind::Sound},
+    {{6821, 6830}, ObjectKind::Sound}, {{6833, 6850}, ObjectKind::Sound}, {{6853, 6868}, ObjectKind::Sound},
+    {{6871, 6897}, ObjectKind::Sound}, {{6945, 6945}, ObjectKind::Sound}, {{6950, 6953}, ObjectKind::Sound},
+    {{6955, 6958}, ObjectKind::Sound}, {{6964, 6967}, ObjectKind::Sound}, {{6969, 6980}, ObjectKind::Sound},
+    {{6984, 6987}, ObjectKind::Sound}, {{6989, 7011}, ObjectKind::Sound}, {{7013, 7017}, ObjectKind::Sound},
+    {{7029, 7031}, ObjectKind::Sound}, {{7033, 7034}, ObjectKind::Sound}, {{7039, 7039}, ObjectKind::Sound},
+    {{7116, 7125}, ObjectKind::Sound}};
 
 // ---- folder 6: shared texts
 constexpr IdRange k_ids6[] = {{59, 125}, {7219, 7431}};
@@ -159,7 +170,7 @@ const FolderCatalogue k_catalogue[] = {
     {4, "LogoScreenLayout", Family::ScreenLayout, "FScreen", {}, all(k_ids4), {}, 2, {}, {}, {}, k_hashImage, {}, {},
      4, nullptr},
     {5, "GameScreenLayout", Family::ScreenLayout, "InteractiveScreen", all(k_sets5), all(k_ids5), all(k_lang5), 201,
-     all(k_buttons5), all(k_order5), all(k_groups5), k_hashImage, all(k_widgets5), {}, 727, nullptr},
+     all(k_buttons5), all(k_order5), all(k_groups5), k_hashImage, all(k_widgets5), all(k_kinds5), 727, nullptr},
     {6, "SharedTextSet", Family::AssetSet, nullptr, {}, all(k_ids6), all(k_lang6), 0, {}, {}, {}, k_hashImage, {},
      all(k_kinds6), 280, sharedTextNames},
     {7, "ProfileMenuLayout", Family::ScreenLayout, "InteractiveScreen", all(k_sets7), all(k_ids7), all(k_lang7), 58,

@@ -1,0 +1,40 @@
+#include "Agnostic/Screens/Startup/LoadingScreen.h"
+
+#include "Graph/FImageWidget.h"
+#include "Graph/FInputService.h"
+#include "Modules/FRandomModule.h"
+
+namespace startup {
+
+// The layout's ids: the shared text, then the ten animations, then the backdrop.
+LoadingScreen::LoadingScreen() : m_frames(makeSharedPtr<FFrameSequenceEffect2D>()) {
+    addChildOnOwnerThread(m_frames);
+    if (auto* random = getService<FRandomService>(FEngine::k_slotRandom))
+        m_animationIndex = random->range(0, k_animationCount - 1);
+    m_animation = makeAnimationFrames(m_layout.ids[1 + static_cast<std::size_t>(m_animationIndex)],
+                                      dynamic_cast<FImageWidget*>(m_layout.keyed[0].get()));
+    m_frames->setProxy(m_animation.get());
+    m_restartHandler = memberEndHandler(this, &LoadingScreen::restart);
+    setEndHandler(*m_frames, m_restartHandler);
+}
+
+void LoadingScreen::onActivate() {
+    logScreenUp(k_loadingScreen);
+    if (auto* input = getService<FInputService>(FEngine::k_slotInput)) input->setCursorVisible(false);
+    restart();
+    m_requested = false;
+}
+
+void LoadingScreen::restart() {
+    const std::int32_t count = m_animation->frameCount();
+    m_frames->startOnOwnerThread(0, count - 1, count * k_frameMs, true);
+    m_frames->resumeOnOwnerThread();
+}
+
+void LoadingScreen::update(std::int32_t) {
+    if (m_requested) return;
+    m_requested = true;
+    requestScreen(nextScreenId());
+}
+
+}  // namespace startup

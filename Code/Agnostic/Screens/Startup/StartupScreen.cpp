@@ -1,0 +1,34 @@
+#include "Agnostic/Screens/Startup/StartupScreen.h"
+
+#include "Agnostic/GMRApplication.h"
+#include "Modules/FApplicationService.h"
+#include "Utilities/FLog.h"
+
+namespace startup {
+
+void requestScreen(std::int32_t id) {
+    if (auto* application = getService<FApplicationService>(FEngine::k_slotApplication)) application->setScreen(id);
+}
+
+std::int32_t nextScreenId() {
+    GMRApplication* application = GMRApplication::instance();
+    return application ? application->nextScreenId() : -1;
+}
+
+void setNextScreenId(std::int32_t id) {
+    if (GMRApplication* application = GMRApplication::instance()) application->setNextScreenId(id);
+}
+
+void handOverThroughLoading(std::int32_t nextId) {
+    setNextScreenId(nextId);
+    requestScreen(k_loadingScreen);
+}
+
+void logScreenUp(std::int32_t id) { F_LOG(Default) << "start-up screen " << id << " up"; }
+
+void setEndHandler(FEffect2D& effect, const EndHandler& handler) {
+    effect.removeEndListener(handler);
+    effect.addEndListener(handler);
+}
+
+}  // namespace startup

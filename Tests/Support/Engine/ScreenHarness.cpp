@@ -1,0 +1,317 @@
+#include "Support/Engine/ScreenHarness.h"
+
+#include "Agnostic/GMRApplication.h"
+#include "Audio/FMusicAsset.h"
+#include "Audio/FSoundLoader.h"
+#include "Graph/FInputService.h"
+#include "Modules/FAssetLoader.h"
+#include "Modules/FBoundCall.h"
+#include "Modules/FEngine.h"
+#include "Modules/FFileModule.h"
+#include "Modules/FFontAssetLoader.h"
+#include "Modules/FGraphDX9Module.h"
+#include "Modules/FInputModule.h"
+#include "Modules/FPngModule.h"
+#include "Modules/FProcessModule.h"
+#include "Modules/FRandomModule.h"
+#include "Modules/FScreenModule.h"
+#include "Modules/FThreadPoolModule.h"
+#include "Modules/FTimerModule.h"
+#include "Modules/FZLibModule.h"
+#include "Modules/FZipModule.h"
+#include "Support/GoldenImage.h"
+#include "Support/TestEnvironment.h"
+#include "Utilities/FErrorReporter.h"
+#include "Video/FVideoPlayers.h"
+#include "Win32/Windows.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <map>
+#include <stdexcept>
+
+namespace screenharness {
+namespace {
+
+// The clock the test moves on.
+class SteppedClock final : public FClockService {
+public:
+    explicit SteppedClock(std::uint32_t now) : m_now(now) {}
+    std::uint32_t now() override { return m_now.load(); }
+    std::uint32_t runWord() override { return 0; }
+    std::uint32_t shift(std::uint32_t delta) override { return delta; }
+    void advance(std::uint32_t delta) { m_now += delta; }
+
+private:
+    std::atomic<std::uint32_t> m_now;
+};
+
+// The main thread is the test thread: a job posted to it (the drain of a flush) runs at once.
+class InlineMainLoop final : public FMainLoopService {
+public:
+    int post(FBoundCall* job) override {
+        job->invoke();
+        job->finish();
+        return 0;
+    }
+    void quit() override { m_quit = true; }
+    void requestQuit() override { m_quit = true; }
+    bool step(int) override { return !m_quit; }
+    void runPendingJobs() override {}
+    const FSwitchMap& switches() const override { return m_switches; }
+
+private:
+    bool m_quit = false;
+    FSwitchMap m_switches;
+};
+
+LRESULT CALLBACK quietProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_PAINT) {
+        ValidateRect(window, nullptr);
+        return 0;
+    }
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+// The window class the graphics module opens its window with, registered for the harness's life.
+struct WindowClass {
+    WindowClass() {
+        WNDCLASSEXA windowClass{};
+        windowClass.cbSize = sizeof windowClass;
+        windowClass.lpfnWndProc = quietProc;
+        windowClass.lpszClassName = "Glintmoor";
+        if (!RegisterClassExA(&windowClass)) throw std::runtime_error("screen harness: the window class is taken");
+    }
+    ~WindowClass() { UnregisterClassA("Glintmoor", nullptr); }
+};
+
+void pumpWindowMessages() {
+    MSG message;
+    for (int i = 0; i < 1000 && PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE); ++i) DispatchMessageA(&message);
+}
+
+// The pack where the file module looks for the product's archive: the user's data folder.
+void mountPack(const std::filesystem::path& packFolder) {
+    if (packFolder.empty()) return;
+    const std::filesystem::path pack = packFolder / "Glintmoor_0.zip";
+    if (!std::filesystem::exists(pack)) throw std::runtime_error("screen harness: no content pack at " + pack.string());
+    const char* data = std::getenv("XDG_DATA_HOME");
+    if (!data) throw std::runtime_error("screen harness: no user data folder");
+    const std::filesystem::path folder = std::filesystem::path(data) / "Kavro" / "Glintmoor";
+    std::filesystem::create_directories(folder);
+    std::filesystem::create_symlink(std::filesystem::absolute(pack), folder / "Glintmoor_0.zip");
+}
+
+// The application module the harness runs unless told otherwise: it counts the screens asked for.
+class CountingApplication final : public GMRApplication {
+public:
+    CountingApplication(FScreenFactory* screens, std::vector<Shown>& requests)
+        : GMRApplication(screens, true), m_requests(requests) {}
+    void setScreen(std::int32_t id) override {
+        m_requests.push_back({id, clockNow()});
+        GMRApplication::setScreen(id);
+    }
+
+private:
+    std::vector<Shown>& m_requests;
+};
+
+}  // namespace
+
+std::filesystem::path defaultPackFolder() {
+    if (const char* folder = std::getenv("GLINTMOOR_PACK_DIR")) return folder;
+#ifdef GLINTMOOR_BUILD_DIR
+    return GLINTMOOR_BUILD_DIR;
+#else
+    return std::filesystem::current_path().parent_path();  // tests run in build/Tests
+#endif
+}
+
+// Members in build order; destroyed last first, the engine last of all.
+struct ScreenHarness::Modules {
+    explicit Modules(const Options& options) : clock(options.startMs) {
+        FErrorReporter::instance().resetForTest();
+        mountPack(options.packFolder);
+        installVideoPlayers();
+    }
+
+    testsupport::ScopedUserEnvironment user;  // the user's folders, the window class's socket
+    WindowClass windowClass;
+    FEngine engine;
+    SteppedClock clock;
+    InlineMainLoop mainLoop;
+    FThreadPoolModule pool;
+    FZLibModule zlib;
+    FZipModule zip;
+    FFileModule files;
+    FPngModule png;
+    ImageAssetLoader pngImages{ImageAssetLoader::k_png};
+    ImageAssetLoader jpegImages{ImageAssetLoader::k_jpeg};
+    ImageAssetLoader j32Images{ImageAssetLoader::k_j32};
+    FontAssetLoader fonts;
+    AssetLoader data;
+    VideoAssetLoader videos{FEngine::k_slotLoaderVideo};
+    VideoAssetLoader theoraVideos{FEngine::k_slotLoaderVideo2};
+    SoundLoader samples{SoundLoader::k_sample};
+    SoundLoader vorbisSounds{SoundLoader::k_vorbis};
+    FAudioGWMusicModule music;
+    FRandomModule random;
+    FInputModule input;
+    FScreenModule screens;
+    std::unique_ptr<FGraphDX9Module> graphics;
+};
+
+ScreenHarness::ScreenHarness(FScreenFactory& screens, Options options)
+    : m_modules(std::make_unique<Modules>(options)), m_drawEveryStep(options.drawEveryStep) {
+    Modules& m = *m_modules;
+    m.random.start();
+    m.random.startComplete();
+    m.files.start();
+    if (!options.packFolder.empty()) m.screens.start();
+    m_application = options.makeApplication ? options.makeApplication(&screens)
+                                            : std::make_unique<CountingApplication>(&screens, m_requests);
+    // The graphics module hands the application's call queue its frame renderer when it starts.
+    m.graphics = std::make_unique<FGraphDX9Module>();
+    getService<FGraphicsService>(FEngine::k_slotGraphics)->setWindowMode(1);
+    m.graphics->start();
+    m.input.start();
+    m_application->start();
+    m_application->startComplete();
+    getService<FGraphicsService>(FEngine::k_slotGraphics)->afterDrain();
+    runJobs();
+    // A first frame at the start time: every later frame's elapsed time is the step's.
+    frame(false);
+}
+
+ScreenHarness::~ScreenHarness() {
+    m_application->requestStop();
+    try {
+        runJobs();
+    } catch (...) {
+        // The test has seen the error already.
+    }
+    m_application.reset();
+    if (m_modules->graphics) {
+        const HWND window = m_modules->graphics->window();
+        m_modules->graphics.reset();
+        if (window && IsWindow(window)) DestroyWindow(window);
+        pumpWindowMessages();
+    }
+    m_modules.reset();
+}
+
+void ScreenHarness::request(std::int32_t id) {
+    m_application->applicationService().post(makeBoundCall(m_application.get(), &FApplicationModule::setScreen, id));
+    runJobs();
+}
+
+void ScreenHarness::runJobs() {
+    // A round runs at most six jobs; jobs post further jobs (a switch posts its shown report).
+    for (int round = 0; round < 64; ++round) {
+        m_application->runMessages(false);
+        noteSwitch();
+    }
+}
+
+void ScreenHarness::frame(bool draw) {
+    ++m_frames;
+    if (draw) {
+        m_modules->graphics->renderFrame();
+    } else {
+        m_application->callQueueService().frameUpdate();
+    }
+    noteSwitch();
+}
+
+void ScreenHarness::step(std::uint32_t ms) {
+    m_modules->clock.advance(ms);
+    frame(m_drawEveryStep);
+    runJobs();
+    m_application->tick(ms);
+    m_application->afterMessages(0);
+    runJobs();
+}
+
+void ScreenHarness::run(std::uint32_t ms, std::uint32_t periodMs) {
+    while (ms > 0) {
+        const std::uint32_t part = std::min(ms, periodMs);
+        step(part);
+        ms -= part;
+    }
+}
+
+bool ScreenHarness::runUntilShown(std::int32_t id, std::uint32_t limitMs, std::uint32_t periodMs) {
+    std::uint32_t passed = 0;
+    while (currentId() != id && passed < limitMs) {
+        step(periodMs);
+        passed += periodMs;
+    }
+    return currentId() == id;
+}
+
+void ScreenHarness::keyDown(std::uint16_t key) {
+    getService<FKeyListener>(FEngine::k_slotKeyListener)->keyDown(key);
+    runJobs();
+}
+
+void ScreenHarness::keyUp(std::uint16_t key) {
+    getService<FKeyListener>(FEngine::k_slotKeyListener)->keyUp(key);
+    runJobs();
+}
+
+void ScreenHarness::pointerDown(std::int32_t device, std::int32_t code, const FPoint& position) {
+    getService<FInputListener>(FEngine::k_slotInputListener)->pointerDown(device, code, position);
+    runJobs();
+}
+
+void ScreenHarness::pointerUp(std::int32_t device, std::int32_t code, const FPoint& position) {
+    getService<FInputListener>(FEngine::k_slotInputListener)->pointerUp(device, code, position);
+    runJobs();
+}
+
+void ScreenHarness::pointerMove(std::int32_t device, const FPoint& position) {
+    getService<FInputListener>(FEngine::k_slotInputListener)->pointerMove(device, position);
+    runJobs();
+}
+
+d3d9testing::Picture ScreenHarness::picture() {
+    frame(true);
+    runJobs();
+    return d3d9testing::backBuffer(m_modules->graphics->device());
+}
+
+bool ScreenHarness::savePicture(const std::filesystem::path& path) { return d3d9test::writePng(path, picture()); }
+
+int ScreenHarness::requests(std::int32_t id, std::int64_t sinceMs) const {
+    return static_cast<int>(std::count_if(m_requests.begin(), m_requests.end(),
+                                          [&](const Shown& r) { return r.id == id && r.atMs >= sinceMs; }));
+}
+
+std::int64_t ScreenHarness::requestedAt(std::int32_t id, std::int64_t sinceMs) const {
+    for (const Shown& r : m_requests)
+        if (r.id == id && r.atMs >= sinceMs) return r.atMs;
+    return -1;
+}
+
+std::uint32_t ScreenHarness::now() const { return m_modules->clock.now(); }
+
+std::vector<std::int32_t> ScreenHarness::shownIds() const {
+    std::vector<std::int32_t> ids;
+    for (const Shown& s : m_shown) ids.push_back(s.id);
+    return ids;
+}
+
+std::int64_t ScreenHarness::shownAt(std::int32_t id) const {
+    for (auto it = m_shown.rbegin(); it != m_shown.rend(); ++it)
+        if (it->id == id) return it->atMs;
+    return -1;
+}
+
+void ScreenHarness::noteSwitch() {
+    const std::int32_t id = m_application->currentScreenId();
+    if (id == FApplicationModule::k_noScreenId) return;
+    if (m_shown.empty() || m_shown.back().id != id) m_shown.push_back({id, now()});
+}
+
+}  // namespace screenharness

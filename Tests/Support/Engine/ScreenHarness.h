@@ -1,0 +1,113 @@
+// The headless screen harness: the real engine modules that screens use (files and the content
+// pack, the screen module and its asset loaders, the software Direct3D 9 device, input, random
+// numbers) with the game's application object, whose turns, frames and clock the test advances. Nothing
+// sleeps and nothing reads wall time: one step moves the clock on, draws (or only updates) one
+// frame, then runs one application turn and the jobs it posted. The test thread plays both the
+// main thread and the application thread; the flush hand-shake drains on it at once.
+//
+// It records which screen was switched in at which clock time, injects keys and pointer events
+// through the application's own listeners, and reads the frame from the device's back buffer.
+#pragma once
+
+#include "Direct3D9/D3D9Testing.h"
+#include "Graph/FPoint.h"
+#include "Modules/FApplicationModule.h"
+#include "Modules/FScreenFactory.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace screenharness {
+
+// The content pack written by the build (Glintmoor_0.zip lives in this folder).
+std::filesystem::path defaultPackFolder();
+
+// A screen switched in, and the clock time of the step in which it happened.
+struct Shown {
+    std::int32_t id;
+    std::uint32_t atMs;
+    bool operator==(const Shown&) const = default;
+};
+
+struct Options {
+    // The folder holding the pack; empty: no pack is mounted (screens that load no folders).
+    std::filesystem::path packFolder = defaultPackFolder();
+    // Every step draws its frame through the device (slower); otherwise a step only updates the
+    // scene and picture() draws a frame when asked.
+    bool drawEveryStep = false;
+    // Builds the application module (inline, driven by the harness) over the screen factory;
+    // unset: the game's application object (its start-up shows screen 0), counting requests.
+    std::function<std::unique_ptr<FApplicationModule>(FScreenFactory*)> makeApplication;
+    // The clock's time at the start.
+    std::uint32_t startMs = 1000;
+};
+
+class ScreenHarness {
+public:
+    // Builds and starts the modules and the application module; no screen is shown yet.
+    explicit ScreenHarness(FScreenFactory& screens, Options options = {});
+    ~ScreenHarness();
+    ScreenHarness(const ScreenHarness&) = delete;
+    ScreenHarness& operator=(const ScreenHarness&) = delete;
+
+    // Game code asks for a screen (a job on the application thread); the jobs run at once.
+    void request(std::int32_t id);
+    // One step of `ms`: the clock moves on, one frame, one application turn with `ms` elapsed,
+    // then every job posted meanwhile (and the switches they flush).
+    void step(std::uint32_t ms = FApplicationModule::k_periodMs);
+    // Steps of `periodMs` until `ms` have passed (the last step may be shorter).
+    void run(std::uint32_t ms, std::uint32_t periodMs = FApplicationModule::k_periodMs);
+    // Steps until the screen `id` is current or `limitMs` have passed; true when it is.
+    bool runUntilShown(std::int32_t id, std::uint32_t limitMs, std::uint32_t periodMs = FApplicationModule::k_periodMs);
+    // Runs the jobs waiting on the application thread (and the drains they ask for).
+    void runJobs();
+
+    // Input through the application's listeners, delivered by the next jobs run (input reaches a
+    // screen only after its two settle turns).
+    void keyDown(std::uint16_t key);
+    void keyUp(std::uint16_t key);
+    void pointerDown(std::int32_t device, std::int32_t code, const FPoint& position);
+    void pointerUp(std::int32_t device, std::int32_t code, const FPoint& position);
+    void pointerMove(std::int32_t device, const FPoint& position);
+
+    // Draws one frame now (without moving the clock) and answers the back buffer.
+    d3d9testing::Picture picture();
+    // picture() written as a PNG.
+    bool savePicture(const std::filesystem::path& path);
+
+    std::uint32_t now() const;
+    std::int32_t currentId() const { return m_application->currentScreenId(); }
+    // The switches so far, in order.
+    const std::vector<Shown>& shown() const { return m_shown; }
+    // The ids of shown(), in order.
+    std::vector<std::int32_t> shownIds() const;
+    // The time of the last switch to `id`; -1 when it was never shown.
+    std::int64_t shownAt(std::int32_t id) const;
+    // How often game code asked for the screen `id` from the clock time `sinceMs` on (counted by
+    // the harness's own application object only).
+    int requests(std::int32_t id, std::int64_t sinceMs = 0) const;
+    // The clock time of the first request for `id` from `sinceMs` on; -1 when there was none.
+    std::int64_t requestedAt(std::int32_t id, std::int64_t sinceMs = 0) const;
+    FApplicationModule& application() { return *m_application; }
+    // How many frames were updated so far.
+    std::uint64_t frames() const { return m_frames; }
+
+private:
+    struct Modules;
+    void frame(bool draw);
+    void noteSwitch();
+
+    std::unique_ptr<Modules> m_modules;
+    std::unique_ptr<FApplicationModule> m_application;
+    std::vector<Shown> m_shown;
+    std::vector<Shown> m_requests;
+    std::uint64_t m_frames = 0;
+    bool m_drawEveryStep;
+};
+
+}  // namespace screenharness
