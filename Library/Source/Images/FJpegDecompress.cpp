@@ -556,7 +556,8 @@ void FJpegDecompress::readScanHeader() {
     std::size_t total = 0;
     for (int i = 0; i < k_maximumComponents; ++i)
         total += static_cast<std::size_t>(m_components[i].planeWidth) * m_components[i].planeHeight;
-    m_yOut = allocatePixels(total);
+    // The MCUs cover every plane, so every sample is written by its block before it is read.
+    m_yOut = allocatePixels(total, false);
     std::uint8_t* plane = m_yOut.get();
     for (int i = 0; i < k_maximumComponents; ++i) {
         m_components[i].plane = plane;
