@@ -1,6 +1,10 @@
-// Feeds arbitrary bytes to the 3D stage's file readers (.pic textures, .dir archives, .mat
-// materials with their textures and texture animations, tracks): each must raise its format
-// error or read, never crash, read out of bounds or allocate without limit.
+// Feeds arbitrary bytes to the 3D stage's file readers: each must raise its format error or read,
+// never crash, read out of bounds or allocate without limit.
+//
+// The input is a ".dir" archive whose members are every file the readers ask for (the seeds are
+// the writers' sample set): its materials (with their textures, texture animations and UV
+// tracks), its textures, a re-colouring through its palette, and its block of tracks. When the
+// archive's table is damaged, the same bytes go to each reader as one file instead.
 #include "Stage/AGMaterial.h"
 #include "Stage/AGResource.h"
 #include "Stage/AGTexture.h"
@@ -11,8 +15,101 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
+
+namespace {
+
+const std::string k_dir = "database/stage/sample/";
+
+// Runs one reader; its format error is the expected way out.
+void guarded(const std::function<void()>& read) {
+    try {
+        read();
+    } catch (const FDebug::wruntime_error&) {
+    }
+}
+
+void readTracks(AGMemBuffer& buffer) {
+    AGTrackPosition position;
+    position.read(buffer);
+    AGVector3 v;
+    position.evaluate(5.0f, v);
+    AGTrackRotation rotation;
+    rotation.read(buffer);
+    AGQuaternion q;
+    rotation.evaluate(3.5f, q);
+    AGTrackFloat single;
+    single.read(buffer);
+    single.evaluate(12.0f);
+    AGTrackUV uv;
+    uv.read(buffer);
+    uv.evaluate(7.0f);
+    AGTrackCrc names;
+    names.read(buffer);
+    std::string name;
+    names.evaluate(16.0f, name);
+    AGTrackEvent events;
+    events.read(buffer);
+    events.eventFrame(4);
+}
+
+void readArchive(const std::vector<std::uint8_t>& bytes) {
+    AGDirectory archive;
+    archive.loadBytes(bytes, "fuzz.dir");
+    AGResourceManager::setFileReader([&](const std::string& path) -> std::optional<std::vector<std::uint8_t>> {
+        const auto member = archive.open(hashAGName(path));
+        if (!member) return std::nullopt;
+        return std::vector<std::uint8_t>(member->begin(), member->begin() + member->size());
+    });
+    AGResourceManager& manager = *AGResourceManager::instance();
+    for (const char* name : {"floor.mat", "sign.mat"})
+        guarded([&] {
+            auto* material = static_cast<AGMaterial*>(manager.load(k_dir + name, nullptr, ResourceKind::material));
+            material->update(500);
+            material->bindTextures();
+            manager.release(material);
+        });
+    guarded([&] {
+        auto* texture = static_cast<AGTexture*>(manager.load(k_dir + "checks.pic", nullptr, ResourceKind::texture));
+        try {
+            if (texture->openWithPalette(k_dir + "checks.pic", k_dir + "cool.pal")) texture->finishPaletteUpload();
+        } catch (...) {
+            manager.release(texture);
+            throw;
+        }
+        manager.release(texture);
+    });
+    guarded([&] {
+        if (auto member = archive.open(hashAGName(k_dir + "tracks"))) readTracks(*member);
+    });
+}
+
+void readLoose(const std::vector<std::uint8_t>& bytes) {
+    // Every file a material names reads as these same bytes.
+    AGResourceManager::setFileReader([&](const std::string&) { return std::optional<std::vector<std::uint8_t>>(bytes); });
+    const auto view = [&] { return AGMemBuffer(bytes.data(), static_cast<std::uint32_t>(bytes.size()), "fuzz"); };
+    guarded([&] {
+        AGMemBuffer buffer = view();
+        AGTexture texture;
+        texture.Load(buffer);
+    });
+    guarded([&] {
+        AGResourceManager& manager = *AGResourceManager::instance();
+        manager.release(manager.load("m.mat", nullptr, ResourceKind::material));
+    });
+    guarded([&] {
+        AGResourceManager& manager = *AGResourceManager::instance();
+        manager.release(manager.load("a.tan", nullptr, ResourceKind::textureAnimation));
+    });
+    guarded([&] {
+        AGMemBuffer buffer = view();
+        readTracks(buffer);
+    });
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     // Only the first error of a run is reported; every later one unwinds as TreatedException.
@@ -21,39 +118,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return true;
     }();
     (void)quiet;
-    if (size < 1) return 0;
-    const std::uint8_t which = data[0] % 4;
-    const std::vector<std::uint8_t> bytes(data + 1, data + size);
-    // Every file a material names reads as these same bytes.
-    AGResourceManager::setFileReader([&](const std::string&) { return std::optional<std::vector<std::uint8_t>>(bytes); });
+    const std::vector<std::uint8_t> bytes(data, data + size);
     PCEngine engine;
     engine.init();
     try {
-        AGMemBuffer buffer(bytes.data(), static_cast<std::uint32_t>(bytes.size()), "fuzz");
-        switch (which) {
-        case 0: {
-            AGTexture texture;
-            texture.Load(buffer);
-            break;
-        }
-        case 1: {
-            AGDirectory directory;
-            directory.loadBytes(bytes, "fuzz.dir");
-            directory.open(hashAGName("a"));
-            break;
-        }
-        case 2: AGResourceManager::instance()->release(AGResourceManager::instance()->load("m.mat", nullptr, ResourceKind::material)); break;
-        default: {
-            AGTrackRotation rotation;
-            rotation.read(buffer);
-            AGQuaternion q;
-            rotation.evaluate(3.5f, q);
-            AGTrackEvent events;
-            events.read(buffer);
-            break;
-        }
-        }
+        readArchive(bytes);
     } catch (const FDebug::wruntime_error&) {
+        readLoose(bytes);
     }
     engine.shutdown();
     AGResourceManager::setFileReader(nullptr);

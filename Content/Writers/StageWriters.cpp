@@ -33,6 +33,12 @@ std::string writeRawPic(std::uint32_t width, std::uint32_t height, bool dxt1, co
     return out;
 }
 
+std::string writePalette(const std::vector<StagePalette>& entries) {
+    std::string out(24, '\0');
+    for (const StagePalette& p : entries) out += std::string{static_cast<char>(p.r), static_cast<char>(p.g), static_cast<char>(p.b), '\0'};
+    return out;
+}
+
 std::string writeDirArchive(const std::vector<std::pair<std::string, std::string>>& members) {
     std::string table = stageU32(static_cast<std::uint32_t>(members.size()));
     std::string data;
@@ -92,4 +98,36 @@ std::string writeTextureAnim(const std::vector<std::string>& textures, const std
                              float speed, float fps) {
     return stageU32(0) + stageU32(static_cast<std::uint32_t>(textures.size())) + nameValues(textures) + nameTrack +
            stageU32(frames) + stageF32(speed) + stageF32(fps);
+}
+
+std::vector<std::pair<std::string, std::string>> stageSampleFiles() {
+    const std::string dir = "database/stage/sample/";
+    std::vector<std::uint8_t> checks(8 * 8), stripes(8 * 4);
+    for (std::size_t i = 0; i < checks.size(); ++i) checks[i] = static_cast<std::uint8_t>((i % 8 / 2 + i / 16) % 2);
+    for (std::size_t i = 0; i < stripes.size(); ++i) stripes[i] = static_cast<std::uint8_t>(i % 8 % 3);
+    const std::vector<StagePalette> warm = {{200, 40, 30}, {250, 220, 90}, {20, 20, 20}};
+    const std::string uv = writeTrack({0, 30}, floatValues({0, 0, 1, 1, 0, 0.5f, 0, 1, 1, 3.1f}));
+
+    StageMaterial floor;
+    floor.opacity = writeTrack({0, 10}, floatValues({1.0f, 0.5f}));
+    floor.textures = {{dir + "checks.pic", uv}, {dir + "stripes.pic", writeTrack({}, "")}};
+    StageMaterial sign;
+    sign.animations = {{dir + "blink.tan", {uv, uv}}};
+
+    std::string tracks = writeTrack({0, 10, 20}, floatValues({0, 0, 0, 1, 2, 3, 4, 5, 6}));
+    tracks += writeTrack({0, 10}, floatValues({0, 0, 0, 1, 0, 0, 0.7071f, 0.7071f}));
+    tracks += writeTrack({0, 10, 20}, floatValues({0, 10, 40}));
+    tracks += uv;
+    tracks += writeTrack({0, 15}, nameValues({dir + "checks.pic", dir + "stripes.pic"}));
+    tracks += writeEventTrack({4, 1}, {12, 30});
+    return {
+        {dir + "checks.pic", writeRawPic(8, 8, true, checks, warm)},
+        {dir + "stripes.pic", writeRawPic(8, 4, false, stripes, warm)},
+        {dir + "blink.tan", writeTextureAnim({dir + "checks.pic", dir + "stripes.pic"},
+                                             writeTrack({0, 15}, nameValues({dir + "checks.pic", dir + "stripes.pic"})), 30, 1, 30)},
+        {dir + "floor.mat", writeMaterial(floor)},
+        {dir + "sign.mat", writeMaterial(sign)},
+        {dir + "cool.pal", writePalette({{30, 40, 200}, {90, 220, 250}, {20, 20, 20}})},
+        {dir + "tracks", tracks},
+    };
 }

@@ -19,6 +19,9 @@ struct StagePalette {
 std::string writeRawPic(std::uint32_t width, std::uint32_t height, bool dxt1, const std::vector<std::uint8_t>& indices,
                         const std::vector<StagePalette>& palette);
 
+// A palette file for re-colouring a raw ".pic": a 24-byte header, then (r, g, b, unused) entries.
+std::string writePalette(const std::vector<StagePalette>& entries);
+
 // A ".dir" archive of (name, bytes) members; each is keyed by hashAGName of its name.
 std::string writeDirArchive(const std::vector<std::pair<std::string, std::string>>& members);
 
@@ -43,3 +46,9 @@ std::string writeMaterial(const StageMaterial& material);
 // A texture-animation file.
 std::string writeTextureAnim(const std::vector<std::string>& textures, const std::string& nameTrack, std::uint32_t frames,
                              float speed, float fps);
+
+// A small set of stage files that reference each other, as (path, bytes): raw textures (one
+// DXT1), a texture animation over two of them, materials with textures, UV tracks, an opacity
+// track and the animation, a palette for re-colouring, and a block of tracks of every kind
+// ("tracks": position, rotation, float, UV, names, events, one after another).
+std::vector<std::pair<std::string, std::string>> stageSampleFiles();

@@ -1,11 +1,35 @@
 #include "Stage/AGController.h"
 
+#include "Stage/AGOwnerThread.h"
 #include "Stage/AGTrack.h"
+
+#include <cmath>
 
 namespace {
 
 // Thirty frames per second of time, whatever the controller's own rate.
 constexpr float k_framesPerMs = 0.03f;
+
+// Wraps by whole lengths as a loop does, one length at a time. A step of many lengths (a tiny
+// length from a file, a huge speed) takes the remainder at once instead, where single steps
+// would take for ever or, below the time's precision, change nothing.
+constexpr int k_stepwiseWraps = 64;
+
+void wrapDown(float& time, float length) {
+    for (int i = 0; i < k_stepwiseWraps && time > length; ++i) time -= length;
+    if (time > length) {
+        time = std::fmod(time, length);
+        if (time == 0.0f) time = length;  // as the last single step would leave it
+    }
+}
+
+void wrapUp(float& time, float length) {
+    for (int i = 0; i < k_stepwiseWraps && time < 0.0f; ++i) time += length;
+    if (time < 0.0f) {
+        time = std::fmod(time, length);
+        if (time < 0.0f) time += length;
+    }
+}
 
 }  // namespace
 
@@ -26,7 +50,7 @@ void AGController::update(std::uint32_t elapsed) {
         if (noLength) return;
         m_time += step;
         if (m_time > m_endTime) {
-            while (m_time > m_endTime) m_time -= m_endTime;
+            wrapDown(m_time, m_endTime);
             if (m_loopStart != 0.0f) {
                 m_state = k_wrapped;
                 m_time += m_loopStart / k_framesPerMs;
@@ -43,7 +67,7 @@ void AGController::update(std::uint32_t elapsed) {
     case k_reverseLoop:
         if (noLength) return;
         m_time -= step;
-        while (m_time < 0.0f) m_time += m_endTime;
+        wrapUp(m_time, m_endTime);
         break;
     case k_forwardThenReverse:
         m_time += step;
@@ -100,4 +124,18 @@ void AGController::rewind() {
 void AGController::seekToEnd() {
     m_currentFrame = m_lastFrame;
     m_time = m_lastFrame * m_msPerFrame;
+}
+
+void AGController::rewindOnOwnerThread() { callStageOnOwnerThread(this, &AGController::rewind); }
+
+void AGController::seekToEndOnOwnerThread() { callStageOnOwnerThread(this, &AGController::seekToEnd); }
+
+void AGController::setModeOnOwnerThread(std::uint32_t mode) { callStageOnOwnerThread(this, &AGController::setMode, mode); }
+
+void AGController::queueSetMode(FThreadCallQueue& queue, AGController* controller, std::uint32_t mode) {
+    appendCall(queue, controller, &AGController::setMode, mode);
+}
+
+void AGController::queueSetSpeed(FThreadCallQueue& queue, AGController* controller, float speed) {
+    appendCall(queue, controller, &AGController::setSpeed, speed);
 }

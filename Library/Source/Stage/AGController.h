@@ -8,6 +8,7 @@
 #include <cstdint>
 
 class AGTrackEvent;
+class FThreadCallQueue;
 
 class AGController {
 public:
@@ -37,6 +38,14 @@ public:
     void seekToEnd();
     void setMode(std::uint32_t mode) { m_mode = mode; }
     void setSpeed(float speed) { m_speed = speed; }
+
+    // Any thread: the same on the drawing thread (AGOwnerThread.h).
+    void rewindOnOwnerThread();
+    void seekToEndOnOwnerThread();
+    void setModeOnOwnerThread(std::uint32_t mode);
+    // Any thread: queue the store without the thread test.
+    static void queueSetMode(FThreadCallQueue& queue, AGController* controller, std::uint32_t mode);
+    static void queueSetSpeed(FThreadCallQueue& queue, AGController* controller, float speed);
 
     std::uint32_t m_mode = k_loop;
     std::uint32_t m_state = k_running;

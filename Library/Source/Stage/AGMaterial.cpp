@@ -66,7 +66,7 @@ AGMaterial::~AGMaterial() {
     if (!m_animations.empty()) {
         for (AGTextureAnim* animation : m_animations) resources->release(animation);
     } else {
-        for (AGTexture* texture : m_textures) resources->release(texture);
+        for (AGTexture* texture : m_textures) resources->release(texture);  // null once animations were counted
     }
 }
 
@@ -84,7 +84,7 @@ void AGMaterial::Load(AGMemBuffer& buffer) {
         for (float& v : m_extraColours) v = buffer.readF32();
     m_opacity.read(buffer);
 
-    const std::uint32_t textures = buffer.readCount(9);
+    const std::uint32_t textures = buffer.readCount(9);  // u32, a name and a UV key count at least
     for (std::uint32_t i = 0; i < textures; ++i) {
         const std::uint32_t value = buffer.readU32();
         const std::string name = buffer.readString();
@@ -93,7 +93,12 @@ void AGMaterial::Load(AGMemBuffer& buffer) {
         texture->m_materialValue = value;
         texture->m_uvTrack.read(buffer);
     }
-    const std::uint32_t animations = buffer.readCount(9);
+    const std::uint32_t animations = buffer.readCount(5);  // u32 and a name at least
+    if (animations > 0) {
+        // The textures the material held go back; the table holds the animations' current ones.
+        for (AGTexture* texture : m_textures) manager().release(texture);
+        m_textures.assign(animations, nullptr);
+    }
     for (std::uint32_t i = 0; i < animations; ++i) {
         const std::uint32_t value = buffer.readU32();
         const std::string name = buffer.readString();
@@ -101,11 +106,6 @@ void AGMaterial::Load(AGMemBuffer& buffer) {
         m_animations.push_back(animation);
         animation->m_value = value;
         for (AGTexture* texture : animation->m_textures) texture->m_uvTrack.read(buffer);
-    }
-    if (!m_animations.empty()) {
-        // The textures the material held go back; the table holds the animations' current ones.
-        for (AGTexture* texture : m_textures) manager().release(texture);
-        m_textures.assign(m_animations.size(), nullptr);
     }
     buildDeviceMaterial();
 }
@@ -123,6 +123,12 @@ void AGMaterial::update(std::uint32_t elapsed) {
     if (IDirect3DDevice9* d = device()) {
         d->SetMaterial(&m_deviceMaterial);
         if (m_textures.empty()) d->SetTexture(0, nullptr);
+    }
+    if (m_pendingUpload.exchange(false)) {
+        for (AGTexture* texture : m_textures)
+            if (texture) texture->finishPaletteUpload();
+        for (AGTextureAnim* animation : m_animations)
+            for (AGTexture* texture : animation->m_textures) texture->finishPaletteUpload();
     }
     for (std::size_t j = 0; j < m_animations.size(); ++j) {
         m_animations[j]->update(elapsed);

@@ -15,6 +15,7 @@
 #include "Stage/AGResource.h"
 #include "Stage/AGTrack.h"
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -43,8 +44,9 @@ public:
     ~AGMaterial() override;
     // Reads the file; diffuse and ambient are always grey (0.5); builds the device material.
     void Load(AGMemBuffer& buffer) override;
-    // Sets the device material, clears stage 0 when there are no textures, updates the texture
-    // animations and takes their current textures.
+    // Sets the device material, clears stage 0 when there are no textures, finishes the palette
+    // uploads of its textures when one is pending, updates the texture animations and takes
+    // their current textures. Drawing thread.
     void update(std::uint32_t elapsed);
     // Binds stage j to animation j's current texture, or stage i to texture i.
     void bindTextures();
@@ -59,6 +61,9 @@ public:
     float m_extraColours[6] = {};
     std::uint32_t m_value = 0;
     D3DMATERIAL9 m_deviceMaterial{};
+    // Set (any thread) after a texture of this material was opened with a palette; the next
+    // update finishes the uploads.
+    std::atomic<bool> m_pendingUpload{false};
 
 private:
     void buildDeviceMaterial();

@@ -27,7 +27,10 @@ void expandIndices(const AGMemBuffer& source, const std::uint8_t* indices, std::
     }
 }
 
-AGRawPicture readRawPicture(AGMemBuffer& buffer) {
+namespace {
+
+// The header and the index bytes; leaves the buffer at the picture's palette.
+AGRawPicture readRawHeader(AGMemBuffer& buffer, const std::uint8_t*& indices) {
     AGRawPicture picture;
     picture.width = buffer.readU32();
     picture.height = buffer.readU32();
@@ -39,13 +42,33 @@ AGRawPicture readRawPicture(AGMemBuffer& buffer) {
         buffer.raiseFormatError("picture size " + std::to_string(picture.width) + "x" + std::to_string(picture.height));
     const std::size_t count = std::size_t{picture.width} * picture.height;
     if (count > buffer.remaining()) buffer.raiseFormatError("picture indices past the end");
-    const std::uint8_t* indices = buffer.current();
+    indices = buffer.current();
     buffer.skip(count);
-    // The palette holds as many whole entries as the rest of the file (at most 256).
-    const std::size_t entries = std::min<std::size_t>(buffer.remaining() / 4, 256);
+    return picture;
+}
+
+// Whole palette entries from the palette's position on, at most 256.
+std::size_t paletteEntries(const AGMemBuffer& palette) { return std::min<std::size_t>(palette.remaining() / 4, 256); }
+
+}  // namespace
+
+AGRawPicture readRawPicture(AGMemBuffer& buffer) {
+    const std::uint8_t* indices = nullptr;
+    AGRawPicture picture = readRawHeader(buffer, indices);
+    const std::size_t count = std::size_t{picture.width} * picture.height;
+    const std::size_t entries = paletteEntries(buffer);
     picture.pixels.resize(count * 4);
     expandIndices(buffer, indices, count, buffer.current(), entries, picture.pixels.data());
     buffer.skip(entries * 4);
+    return picture;
+}
+
+AGRawPicture readRawPicture(AGMemBuffer& buffer, const AGMemBuffer& palette) {
+    const std::uint8_t* indices = nullptr;
+    AGRawPicture picture = readRawHeader(buffer, indices);
+    const std::size_t count = std::size_t{picture.width} * picture.height;
+    picture.pixels.resize(count * 4);
+    expandIndices(buffer, indices, count, palette.current(), paletteEntries(palette), picture.pixels.data());
     return picture;
 }
 

@@ -28,6 +28,9 @@ constexpr std::uint32_t k_maximumPictureSide = 4096;
 // Reads a raw ".pic" and expands its indices through its palette. Raises the buffer's format
 // error for a short file, a size of 0 or beyond the largest side, or an index past the palette.
 AGRawPicture readRawPicture(AGMemBuffer& buffer);
+// The same through another palette: entries of 4 bytes from `palette`'s current position (at
+// most 256); the picture's own palette is not read. Indices past it raise the picture's error.
+AGRawPicture readRawPicture(AGMemBuffer& buffer, const AGMemBuffer& palette);
 // Expands `count` index bytes through palette entries (r, g, b, x) into blue, green, red, 255
 // pixels; raises the buffer's format error for an index past the palette.
 void expandIndices(const AGMemBuffer& source, const std::uint8_t* indices, std::size_t count,

@@ -2,6 +2,7 @@
 
 #include "Modules/FEngine.h"
 #include "Stage/AGMaterial.h"
+#include "Stage/AGOwnerThread.h"
 #include "Modules/FFileModule.h"
 #include "Utilities/FDebug.h"
 
@@ -26,6 +27,14 @@ std::optional<std::vector<std::uint8_t>> readThroughFileSystem(const std::string
     const auto got = stream->sgetn(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     bytes.resize(static_cast<std::size_t>(std::max<std::streamsize>(got, 0)));
     return bytes;
+}
+
+// A name cached as one kind is never handed out as another: its reader made another object.
+AGResource* checkKind(AGResource& resource, const std::string& name, ResourceKind kind) {
+    if (resource.m_kind != kind)
+        F_RAISE(9, "Invalid stage file " << name << ": loaded as kind " << static_cast<int>(resource.m_kind)
+                                         << ", asked for as kind " << static_cast<int>(kind));
+    return &resource;
 }
 
 }  // namespace
@@ -102,6 +111,9 @@ std::unique_ptr<AGResource> AGResourceManager::create(ResourceKind kind) {
     switch (kind) {
     case ResourceKind::material: return createMaterial();
     case ResourceKind::texture: return createTexture();
+    case ResourceKind::camera: return createCamera();
+    case ResourceKind::light: return createLight();
+    case ResourceKind::model: return createModel();
     case ResourceKind::textureAnimation: return std::make_unique<AGTextureAnim>();
     default: F_RAISE(3, "3D resources of kind " << static_cast<int>(kind) << " are not built");
     }
@@ -109,13 +121,14 @@ std::unique_ptr<AGResource> AGResourceManager::create(ResourceKind kind) {
 
 AGResource* AGResourceManager::get(const std::string& name, const char* alias, ResourceKind kind) {
     if (alias)
-        if (AGResource* found = findByAlias(alias)) return found;
+        if (AGResource* found = findByAlias(alias)) return checkKind(*found, alias, kind);
     return load(name, alias, kind);
 }
 
 AGResource* AGResourceManager::load(const std::string& name, const char* alias, ResourceKind kind) {
     const std::uint32_t key = hashAGName(name);
     AGResource* resource = findByPath(key);
+    if (resource) checkKind(*resource, name, kind);
     if (!resource) {
         std::unique_ptr<AGResource> made = create(kind);
         const std::string path = m_prefix + name;
@@ -168,6 +181,14 @@ void AGResourceManager::release(AGResource* resource) {
     if (resource->m_aliasKey != 0) m_aliases.erase(resource->m_aliasKey);
     m_paths.erase(resource->m_pathKey);
     std::erase_if(m_owned, [&](const std::unique_ptr<AGResource>& r) { return r.get() == resource; });
+}
+
+void AGResourceManager::releaseOnOwnerThread(AGResource* resource) {
+    callStageOnOwnerThread(this, &AGResourceManager::release, resource);
+}
+
+void AGResourceManager::queueRelease(FThreadCallQueue& queue, AGResourceManager* manager, AGResource* resource) {
+    appendCall(queue, manager, &AGResourceManager::release, resource);
 }
 
 void AGResourceManager::clear() {

@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+class FThreadCallQueue;
+
 enum class ResourceKind : std::uint32_t {
     modelAnimation = 1,
     skinAnimation = 2,
@@ -91,15 +93,20 @@ public:
     // The process-wide manager (made and deleted by the 3D engine's start-up and shut-down).
     static AGResourceManager* instance() { return s_instance; }
 
-    // Factories of the kinds the platform form makes.
+    // Factories of the kinds the platform form makes. Meshes are never loaded by name: a
+    // model's reader fills the empty one made here from its own file.
     virtual std::unique_ptr<AGResource> createMaterial() = 0;
     virtual std::unique_ptr<AGResource> createTexture() = 0;
+    virtual std::unique_ptr<AGResource> createCamera() = 0;
+    virtual std::unique_ptr<AGResource> createLight() = 0;
+    virtual std::unique_ptr<AGResource> createModel() = 0;
+    virtual std::unique_ptr<AGResource> createMesh() = 0;
 
     // The resource under `alias` when one is cached there, else load.
     AGResource* get(const std::string& name, const char* alias, ResourceKind kind);
     // Loads a resource (or takes the cached one) and counts one use. Reads the member of the
     // attached directory under the name's key, else the file prefix + name; raises when neither
-    // exists.
+    // exists, and the format error when the name is cached as another kind.
     AGResource* load(const std::string& name, const char* alias, ResourceKind kind);
     AGResource* findByPath(std::uint32_t key) const;
     AGResource* findByAlias(const std::string& alias) const;
@@ -107,6 +114,10 @@ public:
     void release(AGResource* resource);
     // Deletes every cached resource.
     void clear();
+    // Any thread: release on the drawing thread (AGOwnerThread.h).
+    void releaseOnOwnerThread(AGResource* resource);
+    // Any thread: queues the release without the thread test.
+    static void queueRelease(FThreadCallQueue& queue, AGResourceManager* manager, AGResource* resource);
 
     void setPathPrefix(const std::string& prefix) { m_prefix = prefix; }
     const std::string& pathPrefix() const { return m_prefix; }

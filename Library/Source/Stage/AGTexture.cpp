@@ -2,6 +2,7 @@
 
 #include "Direct3D9/D3DX9.h"
 #include "Stage/PCEngine.h"
+#include "Utilities/FDebug.h"
 
 #include <algorithm>
 #include <cstring>
@@ -38,19 +39,65 @@ void AGTexture::Load(AGMemBuffer& buffer) {
         m_png.assign(buffer.current(), buffer.current() + buffer.remaining());
     } else {
         AGRawPicture picture = readRawPicture(buffer);
-        // The device holds DXT1 only in whole 4 x 4 blocks: other sizes stay uncompressed.
-        m_dxt1 = picture.dxt1 && picture.width % 4 == 0 && picture.height % 4 == 0;
-        m_levels = buildMipChain(picture.width, picture.height, std::move(picture.pixels));
-        if (m_dxt1) {
-            for (Level& level : m_levels) {
-                std::vector<std::uint8_t> blocks(dxt1Size(level.width, level.height));
-                encodeDxt1(level.bytes.data(), level.width, level.height, level.width * 4, blocks.data(),
-                           ((level.width + 3) / 4) * 8);
-                level.bytes = std::move(blocks);
-            }
-        }
+        setPixels(picture.width, picture.height, std::move(picture.pixels), picture.dxt1);
     }
     m_loaded = true;
+}
+
+void AGTexture::setPixels(std::uint32_t width, std::uint32_t height, std::vector<std::uint8_t> pixels, bool dxt1) {
+    // The device holds DXT1 only in whole 4 x 4 blocks: other sizes stay uncompressed.
+    m_dxt1 = dxt1 && width % 4 == 0 && height % 4 == 0;
+    m_levels = buildMipChain(width, height, std::move(pixels));
+    if (!m_dxt1) return;
+    for (Level& level : m_levels) {
+        std::vector<std::uint8_t> blocks(dxt1Size(level.width, level.height));
+        encodeDxt1(level.bytes.data(), level.width, level.height, level.width * 4, blocks.data(),
+                   ((level.width + 3) / 4) * 8);
+        level.bytes = std::move(blocks);
+    }
+}
+
+bool AGTexture::openWithPalette(const std::string& imageName, const std::string& palettePath) {
+    {
+        FScopedLock guard(m_pendingLock);
+        if (m_pendingPicture) return false;
+    }
+    const std::size_t dot = imageName.rfind('.');
+    const std::string picturePath = (dot == std::string::npos ? imageName : imageName.substr(0, dot)) + ".pic";
+    auto pictureBytes = AGResourceManager::readFile(picturePath);
+    if (!pictureBytes) F_RAISE(15, "Could not find file " << picturePath);
+    auto paletteBytes = AGResourceManager::readFile(palettePath);
+    if (!paletteBytes) return false;
+    auto palette = std::make_unique<AGFile>(std::move(*paletteBytes), palettePath);
+    palette->skip(std::min<std::uint32_t>(24, palette->size()));
+    FScopedLock guard(m_pendingLock);
+    if (m_pendingPicture) return false;  // another thread got there first
+    m_pendingPicture = std::make_unique<AGFile>(std::move(*pictureBytes), picturePath);
+    m_pendingPalette = std::move(palette);
+    return true;
+}
+
+bool AGTexture::hasPendingPalette() const {
+    FScopedLock guard(m_pendingLock);
+    return m_pendingPicture != nullptr;
+}
+
+void AGTexture::finishPaletteUpload() {
+    std::unique_ptr<AGFile> picture, palette;
+    {
+        FScopedLock guard(m_pendingLock);
+        picture = std::move(m_pendingPicture);
+        palette = std::move(m_pendingPalette);
+    }
+    if (!picture) return;
+    if (isPngPicture(*picture)) picture->raiseFormatError("a PNG picture cannot be re-coloured");
+    AGRawPicture raw = readRawPicture(*picture, *palette);
+    const bool dxt1 = raw.dxt1 && raw.width % 4 == 0 && raw.height % 4 == 0;
+    if (isPng() || m_levels.empty() || raw.width != m_levels[0].width || raw.height != m_levels[0].height ||
+        dxt1 != m_dxt1)
+        picture->raiseFormatError("re-colouring a texture of another size or form");
+    setPixels(raw.width, raw.height, std::move(raw.pixels), raw.dxt1);
+    if (m_device) writeLevels(m_device);
 }
 
 AGTexture::~AGTexture() {
@@ -71,6 +118,11 @@ void AGTexture::createDeviceTexture(IDirect3DDevice9* device) {
                                      nullptr)) ||
         !texture)
         return;
+    writeLevels(texture);
+    m_device = texture;
+}
+
+void AGTexture::writeLevels(IDirect3DTexture9* texture) const {
     for (std::size_t i = 0; i < m_levels.size(); ++i) {
         const Level& level = m_levels[i];
         D3DLOCKED_RECT locked{};
@@ -83,7 +135,6 @@ void AGTexture::createDeviceTexture(IDirect3DDevice9* device) {
                         level.bytes.data() + row * rowBytes, rowBytes);
         texture->UnlockRect(static_cast<UINT>(i));
     }
-    m_device = texture;
 }
 
 void AGTexture::bind(std::uint32_t stage) {

@@ -2,15 +2,23 @@
 // for the device to decode; the raw form is expanded through its palette and, when the file asks
 // for it, encoded to DXT1. Every level of the mipmap chain is filled (each level a box-filtered
 // half of the one above), since the device samples all of them under linear mip filtering.
+//
+// Re-colouring through a palette file takes two steps: openWithPalette reads the raw ".pic" and
+// the palette on any thread; finishPaletteUpload, on the drawing thread, expands and uploads them
+// over the texture's levels. The palette file is a 24-byte header, then entries of 4 bytes (red,
+// green, blue, unused).
 #pragma once
 
 #include "Direct3D9/D3D9.h"
+#include "Utilities/FSyncWindows.h"
 #include "Stage/AGController.h"
 #include "Stage/AGPicture.h"
 #include "Stage/AGResource.h"
 #include "Stage/AGTrack.h"
 
 #include <cstdint>
+#include <memory>
+#include <string>
 #include <vector>
 
 class AGTexture : public AGResource {
@@ -32,6 +40,18 @@ public:
     void bind(std::uint32_t stage);
     IDirect3DTexture9* deviceTexture() const { return m_device; }
 
+    // Any thread: reads the raw ".pic" of `imageName` (its extension replaced by ".pic") and the
+    // palette file whole, and holds them for finishPaletteUpload. False when a re-colouring is
+    // already pending or the palette file cannot be read (nothing is then held); a missing
+    // ".pic" raises the file error.
+    bool openWithPalette(const std::string& imageName, const std::string& palettePath);
+    // Drawing thread: expands the held ".pic" through the held palette into every level (and the
+    // device texture when it exists), then lets both go. Nothing when none is held. Raises the
+    // format error, holding nothing more, for a damaged ".pic", an index past the palette, or a
+    // picture whose size or form differs from the texture's.
+    void finishPaletteUpload();
+    bool hasPendingPalette() const;
+
     bool isPng() const { return !m_png.empty(); }
     bool isDxt1() const { return m_dxt1; }
     const std::vector<std::uint8_t>& png() const { return m_png; }
@@ -44,12 +64,20 @@ public:
 
 private:
     void createDeviceTexture(IDirect3DDevice9* device);
+    // The levels from 32-bit pixels, DXT1-encoded when `dxt1`.
+    void setPixels(std::uint32_t width, std::uint32_t height, std::vector<std::uint8_t> pixels, bool dxt1);
+    // Writes every level into the device texture at the lock's pitch.
+    void writeLevels(IDirect3DTexture9* texture) const;
 
     IDirect3DTexture9* m_device = nullptr;
     bool m_loaded = false;
     bool m_dxt1 = false;
     std::vector<std::uint8_t> m_png;
     std::vector<Level> m_levels;
+    // The held re-colouring (openWithPalette to finishPaletteUpload), under m_pendingLock.
+    mutable FMutexWindows m_pendingLock;
+    std::unique_ptr<AGFile> m_pendingPicture;
+    std::unique_ptr<AGFile> m_pendingPalette;
 };
 
 // The mipmap chain of 32-bit pixels (blue, green, red, alpha; rows top-down) down to 1 x 1.

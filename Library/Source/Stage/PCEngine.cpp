@@ -1,6 +1,8 @@
 #include "Stage/PCEngine.h"
 
 #include "Stage/AGMaterial.h"
+#include "Stage/AGOwnerThread.h"
+#include "Utilities/FCallQueueService.h"
 #include "Stage/AGTexture.h"
 #include "Utilities/FDebug.h"
 #include "Win32/Kernel.h"
@@ -37,6 +39,22 @@ void PCTimerManager::tickAt(std::uint32_t now) {
 std::unique_ptr<AGResource> PCResourceManager::createMaterial() { return std::make_unique<AGMaterial>(); }
 
 std::unique_ptr<AGResource> PCResourceManager::createTexture() { return std::make_unique<AGTexture>(); }
+
+namespace {
+
+[[noreturn]] void notBuilt(const char* what) { F_RAISE(3, "3D " << what << " are not built"); }
+
+}  // namespace
+
+std::unique_ptr<AGResource> PCResourceManager::createCamera() { notBuilt("cameras"); }
+std::unique_ptr<AGResource> PCResourceManager::createLight() { notBuilt("lights"); }
+std::unique_ptr<AGResource> PCResourceManager::createModel() { notBuilt("models"); }
+std::unique_ptr<AGResource> PCResourceManager::createMesh() { notBuilt("meshes"); }
+
+FThreadCallQueue* stageCallQueue() {
+    const PCGraphicDevice* device = PCGraphicDevice::instance();
+    return device && device->m_callQueue ? device->m_callQueue->getCallQueue() : nullptr;
+}
 
 std::unique_ptr<AGFile> PCFileManager::open(const std::string& name) {
     auto bytes = AGResourceManager::readFile(name);

@@ -60,11 +60,16 @@ public:
     FCallQueueService* m_callQueue = nullptr;
 };
 
-// The platform form of the resource manager: textures are its kind made here.
+// The platform form of the resource manager. Cameras, lights, models and meshes come with the
+// drawing of models: until then asking for one raises the engine error.
 class PCResourceManager : public AGResourceManager {
 public:
     std::unique_ptr<AGResource> createMaterial() override;
     std::unique_ptr<AGResource> createTexture() override;
+    std::unique_ptr<AGResource> createCamera() override;
+    std::unique_ptr<AGResource> createLight() override;
+    std::unique_ptr<AGResource> createModel() override;
+    std::unique_ptr<AGResource> createMesh() override;
 };
 
 // Opens a file into a buffer that owns its bytes.

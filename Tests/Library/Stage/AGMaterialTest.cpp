@@ -2,6 +2,7 @@
 #include "Stage/AGTexture.h"
 #include "Stage/PCEngine.h"
 #include "StageTestSupport.h"
+#include "Utilities/FDebug.h"
 #include "Writers/StageWriters.h"
 
 #include <gtest/gtest.h>
@@ -89,6 +90,77 @@ TEST_F(AGMaterials, TextureAnimationsSwitchTexturesByFrame) {
     EXPECT_EQ(material->m_textures[0], second);
     manager().release(material);
     EXPECT_EQ(manager().findByPath(hashAGName("t1.pic")), nullptr);
+}
+
+// A texture opened with a palette keeps its colours until its material's next update.
+TEST_F(AGMaterials, PendingPaletteUploadsFinishAtTheNextUpdate) {
+    StageMaterial plain;
+    plain.textures = {{"t0.pic", uvTrack(0)}};
+    m_files["plain.mat"] = writeMaterial(plain);
+    m_files["green.pal"] = std::string(24, 0) + std::string("\0\xff\0\0", 4);
+    auto* material = static_cast<AGMaterial*>(manager().load("plain.mat", nullptr, ResourceKind::material));
+    AGTexture* texture = material->m_textures[0];
+    ASSERT_TRUE(texture->openWithPalette("t0.pic", "green.pal"));
+    material->update(0);
+    EXPECT_EQ(texture->levels()[0].bytes[1], 0);  // no upload asked for yet
+    material->m_pendingUpload = true;
+    material->update(0);
+    EXPECT_EQ((std::vector<int>(texture->levels()[0].bytes.begin(), texture->levels()[0].bytes.begin() + 4)),
+              (std::vector<int>{0, 255, 0, 255}));
+    EXPECT_FALSE(material->m_pendingUpload);
+    EXPECT_FALSE(texture->hasPendingPalette());
+    manager().release(material);
+}
+
+// The generated sample reads the same from loose files and from its ".dir" archive.
+TEST_F(AGMaterials, SampleStageLoadsFromFilesAndFromItsArchive) {
+    const auto sample = stageSampleFiles();
+    for (const auto& [name, bytes] : sample) m_files["data/" + name] = bytes;
+    m_files["data/sample.dir"] = writeDirArchive(sample);
+    manager().setPathPrefix("data/");
+    // What each material shows: its device material and the pixels of its textures at frame 20.
+    const auto look = [&](const std::string& name) {
+        auto* material = static_cast<AGMaterial*>(manager().load(name, nullptr, ResourceKind::material));
+        material->update(667);
+        std::vector<float> colours = {material->m_deviceMaterial.Diffuse.a, material->m_deviceMaterial.Power};
+        std::vector<std::vector<std::uint8_t>> pixels;
+        for (const AGTexture* texture : material->m_textures) pixels.push_back(texture->levels().back().bytes);
+        manager().release(material);
+        return std::make_pair(colours, pixels);
+    };
+    for (const char* name : {"database/stage/sample/floor.mat", "database/stage/sample/sign.mat"}) {
+        SCOPED_TRACE(name);
+        const auto loose = look(name);
+        AGDirectory archive;
+        archive.load("data/sample.dir");
+        manager().setDirectory(&archive);
+        m_files.clear();  // only the archive is left
+        const auto archived = look(name);
+        manager().setDirectory(nullptr);
+        EXPECT_EQ(archived, loose);
+        EXPECT_FALSE(loose.second.empty());
+        for (const auto& [member, bytes] : sample) m_files["data/" + member] = bytes;
+        m_files["data/sample.dir"] = writeDirArchive(sample);
+    }
+}
+
+// A material whose reading fails part way gives back every texture it had taken.
+TEST_F(AGMaterials, AFailedMaterialKeepsNoTextureUses) {
+    StageMaterial broken;
+    broken.textures = {{"t0.pic", uvTrack(0)}};
+    m_files["ok.tan"] = writeTextureAnim({"t2.pic"}, writeTrack({0}, nameValues({"t2.pic"})), 1, 1, 30);
+    broken.animations = {{"ok.tan", {uvTrack(0)}}, {"missing.tan", {}}};
+    m_files["broken.mat"] = writeMaterial(broken);
+    StageMaterial cut;
+    cut.textures = {{"t1.pic", uvTrack(0)}};
+    const std::string whole = writeMaterial(cut);
+    m_files["cut.mat"] = whole.substr(0, whole.size() - 2);
+    for (const char* name : {"broken.mat", "cut.mat"}) {
+        EXPECT_THROW(manager().load(name, nullptr, ResourceKind::material), FDebug::wruntime_error) << name;
+        EXPECT_EQ(manager().findByPath(hashAGName("t0.pic")), nullptr) << name;
+        EXPECT_EQ(manager().findByPath(hashAGName("t1.pic")), nullptr) << name;
+        EXPECT_EQ(manager().findByPath(hashAGName("t2.pic")), nullptr) << name;
+    }
 }
 
 }  // namespace

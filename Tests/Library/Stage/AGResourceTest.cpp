@@ -51,6 +51,10 @@ class Manager : public AGResourceManager {
 public:
     std::unique_ptr<AGResource> createMaterial() override { return std::make_unique<Plain>(); }
     std::unique_ptr<AGResource> createTexture() override { return std::make_unique<AGTexture>(); }
+    std::unique_ptr<AGResource> createCamera() override { return std::make_unique<Plain>(); }
+    std::unique_ptr<AGResource> createLight() override { return std::make_unique<Plain>(); }
+    std::unique_ptr<AGResource> createModel() override { return std::make_unique<Plain>(); }
+    std::unique_ptr<AGResource> createMesh() override { return std::make_unique<Plain>(); }
 };
 
 class AGResources : public testing::Test {
@@ -106,6 +110,24 @@ TEST_F(AGResources, UncachedKindsAreFreshObjects) {
     EXPECT_EQ(m_manager.findByPath(hashAGName("a.mat")), nullptr);
     m_manager.release(first);  // deleted at once
     m_manager.release(second);
+}
+
+// A material that names a texture as its texture animation gets the format error, not the
+// texture read as something else; the texture keeps its uses.
+TEST_F(AGResources, ACachedNameIsNotHandedOutAsAnotherKind) {
+    m_files["t.pic"] = texture(9);
+    AGResource* loaded = m_manager.load("t.pic", "tex", ResourceKind::texture);
+    for (const auto& ask : {std::make_pair("t.pic", (const char*)nullptr), std::make_pair("other", "tex")}) {
+        try {
+            m_manager.get(ask.first, ask.second, ResourceKind::textureAnimation);
+            ADD_FAILURE() << "no error";
+        } catch (const FDebug::CordavinException& e) {
+            EXPECT_NE(std::string(e.what()).find("Invalid stage file"), std::string::npos) << e.what();
+        } catch (const FDebug::TreatedException&) {
+        }
+    }
+    EXPECT_EQ(loaded->m_useCount, 1);
+    m_manager.release(loaded);
 }
 
 TEST_F(AGResources, DirectoriesCheckTheirTable) {

@@ -8,15 +8,16 @@
 #include <squish.h>
 
 #include <array>
+#include <memory>
 #include <cstdlib>
 #include <random>
 
 namespace {
 
-AGTexture loadTexture(const std::string& bytes, const char* name = "t.pic") {
+std::unique_ptr<AGTexture> loadTexture(const std::string& bytes, const char* name = "t.pic") {
     AGMemBuffer buffer(reinterpret_cast<const std::uint8_t*>(bytes.data()), static_cast<std::uint32_t>(bytes.size()), name);
-    AGTexture texture;
-    texture.Load(buffer);
+    auto texture = std::make_unique<AGTexture>();
+    texture->Load(buffer);
     return texture;
 }
 
@@ -38,18 +39,18 @@ TEST(AGPicture, DxtBlocksMatchTheirExactForms) {
 }
 
 TEST(AGPicture, RawPicturesExpandThroughTheirPalette) {
-    const AGTexture plain = loadTexture(writeRawPic(4, 4, false, std::vector<std::uint8_t>(16, 0), {{255, 0, 0}}));
-    ASSERT_FALSE(plain.isPng());
-    const auto& level0 = plain.levels()[0].bytes;
+    const auto plain = loadTexture(writeRawPic(4, 4, false, std::vector<std::uint8_t>(16, 0), {{255, 0, 0}}));
+    ASSERT_FALSE(plain->isPng());
+    const auto& level0 = plain->levels()[0].bytes;
     ASSERT_EQ(level0.size(), 64u);
     for (std::size_t i = 0; i < 64; i += 4) EXPECT_EQ((std::array<int, 4>{level0[i], level0[i + 1], level0[i + 2], level0[i + 3]}), (std::array<int, 4>{0, 0, 255, 255}));
     // Every level down to 1 x 1 is filled.
-    ASSERT_EQ(plain.levels().size(), 3u);
-    EXPECT_EQ(plain.levels()[2].bytes, (std::vector<std::uint8_t>{0, 0, 255, 255}));
+    ASSERT_EQ(plain->levels().size(), 3u);
+    EXPECT_EQ(plain->levels()[2].bytes, (std::vector<std::uint8_t>{0, 0, 255, 255}));
 
     const std::string png = std::string("\x89PNG", 4) + "anything";
-    EXPECT_TRUE(loadTexture(png).isPng());
-    EXPECT_TRUE(loadTexture(std::string("\x89PNG", 4)).isPng());
+    EXPECT_TRUE(loadTexture(png)->isPng());
+    EXPECT_TRUE(loadTexture(std::string("\x89PNG", 4))->isPng());
 }
 
 TEST(AGPicture, DamagedRawPicturesRaiseTheFormatError) {

@@ -166,6 +166,27 @@ TEST(AGController, WithoutLengthNothingMovesAndLoopsHold) {
         broken.update(100);
         EXPECT_EQ(broken.m_time, 0.0f) << mode;
     }
+    // A tiny length against a huge step wraps at once, to where single steps would land.
+    const struct {
+        std::uint32_t mode;
+        float endTime, speed;
+        std::uint32_t elapsed;
+        float time;
+    } wraps[] = {
+        {3, 1e-3f, 1e6f, 4000, std::fmod(4e9f, 1e-3f)},
+        {5, 1e-3f, 1e6f, 4000, 1e-3f - std::fmod(4e9f, 1e-3f)},
+        {3, 1000.0f, 1.0f, 300000, 1000.0f},  // many whole lengths: ends on the length, not 0
+        {5, 1000.0f, 1.0f, 300000, 0.0f},
+    };
+    for (const auto& w : wraps) {
+        AGController fast;
+        fast.m_lastFrame = 9;
+        fast.m_endTime = w.endTime;
+        fast.m_speed = w.speed;
+        fast.setMode(w.mode);
+        fast.update(w.elapsed);
+        EXPECT_FLOAT_EQ(fast.m_time, w.time) << w.mode << " " << w.endTime;
+    }
 }
 
 TEST(AGController, LoopStartComesFromTheEvents) {

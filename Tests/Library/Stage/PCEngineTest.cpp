@@ -1,4 +1,7 @@
+#include "Stage/AGMaterial.h"
+#include "Stage/AGTexture.h"
 #include "Stage/PCEngine.h"
+#include "Utilities/FDebug.h"
 
 #include <gtest/gtest.h>
 
@@ -26,6 +29,21 @@ TEST(PCEngine, CreatesAndDestroysItsSingletons) {
     EXPECT_TRUE(PCGraphicDevice::instance()->hasTargetList());
     EXPECT_EQ(PCContextManager::instance()->m_device, device);
     EXPECT_TRUE(dynamic_cast<PCResourceManager*>(AGResourceManager::instance()));
+}
+
+// Materials and textures are made here; the kinds that come with models raise a clear error
+// instead of reading anything.
+TEST(PCEngine, FactoriesMakeTheKindsThatAreBuilt) {
+    PCEngine engine;
+    engine.init();
+    AGResourceManager& manager = *AGResourceManager::instance();
+    EXPECT_TRUE(dynamic_cast<AGMaterial*>(manager.createMaterial().get()));
+    EXPECT_TRUE(dynamic_cast<AGTexture*>(manager.createTexture().get()));
+    EXPECT_THROW(manager.createCamera(), FDebug::wruntime_error);
+    EXPECT_THROW(manager.createMesh(), FDebug::wruntime_error);
+    for (const ResourceKind kind : {ResourceKind::modelAnimation, ResourceKind::skinAnimation, ResourceKind::camera,
+                                    ResourceKind::light, ResourceKind::model, ResourceKind::skin, ResourceKind(5)})
+        EXPECT_THROW(manager.load("x", nullptr, kind), FDebug::wruntime_error) << static_cast<int>(kind);
 }
 
 TEST(PCEngine, TimerDeltaSurvivesTheCounterWrap) {

@@ -39,8 +39,8 @@ private:
 // rebuild; other objects do nothing.
 void refreshTextTree(FSceneObject2D& object);
 
-// Installs a ModuleScreenFolders over the engine's screen service for the rest of the run.
-// Called once where the program creates its modules; answers the service installed.
+// Installs a ModuleScreenFolders over the engine's screen service for the rest of the run (what
+// screenFolders() falls back to anyway); answers the service installed.
 ScreenFolderService& installModuleScreenFolders();
 
 }  // namespace layouts

@@ -1,6 +1,6 @@
 #include "ScreenFolderService.h"
 
-#include "Utilities/FDebug.h"
+#include "ModuleScreenFolders.h"
 
 #include <atomic>
 
@@ -12,9 +12,10 @@ std::atomic<ScreenFolderService*> g_service{nullptr};
 }  // namespace
 
 ScreenFolderService& screenFolders() {
+    // Without an installed service the layouts use the engine's screen module.
+    static ModuleScreenFolders engineScreens;
     ScreenFolderService* service = g_service.load(std::memory_order_acquire);
-    if (!service) raiseError(beginError(F_SOURCE_TAG) << messageText(3) << u"\n\n" << "No screen module for the layouts");
-    return *service;
+    return service ? *service : engineScreens;
 }
 
 ScreenFolderService* installScreenFolders(ScreenFolderService* service) {

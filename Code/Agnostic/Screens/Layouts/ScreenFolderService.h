@@ -1,7 +1,7 @@
 // What the generated layouts and asset sets use of the screen module: loading and unloading a
 // numbered folder, looking its objects up by id and by key, binding a button's click, and
-// refreshing a screen's texts. The game installs the implementation over the engine's screen
-// module at start-up; tests install their own.
+// refreshing a screen's texts. The implementation over the engine's screen module serves unless
+// another is installed (tests install their own).
 //
 // Threads: the application thread (screens are built, reloaded and destroyed there).
 #pragma once
@@ -44,7 +44,8 @@ public:
     virtual std::int32_t screenLanguage() const { return -1; }
 };
 
-// The installed service; raises the engine error when none is installed.
+// The installed service, or without one the service over the engine's screen module (whose
+// lookups raise the engine error while the engine publishes no screen module).
 ScreenFolderService& screenFolders();
 // Installs a service (null removes it); returns the one it replaces.
 ScreenFolderService* installScreenFolders(ScreenFolderService* service);

@@ -11,6 +11,7 @@
 #include "Graph/FTextWidget.h"
 #include "Graph/FVideoAsset.h"
 #include "Modules/FEngine.h"
+#include "Support/EngineError.h"
 #include "Support/TestEnvironment.h"
 #include "Utilities/FErrorReporter.h"
 
@@ -231,4 +232,28 @@ TEST_F(PackInteractiveLayouts, TheShowsLinesAreSoundsAndItsBackgroundsLoop) {
         EXPECT_EQ(sound->m_loop, c.loops) << c.id;
         EXPECT_GT(sound->m_length, 100) << c.id;
     }
+}
+
+// What the program uses: the service over whatever screen module the engine publishes, looked up
+// at each call, installed or by default.
+TEST_F(PackLayouts, TheProgramsServiceReachesTheEnginesScreenModule) {
+    ScreenFolderService* const before = installScreenFolders(nullptr);
+    {
+        const SharedTextSet texts;  // nothing installed
+        EXPECT_EQ(textOf(texts.findBiography("Bio_Twins")), "Biography: Twins");
+    }
+    ScreenFolderService& installed = installModuleScreenFolders();
+    EXPECT_EQ(&screenFolders(), &installed);
+    {
+        const SharedTextSet texts;
+        EXPECT_EQ(textOf(texts.findBiography("Bio_Twins")), "Biography: Twins");
+    }
+    installScreenFolders(before);
+}
+
+TEST(ModuleScreenFolders, WithoutAScreenModuleALookupRaisesTheEngineError) {
+    FEngine engine;
+    ModuleScreenFolders folders;
+    const std::string error = testsupport::engineErrorText([&] { folders.findById(79); });
+    EXPECT_EQ(error, "No screen module for the layouts");
 }
