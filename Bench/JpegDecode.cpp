@@ -1,5 +1,6 @@
-// Decoding an 800 x 600 JPEG with the engine's decoder and with libjpeg-turbo in the same run;
-// the closing line gives the ratio of their times.
+// Decoding an 800 x 600 JPEG with the engine's decoder, with libjpeg-turbo and with stb_image in
+// the same run; the closing lines give the engine's speed against each peer.
+#include "PeerRatio.h"
 #include "Images/FImage.h"
 #include "Images/FImageInput.h"
 #include "Images/FJpegDecompress.h"
@@ -8,6 +9,7 @@
 
 #include <cstdio>
 #include <jpeglib.h>
+#include <stb/stb_image.h>
 #include <map>
 #include <memory>
 #include <random>
@@ -101,39 +103,30 @@ void LibjpegTurbo(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * k_width * k_height * 4);
 }
 
+void StbImage(benchmark::State& state) {
+    const auto& jpeg = jpegFor(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        int width = 0, height = 0, channels = 0;
+        unsigned char* pixels =
+            stbi_load_from_memory(jpeg.data(), static_cast<int>(jpeg.size()), &width, &height, &channels, 4);
+        if (!pixels) state.SkipWithError("stb_image failed");
+        benchmark::DoNotOptimize(pixels);
+        stbi_image_free(pixels);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * k_width * k_height * 4);
+}
+
 // Chroma factor 2 (4:2:0) and 1 (4:4:4).
 BENCHMARK(Engine)->Arg(2)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(LibjpegTurbo)->Arg(2)->Arg(1)->Unit(benchmark::kMillisecond);
-
-// Prints the usual table, then each layout's ratio engine / libjpeg-turbo.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration) m_times[run.benchmark_name()] = run.GetAdjustedRealTime();
-    }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        for (const char* arg : {"2", "1"}) {
-            const auto engine = m_times.find(std::string("Engine/") + arg);
-            const auto turbo = m_times.find(std::string("LibjpegTurbo/") + arg);
-            if (engine == m_times.end() || turbo == m_times.end() || turbo->second <= 0) continue;
-            std::printf("ratio engine / libjpeg-turbo, chroma factor %s: %.2f\n", arg, engine->second / turbo->second);
-        }
-    }
-
-private:
-    std::map<std::string, double> m_times;
-};
+BENCHMARK(StbImage)->Arg(2)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    return peerbench::runWithRatios(argc, argv,
+                                    {{"Engine/2", "LibjpegTurbo/2", "libjpeg-turbo (4:2:0)"},
+                                     {"Engine/1", "LibjpegTurbo/1", "libjpeg-turbo (4:4:4)"},
+                                     {"Engine/2", "StbImage/2", "stb_image (4:2:0)"},
+                                     {"Engine/1", "StbImage/1", "stb_image (4:4:4)"}});
 }

@@ -4,8 +4,9 @@
 //
 // Unless the command line says otherwise, every case is repeated 15 times with the repetitions
 // of all cases interleaved in random order, so that a change of load on the machine falls on
-// both sides alike; the ratio compares the medians of the CPU time per iteration (the programs
-// are single-threaded; CPU time does not count the time other processes hold the core).
+// both sides alike, and only the aggregates are shown. The ratio compares medians: of the CPU
+// time per iteration for single-threaded work (CPU time does not count the time other processes
+// hold the core), of the wall time where the work spans threads.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -19,10 +20,13 @@
 
 namespace peerbench {
 
+enum class Clock { cpu, wall };
+
 struct Pair {
-    const char* ours;  // benchmark function names
-    const char* peer;
-    const char* peerName;  // as printed after "ratio vs"
+    std::string ours;      // benchmark names: the function name, or the full run name ("Engine/2")
+    std::string peer;
+    std::string peerName;  // as printed after "ratio vs"
+    Clock clock = Clock::cpu;
 };
 
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -32,31 +36,44 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-                m_times[run.run_name.function_name].push_back(run.GetAdjustedCPUTime());
+            if (run.error_occurred) continue;
+            const Times times{run.GetAdjustedCPUTime(), run.GetAdjustedRealTime()};
+            for (const std::string& name : {run.run_name.str(), run.run_name.function_name}) {
+                if (run.run_type == Run::RT_Iteration) m_runs[name].push_back(times);
+                else if (run.aggregate_name == "median") m_medians[name] = times;
+            }
         }
     }
 
     void Finalize() override {
         ConsoleReporter::Finalize();
         for (const Pair& pair : m_pairs) {
-            const double ours = median(pair.ours), peer = median(pair.peer);
-            if (ours > 0.0 && peer > 0.0) std::printf("ratio vs %s: %.2f\n", pair.peerName, peer / ours);
+            const double ours = median(pair.ours, pair.clock), peer = median(pair.peer, pair.clock);
+            if (ours > 0.0 && peer > 0.0) std::printf("ratio vs %s: %.2f\n", pair.peerName.c_str(), peer / ours);
         }
         std::fflush(stdout);
     }
 
 private:
-    double median(const std::string& name) {
-        std::vector<double>& times = m_times[name];
-        if (times.empty()) return 0.0;
+    struct Times {
+        double cpu, wall;
+        double of(Clock clock) const { return clock == Clock::cpu ? cpu : wall; }
+    };
+
+    double median(const std::string& name, Clock clock) const {
+        if (const auto found = m_medians.find(name); found != m_medians.end()) return found->second.of(clock);
+        const auto found = m_runs.find(name);
+        if (found == m_runs.end() || found->second.empty()) return 0.0;
+        std::vector<double> times;
+        for (const Times& t : found->second) times.push_back(t.of(clock));
         std::sort(times.begin(), times.end());
         const std::size_t n = times.size();
         return n % 2 ? times[n / 2] : 0.5 * (times[n / 2 - 1] + times[n / 2]);
     }
 
     std::vector<Pair> m_pairs;
-    std::map<std::string, std::vector<double>> m_times;
+    std::map<std::string, std::vector<Times>> m_runs;
+    std::map<std::string, Times> m_medians;
 };
 
 // The program's main: the defaults above, then the benchmarks, then the ratios.
@@ -69,8 +86,11 @@ inline int runWithRatios(int argc, char** argv, std::vector<Pair> pairs) {
     };
     static char repetitions[] = "--benchmark_repetitions=15";
     static char interleaving[] = "--benchmark_enable_random_interleaving=true";
+    static char aggregates[] = "--benchmark_display_aggregates_only=true";
     if (!given("--benchmark_repetitions")) args.push_back(repetitions);
     if (!given("--benchmark_enable_random_interleaving")) args.push_back(interleaving);
+    if (!given("--benchmark_display_aggregates_only") && !given("--benchmark_report_aggregates_only"))
+        args.push_back(aggregates);
     int count = static_cast<int>(args.size());
     args.push_back(nullptr);
     benchmark::Initialize(&count, args.data());

@@ -1,11 +1,14 @@
-// Reading a large deflated zip entry through the archive's inflate stream, beside plain zlib
-// inflating the same compressed bytes in one call. Both report bytes of inflated output.
+// Reading a large deflated zip entry through the archive's inflate stream (its CRC check
+// included), beside plain zlib inflating the same compressed bytes in one call and beside
+// libdeflate doing the same with its CRC-32. All report bytes of inflated output.
+#include "PeerRatio.h"
 #include "Modules/FThreadPoolModule.h"
 #include "Modules/FZLibModule.h"
 #include "Modules/FZipModule.h"
 #include "Utilities/FMemoryStreambuf.h"
 
 #include <benchmark/benchmark.h>
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -32,20 +35,33 @@ const std::string& inflated() {
     return data;
 }
 
+std::string deflate(const std::string& plain) {
+    z_stream z{};
+    deflateInit2(&z, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
+    std::string out(deflateBound(&z, plain.size()), '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(plain.data()));
+    z.avail_in = static_cast<uInt>(plain.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = static_cast<uInt>(out.size());
+    deflate(&z, Z_FINISH);
+    out.resize(z.total_out);
+    deflateEnd(&z);
+    return out;
+}
+
 const std::string& deflated() {
-    static const std::string data = [] {
-        z_stream z{};
-        deflateInit2(&z, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
-        std::string out(deflateBound(&z, inflated().size()), '\0');
-        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(inflated().data()));
-        z.avail_in = static_cast<uInt>(inflated().size());
-        z.next_out = reinterpret_cast<Bytef*>(out.data());
-        z.avail_out = static_cast<uInt>(out.size());
-        deflate(&z, Z_FINISH);
-        out.resize(z.total_out);
-        deflateEnd(&z);
-        return out;
-    }();
+    static const std::string data = deflate(inflated());
+    return data;
+}
+
+// A small asset: the first 16 KiB of the data.
+constexpr std::size_t k_smallSize = 16384;
+const std::string& smallInflated() {
+    static const std::string data = inflated().substr(0, k_smallSize);
+    return data;
+}
+const std::string& smallDeflated() {
+    static const std::string data = deflate(smallInflated());
     return data;
 }
 
@@ -53,41 +69,47 @@ void put(std::string& out, std::uint32_t value, int bytes) {
     for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>(value >> (8 * i)));
 }
 
-// A one-entry zip file holding the deflated data as "big.bin".
+// A one-entry zip file holding `packedData` (`plain` deflated) as `name`.
+std::string makeArchive(const std::string& name, const std::string& plain, const std::string& packedData) {
+    const auto crc =
+        static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(plain.data()), static_cast<uInt>(plain.size())));
+    const auto packed = static_cast<std::uint32_t>(packedData.size());
+    const auto size = static_cast<std::uint32_t>(plain.size());
+    const auto nameSize = static_cast<std::uint32_t>(name.size());
+    std::string out;
+    put(out, 0x04034B50, 4), put(out, 20, 2), put(out, 0, 2), put(out, 8, 2), put(out, 0, 4);
+    put(out, crc, 4), put(out, packed, 4), put(out, size, 4), put(out, nameSize, 2), put(out, 0, 2);
+    out += name + packedData;
+    const auto directory = static_cast<std::uint32_t>(out.size());
+    put(out, 0x02014B50, 4), put(out, 20, 2), put(out, 20, 2), put(out, 0, 2), put(out, 8, 2), put(out, 0, 4);
+    put(out, crc, 4), put(out, packed, 4), put(out, size, 4), put(out, nameSize, 2), put(out, 0, 2), put(out, 0, 2);
+    put(out, 0, 2), put(out, 0, 2), put(out, 0, 4), put(out, 0, 4);
+    out += name;
+    const auto directorySize = static_cast<std::uint32_t>(out.size()) - directory;
+    put(out, 0x06054B50, 4), put(out, 0, 4), put(out, 1, 2), put(out, 1, 2);
+    put(out, directorySize, 4), put(out, directory, 4), put(out, 0, 2);
+    return out;
+}
+
 const std::string& archive() {
-    static const std::string zip = [] {
-        const std::string name = "big.bin";
-        const auto crc = static_cast<std::uint32_t>(
-            crc32(0, reinterpret_cast<const Bytef*>(inflated().data()), static_cast<uInt>(inflated().size())));
-        const auto packed = static_cast<std::uint32_t>(deflated().size());
-        const auto size = static_cast<std::uint32_t>(inflated().size());
-        std::string out;
-        put(out, 0x04034B50, 4), put(out, 20, 2), put(out, 0, 2), put(out, 8, 2), put(out, 0, 4);
-        put(out, crc, 4), put(out, packed, 4), put(out, size, 4), put(out, 7, 2), put(out, 0, 2);
-        out += name + deflated();
-        const auto directory = static_cast<std::uint32_t>(out.size());
-        put(out, 0x02014B50, 4), put(out, 20, 2), put(out, 20, 2), put(out, 0, 2), put(out, 8, 2), put(out, 0, 4);
-        put(out, crc, 4), put(out, packed, 4), put(out, size, 4), put(out, 7, 2), put(out, 0, 2), put(out, 0, 2);
-        put(out, 0, 2), put(out, 0, 2), put(out, 0, 4), put(out, 0, 4);
-        out += name;
-        const auto directorySize = static_cast<std::uint32_t>(out.size()) - directory;
-        put(out, 0x06054B50, 4), put(out, 0, 4), put(out, 1, 2), put(out, 1, 2);
-        put(out, directorySize, 4), put(out, directory, 4), put(out, 0, 2);
-        return out;
-    }();
+    static const std::string zip = makeArchive("big.bin", inflated(), deflated());
+    return zip;
+}
+const std::string& smallArchive() {
+    static const std::string zip = makeArchive("small.bin", smallInflated(), smallDeflated());
     return zip;
 }
 
-// Opens the first `size` bytes of the entry and reads them, `state.range(0)` bytes per pass.
-void readEntry(benchmark::State& state, std::int64_t size) {
+// Opens the first `size` bytes of the archive's one entry `name` and reads them.
+void readEntry(benchmark::State& state, const std::string& zipFile, const char16_t* name, std::int64_t size) {
     // Inflate streams take their worker threads from the pool, as in the program.
     FEngine engine;
     FThreadPoolModule pool;
     FZLibModule zlib;
     FZipModule zip;
-    const auto archiveFile = FSharedPtr<FInStreambuf>::wrap(new FMemoryStreambuf(archive().data(), archive().size()));
+    const auto archiveFile = FSharedPtr<FInStreambuf>::wrap(new FMemoryStreambuf(zipFile.data(), zipFile.size()));
     const auto mounted = zip.mount(nullptr, archiveFile, std::nullopt);
-    const FFilePtr entry = *mounted->list(u"big.bin").begin();
+    const FFilePtr entry = *mounted->list(name).begin();
     std::string buffer(64 * 1024, '\0');
     for (auto _ : state) {
         const auto stream = mounted->open(*entry);
@@ -103,29 +125,64 @@ void readEntry(benchmark::State& state, std::int64_t size) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * size);
 }
 
-void ArchiveEntry(benchmark::State& state) { readEntry(state, static_cast<std::int64_t>(k_size)); }
-
-// What opening a small asset costs: the worker's start and first hand-over dominate.
-void ArchiveEntryFirst4KB(benchmark::State& state) { readEntry(state, 4096); }
-BENCHMARK(ArchiveEntryFirst4KB)->UseRealTime();
-// The inflating happens on the stream's worker thread: measure wall time.
-BENCHMARK(ArchiveEntry)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-void PlainZlib(benchmark::State& state) {
-    std::string out(k_size, '\0');
+// Raw zlib inflating `packed` to `size` bytes in one call, per iteration.
+void inflateWithZlib(benchmark::State& state, const std::string& packed, std::size_t size) {
+    std::string out(size, '\0');
     for (auto _ : state) {
         z_stream z{};
         inflateInit2(&z, -15);
-        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(deflated().data()));
-        z.avail_in = static_cast<uInt>(deflated().size());
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(packed.data()));
+        z.avail_in = static_cast<uInt>(packed.size());
         z.next_out = reinterpret_cast<Bytef*>(out.data());
         z.avail_out = static_cast<uInt>(out.size());
         if (inflate(&z, Z_FINISH) != Z_STREAM_END) state.SkipWithError("inflate failed");
         inflateEnd(&z);
         benchmark::DoNotOptimize(out.data());
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(k_size));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(size));
 }
+
+void ArchiveEntry(benchmark::State& state) { readEntry(state, archive(), u"big.bin", static_cast<std::int64_t>(k_size)); }
+
+// What starting to read a large entry costs: the worker's start and first hand-over.
+void ArchiveEntryFirst4KB(benchmark::State& state) { readEntry(state, archive(), u"big.bin", 4096); }
+BENCHMARK(ArchiveEntryFirst4KB)->UseRealTime();
+
+// A small asset read whole (inflated on the reader's thread), beside zlib inflating it.
+void SmallEntry(benchmark::State& state) {
+    readEntry(state, smallArchive(), u"small.bin", static_cast<std::int64_t>(k_smallSize));
+}
+BENCHMARK(SmallEntry)->UseRealTime();
+
+void SmallEntryZlib(benchmark::State& state) { inflateWithZlib(state, smallDeflated(), k_smallSize); }
+BENCHMARK(SmallEntryZlib)->UseRealTime();
+// The inflating happens on the stream's worker thread: measure wall time.
+BENCHMARK(ArchiveEntry)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void PlainZlib(benchmark::State& state) { inflateWithZlib(state, deflated(), k_size); }
 BENCHMARK(PlainZlib)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+void Libdeflate(benchmark::State& state) {
+    std::string out(k_size, '\0');
+    libdeflate_decompressor* decompressor = libdeflate_alloc_decompressor();
+    for (auto _ : state) {
+        std::size_t size = 0;
+        if (libdeflate_deflate_decompress(decompressor, deflated().data(), deflated().size(), out.data(), out.size(),
+                                          &size) != LIBDEFLATE_SUCCESS ||
+            size != k_size)
+            state.SkipWithError("libdeflate failed");
+        benchmark::DoNotOptimize(libdeflate_crc32(0, out.data(), out.size()));
+    }
+    libdeflate_free_decompressor(decompressor);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(k_size));
+}
+BENCHMARK(Libdeflate)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 }  // namespace
+
+int main(int argc, char** argv) {
+    return peerbench::runWithRatios(argc, argv,
+                                    {{"ArchiveEntry/real_time", "PlainZlib/real_time", "zlib", peerbench::Clock::wall},
+                                     {"ArchiveEntry/real_time", "Libdeflate/real_time", "libdeflate", peerbench::Clock::wall},
+                                     {"SmallEntry/real_time", "SmallEntryZlib/real_time", "zlib (16 KiB entry)", peerbench::Clock::wall}});
+}

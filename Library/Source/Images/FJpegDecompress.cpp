@@ -7,13 +7,20 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define F_JPEG_HAVE_AVX2 1
+#elif defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr std::size_t k_bufferSize = 16384;
 constexpr std::size_t k_putBackRoom = 2;  // the marker loop puts back up to two bytes
 constexpr int k_maximumComponents = 3;
 constexpr int k_huffmanValueIndex = 256;
-constexpr int k_lookaheadBits = 9;
+constexpr int k_lookaheadBits = 10;
 constexpr std::uint8_t k_markerMarker = 0xFF;
 
 // Position in natural (row-major) order of each zig-zag index.
@@ -36,14 +43,14 @@ constexpr std::int32_t k_defaultChrominance[64] = {
     99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99,
 };
 
-// The transform and the colour conversion are built twice, for AVX2 and for the baseline
-// instruction set; the loader picks the one the processor runs.
-// Sanitizer runtimes are not ready when the loader resolves the clones, so those builds skip them.
-#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && !defined(__SANITIZE_THREAD__) && \
-    !defined(__SANITIZE_ADDRESS__)
-#define F_JPEG_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
-#else
-#define F_JPEG_VECTOR_CLONES
+// Sanitizer builds run the portable transform, as processors without AVX2 do (the tests run
+// both forms in every build).
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define F_JPEG_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define F_JPEG_SANITIZED 1
+#endif
 #endif
 
 // 2048 x cos(k pi / 16), truncated; c4 is also the weight of the DC term.
@@ -243,6 +250,23 @@ void FJpegDecompress::returnUnreadBytes() {
 // ---- bit reader -----------------------------------------------------------------------------
 
 void FJpegDecompress::fillBits() {
+    // Whole bytes that fit, eight at a time when none of the next eight is 0xff (no escape or
+    // marker among them).
+    if (!m_stopped && m_bitCount <= 56 && m_end - m_position >= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, m_buffer.data() + m_position, 8);
+        const std::uint64_t inverted = ~word;
+        if (((inverted - 0x0101010101010101u) & word & 0x8080808080808080u) == 0) {
+            const int bytes = (64 - m_bitCount) >> 3;
+            const int kept = 8 * bytes;
+            std::uint64_t big = __builtin_bswap64(word);
+            if (kept < 64) big = big >> (64 - kept) << (64 - kept);
+            m_bits |= big >> m_bitCount;
+            m_bitCount += kept;
+            m_position += static_cast<std::size_t>(bytes);
+            return;
+        }
+    }
     while (m_bitCount <= 56 && !m_stopped) {
         if (m_end - m_position < 2 && !ensure(2)) {
             // The last byte of the input: data unless it begins an escape.
@@ -291,7 +315,7 @@ std::uint32_t FJpegDecompress::getBits(int count) {
     return value;
 }
 
-int FJpegDecompress::decodeHuffman(const HuffmanTable& table) {
+[[gnu::always_inline]] inline int FJpegDecompress::decodeHuffman(const HuffmanTable& table) {
     if (m_bitCount < k_lookaheadBits) fillBits();
     if (m_bitCount >= k_lookaheadBits) {
         const std::uint16_t entry = table.lookahead[m_bits >> (64 - k_lookaheadBits)];
@@ -306,6 +330,19 @@ int FJpegDecompress::decodeHuffman(const HuffmanTable& table) {
 }
 
 int FJpegDecompress::decodeHuffmanSlow(const HuffmanTable& table) {
+    // Codes longer than the lookahead, found in the buffered bits when they hold the longest.
+    if (m_bitCount < table.maxLength) fillBits();
+    if (m_bitCount >= table.maxLength) {
+        for (int length = 1; length <= table.maxLength; ++length) {
+            const auto code = static_cast<std::int32_t>(m_bits >> (64 - length));
+            if (code <= table.maxCode[length]) {
+                m_bits <<= length;
+                m_bitCount -= length;
+                return table.values[table.valuePointer[length] + code - table.minCode[length]];
+            }
+        }
+    }
+    // Bit by bit, which also raises for a code the table does not have.
     int l = 1;
     std::int32_t code = static_cast<std::int32_t>(getBits(1));
     while (l > table.maxLength || code > table.maxCode[l]) {
@@ -519,7 +556,8 @@ void FJpegDecompress::readScanHeader() {
     std::size_t total = 0;
     for (int i = 0; i < k_maximumComponents; ++i)
         total += static_cast<std::size_t>(m_components[i].planeWidth) * m_components[i].planeHeight;
-    m_yOut = allocatePixels(total);
+    // The MCUs cover every plane, so every sample is written by its block before it is read.
+    m_yOut = allocatePixels(total, false);
     std::uint8_t* plane = m_yOut.get();
     for (int i = 0; i < k_maximumComponents; ++i) {
         m_components[i].plane = plane;
@@ -542,7 +580,12 @@ void FJpegDecompress::skipSegment() {
 bool FJpegDecompress::decodeBlock(Component& component, const HuffmanTable& dc, const HuffmanTable& ac,
                                   std::int32_t* block) {
     const std::int32_t* q = component.scaledQuantization;
+#ifdef __SSE2__
+    // Sixteen stores in place of a call.
+    for (int i = 0; i < 64; i += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(block + i), _mm_setzero_si128());
+#else
     std::memset(block, 0, 64 * sizeof *block);
+#endif
 
     const int size = decodeHuffman(dc);
     if (size > 16) F_RAISE(9, "DC: size (" << size << ") <= 16");
@@ -667,8 +710,8 @@ void FJpegDecompress::decodeScanData() {
     endOfEntropyData();
 }
 
-F_JPEG_VECTOR_CLONES void FJpegDecompress::inverseDct(const std::int32_t coefficients[64], std::uint8_t* out, int outStride) {
-    alignas(32) std::int32_t rows[64];
+void FJpegDecompress::inverseDctScalar(const std::int32_t coefficients[64], std::uint8_t* out, int outStride) {
+    std::int32_t rows[64];
     for (int r = 0; r < 8; ++r) {
         const std::int32_t* v = coefficients + r * 8;
         if ((v[1] | v[2] | v[3] | v[4] | v[5] | v[6] | v[7]) == 0) {
@@ -678,11 +721,115 @@ F_JPEG_VECTOR_CLONES void FJpegDecompress::inverseDct(const std::int32_t coeffic
             idct8<1, 1>(v, rows + r * 8);
         }
     }
-    alignas(32) std::int32_t columns[64];
+    std::int32_t columns[64];
     for (int c = 0; c < 8; ++c) idct8<8, 8>(rows + c, columns + c);
-    alignas(32) std::uint8_t samples[64];
-    for (int i = 0; i < 64; ++i) samples[i] = descale(columns[i]);
-    for (int y = 0; y < 8; ++y) std::memcpy(out + y * outStride, samples + y * 8, 8);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) out[y * outStride + x] = descale(columns[y * 8 + x]);
+}
+
+#ifdef F_JPEG_HAVE_AVX2
+namespace {
+
+// Eight 8-point transforms side by side: lane j of out[x] is the transform of lane j of v[0..7].
+// The same 32-bit wrapping products and sums as idct8.
+__attribute__((target("avx2"))) inline __m256i k(std::int32_t value) { return _mm256_set1_epi32(value); }
+__attribute__((target("avx2"))) inline __m256i mulK(__m256i a, __m256i b) { return _mm256_mullo_epi32(a, b); }
+
+__attribute__((target("avx2"))) inline void idct8x8(const __m256i v[8], __m256i out[8]) {
+    const __m256i a = mulK(_mm256_add_epi32(v[0], v[4]), k(c4));
+    const __m256i b = mulK(_mm256_sub_epi32(v[0], v[4]), k(c4));
+    const __m256i c = _mm256_add_epi32(mulK(v[2], k(c2)), mulK(v[6], k(c6)));
+    const __m256i d = _mm256_sub_epi32(mulK(v[2], k(c6)), mulK(v[6], k(c2)));
+    const __m256i e0 = _mm256_add_epi32(a, c), e3 = _mm256_sub_epi32(a, c);
+    const __m256i e1 = _mm256_add_epi32(b, d), e2 = _mm256_sub_epi32(b, d);
+    const __m256i o0 = _mm256_add_epi32(_mm256_add_epi32(mulK(v[1], k(c1)), mulK(v[3], k(c3))),
+                                        _mm256_add_epi32(mulK(v[5], k(c5)), mulK(v[7], k(c7))));
+    const __m256i o1 = _mm256_sub_epi32(_mm256_sub_epi32(mulK(v[1], k(c3)), mulK(v[3], k(c7))),
+                                        _mm256_add_epi32(mulK(v[5], k(c1)), mulK(v[7], k(c5))));
+    const __m256i o2 = _mm256_add_epi32(_mm256_sub_epi32(mulK(v[1], k(c5)), mulK(v[3], k(c1))),
+                                        _mm256_add_epi32(mulK(v[5], k(c7)), mulK(v[7], k(c3))));
+    const __m256i o3 = _mm256_add_epi32(_mm256_sub_epi32(mulK(v[1], k(c7)), mulK(v[3], k(c5))),
+                                        _mm256_sub_epi32(mulK(v[5], k(c3)), mulK(v[7], k(c1))));
+    out[0] = _mm256_srai_epi32(_mm256_add_epi32(e0, o0), 12);
+    out[7] = _mm256_srai_epi32(_mm256_sub_epi32(e0, o0), 12);
+    out[1] = _mm256_srai_epi32(_mm256_add_epi32(e1, o1), 12);
+    out[6] = _mm256_srai_epi32(_mm256_sub_epi32(e1, o1), 12);
+    out[2] = _mm256_srai_epi32(_mm256_add_epi32(e2, o2), 12);
+    out[5] = _mm256_srai_epi32(_mm256_sub_epi32(e2, o2), 12);
+    out[3] = _mm256_srai_epi32(_mm256_add_epi32(e3, o3), 12);
+    out[4] = _mm256_srai_epi32(_mm256_sub_epi32(e3, o3), 12);
+}
+
+// Rows of an 8 x 8 block of 32-bit values become its columns.
+__attribute__((target("avx2"))) inline void transpose8x8(__m256i m[8]) {
+    const __m256i t0 = _mm256_unpacklo_epi32(m[0], m[1]), t1 = _mm256_unpackhi_epi32(m[0], m[1]);
+    const __m256i t2 = _mm256_unpacklo_epi32(m[2], m[3]), t3 = _mm256_unpackhi_epi32(m[2], m[3]);
+    const __m256i t4 = _mm256_unpacklo_epi32(m[4], m[5]), t5 = _mm256_unpackhi_epi32(m[4], m[5]);
+    const __m256i t6 = _mm256_unpacklo_epi32(m[6], m[7]), t7 = _mm256_unpackhi_epi32(m[6], m[7]);
+    const __m256i u0 = _mm256_unpacklo_epi64(t0, t2), u1 = _mm256_unpackhi_epi64(t0, t2);
+    const __m256i u2 = _mm256_unpacklo_epi64(t1, t3), u3 = _mm256_unpackhi_epi64(t1, t3);
+    const __m256i u4 = _mm256_unpacklo_epi64(t4, t6), u5 = _mm256_unpackhi_epi64(t4, t6);
+    const __m256i u6 = _mm256_unpacklo_epi64(t5, t7), u7 = _mm256_unpackhi_epi64(t5, t7);
+    m[0] = _mm256_permute2x128_si256(u0, u4, 0x20);
+    m[1] = _mm256_permute2x128_si256(u1, u5, 0x20);
+    m[2] = _mm256_permute2x128_si256(u2, u6, 0x20);
+    m[3] = _mm256_permute2x128_si256(u3, u7, 0x20);
+    m[4] = _mm256_permute2x128_si256(u0, u4, 0x31);
+    m[5] = _mm256_permute2x128_si256(u1, u5, 0x31);
+    m[6] = _mm256_permute2x128_si256(u2, u6, 0x31);
+    m[7] = _mm256_permute2x128_si256(u3, u7, 0x31);
+}
+
+__attribute__((target("avx2"))) void inverseDctAvx2Form(const std::int32_t coefficients[64], std::uint8_t* out,
+                                                         int outStride) {
+    // Registers hold columns for the row pass (lane = row), then rows for the column pass.
+    __m256i m[8];
+    for (int r = 0; r < 8; ++r) m[r] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(coefficients + r * 8));
+    transpose8x8(m);
+    __m256i rows[8];
+    idct8x8(m, rows);
+    transpose8x8(rows);
+    __m256i columns[8];
+    idct8x8(rows, columns);
+    // descale: (v + 128) >> 8 for v >= 0, (v - 129) >> 8 below, then + 128 and clamped by the
+    // saturating packs.
+    const __m256i bias = _mm256_set1_epi32(128), negativeBias = _mm256_set1_epi32(-257), level = bias;
+    __m256i s[8];
+    for (int y = 0; y < 8; ++y) {
+        const __m256i v = columns[y];
+        const __m256i rounding = _mm256_add_epi32(bias, _mm256_and_si256(_mm256_srai_epi32(v, 31), negativeBias));
+        s[y] = _mm256_add_epi32(_mm256_srai_epi32(_mm256_add_epi32(v, rounding), 8), level);
+    }
+    for (int y = 0; y < 8; y += 2) {
+        // Rows y and y + 1 as 16 bytes (the packs work within 128-bit halves).
+        const __m256i words = _mm256_packs_epi32(s[y], s[y + 1]);  // y0-3 y+1 0-3 | y4-7 y+1 4-7
+        const __m128i lo = _mm256_castsi256_si128(words), hi = _mm256_extracti128_si256(words, 1);
+        const __m128i bytes = _mm_packus_epi16(_mm_unpacklo_epi64(lo, hi), _mm_unpackhi_epi64(lo, hi));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + y * outStride), bytes);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + (y + 1) * outStride), _mm_srli_si128(bytes, 8));
+    }
+}
+
+}  // namespace
+#endif
+
+FJpegDecompress::InverseDctFunction* FJpegDecompress::inverseDctAvx2() {
+#if defined(F_JPEG_HAVE_AVX2)
+    static FJpegDecompress::InverseDctFunction* const form =
+        __builtin_cpu_supports("avx2") ? &inverseDctAvx2Form : nullptr;
+    return form;
+#else
+    return nullptr;
+#endif
+}
+
+void FJpegDecompress::inverseDct(const std::int32_t coefficients[64], std::uint8_t* out, int outStride) {
+#ifdef F_JPEG_SANITIZED
+    static InverseDctFunction* const form = &inverseDctScalar;
+#else
+    static InverseDctFunction* const form = inverseDctAvx2() ? inverseDctAvx2() : &inverseDctScalar;
+#endif
+    form(coefficients, out, outStride);
 }
 
 // ---- driver ---------------------------------------------------------------------------------

@@ -26,8 +26,13 @@ public:
     void decode(FImage& image);
 
     // The inverse DCT of one block of dequantized coefficients (natural order, already scaled by
-    // 256) into 8-bit samples, rows first, in 32-bit integers.
+    // 256) into 8-bit samples, rows first, in 32-bit integers. Uses the AVX2 form when the
+    // processor has it, else the portable one; both give the same samples.
     static void inverseDct(const std::int32_t coefficients[64], std::uint8_t* out, int outStride);
+    using InverseDctFunction = void(const std::int32_t coefficients[64], std::uint8_t* out, int outStride);
+    static InverseDctFunction inverseDctScalar;
+    // The AVX2 form; null when the processor or the build has none.
+    static InverseDctFunction* inverseDctAvx2();
 
 private:
     struct HuffmanTable;

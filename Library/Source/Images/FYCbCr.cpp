@@ -3,16 +3,21 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define F_YCBCR_HAVE_AVX2 1
+#endif
+
 namespace {
 
-// The conversions are built twice, for AVX2 and for the baseline instruction set; the loader
-// picks the one the processor runs. Sanitizer runtimes are not ready when the loader resolves
-// the clones, so those builds skip them.
-#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && !defined(__SANITIZE_THREAD__) && \
-    !defined(__SANITIZE_ADDRESS__)
-#define F_YCBCR_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
-#else
-#define F_YCBCR_VECTOR_CLONES
+// Sanitizer builds run the portable conversions, as processors without AVX2 do (the tests run
+// both forms in every build).
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define F_YCBCR_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define F_YCBCR_SANITIZED 1
+#endif
 #endif
 
 // Columns converted per pass: the chroma terms of one chroma row over this many columns live on
@@ -43,8 +48,22 @@ template <bool Studio, int N>
     }
 }
 
+template <bool Studio>
+[[gnu::always_inline]] inline void chromaTerms(std::int32_t u, std::int32_t v, std::int32_t& r, std::int32_t& g,
+                                               std::int32_t& b) {
+    if constexpr (Studio) {
+        r = 104595 * v;
+        g = -53280 * v - 25624 * u;
+        b = 132251 * u;
+    } else {
+        r = 91881 * v;
+        g = -46801 * v - 22553 * u;
+        b = 116129 * u;
+    }
+}
+
 template <int K, bool Studio>
-[[gnu::always_inline]] inline void convert(std::uint8_t* output, std::int32_t outputStride, const std::uint8_t* luma,
+void convert(std::uint8_t* output, std::int32_t outputStride, const std::uint8_t* luma,
                                            const std::uint8_t* cb, const std::uint8_t* cr, std::int32_t lumaStride,
                                            std::int32_t chromaStride, std::int32_t width, std::int32_t height) {
     alignas(32) std::int32_t red[k_chunk];
@@ -63,15 +82,7 @@ template <int K, bool Studio>
             for (std::int32_t cx = 0; cx < chromaColumns; ++cx) {
                 const std::int32_t u = cbRow[cx] - 128, v = crRow[cx] - 128;
                 std::int32_t r, g, b;
-                if constexpr (Studio) {
-                    r = 104595 * v;
-                    g = -53280 * v - 25624 * u;
-                    b = 132251 * u;
-                } else {
-                    r = 91881 * v;
-                    g = -46801 * v - 22553 * u;
-                    b = 116129 * u;
-                }
+                chromaTerms<Studio>(u, v, r, g, b);
                 for (int k = 0; k < K && cx * K + k < k_chunk; ++k) {
                     red[cx * K + k] = r;
                     green[cx * K + k] = g;
@@ -94,11 +105,118 @@ template <int K, bool Studio>
 
 }  // namespace
 
-#define F_YCBCR_CONVERSION(name, k, studio)                                                                        \
-    F_YCBCR_VECTOR_CLONES void name(std::uint8_t* output, std::int32_t outputStride, const std::uint8_t* y,         \
-                                    const std::uint8_t* cb, const std::uint8_t* cr, std::int32_t lumaStride,       \
-                                    std::int32_t chromaStride, std::int32_t width, std::int32_t height) {          \
-        convert<k, studio>(output, outputStride, y, cb, cr, lumaStride, chromaStride, width, height);             \
+#ifdef F_YCBCR_HAVE_AVX2
+namespace {
+
+// One colour channel of eight pixels: (luma term + chroma term) >> 16, clamped to 0..255.
+__attribute__((target("avx2"))) inline __m256i sampleAvx2(__m256i l, __m256i term, __m256i zero, __m256i top) {
+    return _mm256_min_epi32(_mm256_max_epi32(_mm256_srai_epi32(_mm256_add_epi32(l, term), 16), zero), top);
+}
+
+// The arithmetic of the portable form, eight pixels at a time. The sums stay far inside 32
+// bits, so they come out the same in any order.
+template <int K, bool Studio>
+__attribute__((target("avx2"))) void convertAvx2(std::uint8_t* output, std::int32_t outputStride,
+                                                 const std::uint8_t* luma, const std::uint8_t* cb,
+                                                 const std::uint8_t* cr, std::int32_t lumaStride,
+                                                 std::int32_t chromaStride, std::int32_t width, std::int32_t height) {
+    // Chroma sample of each of the eight pixels, from the 8 / K samples loaded.
+    const __m256i spread = K == 1   ? _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)
+                           : K == 2 ? _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3)
+                                    : _mm256_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1);
+    const __m256i half = _mm256_set1_epi32(128), zero = _mm256_setzero_si256(), top = _mm256_set1_epi32(255);
+    const __m256i alpha = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+    const __m256i redV = _mm256_set1_epi32(Studio ? 104595 : 91881);
+    const __m256i greenV = _mm256_set1_epi32(Studio ? -53280 : -46801);
+    const __m256i greenU = _mm256_set1_epi32(Studio ? -25624 : -22553);
+    const __m256i blueU = _mm256_set1_epi32(Studio ? 132251 : 116129);
+    const __m256i lumaScale = _mm256_set1_epi32(76283), lumaFloor = _mm256_set1_epi32(16);
+    const auto loadChroma = [](const std::uint8_t* at) {
+        std::int64_t bytes = 0;
+        std::memcpy(&bytes, at, 8 / K);
+        return _mm_cvtsi64_si128(bytes);
+    };
+    for (std::int32_t row = 0; row < height; ++row) {
+        const std::uint8_t* y = luma + std::int64_t{row} * lumaStride;
+        const std::uint8_t* cbRow = cb + std::int64_t{row / K} * chromaStride;
+        const std::uint8_t* crRow = cr + std::int64_t{row / K} * chromaStride;
+        auto* out = reinterpret_cast<std::uint32_t*>(output + std::int64_t{height - 1 - row} * outputStride);
+        std::int32_t x = 0;
+        for (; x + 8 <= width; x += 8) {
+            const __m256i l8 = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(y + x)));
+            const __m256i u = _mm256_sub_epi32(
+                _mm256_permutevar8x32_epi32(_mm256_cvtepu8_epi32(loadChroma(cbRow + x / K)), spread), half);
+            const __m256i v = _mm256_sub_epi32(
+                _mm256_permutevar8x32_epi32(_mm256_cvtepu8_epi32(loadChroma(crRow + x / K)), spread), half);
+            const __m256i l = Studio ? _mm256_mullo_epi32(_mm256_sub_epi32(l8, lumaFloor), lumaScale)
+                                     : _mm256_slli_epi32(l8, 16);
+            const __m256i green = _mm256_add_epi32(_mm256_mullo_epi32(v, greenV), _mm256_mullo_epi32(u, greenU));
+            const __m256i r = sampleAvx2(l, _mm256_mullo_epi32(v, redV), zero, top);
+            const __m256i g = sampleAvx2(l, green, zero, top);
+            const __m256i b = sampleAvx2(l, _mm256_mullo_epi32(u, blueU), zero, top);
+            const __m256i pixels =
+                _mm256_or_si256(_mm256_or_si256(b, _mm256_slli_epi32(g, 8)), _mm256_or_si256(_mm256_slli_epi32(r, 16), alpha));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), pixels);
+        }
+        for (; x < width; ++x) {
+            const std::int32_t u = cbRow[x / K] - 128, v = crRow[x / K] - 128;
+            std::int32_t red, green, blue;
+            chromaTerms<Studio>(u, v, red, green, blue);
+            convertPixels<Studio, 1>(y + x, &red, &green, &blue, out + x);
+        }
+    }
+}
+
+}  // namespace
+#endif
+
+namespace {
+
+// Both forms of each conversion; the AVX2 one is null where the processor or the build has none.
+struct Forms {
+    FYCbCrConversion scalar;
+    FYCbCrConversion avx2;
+};
+
+#ifdef F_YCBCR_HAVE_AVX2
+#define F_YCBCR_AVX2_FORM(k, studio) convertAvx2<k, studio>
+#else
+#define F_YCBCR_AVX2_FORM(k, studio) nullptr
+#endif
+
+template <int K, bool Studio>
+Forms formsOf() {
+    return {convert<K, Studio>, __builtin_cpu_supports("avx2") ? F_YCBCR_AVX2_FORM(K, Studio) : nullptr};
+}
+
+#undef F_YCBCR_AVX2_FORM
+
+const Forms& formsFor(int k, bool studio) {
+    static const Forms forms[2][3] = {{formsOf<1, false>(), formsOf<2, false>(), formsOf<4, false>()},
+                                      {formsOf<1, true>(), formsOf<2, true>(), formsOf<4, true>()}};
+    return forms[studio][k == 1 ? 0 : k == 2 ? 1 : 2];
+}
+
+template <int K, bool Studio>
+void dispatch(std::uint8_t* output, std::int32_t outputStride, const std::uint8_t* y, const std::uint8_t* cb,
+              const std::uint8_t* cr, std::int32_t lumaStride, std::int32_t chromaStride, std::int32_t width,
+              std::int32_t height) {
+#ifdef F_YCBCR_SANITIZED
+    const FYCbCrConversion form = formsFor(K, Studio).scalar;
+#else
+    const Forms& forms = formsFor(K, Studio);
+    const FYCbCrConversion form = forms.avx2 ? forms.avx2 : forms.scalar;
+#endif
+    form(output, outputStride, y, cb, cr, lumaStride, chromaStride, width, height);
+}
+
+}  // namespace
+
+#define F_YCBCR_CONVERSION(name, k, studio)                                                                       \
+    void name(std::uint8_t* output, std::int32_t outputStride, const std::uint8_t* y, const std::uint8_t* cb,     \
+              const std::uint8_t* cr, std::int32_t lumaStride, std::int32_t chromaStride, std::int32_t width,     \
+              std::int32_t height) {                                                                            \
+        dispatch<k, studio>(output, outputStride, y, cb, cr, lumaStride, chromaStride, width, height);          \
     }
 
 F_YCBCR_CONVERSION(ycbcrToBgraStudio1, 1, true)
@@ -109,6 +227,12 @@ F_YCBCR_CONVERSION(ycbcrToBgraFull2, 2, false)
 F_YCBCR_CONVERSION(ycbcrToBgraFull4, 4, false)
 
 #undef F_YCBCR_CONVERSION
+
+FYCbCrConversion ycbcrConversionForm(int factor, bool studio, bool avx2) {
+    if (factor != 1 && factor != 2 && factor != 4) return nullptr;
+    const Forms& forms = formsFor(factor, studio);
+    return avx2 ? forms.avx2 : forms.scalar;
+}
 
 namespace {
 

@@ -37,6 +37,11 @@ FYCbCrConversionFunction ycbcrToBgraFull1;
 FYCbCrConversionFunction ycbcrToBgraFull2;
 FYCbCrConversionFunction ycbcrToBgraFull4;
 
+// One form of a conversion: the portable one, or with `avx2` the AVX2 one (null where the
+// processor or the build has none, and for a factor other than 1, 2 or 4). The conversions
+// above use the AVX2 form where there is one; both give the same pixels.
+FYCbCrConversion ycbcrConversionForm(int factor, bool studio, bool avx2);
+
 // The studio-range conversion for a chroma layout given as the luma-to-chroma ratio across and
 // down; null for a layout without one (the ratios must be equal and 1, 2 or 4).
 FYCbCrConversion studioConversionFor(int horizontalRatio, int verticalRatio);

@@ -10,23 +10,31 @@
 FZLibStreambuf::FZLibStreambuf(const FZipEntryParams& params)
     : FStreambufInterface(params.uncompressedSize),
       FSubStreambuf(params),
+      FRunnable(params.uncompressedSize <= k_inlineLimit),
       m_zstream(std::make_unique<z_stream>()),
-      m_input(k_inputSize),
-      m_window(k_windowSize) {
-    for (std::vector<char>& block : m_blocks) block.resize(k_putBack + k_windowSize);
+      m_input(static_cast<std::size_t>(std::clamp<std::int64_t>(params.compressedSize, 1, k_inputSize))) {
+    // A small entry's blocks need not be larger than the entry, and one byte more, which tells
+    // data longer than the entry says.
+    const std::size_t blockSize =
+        isInline() ? static_cast<std::size_t>(std::min<std::int64_t>(m_dataSize + 1, k_windowSize)) : k_windowSize;
+    if (!isInline()) m_window.resize(k_windowSize);
+    for (std::vector<char>& block : m_blocks) block.resize(k_putBack + blockSize);
 }
 
 FZLibStreambuf::~FZLibStreambuf() {
     m_closeNow = true;
-    m_wanted.release();
-    waitForWorkerEnd();
+    if (!isInline()) {
+        m_wanted.release();
+        waitForWorkerEnd();
+    }
     join();
+    if (m_inflating) inflateEnd(m_zstream.get());
 }
 
 void FZLibStreambuf::start() {
     if (m_started) return;
     m_started = true;
-    FRunnable::start();
+    if (!isInline()) FRunnable::start();
 }
 
 void FZLibStreambuf::waitForWorkerEnd() {
@@ -65,8 +73,12 @@ void FZLibStreambuf::inflatePass() {
         ~End() { inflateBackEnd(&stream); }
     } end{stream};
     m_callbackError = nullptr;
-    const int result = inflateBack(&stream, &FZLibStreambuf::input, this, &FZLibStreambuf::output, this);
+    m_gathered = 0;
+    m_blockTarget = k_windowSize;
+    int result = inflateBack(&stream, &FZLibStreambuf::input, this, &FZLibStreambuf::output, this);
     if (m_callbackError) std::rethrow_exception(m_callbackError);
+    // The last block goes over when the reader asks for it.
+    if (result == Z_STREAM_END && m_gathered > 0 && !handOver()) result = Z_BUF_ERROR;
     if (result == Z_STREAM_END) {
         // Everything is delivered: requests past the end get nothing new, until a restart or
         // the close.
@@ -76,8 +88,7 @@ void FZLibStreambuf::inflatePass() {
             m_ready.release();
         }
     } else if (!((m_closeNow || m_resetNow) && result == Z_BUF_ERROR)) {
-        F_RAISE(9, "result (" << result << ") == Z_STREAM_END || ((m_closeNow (" << int(m_closeNow.load())
-                              << ") || m_resetNow (" << int(m_resetNow.load()) << ") && result == Z_BUF_ERROR)");
+        raiseInflateResult(result);
     }
     setg(nullptr, nullptr, nullptr);
     if (m_resetNow && !m_closeNow) {
@@ -93,7 +104,7 @@ void FZLibStreambuf::inflatePass() {
 unsigned FZLibStreambuf::input(void* self, unsigned char** buffer) {
     FZLibStreambuf& s = *static_cast<FZLibStreambuf*>(self);
     *buffer = s.m_input.data();
-    const std::int64_t count = std::min<std::int64_t>(s.inputLeft(), static_cast<std::int64_t>(k_inputSize));
+    const std::int64_t count = std::min<std::int64_t>(s.inputLeft(), static_cast<std::int64_t>(s.m_input.size()));
     if (count <= 0) return 0;
     try {
         s.readInput(reinterpret_cast<char*>(s.m_input.data()), count);
@@ -106,22 +117,83 @@ unsigned FZLibStreambuf::input(void* self, unsigned char** buffer) {
 
 int FZLibStreambuf::output(void* self, unsigned char* block, unsigned length) {
     FZLibStreambuf& s = *static_cast<FZLibStreambuf*>(self);
-    char* start = s.m_blocks[s.m_nextBlock].data() + k_putBack;
-    std::memcpy(start, block, length);
+    // Gathered behind the put-back room of the next block; the reader's block is the other one.
+    std::vector<char>& next = s.m_blocks[s.m_nextBlock];
+    if (next.size() < k_putBack + s.m_gathered + length) next.resize(k_putBack + s.m_gathered + length);
+    std::memcpy(next.data() + k_putBack + s.m_gathered, block, length);
+    s.m_gathered += length;
+    if (s.m_gathered < s.m_blockTarget) return 0;
     try {
-        s.m_wanted.wait();
+        return s.handOver() ? 0 : 1;
     } catch (...) {
         s.m_callbackError = std::current_exception();
         return 1;
     }
-    if (s.m_closeNow || s.m_resetNow) return 1;
+}
+
+bool FZLibStreambuf::handOver() {
+    m_wanted.wait();
+    if (m_closeNow || m_resetNow) return false;
     // The reader is waiting: the get area is ours until the ready signal.
-    const std::size_t keep = std::min<std::size_t>(static_cast<std::size_t>(s.gptr() - s.eback()), k_putBack);
-    s.keepPutBack(start - keep);
-    s.setg(start - keep, start, start + length);
-    s.m_nextBlock ^= 1;
-    s.m_ready.release();
-    return 0;
+    char* start = m_blocks[m_nextBlock].data() + k_putBack;
+    const std::size_t keep = std::min<std::size_t>(static_cast<std::size_t>(gptr() - eback()), k_putBack);
+    keepPutBack(start - keep);
+    setg(start - keep, start, start + m_gathered);
+    m_nextBlock ^= 1;
+    m_gathered = 0;
+    m_blockTarget = std::min(2 * m_blockTarget, k_maximumWindowsPerBlock * k_windowSize);
+    m_ready.release();
+    return true;
+}
+
+void FZLibStreambuf::raiseInflateResult(int result) const {
+    F_RAISE(9, "result (" << result << ") == Z_STREAM_END || ((m_closeNow (" << int(m_closeNow.load())
+                          << ") || m_resetNow (" << int(m_resetNow.load()) << ") && result == Z_BUF_ERROR)");
+}
+
+// Small entries
+
+void FZLibStreambuf::inflateInline() {
+    z_stream& stream = *m_zstream;
+    if (!m_inflating) {
+        stream = z_stream{};
+        const int init = inflateInit2(&stream, -k_windowBits);
+        if (init != Z_OK) F_RAISE(9, "inflateBack*Init m_windowBits (" << k_windowBits << ") returned " << init);
+        m_inflating = true;
+    }
+    // Inflated into the next block; the get area moves there only when that succeeded.
+    char* start = m_blocks[m_nextBlock].data() + k_putBack;
+    const std::size_t room = m_blocks[m_nextBlock].size() - k_putBack;
+    stream.next_out = reinterpret_cast<unsigned char*>(start);
+    stream.avail_out = static_cast<unsigned>(room);
+    while (stream.avail_out > 0) {
+        if (stream.avail_in == 0) {
+            const std::int64_t count = std::min<std::int64_t>(inputLeft(), static_cast<std::int64_t>(m_input.size()));
+            if (count > 0) {
+                readInput(reinterpret_cast<char*>(m_input.data()), count);
+                stream.next_in = m_input.data();
+                stream.avail_in = static_cast<unsigned>(count);
+            }
+        }
+        const int result = inflate(&stream, Z_NO_FLUSH);
+        if (result == Z_STREAM_END) break;
+        // No progress with the input used up is a truncated entry, as for the worker.
+        if (result != Z_OK) raiseInflateResult(result);
+    }
+    const std::size_t length = room - stream.avail_out;
+    const std::size_t keep = std::min<std::size_t>(static_cast<std::size_t>(gptr() - eback()), k_putBack);
+    keepPutBack(start - keep);
+    setg(start - keep, start, start + length);
+    m_nextBlock ^= 1;
+}
+
+void FZLibStreambuf::restartInline() {
+    if (m_inflating) inflateEnd(m_zstream.get());
+    m_inflating = false;
+    setg(nullptr, nullptr, nullptr);
+    m_inputCurrentPos = 0;
+    m_currentEback = 0;
+    if (m_filter) m_filter->reset();
 }
 
 // Reader
@@ -150,7 +222,11 @@ FZLibStreambuf::int_type FZLibStreambuf::underflow() {
     if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
     // Past the last block there is nothing to ask the worker for.
     if (m_currentEback + (egptr() - eback()) >= m_dataSize) return traits_type::eof();
-    requestBlock();
+    if (isInline()) {
+        inflateInline();
+    } else {
+        requestBlock();
+    }
     const std::int64_t end = m_currentEback + (egptr() - eback());
     if (gptr() == egptr() || end > m_dataSize)
         F_RAISE(9, "Damaged entry: inflated size (" << end << ") == m_dataSize (" << m_dataSize << ")");
@@ -161,8 +237,12 @@ FZLibStreambuf::int_type FZLibStreambuf::underflow() {
 std::int64_t FZLibStreambuf::seekTo(std::int64_t target) {
     if (target < position()) {
         if (seekInGetArea(target)) return target;
-        m_resetNow = true;
-        requestBlock();
+        if (isInline()) {
+            restartInline();
+        } else {
+            m_resetNow = true;
+            requestBlock();
+        }
     }
     return skipTo(target);
 }

@@ -1,7 +1,11 @@
 // FZLibStreambuf: a deflated zip entry. A worker thread inflates the entry's window of the
 // archive stream one block ahead of the reader; the two hand the get area over through a pair
-// of signals. A backward seek beyond the put-back room restarts the worker from the entry's
-// first compressed byte.
+// of signals. The first block is one window; later ones gather more windows (up to
+// k_maximumWindowsPerBlock), so that a long read changes hands less often. A backward seek
+// beyond the put-back room restarts the worker from the entry's first compressed byte.
+//
+// A small entry (at most k_inlineLimit inflated bytes) has no worker: the reader inflates it
+// block by block itself, which costs far less than waking a thread for it.
 //
 // Threads: the reading operations belong to one reader thread at a time; the worker is private.
 // The worker is the stream's work item: it takes a pooled thread (a thread of its own when no
@@ -46,10 +50,26 @@ private:
     void rethrowWorkerError();
     // Waits until the worker's body has returned (it ends soon after a close or an error).
     void waitForWorkerEnd();
+    // Installs the gathered block as the get area once the reader asks for it (worker thread);
+    // false when the stream is closing or restarting instead.
+    bool handOver();
+    // A small entry: inflates the next block on the reader's thread, or starts again from the
+    // entry's first compressed byte.
+    void inflateInline();
+    void restartInline();
+    // Raises the error of an inflate pass that ended with `result`.
+    [[noreturn]] void raiseInflateResult(int result) const;
 
     static constexpr int k_windowBits = 15;
     static constexpr std::size_t k_windowSize = std::size_t(1) << k_windowBits;
     static constexpr std::size_t k_inputSize = 16384;
+    static constexpr std::size_t k_maximumWindowsPerBlock = 8;
+
+public:
+    // Entries inflating to at most this many bytes are inflated on the reader's thread.
+    static constexpr std::int64_t k_inlineLimit = 2 * static_cast<std::int64_t>(k_windowSize);
+
+private:
 
     std::unique_ptr<z_stream_s> m_zstream;
     std::vector<unsigned char> m_input;
@@ -57,6 +77,9 @@ private:
     // Blocks alternate between two buffers; each block lands behind k_putBack bytes of room.
     std::vector<char> m_blocks[2];
     int m_nextBlock = 0;
+    std::size_t m_gathered = 0;     // bytes of the next block inflated so far (worker)
+    std::size_t m_blockTarget = 0;  // bytes the next block gathers before it is handed over
+    bool m_inflating = false;       // the reader's own inflate state is set up (small entries)
 
     std::atomic<bool> m_closeNow{false};  // set by the destructor
     std::atomic<bool> m_resetNow{false};  // set by a backward seek that needs a restart

@@ -2,6 +2,7 @@
 
 #include "Utilities/FDebug.h"
 
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -126,8 +127,7 @@ void FSubStreambuf::checkDelivered(std::int64_t at, const char* data, std::size_
     const std::int64_t end = at + static_cast<std::int64_t>(count);
     if (at > m_crcPos || end <= m_crcPos) return;  // after a skip, or already checked
     const std::size_t from = static_cast<std::size_t>(m_crcPos - at);
-    m_crc = static_cast<std::uint32_t>(
-        crc32(m_crc, reinterpret_cast<const Bytef*>(data + from), static_cast<uInt>(count - from)));
+    m_crc = libdeflate_crc32(m_crc, data + from, count - from);
     m_crcPos = end;
     if (m_crcPos == m_dataSize && m_crc != m_expectedCrc)
         F_RAISE(9, "Damaged entry: crc (" << m_crc << ") == expected (" << m_expectedCrc << ")");

@@ -126,4 +126,31 @@ TEST(YCbCr, UnknownFactorsAndLayoutsConvertNothing) {
     EXPECT_EQ(studioConversionFor(3, 3), nullptr);
 }
 
+// The AVX2 forms give the portable forms' pixels for every layout and matrix, on widths with
+// and without a partial group of eight and on strides wider than the picture.
+TEST(YCbCr, VectorFormsMatchThePortableOnes) {
+    if (!ycbcrConversionForm(1, false, true)) GTEST_SKIP() << "no AVX2 on this processor";
+    std::mt19937 random(21);
+    for (const int factor : {1, 2, 4})
+        for (const bool studio : {false, true})
+            for (const std::int32_t width : {1, 7, 8, 19, 64, 803}) {
+                SCOPED_TRACE(testing::Message() << factor << (studio ? " studio " : " full ") << width);
+                const std::int32_t height = 13, lumaStride = width + 5;
+                const std::int32_t chromaWidth = (width + factor - 1) / factor, chromaStride = chromaWidth + 3;
+                const std::int32_t chromaRows = (height + factor - 1) / factor;
+                std::vector<std::uint8_t> y(static_cast<std::size_t>(lumaStride) * height);
+                std::vector<std::uint8_t> cb(static_cast<std::size_t>(chromaStride) * chromaRows), cr(cb.size());
+                for (auto* plane : {&y, &cb, &cr})
+                    for (std::uint8_t& sample : *plane) sample = static_cast<std::uint8_t>(random());
+                const std::int32_t outputStride = width * 4 + 8;
+                std::vector<std::uint8_t> vector(static_cast<std::size_t>(outputStride) * height, 0x5A);
+                std::vector<std::uint8_t> portable(vector);
+                ycbcrConversionForm(factor, studio, true)(vector.data(), outputStride, y.data(), cb.data(), cr.data(),
+                                                          lumaStride, chromaStride, width, height);
+                ycbcrConversionForm(factor, studio, false)(portable.data(), outputStride, y.data(), cb.data(),
+                                                           cr.data(), lumaStride, chromaStride, width, height);
+                EXPECT_EQ(vector, portable);
+            }
+}
+
 }  // namespace

@@ -62,6 +62,38 @@ protected:
         return static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size())));
     }
 
+    // Truncated or damaged data, and sizes or CRC that do not match, raise on the reader.
+    void expectDamagedEntriesRaise(std::size_t size, unsigned seed) {
+        const std::string data = sampleBytes(size, seed);
+        const std::string compressed = rawDeflate(data);
+        const auto length = static_cast<std::int64_t>(size);
+        const std::string tooShort = "Damaged entry: inflated size (" + std::to_string(length) + ") == m_dataSize (" +
+                                     std::to_string(length + 1) + ")";
+        struct Case {
+            std::string text;
+            std::string compressed;
+            std::int64_t size;
+            std::uint32_t crc;
+        };
+        const Case cases[] = {
+            {"result (-5) == Z_STREAM_END || ((m_closeNow (0) || m_resetNow (0) && result == Z_BUF_ERROR)",
+             compressed.substr(0, compressed.size() / 2), length, crcOf(data)},
+            {"result (-3) == Z_STREAM_END", std::string(1, '\xFF') + compressed, length, crcOf(data)},
+            {tooShort, compressed, length + 1, crcOf(data)},
+            {"Damaged entry: inflated size (", compressed, length - 1, crcOf(data)},
+            {"Damaged entry: crc (", compressed, length, crcOf(data) ^ 1},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.text);
+            const auto stream = make(c.compressed, c.size, c.crc);
+            expectEngineError([&] { readAll(*stream); }, c.text);
+            // After an inflate error the stream stays failed instead of hanging.
+            if (c.text[0] == 'r') {
+                EXPECT_THROW(readAll(*stream), std::exception);
+            }
+        }
+    }
+
     std::string m_compressed;
     CountingStream* m_source = nullptr;  // held by the stream's source
 };
@@ -112,32 +144,28 @@ TEST_F(InflateStream, ClosesWhileTheWorkerWaits) {
     neverStarted.reset();
 }
 
-TEST_F(InflateStream, DamagedDataRaisesOnTheReader) {
-    const std::string data = sampleBytes(100000, 8);
-    const std::string compressed = rawDeflate(data);
-    struct Case {
-        const char* text;
-        std::string compressed;
-        std::int64_t size;
-        std::uint32_t crc;
-    };
-    const Case cases[] = {
-        {"result (-5) == Z_STREAM_END || ((m_closeNow (0) || m_resetNow (0) && result == Z_BUF_ERROR)",
-         compressed.substr(0, compressed.size() / 2), static_cast<std::int64_t>(data.size()), crcOf(data)},
-        {"result (-3) == Z_STREAM_END", std::string(1, '\xFF') + compressed, static_cast<std::int64_t>(data.size()), crcOf(data)},
-        {"Damaged entry: inflated size (100000) == m_dataSize (100001)", compressed, 100001, crcOf(data)},
-        {"Damaged entry: inflated size (", compressed, 99999, crcOf(data)},
-        {"Damaged entry: crc (", compressed, static_cast<std::int64_t>(data.size()), crcOf(data) ^ 1},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.text);
-        const auto stream = make(c.compressed, c.size, c.crc);
-        expectEngineError([&] { readAll(*stream); }, c.text);
-        // After a worker error the stream stays failed instead of hanging.
-        if (c.text[0] == 'r') {
-            EXPECT_THROW(readAll(*stream), std::exception);
-        }
+TEST_F(InflateStream, DamagedDataRaisesOnTheReader) { expectDamagedEntriesRaise(100000, 8); }
+
+// Entries small enough to be inflated on the reader's thread behave as those with a worker.
+TEST_F(InflateStream, SmallEntriesReadSeekAndFailAsLargeOnes) {
+    for (const std::size_t size : {std::size_t{1}, std::size_t{40000}, std::size_t(FZLibStreambuf::k_inlineLimit)}) {
+        SCOPED_TRACE(size);
+        const std::string data = sampleBytes(size, 11);
+        const auto stream = make(data);
+        EXPECT_EQ(readAll(*stream), data);
+        EXPECT_EQ(stream->sbumpc(), std::char_traits<char>::eof());
+        EXPECT_EQ(m_source->passes(), 1);
+        // Back into the get area, then before it: a restart from the first byte (blocks are
+        // windows of 32768 bytes).
+        ASSERT_EQ(stream->pubseekoff(-1, std::ios::end), static_cast<std::int64_t>(size) - 1);
+        EXPECT_EQ(stream->sbumpc(), static_cast<unsigned char>(data.back()));
+        EXPECT_EQ(m_source->passes(), 1);
+        ASSERT_EQ(stream->pubseekpos(0), 0);
+        EXPECT_EQ(readAll(*stream), data);
+        EXPECT_EQ(m_source->passes(), size > 32768 ? 2 : 1);
     }
+
+    expectDamagedEntriesRaise(50000, 12);
 }
 
 }  // namespace

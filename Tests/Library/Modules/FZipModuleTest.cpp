@@ -270,6 +270,13 @@ TEST_F(ZipArchive, InflateWorkersTakeAndReturnPooledThreads) {
     }
 }
 
+TEST_F(ZipArchive, SmallDeflatedEntriesTakeNoThread) {
+    const std::string data = sampleBytes(5000, 9);
+    const auto archive = mount(makeZip(m_dir, {{"small.bin", data}}, "-e -P key"), keyFromPassword("key"));
+    for (int round = 0; round < 2; ++round) EXPECT_EQ(read(*archive, u"small.bin"), data);
+    EXPECT_EQ(m_pool.size(), 0u);
+}
+
 TEST(FZipKeyMaterial, ReadsTwelveBytesFromHexadecimalText) {
     const auto key = FZipKeyMaterial::fromHex("78563412896745239078563401020304");
     EXPECT_FALSE(key);
