@@ -114,7 +114,10 @@ BOOL showOnOwner(const std::shared_ptr<Window>& w, int command) {
         activation = activate;
         break;
     case SW_SHOWMINNOACTIVE:
+        // Not activated, and no longer active: a window minimised this way gives up activation
+        // as one minimised by SW_MINIMIZE does, so showing it normally activates it again.
         minimized = true;
+        activation = deactivate;
         break;
     default:
         SetLastError(ERROR_INVALID_PARAMETER);

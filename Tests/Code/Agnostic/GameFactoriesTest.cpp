@@ -31,7 +31,9 @@ TEST(ScreenFactory, EveryIdOfTheGameHasARowAndOtherIdsGiveNothing) {
     }
     // Rows whose screen the game does not have yet make nothing (the current screen stays).
     for (std::int32_t id : {0, 1, 2, 3, 4, 5, 6, 7, 8, 900}) {
-        if (!ScreenFactory::row(id)->maker) EXPECT_FALSE(factory.createScreen(id)) << id;
+        if (!ScreenFactory::row(id)->maker) {
+            EXPECT_FALSE(factory.createScreen(id)) << id;
+        }
     }
 }
 

@@ -218,6 +218,19 @@ TEST_F(WindowTest, ShowingMinimizingAndRestoringReportSizeAndActivation) {
     ASSERT_TRUE(PeekMessageA(&m, nullptr, 0, 0, PM_NOREMOVE));
     EXPECT_EQ(m.message, static_cast<UINT>(WM_PAINT));  // shown again: repainted
 
+    // Minimised without activation (as a display-mode change does), the window still gives up
+    // activation, and showing it normally activates it again, as not minimised.
+    forget();
+    ShowWindow(m_window, SW_SHOWMINNOACTIVE);
+    EXPECT_EQ(GetForegroundWindow(), nullptr);
+    ASSERT_EQ(recorded(WM_ACTIVATE).size(), 1u);
+    EXPECT_EQ(LOWORD(recorded(WM_ACTIVATE)[0].wParam), WA_INACTIVE);
+    forget();
+    ShowWindow(m_window, SW_SHOWNORMAL);
+    ASSERT_EQ(recorded(WM_ACTIVATE).size(), 1u);
+    EXPECT_EQ(recorded(WM_ACTIVATE)[0].wParam, static_cast<WPARAM>(MAKEWPARAM(WA_ACTIVE, 0)));
+    pump();
+
     // Display events that repeat the known state say nothing; new ones are reported.
     forget();
     injectWindowEvent(m_window, SDL_WINDOWEVENT_RESTORED);
