@@ -428,6 +428,9 @@ void FApplicationModule::minimizedJob() {
 }
 
 void FApplicationModule::restoredJob() {
+    // A restored window is the active one: in full screen the window's activation comes only as
+    // this restore, and a deactivation met before the switch must not hold screen changes for good.
+    m_active = true;
     onRestore();
     if (FPlatformService* service = platform()) service->restored();
     m_lastFrameTime = k_noFrameYet;

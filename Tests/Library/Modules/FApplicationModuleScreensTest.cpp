@@ -192,6 +192,24 @@ TEST_F(ApplicationScreens, ASwitchAskedForWhileTheWindowIsInactiveWaitsUntilItIs
                                     "s1 destroyed@main", "s2 shown@app"}));
 }
 
+// A full-screen switch deactivates the window while it is still a window and gives its
+// activation back only as a restore: the waiting switch goes ahead then.
+TEST_F(ApplicationScreens, ARestoreAfterADeactivationLetsAWaitingSwitchGo) {
+    FApplicationService& application = m_module.applicationService();
+    showSettled(1);
+    application.deactivated();
+    application.minimized();
+    runJobs();
+    askForScreen(2);
+    runJobs(3);
+    EXPECT_EQ(m_module.currentScreenId(), 1);
+
+    application.restored();
+    runJobs();
+    EXPECT_TRUE(m_module.isActive());
+    EXPECT_EQ(m_module.currentScreenId(), 2);
+}
+
 TEST_F(ApplicationScreens, StoppingSwitchesTheScreenAwayAndTheNextDrainReleasesIt) {
     showSettled(1);
     m_module.clearScreenCache();  // the current handle is the screen's last one
