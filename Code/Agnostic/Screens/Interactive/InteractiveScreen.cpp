@@ -134,30 +134,30 @@ void InteractiveScreen::buildOptionsPanel() {
     if (!panel) return;
     for (int r = 0; r < CreditsWidget::k_rowCount; ++r) {
         const auto row = static_cast<CreditsWidget::Row>(r);
-        const VolumeRow& spec = k_rows[r];
+        const VolumeRow& volume = k_rows[r];
         // The rows of an earlier activation leave the panel first.
         if (panel->knob(row)) panel->removeChildOnOwnerThread(shareAs<FSceneObject2D>(panel->knob(row)));
         if (panel->slider(row)) panel->removeChildOnOwnerThread(shareAs<FSceneObject2D>(panel->slider(row)));
         panel->setRow(row, {}, {});
 
-        const FSharedPtr<FButtonWidget> thumb = shareAs<FButtonWidget>(optionsKeyedRef(spec.thumb));
+        const FSharedPtr<FButtonWidget> thumb = shareAs<FButtonWidget>(optionsKeyedRef(volume.thumb));
         PopupEntryWidgetRef knob = makeSharedPtr<PopupEntryWidget>(
-            thumb, optionsKeyedRef(spec.knobImage), imageOf(sharedObject(spec.knobImages[0])),
-            imageOf(sharedObject(spec.knobImages[1])), imageOf(sharedObject(spec.knobImages[2])),
-            imageOf(sharedObject(spec.knobImages[3])));
+            thumb, optionsKeyedRef(volume.knobImage), imageOf(sharedObject(volume.knobImages[0])),
+            imageOf(sharedObject(volume.knobImages[1])), imageOf(sharedObject(volume.knobImages[2])),
+            imageOf(sharedObject(volume.knobImages[3])));
         panel->addChild(shareAs<FSceneObject2D>(knob));
         knob->refresh();
         knob->bringToFrontOnOwnerThread();
 
         FSharedPtr<SliderWidget> slider =
-            makeSharedPtr<SliderWidget>(thumb, optionsKeyed(spec.track), static_cast<FSceneObject2D*>(knob.get()));
+            makeSharedPtr<SliderWidget>(thumb, optionsKeyed(volume.track), static_cast<FSceneObject2D*>(knob.get()));
         panel->addChild(shareAs<FSceneObject2D>(slider));
-        if (const FSceneObject2D* area = optionsKeyed(spec.area)) {
+        if (const FSceneObject2D* area = optionsKeyed(volume.area)) {
             const FRect rect = area->getRect();
             slider->setRectOnOwnerThread(rect);
         }
         slider->setMaximum(k_maximumVolume);
-        SliderWidget::ChangeDelegate* change = makeMemberDelegate(this, spec.handler);
+        SliderWidget::ChangeDelegate* change = makeMemberDelegate(this, volume.handler);
         slider->setOnChange(change);
         freeDelegate(change);
         panel->setRow(row, slider, knob);
