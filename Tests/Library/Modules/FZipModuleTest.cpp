@@ -194,7 +194,13 @@ TEST_F(ZipArchive, MalformedArchivesRaiseTheCorruptedFileError) {
 TEST_F(ZipArchive, AWrongKeyEndsTheEntrysWorkerAndGivesItsThreadBack) {
     LogLines log;
     const std::string encrypted = makeZip(m_dir, {{"e.bin", sampleBytes(100000, 4)}}, "-e -P right");
-    expectEngineError([&] { read(*mount(encrypted, keyFromPassword("wrong")), u"e.bin"); }, "Wrong key or damaged entry");
+    // The key check is one byte of a header zip fills at random: about once in 256 archives a
+    // wrong key passes it, and the entry then fails as damaged data instead.
+    const std::string wrongKey =
+        expectEngineError([&] { read(*mount(encrypted, keyFromPassword("wrong")), u"e.bin"); }, k_corrupted);
+    EXPECT_TRUE(wrongKey.find("Wrong key or damaged entry") != std::string::npos ||
+                wrongKey.find("result (-3)") != std::string::npos || wrongKey.find("Damaged entry") != std::string::npos)
+        << wrongKey;
     EXPECT_EQ(log.lines(), std::vector<std::string>{});
     EXPECT_EQ(m_pool.size(), 1u);
 }
@@ -205,7 +211,13 @@ TEST_F(ZipArchive, DamagedOrWronglyKeyedEntriesRaiseWhenRead) {
     const std::string deflated = makeZip(m_dir, {{"d.bin", data}});
     const std::string encrypted = makeZip(m_dir, {{"e.bin", data}}, "-e -P right");
 
-    expectEngineError([&] { read(*mount(encrypted, keyFromPassword("wrong")), u"e.bin"); }, "Wrong key or damaged entry");
+    // The key check is one byte of a header zip fills at random: about once in 256 archives a
+    // wrong key passes it, and the entry then fails as damaged data instead.
+    const std::string wrongKey =
+        expectEngineError([&] { read(*mount(encrypted, keyFromPassword("wrong")), u"e.bin"); }, k_corrupted);
+    EXPECT_TRUE(wrongKey.find("Wrong key or damaged entry") != std::string::npos ||
+                wrongKey.find("result (-3)") != std::string::npos || wrongKey.find("Damaged entry") != std::string::npos)
+        << wrongKey;
 
     Patched flipped{stored};
     flipped.bytes[flipped.bytes.find(data.substr(5000, 16)) + 7] ^= 0x20;
