@@ -8,6 +8,7 @@
 #include "Graph/F2DPreparationRenderer.h"
 #include "Graph/FScreenBase.h"
 #include "Library/Graph/SceneTestLoop.h"
+#include "Support/Engine/MainLoopStub.h"
 #include "Library/Modules/ModuleTestSupport.h"
 #include "Modules/FApplicationModule.h"
 #include "Modules/FBoundCall.h"
@@ -68,7 +69,7 @@ private:
 
 // The main thread of a run: posted jobs (the drains of the flush hand-shake among them) run on it
 // in order, frames run on it when asked for.
-class TestMainLoop final : public FMainLoopService {
+class TestMainLoop final : public testsupport::MainLoopStub {
 public:
     TestMainLoop(FThreadCallQueue& queue, ThreadNames& names) : m_loop(queue) {
         m_loop.runAndWait([&names] { names.setMain(GetCurrentThreadId()); });
@@ -85,12 +86,6 @@ public:
         ++m_posted;
         return 0;
     }
-    void quit() override { m_quit = true; }
-    void requestQuit() override { m_quit = true; }
-    bool step(int) override { return !m_quit; }
-    void runPendingJobs() override {}
-    const FSwitchMap& switches() const override { return m_switches; }
-
     // One frame on the loop thread, as the graphics module draws it: update, then draw.
     void frame() {
         m_loop.runAndWait([] {
@@ -105,13 +100,10 @@ public:
     void resume() { m_loop.resume(); }
     std::size_t queued() const { return m_loop.queuedJobs(); }
     int posted() const { return m_posted.load(); }
-    bool quitAsked() const { return m_quit.load(); }
 
 private:
     SceneTestLoop m_loop;
-    std::atomic<bool> m_quit{false};
     std::atomic<int> m_posted{0};
-    FSwitchMap m_switches;
 };
 
 // A screen that logs what the module does to it, with the thread it happens on.

@@ -2,6 +2,7 @@
 #include "Library/Network/NetworkTesting.h"
 #include "Modules/FProcessModule.h"
 #include "Network/FUpdateCheckModule.h"
+#include "Support/Engine/MainLoopStub.h"
 #include "Support/HttpTestServer.h"
 #include "Support/LoopbackListener.h"
 #include "Support/TestEnvironment.h"
@@ -17,20 +18,12 @@ namespace {
 
 using testsupport::HttpTestServer;
 
-class LoopRecorder : public FMainLoopService {
+class LoopRecorder : public testsupport::MainLoopStub {
 public:
     int post(FBoundCall* job) override {
         job->finish();
         return 0;
     }
-    void quit() override { m_quit = true; }
-    void requestQuit() override { m_quit = true; }
-    bool step(int) override { return !m_quit; }
-    void runPendingJobs() override {}
-    const FSwitchMap& switches() const override { return m_switches; }
-
-    bool m_quit = false;
-    FSwitchMap m_switches;
 };
 
 const std::string k_salt1 = "TsT-s1.a";
@@ -88,7 +81,7 @@ TEST_F(UpdateCheck, ANewerVersionOpensItsDownloadPageAndQuits) {
     HttpTestServer server({version("1.0.3")});
     EXPECT_TRUE(checkAgainst(server));
     EXPECT_EQ(m_opened, (std::vector<std::string>{"http://dl.example/u/T/Glintmoor-update-1.0.2-1.0.3.exe"}));
-    EXPECT_TRUE(m_loop.m_quit);
+    EXPECT_TRUE(m_loop.quitAsked());
     EXPECT_EQ(m_prompts, 1);
     EXPECT_EQ(setting(u"LastCheckForUpdate"), std::to_string(k_now));
     ASSERT_EQ(server.requests().size(), 1u);
@@ -181,7 +174,7 @@ TEST_F(UpdateCheck, FailuresAndOddRepliesStartNormally) {
     writeSetting(u"UpdatePort", std::to_string(testsupport::LoopbackListener::unusedPort()));
     EXPECT_FALSE(m_check.check());  // unreachable server
     EXPECT_TRUE(m_opened.empty());
-    EXPECT_FALSE(m_loop.m_quit);
+    EXPECT_FALSE(m_loop.quitAsked());
 }
 
 TEST(UpdateVersion, OnlyTheSecondAndThirdNumbersCount) {

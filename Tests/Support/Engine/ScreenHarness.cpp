@@ -19,6 +19,7 @@
 #include "Modules/FTimerModule.h"
 #include "Modules/FZLibModule.h"
 #include "Modules/FZipModule.h"
+#include "Support/Engine/MainLoopStub.h"
 #include "Support/GoldenImage.h"
 #include "Support/TestEnvironment.h"
 #include "Utilities/FErrorReporter.h"
@@ -48,22 +49,13 @@ private:
 };
 
 // The main thread is the test thread: a job posted to it (the drain of a flush) runs at once.
-class InlineMainLoop final : public FMainLoopService {
+class InlineMainLoop final : public testsupport::MainLoopStub {
 public:
     int post(FBoundCall* job) override {
         job->invoke();
         job->finish();
         return 0;
     }
-    void quit() override { m_quit = true; }
-    void requestQuit() override { m_quit = true; }
-    bool step(int) override { return !m_quit; }
-    void runPendingJobs() override {}
-    const FSwitchMap& switches() const override { return m_switches; }
-
-private:
-    bool m_quit = false;
-    FSwitchMap m_switches;
 };
 
 LRESULT CALLBACK quietProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
