@@ -41,18 +41,22 @@ void expectPicture(const FVideoConsumer& consumer, const Picture& want) {
     EXPECT_TRUE(got.pixels == want.pixels);
 }
 
+// The Theora files both tests decode: both chroma layouts, a Vorbis stream before the video, and
+// an odd size.
+struct TheoraCase {
+    const char* name;
+    int width, height, chroma;
+    bool vorbisFirst;
+};
+const TheoraCase k_theoraCases[] = {
+    {"4:2:0", 34, 18, 420, false},
+    {"4:4:4", 34, 18, 444, false},
+    {"Vorbis stream first", 34, 18, 420, true},
+    {"odd size", 33, 17, 420, false},
+};
+
 TEST(VideoTheora, DecodesEveryFrameLikeTheReferenceAndRestarts) {
-    const struct {
-        const char* name;
-        int width, height, chroma;
-        bool vorbisFirst;
-    } cases[] = {
-        {"4:2:0", 34, 18, 420, false},
-        {"4:4:4", 34, 18, 444, false},
-        {"Vorbis stream first", 34, 18, 420, true},
-        {"odd height", 33, 17, 420, false},
-    };
-    for (const auto& c : cases) {
+    for (const TheoraCase& c : k_theoraCases) {
         SCOPED_TRACE(c.name);
         const std::string file = theoraFile(c.width, c.height, c.chroma, c.vorbisFirst);
         const std::vector<Picture> reference = referenceTheoraFrames(file);
@@ -87,17 +91,7 @@ TEST(VideoTheora, DecodesEveryFrameLikeTheReferenceAndRestarts) {
 // The reference planes above come from libtheora itself; a decoder of its own (ffmpeg's) must
 // give the same samples, so the reference does not share a fault with the player's library.
 TEST(VideoTheora, ReferencePlanesMatchAnIndependentDecoder) {
-    const struct {
-        const char* name;
-        int width, height, chroma;
-        bool vorbisFirst;
-    } cases[] = {
-        {"4:2:0", 34, 18, 420, false},
-        {"4:4:4", 34, 18, 444, false},
-        {"Vorbis stream first", 34, 18, 420, true},
-        {"odd size", 33, 17, 420, false},
-    };
-    for (const auto& c : cases) {
+    for (const TheoraCase& c : k_theoraCases) {
         SCOPED_TRACE(c.name);
         const std::string file = theoraFile(c.width, c.height, c.chroma, c.vorbisFirst);
         const std::vector<Planes> reference = referenceTheoraPlanes(file);
