@@ -77,9 +77,10 @@ private:
     std::vector<std::string> m_lines;
 };
 
+// An engine for the test. The error reporter is reset before each test starts (the listener of
+// Support/Engine/EveryTestStartsClean.cpp); the tear-down leaves it clean for what follows.
 class EngineTest : public testing::Test {
 protected:
-    void SetUp() override { FErrorReporter::instance().resetForTest(); }
     void TearDown() override {
         drainQueuedCalls();
         FErrorReporter::instance().setMessageBoxForTest({});

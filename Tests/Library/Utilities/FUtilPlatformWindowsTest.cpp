@@ -17,7 +17,6 @@ const HANDLE k_someHandle = reinterpret_cast<HANDLE>(std::uintptr_t(0x1234));
 
 class WaitForObject : public testing::Test {
 protected:
-    void SetUp() override { reporter().resetForTest(); }
     void TearDown() override {
         reporter().setMessageBoxForTest({});
         reporter().resetForTest();
