@@ -38,7 +38,10 @@ public:
         for (const Run& run : runs) {
             if (run.error_occurred) continue;
             const Times times{run.GetAdjustedCPUTime(), run.GetAdjustedRealTime()};
-            for (const std::string& name : {run.run_name.str(), run.run_name.function_name}) {
+            // A pair names a run by its full name or by its function's name alone.
+            std::vector<std::string> names{run.run_name.str()};
+            if (run.run_name.function_name != names.front()) names.push_back(run.run_name.function_name);
+            for (const std::string& name : names) {
                 if (run.run_type == Run::RT_Iteration) m_runs[name].push_back(times);
                 else if (run.aggregate_name == "median") m_medians[name] = times;
             }
