@@ -1,7 +1,7 @@
 # Sourced by scripts/sanitize and scripts/fuzz: one place that configures the sanitizer builds, so
 # that the fuzz targets and the AddressSanitizer test run share one clang build.
 #   build-asan: clang, ASan + UBSan + libFuzzer coverage; the test programs and the fuzz targets
-#   build-tsan: ThreadSanitizer; the test programs
+#   build-tsan: ThreadSanitizer; the threaded tests (or every test program)
 # Optimisation is lowered to -O1 with line tables only: the builds compile much faster and still
 # give full stack traces.
 
@@ -17,8 +17,14 @@ configure_asan() {
 }
 
 # configure_tsan DIR
+# Only the threaded tests (Tests/CMakeLists.txt, GLINTMOOR_THREADED_TESTS), unless GLINTMOOR_TSAN_ALL=1.
+# GLINTMOOR_CONTENT_PACK_DIR names a folder whose content pack the tests read (another build of
+# this tree); without it the build makes its own.
 configure_tsan() {
+  local threaded=ON
+  [ "${GLINTMOOR_TSAN_ALL:-0}" = 1 ] && threaded=OFF
   cmake -S "$sanitize_root" -B "$1" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
-    -DGLINTMOOR_SANITIZE=thread -DGLINTMOOR_BENCH=OFF -DGLINTMOOR_TESTS=ON > /dev/null
+    -DGLINTMOOR_SANITIZE=thread -DGLINTMOOR_BENCH=OFF -DGLINTMOOR_TESTS=ON \
+    -DGLINTMOOR_TESTS_THREADED_ONLY=$threaded -DGLINTMOOR_CONTENT_PACK_DIR="${GLINTMOOR_CONTENT_PACK_DIR:-}" > /dev/null
 }
