@@ -8,18 +8,20 @@
 sanitize_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 sanitize_jobs=${GLINTMOOR_JOBS:-$(nproc)}
 
+# GLINTMOOR_CONTENT_PACK_DIR names a folder whose content pack the tests read (another build of
+# this tree, the pack being the same whatever the build); without it each build makes its own.
+
 # configure_asan DIR
 configure_asan() {
   CC=clang-14 CXX=clang++-14 cmake -S "$sanitize_root" -B "$1" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only -DNDEBUG -fno-omit-frame-pointer" \
     -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only -DNDEBUG -fno-omit-frame-pointer" \
-    -DGLINTMOOR_FUZZ=ON -DGLINTMOOR_TESTS=ON -DGLINTMOOR_BENCH=OFF > /dev/null
+    -DGLINTMOOR_FUZZ=ON -DGLINTMOOR_TESTS=ON -DGLINTMOOR_BENCH=OFF \
+    -DGLINTMOOR_CONTENT_PACK_DIR="${GLINTMOOR_CONTENT_PACK_DIR:-}" > /dev/null
 }
 
 # configure_tsan DIR
 # Only the threaded tests (Tests/CMakeLists.txt, GLINTMOOR_THREADED_TESTS), unless GLINTMOOR_TSAN_ALL=1.
-# GLINTMOOR_CONTENT_PACK_DIR names a folder whose content pack the tests read (another build of
-# this tree); without it the build makes its own.
 configure_tsan() {
   local threaded=ON
   [ "${GLINTMOOR_TSAN_ALL:-0}" = 1 ] && threaded=OFF
