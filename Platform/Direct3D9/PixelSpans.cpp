@@ -187,8 +187,107 @@ inline int addressed(int i, int size, int mask, bool clamp) {
     return m < 0 ? m + size : m;
 }
 
+// The same for 64-bit indices.
+inline int addressed64(std::int64_t i, int size, int mask, bool clamp) {
+    if (clamp) return static_cast<int>(i < 0 ? 0 : (i >= size ? size - 1 : i));
+    if (mask >= 0) return static_cast<int>(i & mask);
+    const std::int64_t m = i % size;
+    return static_cast<int>(m < 0 ? m + size : m);
+}
+
+// Texel columns a row along the level's u axis may cover: a row of 64 pixels shrinking the level
+// by up to two.
+constexpr int kMaxColumns = 2 * Rasterizer::kChunk + 2;
+
+// The four channels of `count` texel columns filtered down by fv (out of 256), as the bilinear
+// filter's first step does: column k from texels a[k] (row v0) and b[k] (row v1), four 16-bit
+// channels each.
+inline void filterColumnsDown(const std::uint32_t* a, const std::uint32_t* b, int count, std::uint32_t fv,
+                              std::uint16_t* down) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i f = _mm_set1_epi16(static_cast<short>(fv)), g = _mm_set1_epi16(static_cast<short>(256 - fv));
+    auto four = [&](__m128i top, __m128i bottom, std::uint16_t* to) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to),
+                         lerp16(_mm_unpacklo_epi8(top, zero), _mm_unpacklo_epi8(bottom, zero), f, g));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 8),
+                         lerp16(_mm_unpackhi_epi8(top, zero), _mm_unpackhi_epi8(bottom, zero), f, g));
+    };
+    int k = 0;
+    for (; k + 4 <= count; k += 4) {
+        four(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + k)),
+             _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + k)), down + 4 * k);
+    }
+    if (k < count) {
+        std::uint32_t lastA[4] = {}, lastB[4] = {};
+        std::memcpy(lastA, a + k, sizeof(std::uint32_t) * (count - k));
+        std::memcpy(lastB, b + k, sizeof(std::uint32_t) * (count - k));
+        four(_mm_loadu_si128(reinterpret_cast<const __m128i*>(lastA)),
+             _mm_loadu_si128(reinterpret_cast<const __m128i*>(lastB)), down + 4 * k);
+    }
+}
+
+// Linear filtering along a row that keeps to one texel row (no step in v), within kMaxColumns
+// texel columns: each column is filtered down once, then each pixel across between its two
+// columns. The arithmetic is the bilinear filter's, step for step. False when the row does not
+// qualify.
+bool sampleLinearAcross(const Rasterizer::TexelView& t, std::int64_t bu, std::int64_t su, std::int64_t bv,
+                        std::uint32_t* out, int n) {
+    const std::int64_t uLast = bu + su * (n - 1);
+    const std::int64_t first = std::min(bu, uLast) >> 16, last = (std::max(bu, uLast) >> 16) + 1;
+    if (n < 4 || last - first + 1 > kMaxColumns) return false;
+    const int count = static_cast<int>(last - first + 1);
+
+    // The texels of both rows, straight from the level when every column is inside it.
+    const std::int64_t iv = bv >> 16;
+    const std::uint32_t* rows[2] = {
+        t.texels + static_cast<std::ptrdiff_t>(addressed64(iv, t.height, t.maskV, t.clampV)) * t.pitch,
+        t.texels + static_cast<std::ptrdiff_t>(addressed64(iv + 1, t.height, t.maskV, t.clampV)) * t.pitch};
+    std::uint32_t gathered[2][kMaxColumns];
+    const std::uint32_t *a = rows[0] + first, *b = rows[1] + first;
+    if (first < 0 || last >= t.width) {
+        for (int k = 0; k < count; ++k) {
+            const int u = addressed64(first + k, t.width, t.maskU, t.clampU);
+            gathered[0][k] = rows[0][u];
+            gathered[1][k] = rows[1][u];
+        }
+        a = gathered[0];
+        b = gathered[1];
+    }
+    alignas(16) std::uint16_t down[4 * (kMaxColumns + 4)];
+    filterColumnsDown(a, b, count, static_cast<std::uint32_t>((bv >> 8) & 0xFF), down);
+
+    // Across: positions relative to the first column fit in 32 bits.
+    const auto base = static_cast<std::int32_t>(bu - first * 65536), step = static_cast<std::int32_t>(su);
+    const __m128i byte = _mm_set1_epi32(0xFF), k256 = _mm_set1_epi16(256);
+    __m128i qs = _mm_add_epi32(_mm_set1_epi32(base), _mm_setr_epi32(0, step, 2 * step, 3 * step));
+    const __m128i qStep = _mm_set1_epi32(4 * step);
+    auto pair = [&](std::int32_t q) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(down + 4 * (q >> 16))); };
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        alignas(16) std::int32_t q[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(q), qs);
+        const __m128i p0 = pair(q[0]), p1 = pair(q[1]), p2 = pair(q[2]), p3 = pair(q[3]);
+        __m128i fLo, fHi;
+        spreadWeights(_mm_and_si128(_mm_srli_epi32(qs, 8), byte), fLo, fHi);
+        const __m128i lo = lerp16(_mm_unpacklo_epi64(p0, p1), _mm_unpackhi_epi64(p0, p1), fLo, _mm_sub_epi16(k256, fLo));
+        const __m128i hi = lerp16(_mm_unpacklo_epi64(p2, p3), _mm_unpackhi_epi64(p2, p3), fHi, _mm_sub_epi16(k256, fHi));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(lo, hi));
+        qs = _mm_add_epi32(qs, qStep);
+    }
+    for (; i < n; ++i) {
+        const std::int32_t q = base + step * i;
+        const std::uint16_t* l = down + 4 * (q >> 16);
+        const std::uint32_t fu = (static_cast<std::uint32_t>(q) >> 8) & 0xFF, gu = 256 - fu;
+        std::uint32_t pixel = 0;
+        for (int c = 0; c < 4; ++c) pixel |= ((l[c] * gu + l[c + 4] * fu) >> 8) << (8 * c);
+        out[i] = pixel;
+    }
+    return true;
+}
+
 void sampleLinearRowSse2(const Rasterizer::TexelView& t, std::int64_t bu, std::int64_t su, std::int64_t bv,
                          std::int64_t sv, std::uint32_t* out, int n, Rasterizer::SampleFn edges) {
+    if (sv == 0 && sampleLinearAcross(t, bu, su, bv, out, n)) return;
     // Positions within +-2^30 are done four at a time in 32 bits; their integer parts then stay
     // within +-2^14, the texel after one included.
     constexpr std::int64_t kRange = std::int64_t{1} << 30;
