@@ -431,43 +431,96 @@ __attribute__((target("avx2"))) inline __m256i blendAlpha8(__m256i s, __m256i d)
                                blendAlphaWide(_mm256_unpackhi_epi8(s, zero), _mm256_unpackhi_epi8(d, zero)));
 }
 
+// The alpha test and blend of eight pixels whose live flags are `lives` (bytes); `written` gets
+// the lanes that change (a byte mask). Lanes not written keep d.
+struct BlendAlpha8 {
+    __m256i forced, ref;
+    AlphaOutcomes outcomes;
+    bool tested;
+
+    __attribute__((target("avx2"))) BlendAlpha8(std::uint32_t forcedAlpha, std::uint8_t func, std::uint32_t alphaRef)
+        : forced(_mm256_set1_epi32(static_cast<int>(forcedAlpha))), ref(_mm256_set1_epi32(static_cast<int>(alphaRef))),
+          outcomes(func), tested(!outcomes.all()) {}
+
+    __attribute__((target("avx2"))) __m256i operator()(__m256i s, __m256i d, std::uint64_t lives, int& written) const {
+        const __m256i zero = _mm256_setzero_si256(), alpha = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+        __m256i mask = _mm256_cmpgt_epi32(_mm256_cvtepu8_epi32(_mm_cvtsi64_si128(static_cast<long long>(lives))), zero);
+        if (tested) {
+            const __m256i a = _mm256_srli_epi32(s, 24);
+            __m256i pass = zero;
+            if (outcomes.less) pass = _mm256_or_si256(pass, _mm256_cmpgt_epi32(ref, a));
+            if (outcomes.equal) pass = _mm256_or_si256(pass, _mm256_cmpeq_epi32(a, ref));
+            if (outcomes.greater) pass = _mm256_or_si256(pass, _mm256_cmpgt_epi32(a, ref));
+            mask = _mm256_and_si256(mask, pass);
+        }
+        written = _mm256_movemask_epi8(mask);
+        if (written == 0) return d;
+        if (written == -1 && _mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_and_si256(s, alpha), alpha)) == -1)
+            return _mm256_or_si256(s, forced);  // opaque: the source itself
+        const __m256i out = _mm256_or_si256(blendAlpha8(s, _mm256_or_si256(d, forced)), forced);
+        return written == -1 ? out : _mm256_blendv_epi8(d, out, mask);
+    }
+};
+
+// The first m of eight lanes (m <= 8).
+__attribute__((target("avx2"))) inline __m256i firstLanes(int m) {
+    return _mm256_cmpgt_epi32(_mm256_set1_epi32(m), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+}
+
 __attribute__((target("avx2"))) void blendAlphaAvx2(const std::uint32_t* src, std::uint32_t* dst,
                                                     const std::uint8_t* live, int n, std::uint32_t forced,
                                                     std::uint8_t func, std::uint32_t ref) {
-    const __m256i f = _mm256_set1_epi32(static_cast<int>(forced));
-    const __m256i alpha = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
-    const __m256i zero = _mm256_setzero_si256(), r = _mm256_set1_epi32(static_cast<int>(ref));
-    const AlphaOutcomes outcomes(func);
-    const bool tested = !outcomes.all();
+    const BlendAlpha8 blend(forced, func, ref);
     int i = 0;
     for (; i + 8 <= n; i += 8) {
         std::uint64_t lives;
         std::memcpy(&lives, live + i, 8);
         if (lives == 0) continue;
-        const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
-        const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i));
-        __m256i mask =
-            _mm256_cmpgt_epi32(_mm256_cvtepu8_epi32(_mm_cvtsi64_si128(static_cast<long long>(lives))), zero);
-        if (tested) {
-            const __m256i a = _mm256_srli_epi32(s, 24);
-            __m256i pass = zero;
-            if (outcomes.less) pass = _mm256_or_si256(pass, _mm256_cmpgt_epi32(r, a));
-            if (outcomes.equal) pass = _mm256_or_si256(pass, _mm256_cmpeq_epi32(a, r));
-            if (outcomes.greater) pass = _mm256_or_si256(pass, _mm256_cmpgt_epi32(a, r));
-            mask = _mm256_and_si256(mask, pass);
-        }
-        const int written = _mm256_movemask_epi8(mask);
-        if (written == 0) continue;
-        __m256i out;
-        if (written == -1 && _mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_and_si256(s, alpha), alpha)) == -1) {
-            out = _mm256_or_si256(s, f);
-        } else {
-            out = _mm256_or_si256(blendAlpha8(s, _mm256_or_si256(d, f)), f);
-            if (written != -1) out = _mm256_blendv_epi8(d, out, mask);
-        }
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), out);
+        int written;
+        const __m256i out = blend(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i)),
+                                  _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i)), lives, written);
+        if (written != 0) _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), out);
     }
-    if (i < n) blendTail<8>(blendAlphaAvx2, src + i, dst + i, live + i, n - i, forced, func, ref);
+    if (i < n) {
+        // The last pixels as one vector whose lanes past the end are neither read nor written.
+        std::uint64_t lives = 0;
+        std::memcpy(&lives, live + i, static_cast<std::size_t>(n - i));
+        if (lives == 0) return;
+        const __m256i lanes = firstLanes(n - i);
+        int written;
+        const __m256i out = blend(_mm256_maskload_epi32(reinterpret_cast<const int*>(src + i), lanes),
+                                  _mm256_maskload_epi32(reinterpret_cast<const int*>(dst + i), lanes), lives, written);
+        if (written != 0) _mm256_maskstore_epi32(reinterpret_cast<int*>(dst + i), lanes, out);
+    }
+}
+
+// Eight pixels times a colour, as modulateBy.
+__attribute__((target("avx2"))) inline __m256i modulateWide(__m256i s16, __m256i colour16) {
+    const __m256i t = _mm256_add_epi16(_mm256_mullo_epi16(s16, colour16), _mm256_set1_epi16(128));
+    return _mm256_srli_epi16(_mm256_add_epi16(t, _mm256_srli_epi16(t, 8)), 8);
+}
+
+__attribute__((target("avx2"))) inline __m256i modulate8(__m256i s, __m256i colour16) {
+    const __m256i zero = _mm256_setzero_si256();
+    return _mm256_packus_epi16(modulateWide(_mm256_unpacklo_epi8(s, zero), colour16),
+                               modulateWide(_mm256_unpackhi_epi8(s, zero), colour16));
+}
+
+// modulateBy eight pixels at a time; the last ones as one vector whose lanes past the end are
+// neither read nor written.
+__attribute__((target("avx2"))) void modulateByAvx2(const std::uint32_t* src, std::uint32_t colour, std::uint32_t* out,
+                                                    int n) {
+    const __m256i c = _mm256_unpacklo_epi8(_mm256_set1_epi32(static_cast<int>(colour)), _mm256_setzero_si256());
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i),
+                            modulate8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i)), c));
+    }
+    if (i < n) {
+        const __m256i lanes = firstLanes(n - i);
+        _mm256_maskstore_epi32(reinterpret_cast<int*>(out + i), lanes,
+                               modulate8(_mm256_maskload_epi32(reinterpret_cast<const int*>(src + i), lanes), c));
+    }
 }
 
 __attribute__((target("avx2"))) void fillAvx2(std::uint32_t* dst, std::size_t n, std::uint32_t value) {
@@ -490,7 +543,7 @@ constexpr PixelRoutines kScalar{blendAlphaScalar, sampleLinearRowScalar, alphaTe
                                 fillScalar,       fillDepthScalar,       modulateByScalar};
 #if defined(D3D9_VECTOR_PATHS)
 constexpr PixelRoutines kSse2{blendAlphaSse2, sampleLinearRowSse2, alphaTestSse2, fillSse2, fillDepthSse2, modulateBySse2};
-constexpr PixelRoutines kAvx2{blendAlphaAvx2, sampleLinearRowSse2, alphaTestSse2, fillAvx2, fillDepthAvx2, modulateBySse2};
+constexpr PixelRoutines kAvx2{blendAlphaAvx2, sampleLinearRowSse2, alphaTestSse2, fillAvx2, fillDepthAvx2, modulateByAvx2};
 #endif
 
 bool sanitized() {

@@ -33,9 +33,11 @@ inline double clampSafe(double v, double lo, double hi) { return v >= lo ? (v <=
 // A screen coordinate snapped to 1/256 pixel.
 std::int64_t snapped(float coordinate) { return static_cast<std::int64_t>(std::lround(coordinate * kSub)); }
 
-std::int64_t floorToInt(double x) {
-    x = clampSafe(x, -4.0e15, 4.0e15);
-    auto t = static_cast<std::int64_t>(x);
+// floor(x), x clamped into +-4e15 first (NaN: -4e15).
+inline std::int64_t floorToInt(double x) {
+    if (!(x >= -4.0e15 && x <= 4.0e15)) [[unlikely]]
+        return x > 0.0 ? static_cast<std::int64_t>(4.0e15) : static_cast<std::int64_t>(-4.0e15);
+    const auto t = static_cast<std::int64_t>(x);
     return (static_cast<double>(t) > x) ? t - 1 : t;
 }
 
@@ -600,7 +602,7 @@ void Rasterizer::drawLine(const ScreenVertex& a, const ScreenVertex& b) {
 // --- Pixels ----------------------------------------------------------------------------------
 
 // 16.16 texel positions of a row's first pixel and their steps, when the mapping is affine.
-Rasterizer::AffineRow Rasterizer::affineRow(const StageSetup& ss, int x, int y) {
+[[gnu::always_inline]] inline Rasterizer::AffineRow Rasterizer::affineRow(const StageSetup& ss, int x, int y) {
     const double u0 = ss.u.at(x, y) * ss.scaleU, v0 = ss.v.at(x, y) * ss.scaleV;
     AffineRow r;
     r.su = ss.stepU;
@@ -612,7 +614,7 @@ Rasterizer::AffineRow Rasterizer::affineRow(const StageSetup& ss, int x, int y) 
 
 // The texels of n pixels mapped one to one along a row of the level (images drawn at their
 // size, filtering weights zero), or none.
-const std::uint32_t* Rasterizer::oneToOne(const StageSetup& ss, const AffineRow& r, int n) {
+[[gnu::always_inline]] inline const std::uint32_t* Rasterizer::oneToOne(const StageSetup& ss, const AffineRow& r, int n) {
     const std::int64_t first = r.bu >> 16, row = r.bv >> 16;
     if (r.su == 65536 && r.sv == 0 && ((r.bu | r.bv) & 0xFF00) == 0 && first >= 0 && first + n <= ss.view.width &&
         row >= 0 && row < ss.view.height)
@@ -633,7 +635,7 @@ void Rasterizer::shadeSpan(int y, int x0, int x1) {
 // The chunks of an opaque image's span that map one to one, copied in runs; the others shaded.
 void Rasterizer::copyRow(int y, int x0, int x1) {
     std::uint32_t* row = m_target.colour + static_cast<std::ptrdiff_t>(y) * m_target.colourPitch;
-    const StageSetup& ss = m_stages[0];
+    const StageSetup ss = m_stages[0];  // a copy the compiler keeps in registers across the writes
     const std::uint32_t* run = nullptr;  // texels of the run being gathered, from pixel runStart on
     int runStart = x0, runLength = 0;
     auto flush = [&] {
@@ -663,7 +665,7 @@ void Rasterizer::copyRow(int y, int x0, int x1) {
 // alpha test folded into the blend): the steps of shadeChunk this case takes.
 void Rasterizer::textureRow(int y, int x0, int x1, bool blendOver) {
     const PipelineState& st = m_state;
-    const StageSetup& ss = m_stages[0];
+    const StageSetup ss = m_stages[0];  // a copy the compiler keeps in registers across the writes
     const PixelRoutines& routines = pixelRoutines();
     std::uint32_t* row = m_target.colour + static_cast<std::ptrdiff_t>(y) * m_target.colourPitch;
     const std::uint32_t forcedAlpha = m_target.keepsAlpha ? 0u : 0xFF000000u;
