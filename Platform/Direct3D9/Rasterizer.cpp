@@ -227,6 +227,12 @@ inline std::uint32_t blendAdditive(std::uint32_t s, std::uint32_t d) {
 
 // --- State -----------------------------------------------------------------------------------
 
+namespace {
+bool g_spanShortcuts = true;
+}  // namespace
+
+void setSpanShortcuts(bool on) { g_spanShortcuts = on; }
+
 void Rasterizer::setState(const PipelineState& state) {
     m_state = state;
     m_texturedStages = 0;
@@ -317,9 +323,10 @@ void Rasterizer::setupPrimitive(const Basis& b, const ScreenVertex* v[3]) {
 
     const bool depthTest = m_target.depth && m_state.depthTest;
     m_spans = SpanKind::kGeneral;
-    if (m_copiesTexels && !depthTest) {
+    if (!g_spanShortcuts || depthTest) return;
+    if (m_copiesTexels) {
         m_spans = SpanKind::kCopy;
-    } else if (m_textureTimesDiffuse && m_flatColour && !m_perspective && !depthTest) {
+    } else if (m_textureTimesDiffuse && m_flatColour && !m_perspective) {
         if (blendAlphaOver) m_spans = SpanKind::kTexture;
         else if (plainWrite && !m_state.alphaTest) m_spans = SpanKind::kTextureWrite;
     }
@@ -548,7 +555,7 @@ void Rasterizer::drawQuad(const ScreenVertex& a, const ScreenVertex& b, const Sc
         return;
     }
     const ScreenVertex* corners[4] = {&a, &b, &c, &d};
-    if (shadeRectangle(corners)) return;
+    if (g_spanShortcuts && shadeRectangle(corners)) return;
     for (int y = std::min(e1.yStart, e2.yStart), last = std::max(e1.yEnd, e2.yEnd); y <= last; ++y) {
         int xs1, xe1, xs2, xe2;
         const bool in1 = rowSpan(e1, y, xs1, xe1), in2 = rowSpan(e2, y, xs2, xe2);

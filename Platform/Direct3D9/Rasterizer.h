@@ -28,6 +28,11 @@ PixelPath bestPixelPath();
 PixelPath pixelPath();
 void setPixelPath(PixelPath path);  // falls back to the best path when this one cannot run
 
+// Whether the spans of 2D drawing take their shortcuts (the default): rectangles shaded row by
+// row without edge functions, opaque images copied, one tinted texture shaded through only the
+// steps it needs. Off, every span runs every step of the pipeline; both give the same pixels.
+void setSpanShortcuts(bool on);
+
 // A vertex after transformation and the viewport: screen position, depth 0..1, 1/w, colours
 // (red, green, blue, alpha, 0..255) and one texture coordinate pair per stage.
 struct ScreenVertex {
