@@ -62,6 +62,10 @@ void sampleLinearRowScalar(const Rasterizer::TexelView& view, std::int64_t bu, s
 
 // --- SSE2 ------------------------------------------------------------------------------------
 
+// (t + (t >> 8)) >> 8 per 16-bit lane, which is (t * 257) >> 16 for every t below 65536: with
+// t = x + 128, x / 255 rounded to nearest.
+inline __m128i div255(__m128i t) { return _mm_mulhi_epu16(t, _mm_set1_epi16(257)); }
+
 // blendAlpha of four pixels: channels widened to 16 bits, where every step stays below 65536.
 inline __m128i blendAlpha4(__m128i s, __m128i d) {
     const __m128i zero = _mm_setzero_si128(), k255 = _mm_set1_epi16(255), k128 = _mm_set1_epi16(128);
@@ -69,7 +73,7 @@ inline __m128i blendAlpha4(__m128i s, __m128i d) {
         const __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s16, 0xFF), 0xFF);
         const __m128i t = _mm_add_epi16(
             _mm_add_epi16(_mm_mullo_epi16(s16, a), _mm_mullo_epi16(d16, _mm_xor_si128(a, k255))), k128);
-        return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+        return div255(t);
     };
     return _mm_packus_epi16(half(_mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(d, zero)),
                             half(_mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(d, zero)));
@@ -218,11 +222,13 @@ inline void filterColumnsDown(const std::uint32_t* a, const std::uint32_t* b, in
              _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + k)), down + 4 * k);
     }
     if (k < count) {
-        std::uint32_t lastA[4] = {}, lastB[4] = {};
-        std::memcpy(lastA, a + k, sizeof(std::uint32_t) * (count - k));
-        std::memcpy(lastB, b + k, sizeof(std::uint32_t) * (count - k));
-        four(_mm_loadu_si128(reinterpret_cast<const __m128i*>(lastA)),
-             _mm_loadu_si128(reinterpret_cast<const __m128i*>(lastB)), down + 4 * k);
+        alignas(16) std::uint32_t lastA[4] = {}, lastB[4] = {};
+        for (int j = 0; k + j < count; ++j) {
+            lastA[j] = a[k + j];
+            lastB[j] = b[k + j];
+        }
+        four(_mm_load_si128(reinterpret_cast<const __m128i*>(lastA)), _mm_load_si128(reinterpret_cast<const __m128i*>(lastB)),
+             down + 4 * k);
     }
 }
 
@@ -262,25 +268,29 @@ bool sampleLinearAcross(const Rasterizer::TexelView& t, std::int64_t bu, std::in
     __m128i qs = _mm_add_epi32(_mm_set1_epi32(base), _mm_setr_epi32(0, step, 2 * step, 3 * step));
     const __m128i qStep = _mm_set1_epi32(4 * step);
     auto pair = [&](std::int32_t q) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(down + 4 * (q >> 16))); };
-    int i = 0;
-    for (; i + 4 <= n; i += 4) {
+    // Four pixels at positions qs.
+    auto across = [&](__m128i positions) {
         alignas(16) std::int32_t q[4];
-        _mm_store_si128(reinterpret_cast<__m128i*>(q), qs);
+        _mm_store_si128(reinterpret_cast<__m128i*>(q), positions);
         const __m128i p0 = pair(q[0]), p1 = pair(q[1]), p2 = pair(q[2]), p3 = pair(q[3]);
         __m128i fLo, fHi;
-        spreadWeights(_mm_and_si128(_mm_srli_epi32(qs, 8), byte), fLo, fHi);
+        spreadWeights(_mm_and_si128(_mm_srli_epi32(positions, 8), byte), fLo, fHi);
         const __m128i lo = lerp16(_mm_unpacklo_epi64(p0, p1), _mm_unpackhi_epi64(p0, p1), fLo, _mm_sub_epi16(k256, fLo));
         const __m128i hi = lerp16(_mm_unpacklo_epi64(p2, p3), _mm_unpackhi_epi64(p2, p3), fHi, _mm_sub_epi16(k256, fHi));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(lo, hi));
+        return _mm_packus_epi16(lo, hi);
+    };
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), across(qs));
         qs = _mm_add_epi32(qs, qStep);
     }
-    for (; i < n; ++i) {
-        const std::int32_t q = base + step * i;
-        const std::uint16_t* l = down + 4 * (q >> 16);
-        const std::uint32_t fu = (static_cast<std::uint32_t>(q) >> 8) & 0xFF, gu = 256 - fu;
-        std::uint32_t pixel = 0;
-        for (int c = 0; c < 4; ++c) pixel |= ((l[c] * gu + l[c + 4] * fu) >> 8) << (8 * c);
-        out[i] = pixel;
+    if (i < n) {
+        // The last pixels, lanes past the end repeating the last one.
+        const int m = n - i;
+        auto at = [&](int k) { return base + step * (i + std::min(k, m - 1)); };
+        alignas(16) std::uint32_t last[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(last), across(_mm_setr_epi32(at(0), at(1), at(2), at(3))));
+        for (int k = 0; k < m; ++k) out[i + k] = last[k];
     }
     return true;
 }
@@ -399,7 +409,7 @@ void modulateBySse2(const std::uint32_t* src, std::uint32_t colour, std::uint32_
     const __m128i c = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(colour)), zero);
     auto half = [&](__m128i s16) {
         const __m128i t = _mm_add_epi16(_mm_mullo_epi16(s16, c), k128);
-        return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+        return div255(t);
     };
     int i = 0;
     for (; i + 4 <= n; i += 4) {
@@ -417,12 +427,14 @@ void modulateBySse2(const std::uint32_t* src, std::uint32_t colour, std::uint32_
 
 // --- AVX2 ------------------------------------------------------------------------------------
 
+__attribute__((target("avx2"))) inline __m256i div255(__m256i t) { return _mm256_mulhi_epu16(t, _mm256_set1_epi16(257)); }
+
 __attribute__((target("avx2"))) inline __m256i blendAlphaWide(__m256i s16, __m256i d16) {
     const __m256i a = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(s16, 0xFF), 0xFF);
     const __m256i t = _mm256_add_epi16(
         _mm256_add_epi16(_mm256_mullo_epi16(s16, a), _mm256_mullo_epi16(d16, _mm256_xor_si256(a, _mm256_set1_epi16(255)))),
         _mm256_set1_epi16(128));
-    return _mm256_srli_epi16(_mm256_add_epi16(t, _mm256_srli_epi16(t, 8)), 8);
+    return div255(t);
 }
 
 __attribute__((target("avx2"))) inline __m256i blendAlpha8(__m256i s, __m256i d) {
@@ -497,7 +509,7 @@ __attribute__((target("avx2"))) void blendAlphaAvx2(const std::uint32_t* src, st
 // Eight pixels times a colour, as modulateBy.
 __attribute__((target("avx2"))) inline __m256i modulateWide(__m256i s16, __m256i colour16) {
     const __m256i t = _mm256_add_epi16(_mm256_mullo_epi16(s16, colour16), _mm256_set1_epi16(128));
-    return _mm256_srli_epi16(_mm256_add_epi16(t, _mm256_srli_epi16(t, 8)), 8);
+    return div255(t);
 }
 
 __attribute__((target("avx2"))) inline __m256i modulate8(__m256i s, __m256i colour16) {

@@ -642,7 +642,7 @@ void Rasterizer::shadeSpan(int y, int x0, int x1) {
 // The chunks of an opaque image's span that map one to one, copied in runs; the others shaded.
 void Rasterizer::copyRow(int y, int x0, int x1) {
     std::uint32_t* row = m_target.colour + static_cast<std::ptrdiff_t>(y) * m_target.colourPitch;
-    const StageSetup ss = m_stages[0];  // a copy the compiler keeps in registers across the writes
+    const StageSetup& ss = m_stages[0];
     const std::uint32_t* run = nullptr;  // texels of the run being gathered, from pixel runStart on
     int runStart = x0, runLength = 0;
     auto flush = [&] {
@@ -672,7 +672,7 @@ void Rasterizer::copyRow(int y, int x0, int x1) {
 // alpha test folded into the blend): the steps of shadeChunk this case takes.
 void Rasterizer::textureRow(int y, int x0, int x1, bool blendOver) {
     const PipelineState& st = m_state;
-    const StageSetup ss = m_stages[0];  // a copy the compiler keeps in registers across the writes
+    const StageSetup& ss = m_stages[0];
     const PixelRoutines& routines = pixelRoutines();
     std::uint32_t* row = m_target.colour + static_cast<std::ptrdiff_t>(y) * m_target.colourPitch;
     const std::uint32_t forcedAlpha = m_target.keepsAlpha ? 0u : 0xFF000000u;
