@@ -23,9 +23,12 @@ void expectNear(const AGMatrix& got, const AGMatrix& want) {
         for (int j = 0; j < 4; ++j) EXPECT_NEAR(got.m[i][j], want.m[i][j], 1e-5f) << i << "," << j;
 }
 
+// A camera that only carries a view.
 class Camera : public AGCamera {
 public:
     void Load(AGMemBuffer&) override {}
+    void apply() {}
+    void apply(std::uint32_t, std::uint32_t, std::uint32_t) {}
 };
 
 class Owner : public AGModelOwner {
