@@ -30,8 +30,8 @@ sanitize_build() {
   cmake --build "$dir" -j "$sanitize_jobs" --target "$@"
 }
 
-# GLINTMOOR_CONTENT_PACK_DIR names a folder whose content pack the tests read (another build of
-# this tree, the pack being the same whatever the build); without it each build makes its own.
+# GLINTMOOR_CONTENT_PACK_DIR names another build of this tree whose content pack the build copies
+# (the pack is the same whatever the build); without it each build makes its own.
 
 # configure_asan DIR
 configure_asan() {

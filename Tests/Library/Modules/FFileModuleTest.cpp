@@ -291,7 +291,8 @@ TEST_F(DirectoryMounts, EveryRootResolvesToItsFolderWhichIsMadeWhenMissing) {
     // data then lies in the user's stand-in for it.
     std::filesystem::remove_all(dataHome());
     std::filesystem::remove_all(m_dir.path() / "common");
-    const std::string executable = std::filesystem::canonical("/proc/self/exe").parent_path().string() + "/";
+    const std::filesystem::path program = std::filesystem::canonical("/proc/self/exe");
+    const std::string executable = program.parent_path().string() + "/";
     const std::string current = std::filesystem::current_path().string() + "/";
     const std::string temporary = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp";
     struct Case {
@@ -318,7 +319,7 @@ TEST_F(DirectoryMounts, EveryRootResolvesToItsFolderWhichIsMadeWhenMissing) {
         }
     }
     EXPECT_TRUE(m_mounts.directory(FDirectoryArchive::k_driveRoot)->list(u"*.*").empty());
-    FFileSet self = m_mounts.directory(FDirectoryArchive::k_executableFolder)->list(u"engine_tests");
+    FFileSet self = m_mounts.directory(FDirectoryArchive::k_executableFolder)->list(FString::fromUtf8(program.filename().string()));
     ASSERT_EQ(self.size(), 1u);
     EXPECT_EQ((*self.begin())->m_priority, 1);
 
