@@ -594,12 +594,7 @@ void FJpegDecompress::skipSegment() {
 std::uint64_t FJpegDecompress::decodeBlock(Component& component, const HuffmanTable& dc, const HuffmanTable& ac,
                                            std::int32_t* block) {
     const std::int32_t* q = component.scaledQuantization;
-#ifdef __SSE2__
-    // Sixteen stores in place of a call.
-    for (int i = 0; i < 64; i += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(block + i), _mm_setzero_si128());
-#else
     std::memset(block, 0, 64 * sizeof *block);
-#endif
 
     const int size = decodeHuffman(dc);
     if (size > 16) F_RAISE(9, "DC: size (" << size << ") <= 16");
@@ -616,25 +611,35 @@ std::uint64_t FJpegDecompress::decodeBlock(Component& component, const HuffmanTa
     // Whole bytes up to at least 56 bits when the next eight bytes hold no 0xff (no escape or
     // marker among them); the bits after the last whole byte are those of the next byte, as a
     // byte-wise fill would put them. Near an escape or a marker fillBits fills when short.
+    const std::uint8_t* const buffer = m_buffer.data();  // ensure() keeps the buffer in place
+    std::size_t position = m_position;
     std::size_t wordsEnd = m_stopped || m_end < 8 ? 0 : m_end - 7;
+    const auto save = [&] {
+        m_bits = bits;
+        m_bitCount = count;
+        m_position = position;
+    };
+    const auto load = [&] {
+        bits = m_bits;
+        count = m_bitCount;
+        position = m_position;
+        wordsEnd = m_stopped || m_end < 8 ? 0 : m_end - 7;
+    };
     const auto refill = [&] {
-        if (m_position < wordsEnd && count < 64) {
+        if (position < wordsEnd && count < 64) {
             std::uint64_t word;
-            std::memcpy(&word, m_buffer.data() + m_position, 8);
+            std::memcpy(&word, buffer + position, 8);
             if ((((~word) - 0x0101010101010101u) & word & 0x8080808080808080u) == 0) {
                 bits |= __builtin_bswap64(word) >> count;
-                m_position += static_cast<std::size_t>((63 - count) >> 3);
+                position += static_cast<std::size_t>((63 - count) >> 3);
                 count |= 56;
                 return;
             }
         }
         if (count < k_symbolBits) {
-            m_bits = bits;
-            m_bitCount = count;
+            save();
             fillBits();
-            bits = m_bits;
-            count = m_bitCount;
-            wordsEnd = m_stopped || m_end < 8 ? 0 : m_end - 7;
+            load();
         }
     };
     refill();
@@ -665,14 +670,12 @@ std::uint64_t FJpegDecompress::decodeBlock(Component& component, const HuffmanTa
             refill();
             continue;
         }
-        m_bits = bits;
-        m_bitCount = count;
+        save();
         const int rs = decodeHuffman(ac);
         const int r = rs >> 4;
         const int s = rs & 15;
         if (s == 0) {
-            bits = m_bits;
-            count = m_bitCount;
+            load();
             if (r != 15) break;
             k += 16;
             refill();
@@ -680,21 +683,18 @@ std::uint64_t FJpegDecompress::decodeBlock(Component& component, const HuffmanTa
         }
         k += r;
         if (k > 63) {
-            bits = m_bits;
-            count = m_bitCount;
+            load();
             break;
         }
         const std::int32_t value = extend(static_cast<std::int32_t>(getBits(s)), s);
-        bits = m_bits;
-        count = m_bitCount;
+        load();
         const int n = k_zigzag[k];
         block[n] = mul(value, q[n]);
         present |= std::uint64_t{1} << n;
         ++k;
         refill();
     }
-    m_bits = bits;
-    m_bitCount = count;
+    save();
     return present;
 }
 
