@@ -118,7 +118,7 @@ public:
     virtual void onCommandLine(const FSharedPtr<FString>&) {}
     virtual void onSuspend() {}
     virtual void forwardPlatformRequest() {}
-    // The application's own notice (FApplicationService::hook11); no screen sees it.
+    // The application's own notice (FApplicationService::notifyApplication); no screen sees it.
     virtual void onHook11() {}
     virtual void onWorldEvent0() {}
     virtual void onWorldEvent1() {}

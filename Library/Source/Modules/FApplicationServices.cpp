@@ -31,7 +31,7 @@ public:
     void suspending() override { m_module.postJob(&FApplicationModule::onSuspend); }
     void setScreen(std::int32_t id) override { m_module.setScreen(id); }
     void platformRequest() override { m_module.postJob(&FApplicationModule::forwardPlatformRequest); }
-    void hook11() override { m_module.postJob(&FApplicationModule::onHook11); }
+    void notifyApplication() override { m_module.postJob(&FApplicationModule::onHook11); }
     void screenNoticeA(std::int32_t value) override { m_module.postJob(&FApplicationModule::onScreenNoticeA, value); }
     void screenNoticeB() override { m_module.postJob(&FApplicationModule::onScreenNoticeB); }
     void dropJobs(const FBase* object) override { m_module.removeMessagesFor(object); }
@@ -59,11 +59,11 @@ public:
     void pointerDeviceRemoved(const std::int32_t& device) override {
         m_module.postJob(&FApplicationModule::onPointerDeviceRemoved, device);
     }
-    void input7(const std::int32_t& value) override { m_module.postJob(&FApplicationModule::onInput7, value); }
-    void input8(const std::int32_t& value) override { m_module.postJob(&FApplicationModule::onInput8, value); }
-    // The listener's ninth and tenth inputs reach the module's tenth and ninth operations.
-    void input9(const std::int32_t& value) override { m_module.postJob(&FApplicationModule::onInput10, value); }
-    void input10(const std::int32_t& value) override { m_module.postJob(&FApplicationModule::onInput9, value); }
+    void deviceEvent2(const std::int32_t& value) override { m_module.postJob(&FApplicationModule::onInput7, value); }
+    void deviceEvent3(const std::int32_t& value) override { m_module.postJob(&FApplicationModule::onInput8, value); }
+    // Device event 4 runs onInput10, device event 5 onInput9.
+    void deviceEvent4(const std::int32_t& value) override { m_module.postJob(&FApplicationModule::onInput10, value); }
+    void deviceEvent5(const std::int32_t& value) override { m_module.postJob(&FApplicationModule::onInput9, value); }
 
 private:
     FApplicationModule& m_module;
