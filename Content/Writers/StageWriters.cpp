@@ -100,6 +100,62 @@ std::string writeTextureAnim(const std::vector<std::string>& textures, const std
            stageU32(frames) + stageF32(speed) + stageF32(fps);
 }
 
+namespace {
+
+std::string positionTrack(const std::vector<StageKey3>& keys) {
+    std::vector<float> times, values;
+    for (const StageKey3& k : keys) {
+        times.push_back(k.time);
+        values.insert(values.end(), {k.x, k.y, k.z});
+    }
+    return writeTrack(times, floatValues(values));
+}
+
+std::string floats(const float* values, int count) {
+    std::string out;
+    for (int i = 0; i < count; ++i) out += stageF32(values[i]);
+    return out;
+}
+
+}  // namespace
+
+std::string writeCamera(const StageCamera& camera) {
+    std::vector<float> times, degrees;
+    for (const auto& [time, fov] : camera.fov) {
+        times.push_back(time);
+        degrees.push_back(fov);
+    }
+    return stageU32(camera.frames) + positionTrack(camera.eye) + stageU32(0) + positionTrack(camera.target) + stageU32(0) +
+           writeTrack(times, floatValues(degrees));
+}
+
+std::string writeLight(const StageLight& light) {
+    const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    const float zeros[3] = {};
+    const float kept[3] = {1, 0, 0};
+    std::string out = floats(identity, 16) + floats(zeros, 3) + stageU32(light.type) + stageF32(0) + stageF32(light.innerAngle) +
+                      stageF32(light.outerAngle) + stageF32(light.rangeBase) + floats(light.position, 3) +
+                      floats(light.direction, 3) + stageF32(0) + floats(light.ambient, 3) + floats(light.diffuse, 3) +
+                      floats(light.specular, 3) + floats(zeros, 2) + floats(kept, 3);
+    return out;
+}
+
+std::string writeSceneFile(const StageScene& scene) {
+    std::string out = stageU32(static_cast<std::uint32_t>(scene.models.size())) + nameValues(scene.models);
+    out += writeEventTrack(scene.eventIds, scene.eventFrames) + stageF32(scene.frames) + stageF32(scene.fps);
+    out += stageU32(0) + stageU32(0);
+    out += stageU32(static_cast<std::uint32_t>(scene.skins.size())) + stageU32(static_cast<std::uint32_t>(scene.animations.size())) +
+           stageU32(0);
+    for (const StageScene::Skin& skin : scene.skins) out += nameValues({skin.model, skin.skin, skin.animation});
+    for (const auto& [model, animation] : scene.animations) out += nameValues({model, animation});
+    return out + stageU32(static_cast<std::uint32_t>(scene.lights.size())) + nameValues(scene.lights);
+}
+
+std::string writeEventFile(const std::vector<std::uint16_t>& ids, const std::vector<std::uint16_t>& frames, float frameCount,
+                           float fps) {
+    return writeEventTrack(ids, frames) + stageF32(frameCount) + stageF32(fps);
+}
+
 std::vector<std::pair<std::string, std::string>> stageSampleFiles() {
     const std::string dir = "database/stage/sample/";
     std::vector<std::uint8_t> checks(8 * 8), stripes(8 * 4);

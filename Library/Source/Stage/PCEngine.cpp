@@ -1,5 +1,7 @@
 #include "Stage/PCEngine.h"
 
+#include "Stage/AGCamera.h"
+#include "Stage/AGLight.h"
 #include "Stage/AGMaterial.h"
 #include "Stage/AGOwnerThread.h"
 #include "Utilities/FCallQueueService.h"
@@ -46,8 +48,8 @@ namespace {
 
 }  // namespace
 
-std::unique_ptr<AGResource> PCResourceManager::createCamera() { notBuilt("cameras"); }
-std::unique_ptr<AGResource> PCResourceManager::createLight() { notBuilt("lights"); }
+std::unique_ptr<AGResource> PCResourceManager::createCamera() { return std::make_unique<PCCamera>(); }
+std::unique_ptr<AGResource> PCResourceManager::createLight() { return std::make_unique<PCLight>(); }
 std::unique_ptr<AGResource> PCResourceManager::createModel() { notBuilt("models"); }
 std::unique_ptr<AGResource> PCResourceManager::createMesh() { notBuilt("meshes"); }
 

@@ -9,26 +9,13 @@
 #include "Direct3D9/D3D9.h"
 #include "Modules/FGraphDX9Module.h"
 #include "Stage/AGResource.h"
+#include "Stage/RenderSorter.h"
 
 #include <cstdint>
 #include <memory>
 #include <vector>
 
 class FCallQueueService;
-class AGModel;
-
-// Sorts the scene's visible models into draw order.
-class RenderSorter {
-public:
-    static RenderSorter* instance();
-
-    std::vector<float> m_keys;
-    std::vector<AGModel*> m_items;
-    std::vector<std::uint32_t> m_order;
-    std::vector<std::uint32_t> m_scratch;
-    std::uint32_t m_count = 0;
-    float m_minimumKey = 0.0f;
-};
 
 // The 3D clock: every animation controller advances by the delta of the last two ticks.
 class PCTimerManager {
