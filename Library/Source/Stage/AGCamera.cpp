@@ -1,16 +1,16 @@
 #include "Stage/AGCamera.h"
 
 #include "Stage/AGMemBuffer.h"
+#include "Stage/AGModel.h"
 #include "Stage/PCEngine.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace {
 
 constexpr float k_msPerFrame = 33.333332f;
 constexpr float k_degreesToRadians = 0.017453292f;
-// The third context pointer is the camera being applied.
-constexpr int k_cameraContext = 2;
 
 AGVector3 subtract(const AGVector3& a, const AGVector3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
 AGVector3 cross(const AGVector3& a, const AGVector3& b) {
@@ -30,12 +30,11 @@ AGCamera::AGCamera() {
     m_controller.m_fps = 30.0f;
     m_controller.m_msPerFrame = k_msPerFrame;
     m_controller.m_speed = 1.0f;
-    m_view._11 = m_view._22 = m_view._33 = m_view._44 = 1.0f;
 }
 
 AGCamera* AGCamera::current() {
     const PCContextManager* context = PCContextManager::instance();
-    return context ? static_cast<AGCamera*>(context->m_contexts[k_cameraContext]) : nullptr;
+    return context ? static_cast<AGCamera*>(context->m_contexts[k_contextCamera]) : nullptr;
 }
 
 void AGCamera::Load(AGMemBuffer& buffer) {
@@ -74,7 +73,7 @@ void AGCamera::freeTracks() {
 }
 
 void AGCamera::update(std::uint32_t elapsed) {
-    if (PCContextManager* context = PCContextManager::instance()) context->m_contexts[k_cameraContext] = this;
+    if (PCContextManager* context = PCContextManager::instance()) context->m_contexts[k_contextCamera] = this;
     if (m_controller.m_mode == 0) return;
     m_controller.update(elapsed);
     const float frame = m_controller.m_currentFrame;
@@ -101,23 +100,19 @@ void AGCamera::lookAt() {
     const AGVector3 z = normalise(subtract(m_target, m_eye));
     const AGVector3 x = normalise(cross({0.0f, 1.0f, 0.0f}, z));
     const AGVector3 y = cross(z, x);
-    m_view = D3DMATRIX{};
-    m_view._11 = x.x, m_view._12 = y.x, m_view._13 = z.x;
-    m_view._21 = x.y, m_view._22 = y.y, m_view._23 = z.y;
-    m_view._31 = x.z, m_view._32 = y.z, m_view._33 = z.z;
-    m_view._41 = -dot(x, m_eye), m_view._42 = -dot(y, m_eye), m_view._43 = -dot(z, m_eye);
-    m_view._44 = 1.0f;
+    m_view = {{{x.x, y.x, z.x, 0.0f},
+                {x.y, y.y, z.y, 0.0f},
+                {x.z, y.z, z.z, 0.0f},
+                {-dot(x, m_eye), -dot(y, m_eye), -dot(z, m_eye), 1.0f}}};
 }
 
 void AGCamera::buildProjection() {
     const float s = 1.0f / std::tan(m_fov * 0.5f * k_degreesToRadians);
     const float aspect = m_width / m_height;
-    m_projection = D3DMATRIX{};
-    m_projection._11 = s / aspect;
-    m_projection._22 = s;
-    m_projection._33 = m_far / (m_far - m_near);
-    m_projection._34 = 1.0f;
-    m_projection._43 = -m_near * m_far / (m_far - m_near);
+    m_projection = {{{s / aspect, 0.0f, 0.0f, 0.0f},
+                      {0.0f, s, 0.0f, 0.0f},
+                      {0.0f, 0.0f, m_far / (m_far - m_near), 1.0f},
+                      {0.0f, 0.0f, -m_near * m_far / (m_far - m_near), 0.0f}}};
 }
 
 void PCCamera::setViewport(float x, float y, float width, float height, float minZ, float maxZ) {
@@ -130,7 +125,9 @@ void PCCamera::apply(std::uint32_t, std::uint32_t, std::uint32_t) {
     const PCContextManager* context = PCContextManager::instance();
     IDirect3DDevice9* device = context ? context->m_device : nullptr;
     if (!device) return;
-    device->SetTransform(D3DTS_PROJECTION, &m_projection);
+    D3DMATRIX projection{};
+    std::memcpy(projection.m, m_projection.m, sizeof projection.m);
+    device->SetTransform(D3DTS_PROJECTION, &projection);
     D3DMATRIX identity{};
     identity._11 = identity._22 = identity._33 = identity._44 = 1.0f;
     device->SetTransform(D3DTS_VIEW, &identity);

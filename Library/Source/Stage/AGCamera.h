@@ -10,6 +10,7 @@
 #pragma once
 
 #include "Direct3D9/D3D9.h"
+#include "Stage/AGMatrix.h"
 #include "Stage/AGController.h"
 #include "Stage/AGResource.h"
 #include "Stage/AGTrack.h"
@@ -40,8 +41,8 @@ public:
     // The context's current camera (the one updated last); null when none.
     static AGCamera* current();
 
-    D3DMATRIX m_view{};
-    D3DMATRIX m_projection{};
+    AGMatrix m_view;
+    AGMatrix m_projection;
     float m_viewport[6] = {};  // x, y, width, height, minimum z, maximum z
     std::unique_ptr<AGTrackPosition> m_eyeTrack;
     std::unique_ptr<AGTrackPosition> m_targetTrack;

@@ -6,6 +6,7 @@
 #include "Stage/AGOwnerThread.h"
 #include "Utilities/FCallQueueService.h"
 #include "Stage/AGTexture.h"
+#include "Stage/PCModel.h"
 #include "Utilities/FDebug.h"
 #include "Win32/Kernel.h"
 
@@ -42,16 +43,10 @@ std::unique_ptr<AGResource> PCResourceManager::createMaterial() { return std::ma
 
 std::unique_ptr<AGResource> PCResourceManager::createTexture() { return std::make_unique<AGTexture>(); }
 
-namespace {
-
-[[noreturn]] void notBuilt(const char* what) { F_RAISE(3, "3D " << what << " are not built"); }
-
-}  // namespace
-
 std::unique_ptr<AGResource> PCResourceManager::createCamera() { return std::make_unique<PCCamera>(); }
 std::unique_ptr<AGResource> PCResourceManager::createLight() { return std::make_unique<PCLight>(); }
-std::unique_ptr<AGResource> PCResourceManager::createModel() { notBuilt("models"); }
-std::unique_ptr<AGResource> PCResourceManager::createMesh() { notBuilt("meshes"); }
+std::unique_ptr<AGResource> PCResourceManager::createModel() { return std::make_unique<PCModel>(); }
+std::unique_ptr<AGResource> PCResourceManager::createMesh() { return std::make_unique<PCMesh>(); }
 
 FThreadCallQueue* stageCallQueue() {
     const PCGraphicDevice* device = PCGraphicDevice::instance();

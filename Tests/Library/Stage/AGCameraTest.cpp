@@ -37,13 +37,13 @@ StageCamera dolly() {
 
 // The point p seen through the camera: p x view x projection, divided by w.
 AGVector3 project(const AGCamera& camera, const AGVector3& p) {
-    const D3DMATRIX& v = camera.m_view;
-    const float x = p.x * v._11 + p.y * v._21 + p.z * v._31 + v._41;
-    const float y = p.x * v._12 + p.y * v._22 + p.z * v._32 + v._42;
-    const float z = p.x * v._13 + p.y * v._23 + p.z * v._33 + v._43;
-    const D3DMATRIX& m = camera.m_projection;
-    const float w = z * m._34;
-    return {x * m._11 / w, y * m._22 / w, (z * m._33 + m._43) / w};
+    const AGMatrix& v = camera.m_view;
+    const float x = p.x * v.m[0][0] + p.y * v.m[1][0] + p.z * v.m[2][0] + v.m[3][0];
+    const float y = p.x * v.m[0][1] + p.y * v.m[1][1] + p.z * v.m[2][1] + v.m[3][1];
+    const float z = p.x * v.m[0][2] + p.y * v.m[1][2] + p.z * v.m[2][2] + v.m[3][2];
+    const AGMatrix& m = camera.m_projection;
+    const float w = z * m.m[2][3];
+    return {x * m.m[0][0] / w, y * m.m[1][1] / w, (z * m.m[2][2] + m.m[3][2]) / w};
 }
 
 class AGCameraTest : public ::testing::Test {
@@ -60,9 +60,9 @@ TEST_F(AGCameraTest, LoadPlaysOnceOverItsFramesFromTheFirstKey) {
     EXPECT_EQ(camera->m_eye, (AGVector3{0, 0, -100}));
     EXPECT_FLOAT_EQ(camera->m_fov, 60.0f);
     // Looking down +z from z = -100: the view only moves the origin 100 ahead.
-    EXPECT_FLOAT_EQ(camera->m_view._11, 1.0f);
-    EXPECT_FLOAT_EQ(camera->m_view._33, 1.0f);
-    EXPECT_FLOAT_EQ(camera->m_view._43, 100.0f);
+    EXPECT_FLOAT_EQ(camera->m_view.m[0][0], 1.0f);
+    EXPECT_FLOAT_EQ(camera->m_view.m[2][2], 1.0f);
+    EXPECT_FLOAT_EQ(camera->m_view.m[3][2], 100.0f);
 
     camera->update(1500);  // frame 45
     EXPECT_EQ(AGCamera::current(), camera.get());
@@ -199,7 +199,7 @@ TEST_F(PCCameraDevice, ApplySetsProjectionIdentityViewViewportAndClearsDepth) {
     m_device->GetTransform(D3DTS_PROJECTION, &projection);
     m_device->GetTransform(D3DTS_VIEW, &view);
     EXPECT_EQ(projection._34, 1.0f);
-    EXPECT_EQ(projection._11, camera->m_projection._11);
+    EXPECT_EQ(projection._11, camera->m_projection.m[0][0]);
     EXPECT_EQ(view._11, 1.0f);
     EXPECT_EQ(view._43, 0.0f);
 }
