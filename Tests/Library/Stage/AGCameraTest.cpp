@@ -2,6 +2,7 @@
 #include "Stage/AGCamera.h"
 #include "Stage/AGLight.h"
 #include "Stage/PCEngine.h"
+#include "StageDeviceTest.h"
 #include "StageTestSupport.h"
 #include "Utilities/FDebug.h"
 #include "Writers/StageWriters.h"
@@ -165,18 +166,7 @@ TEST(AGLightTest, RecordsBecomeDeviceLights) {
     EXPECT_THROW(broken.Load(cut), FDebug::wruntime_error);
 }
 
-class PCCameraDevice : public d3d9test::DeviceTest {
-protected:
-    void SetUp() override {
-        DeviceTest::SetUp();
-        m_engine.create(d3d9test::fakeWindow(), m_device, nullptr);
-    }
-    void TearDown() override {
-        m_engine.shutdown();
-        DeviceTest::TearDown();
-    }
-    PCEngine m_engine;
-};
+using PCCameraDevice = stagetest::StageDeviceTest;
 
 TEST_F(PCCameraDevice, ApplySetsProjectionIdentityViewViewportAndClearsDepth) {
     auto camera = loadCamera(dolly());

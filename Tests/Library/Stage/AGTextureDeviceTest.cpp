@@ -2,6 +2,7 @@
 #include "Platform/Direct3D9/DeviceFixture.h"
 #include "Stage/AGTexture.h"
 #include "Stage/PCEngine.h"
+#include "StageDeviceTest.h"
 #include "StageTestSupport.h"
 #include "Utilities/FDebug.h"
 #include "Writers/StageWriters.h"
@@ -38,16 +39,8 @@ void expectDeviceHoldsLevels(const AGTexture& texture) {
         }
 }
 
-class AGTextureDevice : public d3d9test::DeviceTest {
+class AGTextureDevice : public stagetest::StageDeviceTest {
 protected:
-    void SetUp() override {
-        DeviceTest::SetUp();
-        m_engine.create(d3d9test::fakeWindow(), m_device, nullptr);
-    }
-    void TearDown() override {
-        m_engine.shutdown();
-        DeviceTest::TearDown();
-    }
 
     static std::unique_ptr<AGTexture> load(const std::string& bytes) {
         AGMemBuffer buffer(reinterpret_cast<const std::uint8_t*>(bytes.data()), static_cast<std::uint32_t>(bytes.size()), "t.pic");
@@ -56,7 +49,6 @@ protected:
         return texture;
     }
 
-    PCEngine m_engine;
     stagetest::MemoryFiles m_memory;
     std::map<std::string, std::string>& m_files = m_memory.files;
 };
