@@ -118,6 +118,8 @@ TEST_F(StageSceneTest, BackgroundLoadsTheStageAndEditsItsModelsByName) {
     EXPECT_EQ(m_scene->m_background, m_background.get());
     EXPECT_EQ(m_background->m_skins.size(), 3u);
     ASSERT_NE(m_background->findModelAnimation(std::string(stage::k_directory) + "crowd_01.anm"), nullptr);
+    // Every stage camera is in the archive.
+    for (std::size_t number = 0; number < stage::cameraNames().size(); ++number) EXPECT_GT(camera(number)->m_controller.m_lastFrame, 0.0f);
     // The loop starts at the event track's id 4 (frame 30 of 240 at 30 frames a second).
     EXPECT_EQ(m_background->m_controller.m_mode, AGController::k_loop);
     EXPECT_EQ(m_background->m_controller.m_loopStart, 30.0f);
