@@ -119,7 +119,7 @@ StageModel boxModel(const StageVec3& centre, const StageVec3& size, std::uint32_
             g.colours.push_back(colour);
             g.uvs.push_back({(c[0] + 1) * 0.5f, (1 - c[1]) * 0.5f});
         }
-        for (const int i : {0, 1, 2, 0, 2, 3}) indices.push_back(static_cast<std::uint16_t>(base + i));
+        for (const int i : {0, 2, 1, 0, 3, 2}) indices.push_back(static_cast<std::uint16_t>(base + i));
     }
     model.meshes.push_back(wholeMesh(g, std::move(indices), shadingMode));
     model.materials.push_back(material);
@@ -166,7 +166,7 @@ std::vector<std::pair<std::string, std::string>> modelSampleFiles() {
     std::vector<std::uint16_t> indices;
     for (std::uint16_t row = 0; row < 3; ++row) {
         const auto b = static_cast<std::uint16_t>(row * 2);
-        for (const int i : {0, 2, 3, 0, 3, 1}) indices.push_back(static_cast<std::uint16_t>(b + i));
+        for (const int i : {0, 3, 2, 0, 1, 3}) indices.push_back(static_cast<std::uint16_t>(b + i));
     }
     StageModel figure;
     figure.geometry = strip;

@@ -54,7 +54,8 @@ std::string writeModel(const StageModel& model);
 
 // One mesh over the whole geometry (vertex, colour and UV maps the identity) with these triangles.
 StageMesh wholeMesh(const StageGeometry& geometry, std::vector<std::uint16_t> indices, std::uint32_t shadingMode);
-// A box centred on `centre`, its faces wound clockwise seen from outside, with normals, one
+// A box centred on `centre`, its faces wound counter-clockwise seen from outside (models are
+// drawn culling clockwise triangles), with normals, one
 // colour per vertex and UVs (0..1 per face); one mesh.
 StageModel boxModel(const StageVec3& centre, const StageVec3& size, std::uint32_t colour, const std::string& material,
                     std::uint32_t shadingMode);

@@ -23,11 +23,17 @@ void expectNear(const AGMatrix& got, const AGMatrix& want) {
         for (int j = 0; j < 4; ++j) EXPECT_NEAR(got.m[i][j], want.m[i][j], 1e-5f) << i << "," << j;
 }
 
+// A camera that only carries a view.
 class Camera : public AGCamera {
 public:
     void Load(AGMemBuffer&) override {}
+<<<<<<< HEAD
     void apply(std::uint32_t, std::uint32_t, std::uint32_t) override {}
     void apply() override {}
+=======
+    void apply() {}
+    void apply(std::uint32_t, std::uint32_t, std::uint32_t) {}
+>>>>>>> models
 };
 
 class Owner : public AGModelOwner {

@@ -189,28 +189,36 @@ TEST_F(AGSkinAnimations, BoneIndicesPastTheSkinAreFormatErrors) {
 }
 
 TEST_F(AGSkins, MalformedSkinsAndAnimationsAreFormatErrors) {
-    std::string negative = writeSkinAnimation(1, 30, {{-3, writeTrack({}, ""), writeTrack({}, "")}}, writeEventTrack({}, {}));
+    enum Kind { skin, skinAnimation, modelAnimation };
+    const std::string negative =
+        writeSkinAnimation(1, 30, {{-3, writeTrack({}, ""), writeTrack({}, "")}}, writeEventTrack({}, {}));
+    const std::string spin = writeModelAnimation(10, 30, writeTrack({0}, vectorValues({{1, 2, 3}})),
+                                                 writeTrack({0}, quaternionValues({{0, 0, 0, 1}})));
     const struct {
         const char* what;
         std::string bytes;
-        bool skin;
+        Kind kind;
     } cases[] = {
-        {"parent after the bone", writeSkin({{"a", stageIdentity(), 1}, {"b", stageIdentity(), 255}}), true},
-        {"parent is the bone", writeSkin({{"a", stageIdentity(), 0}}), true},
-        {"negative parent", writeSkin({{"a", stageIdentity(), -2}}), true},
-        {"bone count past the file", stageU32(1000), true},
-        {"short bone record", writeSkin({{"a"}}).substr(0, 40), true},
-        {"negative animated bone", negative, false},
-        {"short animation", negative.substr(0, 14), false},
+        {"parent after the bone", writeSkin({{"a", stageIdentity(), 1}, {"b", stageIdentity(), 255}}), skin},
+        {"parent is the bone", writeSkin({{"a", stageIdentity(), 0}}), skin},
+        {"negative parent", writeSkin({{"a", stageIdentity(), -2}}), skin},
+        {"bone count past the file", stageU32(1000), skin},
+        {"short bone record", writeSkin({{"a"}}).substr(0, 40), skin},
+        {"negative animated bone", negative, skinAnimation},
+        {"short skin animation", negative.substr(0, 14), skinAnimation},
+        {"short model animation", spin.substr(0, spin.size() - 1), modelAnimation},
     };
     for (const auto& c : cases) {
         const std::string error = errorOf([&] {
-            if (c.skin) {
-                AGSkin skin;
-                loadFrom(skin, c.bytes, "bad.skn");
+            if (c.kind == skin) {
+                AGSkin s;
+                loadFrom(s, c.bytes, "bad.skn");
+            } else if (c.kind == skinAnimation) {
+                AGSkinAnimation a;
+                loadFrom(a, c.bytes, "bad.skn");
             } else {
-                AGSkinAnimation animation;
-                loadFrom(animation, c.bytes, "bad.skn");
+                AGModelAnimation a;
+                loadFrom(a, c.bytes, "bad.skn");
             }
         });
         EXPECT_NE(error.find("Invalid stage file bad.skn"), std::string::npos) << c.what << ": " << error;

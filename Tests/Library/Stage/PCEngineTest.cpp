@@ -46,7 +46,10 @@ TEST(PCEngine, FactoriesMakeTheKindsThatAreBuilt) {
     EXPECT_TRUE(dynamic_cast<PCLight*>(manager.createLight().get()));
     EXPECT_TRUE(dynamic_cast<PCModel*>(manager.createModel().get()));
     EXPECT_TRUE(dynamic_cast<PCMesh*>(manager.createMesh().get()));
-    EXPECT_THROW(manager.load("x", nullptr, ResourceKind(5)), FDebug::wruntime_error);
+    // No file "x": every kind raises, and kind 5 has no factory.
+    for (const ResourceKind kind : {ResourceKind::modelAnimation, ResourceKind::skinAnimation, ResourceKind::camera,
+                                    ResourceKind::light, ResourceKind::model, ResourceKind::skin, ResourceKind(5)})
+        EXPECT_THROW(manager.load("x", nullptr, kind), FDebug::wruntime_error) << static_cast<int>(kind);
 }
 
 TEST(PCEngine, TimerDeltaSurvivesTheCounterWrap) {
