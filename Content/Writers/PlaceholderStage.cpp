@@ -41,14 +41,6 @@ std::string counterStrip() {
     return writeRawPic(side * tiles, side, false, indices, {{24, 16, 40}, {255, 190, 40}});
 }
 
-// The engine culls clockwise triangles: the stage's faces turn counter-clockwise seen from
-// outside.
-StageModel facingOut(StageModel model) {
-    for (StageMesh& mesh : model.meshes)
-        for (std::size_t i = 0; i + 2 < mesh.indices.size(); i += 3) std::swap(mesh.indices[i + 1], mesh.indices[i + 2]);
-    return model;
-}
-
 std::string opaque() { return writeTrack({0}, floatValues({1.0f})); }
 
 std::string plainMaterial() {
@@ -89,7 +81,7 @@ void addCounter(Members& out, const std::string& name, const StageVec3& centre, 
             mesh.colourMap.push_back(static_cast<std::uint16_t>(base + i));
             mesh.uvMap.push_back(static_cast<std::uint16_t>(base + i));
         }
-        mesh.indices = {0, 2, 1, 0, 3, 2};
+        mesh.indices = {0, 2, 1, 0, 3, 2};  // counter-clockwise: the engine culls clockwise triangles
         model.meshes.push_back(mesh);
         const std::string texture = stem + "_cell_" + std::to_string(cell + 1) + ".pic";
         const std::string material = stem + "_cell_" + std::to_string(cell + 1) + ".mat";
@@ -102,14 +94,14 @@ void addCounter(Members& out, const std::string& name, const StageVec3& centre, 
 
 void addBox(Members& out, const std::string& name, const StageVec3& centre, const StageVec3& size, std::uint32_t colour,
             bool layered = false, std::uint32_t shadingMode = 0, const std::string& material = path("plain.mat")) {
-    StageModel box = facingOut(boxModel(centre, size, colour, material, shadingMode));
+    StageModel box = boxModel(centre, size, colour, material, shadingMode);
     box.layered = layered;
     out.emplace_back(name, writeModel(box));
 }
 
 // A marker the stage places things at: built round the origin, placed by its local matrix.
 void addMarker(Members& out, const std::string& name, const StageVec3& at) {
-    StageModel box = facingOut(boxModel({0, 0, 0}, {0.05f, 0.05f, 0.05f}, 0xFF000000u, path("plain.mat"), 0));
+    StageModel box = boxModel({0, 0, 0}, {0.05f, 0.05f, 0.05f}, 0xFF000000u, path("plain.mat"), 0);
     box.local = stageTranslation(at[0], at[1], at[2]);
     out.emplace_back(name, writeModel(box));
 }
@@ -132,8 +124,8 @@ std::string figureModel(const StageVec3& foot, std::uint32_t colour) {
                              {0.9f, 1.6f, 0.3f, {0, 1}, {0.5f, 0.5f}, colour},
                              {1.6f, 2.0f, 0.16f, {0, 1, 2}, {0.2f, 0.3f, 0.5f}, 0xFFE8C0A0u}};
     for (const Block& b : blocks) {
-        const StageModel part = facingOut(boxModel({0, (b.bottom + b.top) / 2, 0},
-                                         {b.halfWidth * 2, b.top - b.bottom, b.halfWidth * 1.4f}, b.tint, "", 0));
+        const StageModel part = boxModel({0, (b.bottom + b.top) / 2, 0},
+                                         {b.halfWidth * 2, b.top - b.bottom, b.halfWidth * 1.4f}, b.tint, "", 0);
         const auto base = static_cast<std::uint16_t>(g.positions.size());
         for (std::size_t v = 0; v < part.geometry.positions.size(); ++v) {
             g.positions.push_back(part.geometry.positions[v]);

@@ -187,3 +187,29 @@ std::vector<std::pair<std::string, std::string>> stageSampleFiles() {
         {dir + "tracks", tracks},
     };
 }
+
+std::vector<std::pair<std::string, std::string>> sceneSampleFiles() {
+    const std::string dir = "database/stage/sample/";
+    StageCamera camera;
+    camera.frames = 30;
+    camera.eye = {{0, 0, 1.5f, -6}, {30, 1, 1.5f, -5}};
+    camera.target = {{0, 0, 1, 0}};
+    camera.fov = {{0, 60}, {30, 50}};
+    StageLight light;
+    light.type = 0;
+    light.rangeBase = 10;
+    StageScene scene;
+    scene.models = {dir + "figure.mdl", dir + "box.mdl"};
+    scene.eventIds = {4};
+    scene.eventFrames = {5};
+    scene.frames = 30;
+    scene.skins = {{dir + "figure.mdl", dir + "figure.skn", dir + "wave.ska"}};
+    scene.animations = {{dir + "box.mdl", dir + "spin.anm"}};
+    scene.lights = {dir + "key.lit"};
+    return {
+        {dir + "view.cam", writeCamera(camera)},
+        {dir + "key.lit", writeLight(light)},
+        {dir + "stage.scn", writeSceneFile(scene)},
+        {dir + "stage.tev", writeEventFile({1, 4}, {2, 8}, 30, 30)},
+    };
+}

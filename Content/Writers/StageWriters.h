@@ -98,3 +98,7 @@ std::string writeEventFile(const std::vector<std::uint16_t>& ids, const std::vec
 // track and the animation, a palette for re-colouring, and a block of tracks of every kind
 // ("tracks": position, rotation, float, UV, names, events, one after another).
 std::vector<std::pair<std::string, std::string>> stageSampleFiles();
+
+// A camera, a light, and a scene with its event file over the model samples (ModelWriters.h):
+// "view.cam", "key.lit", "stage.scn" (the figure skinned, the box animated) and "stage.tev".
+std::vector<std::pair<std::string, std::string>> sceneSampleFiles();

@@ -27,13 +27,8 @@ void expectNear(const AGMatrix& got, const AGMatrix& want) {
 class Camera : public AGCamera {
 public:
     void Load(AGMemBuffer&) override {}
-<<<<<<< HEAD
     void apply(std::uint32_t, std::uint32_t, std::uint32_t) override {}
     void apply() override {}
-=======
-    void apply() {}
-    void apply(std::uint32_t, std::uint32_t, std::uint32_t) {}
->>>>>>> models
 };
 
 class Owner : public AGModelOwner {

@@ -10,6 +10,7 @@
 #include "Stage/PCEngine.h"
 #include "StageTestSupport.h"
 #include "Support/EngineError.h"
+#include "Writers/ModelWriters.h"
 #include "Writers/PlaceholderStage.h"
 #include "Writers/StageWriters.h"
 
@@ -159,6 +160,25 @@ TEST_F(StageSceneTest, BackgroundLoadsTheStageAndEditsItsModelsByName) {
     m_background->releaseAll();
     EXPECT_TRUE(m_background->m_models.empty());
     EXPECT_EQ(AGResourceManager::instance()->findByPath(hashAGName(std::string(stage::k_directory) + "key.lit")), nullptr);
+}
+
+TEST_F(StageSceneTest, SampleSceneSkinsItsFigureAndAnimatesItsBox) {
+    AGResourceManager::instance()->setDirectory(nullptr);
+    for (const auto& set : {stageSampleFiles(), modelSampleFiles(), sceneSampleFiles()})
+        for (const auto& [path, bytes] : set) m_memory.files[path] = bytes;
+    const std::string dir = "database/stage/sample/";
+    AGBackground background;
+    background.loadScene(dir + "stage.scn");
+    background.loadEvents(dir + "stage.scn");
+    AGModel* figure = background.findModel(hashAGName(dir + "figure.mdl"));
+    AGModel* box = background.findModel(hashAGName(dir + "box.mdl"));
+    ASSERT_TRUE(figure && box);
+    ASSERT_EQ(background.m_skins.size(), 1u);
+    EXPECT_EQ(figure->m_skin, background.m_skins[0]);
+    EXPECT_EQ(box->m_animation, background.findModelAnimation(dir + "spin.anm"));
+    EXPECT_EQ(box->m_controller, &background.m_controller);
+    EXPECT_EQ(background.m_controller.m_loopStart, 8.0f);  // from the event file
+    background.releaseAll();
 }
 
 TEST_F(StageSceneTest, MalformedOrMissingSceneFilesRaise) {
