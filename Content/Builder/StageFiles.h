@@ -1,5 +1,5 @@
-// The pack's 3D stage: the placeholder game stage's scene, event track and archive, at the
-// paths the game stage reads them from.
+// The pack's 3D stages: the placeholder game stage's scene, event track and archive, and the
+// menu's avatar background with its cameras, at the paths they are read from.
 #pragma once
 
 #include "PackBuilder.h"

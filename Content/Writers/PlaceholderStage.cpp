@@ -311,6 +311,44 @@ Built build() {
 
 std::vector<std::pair<std::string, std::string>> archiveMembers() { return build().members; }
 
+const std::vector<std::string>& menuCameraPaths() {
+    static const std::vector<std::string> paths = {"Database/Stage/BGMenu/Cam_All.cam", "Database/Stage/BGMenu/Cam_Top.cam",
+                                                   "Database/Stage/BGMenu/Cam_top_bling.cam",
+                                                   "Database/Stage/BGMenu/Cam_Face.cam"};
+    return paths;
+}
+
+std::vector<std::pair<std::string, std::string>> menuBackgroundFiles() {
+    const std::string dir = "database/Stage/BGMenu/";
+    Members out;
+    out.emplace_back(dir + "plain.mat", plainMaterial());
+    const auto box = [&](const std::string& name, const StageVec3& centre, const StageVec3& size, std::uint32_t colour) {
+        out.emplace_back(dir + name, writeModel(boxModel(centre, size, colour, dir + "plain.mat", 0)));
+    };
+    box("floor.mdl", {0, -0.05f, 0}, {8, 0.1f, 8}, 0xFF1E2A48u);
+    box("plinth.mdl", {0, 0.05f, 0}, {1.4f, 0.1f, 1.4f}, 0xFF8A6A30u);
+    box("backdrop.mdl", {0, 2, 2.5f}, {8, 4, 0.2f}, 0xFF30205Au);
+    StageLight light;
+    light.type = 2;
+    light.direction[1] = -0.5f;
+    light.direction[2] = 0.8f;
+    light.ambient[0] = light.ambient[1] = light.ambient[2] = 0.3f;
+    out.emplace_back(dir + "key.lit", writeLight(light));
+    StageScene scene;
+    scene.models = {dir + "floor.mdl", dir + "plinth.mdl", dir + "backdrop.mdl"};
+    scene.frames = 60;
+    scene.lights = {dir + "key.lit"};
+    out.emplace_back(k_menuScenePath, writeSceneFile(scene));
+    const CameraMove moves[4] = {
+        {"", {0, 1.2f, -4.2f}, {0, 1.2f, -4.0f}, {0, 1.0f, 0}, 40, 40, 60},
+        {"", {0, 1.6f, -2.6f}, {0, 1.6f, -2.4f}, {0, 1.4f, 0}, 35, 35, 60},
+        {"", {-1.2f, 1.7f, -2.2f}, {-1.0f, 1.7f, -2.3f}, {0, 1.4f, 0}, 35, 35, 60},
+        {"", {0, 1.85f, -1.4f}, {0, 1.85f, -1.3f}, {0, 1.8f, 0}, 30, 30, 60},
+    };
+    for (std::size_t i = 0; i < 4; ++i) out.emplace_back(menuCameraPaths()[i], cameraFile(moves[i]));
+    return out;
+}
+
 std::vector<std::pair<std::string, std::string>> stageFiles() {
     const Built built = build();
     return {{k_scenePath, built.scene},

@@ -28,4 +28,11 @@ std::vector<std::pair<std::string, std::string>> archiveMembers();
 // The three files the pack carries: scene, events and the archive, as (path, bytes).
 std::vector<std::pair<std::string, std::string>> stageFiles();
 
+// The menu's avatar background: a plinth on a floor before a backdrop, a light and the four
+// menu cameras (whole figure, upper body, upper body from the side, face), all plain files at
+// the paths the menu reads them from.
+constexpr const char* k_menuScenePath = "database/Stage/BGMenu/bg_avatar.scn";
+const std::vector<std::string>& menuCameraPaths();
+std::vector<std::pair<std::string, std::string>> menuBackgroundFiles();
+
 }  // namespace placeholderstage

@@ -47,8 +47,7 @@ public:
     FCallQueueService* m_callQueue = nullptr;
 };
 
-// The platform form of the resource manager. Cameras, lights, models and meshes come with the
-// drawing of models: until then asking for one raises the engine error.
+// The platform form of the resource manager: its factories make the Direct3D 9 forms.
 class PCResourceManager : public AGResourceManager {
 public:
     std::unique_ptr<AGResource> createMaterial() override;

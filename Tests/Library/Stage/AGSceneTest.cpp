@@ -162,6 +162,28 @@ TEST_F(StageSceneTest, BackgroundLoadsTheStageAndEditsItsModelsByName) {
     EXPECT_EQ(AGResourceManager::instance()->findByPath(hashAGName(std::string(stage::k_directory) + "key.lit")), nullptr);
 }
 
+TEST_F(StageSceneTest, MenuBackgroundLoadsFromPlainFilesWithItsFourCameras) {
+    AGResourceManager::instance()->setDirectory(nullptr);
+    for (const auto& [path, bytes] : stage::menuBackgroundFiles()) m_memory.files[path] = bytes;
+    m_background = std::make_unique<AGBackground>();
+    m_background->loadScene(stage::k_menuScenePath);
+    m_scene = std::make_unique<AGScene>();
+    m_scene->attachBackground(m_background.get());
+    m_background->showAllModels();
+    std::vector<AGCamera*> cameras;
+    for (const std::string& path : stage::menuCameraPaths()) {
+        cameras.push_back(static_cast<AGCamera*>(AGResourceManager::instance()->get(path, nullptr, ResourceKind::camera)));
+        m_cameras.push_back(cameras.back());
+        cameras.back()->setViewport(0, 0, 160, 120, 0, 1);
+        cameras.back()->m_width = 160;
+        cameras.back()->m_height = 120;
+        cameras.back()->buildProjection();
+    }
+    m_scene->setCamera(cameras[0]);
+    frame(500);
+    EXPECT_TRUE(d3d9test::matchesGolden(picture(), "Stage/menu_background.png"));
+}
+
 TEST_F(StageSceneTest, SampleSceneSkinsItsFigureAndAnimatesItsBox) {
     AGResourceManager::instance()->setDirectory(nullptr);
     for (const auto& set : {stageSampleFiles(), modelSampleFiles(), sceneSampleFiles()})
