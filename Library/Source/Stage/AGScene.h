@@ -7,6 +7,7 @@
 // light or background. Drawing thread; the OnOwnerThread wrappers from any thread.
 #pragma once
 
+#include "Stage/AGOwnerThread.h"
 #include "Stage/AGRenderable.h"
 
 #include <cstdint>
@@ -62,6 +63,8 @@ public:
     void deleteOnOwnerThread();
     // With the queue fetched by the caller: true when queued, false when run at once.
     bool placeLightAtModelOnQueue(const std::string& modelName, FThreadCallQueue* queue);
+    // The same with the stage's queue (the game's name for it).
+    void applyLightToModelOnOwnerThread(const std::string& modelName) { placeLightAtModelOnQueue(modelName, stageCallQueue()); }
 
     AGBackground* m_background = nullptr;
     AGCamera* m_camera = nullptr;

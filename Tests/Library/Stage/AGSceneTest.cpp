@@ -155,7 +155,7 @@ TEST_F(StageSceneTest, BackgroundLoadsTheStageAndEditsItsModelsByName) {
     });
     EXPECT_EQ(error, "<no error>");
 
-    m_scene->placeLightAtModelOnQueue(std::string(stage::k_directory) + "light_position.mdl", nullptr);
+    m_scene->applyLightToModelOnOwnerThread(std::string(stage::k_directory) + "light_position.mdl");
     EXPECT_EQ(m_scene->m_light->m_position, (AGVector3{0, 4.5f, -2}));
     m_background->releaseAll();
     EXPECT_TRUE(m_background->m_models.empty());
