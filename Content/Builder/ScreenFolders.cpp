@@ -453,7 +453,7 @@ void planWidgets(PackContext& context, const FolderCatalogue& entry, FolderPlan&
 // full-screen groups that the screen shows and hides. Objects the overlays give no place to are
 // hidden.
 
-constexpr FRectPlan k_boxRect{200, 210, 400, 180};
+constexpr FRectPlan k_boxRect{180, 210, 440, 180};
 constexpr FRectPlan k_panelRect{200, 90, 400, 420};
 constexpr FRectPlan k_pageRect{150, 40, 500, 520};
 
@@ -528,8 +528,8 @@ void planMessageBox(OverlayPlanner& o) {
     box.children.push_back(w);
   }
   const int buttonsY = k_boxRect.y + k_boxRect.height - 62;
-  PlannedWidget first = o.keyed(1, k_boxRect.x + 30, buttonsY, 160, 44);
-  PlannedWidget second = o.keyed(0, k_boxRect.x + k_boxRect.width - 190, buttonsY, 160, 44);
+  PlannedWidget first = o.keyed(1, k_boxRect.x + 30, buttonsY, 180, 44);
+  PlannedWidget second = o.keyed(0, k_boxRect.x + k_boxRect.width - 210, buttonsY, 180, 44);
   // Until a message sets them up, the buttons wear the choice look (the engine draws captions)
   // and the standard captions of a one-button message.
   first.skin = second.skin = 3232;

@@ -2,8 +2,7 @@
 // engine modules, the game's application object and the content pack run under the screen
 // harness, with its stepped clock, but on the display (the window the graphics module opens).
 // Each picture is put on screen, announced on stderr ("overlay shot <name> up") and held for a
-// moment, so that the script can grab the display; the same frame is also written as a PNG into
-// the folder given as the first argument.
+// moment, so that the script can grab the display.
 //
 // The title screen offers the player no way to open these yet (the main menu does, later), so
 // the program opens them itself, as the game's screens will.
@@ -16,8 +15,6 @@
 #include "Win32/Windows.h"
 
 #include <cstdio>
-#include <filesystem>
-#include <string>
 
 namespace {
 
@@ -31,23 +28,20 @@ public:
     startup::TitleScreen* title = nullptr;
 };
 
-// Draws frames for a while so that the display holds the picture, then writes it.
-void hold(screenharness::ScreenHarness& harness, const std::filesystem::path& folder, const char* name) {
+// Lets the overlay settle, announces it, then keeps drawing it for a moment.
+void hold(screenharness::ScreenHarness& harness, const char* name) {
     harness.run(400, 20);
     harness.drawFrame();
     std::fprintf(stderr, "overlay shot %s up\n", name);
-    for (int i = 0; i < 15; ++i) {
+    for (int i = 0; i < 20; ++i) {
         harness.drawFrame();
         Sleep(100);
     }
-    harness.savePicture(folder / (std::string(name) + ".png"));
 }
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    const std::filesystem::path folder = argc > 1 ? argv[1] : ".";
-    std::filesystem::create_directories(folder);
+int main() {
     TitleOnly screens;
     screenharness::Options options;
     options.drawEveryStep = true;
@@ -62,14 +56,14 @@ int main(int argc, char** argv) {
     harness.run(200, 20);
 
     title.showOptionsPanel();
-    hold(harness, folder, "7-options");
+    hold(harness, "7-options");
     title.optionsPanel()->setVisibleOnOwnerThread(false);
 
     // The question shown when the saved games cannot be read (a choice with its own captions),
     // over the undecided question that asks for a confirmation.
     title.showStatusMessage(3);
-    hold(harness, folder, "8-message");
+    hold(harness, "8-message");
     title.onKey(MessageQueueScreen::k_keyEnter);
-    hold(harness, folder, "9-confirmation");
+    hold(harness, "9-confirmation");
     return 0;
 }
