@@ -3,10 +3,13 @@
 //
 // The input is a ".dir" archive whose members are every file the readers ask for (the seeds are
 // the writers' sample set): its materials (with their textures, texture animations and UV
-// tracks), its textures, a re-colouring through its palette, and its block of tracks. When the
+// tracks), its textures, a re-colouring through its palette, its block of tracks, and its
+// models, skin and animations (a skinned model updated under its animation). When the
 // archive's table is damaged, the same bytes go to each reader as one file instead.
 #include "Stage/AGMaterial.h"
+#include "Stage/AGModel.h"
 #include "Stage/AGResource.h"
+#include "Stage/AGSkin.h"
 #include "Stage/AGTexture.h"
 #include "Stage/AGTrack.h"
 #include "Stage/PCEngine.h"
@@ -16,6 +19,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -55,6 +59,34 @@ void readTracks(AGMemBuffer& buffer) {
     events.eventFrame(4);
 }
 
+// Loads a model, its skin and both animations, and updates the model a few ticks.
+void readModel(AGResourceManager& manager, const std::string& modelName) {
+    auto* model = static_cast<AGModel*>(manager.load(modelName, nullptr, ResourceKind::model));
+    AGSkin* skin = nullptr;
+    AGSkinAnimation* wave = nullptr;
+    AGModelAnimation* spin = nullptr;
+    try {
+        skin = static_cast<AGSkin*>(manager.load(k_dir + "figure.skn", nullptr, ResourceKind::skin));
+        wave = static_cast<AGSkinAnimation*>(manager.load(k_dir + "wave.ska", nullptr, ResourceKind::skinAnimation));
+        spin = static_cast<AGModelAnimation*>(manager.load(k_dir + "spin.anm", nullptr, ResourceKind::modelAnimation));
+        setSkinAnimation(*skin, *wave);
+        model->m_skin = skin;
+        model->m_boneKey = hashAGName("Bone_Head");
+        model->setModelAnimation(spin, 1, false);
+        model->setVisible(true);
+        for (std::uint32_t tick = 1; tick <= 3; ++tick) {
+            PCTimerManager::instance()->tickAt(tick * 400);
+            model->update();
+        }
+        blendSkinAnimation(*skin->m_controller, *wave, *skin, 0.5f);
+        blendRootHeight(*wave, *skin, *skin->m_controller, 0.5f);
+    } catch (...) {
+        for (AGResource* r : std::initializer_list<AGResource*>{model, skin, wave, spin}) manager.release(r);
+        throw;
+    }
+    for (AGResource* r : std::initializer_list<AGResource*>{model, skin, wave, spin}) manager.release(r);
+}
+
 void readArchive(const std::vector<std::uint8_t>& bytes) {
     AGDirectory archive;
     archive.loadBytes(bytes, "fuzz.dir");
@@ -84,6 +116,7 @@ void readArchive(const std::vector<std::uint8_t>& bytes) {
     guarded([&] {
         if (auto member = archive.open(hashAGName(k_dir + "tracks"))) readTracks(*member);
     });
+    for (const char* name : {"figure.mdl", "box.mdl"}) guarded([&] { readModel(manager, k_dir + name); });
 }
 
 void readLoose(const std::vector<std::uint8_t>& bytes) {
@@ -107,6 +140,12 @@ void readLoose(const std::vector<std::uint8_t>& bytes) {
         AGMemBuffer buffer = view();
         readTracks(buffer);
     });
+    for (const ResourceKind kind : {ResourceKind::model, ResourceKind::skin, ResourceKind::skinAnimation,
+                                    ResourceKind::modelAnimation})
+        guarded([&] {
+            AGResourceManager& manager = *AGResourceManager::instance();
+            manager.release(manager.load("r" + std::to_string(static_cast<int>(kind)), nullptr, kind));
+        });
 }
 
 }  // namespace

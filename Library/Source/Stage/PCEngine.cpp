@@ -4,6 +4,7 @@
 #include "Stage/AGOwnerThread.h"
 #include "Utilities/FCallQueueService.h"
 #include "Stage/AGTexture.h"
+#include "Stage/PCModel.h"
 #include "Utilities/FDebug.h"
 #include "Win32/Kernel.h"
 
@@ -48,8 +49,8 @@ namespace {
 
 std::unique_ptr<AGResource> PCResourceManager::createCamera() { notBuilt("cameras"); }
 std::unique_ptr<AGResource> PCResourceManager::createLight() { notBuilt("lights"); }
-std::unique_ptr<AGResource> PCResourceManager::createModel() { notBuilt("models"); }
-std::unique_ptr<AGResource> PCResourceManager::createMesh() { notBuilt("meshes"); }
+std::unique_ptr<AGResource> PCResourceManager::createModel() { return std::make_unique<PCModel>(); }
+std::unique_ptr<AGResource> PCResourceManager::createMesh() { return std::make_unique<PCMesh>(); }
 
 FThreadCallQueue* stageCallQueue() {
     const PCGraphicDevice* device = PCGraphicDevice::instance();

@@ -1,6 +1,7 @@
 #include "Stage/AGMaterial.h"
 #include "Stage/AGTexture.h"
 #include "Stage/PCEngine.h"
+#include "Stage/PCModel.h"
 #include "Utilities/FDebug.h"
 
 #include <gtest/gtest.h>
@@ -40,7 +41,8 @@ TEST(PCEngine, FactoriesMakeTheKindsThatAreBuilt) {
     EXPECT_TRUE(dynamic_cast<AGMaterial*>(manager.createMaterial().get()));
     EXPECT_TRUE(dynamic_cast<AGTexture*>(manager.createTexture().get()));
     EXPECT_THROW(manager.createCamera(), FDebug::wruntime_error);
-    EXPECT_THROW(manager.createMesh(), FDebug::wruntime_error);
+    EXPECT_TRUE(dynamic_cast<PCModel*>(manager.createModel().get()));
+    EXPECT_TRUE(dynamic_cast<PCMesh*>(manager.createMesh().get()));
     for (const ResourceKind kind : {ResourceKind::modelAnimation, ResourceKind::skinAnimation, ResourceKind::camera,
                                     ResourceKind::light, ResourceKind::model, ResourceKind::skin, ResourceKind(5)})
         EXPECT_THROW(manager.load("x", nullptr, kind), FDebug::wruntime_error) << static_cast<int>(kind);
