@@ -57,13 +57,19 @@ int main() {
 
     title.showOptionsPanel();
     hold(harness, "7-options");
+    // The credits page in place of the panel, a few seconds into its roll.
     title.optionsPanel()->setVisibleOnOwnerThread(false);
+    title.optionsPanel()->start();
+    harness.run(6000, 20);
+    hold(harness, "8-credits");
+    title.optionsPanel()->rewind();
+    title.creditsPage()->setVisibleOnOwnerThread(false);
 
     // The question shown when the saved games cannot be read (a choice with its own captions),
     // over the undecided question that asks for a confirmation.
     title.showStatusMessage(3);
-    hold(harness, "8-message");
+    hold(harness, "9-message");
     title.onKey(MessageQueueScreen::k_keyEnter);
-    hold(harness, "9-confirmation");
+    hold(harness, "10-confirmation");
     return 0;
 }

@@ -201,6 +201,7 @@ void FButtonWidget::drawCaption(F2DRenderer& renderer, const FButtonSkinState& s
     label.setHorizontalAlignment(m_captionLineOption);
     label.setVerticalAlignment(m_captionLayoutMode);
     label.setTextOffset(m_captionOffset);
+    label.setWrap(m_captionWrap);
     // The button's alpha scales the caption colour's.
     const std::uint32_t colour = state.captionColour();
     const std::uint32_t alpha = (colour >> 24) * static_cast<std::uint32_t>(getAlpha()) / 255u;

@@ -40,6 +40,8 @@ public:
     // Stores a clone (null clears).
     void setOnClick(const ClickDelegate* delegate);
     void setCaption(const FSharedPtr<FString>& text) { m_caption = text; }
+    // Whether a caption too wide for the button wraps onto further lines.
+    void setCaptionWrap(bool wrap) { m_captionWrap = wrap; }
     void setToggleMode(bool toggle) { m_toggleMode = toggle ? 1 : 0; }
     void setStaysSelected(bool stays) { m_staysSelected = stays ? 1 : 0; }
     void setSelected(bool selected) { m_selected = selected ? 1 : 0; }
@@ -89,6 +91,7 @@ private:
 
     FSharedPtr<FString> m_caption;
     FTextWidgetRef m_captionLabel;
+    bool m_captionWrap = false;
     std::int32_t m_captionLineOption = 0;
     std::int32_t m_captionLayoutMode = 0;
     FPoint m_captionOffset;
