@@ -1,6 +1,8 @@
 // The audio refill: 32 voices (resampled from 22050 Hz at several pitches, looping, fading) mixed
 // into the 44100 Hz device buffer, one 37 ms pass at a time. The goal is at most 1% of one core:
-// core_share is the time of a pass over the 37 ms of sound it makes.
+// core_share is the time of a pass over the 37 ms of sound it makes. It runs on the best kernel
+// path of this CPU (0) and on the portable one (1), for comparison.
+#include "Audio/FAudioKernels.h"
 #include "Audio/FAudioModule.h"
 #include "Audio/FSoundAsset.h"
 #include "Modules/FEngine.h"
@@ -31,6 +33,7 @@ FSharedPtr<FSoundAsset> loopingTone(double frequency) {
 }
 
 void BM_Mix32Voices(benchmark::State& state) {
+    setAudioKernelPath(state.range(0) == 0 ? bestAudioKernelPath() : FAudioKernelPath::k_portable);
     FEngine engine;
     FAudioModule audio;
     audio.createOutput(FAudioPlatformWindows::k_noDevice);
@@ -56,7 +59,8 @@ void BM_Mix32Voices(benchmark::State& state) {
     }
     state.counters["core_share"] =
         benchmark::Counter(0.037, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    setAudioKernelPath(bestAudioKernelPath());
 }
-BENCHMARK(BM_Mix32Voices)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Mix32Voices)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

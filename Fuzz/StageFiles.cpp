@@ -3,10 +3,19 @@
 //
 // The input is a ".dir" archive whose members are every file the readers ask for (the seeds are
 // the writers' sample set): its materials (with their textures, texture animations and UV
-// tracks), its textures, a re-colouring through its palette, and its block of tracks. When the
-// archive's table is damaged, the same bytes go to each reader as one file instead.
+// tracks), its textures, a re-colouring through its palette, its block of tracks, and its
+// models, skin and animations (a skinned model updated under its animation), its camera and light,
+// and its stage scene and event files loaded into a background that a scene updates and draws
+// through the camera. When the archive's table is damaged, the same bytes go to each reader as
+// one file instead.
+#include "Stage/AGBackground.h"
+#include "Stage/AGCamera.h"
 #include "Stage/AGMaterial.h"
+#include "Stage/AGScene.h"
+#include "Stage/AGSceneFile.h"
+#include "Stage/AGModel.h"
 #include "Stage/AGResource.h"
+#include "Stage/AGSkin.h"
 #include "Stage/AGTexture.h"
 #include "Stage/AGTrack.h"
 #include "Stage/PCEngine.h"
@@ -16,6 +25,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -55,6 +65,62 @@ void readTracks(AGMemBuffer& buffer) {
     events.eventFrame(4);
 }
 
+// Loads a model, its skin and both animations, and updates the model a few ticks.
+void readModel(AGResourceManager& manager, const std::string& modelName) {
+    auto* model = static_cast<AGModel*>(manager.load(modelName, nullptr, ResourceKind::model));
+    AGSkin* skin = nullptr;
+    AGSkinAnimation* wave = nullptr;
+    AGModelAnimation* spin = nullptr;
+    try {
+        skin = static_cast<AGSkin*>(manager.load(k_dir + "figure.skn", nullptr, ResourceKind::skin));
+        wave = static_cast<AGSkinAnimation*>(manager.load(k_dir + "wave.ska", nullptr, ResourceKind::skinAnimation));
+        spin = static_cast<AGModelAnimation*>(manager.load(k_dir + "spin.anm", nullptr, ResourceKind::modelAnimation));
+        setSkinAnimation(*skin, *wave);
+        model->m_skin = skin;
+        model->m_boneKey = hashAGName("Bone_Head");
+        model->setModelAnimation(spin, 1, false);
+        model->setVisible(true);
+        for (std::uint32_t tick = 1; tick <= 3; ++tick) {
+            PCTimerManager::instance()->tickAt(tick * 400);
+            model->update();
+        }
+        blendSkinAnimation(*skin->m_controller, *wave, *skin, 0.5f);
+        blendRootHeight(*wave, *skin, *skin->m_controller, 0.5f);
+    } catch (...) {
+        for (AGResource* r : std::initializer_list<AGResource*>{model, skin, wave, spin}) manager.release(r);
+        throw;
+    }
+    for (AGResource* r : std::initializer_list<AGResource*>{model, skin, wave, spin}) manager.release(r);
+}
+
+// The camera moves and is applied; the stage background loads its scene and events with every
+// resource they name, joins a scene with the camera, and the scene updates and draws.
+void readStage(AGResourceManager& manager) {
+    AGCamera* camera = nullptr;
+    guarded([&] {
+        camera = static_cast<AGCamera*>(manager.load(k_dir + "view.cam", nullptr, ResourceKind::camera));
+        camera->update(400);
+        camera->apply();
+    });
+    guarded([&] {
+        AGBackground background;
+        background.loadScene(k_dir + "stage.scn");
+        background.loadEvents(k_dir + "stage.scn");
+        AGScene scene;
+        scene.attachBackground(&background);
+        background.showAllModels();
+        background.setCounterText(k_dir + "box.mdl", "_$12");
+        scene.setCamera(camera);
+        for (std::uint32_t tick = 1; tick <= 3; ++tick) {
+            PCTimerManager::instance()->tickAt(tick * 400);
+            scene.update();
+            scene.draw();
+        }
+        scene.placeLightAtModel(k_dir + "box.mdl");
+    });
+    manager.release(camera);
+}
+
 void readArchive(const std::vector<std::uint8_t>& bytes) {
     AGDirectory archive;
     archive.loadBytes(bytes, "fuzz.dir");
@@ -84,6 +150,8 @@ void readArchive(const std::vector<std::uint8_t>& bytes) {
     guarded([&] {
         if (auto member = archive.open(hashAGName(k_dir + "tracks"))) readTracks(*member);
     });
+    for (const char* name : {"figure.mdl", "box.mdl"}) guarded([&] { readModel(manager, k_dir + name); });
+    readStage(manager);
 }
 
 void readLoose(const std::vector<std::uint8_t>& bytes) {
@@ -106,6 +174,28 @@ void readLoose(const std::vector<std::uint8_t>& bytes) {
     guarded([&] {
         AGMemBuffer buffer = view();
         readTracks(buffer);
+    });
+    for (const ResourceKind kind : {ResourceKind::model, ResourceKind::skin, ResourceKind::skinAnimation,
+                                    ResourceKind::modelAnimation})
+        guarded([&] {
+            AGResourceManager& manager = *AGResourceManager::instance();
+            manager.release(manager.load("r" + std::to_string(static_cast<int>(kind)), nullptr, kind));
+        });
+    // Cameras, lights, scene and event files.
+    for (const ResourceKind kind : {ResourceKind::camera, ResourceKind::light})
+        guarded([&] {
+            AGResourceManager& manager = *AGResourceManager::instance();
+            manager.release(manager.load("r" + std::to_string(static_cast<int>(kind)), nullptr, kind));
+        });
+    guarded([&] {
+        AGMemBuffer buffer = view();
+        AGSceneFile scene;
+        scene.read(buffer);
+    });
+    guarded([&] {
+        AGMemBuffer buffer = view();
+        AGEventFile events;
+        events.read(buffer);
     });
 }
 

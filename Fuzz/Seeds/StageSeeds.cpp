@@ -1,6 +1,7 @@
 // Writes the starting inputs of the StageFiles fuzz target with the stage writers: the writers'
-// sample set as one ".dir" archive, and each of its members alone.
+// sample sets (stage and models) as one ".dir" archive, and each of its members alone.
 // Usage: StageSeeds <folder>; the seeds land in <folder>/StageFiles.
+#include "Writers/ModelWriters.h"
 #include "Writers/StageWriters.h"
 
 #include <cstdio>
@@ -28,7 +29,9 @@ int main(int argc, char** argv) {
     const fs::path folder = fs::path(argv[1]) / "StageFiles";
     std::error_code error;
     fs::create_directories(folder, error);
-    const auto sample = stageSampleFiles();
+    auto sample = stageSampleFiles();
+    for (auto& file : modelSampleFiles()) sample.push_back(std::move(file));
+    for (auto& file : sceneSampleFiles()) sample.push_back(std::move(file));
     bool ok = write(folder / "sample.dir", writeDirArchive(sample));
     int n = 0;
     for (const auto& member : sample) ok = write(folder / ("member" + std::to_string(n++)), member.second) && ok;

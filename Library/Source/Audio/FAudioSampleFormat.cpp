@@ -1,5 +1,7 @@
 #include "Audio/FAudioSampleFormat.h"
 
+#include "Audio/FAudioKernels.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -127,6 +129,13 @@ struct Kernels {
         const std::int32_t inStep = 1 << source.m_frameShift;
         // The common case of this system: a 32-bit stereo bus into a 16- or 32-bit stereo buffer.
         if (source.m_type == FAudioSampleFormat::k_type32 && source.m_channels == 2) {
+            if constexpr (Type == 1 && Channels == 2) {
+                const FAudioKernels& kernels = audioKernels();
+                (Add ? kernels.addBusInto16 : kernels.setBusInto16)(reinterpret_cast<std::int16_t*>(out),
+                                                                    reinterpret_cast<const std::int32_t*>(in), count,
+                                                                    gainLeft, gainRight);
+                return;
+            }
             for (std::int32_t i = 0; i < count; ++i, in += 8, out += Channels * k_size) {
                 const std::int32_t l = loadSample<std::int32_t>(in);
                 const std::int32_t r = loadSample<std::int32_t>(in + 4);

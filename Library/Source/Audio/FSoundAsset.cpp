@@ -1,5 +1,6 @@
 #include "Audio/FSoundAsset.h"
 
+#include "Audio/FAudioKernels.h"
 #include "Modules/FAssetLoader.h"
 #include "Modules/FEngine.h"
 #include "Utilities/FDebug.h"
@@ -110,6 +111,9 @@ void FSoundAsset::prime(FAudioSoundState& state, const FAudioSampleFormat& sourc
 
 namespace {
 
+// The most source frames one kernel run advances over.
+constexpr std::int32_t k_runFrames = 512;
+
 // The interpolating loop of the common case: 16-bit source frames into a 32-bit stereo bus with
 // no declick running; frame for frame what the general loop writes. The state is kept in locals
 // for the loop: the bus is written through byte pointers, after which the compiler would read
@@ -155,7 +159,54 @@ void interpolateIntoBus(FAudioSoundState& state, const FAudioSampleFormat& sourc
     std::int32_t left = destination.m_pendingLeft;
     std::int32_t right = destination.m_pendingRight;
     bool fetched = true;
+    // A run of output frames whose fetches all lie inside the source and meet no loop end goes to
+    // the kernels whole: the fetched frames scaled at once, then the resampler over them.
+    // fetchedFrames holds the previous and next pair, then the pairs fetched after them.
+    std::int32_t fetchedFrames[2 * (k_runFrames + 2)];
+    const auto plainRun = [&]() -> std::int32_t {
+        if (silentSource || cursor.m_step != 1 || step < 0) return 0;
+        const std::int32_t offset = cursor.m_position - first;
+        if (offset < 0 || offset >= frames) return 0;
+        // The most frames the run may advance over: the position stays inside after each step,
+        // and no step starts at the loop end while the loop rules apply.
+        std::int64_t most = std::min(frames - 1 - offset, k_runFrames);
+        if (cursor.m_loopMode != 0 && !cursor.m_loopLatch && cursor.m_loopEnd >= cursor.m_position)
+            most = std::min<std::int64_t>(most, cursor.m_loopEnd - cursor.m_position);
+        const std::int64_t wanted = (end - out) / 2;
+        return static_cast<std::int32_t>(step == 0 ? wanted : std::min(wanted, (((most + 1) << 16) - 1 - phase) / step));
+    };
     while (out != end && fetched) {
+        if (const std::int32_t run = plainRun(); run > 0) {
+            const std::int64_t reached = phase + static_cast<std::int64_t>(run) * step;
+            const auto advance = static_cast<std::int32_t>(reached >> 16);
+            const FAudioKernels& kernels = audioKernels();
+            fetchedFrames[0] = previousLeft;
+            fetchedFrames[1] = previousRight;
+            fetchedFrames[2] = nextLeft;
+            fetchedFrames[3] = nextRight;
+            kernels.gainFrames(reinterpret_cast<const std::int16_t*>(start) + (cursor.m_position - first) * Channels,
+                               Channels, advance, cursor.m_leftGain, cursor.m_rightGain, fetchedFrames + 4);
+            kernels.interpolate(fetchedFrames, static_cast<std::int32_t>(phase), step, run, out);
+            out += 2 * run;
+            left = out[-2];
+            right = out[-1];
+            phase = reached & 0xFFFF;
+            // Advances of one frame swap the slots' roles: every advance below 1.0 a step, the
+            // single ones between 1.0 and 2.0, none above.
+            const std::int32_t whole = step >> 16;
+            const std::int64_t singles = whole == 0 ? advance : whole == 1 ? 2 * static_cast<std::int64_t>(run) - advance : 0;
+            flips ^= static_cast<int>(singles & 1);
+            previousLeft = fetchedFrames[2 * advance];
+            previousRight = fetchedFrames[2 * advance + 1];
+            nextLeft = fetchedFrames[2 * advance + 2];
+            nextRight = fetchedFrames[2 * advance + 3];
+            if (advance > 0) {
+                cursor.m_position += advance;
+                cursor.m_silentFrame = cursor.m_leftGain == 0 && cursor.m_rightGain == 0 ? 1 : 0;
+                last = flips ^ 1;
+            }
+            continue;
+        }
         left = static_cast<std::int32_t>((nextLeft * phase + previousLeft * (65535 - phase)) >> 16);
         right = static_cast<std::int32_t>((previousRight * (65535 - phase) + nextRight * phase) >> 16);
         out[0] = left;

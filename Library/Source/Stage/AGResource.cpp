@@ -3,6 +3,7 @@
 #include "Modules/FEngine.h"
 #include "Stage/AGMaterial.h"
 #include "Stage/AGOwnerThread.h"
+#include "Stage/AGSkin.h"
 #include "Modules/FFileModule.h"
 #include "Utilities/FDebug.h"
 
@@ -115,6 +116,9 @@ std::unique_ptr<AGResource> AGResourceManager::create(ResourceKind kind) {
     case ResourceKind::light: return createLight();
     case ResourceKind::model: return createModel();
     case ResourceKind::textureAnimation: return std::make_unique<AGTextureAnim>();
+    case ResourceKind::skin: return std::make_unique<AGSkin>();
+    case ResourceKind::skinAnimation: return std::make_unique<AGSkinAnimation>();
+    case ResourceKind::modelAnimation: return std::make_unique<AGModelAnimation>();
     default: F_RAISE(3, "3D resources of kind " << static_cast<int>(kind) << " are not built");
     }
 }

@@ -69,9 +69,10 @@ void AGTrackRotation::read(AGMemBuffer& buffer) {
 void AGTrackRotation::evaluate(float x, AGQuaternion& out) {
     if (m_times.empty()) return;
     search(x);
-    const AGQuaternion& q0 = m_values[m_i0];
-    AGQuaternion q1 = m_values[m_i1];
-    const float t = m_t;
+    out = slerpAG(m_values[m_i0], m_values[m_i1], m_t);
+}
+
+AGQuaternion slerpAG(const AGQuaternion& q0, AGQuaternion q1, float t) {
     float c = q0.x * q1.x + q0.y * q1.y + q0.z * q1.z + q0.w * q1.w;
     if (c < 0.0f) {
         q1 = {-q1.x, -q1.y, -q1.z, -q1.w};
@@ -86,14 +87,11 @@ void AGTrackRotation::evaluate(float x, AGQuaternion& out) {
     } else {
         const float a = std::acos(c);
         const float s = std::sin(a);
-        if (s == 0.0f) {
-            out = q0;
-            return;
-        }
+        if (s == 0.0f) return q0;
         w0 = std::sin(a * (1.0f - t)) / s;
         w1 = std::sin(a * t) / s;
     }
-    out = {w0 * q0.x + w1 * q1.x, w0 * q0.y + w1 * q1.y, w0 * q0.z + w1 * q1.z, w0 * q0.w + w1 * q1.w};
+    return {w0 * q0.x + w1 * q1.x, w0 * q0.y + w1 * q1.y, w0 * q0.z + w1 * q1.z, w0 * q0.w + w1 * q1.w};
 }
 
 void AGTrackFloat::read(AGMemBuffer& buffer) {

@@ -22,6 +22,10 @@ struct AGQuaternion {
     bool operator==(const AGQuaternion&) const = default;
 };
 
+// The spherical blend from q0 towards q1 by t, along the short way; a plain blend (not
+// renormalised) when the two are close.
+AGQuaternion slerpAG(const AGQuaternion& q0, AGQuaternion q1, float t);
+
 // The key part shared by every keyed track.
 class AGTrack {
 public:

@@ -1,6 +1,7 @@
 #include "Support/Engine/ScreenHarness.h"
 
 #include "Agnostic/GMRApplication.h"
+#include "Audio/FAudioModule.h"
 #include "Audio/FMusicAsset.h"
 #include "Audio/FSoundLoader.h"
 #include "Graph/FInputService.h"
@@ -150,11 +151,16 @@ struct ScreenHarness::Modules {
     FInputModule input;
     FScreenModule screens;
     std::unique_ptr<FGraphDX9Module> graphics;
+    std::unique_ptr<FAudioModule> audio;
 };
 
 ScreenHarness::ScreenHarness(FScreenFactory& screens, Options options)
     : m_modules(std::make_unique<Modules>(options)), m_drawEveryStep(options.drawEveryStep) {
     Modules& m = *m_modules;
+    if (options.audioDevice) {
+        m.audio = std::make_unique<FAudioModule>();
+        m.audio->createOutput(FAudioPlatformWindows::k_openDevice);
+    }
     m.random.start();
     m.random.startComplete();
     m.files.start();

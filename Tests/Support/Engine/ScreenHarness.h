@@ -45,6 +45,10 @@ struct Options {
     std::function<std::unique_ptr<FApplicationModule>(FScreenFactory*)> makeApplication;
     // The clock's time at the start.
     std::uint32_t startMs = 1000;
+    // An audio module whose output plays on SDL's audio device in real time (the test chooses
+    // the driver, e.g. the disk driver of testsupport::AudioCapture); unset: no audio module, and
+    // interface sounds go nowhere.
+    bool audioDevice = false;
 };
 
 class ScreenHarness {
