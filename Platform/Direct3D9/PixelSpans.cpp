@@ -62,6 +62,10 @@ void sampleLinearRowScalar(const Rasterizer::TexelView& view, std::int64_t bu, s
 
 // --- SSE2 ------------------------------------------------------------------------------------
 
+// (t + (t >> 8)) >> 8 per 16-bit lane, which is (t * 257) >> 16 for every t below 65536: with
+// t = x + 128, x / 255 rounded to nearest.
+inline __m128i div255(__m128i t) { return _mm_mulhi_epu16(t, _mm_set1_epi16(257)); }
+
 // blendAlpha of four pixels: channels widened to 16 bits, where every step stays below 65536.
 inline __m128i blendAlpha4(__m128i s, __m128i d) {
     const __m128i zero = _mm_setzero_si128(), k255 = _mm_set1_epi16(255), k128 = _mm_set1_epi16(128);
@@ -69,7 +73,7 @@ inline __m128i blendAlpha4(__m128i s, __m128i d) {
         const __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s16, 0xFF), 0xFF);
         const __m128i t = _mm_add_epi16(
             _mm_add_epi16(_mm_mullo_epi16(s16, a), _mm_mullo_epi16(d16, _mm_xor_si128(a, k255))), k128);
-        return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+        return div255(t);
     };
     return _mm_packus_epi16(half(_mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(d, zero)),
                             half(_mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(d, zero)));
@@ -187,8 +191,113 @@ inline int addressed(int i, int size, int mask, bool clamp) {
     return m < 0 ? m + size : m;
 }
 
+// The same for 64-bit indices.
+inline int addressed64(std::int64_t i, int size, int mask, bool clamp) {
+    if (clamp) return static_cast<int>(i < 0 ? 0 : (i >= size ? size - 1 : i));
+    if (mask >= 0) return static_cast<int>(i & mask);
+    const std::int64_t m = i % size;
+    return static_cast<int>(m < 0 ? m + size : m);
+}
+
+// Texel columns a row along the level's u axis may cover: a row of 64 pixels shrinking the level
+// by up to two.
+constexpr int kMaxColumns = 2 * Rasterizer::kChunk + 2;
+
+// The four channels of `count` texel columns filtered down by fv (out of 256), as the bilinear
+// filter's first step does: column k from texels a[k] (row v0) and b[k] (row v1), four 16-bit
+// channels each.
+inline void filterColumnsDown(const std::uint32_t* a, const std::uint32_t* b, int count, std::uint32_t fv,
+                              std::uint16_t* down) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i f = _mm_set1_epi16(static_cast<short>(fv)), g = _mm_set1_epi16(static_cast<short>(256 - fv));
+    auto four = [&](__m128i top, __m128i bottom, std::uint16_t* to) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to),
+                         lerp16(_mm_unpacklo_epi8(top, zero), _mm_unpacklo_epi8(bottom, zero), f, g));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 8),
+                         lerp16(_mm_unpackhi_epi8(top, zero), _mm_unpackhi_epi8(bottom, zero), f, g));
+    };
+    int k = 0;
+    for (; k + 4 <= count; k += 4) {
+        four(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + k)),
+             _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + k)), down + 4 * k);
+    }
+    if (k < count) {
+        alignas(16) std::uint32_t lastA[4] = {}, lastB[4] = {};
+        for (int j = 0; k + j < count; ++j) {
+            lastA[j] = a[k + j];
+            lastB[j] = b[k + j];
+        }
+        four(_mm_load_si128(reinterpret_cast<const __m128i*>(lastA)), _mm_load_si128(reinterpret_cast<const __m128i*>(lastB)),
+             down + 4 * k);
+    }
+}
+
+// Linear filtering along a row that keeps to one texel row (no step in v), within kMaxColumns
+// texel columns: each column is filtered down once, then each pixel across between its two
+// columns. The arithmetic is the bilinear filter's, step for step. False when the row does not
+// qualify.
+bool sampleLinearAcross(const Rasterizer::TexelView& t, std::int64_t bu, std::int64_t su, std::int64_t bv,
+                        std::uint32_t* out, int n) {
+    const std::int64_t uLast = bu + su * (n - 1);
+    const std::int64_t first = std::min(bu, uLast) >> 16, last = (std::max(bu, uLast) >> 16) + 1;
+    if (n < 4 || last - first + 1 > kMaxColumns) return false;
+    const int count = static_cast<int>(last - first + 1);
+
+    // The texels of both rows, straight from the level when every column is inside it.
+    const std::int64_t iv = bv >> 16;
+    const std::uint32_t* rows[2] = {
+        t.texels + static_cast<std::ptrdiff_t>(addressed64(iv, t.height, t.maskV, t.clampV)) * t.pitch,
+        t.texels + static_cast<std::ptrdiff_t>(addressed64(iv + 1, t.height, t.maskV, t.clampV)) * t.pitch};
+    std::uint32_t gathered[2][kMaxColumns];
+    const std::uint32_t *a = rows[0] + first, *b = rows[1] + first;
+    if (first < 0 || last >= t.width) {
+        for (int k = 0; k < count; ++k) {
+            const int u = addressed64(first + k, t.width, t.maskU, t.clampU);
+            gathered[0][k] = rows[0][u];
+            gathered[1][k] = rows[1][u];
+        }
+        a = gathered[0];
+        b = gathered[1];
+    }
+    alignas(16) std::uint16_t down[4 * (kMaxColumns + 4)];
+    filterColumnsDown(a, b, count, static_cast<std::uint32_t>((bv >> 8) & 0xFF), down);
+
+    // Across: positions relative to the first column fit in 32 bits.
+    const auto base = static_cast<std::int32_t>(bu - first * 65536), step = static_cast<std::int32_t>(su);
+    const __m128i byte = _mm_set1_epi32(0xFF), k256 = _mm_set1_epi16(256);
+    __m128i qs = _mm_add_epi32(_mm_set1_epi32(base), _mm_setr_epi32(0, step, 2 * step, 3 * step));
+    const __m128i qStep = _mm_set1_epi32(4 * step);
+    auto pair = [&](std::int32_t q) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(down + 4 * (q >> 16))); };
+    // Four pixels at positions qs.
+    auto across = [&](__m128i positions) {
+        alignas(16) std::int32_t q[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(q), positions);
+        const __m128i p0 = pair(q[0]), p1 = pair(q[1]), p2 = pair(q[2]), p3 = pair(q[3]);
+        __m128i fLo, fHi;
+        spreadWeights(_mm_and_si128(_mm_srli_epi32(positions, 8), byte), fLo, fHi);
+        const __m128i lo = lerp16(_mm_unpacklo_epi64(p0, p1), _mm_unpackhi_epi64(p0, p1), fLo, _mm_sub_epi16(k256, fLo));
+        const __m128i hi = lerp16(_mm_unpacklo_epi64(p2, p3), _mm_unpackhi_epi64(p2, p3), fHi, _mm_sub_epi16(k256, fHi));
+        return _mm_packus_epi16(lo, hi);
+    };
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), across(qs));
+        qs = _mm_add_epi32(qs, qStep);
+    }
+    if (i < n) {
+        // The last pixels, lanes past the end repeating the last one.
+        const int m = n - i;
+        auto at = [&](int k) { return base + step * (i + std::min(k, m - 1)); };
+        alignas(16) std::uint32_t last[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(last), across(_mm_setr_epi32(at(0), at(1), at(2), at(3))));
+        for (int k = 0; k < m; ++k) out[i + k] = last[k];
+    }
+    return true;
+}
+
 void sampleLinearRowSse2(const Rasterizer::TexelView& t, std::int64_t bu, std::int64_t su, std::int64_t bv,
                          std::int64_t sv, std::uint32_t* out, int n, Rasterizer::SampleFn edges) {
+    if (sv == 0 && sampleLinearAcross(t, bu, su, bv, out, n)) return;
     // Positions within +-2^30 are done four at a time in 32 bits; their integer parts then stay
     // within +-2^14, the texel after one included.
     constexpr std::int64_t kRange = std::int64_t{1} << 30;
@@ -300,7 +409,7 @@ void modulateBySse2(const std::uint32_t* src, std::uint32_t colour, std::uint32_
     const __m128i c = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(colour)), zero);
     auto half = [&](__m128i s16) {
         const __m128i t = _mm_add_epi16(_mm_mullo_epi16(s16, c), k128);
-        return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+        return div255(t);
     };
     int i = 0;
     for (; i + 4 <= n; i += 4) {
@@ -318,12 +427,14 @@ void modulateBySse2(const std::uint32_t* src, std::uint32_t colour, std::uint32_
 
 // --- AVX2 ------------------------------------------------------------------------------------
 
+__attribute__((target("avx2"))) inline __m256i div255(__m256i t) { return _mm256_mulhi_epu16(t, _mm256_set1_epi16(257)); }
+
 __attribute__((target("avx2"))) inline __m256i blendAlphaWide(__m256i s16, __m256i d16) {
     const __m256i a = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(s16, 0xFF), 0xFF);
     const __m256i t = _mm256_add_epi16(
         _mm256_add_epi16(_mm256_mullo_epi16(s16, a), _mm256_mullo_epi16(d16, _mm256_xor_si256(a, _mm256_set1_epi16(255)))),
         _mm256_set1_epi16(128));
-    return _mm256_srli_epi16(_mm256_add_epi16(t, _mm256_srli_epi16(t, 8)), 8);
+    return div255(t);
 }
 
 __attribute__((target("avx2"))) inline __m256i blendAlpha8(__m256i s, __m256i d) {
@@ -332,43 +443,96 @@ __attribute__((target("avx2"))) inline __m256i blendAlpha8(__m256i s, __m256i d)
                                blendAlphaWide(_mm256_unpackhi_epi8(s, zero), _mm256_unpackhi_epi8(d, zero)));
 }
 
+// The alpha test and blend of eight pixels whose live flags are `lives` (bytes); `written` gets
+// the lanes that change (a byte mask). Lanes not written keep d.
+struct BlendAlpha8 {
+    __m256i forced, ref;
+    AlphaOutcomes outcomes;
+    bool tested;
+
+    __attribute__((target("avx2"))) BlendAlpha8(std::uint32_t forcedAlpha, std::uint8_t func, std::uint32_t alphaRef)
+        : forced(_mm256_set1_epi32(static_cast<int>(forcedAlpha))), ref(_mm256_set1_epi32(static_cast<int>(alphaRef))),
+          outcomes(func), tested(!outcomes.all()) {}
+
+    __attribute__((target("avx2"))) __m256i operator()(__m256i s, __m256i d, std::uint64_t lives, int& written) const {
+        const __m256i zero = _mm256_setzero_si256(), alpha = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+        __m256i mask = _mm256_cmpgt_epi32(_mm256_cvtepu8_epi32(_mm_cvtsi64_si128(static_cast<long long>(lives))), zero);
+        if (tested) {
+            const __m256i a = _mm256_srli_epi32(s, 24);
+            __m256i pass = zero;
+            if (outcomes.less) pass = _mm256_or_si256(pass, _mm256_cmpgt_epi32(ref, a));
+            if (outcomes.equal) pass = _mm256_or_si256(pass, _mm256_cmpeq_epi32(a, ref));
+            if (outcomes.greater) pass = _mm256_or_si256(pass, _mm256_cmpgt_epi32(a, ref));
+            mask = _mm256_and_si256(mask, pass);
+        }
+        written = _mm256_movemask_epi8(mask);
+        if (written == 0) return d;
+        if (written == -1 && _mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_and_si256(s, alpha), alpha)) == -1)
+            return _mm256_or_si256(s, forced);  // opaque: the source itself
+        const __m256i out = _mm256_or_si256(blendAlpha8(s, _mm256_or_si256(d, forced)), forced);
+        return written == -1 ? out : _mm256_blendv_epi8(d, out, mask);
+    }
+};
+
+// The first m of eight lanes (m <= 8).
+__attribute__((target("avx2"))) inline __m256i firstLanes(int m) {
+    return _mm256_cmpgt_epi32(_mm256_set1_epi32(m), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+}
+
 __attribute__((target("avx2"))) void blendAlphaAvx2(const std::uint32_t* src, std::uint32_t* dst,
                                                     const std::uint8_t* live, int n, std::uint32_t forced,
                                                     std::uint8_t func, std::uint32_t ref) {
-    const __m256i f = _mm256_set1_epi32(static_cast<int>(forced));
-    const __m256i alpha = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
-    const __m256i zero = _mm256_setzero_si256(), r = _mm256_set1_epi32(static_cast<int>(ref));
-    const AlphaOutcomes outcomes(func);
-    const bool tested = !outcomes.all();
+    const BlendAlpha8 blend(forced, func, ref);
     int i = 0;
     for (; i + 8 <= n; i += 8) {
         std::uint64_t lives;
         std::memcpy(&lives, live + i, 8);
         if (lives == 0) continue;
-        const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
-        const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i));
-        __m256i mask =
-            _mm256_cmpgt_epi32(_mm256_cvtepu8_epi32(_mm_cvtsi64_si128(static_cast<long long>(lives))), zero);
-        if (tested) {
-            const __m256i a = _mm256_srli_epi32(s, 24);
-            __m256i pass = zero;
-            if (outcomes.less) pass = _mm256_or_si256(pass, _mm256_cmpgt_epi32(r, a));
-            if (outcomes.equal) pass = _mm256_or_si256(pass, _mm256_cmpeq_epi32(a, r));
-            if (outcomes.greater) pass = _mm256_or_si256(pass, _mm256_cmpgt_epi32(a, r));
-            mask = _mm256_and_si256(mask, pass);
-        }
-        const int written = _mm256_movemask_epi8(mask);
-        if (written == 0) continue;
-        __m256i out;
-        if (written == -1 && _mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_and_si256(s, alpha), alpha)) == -1) {
-            out = _mm256_or_si256(s, f);
-        } else {
-            out = _mm256_or_si256(blendAlpha8(s, _mm256_or_si256(d, f)), f);
-            if (written != -1) out = _mm256_blendv_epi8(d, out, mask);
-        }
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), out);
+        int written;
+        const __m256i out = blend(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i)),
+                                  _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i)), lives, written);
+        if (written != 0) _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), out);
     }
-    if (i < n) blendTail<8>(blendAlphaAvx2, src + i, dst + i, live + i, n - i, forced, func, ref);
+    if (i < n) {
+        // The last pixels as one vector whose lanes past the end are neither read nor written.
+        std::uint64_t lives = 0;
+        std::memcpy(&lives, live + i, static_cast<std::size_t>(n - i));
+        if (lives == 0) return;
+        const __m256i lanes = firstLanes(n - i);
+        int written;
+        const __m256i out = blend(_mm256_maskload_epi32(reinterpret_cast<const int*>(src + i), lanes),
+                                  _mm256_maskload_epi32(reinterpret_cast<const int*>(dst + i), lanes), lives, written);
+        if (written != 0) _mm256_maskstore_epi32(reinterpret_cast<int*>(dst + i), lanes, out);
+    }
+}
+
+// Eight pixels times a colour, as modulateBy.
+__attribute__((target("avx2"))) inline __m256i modulateWide(__m256i s16, __m256i colour16) {
+    const __m256i t = _mm256_add_epi16(_mm256_mullo_epi16(s16, colour16), _mm256_set1_epi16(128));
+    return div255(t);
+}
+
+__attribute__((target("avx2"))) inline __m256i modulate8(__m256i s, __m256i colour16) {
+    const __m256i zero = _mm256_setzero_si256();
+    return _mm256_packus_epi16(modulateWide(_mm256_unpacklo_epi8(s, zero), colour16),
+                               modulateWide(_mm256_unpackhi_epi8(s, zero), colour16));
+}
+
+// modulateBy eight pixels at a time; the last ones as one vector whose lanes past the end are
+// neither read nor written.
+__attribute__((target("avx2"))) void modulateByAvx2(const std::uint32_t* src, std::uint32_t colour, std::uint32_t* out,
+                                                    int n) {
+    const __m256i c = _mm256_unpacklo_epi8(_mm256_set1_epi32(static_cast<int>(colour)), _mm256_setzero_si256());
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i),
+                            modulate8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i)), c));
+    }
+    if (i < n) {
+        const __m256i lanes = firstLanes(n - i);
+        _mm256_maskstore_epi32(reinterpret_cast<int*>(out + i), lanes,
+                               modulate8(_mm256_maskload_epi32(reinterpret_cast<const int*>(src + i), lanes), c));
+    }
 }
 
 __attribute__((target("avx2"))) void fillAvx2(std::uint32_t* dst, std::size_t n, std::uint32_t value) {
@@ -391,7 +555,7 @@ constexpr PixelRoutines kScalar{blendAlphaScalar, sampleLinearRowScalar, alphaTe
                                 fillScalar,       fillDepthScalar,       modulateByScalar};
 #if defined(D3D9_VECTOR_PATHS)
 constexpr PixelRoutines kSse2{blendAlphaSse2, sampleLinearRowSse2, alphaTestSse2, fillSse2, fillDepthSse2, modulateBySse2};
-constexpr PixelRoutines kAvx2{blendAlphaAvx2, sampleLinearRowSse2, alphaTestSse2, fillAvx2, fillDepthAvx2, modulateBySse2};
+constexpr PixelRoutines kAvx2{blendAlphaAvx2, sampleLinearRowSse2, alphaTestSse2, fillAvx2, fillDepthAvx2, modulateByAvx2};
 #endif
 
 bool sanitized() {

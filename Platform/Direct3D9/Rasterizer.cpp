@@ -30,9 +30,14 @@ std::int64_t ceilDiv(std::int64_t a, std::int64_t b) { return -floorDiv(-a, b); 
 // Clamps into [lo, hi]; NaN gives lo.
 inline double clampSafe(double v, double lo, double hi) { return v >= lo ? (v <= hi ? v : hi) : lo; }
 
-std::int64_t floorToInt(double x) {
-    x = clampSafe(x, -4.0e15, 4.0e15);
-    auto t = static_cast<std::int64_t>(x);
+// A screen coordinate snapped to 1/256 pixel.
+std::int64_t snapped(float coordinate) { return static_cast<std::int64_t>(std::lround(coordinate * kSub)); }
+
+// floor(x), x clamped into +-4e15 first (NaN: -4e15).
+inline std::int64_t floorToInt(double x) {
+    if (!(x >= -4.0e15 && x <= 4.0e15)) [[unlikely]]
+        return x > 0.0 ? static_cast<std::int64_t>(4.0e15) : static_cast<std::int64_t>(-4.0e15);
+    const auto t = static_cast<std::int64_t>(x);
     return (static_cast<double>(t) > x) ? t - 1 : t;
 }
 
@@ -222,6 +227,12 @@ inline std::uint32_t blendAdditive(std::uint32_t s, std::uint32_t d) {
 
 // --- State -----------------------------------------------------------------------------------
 
+namespace {
+bool g_spanShortcuts = true;
+}  // namespace
+
+void setSpanShortcuts(bool on) { g_spanShortcuts = on; }
+
 void Rasterizer::setState(const PipelineState& state) {
     m_state = state;
     m_texturedStages = 0;
@@ -241,6 +252,7 @@ void Rasterizer::setState(const PipelineState& state) {
                             textureAndDiffuse(first.alphaArg1, first.alphaArg2);
     std::fill(std::begin(m_factorChunk), std::end(m_factorChunk), state.textureFactor);
     std::fill(std::begin(m_blackChunk), std::end(m_blackChunk), 0xFF000000u);
+    std::fill(std::begin(m_liveChunk), std::end(m_liveChunk), std::uint8_t{1});
 }
 
 // --- Primitive setup -------------------------------------------------------------------------
@@ -308,6 +320,16 @@ void Rasterizer::setupPrimitive(const Basis& b, const ScreenVertex* v[3]) {
     m_copiesTexels = m_textureTimesDiffuse && m_flatColour && m_flat == 0xFFFFFFFFu && !m_perspective &&
                      m_stages[0].opaque && (plainWrite || blendAlphaOver) &&
                      (!m_state.alphaTest || alphaPasses(m_state.alphaFunc, 255, m_state.alphaRef));
+
+    const bool depthTest = m_target.depth && m_state.depthTest;
+    m_spans = SpanKind::kGeneral;
+    if (!g_spanShortcuts || depthTest) return;
+    if (m_copiesTexels) {
+        m_spans = SpanKind::kCopy;
+    } else if (m_textureTimesDiffuse && m_flatColour && !m_perspective) {
+        if (blendAlphaOver) m_spans = SpanKind::kTexture;
+        else if (plainWrite && !m_state.alphaTest) m_spans = SpanKind::kTextureWrite;
+    }
 }
 
 // Picks the mip level and the filter from the texel footprint of a pixel at the primitive's
@@ -355,6 +377,8 @@ void Rasterizer::chooseLevel(int s, const ScreenVertex* v[3]) {
     st.scaleU = static_cast<double>(store.width()) * 65536.0;
     st.scaleV = static_cast<double>(store.height()) * 65536.0;
     st.offset = linear ? -32768 + 128 : 0;
+    st.stepU = floorToInt(st.u.dx * st.scaleU + 0.5);
+    st.stepV = floorToInt(st.v.dx * st.scaleV + 0.5);
     st.linear = linear;
     st.opaque = store.opaque();
 }
@@ -367,8 +391,8 @@ bool Rasterizer::prepareTriangle(const ScreenVertex* v[3], Edges& e, Basis& basi
     std::int64_t X[3], Y[3];
     for (int i = 0; i < 3; ++i) {
         if (!usable(*v[i])) return false;
-        X[i] = static_cast<std::int64_t>(std::lround(v[i]->x * kSub));
-        Y[i] = static_cast<std::int64_t>(std::lround(v[i]->y * kSub));
+        X[i] = snapped(v[i]->x);
+        Y[i] = snapped(v[i]->y);
     }
     const std::int64_t area = (X[1] - X[0]) * (Y[2] - Y[0]) - (X[2] - X[0]) * (Y[1] - Y[0]);
     if (area == 0) return false;
@@ -430,6 +454,32 @@ bool Rasterizer::rowSpan(const Edges& e, int y, int& xs, int& xe) const {
     if (from > to) return false;
     xs = static_cast<int>(from);
     xe = static_cast<int>(to);
+    return true;
+}
+
+// A quad whose corners, in order, make a rectangle with sides along the axes, when both of its
+// triangles are drawn and shade alike: every row's pixels are those of the two triangles
+// together, one span from the left side to the right one. The shared diagonal parts them, each
+// pixel on it going to one of the two, and the sides follow a triangle's rules: the left and top
+// ones take the centres on them, the right and bottom ones do not. False for any other quad.
+bool Rasterizer::shadeRectangle(const ScreenVertex* v[4]) {
+    std::int64_t X[4], Y[4];
+    for (int i = 0; i < 4; ++i) {
+        X[i] = snapped(v[i]->x);
+        Y[i] = snapped(v[i]->y);
+    }
+    const bool acrossFirst = Y[0] == Y[1] && X[1] == X[2] && Y[2] == Y[3] && X[3] == X[0];
+    const bool downFirst = X[0] == X[1] && Y[1] == Y[2] && X[2] == X[3] && Y[3] == Y[0];
+    if (!acrossFirst && !downFirst) return false;
+    const ClipRect& clip = m_state.clip;
+    const auto [minX, maxX] = std::minmax({X[0], X[1], X[2]});
+    const auto [minY, maxY] = std::minmax({Y[0], Y[1], Y[2]});
+    const auto left = static_cast<int>(std::max<std::int64_t>(ceilDiv(minX, kSub), clip.left));
+    const auto right = static_cast<int>(std::min<std::int64_t>(ceilDiv(maxX, kSub) - 1, clip.right - 1));
+    const auto top = static_cast<int>(std::max<std::int64_t>(ceilDiv(minY, kSub), clip.top));
+    const auto bottom = static_cast<int>(std::min<std::int64_t>(ceilDiv(maxY, kSub) - 1, clip.bottom - 1));
+    if (left > right) return true;
+    for (int y = top; y <= bottom; ++y) shadeSpan(y, left, right);
     return true;
 }
 
@@ -504,6 +554,8 @@ void Rasterizer::drawQuad(const ScreenVertex& a, const ScreenVertex& b, const Sc
         shadeRows(e2);
         return;
     }
+    const ScreenVertex* corners[4] = {&a, &b, &c, &d};
+    if (g_spanShortcuts && shadeRectangle(corners)) return;
     for (int y = std::min(e1.yStart, e2.yStart), last = std::max(e1.yEnd, e2.yEnd); y <= last; ++y) {
         int xs1, xe1, xs2, xe2;
         const bool in1 = rowSpan(e1, y, xs1, xe1), in2 = rowSpan(e2, y, xs2, xe2);
@@ -557,11 +609,11 @@ void Rasterizer::drawLine(const ScreenVertex& a, const ScreenVertex& b) {
 // --- Pixels ----------------------------------------------------------------------------------
 
 // 16.16 texel positions of a row's first pixel and their steps, when the mapping is affine.
-Rasterizer::AffineRow Rasterizer::affineRow(const StageSetup& ss, int x, int y) {
+[[gnu::always_inline]] inline Rasterizer::AffineRow Rasterizer::affineRow(const StageSetup& ss, int x, int y) {
     const double u0 = ss.u.at(x, y) * ss.scaleU, v0 = ss.v.at(x, y) * ss.scaleV;
     AffineRow r;
-    r.su = floorToInt(ss.u.dx * ss.scaleU + 0.5);
-    r.sv = floorToInt(ss.v.dx * ss.scaleV + 0.5);
+    r.su = ss.stepU;
+    r.sv = ss.stepV;
     r.bu = floorToInt(u0 + 0.5) + ss.offset;
     r.bv = floorToInt(v0 + 0.5) + ss.offset;
     return r;
@@ -569,7 +621,7 @@ Rasterizer::AffineRow Rasterizer::affineRow(const StageSetup& ss, int x, int y) 
 
 // The texels of n pixels mapped one to one along a row of the level (images drawn at their
 // size, filtering weights zero), or none.
-const std::uint32_t* Rasterizer::oneToOne(const StageSetup& ss, const AffineRow& r, int n) {
+[[gnu::always_inline]] inline const std::uint32_t* Rasterizer::oneToOne(const StageSetup& ss, const AffineRow& r, int n) {
     const std::int64_t first = r.bu >> 16, row = r.bv >> 16;
     if (r.su == 65536 && r.sv == 0 && ((r.bu | r.bv) & 0xFF00) == 0 && first >= 0 && first + n <= ss.view.width &&
         row >= 0 && row < ss.view.height)
@@ -578,7 +630,82 @@ const std::uint32_t* Rasterizer::oneToOne(const StageSetup& ss, const AffineRow&
 }
 
 void Rasterizer::shadeSpan(int y, int x0, int x1) {
+    switch (m_spans) {
+    case SpanKind::kCopy: copyRow(y, x0, x1); return;
+    case SpanKind::kTexture: textureRow(y, x0, x1, true); return;
+    case SpanKind::kTextureWrite: textureRow(y, x0, x1, false); return;
+    case SpanKind::kGeneral: break;
+    }
     for (int x = x0; x <= x1; x += kChunk) shadeChunk(y, x, std::min(kChunk, x1 - x + 1));
+}
+
+// The chunks of an opaque image's span that map one to one, copied in runs; the others shaded.
+void Rasterizer::copyRow(int y, int x0, int x1) {
+    std::uint32_t* row = m_target.colour + static_cast<std::ptrdiff_t>(y) * m_target.colourPitch;
+    const StageSetup& ss = m_stages[0];
+    const std::uint32_t* run = nullptr;  // texels of the run being gathered, from pixel runStart on
+    int runStart = x0, runLength = 0;
+    auto flush = [&] {
+        if (runLength > 0) std::memcpy(row + runStart, run, sizeof(std::uint32_t) * runLength);
+        runLength = 0;
+    };
+    for (int x = x0; x <= x1; x += kChunk) {
+        const int n = std::min(kChunk, x1 - x + 1);
+        const std::uint32_t* same = oneToOne(ss, affineRow(ss, x, y), n);
+        if (same && runLength > 0 && same == run + runLength) {
+            runLength += n;
+            continue;
+        }
+        flush();
+        if (same) {
+            run = same;
+            runStart = x;
+            runLength = n;
+        } else {
+            shadeChunk(y, x, n);
+        }
+    }
+    flush();
+}
+
+// One texture times a flat colour over a span, written or blended over by its alpha (with the
+// alpha test folded into the blend): the steps of shadeChunk this case takes.
+void Rasterizer::textureRow(int y, int x0, int x1, bool blendOver) {
+    const PipelineState& st = m_state;
+    const StageSetup& ss = m_stages[0];
+    const PixelRoutines& routines = pixelRoutines();
+    std::uint32_t* row = m_target.colour + static_cast<std::ptrdiff_t>(y) * m_target.colourPitch;
+    const std::uint32_t forcedAlpha = m_target.keepsAlpha ? 0u : 0xFF000000u;
+    const std::uint8_t func = st.alphaTest ? st.alphaFunc : static_cast<std::uint8_t>(D3DCMP_ALWAYS);
+    std::uint32_t sampled[kChunk], tinted[kChunk];
+    for (int x = x0; x <= x1; x += kChunk) {
+        const int n = std::min(kChunk, x1 - x + 1);
+        const AffineRow r = affineRow(ss, x, y);
+        const std::uint32_t* texels = oneToOne(ss, r, n);
+        if (!texels) {
+            if (ss.linear) {
+                routines.sampleLinearRow(ss.view, r.bu, r.su, r.bv, r.sv, sampled, n, ss.sample);
+            } else {
+                std::int64_t qu[kChunk], qv[kChunk];
+                for (int i = 0; i < n; ++i) {
+                    qu[i] = r.bu + r.su * i;
+                    qv[i] = r.bv + r.sv * i;
+                }
+                ss.sample(ss.view, qu, qv, sampled, n);
+            }
+            texels = sampled;
+        }
+        if (m_flat != 0xFFFFFFFFu) {
+            routines.modulateBy(texels, m_flat, tinted, n);
+            texels = tinted;
+        }
+        std::uint32_t* dst = row + x;
+        if (blendOver) {
+            routines.blendAlphaSpan(texels, dst, m_liveChunk, n, forcedAlpha, func, st.alphaRef);
+        } else {
+            for (int i = 0; i < n; ++i) dst[i] = texels[i] | forcedAlpha;
+        }
+    }
 }
 
 void Rasterizer::shadeChunk(int y, int x, int n) {

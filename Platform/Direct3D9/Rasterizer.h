@@ -28,6 +28,11 @@ PixelPath bestPixelPath();
 PixelPath pixelPath();
 void setPixelPath(PixelPath path);  // falls back to the best path when this one cannot run
 
+// Whether the spans of 2D drawing take their shortcuts (the default): rectangles shaded row by
+// row without edge functions, opaque images copied, one tinted texture shaded through only the
+// steps it needs. Off, every span runs every step of the pipeline; both give the same pixels.
+void setSpanShortcuts(bool on);
+
 // A vertex after transformation and the viewport: screen position, depth 0..1, 1/w, colours
 // (red, green, blue, alpha, 0..255) and one texture coordinate pair per stage.
 struct ScreenVertex {
@@ -135,6 +140,7 @@ private:
         SampleFn sample;
         double scaleU, scaleV;  // texels per unit of u and v
         std::int64_t offset;    // 16.16 texel offset: -0.5 texel plus rounding for linear filtering
+        std::int64_t stepU, stepV;  // 16.16 texel steps from one pixel of a row to the next (affine)
         bool linear;
         bool opaque;  // every texel of the level has alpha 255
     };
@@ -150,6 +156,13 @@ private:
         std::int64_t A[3], B[3], C[3];
         int yStart, yEnd;
     };
+    // How the spans of a primitive are shaded, settled once per primitive.
+    enum class SpanKind {
+        kGeneral,  // every step of the pipeline, chunk by chunk
+        kCopy,     // an opaque image at its size, untinted, with nothing to test: its texels are copied
+        kTexture,  // one texture times a flat colour with nothing to test but alpha, blended over by its alpha
+        kTextureWrite,  // the same written as it is, with no alpha test
+    };
     // What setupPrimitive sets, kept to compare two primitives.
     struct PrimitiveSetup {
         bool perspective, flatColour, copiesTexels;
@@ -159,12 +172,15 @@ private:
     };
     bool prepareTriangle(const ScreenVertex* v[3], Edges& e, Basis& basis) const;
     bool rowSpan(const Edges& e, int y, int& xs, int& xe) const;
+    bool shadeRectangle(const ScreenVertex* v[4]);
     void shadeRows(const Edges& e);
     bool sameShading(const PrimitiveSetup& other) const;
 
     void setupPrimitive(const Basis& basis, const ScreenVertex* v[3]);
     void chooseLevel(int stage, const ScreenVertex* v[3]);
     void shadeSpan(int y, int x0, int x1);
+    void copyRow(int y, int x0, int x1);
+    void textureRow(int y, int x0, int x1, bool blendOver);
     void shadeChunk(int y, int x, int n);
 
     RenderTarget m_target;
@@ -176,6 +192,7 @@ private:
     bool m_perspective = false;
     bool m_flatColour = false;
     bool m_copiesTexels = false;  // pixels mapped one to one take the texels as they are
+    SpanKind m_spans = SpanKind::kGeneral;
     std::uint32_t m_flat = 0;
     Plane m_z, m_rhw;
     Plane m_colour[4];
@@ -184,6 +201,7 @@ private:
     // Per draw constants the combiner reads.
     std::uint32_t m_factorChunk[kChunk];
     std::uint32_t m_blackChunk[kChunk];
+    std::uint8_t m_liveChunk[kChunk];  // every pixel written
 };
 
 }  // namespace d3d9

@@ -5,6 +5,8 @@
 
 #include "Direct3D9/PixelSpans.h"
 
+#include <algorithm>
+#include <array>
 #include <random>
 
 namespace {
@@ -15,6 +17,7 @@ class PixelPaths : public d3d9test::DeviceTest {
 protected:
     void TearDown() override {
         d3d9::setPixelPath(d3d9::bestPixelPath());
+        d3d9::setSpanShortcuts(true);
         DeviceTest::TearDown();
     }
 
@@ -144,6 +147,85 @@ TEST_F(PixelPaths, PicturesMatchTheScalarPath) {
         EXPECT_EQ(actual.pixels, expected.pixels) << "path " << static_cast<int>(path);
     }
     texture->Release();
+}
+
+// The shortcuts of 2D spans draw what every step of the pipeline draws on the scalar path, on
+// every path: random rectangles and quads, one to one, scaled, mirrored, partly off the level
+// and cut by the viewport, through opaque and translucent textures, point or linear, clamped or
+// wrapped, tinted or not, written or blended, alpha-tested or not.
+TEST_F(PixelPaths, SpanShortcutsDrawWhatEveryStepDraws) {
+    createDevice(160, 120);
+    std::mt19937 random(18);
+    auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    auto uniform = [&](float lo, float hi) { return lo + (hi - lo) * static_cast<float>(random() % 4096) / 4096.0f; };
+    std::vector<PixelPath> paths = vectorPaths();
+    paths.push_back(PixelPath::kScalar);
+    for (int scene = 0; scene < 120; ++scene) {
+        SCOPED_TRACE(testing::Message() << "scene " << scene);
+        static const UINT sizes[] = {1, 3, 16, 29, 64, 150};
+        const UINT tw = sizes[pick(6)], th = sizes[pick(5)];
+        const bool opaque = pick(2) == 0;
+        IDirect3DTexture9* texture = makeTexture(tw, th, [&](UINT, UINT) {
+            return opaque ? 0xFF000000u | (random() & 0xFFFFFFu) : randomPixel(random);
+        });
+        m_device->SetTexture(0, texture);
+        drawAs2D();
+        const DWORD filter = pick(3) ? D3DTEXF_LINEAR : D3DTEXF_POINT;
+        m_device->SetSamplerState(0, D3DSAMP_MAGFILTER, filter);
+        m_device->SetSamplerState(0, D3DSAMP_MINFILTER, filter);
+        m_device->SetSamplerState(0, D3DSAMP_ADDRESSU, pick(2) ? D3DTADDRESS_CLAMP : D3DTADDRESS_WRAP);
+        m_device->SetSamplerState(0, D3DSAMP_ADDRESSV, pick(2) ? D3DTADDRESS_CLAMP : D3DTADDRESS_WRAP);
+        m_device->SetRenderState(D3DRS_ALPHABLENDENABLE, pick(4) != 0);
+        m_device->SetRenderState(D3DRS_ALPHATESTENABLE, pick(2));
+        m_device->SetRenderState(D3DRS_ALPHAFUNC, pick(2) ? D3DCMP_NOTEQUAL : D3DCMP_GREATER);
+        m_device->SetRenderState(D3DRS_ALPHAREF, pick(2) ? 0 : 128);
+        D3DVIEWPORT9 viewport{0, 0, 160, 120, 0.0f, 1.0f};
+        if (pick(3) == 0) viewport = {static_cast<DWORD>(pick(40)), static_cast<DWORD>(pick(30)), 100, 80, 0.0f, 1.0f};
+        m_device->SetViewport(&viewport);
+
+        using d3d9test::TVertex;
+        std::vector<std::array<TVertex, 4>> quads;
+        for (int i = 0; i < 8; ++i) {
+            const D3DCOLOR colour = pick(2) ? 0xFFFFFFFFu : pick(2) ? 0xFFFFE080u : 0xC0FFFFFFu;
+            const int kind = pick(5);
+            // One to one at a texel boundary, scaled by 1.25, or anywhere with any coordinates.
+            const float scale = kind == 1 ? 1.25f : 1.0f;
+            float x0 = static_cast<float>(pick(180) - 20) - 0.5f, y0 = static_cast<float>(pick(140) - 20) - 0.5f;
+            float x1 = x0 + static_cast<float>(tw) * scale, y1 = y0 + static_cast<float>(th) * scale;
+            float u0 = 0, v0 = 0, u1 = 1, v1 = 1;
+            if (kind >= 2) {
+                x0 = uniform(-20, 150);
+                y0 = uniform(-20, 110);
+                x1 = x0 + uniform(-40, 120);
+                y1 = y0 + uniform(-40, 90);
+                u0 = uniform(-0.5f, 1);
+                v0 = uniform(-0.5f, 1);
+                u1 = uniform(-0.5f, 1.5f);
+                v1 = uniform(-0.5f, 1.5f);
+            }
+            std::array<TVertex, 4> q{TVertex{x0, y0, 0.5f, 1, colour, u0, v0}, TVertex{x1, y0, 0.5f, 1, colour, u1, v0},
+                                     TVertex{x1, y1, 0.5f, 1, colour, u1, v1}, TVertex{x0, y1, 0.5f, 1, colour, u0, v1}};
+            if (kind == 4) q[2].x += uniform(-10, 10);  // not a rectangle
+            std::rotate(q.begin(), q.begin() + pick(4), q.end());
+            quads.push_back(q);
+        }
+        auto draw = [&] {
+            m_device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF203040u, 1.0f, 0);
+            for (const auto& q : quads) m_device->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, q.data(), sizeof(TVertex));
+            return picture();
+        };
+        d3d9::setPixelPath(PixelPath::kScalar);
+        d3d9::setSpanShortcuts(false);
+        const d3d9testing::Picture expected = draw();
+        for (PixelPath path : paths) {
+            d3d9::setPixelPath(path);
+            for (bool shortcuts : {false, true}) {
+                d3d9::setSpanShortcuts(shortcuts);
+                EXPECT_EQ(draw().pixels, expected.pixels) << "path " << static_cast<int>(path) << ", shortcuts " << shortcuts;
+            }
+        }
+        texture->Release();
+    }
 }
 
 // Fans and lists of two triangles sharing an edge are drawn as the two triangles one after the
