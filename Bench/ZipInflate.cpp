@@ -156,11 +156,12 @@ BENCHMARK(SmallEntry)->UseRealTime();
 
 void SmallEntryZlib(benchmark::State& state) { inflateWithZlib(state, smallDeflated(), k_smallSize); }
 BENCHMARK(SmallEntryZlib)->UseRealTime();
-// The inflating happens on the stream's worker thread: measure wall time.
-BENCHMARK(ArchiveEntry)->Unit(benchmark::kMillisecond)->UseRealTime();
+// The inflating happens on the stream's worker thread: the CPU time counted is that of every
+// thread of the process, beside the wall time.
+BENCHMARK(ArchiveEntry)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 void PlainZlib(benchmark::State& state) { inflateWithZlib(state, deflated(), k_size); }
-BENCHMARK(PlainZlib)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(PlainZlib)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 void Libdeflate(benchmark::State& state) {
     std::string out(k_size, '\0');
@@ -176,13 +177,15 @@ void Libdeflate(benchmark::State& state) {
     libdeflate_free_decompressor(decompressor);
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(k_size));
 }
-BENCHMARK(Libdeflate)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(Libdeflate)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 }  // namespace
 
 int main(int argc, char** argv) {
     return peerbench::runWithRatios(argc, argv,
-                                    {{"ArchiveEntry/real_time", "PlainZlib/real_time", "zlib", peerbench::Clock::wall},
-                                     {"ArchiveEntry/real_time", "Libdeflate/real_time", "libdeflate", peerbench::Clock::wall},
+                                    {{"ArchiveEntry/process_time/real_time", "PlainZlib/process_time/real_time", "zlib"},
+                                     {"ArchiveEntry/process_time/real_time", "PlainZlib/process_time/real_time",
+                                      "zlib (wall time)", peerbench::Clock::wall},
+                                     {"ArchiveEntry/process_time/real_time", "Libdeflate/process_time/real_time", "libdeflate"},
                                      {"SmallEntry/real_time", "SmallEntryZlib/real_time", "zlib (16 KiB entry)", peerbench::Clock::wall}});
 }

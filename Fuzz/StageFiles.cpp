@@ -4,9 +4,15 @@
 // The input is a ".dir" archive whose members are every file the readers ask for (the seeds are
 // the writers' sample set): its materials (with their textures, texture animations and UV
 // tracks), its textures, a re-colouring through its palette, its block of tracks, and its
-// models, skin and animations (a skinned model updated under its animation). When the
-// archive's table is damaged, the same bytes go to each reader as one file instead.
+// models, skin and animations (a skinned model updated under its animation), its camera and light,
+// and its stage scene and event files loaded into a background that a scene updates and draws
+// through the camera. When the archive's table is damaged, the same bytes go to each reader as
+// one file instead.
+#include "Stage/AGBackground.h"
+#include "Stage/AGCamera.h"
 #include "Stage/AGMaterial.h"
+#include "Stage/AGScene.h"
+#include "Stage/AGSceneFile.h"
 #include "Stage/AGModel.h"
 #include "Stage/AGResource.h"
 #include "Stage/AGSkin.h"
@@ -87,6 +93,34 @@ void readModel(AGResourceManager& manager, const std::string& modelName) {
     for (AGResource* r : std::initializer_list<AGResource*>{model, skin, wave, spin}) manager.release(r);
 }
 
+// The camera moves and is applied; the stage background loads its scene and events with every
+// resource they name, joins a scene with the camera, and the scene updates and draws.
+void readStage(AGResourceManager& manager) {
+    AGCamera* camera = nullptr;
+    guarded([&] {
+        camera = static_cast<AGCamera*>(manager.load(k_dir + "view.cam", nullptr, ResourceKind::camera));
+        camera->update(400);
+        camera->apply();
+    });
+    guarded([&] {
+        AGBackground background;
+        background.loadScene(k_dir + "stage.scn");
+        background.loadEvents(k_dir + "stage.scn");
+        AGScene scene;
+        scene.attachBackground(&background);
+        background.showAllModels();
+        background.setCounterText(k_dir + "box.mdl", "_$12");
+        scene.setCamera(camera);
+        for (std::uint32_t tick = 1; tick <= 3; ++tick) {
+            PCTimerManager::instance()->tickAt(tick * 400);
+            scene.update();
+            scene.draw();
+        }
+        scene.placeLightAtModel(k_dir + "box.mdl");
+    });
+    manager.release(camera);
+}
+
 void readArchive(const std::vector<std::uint8_t>& bytes) {
     AGDirectory archive;
     archive.loadBytes(bytes, "fuzz.dir");
@@ -117,6 +151,7 @@ void readArchive(const std::vector<std::uint8_t>& bytes) {
         if (auto member = archive.open(hashAGName(k_dir + "tracks"))) readTracks(*member);
     });
     for (const char* name : {"figure.mdl", "box.mdl"}) guarded([&] { readModel(manager, k_dir + name); });
+    readStage(manager);
 }
 
 void readLoose(const std::vector<std::uint8_t>& bytes) {
@@ -146,6 +181,22 @@ void readLoose(const std::vector<std::uint8_t>& bytes) {
             AGResourceManager& manager = *AGResourceManager::instance();
             manager.release(manager.load("r" + std::to_string(static_cast<int>(kind)), nullptr, kind));
         });
+    // Cameras, lights, scene and event files.
+    for (const ResourceKind kind : {ResourceKind::camera, ResourceKind::light})
+        guarded([&] {
+            AGResourceManager& manager = *AGResourceManager::instance();
+            manager.release(manager.load("r" + std::to_string(static_cast<int>(kind)), nullptr, kind));
+        });
+    guarded([&] {
+        AGMemBuffer buffer = view();
+        AGSceneFile scene;
+        scene.read(buffer);
+    });
+    guarded([&] {
+        AGMemBuffer buffer = view();
+        AGEventFile events;
+        events.read(buffer);
+    });
 }
 
 }  // namespace

@@ -370,7 +370,7 @@ RgbaPicture Painter::headIcon(int size, const std::string& name) const {
   return canvas.picture();
 }
 
-RgbaPicture Painter::framePiece(int piece, int size, const Palette& palette) const {
+RgbaPicture Painter::framePiece(int piece, int size, const Palette& palette, bool light) const {
   Canvas canvas(size, size);
   cairo_t* cr = canvas.cr();
   const int column = piece % 3, row = piece / 3;
@@ -379,7 +379,7 @@ RgbaPicture Painter::framePiece(int piece, int size, const Palette& palette) con
   const double s = size * 3.0;
   roundedRect(cr, 1.5, 1.5, s - 3, s - 3, size * 0.8);
   const Rgb top = rgb(palette.top);
-  setColour(cr, mix(top, {0, 0, 0}, 0.3), 0.9);
+  setColour(cr, light ? mix(top, {1, 1, 1}, 0.85) : mix(top, {0, 0, 0}, 0.3), light ? 1.0 : 0.9);
   cairo_fill_preserve(cr);
   cairo_set_line_width(cr, 3);
   setColour(cr, rgb(palette.accent));

@@ -48,8 +48,9 @@ class Painter {
   RgbaPicture icon(int size, const Palette& palette, const std::string& label) const;
   // A round face with hair of the colour its name asks for ("blk", "brw", "ora", "yel").
   RgbaPicture headIcon(int size, const std::string& name) const;
-  // Piece k (0 to 8, rows of three) of a nine-slice frame of `size` x `size` pixels per piece.
-  RgbaPicture framePiece(int piece, int size, const Palette& palette) const;
+  // Piece k (0 to 8, rows of three) of a nine-slice frame of `size` x `size` pixels per piece;
+  // a light frame is filled pale, for dark text.
+  RgbaPicture framePiece(int piece, int size, const Palette& palette, bool light = false) const;
   // A check box look: a rounded box, with a tick when `ticked`.
   RgbaPicture checkBox(int size, bool ticked, const Palette& palette) const;
   // One frame of an animation: a ring of dots with the lit dot at `frame` of `frames`.

@@ -26,12 +26,14 @@ struct PlannedAsset {
   bool deferred = false;  // loads on first use rather than with the folder
 };
 
-// A button skin: the four looks (normal, pressed, hovered, disabled), and the font its captions
-// are meant to use (the skin record has no field for it yet; the folder carries the font).
+// A button skin: the four looks (normal, pressed, hovered, disabled) and the font of its
+// captions. A captioned skin names the font in its states, and the engine draws the buttons'
+// captions over the looks; otherwise the looks carry any lettering themselves.
 struct PlannedSkin {
   std::int32_t id;
   std::array<std::int32_t, 4> looks;
   std::int32_t font;
+  bool captioned = false;
 };
 
 struct PlannedWidget {

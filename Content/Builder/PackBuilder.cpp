@@ -3,6 +3,7 @@
 #include "MediaFiles.h"
 #include "ParamsScript.h"
 #include "ScreenFolders.h"
+#include "StageFiles.h"
 
 namespace content {
 namespace {
@@ -19,6 +20,7 @@ const std::vector<PackStep>& packSteps() {
       {"folder sounds", writeFolderSounds},
       {"interface sounds", writeInterfaceSounds},
       {"menu music", writeMenuMusic},
+      {"3D stage", writeStageFiles},
   };
   return steps;
 }

@@ -45,6 +45,10 @@ screenfile::Widget widgetRecord(const PlannedWidget& planned) {
       screenfile::ButtonFields fields;
       fields.skin = static_cast<std::int16_t>(planned.skin);
       fields.caption = static_cast<std::int16_t>(planned.text);
+      fields.lineOption = 2;  // a caption drawn by the engine sits in the middle
+      fields.layoutMode = 2;
+      fields.textOffsetX = k_automaticTextOffset;
+      fields.textOffsetY = k_automaticTextOffset;
       w.ownData = screenfile::buttonWidgetData(fields);
       break;
     }
@@ -97,6 +101,10 @@ screenfile::Asset skinRecord(const PlannedSkin& skin) {
   for (int s = 0; s < 4; ++s) {
     states[s].image = static_cast<std::int16_t>(skin.looks[s]);
     for (std::uint8_t& byte : states[s].tint) byte = 255;  // drawn as painted
+    if (skin.captioned) {
+      states[s].third = static_cast<std::int16_t>(skin.font);
+      states[s].thirdA = static_cast<std::int32_t>(s == 3 ? 0xFFA0A0A8u : 0xFFFFFFFFu);  // greyed when disabled
+    }
   }
   const std::int16_t insets[4] = {0, 0, 0, 0};
   screenfile::Asset a;

@@ -24,6 +24,15 @@ constexpr int k_screenWidth = 800;
 constexpr int k_screenHeight = 600;
 constexpr int k_iconSize = 64;
 constexpr int k_framePieceSize = 24;
+constexpr int k_knobWidth = 24;
+constexpr int k_knobHeight = 32;
+constexpr int k_sliderWidth = 200;
+constexpr int k_sliderHeight = 24;
+// Pictures of the overlays: the message box's shade, the sliders' groove and fill, the help bubble.
+constexpr std::int32_t k_overlayShade = 3233;
+constexpr std::int32_t k_sliderGroove = 7183;
+constexpr std::int32_t k_sliderFill = 7184;
+constexpr std::int32_t k_helpBubble = 7185;
 constexpr std::int32_t k_extraIdBase = 8000;
 constexpr std::int32_t k_extraIdsPerFolder = 200;
 constexpr std::int32_t k_extraKeyBase = 0x8000;  // keys of widgets no class holds
@@ -82,7 +91,44 @@ PlannedText translated(std::int32_t id, const std::string& english) {
   return text;
 }
 
+// The overlays' own words: the message box's captions and messages (folder 12), and the options
+// overlay's title, slider rows and check box (folder 17).
+struct OverlayText {
+  std::int32_t folder, id;
+  const char* words;
+};
+constexpr OverlayText k_overlayTexts[] = {
+    {12, 173, "OK"},
+    {12, 174, "Cancel"},
+    {12, 175, "OK"},
+    {12, 176, "Are you sure?"},
+    {12, 180, "No"},
+    {12, 182, "Leave the show? The game so far will be lost."},
+    {12, 192, "Waiting for the input devices..."},
+    {12, 200, "An input device was removed. Play on without it?"},
+    {12, 201, "Play on"},
+    {12, 202, "Wait"},
+    {12, 203, "A new input device was found. Use it?"},
+    {12, 204, "Use it"},
+    {12, 205, "Ignore"},
+    {12, 207, "The saved games could not be read."},
+    {12, 208, "The saved games could not be written."},
+    {12, 209, "The saved games are damaged. Start them afresh?"},
+    {12, 210, "Start afresh"},
+    {12, 211, "Try again"},
+    {12, 212, "There is no room left for the saved games."},
+    {12, 215, "The saved games are not available."},
+    {12, 216, "Yes"},
+    {17, 217, "Options"},
+    {17, 218, "Music"},
+    {17, 219, "Effects"},
+    {17, 220, "Voice"},
+    {17, 367, "Full screen"},
+};
+
 std::string englishText(const FolderCatalogue& entry, std::int32_t id) {
+  for (const OverlayText& text : k_overlayTexts)
+    if (text.folder == entry.folder && text.id == id) return text.words;
   for (const layouts::NameTableRow& row : layouts::sharedTextNames())
     if (row.value == id) {
       const std::string name = row.name;
@@ -99,7 +145,10 @@ std::string twoLetters(std::int32_t id) {
 }
 
 // What the builder draws for a picture of the catalogue.
-enum class PictureRole { Backdrop, Logo, Panel, LogoFrame, PlacedBanner, FramePiece, Spinner, Square, HeadIcon, ClothingIcon, Icon };
+enum class PictureRole {
+  Backdrop, Logo, Panel, LogoFrame, PlacedBanner, FramePiece, LightFramePiece, Spinner, Square, HeadIcon, ClothingIcon,
+  Icon, Knob, Shade, Groove, Fill, Bubble
+};
 
 PictureRole roleOf(const FolderCatalogue& entry, std::int32_t id, bool firstPicture) {
   switch (entry.folder) {
@@ -112,13 +161,20 @@ PictureRole roleOf(const FolderCatalogue& entry, std::int32_t id, bool firstPict
       return PictureRole::Icon;
     case 6:
       if (id >= 7270 && id <= 7278) return PictureRole::FramePiece;
+      if (id >= 7382 && id <= 7390) return PictureRole::Knob;  // the options panel's slider knobs
       return PictureRole::Icon;
     case 8: return id == 3222 ? PictureRole::Backdrop : PictureRole::Spinner;
     case 11: return PictureRole::HeadIcon;
     case 12:
-      if (id >= 3223 && id <= 3231) return PictureRole::FramePiece;
+      if (id >= 3223 && id <= 3231) return PictureRole::LightFramePiece;  // under the box's dark text
+      if (id == k_overlayShade) return PictureRole::Shade;
       return PictureRole::Panel;
     case 15: return id == 7179 ? PictureRole::PlacedBanner : PictureRole::Backdrop;
+    case 17:
+      if (id == k_sliderGroove) return PictureRole::Groove;
+      if (id == k_sliderFill) return PictureRole::Fill;
+      if (id == k_helpBubble) return PictureRole::Bubble;
+      return PictureRole::Icon;
     case 20: return PictureRole::ClothingIcon;
     default: break;
   }
@@ -174,10 +230,24 @@ std::string addPicture(PackContext& context, const FolderCatalogue& entry, std::
     }
     case PictureRole::Logo: return png(p.logo(480, 160));
     case PictureRole::LogoFrame: return png(p.frame(520, 200, palette));
-    case PictureRole::FramePiece: {
+    case PictureRole::FramePiece:
+    case PictureRole::LightFramePiece: {
       const std::int32_t first = entry.folder == 6 ? 7270 : 3223;
-      return png(p.framePiece(id - first, k_framePieceSize, palette));
+      return png(p.framePiece(id - first, k_framePieceSize, palette, role == PictureRole::LightFramePiece));
     }
+    case PictureRole::Knob: {
+      // Three knobs of three looks each: normal, hovered, pressed.
+      const ButtonState looks[3] = {ButtonState::Normal, ButtonState::Hovered, ButtonState::Pressed};
+      return png(p.buttonFace(k_knobWidth, k_knobHeight, looks[(id - 7382) % 3], paletteFor(entry.folder + 1)));
+    }
+    case PictureRole::Shade: {
+      RgbaPicture black(8, 8);
+      for (std::size_t i = 3; i < black.pixels.size(); i += 4) black.pixels[i] = 255;
+      return png(black);
+    }
+    case PictureRole::Groove: return png(p.panel(k_sliderWidth, k_sliderHeight, paletteFor(2)));
+    case PictureRole::Fill: return png(p.buttonFace(k_sliderWidth, k_sliderHeight, ButtonState::Hovered, paletteFor(3)));
+    case PictureRole::Bubble: return png(p.panel(320, 100, palette));
     case PictureRole::Spinner: return png(p.spinnerFrame(k_iconSize, id % 8, 8, palette));
     case PictureRole::Square: return png(p.icon(k_iconSize, paletteFor(id), "$" + std::to_string(id % 46)));
     case PictureRole::HeadIcon: return png(p.headIcon(k_iconSize, iconName(entry, id)));
@@ -229,8 +299,8 @@ FolderFonts addFonts(PackContext& context, FontCache& cache, FolderPlan& plan, E
 }
 
 PlannedSkin addSkin(PackContext& context, FolderPlan& plan, ExtraIds& extra, std::int32_t id, std::int32_t font,
-                    int width, int height, const std::string& caption = "") {
-  PlannedSkin skin{id, {}, font};
+                    int width, int height, const std::string& caption = "", bool captioned = false) {
+  PlannedSkin skin{id, {}, font, captioned};
   const ButtonState states[4] = {ButtonState::Normal, ButtonState::Pressed, ButtonState::Hovered, ButtonState::Disabled};
   for (int s = 0; s < 4; ++s) {
     const std::int32_t look = extra.next();
@@ -241,6 +311,21 @@ PlannedSkin addSkin(PackContext& context, FolderPlan& plan, ExtraIds& extra, std
   }
   plan.skins.push_back(skin);
   return skin;
+}
+
+constexpr std::int32_t k_tickedLook = 7188;
+constexpr std::int32_t k_untickedLook = 7189;
+constexpr int k_checkBoxSize = 32;
+
+// A check box look: the same box in every state, ticked or not.
+void addCheckBoxSkin(PackContext& context, FolderPlan& plan, ExtraIds& extra, std::int32_t id, bool ticked) {
+  PlannedSkin skin{id, {}, 0};
+  const std::int32_t look = extra.next();
+  const std::string name = numberedEntry(plan.folder, look, "png");
+  context.archive.add(name, encodePng(context.painter.checkBox(k_checkBoxSize, ticked, paletteFor(plan.folder))));
+  plan.assets.push_back({look, PlannedAssetKind::Image, name});
+  skin.looks = {look, look, look, look};
+  plan.skins.push_back(skin);
 }
 
 // Keyed objects of the small screens that get a place of their own instead of a grid slot.
@@ -255,6 +340,11 @@ constexpr Placement2D k_placements[] = {
     {4, 1, 140, 200, 520, 200},  // the logo frame
     {8, 0, 368, 268, 64, 64},    // the loading animation
     {15, 0, 0, 0, 800, 600},     // the title's banner (its picture places itself)
+};
+
+// A rectangle of the plan: left, top, width, height.
+struct FRectPlan {
+  int x, y, width, height;
 };
 
 PlannedWidget widget(std::uint32_t key, std::uint32_t hash, int x, int y, int width, int height) {
@@ -356,6 +446,163 @@ void planWidgets(PackContext& context, const FolderCatalogue& entry, FolderPlan&
   }
 }
 
+
+// ---- the overlays: the message box (folder 12) and the options overlay (folder 17)
+//
+// Both lie over whatever screen they belong to: no backdrop and no title; their objects sit in
+// full-screen groups that the screen shows and hides. Objects the overlays give no place to are
+// hidden.
+
+constexpr FRectPlan k_boxRect{180, 210, 440, 180};
+constexpr FRectPlan k_panelRect{200, 90, 400, 420};
+constexpr FRectPlan k_pageRect{150, 40, 500, 520};
+
+class OverlayPlanner {
+ public:
+  OverlayPlanner(PackContext& context, const FolderCatalogue& entry, FolderPlan& plan, ExtraIds& extra,
+                 const FolderFonts& fonts)
+      : m_context(context), m_entry(entry), m_plan(plan), m_extra(extra), m_fonts(fonts) {}
+
+  // The keyed object `index` with its catalogue type at a place.
+  PlannedWidget keyed(std::int32_t index, int x, int y, int width, int height) {
+    m_placed.push_back(index);
+    return widget(layouts::objectKey(m_entry.folder, index), m_entry.widgetHash(index), x, y, width, height);
+  }
+  PlannedWidget keyed(std::int32_t index, const FRectPlan& r) { return keyed(index, r.x, r.y, r.width, r.height); }
+  // A full-screen group, hidden until the screen shows it.
+  PlannedWidget group(std::int32_t index) {
+    PlannedWidget w = keyed(index, 0, 0, k_screenWidth, k_screenHeight);
+    w.visible = false;
+    return w;
+  }
+  PlannedWidget label(std::int32_t index, const FRectPlan& r, std::int32_t text, int fontRole,
+                      std::uint32_t colour = 0xffffffff) {
+    PlannedWidget w = keyed(index, r);
+    w.text = text;
+    w.font = m_fonts.ids[fontRole];
+    w.colour = colour;
+    return w;
+  }
+  // A button with a plain face of its size; the engine draws its caption.
+  PlannedWidget button(std::int32_t index, const FRectPlan& r, const std::string& caption) {
+    PlannedWidget w = keyed(index, r);
+    w.text = m_extra.next();
+    m_plan.texts.push_back(translated(w.text, caption));
+    w.skin = addSkin(m_context, m_plan, m_extra, m_extra.next(), m_fonts.ids[k_fontCaption], r.width, r.height, "", true).id;
+    return w;
+  }
+  // Appends the planned widgets, then every keyed object without a place, hidden.
+  void finish(std::vector<PlannedWidget> widgets) {
+    for (std::int32_t j = 0; j < m_entry.keyedCount; ++j) {
+      if (std::find(m_placed.begin(), m_placed.end(), j) != m_placed.end()) continue;
+      PlannedWidget w = widget(layouts::objectKey(m_entry.folder, j), m_entry.widgetHash(j), 0, 0, 52, 52);
+      w.visible = false;
+      widgets.push_back(w);
+    }
+    m_plan.widgets = std::move(widgets);
+  }
+
+ private:
+  PackContext& m_context;
+  const FolderCatalogue& m_entry;
+  FolderPlan& m_plan;
+  ExtraIds& m_extra;
+  const FolderFonts& m_fonts;
+  std::vector<std::int32_t> m_placed;
+};
+
+// Folder 12: the box's group holds the shade, the frame's place, the message, the entry field
+// (hidden by the screen) and the two buttons, button 1 (the answer Enter gives) on the left.
+void planMessageBox(OverlayPlanner& o) {
+  PlannedWidget box = o.group(9);
+  PlannedWidget shade = o.keyed(7, 0, 0, k_screenWidth, k_screenHeight);
+  shade.image = k_overlayShade;
+  box.children.push_back(shade);
+  box.children.push_back(o.keyed(2, k_boxRect));
+  PlannedWidget text = o.label(4, {k_boxRect.x + 24, k_boxRect.y + 18, k_boxRect.width - 48, 96}, 176, k_fontBody, 0x000000ff);
+  text.wrap = true;
+  box.children.push_back(text);
+  for (std::int32_t hidden : {6, 3, 8}) {
+    PlannedWidget w = o.keyed(hidden, k_boxRect.x + 24, k_boxRect.y + 70, k_boxRect.width - 48, 28);
+    w.visible = false;
+    box.children.push_back(w);
+  }
+  const int buttonsY = k_boxRect.y + k_boxRect.height - 62;
+  PlannedWidget first = o.keyed(1, k_boxRect.x + 30, buttonsY, 180, 44);
+  PlannedWidget second = o.keyed(0, k_boxRect.x + k_boxRect.width - 210, buttonsY, 180, 44);
+  // Until a message sets them up, the buttons wear the choice look (the engine draws captions)
+  // and the standard captions of a one-button message.
+  first.skin = second.skin = 3232;
+  first.text = 173;
+  second.text = 174;
+  box.children.push_back(first);
+  box.children.push_back(second);
+  o.finish({box});
+}
+
+// Folder 17: the options panel (keyed 52) with its title, three slider rows (label, groove, fill
+// bar, knob and thumb), the full-screen check box and the credits and done buttons; the credits
+// page (keyed 48) with its frame's place, title, scrolling window, line templates and back
+// button; and the help bubble (keyed 50).
+void planOptionsOverlay(OverlayPlanner& o) {
+  PlannedWidget panel = o.group(52);
+  panel.children.push_back(o.keyed(11, k_panelRect));
+  panel.children.push_back(o.label(10, {k_panelRect.x + 20, k_panelRect.y + 18, k_panelRect.width - 40, 48}, 217, k_fontTitle));
+  struct Row {
+    std::int32_t label, area, track, knobImage, thumb, text;
+  };
+  const Row rows[3] = {{12, 51, 39, 42, 4, 218}, {13, 53, 40, 43, 8, 219}, {16, 54, 41, 44, 9, 220}};
+  for (int r = 0; r < 3; ++r) {
+    const Row& row = rows[r];
+    const int y = k_panelRect.y + 100 + r * 64;
+    const int sliderX = k_panelRect.x + 160;
+    panel.children.push_back(o.label(row.label, {k_panelRect.x + 24, y, 120, k_knobHeight}, row.text, k_fontBody));
+    PlannedWidget groove = o.keyed(row.area, sliderX, y + (k_knobHeight - k_sliderHeight) / 2, k_sliderWidth, k_sliderHeight);
+    groove.image = k_sliderGroove;
+    panel.children.push_back(groove);
+    PlannedWidget fill = o.keyed(row.track, sliderX, y + (k_knobHeight - k_sliderHeight) / 2, k_sliderWidth, k_sliderHeight);
+    fill.image = k_sliderFill;
+    panel.children.push_back(fill);
+    panel.children.push_back(o.keyed(row.knobImage, sliderX, y, k_knobWidth, k_knobHeight));
+    PlannedWidget thumb = o.keyed(row.thumb, sliderX, y, k_knobWidth, k_knobHeight);
+    panel.children.push_back(thumb);
+  }
+  const int boxY = k_panelRect.y + 100 + 3 * 64;
+  panel.children.push_back(o.label(17, {k_panelRect.x + 24, boxY, 120, k_checkBoxSize}, 367, k_fontBody));
+  PlannedWidget box = o.keyed(7, k_panelRect.x + 160, boxY, k_checkBoxSize, k_checkBoxSize);
+  box.skin = k_untickedLook;
+  panel.children.push_back(box);
+  const int buttonsY = k_panelRect.y + k_panelRect.height - 70;
+  panel.children.push_back(o.button(5, {k_panelRect.x + 30, buttonsY, 160, 44}, "Credits"));
+  panel.children.push_back(o.button(6, {k_panelRect.x + k_panelRect.width - 190, buttonsY, 160, 44}, "Done"));
+
+  PlannedWidget page = o.group(48);
+  page.children.push_back(o.keyed(14, k_pageRect));
+  page.children.push_back(o.label(18, {k_pageRect.x + 20, k_pageRect.y + 20, k_pageRect.width - 40, 40}, 0, k_fontCaption));
+  page.children.push_back(o.keyed(15, k_pageRect.x + 20, k_pageRect.y + 80, k_pageRect.width - 40, 340));
+  for (const auto& [index, colour] : {std::pair<std::int32_t, std::uint32_t>{29, 0xffffffffu}, {26, 0xffd070ffu}}) {
+    PlannedWidget look = o.label(index, {k_pageRect.x + 20, k_pageRect.y + 80, k_pageRect.width - 40, 24}, 0, k_fontBody, colour);
+    look.visible = false;
+    page.children.push_back(look);
+  }
+  page.children.push_back(o.label(19, {k_pageRect.x + 20, k_pageRect.y + 430, k_pageRect.width - 40, 24}, 0, k_fontBody));
+  page.children.push_back(o.button(3, {k_pageRect.x + k_pageRect.width / 2 - 80, k_pageRect.y + 462, 160, 44}, "Back"));
+
+  PlannedWidget help = o.keyed(50, 40, 470, 320, 100);
+  help.visible = false;
+  PlannedWidget bubble = o.keyed(30, 0, 0, 320, 100);
+  bubble.image = k_helpBubble;
+  help.children.push_back(bubble);
+  PlannedWidget hint = o.label(25, {12, 8, 296, 84}, 0, k_fontBody);
+  hint.wrap = true;
+  help.children.push_back(hint);
+
+  // Buttons 0 to 2 have no role: they stay hidden with the other unplaced objects.
+  o.finish({panel, page, help});
+}
+
+bool isOverlay(const FolderCatalogue& entry) { return entry.folder == 12 || entry.folder == 17; }
+
 FolderPlan planFolder(PackContext& context, FontCache& fontCache, const FolderCatalogue& entry) {
   FolderPlan plan;
   plan.folder = entry.folder;
@@ -384,11 +631,12 @@ FolderPlan planFolder(PackContext& context, FontCache& fontCache, const FolderCa
         else pictures.push_back(id);
         break;
       }
-      case ObjectKind::ButtonSkin: {
-        const bool checkBox = entry.folder == 17;
-        addSkin(context, plan, extra, id, fonts.ids[k_fontCaption], checkBox ? 40 : 200, checkBox ? 40 : 48);
+      case ObjectKind::ButtonSkin:
+        if (entry.folder == 17)
+          addCheckBoxSkin(context, plan, extra, id, id == k_tickedLook);
+        else  // the message box's button looks: the engine draws the captions the messages give
+          addSkin(context, plan, extra, id, fonts.ids[k_fontCaption], 200, 48, "", true);
         break;
-      }
       case ObjectKind::Sound: plan.assets.push_back({id, PlannedAssetKind::Sound, mediaEntry(entry.folder, id), true}); break;
       case ObjectKind::Video: plan.assets.push_back({id, PlannedAssetKind::Video, mediaEntry(entry.folder, id), true}); break;
       case ObjectKind::Font:
@@ -396,7 +644,11 @@ FolderPlan planFolder(PackContext& context, FontCache& fontCache, const FolderCa
       case ObjectKind::Raw: throw std::logic_error("content builder: no writer for this object kind yet");
     }
   }
-  if (plan.owned) {
+  if (plan.owned && isOverlay(entry)) {
+    OverlayPlanner overlay(context, entry, plan, extra, fonts);
+    if (entry.folder == 12) planMessageBox(overlay);
+    else planOptionsOverlay(overlay);
+  } else if (plan.owned) {
     planWidgets(context, entry, plan, extra, fonts, backdrop, pictures, texts);
   }
   return plan;

@@ -100,6 +100,62 @@ std::string writeTextureAnim(const std::vector<std::string>& textures, const std
            stageU32(frames) + stageF32(speed) + stageF32(fps);
 }
 
+namespace {
+
+std::string positionTrack(const std::vector<StageKey3>& keys) {
+    std::vector<float> times, values;
+    for (const StageKey3& k : keys) {
+        times.push_back(k.time);
+        values.insert(values.end(), {k.x, k.y, k.z});
+    }
+    return writeTrack(times, floatValues(values));
+}
+
+std::string floats(const float* values, int count) {
+    std::string out;
+    for (int i = 0; i < count; ++i) out += stageF32(values[i]);
+    return out;
+}
+
+}  // namespace
+
+std::string writeCamera(const StageCamera& camera) {
+    std::vector<float> times, degrees;
+    for (const auto& [time, fov] : camera.fov) {
+        times.push_back(time);
+        degrees.push_back(fov);
+    }
+    return stageU32(camera.frames) + positionTrack(camera.eye) + stageU32(0) + positionTrack(camera.target) + stageU32(0) +
+           writeTrack(times, floatValues(degrees));
+}
+
+std::string writeLight(const StageLight& light) {
+    const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    const float zeros[3] = {};
+    const float kept[3] = {1, 0, 0};
+    std::string out = floats(identity, 16) + floats(zeros, 3) + stageU32(light.type) + stageF32(0) + stageF32(light.innerAngle) +
+                      stageF32(light.outerAngle) + stageF32(light.rangeBase) + floats(light.position, 3) +
+                      floats(light.direction, 3) + stageF32(0) + floats(light.ambient, 3) + floats(light.diffuse, 3) +
+                      floats(light.specular, 3) + floats(zeros, 2) + floats(kept, 3);
+    return out;
+}
+
+std::string writeSceneFile(const StageScene& scene) {
+    std::string out = stageU32(static_cast<std::uint32_t>(scene.models.size())) + nameValues(scene.models);
+    out += writeEventTrack(scene.eventIds, scene.eventFrames) + stageF32(scene.frames) + stageF32(scene.fps);
+    out += stageU32(0) + stageU32(0);
+    out += stageU32(static_cast<std::uint32_t>(scene.skins.size())) + stageU32(static_cast<std::uint32_t>(scene.animations.size())) +
+           stageU32(0);
+    for (const StageScene::Skin& skin : scene.skins) out += nameValues({skin.model, skin.skin, skin.animation});
+    for (const auto& [model, animation] : scene.animations) out += nameValues({model, animation});
+    return out + stageU32(static_cast<std::uint32_t>(scene.lights.size())) + nameValues(scene.lights);
+}
+
+std::string writeEventFile(const std::vector<std::uint16_t>& ids, const std::vector<std::uint16_t>& frames, float frameCount,
+                           float fps) {
+    return writeEventTrack(ids, frames) + stageF32(frameCount) + stageF32(fps);
+}
+
 std::vector<std::pair<std::string, std::string>> stageSampleFiles() {
     const std::string dir = "database/stage/sample/";
     std::vector<std::uint8_t> checks(8 * 8), stripes(8 * 4);
@@ -129,5 +185,31 @@ std::vector<std::pair<std::string, std::string>> stageSampleFiles() {
         {dir + "sign.mat", writeMaterial(sign)},
         {dir + "cool.pal", writePalette({{30, 40, 200}, {90, 220, 250}, {20, 20, 20}})},
         {dir + "tracks", tracks},
+    };
+}
+
+std::vector<std::pair<std::string, std::string>> sceneSampleFiles() {
+    const std::string dir = "database/stage/sample/";
+    StageCamera camera;
+    camera.frames = 30;
+    camera.eye = {{0, 0, 1.5f, -6}, {30, 1, 1.5f, -5}};
+    camera.target = {{0, 0, 1, 0}};
+    camera.fov = {{0, 60}, {30, 50}};
+    StageLight light;
+    light.type = 0;
+    light.rangeBase = 10;
+    StageScene scene;
+    scene.models = {dir + "figure.mdl", dir + "box.mdl"};
+    scene.eventIds = {4};
+    scene.eventFrames = {5};
+    scene.frames = 30;
+    scene.skins = {{dir + "figure.mdl", dir + "figure.skn", dir + "wave.ska"}};
+    scene.animations = {{dir + "box.mdl", dir + "spin.anm"}};
+    scene.lights = {dir + "key.lit"};
+    return {
+        {dir + "view.cam", writeCamera(camera)},
+        {dir + "key.lit", writeLight(light)},
+        {dir + "stage.scn", writeSceneFile(scene)},
+        {dir + "stage.tev", writeEventFile({1, 4}, {2, 8}, 30, 30)},
     };
 }

@@ -31,6 +31,7 @@ int main(int argc, char** argv) {
     fs::create_directories(folder, error);
     auto sample = stageSampleFiles();
     for (auto& file : modelSampleFiles()) sample.push_back(std::move(file));
+    for (auto& file : sceneSampleFiles()) sample.push_back(std::move(file));
     bool ok = write(folder / "sample.dir", writeDirArchive(sample));
     int n = 0;
     for (const auto& member : sample) ok = write(folder / ("member" + std::to_string(n++)), member.second) && ok;

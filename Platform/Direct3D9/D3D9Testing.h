@@ -27,6 +27,9 @@ void setDeviceState(IDirect3DDevice9* device, HRESULT state);
 // Presents that reached the window or memory since the device was created.
 unsigned presentCount(IDirect3DDevice9* device);
 
+// A copy of a device's depth buffer (row by row, 0..1), empty without one.
+std::vector<float> depthBuffer(IDirect3DDevice9* device);
+
 // The format the adapter's desktop mode reports.
 void setDesktopFormat(D3DFORMAT format);
 

@@ -22,7 +22,11 @@ D3DMATRIX identity() {
     return m;
 }
 
+bool g_lazyDepthClear = true;
+
 }  // namespace
+
+void setLazyDepthClear(bool on) { g_lazyDepthClear = on; }
 
 // --- Creation --------------------------------------------------------------------------------
 
@@ -93,10 +97,17 @@ void Device::createBuffers() {
         m_link, D3DUSAGE_RENDERTARGET);
     m_depth.clear();
     m_depthHasStencil = false;
+    m_depthClearPending = false;
     if (m_params.EnableAutoDepthStencil) {
         m_depth.assign(static_cast<std::size_t>(m_params.BackBufferWidth) * m_params.BackBufferHeight, 1.0f);
         m_depthHasStencil = hasStencil(m_params.AutoDepthStencilFormat);
     }
+}
+
+void Device::settleDepth() {
+    if (!m_depthClearPending) return;
+    m_depthClearPending = false;
+    pixelRoutines().fillDepth(m_depth.data(), m_depth.size(), m_pendingDepth);
 }
 
 void Device::resetStates() {
@@ -340,17 +351,29 @@ HRESULT Device::Clear(DWORD Count, const D3DRECT* pRects, DWORD Flags, D3DCOLOR 
     const DWORD rects = Count > 0 ? Count : 1;
     const D3DCOLOR colour = store.format() == D3DFMT_A8R8G8B8 ? Color : (Color | 0xFF000000u);
     const float depth = Z >= 0.0f ? (Z <= 1.0f ? Z : 1.0f) : 0.0f;
-    const UINT width = store.width();
+    const UINT width = store.width(), height = store.height();
     for (DWORD i = 0; i < rects; ++i) {
         const D3DRECT& r = Count > 0 ? pRects[i] : whole;
         const LONG x0 = std::max(r.x1, vx0), y0 = std::max(r.y1, vy0);
         const LONG x1 = std::min(r.x2, vx1), y1 = std::min(r.y2, vy1);
         if (x0 >= x1 || y0 >= y1) continue;
+        bool fillDepth = (Flags & D3DCLEAR_ZBUFFER) != 0;
+        if (fillDepth) {
+            const bool wholeBuffer = x0 <= 0 && y0 <= 0 && x1 >= static_cast<LONG>(width) &&
+                                     y1 >= static_cast<LONG>(height);
+            if (wholeBuffer && g_lazyDepthClear) {
+                m_depthClearPending = true;
+                m_pendingDepth = depth;
+                fillDepth = false;
+            } else {
+                settleDepth();
+            }
+        }
+        const auto n = static_cast<std::size_t>(x1 - x0);
         for (LONG y = y0; y < y1; ++y) {
             const std::size_t row = static_cast<std::size_t>(y) * width;
-            const auto n = static_cast<std::size_t>(x1 - x0);
             if (Flags & D3DCLEAR_TARGET) pixelRoutines().fill(store.pixels() + row + x0, n, colour);
-            if (Flags & D3DCLEAR_ZBUFFER) pixelRoutines().fillDepth(m_depth.data() + row + x0, n, depth);
+            if (fillDepth) pixelRoutines().fillDepth(m_depth.data() + row + x0, n, depth);
         }
     }
     return D3D_OK;
@@ -622,6 +645,12 @@ void Device::copyBackBuffer(int* width, int* height, std::vector<std::uint32_t>*
     pixels->assign(store.texels(), store.texels() + static_cast<std::size_t>(store.width()) * store.height());
 }
 
+void Device::copyDepthBuffer(std::vector<float>* depth) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    settleDepth();
+    *depth = m_depth;
+}
+
 void Device::setCooperativeState(HRESULT state) {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_cooperative = state;
@@ -647,5 +676,11 @@ void setDeviceState(IDirect3DDevice9* device, HRESULT state) {
 }
 
 unsigned presentCount(IDirect3DDevice9* device) { return static_cast<d3d9::Device*>(device)->presentCount(); }
+
+std::vector<float> depthBuffer(IDirect3DDevice9* device) {
+    std::vector<float> depth;
+    static_cast<d3d9::Device*>(device)->copyDepthBuffer(&depth);
+    return depth;
+}
 
 }  // namespace d3d9testing

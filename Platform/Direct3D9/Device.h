@@ -14,6 +14,10 @@
 
 namespace d3d9 {
 
+// Whether a clear of the whole depth buffer waits until depth is next read or written (the
+// default). Off, every clear writes at once; both give the same pictures and depth values.
+void setLazyDepthClear(bool on);
+
 class Device final : public RefCounted<IDirect3DDevice9> {
 public:
     // `params` has been validated and completed by the caller (checkPresentation).
@@ -93,6 +97,7 @@ public:
     void copyBackBuffer(int* width, int* height, std::vector<std::uint32_t>* pixels);
     void setCooperativeState(HRESULT state);
     unsigned presentCount();
+    void copyDepthBuffer(std::vector<float>* depth);
 
 private:
     ~Device() override;
@@ -125,6 +130,7 @@ private:
     };
 
     void createBuffers();
+    void settleDepth();
     void resetStates();
     D3DMATRIX* transformSlot(D3DTRANSFORMSTATETYPE state);  // none for states the device lacks
     HRESULT currentLayout(InputLayout* layout) const;
@@ -151,6 +157,10 @@ private:
     Surface* m_backBuffer = nullptr;  // one reference held by the device
     std::vector<float> m_depth;       // empty without a depth buffer
     bool m_depthHasStencil = false;
+    // A clear of the whole depth buffer is only recorded; whatever next reads or writes depth
+    // writes it first (settleDepth). 2D drawing never does, so its per-frame clear costs nothing.
+    bool m_depthClearPending = false;
+    float m_pendingDepth = 1.0f;
 
     DWORD m_renderStates[kRenderStates];
     DWORD m_stageStates[kMaxStages][kStageStates];

@@ -168,7 +168,10 @@ void Device::draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const InputLayout&
     RenderTarget target;
     target.colour = store.pixels();
     target.colourPitch = static_cast<int>(store.texelPitch());
-    target.depth = m_depth.empty() ? nullptr : m_depth.data();
+    // Only depth-tested drawing reads or writes depth; other drawing leaves a pending clear
+    // pending and gets no depth buffer to touch.
+    if (ps.depthTest) settleDepth();
+    target.depth = m_depth.empty() || m_depthClearPending ? nullptr : m_depth.data();
     target.depthPitch = static_cast<int>(store.width());
     target.width = static_cast<int>(store.width());
     target.height = static_cast<int>(store.height());

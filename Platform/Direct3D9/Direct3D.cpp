@@ -9,21 +9,10 @@ namespace {
 
 class Direct3D final : public RefCounted<IDirect3D9> {
 public:
-    UINT GetAdapterCount() override { return 1; }
-
     HRESULT GetAdapterDisplayMode(UINT Adapter, D3DDISPLAYMODE* pMode) override {
         if (Adapter != D3DADAPTER_DEFAULT || !pMode) return D3DERR_INVALIDCALL;
         *pMode = desktopMode();
         return D3D_OK;
-    }
-
-    HRESULT CheckDeviceType(UINT Adapter, D3DDEVTYPE DevType, D3DFORMAT AdapterFormat, D3DFORMAT BackBufferFormat,
-                            BOOL bWindowed) override {
-        if (Adapter != D3DADAPTER_DEFAULT || !isDisplayFormat(AdapterFormat)) return D3DERR_INVALIDCALL;
-        if (DevType != D3DDEVTYPE_HAL) return D3DERR_NOTAVAILABLE;
-        if (!bWindowed && fullScreenRefused()) return D3DERR_NOTAVAILABLE;
-        if (BackBufferFormat == D3DFMT_UNKNOWN && bWindowed) return D3D_OK;
-        return isBackBufferFormat(BackBufferFormat) ? D3D_OK : D3DERR_NOTAVAILABLE;
     }
 
     HRESULT CheckDeviceFormat(UINT Adapter, D3DDEVTYPE DeviceType, D3DFORMAT AdapterFormat, DWORD Usage,

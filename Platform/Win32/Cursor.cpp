@@ -46,7 +46,6 @@ struct InputState {
     HWND pointerWindow = nullptr;
     POINT pointer{};
     HCURSOR current = nullptr;
-    int showCount = 0;
     bool clipped = false;
     RECT clip{};
     std::map<int, HCURSOR> systemCursors;
@@ -83,14 +82,12 @@ void onDisplay(std::function<void()> work) {
 
 void applyCursor() {
     HCURSOR handle;
-    int count;
     {
         std::lock_guard guard(input().lock);
         handle = input().current;
-        count = input().showCount;
     }
     auto cursor = objectOf<Cursor>(handle);
-    if (!cursor || count < 0) {
+    if (!cursor) {
         SDL_ShowCursor(SDL_DISABLE);
         return;
     }
@@ -399,16 +396,6 @@ HCURSOR SetCursor(HCURSOR cursor) {
 HCURSOR GetCursor() {
     std::lock_guard guard(input().lock);
     return input().current;
-}
-
-int ShowCursor(BOOL show) {
-    int count;
-    {
-        std::lock_guard guard(input().lock);
-        count = input().showCount += show ? 1 : -1;
-    }
-    onDisplay(applyCursor);
-    return count;
 }
 
 BOOL SetCursorPos(int x, int y) {

@@ -230,11 +230,6 @@ HANDLE CreateFileW(LPCWSTR fileName, DWORD desiredAccess, DWORD, LPSECURITY_ATTR
     return openResolved(win32::path::resolve(fileName), desiredAccess, creationDisposition, flagsAndAttributes);
 }
 
-HANDLE CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD, LPSECURITY_ATTRIBUTES, DWORD creationDisposition,
-                   DWORD flagsAndAttributes, HANDLE) {
-    return openResolved(win32::path::resolveNarrow(fileName), desiredAccess, creationDisposition, flagsAndAttributes);
-}
-
 BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD bytesToRead, LPDWORD bytesRead, LPOVERLAPPED overlapped) {
     if (bytesRead) *bytesRead = 0;
     const auto f = lookupFile(file);
@@ -287,28 +282,6 @@ BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD bytesToWrite, LPDWORD bytesWri
     return fail(ERROR_SUCCESS, TRUE);
 }
 
-DWORD SetFilePointer(HANDLE file, LONG distance, LONG* distanceHigh, DWORD moveMethod) {
-    const auto f = lookupFile(file);
-    if (!f) return INVALID_SET_FILE_POINTER;
-    std::int64_t move = distance;
-    if (distanceHigh) move = static_cast<std::int64_t>((static_cast<std::uint64_t>(static_cast<DWORD>(*distanceHigh)) << 32) | static_cast<DWORD>(distance));
-    if (!distanceHigh) {
-        // 32-bit callers cannot see a position past 4 GB - 2: refuse it before moving.
-        const off_t current = ::lseek(f->fd(), 0, SEEK_CUR);
-        const std::int64_t target = movePointer(f->fd(), move, moveMethod);
-        if (target < 0) return INVALID_SET_FILE_POINTER;
-        if (target >= 0xFFFFFFFFll) {
-            ::lseek(f->fd(), current, SEEK_SET);
-            return fail(ERROR_INVALID_PARAMETER, INVALID_SET_FILE_POINTER);
-        }
-        return fail(ERROR_SUCCESS, static_cast<DWORD>(target));
-    }
-    const std::int64_t target = movePointer(f->fd(), move, moveMethod);
-    if (target < 0) return INVALID_SET_FILE_POINTER;
-    *distanceHigh = static_cast<LONG>(target >> 32);
-    return fail(ERROR_SUCCESS, static_cast<DWORD>(target & 0xFFFFFFFFu));
-}
-
 BOOL SetFilePointerEx(HANDLE file, LARGE_INTEGER distance, LARGE_INTEGER* newPosition, DWORD moveMethod) {
     const auto f = lookupFile(file);
     if (!f) return FALSE;
@@ -335,13 +308,6 @@ BOOL GetFileSizeEx(HANDLE file, LARGE_INTEGER* fileSize) {
     if (::fstat(f->fd(), &st) != 0) return fail(win32::path::errorFromErrno(errno), FALSE);
     fileSize->QuadPart = S_ISDIR(st.st_mode) ? 0 : st.st_size;
     return fail(ERROR_SUCCESS, TRUE);
-}
-
-DWORD GetFileSize(HANDLE file, LPDWORD fileSizeHigh) {
-    LARGE_INTEGER size;
-    if (!GetFileSizeEx(file, &size)) return INVALID_FILE_SIZE;
-    if (fileSizeHigh) *fileSizeHigh = static_cast<DWORD>(size.QuadPart >> 32);
-    return static_cast<DWORD>(size.QuadPart & 0xFFFFFFFFu);  // the last error is 0 when this is 0xFFFFFFFF
 }
 
 BOOL FlushFileBuffers(HANDLE file) {

@@ -54,8 +54,6 @@
 #define FILE_BEGIN 0u
 #define FILE_CURRENT 1u
 #define FILE_END 2u
-#define INVALID_SET_FILE_POINTER 0xFFFFFFFFu
-#define INVALID_FILE_SIZE 0xFFFFFFFFu
 
 #define MOVEFILE_REPLACE_EXISTING 0x00000001u
 #define MOVEFILE_COPY_ALLOWED 0x00000002u
@@ -127,8 +125,6 @@ typedef WIN32_FIND_DATAW* LPWIN32_FIND_DATAW;
 // file position in an OVERLAPPED record and complete before the call returns.
 HANDLE CreateFileW(LPCWSTR fileName, DWORD desiredAccess, DWORD shareMode, LPSECURITY_ATTRIBUTES security,
                    DWORD creationDisposition, DWORD flagsAndAttributes, HANDLE templateFile);
-HANDLE CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode, LPSECURITY_ATTRIBUTES security,
-                   DWORD creationDisposition, DWORD flagsAndAttributes, HANDLE templateFile);
 
 // Transfers. Without an OVERLAPPED record they use and advance the file pointer; with one they
 // use its Offset/OffsetHigh and store the status and count in it. Reading at the end of the
@@ -146,26 +142,19 @@ BOOL ReadFileEx(HANDLE file, LPVOID buffer, DWORD bytesToRead, LPOVERLAPPED over
                 LPOVERLAPPED_COMPLETION_ROUTINE completion);
 
 // Seeking (64-bit positions; moving before the start fails with ERROR_NEGATIVE_SEEK).
-// SetFilePointer returns the low part of the new position, or INVALID_SET_FILE_POINTER with
-// a last error other than 0; without `distanceHigh` the distance and result are 32-bit.
-DWORD SetFilePointer(HANDLE file, LONG distance, LONG* distanceHigh, DWORD moveMethod);
 BOOL SetFilePointerEx(HANDLE file, LARGE_INTEGER distance, LARGE_INTEGER* newPosition, DWORD moveMethod);
 BOOL SetEndOfFile(HANDLE file);  // cuts or extends the file at the file pointer
-DWORD GetFileSize(HANDLE file, LPDWORD fileSizeHigh);
 BOOL GetFileSizeEx(HANDLE file, LARGE_INTEGER* fileSize);
 BOOL FlushFileBuffers(HANDLE file);  // the data reaches the disk; needs write access
 
 // Names and folders.
 BOOL DeleteFileW(LPCWSTR fileName);
-BOOL DeleteFileA(LPCSTR fileName);
 // Renames in one step: with MOVEFILE_REPLACE_EXISTING an existing target is replaced so that
 // readers see either the old or the new file (the way saves are written); without it an existing
 // target fails with ERROR_ALREADY_EXISTS. MOVEFILE_WRITE_THROUGH also flushes the folder so the
 // rename survives a power cut. Moves between file systems fail with ERROR_NOT_SAME_DEVICE.
 BOOL MoveFileExW(LPCWSTR existingFileName, LPCWSTR newFileName, DWORD flags);
 BOOL CreateDirectoryW(LPCWSTR pathName, LPSECURITY_ATTRIBUTES security);
-BOOL CreateDirectoryA(LPCSTR pathName, LPSECURITY_ATTRIBUTES security);
-BOOL RemoveDirectoryW(LPCWSTR pathName);
 // FILE_ATTRIBUTE_DIRECTORY for folders, FILE_ATTRIBUTE_READONLY for files the owner may not
 // write, else FILE_ATTRIBUTE_NORMAL; INVALID_FILE_ATTRIBUTES when the name is missing.
 DWORD GetFileAttributesW(LPCWSTR fileName);
@@ -191,6 +180,4 @@ DWORD GetModuleFileNameW(HMODULE module, LPWSTR fileName, DWORD size);
 // else the size needed (terminator included). The temporary folder ($TMPDIR, else /tmp) ends
 // with a separator.
 DWORD GetCurrentDirectoryW(DWORD size, LPWSTR buffer);
-BOOL SetCurrentDirectoryW(LPCWSTR pathName);
 DWORD GetTempPathW(DWORD size, LPWSTR buffer);
-DWORD GetTempPathA(DWORD size, LPSTR buffer);

@@ -42,15 +42,6 @@ DWORD attributesResolved(const Resolved& target) {
     return fail(ERROR_SUCCESS, info.attributes);
 }
 
-// Applies a call to an existing folder (ERROR_DIRECTORY when the name is a file).
-BOOL onFolder(LPCWSTR pathName, int (*call)(const char*)) {
-    const Resolved target = win32::path::resolve(pathName);
-    if (!target.exists()) return fail(target.missingError(), FALSE);
-    if (!isDirectory(target.path)) return fail(ERROR_DIRECTORY, FALSE);
-    if (call(target.path.c_str()) != 0) return failFromErrno();
-    return fail(ERROR_SUCCESS, TRUE);
-}
-
 template <typename Char>
 DWORD copyModulePath(const std::basic_string<Char>& path, Char* buffer, DWORD size) {
     if (path.empty()) return fail(ERROR_GEN_FAILURE, DWORD{0});
@@ -87,7 +78,6 @@ std::string tempDirectory() {
 }  // namespace
 
 BOOL DeleteFileW(LPCWSTR fileName) { return deleteResolved(win32::path::resolve(fileName)); }
-BOOL DeleteFileA(LPCSTR fileName) { return deleteResolved(win32::path::resolveNarrow(fileName)); }
 
 BOOL MoveFileExW(LPCWSTR existingFileName, LPCWSTR newFileName, DWORD flags) {
     const Resolved source = win32::path::resolve(existingFileName);
@@ -129,12 +119,6 @@ BOOL CreateDirectoryW(LPCWSTR pathName, LPSECURITY_ATTRIBUTES) {
     return createDirectoryResolved(win32::path::resolve(pathName));
 }
 
-BOOL CreateDirectoryA(LPCSTR pathName, LPSECURITY_ATTRIBUTES) {
-    return createDirectoryResolved(win32::path::resolveNarrow(pathName));
-}
-
-BOOL RemoveDirectoryW(LPCWSTR pathName) { return onFolder(pathName, ::rmdir); }
-
 DWORD GetFileAttributesW(LPCWSTR fileName) { return attributesResolved(win32::path::resolve(fileName)); }
 
 // The real path is handed back with "/" separators; every call of the layer takes "/" and "\"
@@ -149,10 +133,6 @@ DWORD GetCurrentDirectoryW(DWORD size, LPWSTR buffer) {
     return win32::path::copyOut(win32::path::fromUtf8(folder), buffer, size);
 }
 
-BOOL SetCurrentDirectoryW(LPCWSTR pathName) { return onFolder(pathName, ::chdir); }
-
 DWORD GetTempPathW(DWORD size, LPWSTR buffer) {
     return win32::path::copyOut(win32::path::fromUtf8(tempDirectory()), buffer, size);
 }
-
-DWORD GetTempPathA(DWORD size, LPSTR buffer) { return win32::path::copyOut(tempDirectory(), buffer, size); }

@@ -46,13 +46,9 @@ typedef HANDLE* LPHANDLE;
 // Threads. Every thread handle is waitable and becomes signalled when its thread ends. Threads
 // are never killed from outside: a thread that will not stop must be left to run (detached).
 
-typedef DWORD(WINAPI* LPTHREAD_START_ROUTINE)(LPVOID parameter);
-
 // The C runtime's thread start: returns the thread handle, or 0 on failure.
 std::uintptr_t _beginthreadex(void* security, unsigned stackSize, unsigned(WINAPI* startAddress)(void*),
                               void* argument, unsigned initFlag, unsigned* threadId);
-HANDLE CreateThread(LPSECURITY_ATTRIBUTES attributes, SIZE_T stackSize, LPTHREAD_START_ROUTINE startAddress,
-                    LPVOID parameter, DWORD creationFlags, LPDWORD threadId);
 // Previous suspend count; a thread created with CREATE_SUSPENDED starts when it reaches 0.
 DWORD ResumeThread(HANDLE thread);
 // STILL_ACTIVE while the thread runs, then the value its start routine returned.
@@ -83,7 +79,6 @@ struct CRITICAL_SECTION {
 typedef CRITICAL_SECTION* LPCRITICAL_SECTION;
 
 void InitializeCriticalSection(LPCRITICAL_SECTION section);
-BOOL InitializeCriticalSectionAndSpinCount(LPCRITICAL_SECTION section, DWORD spinCount);
 void EnterCriticalSection(LPCRITICAL_SECTION section);
 BOOL TryEnterCriticalSection(LPCRITICAL_SECTION section);
 void LeaveCriticalSection(LPCRITICAL_SECTION section);
@@ -95,7 +90,6 @@ void DeleteCriticalSection(LPCRITICAL_SECTION section);
 // that another handle, here or in another process, holds returns a handle and sets
 // ERROR_ALREADY_EXISTS. Ownership (waiting, ReleaseMutex) is between threads of this process.
 
-HANDLE CreateSemaphoreA(LPSECURITY_ATTRIBUTES attributes, LONG initialCount, LONG maximumCount, LPCSTR name);
 HANDLE CreateSemaphoreW(LPSECURITY_ATTRIBUTES attributes, LONG initialCount, LONG maximumCount, LPCWSTR name);
 // Fails with ERROR_TOO_MANY_POSTS, count unchanged, when the count would pass the maximum.
 BOOL ReleaseSemaphore(HANDLE semaphore, LONG releaseCount, LONG* previousCount);
@@ -105,7 +99,6 @@ HANDLE CreateEventW(LPSECURITY_ATTRIBUTES attributes, BOOL manualReset, BOOL ini
 BOOL SetEvent(HANDLE event);
 BOOL ResetEvent(HANDLE event);
 
-HANDLE CreateMutexA(LPSECURITY_ATTRIBUTES attributes, BOOL initialOwner, LPCSTR name);
 HANDLE CreateMutexW(LPSECURITY_ATTRIBUTES attributes, BOOL initialOwner, LPCWSTR name);
 // Fails with ERROR_NOT_OWNER when the calling thread does not own the mutex.
 BOOL ReleaseMutex(HANDLE mutex);
@@ -192,22 +185,6 @@ typedef MEMORYSTATUSEX* LPMEMORYSTATUSEX;
 void GlobalMemoryStatus(LPMEMORYSTATUS status);
 BOOL GlobalMemoryStatusEx(LPMEMORYSTATUSEX status);
 
-struct SYSTEM_INFO {
-    WORD wProcessorArchitecture;
-    WORD wReserved;
-    DWORD dwPageSize;
-    LPVOID lpMinimumApplicationAddress;
-    LPVOID lpMaximumApplicationAddress;
-    DWORD_PTR dwActiveProcessorMask;
-    DWORD dwNumberOfProcessors;
-    DWORD dwProcessorType;
-    DWORD dwAllocationGranularity;
-    WORD wProcessorLevel;
-    WORD wProcessorRevision;
-};
-typedef SYSTEM_INFO* LPSYSTEM_INFO;
-
-void GetSystemInfo(LPSYSTEM_INFO info);
 
 typedef WORD LANGID;
 // The user-interface language: a Windows language id (primary language in the low 10 bits) from

@@ -53,7 +53,7 @@ public:
     bool isSignalledFor(const ThreadObject&) const override { return m_finished; }
 
     const DWORD m_id;
-    const bool m_startedByLayer;           // started through _beginthreadex / CreateThread
+    const bool m_startedByLayer;           // started through _beginthreadex
     std::condition_variable m_wake;        // notified for every change this thread may wait for
     std::deque<std::function<void()>> m_calls;  // (lock) queued asynchronous procedure calls
     bool m_finished = false;               // (lock)

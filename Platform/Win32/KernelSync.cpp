@@ -38,11 +38,6 @@ void InitializeCriticalSection(LPCRITICAL_SECTION section) {
     pthread_mutexattr_destroy(&attributes);
 }
 
-BOOL InitializeCriticalSectionAndSpinCount(LPCRITICAL_SECTION section, DWORD) {
-    InitializeCriticalSection(section);
-    return TRUE;
-}
-
 void EnterCriticalSection(LPCRITICAL_SECTION section) { pthread_mutex_lock(mutexOf(section)); }
 BOOL TryEnterCriticalSection(LPCRITICAL_SECTION section) {
     return pthread_mutex_trylock(mutexOf(section)) == 0 ? TRUE : FALSE;
@@ -117,10 +112,6 @@ BOOL setEventState(HANDLE handle, bool signalled) {
 
 }  // namespace
 }  // namespace win32
-
-HANDLE CreateSemaphoreA(LPSECURITY_ATTRIBUTES, LONG initialCount, LONG maximumCount, LPCSTR name) {
-    return win32::createSemaphore(initialCount, maximumCount, name != nullptr);
-}
 
 HANDLE CreateSemaphoreW(LPSECURITY_ATTRIBUTES, LONG initialCount, LONG maximumCount, LPCWSTR name) {
     return win32::createSemaphore(initialCount, maximumCount, name != nullptr);
@@ -363,12 +354,6 @@ HANDLE createMutex(BOOL initialOwner, const std::string* name) {
 
 }  // namespace
 }  // namespace win32
-
-HANDLE CreateMutexA(LPSECURITY_ATTRIBUTES, BOOL initialOwner, LPCSTR name) {
-    if (!name) return win32::createMutex(initialOwner, nullptr);
-    const std::string text(name);
-    return win32::createMutex(initialOwner, &text);
-}
 
 HANDLE CreateMutexW(LPSECURITY_ATTRIBUTES, BOOL initialOwner, LPCWSTR name) {
     if (!name) return win32::createMutex(initialOwner, nullptr);

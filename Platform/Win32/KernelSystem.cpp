@@ -86,25 +86,6 @@ void GlobalMemoryStatus(LPMEMORYSTATUS status) {
     status->dwAvailVirtual = static_cast<SIZE_T>(ex.ullAvailVirtual);
 }
 
-void GetSystemInfo(LPSYSTEM_INFO info) {
-    if (!info) return;
-    *info = SYSTEM_INFO{};
-#if defined(__x86_64__)
-    info->wProcessorArchitecture = 9;  // AMD64
-#elif defined(__aarch64__)
-    info->wProcessorArchitecture = 12;  // ARM64
-#endif
-    info->dwPageSize = static_cast<DWORD>(sysconf(_SC_PAGESIZE));
-    info->lpMinimumApplicationAddress = reinterpret_cast<LPVOID>(std::uintptr_t(0x10000));
-    info->lpMaximumApplicationAddress = reinterpret_cast<LPVOID>(std::uintptr_t((ULONGLONG(1) << 47) - 0x10001));
-    const long processors = sysconf(_SC_NPROCESSORS_ONLN);
-    info->dwNumberOfProcessors = processors > 0 ? static_cast<DWORD>(processors) : 1;
-    info->dwActiveProcessorMask = info->dwNumberOfProcessors >= 64
-                                      ? ~DWORD_PTR(0)
-                                      : (DWORD_PTR(1) << info->dwNumberOfProcessors) - 1;
-    info->dwAllocationGranularity = 0x10000;
-}
-
 // ---------------------------------------------------------------------------------------------
 // Message boxes
 

@@ -260,20 +260,6 @@ std::uintptr_t _beginthreadex(void*, unsigned stackSize, unsigned(WINAPI* startA
     return reinterpret_cast<std::uintptr_t>(win32::openHandle(thread));
 }
 
-HANDLE CreateThread(LPSECURITY_ATTRIBUTES, SIZE_T stackSize, LPTHREAD_START_ROUTINE startAddress, LPVOID parameter,
-                    DWORD creationFlags, LPDWORD threadId) {
-    if (!startAddress) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return nullptr;
-    }
-    auto thread = win32::startThread(
-        stackSize, [startAddress, parameter] { return startAddress(parameter); },
-        (creationFlags & CREATE_SUSPENDED) != 0);
-    if (!thread) return nullptr;
-    if (threadId) *threadId = thread->m_id;
-    return win32::openHandle(thread);
-}
-
 DWORD ResumeThread(HANDLE handle) {
     auto thread = win32::threadFromHandle(handle);
     if (!thread) return static_cast<DWORD>(-1);

@@ -208,11 +208,6 @@ Resolved resolve(LPCWSTR path) {
     return resolve(std::string_view(utf8));
 }
 
-Resolved resolveNarrow(LPCSTR path) {
-    if (!path) return Resolved{};
-    return resolve(std::string_view(narrowToUtf8(path)));
-}
-
 DWORD errorFromErrno(int error) {
     switch (error) {
     case 0: return ERROR_SUCCESS;
@@ -367,6 +362,5 @@ DWORD copyOutText(std::basic_string_view<Char> text, Char* buffer, DWORD size) {
 }  // namespace
 
 DWORD copyOut(std::u16string_view text, LPWSTR buffer, DWORD size) { return copyOutText(text, buffer, size); }
-DWORD copyOut(std::string_view text, LPSTR buffer, DWORD size) { return copyOutText(text, buffer, size); }
 
 }  // namespace win32::path

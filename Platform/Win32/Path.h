@@ -56,7 +56,6 @@ struct Resolved {
 // in case the first in sorted order is taken). A missing last name keeps the caller's spelling.
 Resolved resolve(std::string_view utf8Path);
 Resolved resolve(LPCWSTR path);
-Resolved resolveNarrow(LPCSTR path);
 
 // Win32 error code for an errno value of a file-system call.
 DWORD errorFromErrno(int error);
@@ -103,6 +102,5 @@ std::string parentOf(const std::string& path);
 // Get...Directory and GetTempPath calls do: the length without terminator when it fits, else
 // the size needed including the terminator (nothing copied).
 DWORD copyOut(std::u16string_view text, LPWSTR buffer, DWORD size);
-DWORD copyOut(std::string_view text, LPSTR buffer, DWORD size);
 
 }  // namespace win32::path

@@ -94,7 +94,6 @@ const CommandLine& processCommandLine() {
 
 }  // namespace
 
-BOOL GetVersionExA(LPOSVERSIONINFOA info) { return fillVersion<OSVERSIONINFOA, OSVERSIONINFOEXA>(info); }
 BOOL GetVersionExW(LPOSVERSIONINFOW info) { return fillVersion<OSVERSIONINFOW, OSVERSIONINFOEXW>(info); }
 
 HANDLE OpenProcess(DWORD, BOOL, DWORD processId) {

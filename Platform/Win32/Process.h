@@ -18,14 +18,6 @@
 #define VER_SUITE_PERSONAL 0x0200u
 #define VER_NT_WORKSTATION 1u
 
-struct OSVERSIONINFOA {
-    DWORD dwOSVersionInfoSize;  // the caller sets the size of the structure it passes
-    DWORD dwMajorVersion;
-    DWORD dwMinorVersion;
-    DWORD dwBuildNumber;
-    DWORD dwPlatformId;
-    CHAR szCSDVersion[128];
-};
 struct OSVERSIONINFOW {
     DWORD dwOSVersionInfoSize;
     DWORD dwMajorVersion;
@@ -35,13 +27,6 @@ struct OSVERSIONINFOW {
     WCHAR szCSDVersion[128];
 };
 // The extended records: the basic one followed by the service pack, suite and product.
-struct OSVERSIONINFOEXA : OSVERSIONINFOA {
-    WORD wServicePackMajor;
-    WORD wServicePackMinor;
-    WORD wSuiteMask;
-    BYTE wProductType;
-    BYTE wReserved;
-};
 struct OSVERSIONINFOEXW : OSVERSIONINFOW {
     WORD wServicePackMajor;
     WORD wServicePackMinor;
@@ -49,12 +34,10 @@ struct OSVERSIONINFOEXW : OSVERSIONINFOW {
     BYTE wProductType;
     BYTE wReserved;
 };
-typedef OSVERSIONINFOA* LPOSVERSIONINFOA;
 typedef OSVERSIONINFOW* LPOSVERSIONINFOW;
 
 // Fills the basic or the extended record, as its size field says; any other size fails with
 // ERROR_INSUFFICIENT_BUFFER.
-BOOL GetVersionExA(LPOSVERSIONINFOA info);
 BOOL GetVersionExW(LPOSVERSIONINFOW info);
 
 // ---------------------------------------------------------------------------------------------

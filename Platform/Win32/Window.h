@@ -613,10 +613,8 @@ BOOL ValidateRect(HWND window, const RECT* rect);
 // Keyboard (US layout)
 
 BOOL GetKeyboardState(BYTE* state);  // 256 bytes, as of the last key message taken from the queue
-SHORT GetKeyState(int virtualKey);
 SHORT GetAsyncKeyState(int virtualKey);
 int ToUnicode(UINT virtualKey, UINT scanCode, const BYTE* keyState, LPWSTR buffer, int bufferSize, UINT flags);
-int ToAscii(UINT virtualKey, UINT scanCode, const BYTE* keyState, WORD* buffer, UINT flags);
 
 // ---------------------------------------------------------------------------------------------
 // Mouse and cursors
@@ -634,7 +632,6 @@ BOOL DestroyIcon(HICON icon);
 BOOL DestroyCursor(HCURSOR cursor);
 HCURSOR SetCursor(HCURSOR cursor);  // the display thread's cursor; answers the previous one
 HCURSOR GetCursor();
-int ShowCursor(BOOL show);  // answers the new display count; shown while it is 0 or more
 BOOL SetCursorPos(int x, int y);
 BOOL GetCursorPos(LPPOINT point);
 BOOL ClipCursor(const RECT* rect);  // screen coordinates; null releases

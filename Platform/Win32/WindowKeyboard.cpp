@@ -1,5 +1,5 @@
 // Keyboard: the US layout's virtual keys and scan codes, the key states, and the characters keys
-// give (ToUnicode, ToAscii).
+// give (ToUnicode).
 #include "Win32/WindowInternal.h"
 
 #include <array>
@@ -227,12 +227,6 @@ BOOL GetKeyboardState(BYTE* state) {
     return TRUE;
 }
 
-SHORT GetKeyState(int key) {
-    if (key < 0 || key > 255) return 0;
-    copyToggles(t_sync);
-    return static_cast<SHORT>(((t_sync[key] & 0x80) ? 0x8000 : 0) | (t_sync[key] & 0x01));
-}
-
 SHORT GetAsyncKeyState(int key) {
     if (key < 0 || key > 255) return 0;
     return static_cast<SHORT>(asyncKeyDown(static_cast<BYTE>(key)) ? 0x8000 : 0);
@@ -244,13 +238,5 @@ int ToUnicode(UINT key, UINT scanCode, const BYTE* state, LPWSTR buffer, int siz
     if (!c) return 0;
     buffer[0] = c;
     if (size > 1) buffer[1] = 0;
-    return 1;
-}
-
-int ToAscii(UINT key, UINT scanCode, const BYTE* state, WORD* buffer, UINT) {
-    if (!state || !buffer || (scanCode & 0x8000)) return 0;
-    const char16_t c = characterOf(key, state);
-    if (!c) return 0;
-    buffer[0] = c;
     return 1;
 }

@@ -153,8 +153,10 @@ void MenuListWidget::buildEntries(MenuListOwner* owner) {
         const FPoint offset{(i % k_columns) * pitch.x, (i / k_columns) * pitch.y};
         MenuEntryPanelRef entry = makeSharedPtr<MenuEntryPanel>(owner);
         m_entries.push_back(entry);
-        // The insertion runs the entry's set-up (its first rectangle); the move is queued after it.
+        // The entry's set-up (its first rectangle) runs now, before the move, also when the list is
+        // live and the insertion waits in the call queue (its own run at the insertion does nothing).
         addChild(shareAs<FSceneObject2D>(entry));
+        entry->init();
         entry->setPositionOnOwnerThread({first.left + offset.x, first.top + offset.y});
         FImageWidgetRef frame = makeSharedPtr<FImageWidget>();
         m_cellFrames.push_back(frame);
@@ -162,7 +164,8 @@ void MenuListWidget::buildEntries(MenuListOwner* owner) {
         if (frameTemplate) frame->setImageOnOwnerThread(frameTemplate->image(), false);
         frame->setRectOnOwnerThread({frameRect.left + offset.x, frameRect.top + offset.y, frameRect.right + offset.x,
                                      frameRect.bottom + offset.y});
-        entry->bringToFrontOnOwnerThread();
+        // Through the list, so that a live list moves the entry after its queued insertions.
+        if (marshalCall(this, &FSceneGroup2D::moveChildToEnd, shareAs<FSceneObject2D>(entry))) requestCallQueueFlush();
     }
 }
 

@@ -73,6 +73,7 @@ void FButtonSkin::resolveReferences(const ScreenObjectTable& table) {
         resolveImage(table, state.m_mainId, state.m_mainImage);
         resolveImage(table, state.m_shadowId, state.m_shadowImage);
         resolveImage(table, state.m_thirdId, state.m_thirdImage);
+        if (state.m_thirdId != 0) state.m_captionFont = findScreenAssetById<FFont>(table, state.m_thirdId);
     }
 }
 

@@ -1,12 +1,15 @@
 // FButtonSkin: the button skin asset (screen-file record kind 6): the pictures, tints and offsets
 // of a button's four visual states (0 normal, 1 pressed, 2 hovered, 3 disabled) and the four
-// insets of its frame. The skin forwards its ownership and use counts to its images, so that they
+// insets of its frame. A state's third id may name a font instead of an image: the font of the
+// button's caption in that state, drawn in the colour of its first third value (ARGB; 0 draws
+// white). A state without a caption font draws no caption (its picture carries any lettering). The skin forwards its ownership and use counts to its images, so that they
 // are loaded while the skin is used. Its record names the images by id; resolveReferences looks
 // them up in the screen module's table once the whole file has been read.
 //
 // Threads: as every asset.
 #pragma once
 
+#include "Graph/FFont.h"
 #include "Images/FAsset.h"
 #include "Images/FImage.h"
 #include "Utilities/FSharedPtr.h"
@@ -29,6 +32,8 @@ struct FButtonSkinState {
     FImageRef m_thirdImage;
     std::int32_t m_thirdValue1 = 0;
     std::int32_t m_thirdValue2 = 0;
+    // The caption's font when the third id names a font (empty otherwise).
+    FFontRef m_captionFont;
     // The ids of the three images as the screen file names them (0 = none).
     std::int16_t m_mainId = 0;
     std::int16_t m_shadowId = 0;
@@ -37,6 +42,10 @@ struct FButtonSkinState {
     // files carry none).
     FSharedPtr<FSoundAsset> m_sound;
 
+    // The caption colour (ARGB) of the state.
+    std::uint32_t captionColour() const {
+        return m_thirdValue1 != 0 ? static_cast<std::uint32_t>(m_thirdValue1) : 0xFFFFFFFFu;
+    }
     // The images the state holds, in the order main, shadow, third (empty handles included).
     std::array<FImage*, 3> images() const { return {m_mainImage.get(), m_shadowImage.get(), m_thirdImage.get()}; }
 };

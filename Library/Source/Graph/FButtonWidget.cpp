@@ -157,6 +157,11 @@ void FButtonWidget::draw(F2DRenderer& renderer) {
     const int stateIndex = currentState();
     if (stateIndex < 0 || !m_skin->hasImages()) return;
     const FButtonSkinState& state = m_skin->state(stateIndex);
+    drawImage(renderer, state);
+    drawCaption(renderer, state);
+}
+
+void FButtonWidget::drawImage(F2DRenderer& renderer, const FButtonSkinState& state) {
     const FImageRef& image = state.m_mainImage;
     if (!image) return;
     image->ensureLoaded();
@@ -181,4 +186,28 @@ void FButtonWidget::draw(F2DRenderer& renderer) {
     const std::int32_t y = row == 0 ? rect.top : row == 1 ? rect.top + (rect.height() - h) / 2 : rect.bottom - h;
     drawImageStretched({x + m_imageOffset.x, y + m_imageOffset.y, x + m_imageOffset.x + w, y + m_imageOffset.y + h},
                        renderer, image, state.m_mainTint);
+}
+
+FTextWidget& FButtonWidget::captionLabel() {
+    if (!m_captionLabel) m_captionLabel = makeSharedPtr<FTextWidget>();
+    return *m_captionLabel;
+}
+
+// The caption lies over the button's rectangle in the button's parent's coordinates, as the
+// button itself; the label lays its text out again only when something it shows changed.
+void FButtonWidget::drawCaption(F2DRenderer& renderer, const FButtonSkinState& state) {
+    if (!state.m_captionFont || !m_caption || m_caption->empty()) return;
+    FTextWidget& label = captionLabel();
+    label.setHorizontalAlignment(m_captionLineOption);
+    label.setVerticalAlignment(m_captionLayoutMode);
+    label.setTextOffset(m_captionOffset);
+    label.setWrap(m_captionWrap);
+    // The button's alpha scales the caption colour's.
+    const std::uint32_t colour = state.captionColour();
+    const std::uint32_t alpha = (colour >> 24) * static_cast<std::uint32_t>(getAlpha()) / 255u;
+    label.setColor(0, (colour & 0x00FFFFFFu) | (alpha << 24));
+    if (!(label.getRect() == getRect())) label.setRect(getRect());
+    if (!(label.getFont() == state.m_captionFont)) label.setFont(state.m_captionFont);
+    label.setText(m_caption);
+    label.draw(renderer);
 }

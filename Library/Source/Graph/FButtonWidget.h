@@ -2,8 +2,9 @@
 // the button's condition (disabled 3; selected, or pressed while hovered 1; hovered 2; else 0).
 // A press with a select code captures the pointer device; a release inside completes a click:
 // the normal state's sound, the toggle, then the click delegate. The button carries a caption
-// text with its layout settings (drawn by the text label), its keyboard navigation targets from
-// its screen-file record, and the cursor images it shows per pointer device while enabled.
+// text with its layout settings, drawn over the state's picture by an embedded text label when
+// the skin gives the state a caption font; its keyboard navigation targets from its screen-file
+// record; and the cursor images it shows per pointer device while enabled.
 //
 // Threads: as every 2D object; the pointer events and the click delegate run on the application
 // thread; the getters from any thread.
@@ -11,6 +12,7 @@
 
 #include "Graph/FButtonSkin.h"
 #include "Graph/FSceneObject2D.h"
+#include "Graph/FTextWidget.h"
 #include "Utilities/FDelegate.h"
 
 #include <array>
@@ -38,6 +40,8 @@ public:
     // Stores a clone (null clears).
     void setOnClick(const ClickDelegate* delegate);
     void setCaption(const FSharedPtr<FString>& text) { m_caption = text; }
+    // Whether a caption too wide for the button wraps onto further lines.
+    void setCaptionWrap(bool wrap) { m_captionWrap = wrap; }
     void setToggleMode(bool toggle) { m_toggleMode = toggle ? 1 : 0; }
     void setStaysSelected(bool stays) { m_staysSelected = stays ? 1 : 0; }
     void setSelected(bool selected) { m_selected = selected ? 1 : 0; }
@@ -77,11 +81,17 @@ public:
 
 private:
     void playStateSound(int state);
+    // Draining thread: the label that draws the caption, made on first use.
+    FTextWidget& captionLabel();
+    void drawImage(F2DRenderer& renderer, const FButtonSkinState& state);
+    void drawCaption(F2DRenderer& renderer, const FButtonSkinState& state);
     bool readEnabled() const { return m_enabled != 0; }
     bool readSelected() const { return m_selected != 0; }
     bool readPressed() const { return m_pressed != 0; }
 
     FSharedPtr<FString> m_caption;
+    FTextWidgetRef m_captionLabel;
+    bool m_captionWrap = false;
     std::int32_t m_captionLineOption = 0;
     std::int32_t m_captionLayoutMode = 0;
     FPoint m_captionOffset;

@@ -21,6 +21,11 @@ constexpr std::size_t k_putBackRoom = 2;  // the marker loop puts back up to two
 constexpr int k_maximumComponents = 3;
 constexpr int k_huffmanValueIndex = 256;
 constexpr int k_lookaheadBits = 10;
+constexpr int k_acLookaheadBits = 11;
+constexpr std::uint32_t k_acEndOfBlock = 1u << 16;
+// The AC loop takes a symbol from the buffered bits when they hold at least this many: the
+// longest code and value together.
+constexpr int k_symbolBits = 32;
 constexpr std::uint8_t k_markerMarker = 0xFF;
 
 // Position in natural (row-major) order of each zig-zag index.
@@ -99,6 +104,12 @@ inline std::uint8_t descale(std::int32_t v) {
     return static_cast<std::uint8_t>(s < 0 ? 0 : s > 255 ? 255 : s);
 }
 
+// A value of `size` bits as the entropy coding gives it: the lower half of the range stands for
+// negative numbers. Size 0 gives 0.
+inline std::int32_t extend(std::int32_t raw, int size) {
+    return raw < (1 << size >> 1) ? sub(raw, (1 << size) - 1) : raw;
+}
+
 std::int32_t ceilDiv(std::int64_t a, std::int64_t b) { return static_cast<std::int32_t>((a + b - 1) / b); }
 
 }  // namespace
@@ -113,9 +124,10 @@ struct FJpegDecompress::HuffmanTable {
     // Codes of up to k_lookaheadBits bits by their first bits: length << 8 | value, 0 when the
     // slow decoder must decide.
     std::uint16_t lookahead[1 << k_lookaheadBits] = {};
-    // AC symbols whose code and value bits fit the lookahead together: value << 16 | run << 8 |
-    // bits used; 0 when the symbol must be decoded step by step.
-    std::int32_t acLookahead[1 << k_lookaheadBits] = {};
+    // AC symbols by the first k_acLookaheadBits bits, for codes of at most that length: the
+    // code's length (bits 0-4), the value's size (bits 8-11), the run (bits 12-15) and, for an
+    // end of block, k_acEndOfBlock; 0 when the code is longer (or not in the table).
+    std::uint32_t acFast[1 << k_acLookaheadBits] = {};
 
     void build() {
         std::uint8_t sizes[257];
@@ -162,16 +174,18 @@ struct FJpegDecompress::HuffmanTable {
                 lookahead[prefix] =
                     static_cast<std::uint16_t>(l << 8 | values[valuePointer[l] + c - minCode[l]]);
         }
-        for (int prefix = 0; prefix < (1 << k_lookaheadBits); ++prefix) {
-            acLookahead[prefix] = 0;
-            const int length = lookahead[prefix] >> 8;
-            const int rs = lookahead[prefix] & 0xFF;
-            const int s = rs & 15;
-            if (!length || !s || length + s > k_lookaheadBits) continue;
-            std::int32_t value = (prefix >> (k_lookaheadBits - length - s)) & ((1 << s) - 1);
-            if (value < (1 << (s - 1))) value -= (1 << s) - 1;
-            acLookahead[prefix] = static_cast<std::int32_t>(static_cast<std::uint32_t>(value) << 16) |
-                                  (rs >> 4) << 8 | (length + s);
+        // The same search for the AC table's longer prefixes.
+        for (int prefix = 0; prefix < (1 << k_acLookaheadBits); ++prefix) {
+            acFast[prefix] = 0;
+            for (int l = 1; l <= maxLength && l <= k_acLookaheadBits; ++l) {
+                const std::int32_t c = prefix >> (k_acLookaheadBits - l);
+                if (c > maxCode[l]) continue;
+                const int rs = values[valuePointer[l] + c - minCode[l]];
+                const bool endOfBlock = (rs & 15) == 0 && (rs >> 4) != 15;
+                acFast[prefix] = static_cast<std::uint32_t>(l) | static_cast<std::uint32_t>(rs) << 8 |
+                                 (endOfBlock ? k_acEndOfBlock : 0u);
+                break;
+            }
         }
     }
 };
@@ -577,59 +591,111 @@ void FJpegDecompress::skipSegment() {
 
 // ---- entropy-coded data ---------------------------------------------------------------------
 
-bool FJpegDecompress::decodeBlock(Component& component, const HuffmanTable& dc, const HuffmanTable& ac,
-                                  std::int32_t* block) {
+std::uint64_t FJpegDecompress::decodeBlock(Component& component, const HuffmanTable& dc, const HuffmanTable& ac,
+                                           std::int32_t* block) {
     const std::int32_t* q = component.scaledQuantization;
-#ifdef __SSE2__
-    // Sixteen stores in place of a call.
-    for (int i = 0; i < 64; i += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(block + i), _mm_setzero_si128());
-#else
     std::memset(block, 0, 64 * sizeof *block);
-#endif
 
     const int size = decodeHuffman(dc);
     if (size > 16) F_RAISE(9, "DC: size (" << size << ") <= 16");
-    std::int32_t diff = static_cast<std::int32_t>(getBits(size));
-    if (size && diff < (1 << (size - 1))) diff -= (1 << size) - 1;
+    const std::int32_t diff = extend(static_cast<std::int32_t>(getBits(size)), size);
     component.predictor = add(component.predictor, diff);
     block[0] = mul(component.predictor, q[0]);
 
-    bool acPresent = false;
-    for (int k = 1; k <= 63;) {
-        // Code and value in one look when both fit.
-        if (m_bitCount < k_lookaheadBits) fillBits();
-        if (m_bitCount >= k_lookaheadBits) {
-            const std::int32_t fast = ac.acLookahead[m_bits >> (64 - k_lookaheadBits)];
-            if (fast && k + ((fast >> 8) & 15) <= 63) {
-                const int used = fast & 0xFF;
-                m_bits <<= used;
-                m_bitCount -= used;
-                k += (fast >> 8) & 15;
-                const int n = k_zigzag[k];
-                block[n] = mul(fast >> 16, q[n]);
-                acPresent = true;
-                ++k;
-                continue;
+    // The AC symbols, with the bit reader's state in registers. A symbol is taken in one step
+    // when its code is in the fast table and the buffer holds enough bits for code and value;
+    // otherwise (long codes, the end of the data) by the general decoder.
+    std::uint64_t present = 0;
+    std::uint64_t bits = m_bits;
+    int count = m_bitCount;
+    // Whole bytes up to at least 56 bits when the next eight bytes hold no 0xff (no escape or
+    // marker among them); the bits after the last whole byte are those of the next byte, as a
+    // byte-wise fill would put them. Near an escape or a marker fillBits fills when short.
+    const std::uint8_t* const buffer = m_buffer.data();  // ensure() keeps the buffer in place
+    std::size_t position = m_position;
+    std::size_t wordsEnd = m_stopped || m_end < 8 ? 0 : m_end - 7;
+    const auto save = [&] {
+        m_bits = bits;
+        m_bitCount = count;
+        m_position = position;
+    };
+    const auto load = [&] {
+        bits = m_bits;
+        count = m_bitCount;
+        position = m_position;
+        wordsEnd = m_stopped || m_end < 8 ? 0 : m_end - 7;
+    };
+    const auto refill = [&] {
+        if (position < wordsEnd && count < 64) {
+            std::uint64_t word;
+            std::memcpy(&word, buffer + position, 8);
+            if ((((~word) - 0x0101010101010101u) & word & 0x8080808080808080u) == 0) {
+                bits |= __builtin_bswap64(word) >> count;
+                position += static_cast<std::size_t>((63 - count) >> 3);
+                count |= 56;
+                return;
             }
         }
+        if (count < k_symbolBits) {
+            save();
+            fillBits();
+            load();
+        }
+    };
+    refill();
+    for (int k = 1; k <= 63;) {
+        const std::uint32_t entry = count >= k_symbolBits ? ac.acFast[bits >> (64 - k_acLookaheadBits)] : 0;
+        if (entry != 0) {
+            const int length = static_cast<int>(entry & 31);
+            if (entry & k_acEndOfBlock) {
+                bits <<= length;
+                count -= length;
+                break;
+            }
+            const int s = static_cast<int>(entry >> 8) & 15;
+            k += static_cast<int>(entry >> 12) & 15;
+            if (k > 63) {
+                bits <<= length;
+                count -= length;
+                break;
+            }
+            // The value's bits follow the code's (none for a run of sixteen zeros).
+            const auto raw = static_cast<std::int32_t>(((bits << length) >> 1) >> (63 - s));
+            bits <<= length + s;
+            count -= length + s;
+            const int n = k_zigzag[k];
+            block[n] = mul(extend(raw, s), q[n]);
+            present |= std::uint64_t{1} << n;
+            ++k;
+            refill();
+            continue;
+        }
+        save();
         const int rs = decodeHuffman(ac);
         const int r = rs >> 4;
         const int s = rs & 15;
         if (s == 0) {
+            load();
             if (r != 15) break;
             k += 16;
+            refill();
             continue;
         }
         k += r;
-        if (k > 63) break;
-        std::int32_t value = static_cast<std::int32_t>(getBits(s));
-        if (value < (1 << (s - 1))) value -= (1 << s) - 1;
+        if (k > 63) {
+            load();
+            break;
+        }
+        const std::int32_t value = extend(static_cast<std::int32_t>(getBits(s)), s);
+        load();
         const int n = k_zigzag[k];
         block[n] = mul(value, q[n]);
-        acPresent = true;
+        present |= std::uint64_t{1} << n;
         ++k;
+        refill();
     }
-    return acPresent;
+    save();
+    return present;
 }
 
 void FJpegDecompress::readRestartMarker() {
@@ -683,22 +749,22 @@ void FJpegDecompress::decodeScanData() {
             Component& c = m_components[m_scanOrder[s]];
             for (int v = 0; v < c.v; ++v) {
                 for (int h = 0; h < c.h; ++h) {
-                    const bool acPresent = decodeBlock(c, *dc[s], *ac[s], block);
+                    const std::uint64_t present = decodeBlock(c, *dc[s], *ac[s], block);
                     const std::int32_t x = (mcuX * c.h + h) * 8;
                     const std::int32_t y = (mcuY * c.v + v) * 8;
                     const std::int32_t columns = std::min(8, c.planeWidth - x);
                     const std::int32_t rows = std::min(8, c.planeHeight - y);
                     if (columns <= 0 || rows <= 0) continue;
                     std::uint8_t* at = c.plane + std::int64_t{y} * c.planeWidth + x;
-                    if (!acPresent) {
+                    if (!present) {
                         // Only the DC term: every row and then every column is constant.
                         const std::uint8_t value = descale(mul(mul(block[0], c4) >> 12, c4) >> 12);
                         for (int row = 0; row < rows; ++row)
                             std::memset(at + std::int64_t{row} * c.planeWidth, value, static_cast<std::size_t>(columns));
                     } else if (columns == 8 && rows == 8) {
-                        inverseDct(block, at, c.planeWidth);
+                        inverseDct(block, present, at, c.planeWidth);
                     } else {
-                        inverseDct(block, samples, 8);
+                        inverseDct(block, present, samples, 8);
                         for (int row = 0; row < rows; ++row)
                             std::memcpy(at + std::int64_t{row} * c.planeWidth, samples + row * 8,
                                         static_cast<std::size_t>(columns));
@@ -735,21 +801,34 @@ namespace {
 __attribute__((target("avx2"))) inline __m256i k(std::int32_t value) { return _mm256_set1_epi32(value); }
 __attribute__((target("avx2"))) inline __m256i mulK(__m256i a, __m256i b) { return _mm256_mullo_epi32(a, b); }
 
+// With LowHalf, v[4..7] are taken as zero (and not read): the terms they add are zero.
+template <bool LowHalf>
 __attribute__((target("avx2"))) inline void idct8x8(const __m256i v[8], __m256i out[8]) {
-    const __m256i a = mulK(_mm256_add_epi32(v[0], v[4]), k(c4));
-    const __m256i b = mulK(_mm256_sub_epi32(v[0], v[4]), k(c4));
-    const __m256i c = _mm256_add_epi32(mulK(v[2], k(c2)), mulK(v[6], k(c6)));
-    const __m256i d = _mm256_sub_epi32(mulK(v[2], k(c6)), mulK(v[6], k(c2)));
+    __m256i a, b, c, d, o0, o1, o2, o3;
+    if (LowHalf) {
+        a = b = mulK(v[0], k(c4));
+        c = mulK(v[2], k(c2));
+        d = mulK(v[2], k(c6));
+        o0 = _mm256_add_epi32(mulK(v[1], k(c1)), mulK(v[3], k(c3)));
+        o1 = _mm256_sub_epi32(mulK(v[1], k(c3)), mulK(v[3], k(c7)));
+        o2 = _mm256_sub_epi32(mulK(v[1], k(c5)), mulK(v[3], k(c1)));
+        o3 = _mm256_sub_epi32(mulK(v[1], k(c7)), mulK(v[3], k(c5)));
+    } else {
+        a = mulK(_mm256_add_epi32(v[0], v[4]), k(c4));
+        b = mulK(_mm256_sub_epi32(v[0], v[4]), k(c4));
+        c = _mm256_add_epi32(mulK(v[2], k(c2)), mulK(v[6], k(c6)));
+        d = _mm256_sub_epi32(mulK(v[2], k(c6)), mulK(v[6], k(c2)));
+        o0 = _mm256_add_epi32(_mm256_add_epi32(mulK(v[1], k(c1)), mulK(v[3], k(c3))),
+                              _mm256_add_epi32(mulK(v[5], k(c5)), mulK(v[7], k(c7))));
+        o1 = _mm256_sub_epi32(_mm256_sub_epi32(mulK(v[1], k(c3)), mulK(v[3], k(c7))),
+                              _mm256_add_epi32(mulK(v[5], k(c1)), mulK(v[7], k(c5))));
+        o2 = _mm256_add_epi32(_mm256_sub_epi32(mulK(v[1], k(c5)), mulK(v[3], k(c1))),
+                              _mm256_add_epi32(mulK(v[5], k(c7)), mulK(v[7], k(c3))));
+        o3 = _mm256_add_epi32(_mm256_sub_epi32(mulK(v[1], k(c7)), mulK(v[3], k(c5))),
+                              _mm256_sub_epi32(mulK(v[5], k(c3)), mulK(v[7], k(c1))));
+    }
     const __m256i e0 = _mm256_add_epi32(a, c), e3 = _mm256_sub_epi32(a, c);
     const __m256i e1 = _mm256_add_epi32(b, d), e2 = _mm256_sub_epi32(b, d);
-    const __m256i o0 = _mm256_add_epi32(_mm256_add_epi32(mulK(v[1], k(c1)), mulK(v[3], k(c3))),
-                                        _mm256_add_epi32(mulK(v[5], k(c5)), mulK(v[7], k(c7))));
-    const __m256i o1 = _mm256_sub_epi32(_mm256_sub_epi32(mulK(v[1], k(c3)), mulK(v[3], k(c7))),
-                                        _mm256_add_epi32(mulK(v[5], k(c1)), mulK(v[7], k(c5))));
-    const __m256i o2 = _mm256_add_epi32(_mm256_sub_epi32(mulK(v[1], k(c5)), mulK(v[3], k(c1))),
-                                        _mm256_add_epi32(mulK(v[5], k(c7)), mulK(v[7], k(c3))));
-    const __m256i o3 = _mm256_add_epi32(_mm256_sub_epi32(mulK(v[1], k(c7)), mulK(v[3], k(c5))),
-                                        _mm256_sub_epi32(mulK(v[5], k(c3)), mulK(v[7], k(c1))));
     out[0] = _mm256_srai_epi32(_mm256_add_epi32(e0, o0), 12);
     out[7] = _mm256_srai_epi32(_mm256_sub_epi32(e0, o0), 12);
     out[1] = _mm256_srai_epi32(_mm256_add_epi32(e1, o1), 12);
@@ -780,17 +859,22 @@ __attribute__((target("avx2"))) inline void transpose8x8(__m256i m[8]) {
     m[7] = _mm256_permute2x128_si256(u3, u7, 0x31);
 }
 
+// TopRows: the coefficients of rows 4 to 7 are zero; LeftColumns: those of columns 4 to 7.
+template <bool TopRows, bool LeftColumns>
 __attribute__((target("avx2"))) void inverseDctAvx2Form(const std::int32_t coefficients[64], std::uint8_t* out,
                                                          int outStride) {
-    // Registers hold columns for the row pass (lane = row), then rows for the column pass.
+    // Registers hold columns for the row pass (lane = row), then rows for the column pass. A
+    // row of zero coefficients gives a row of zeros.
     __m256i m[8];
-    for (int r = 0; r < 8; ++r) m[r] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(coefficients + r * 8));
+    for (int r = 0; r < 8; ++r)
+        m[r] = TopRows && r >= 4 ? _mm256_setzero_si256()
+                                 : _mm256_loadu_si256(reinterpret_cast<const __m256i*>(coefficients + r * 8));
     transpose8x8(m);
     __m256i rows[8];
-    idct8x8(m, rows);
+    idct8x8<LeftColumns>(m, rows);
     transpose8x8(rows);
     __m256i columns[8];
-    idct8x8(rows, columns);
+    idct8x8<TopRows>(rows, columns);
     // descale: (v + 128) >> 8 for v >= 0, (v - 129) >> 8 below, then + 128 and clamped by the
     // saturating packs.
     const __m256i bias = _mm256_set1_epi32(128), negativeBias = _mm256_set1_epi32(-257), level = bias;
@@ -813,12 +897,15 @@ __attribute__((target("avx2"))) void inverseDctAvx2Form(const std::int32_t coeff
 }  // namespace
 #endif
 
-FJpegDecompress::InverseDctFunction* FJpegDecompress::inverseDctAvx2() {
+FJpegDecompress::InverseDctFunction* FJpegDecompress::inverseDctAvx2(bool topRows, bool leftColumns) {
 #if defined(F_JPEG_HAVE_AVX2)
-    static FJpegDecompress::InverseDctFunction* const form =
-        __builtin_cpu_supports("avx2") ? &inverseDctAvx2Form : nullptr;
-    return form;
+    static const bool available = __builtin_cpu_supports("avx2");
+    if (!available) return nullptr;
+    if (topRows) return leftColumns ? &inverseDctAvx2Form<true, true> : &inverseDctAvx2Form<true, false>;
+    return leftColumns ? &inverseDctAvx2Form<false, true> : &inverseDctAvx2Form<false, false>;
 #else
+    (void)topRows;
+    (void)leftColumns;
     return nullptr;
 #endif
 }
@@ -830,6 +917,26 @@ void FJpegDecompress::inverseDct(const std::int32_t coefficients[64], std::uint8
     static InverseDctFunction* const form = inverseDctAvx2() ? inverseDctAvx2() : &inverseDctScalar;
 #endif
     form(coefficients, out, outStride);
+}
+
+void FJpegDecompress::inverseDct(const std::int32_t coefficients[64], std::uint64_t present, std::uint8_t* out,
+                                 int outStride) {
+#ifdef F_JPEG_SANITIZED
+    (void)present;
+    inverseDctScalar(coefficients, out, outStride);
+#else
+    // By the coefficients present: all, those of the top four rows, of the left four columns,
+    // of the top left quarter.
+    static InverseDctFunction* const forms[4] = {
+        inverseDctAvx2(false, false) ? inverseDctAvx2(false, false) : &inverseDctScalar,
+        inverseDctAvx2(true, false) ? inverseDctAvx2(true, false) : &inverseDctScalar,
+        inverseDctAvx2(false, true) ? inverseDctAvx2(false, true) : &inverseDctScalar,
+        inverseDctAvx2(true, true) ? inverseDctAvx2(true, true) : &inverseDctScalar,
+    };
+    const bool topRows = (present >> 32) == 0;
+    const bool leftColumns = (present & 0xF0F0F0F0F0F0F0F0u) == 0;
+    forms[int{topRows} | int{leftColumns} << 1](coefficients, out, outStride);
+#endif
 }
 
 // ---- driver ---------------------------------------------------------------------------------

@@ -31,8 +31,10 @@ public:
     static void inverseDct(const std::int32_t coefficients[64], std::uint8_t* out, int outStride);
     using InverseDctFunction = void(const std::int32_t coefficients[64], std::uint8_t* out, int outStride);
     static InverseDctFunction inverseDctScalar;
-    // The AVX2 form; null when the processor or the build has none.
-    static InverseDctFunction* inverseDctAvx2();
+    // The AVX2 form; null when the processor or the build has none. `topRows`: a form for
+    // blocks whose rows 4 to 7 are zero; `leftColumns`: whose columns 4 to 7 are zero (both:
+    // only the top left quarter may hold coefficients).
+    static InverseDctFunction* inverseDctAvx2(bool topRows = false, bool leftColumns = false);
 
 private:
     struct HuffmanTable;
@@ -66,7 +68,12 @@ private:
 
     void decodeScanData();
     void readRestartMarker();
-    bool decodeBlock(Component& component, const HuffmanTable& dc, const HuffmanTable& ac, std::int32_t* block);
+    // Answers the AC coefficients present: bit n for natural position n.
+    std::uint64_t decodeBlock(Component& component, const HuffmanTable& dc, const HuffmanTable& ac,
+                              std::int32_t* block);
+    // The inverse DCT in the form that the AC coefficients present (bit n for position n) allow.
+    static void inverseDct(const std::int32_t coefficients[64], std::uint64_t present, std::uint8_t* out,
+                           int outStride);
     void finish(FImage& image);
 
     FImageInput& m_input;

@@ -1,23 +1,27 @@
 // FApplicationModule: the threaded module on whose thread all game logic runs. The game's
-// application object derives from it and overrides its event operations.
+// application object derives from it and overrides its event operations. It is made of five parts,
+// one per job:
 //
-// - It publishes seven services (FApplicationService.h). Every event reported through them becomes
-//   a job on the module's own queue, so game code only ever runs on the application thread.
-// - Every 17 ms its turn hands the elapsed time to the current screen.
-// - It owns the scene graph's call queue and decides when the main thread drains it: after every
-//   turn, after a job that asked for it and whenever the job queue runs empty, the application
-//   thread posts the drain to the main thread and waits until it has run (the flush hand-shake).
-//   The main thread is the queue's draining thread only inside a frame's update and draw and
-//   inside such a drain; scene objects of the live graph change only there.
-// - It holds the current screen and the screens built so far by id, switches screens on the
-//   draining thread and plays interface sounds on eight voices in turn.
+// - the services it publishes (FApplicationServices): every event reported through them becomes
+//   a job on the module's own queue, so game code only ever runs on the application thread;
+// - its turn and the window's state (this class): every 17 ms the turn hands the elapsed time to
+//   the current screen; activation, minimizing (scene time stands still) and the close request;
+//   the event operations forward to the current screen (FApplicationModuleEvents.cpp);
+// - the scene graph's call queue and the flush hand-shake with the main thread
+//   (FApplicationCallQueue), with the frame's update and draw on the main thread;
+// - the screens: the current one, the ones built so far by id, and switching between them on the
+//   draining thread (FApplicationScreens);
+// - interface sounds on eight voices in turn (FApplicationUiSounds).
 //
 // Threads are stated per operation: "application thread" is the module's own thread, "draining
 // thread" the thread that drains the call queue (the main thread).
 #pragma once
 
 #include "Graph/FPoint.h"
+#include "Modules/FApplicationCallQueue.h"
+#include "Modules/FApplicationScreens.h"
 #include "Modules/FApplicationService.h"
+#include "Modules/FApplicationUiSounds.h"
 #include "Modules/FThreadedModule.h"
 #include "Utilities/FCallQueueService.h"
 #include "Utilities/FDelegate.h"
@@ -28,13 +32,11 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
-#include <map>
 #include <memory>
 
 class F2DRenderer;
-class FAudioVoiceHandle;
+class FApplicationServices;
 class FCursor;
-class FGraphSceneObjectBase;
 class FScreenBase;
 class FScreenFactory;
 class FSoundAsset;
@@ -44,16 +46,12 @@ class FApplicationModule : public FThreadedModule, public FCallDispatcher {
 public:
     static constexpr std::uint32_t k_periodMs = 17;
     static constexpr int k_startGroup = 22;
-    static constexpr std::size_t k_voiceCount = 8;
+    static constexpr std::size_t k_voiceCount = FApplicationUiSounds::k_voiceCount;
     // Pointer devices 0 to 3; device 0 is the mouse, the one whose cursor is drawn.
     static constexpr std::int32_t k_pointerDevices = 4;
-    // Turns a new screen is given with zero elapsed time before it takes input.
-    static constexpr std::int32_t k_settleTurns = 2;
-    // The show's screen (getGameScreen, discardGameScreen).
-    static constexpr std::int32_t k_gameScreenId = 3;
-    static constexpr std::int32_t k_noScreenId = -1;
-    // How often a switch asked for while the window is inactive looks again.
-    static constexpr DWORD k_inactiveRetryMs = 10;
+    static constexpr std::int32_t k_settleTurns = FApplicationScreens::k_settleTurns;
+    static constexpr std::int32_t k_gameScreenId = FApplicationScreens::k_gameScreenId;
+    static constexpr std::int32_t k_noScreenId = FApplicationScreens::k_noScreenId;
     // Last frame time values: no frame yet (or just restored), and scene time frozen.
     static constexpr std::int32_t k_noFrameYet = 0;
     static constexpr std::int32_t k_sceneTimeFrozen = -1;
@@ -76,11 +74,11 @@ public:
     void onRunning() override;
     // Application thread, when the module stops: turns end and the current screen is switched away.
     void onStop() override;
-    // Application thread: one turn (see the .cpp).
+    // Application thread: one turn: the next one is armed, then the current screen is updated.
     void tick(std::uint32_t elapsedMs) override;
     // Application thread: flushes the call queue after a turn, after a job when a flush was
     // requested, and when the job queue ran empty (remaining 0).
-    void afterMessages(std::uint32_t remaining) override;
+    void afterMessages(std::uint32_t remaining) override { m_calls.afterMessages(remaining); }
 
     // Any thread: the dispatcher of posted delegates; the job runs on the application thread, and
     // not at all when its target dies first.
@@ -107,9 +105,12 @@ public:
     virtual void onPointerLeave(std::int32_t) {}
     virtual void onPointerDown(std::int32_t device, std::int32_t button, const FPoint& position);
     virtual void onPointerUp(std::int32_t device, std::int32_t button, const FPoint& position);
-    // The device's cursor goes back to its default (for the mouse, in the input module too).
+    // Device events 0 to 5 (FInputListener). Device event 0: the device's cursor goes back to its
+    // default (for the mouse, in the input module too); device event 1: the device was removed.
     virtual void onDeviceCursor(std::int32_t device);
     virtual void onPointerDeviceRemoved(std::int32_t device);
+    // Device events 2 to 5 reach the screen's hooks of the same names; onInput9 takes device
+    // event 5 and onInput10 device event 4.
     virtual void onInput7(std::int32_t value);
     virtual void onInput8(std::int32_t value);
     virtual void onInput9(std::int32_t value);
@@ -117,6 +118,7 @@ public:
     virtual void onCommandLine(const FSharedPtr<FString>&) {}
     virtual void onSuspend() {}
     virtual void forwardPlatformRequest() {}
+    // The application's own notice (FApplicationService::notifyApplication); no screen sees it.
     virtual void onHook11() {}
     virtual void onWorldEvent0() {}
     virtual void onWorldEvent1() {}
@@ -137,30 +139,30 @@ public:
     // Any thread: the window is active.
     virtual bool isActive() const { return m_active.load(); }
 
-    // --- Screens (FApplicationModuleScreens.cpp) ---
+    // --- Screens (FApplicationScreens) ---
     // Application thread: shows the screen with this id: the cached one, or one built through the
     // screen factory and cached. An id the factory has no screen for is logged and changes nothing.
-    virtual void setScreen(std::int32_t id);
+    virtual void setScreen(std::int32_t id) { m_screens.show(id); }
     // Application thread: prepares `screen` and has it switched in on the draining thread. Nothing
     // when it is the current screen already; an empty handle just switches the current one away.
-    void activateScreen(const FSharedPtr<FScreenBase>& screen, std::int32_t id);
+    void activateScreen(const FSharedPtr<FScreenBase>& screen, std::int32_t id) { m_screens.activate(screen, id); }
     // Draining thread: makes `screen` current; while the window is inactive it waits (retried
     // from the application thread every 10 ms).
-    void switchScreen(std::int32_t id, const FSharedPtr<FScreenBase>& screen);
+    void switchScreen(std::int32_t id, const FSharedPtr<FScreenBase>& screen) { m_screens.switchTo(id, screen); }
     // Application thread: a new reference to the show's screen; empty while it is not cached.
-    FSharedPtr<FScreenBase> getGameScreen() const;
+    FSharedPtr<FScreenBase> getGameScreen() const { return m_screens.gameScreen(); }
     // Application thread: the next setScreen(3) builds a new show screen.
-    void discardGameScreen();
+    void discardGameScreen() { m_screens.discardGameScreen(); }
     // Application thread: releases every cached screen (FScreenBase::dropCachedScreens).
-    void clearScreenCache();
+    void clearScreenCache() { m_screens.clearCache(); }
     // Application thread: whether a screen with this id is cached.
-    bool isScreenCached(std::int32_t id) const { return m_screenCache.count(id) != 0; }
+    bool isScreenCached(std::int32_t id) const { return m_screens.isCached(id); }
 
-    // --- Interface sounds (application thread) ---
+    // --- Interface sounds (application thread; FApplicationUiSounds) ---
     // Plays the sound on the next of eight voices in turn; without an audio service nothing plays.
-    void playUiSound(FSharedPtr<FSoundAsset> sound);
+    void playUiSound(FSharedPtr<FSoundAsset> sound) { m_uiSounds.play(std::move(sound)); }
     // Pauses every voice made so far.
-    void stopUiSounds();
+    void stopUiSounds() { m_uiSounds.stop(); }
 
     // --- Reads ---
     // Any thread: the default cursor of a pointer device (empty outside 0 to 3).
@@ -168,37 +170,22 @@ public:
         return device >= 0 && device < k_pointerDevices ? m_cursors[device] : FSharedPtr<FCursor>();
     }
     // Application thread, or the draining thread during a drain or frame.
-    const FSharedPtr<FScreenBase>& currentScreen() const { return m_currentScreen; }
+    const FSharedPtr<FScreenBase>& currentScreen() const { return m_screens.current(); }
     // Any thread.
-    std::int32_t currentScreenId() const { return m_currentScreenId.load(); }
-    std::int32_t previousScreenId() const { return m_previousScreenId.load(); }
-    bool isInputEnabled() const { return m_inputEnabled.load(); }
+    std::int32_t currentScreenId() const { return m_screens.currentId(); }
+    std::int32_t previousScreenId() const { return m_screens.previousId(); }
+    bool isInputEnabled() const { return m_screens.isInputEnabled(); }
     bool isQuitting() const { return m_quitting.load(); }
-    bool isShown() const { return m_shown.load(); }
-    FThreadCallQueue& callQueue() { return m_callQueue; }
+    bool isShown() const { return m_screens.isShown(); }
+    FThreadCallQueue& callQueue() { return m_calls.queue(); }
     // The renderer that draws nothing, into which screens are drawn once before they are shown.
-    const FSharedPtr<F2DRenderer>& preparationRenderer() const { return m_preparationRenderer; }
+    const FSharedPtr<F2DRenderer>& preparationRenderer() const { return m_screens.preparationRenderer(); }
     FApplicationService& applicationService();
     FCallQueueService& callQueueService();
 
 private:
-    struct Services;
-    class DrainJob;
-    class Drainer : public FCallQueueDrainer {
-    public:
-        explicit Drainer(FApplicationModule& module) : m_module(module) {}
-        void postDrain(FCallQueueDrainJob* job) override;
-
-    private:
-        FApplicationModule& m_module;
-    };
-    // What a drain job left on the main thread's queue needs to know of the module: it is told
-    // when the module is gone.
-    struct Liveness {
-        std::atomic<FApplicationModule*> m_module;
-    };
-
-    friend struct Services;
+    friend class FApplicationServices;
+    friend class FApplicationScreens;
 
     // Posts a job calling member with copies of the values to the module's own queue. Any thread.
     template <class Member, class... Values>
@@ -216,37 +203,13 @@ private:
     // Draining thread: the frame's update and draw (call-queue service).
     void frameUpdate();
     void frameDraw();
-    // Application thread: the flush hand-shake.
-    void flushCalls();
-    // Main thread (a drain job), or the destroying thread: runs the queued calls and releases the
-    // screen the last switch replaced.
-    void drainNow();
-    // The waker of the call queue: a call was queued. The writing thread.
-    void callQueued() { m_callsPending = true; }
+    // Application thread: the jobs of a screen switch (FApplicationScreens).
+    void shownJob() { m_screens.reportShown(); }
+    void retrySwitchJob(std::int32_t id, const FSharedPtr<FScreenBase>& screen) { m_screens.retrySwitch(id, screen); }
 
-    // Application thread: the shown report after a switch, and the retry of a switch that waits
-    // for the window to become active.
-    void shownJob();
-    void retrySwitchJob(std::int32_t id, const FSharedPtr<FScreenBase>& screen);
-    // Has switchScreen run on the draining thread, at once or at the next drain (flushed soon).
-    void switchOnDrainingThread(std::int32_t id, const FSharedPtr<FScreenBase>& screen);
-
-    std::unique_ptr<Services> m_services;  // first built, last destroyed
-    FScreenFactory* const m_screenFactory;
-
-    // Screens. The current and previous handles change only on the draining thread while the
-    // application thread waits in a flush, or before the module's thread runs.
-    FSharedPtr<FScreenBase> m_currentScreen;
-    FSharedPtr<FScreenBase> m_previousScreen;  // kept alive until the drain after its switch ends
-    std::atomic<bool> m_shown{false};          // the current screen had its shown report
-    std::map<std::int32_t, FSharedPtr<FScreenBase>> m_screenCache;  // application thread
-    std::atomic<std::int32_t> m_previousScreenId{-2};
-    std::atomic<std::int32_t> m_currentScreenId{k_noScreenId};
-    std::atomic<std::int32_t> m_settleCountdown{k_settleTurns};
-    std::atomic<bool> m_inputEnabled{false};
-
-    std::array<FSharedPtr<FAudioVoiceHandle>, k_voiceCount> m_voices;  // application thread
-    std::size_t m_nextVoice = 0;
+    std::unique_ptr<FApplicationServices> m_services;  // first built, last destroyed
+    FApplicationScreens m_screens;
+    FApplicationUiSounds m_uiSounds;
     // One cursor per pointer device. The handles keep their holders: a new cursor is swapped
     // into them, so that every copy given out sees it.
     std::array<FSharedPtr<FCursor>, k_pointerDevices> m_cursors;
@@ -257,14 +220,8 @@ private:
 
     // The frame. The context is set and read on the main thread.
     FSharedPtr<F2DRenderer> m_frameContext;
-    FSharedPtr<F2DRenderer> m_preparationRenderer;  // application thread
     // Clock time of the previous frame update; k_noFrameYet or k_sceneTimeFrozen.
     std::atomic<std::int32_t> m_lastFrameTime{k_noFrameYet};
 
-    // The call queue and its flushes.
-    std::atomic<bool> m_callsPending{false};
-    std::atomic<bool> m_flushRequested{false};
-    FThreadCallQueue m_callQueue;
-    Drainer m_drainer{*this};
-    std::shared_ptr<Liveness> m_liveness;
+    FApplicationCallQueue m_calls;
 };

@@ -44,7 +44,10 @@ public:
     // Application thread, at once: shows the screen with this id (built and cached on first use).
     virtual void setScreen(std::int32_t id) = 0;
     virtual void platformRequest() = 0;
-    virtual void hook11() = 0;
+    // A notice for the application object itself (onHook11, empty unless the game gives it a
+    // meaning); the screen does not see it. Nothing in this program sends it.
+    virtual void notifyApplication() = 0;
+    // Notices handed on to the current screen; nothing in this program sends them.
     virtual void screenNoticeA(std::int32_t value) = 0;
     virtual void screenNoticeB() = 0;
 };
@@ -73,15 +76,17 @@ public:
     virtual void pointerLeave(const std::int32_t& device) = 0;
     virtual void pointerDown(const std::int32_t& device, const std::int32_t& button, const FPoint& position) = 0;
     virtual void pointerUp(const std::int32_t& device, const std::int32_t& button, const FPoint& position) = 0;
-    // The device's cursor is to be set back to its default.
+    // Device events 0 to 5, each with one value. Event 0: the device's cursor is to be set back
+    // to its default; event 1: the device was removed.
     virtual void deviceCursor(const std::int32_t& device) = 0;
     virtual void pointerDeviceRemoved(const std::int32_t& device) = 0;
-    // Four further input events that reach the screen's hooks of the same numbers, except that
-    // input 9 reaches onInput10 and input 10 reaches onInput9. Nothing in this program reports them.
-    virtual void input7(const std::int32_t& value) = 0;
-    virtual void input8(const std::int32_t& value) = 0;
-    virtual void input9(const std::int32_t& value) = 0;
-    virtual void input10(const std::int32_t& value) = 0;
+    // Events 2 to 5 run the application's onInput7, onInput8, onInput10 and onInput9, in this
+    // order (the application's operation for event 5 comes before the one for event 4). Nothing
+    // in this program reports them.
+    virtual void deviceEvent2(const std::int32_t& value) = 0;
+    virtual void deviceEvent3(const std::int32_t& value) = 0;
+    virtual void deviceEvent4(const std::int32_t& value) = 0;
+    virtual void deviceEvent5(const std::int32_t& value) = 0;
 };
 
 // The world listener (slot 45): events of the online world module.

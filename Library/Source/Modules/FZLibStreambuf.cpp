@@ -17,7 +17,6 @@ FZLibStreambuf::FZLibStreambuf(const FZipEntryParams& params)
     // data longer than the entry says.
     const std::size_t blockSize =
         isInline() ? static_cast<std::size_t>(std::min<std::int64_t>(m_dataSize + 1, k_windowSize)) : k_windowSize;
-    if (!isInline()) m_window.resize(k_windowSize);
     for (std::vector<char>& block : m_blocks) block.resize(k_putBack + blockSize);
 }
 
@@ -63,20 +62,27 @@ void FZLibStreambuf::work() {
 }
 
 void FZLibStreambuf::inflatePass() {
-    z_stream& stream = *m_zstream;
-    stream = z_stream{};
-    const int init = inflateBackInit(&stream, k_windowBits, m_window.data());
-    if (init != Z_OK) F_RAISE(9, "inflateBack*Init m_windowBits (" << k_windowBits << ") returned " << init);
+    beginInflate();
     // Frees the inflate state however the pass ends.
     struct End {
         z_stream& stream;
-        ~End() { inflateBackEnd(&stream); }
-    } end{stream};
-    m_callbackError = nullptr;
+        ~End() { inflateEnd(&stream); }
+    } end{*m_zstream};
     m_gathered = 0;
     m_blockTarget = k_windowSize;
-    int result = inflateBack(&stream, &FZLibStreambuf::input, this, &FZLibStreambuf::output, this);
-    if (m_callbackError) std::rethrow_exception(m_callbackError);
+    // Each block is inflated straight into its buffer, behind the put-back room.
+    int result = Z_OK;
+    for (;;) {
+        std::vector<char>& next = m_blocks[m_nextBlock];
+        if (next.size() < k_putBack + m_blockTarget) next.resize(k_putBack + m_blockTarget);
+        result = inflateInto(next.data() + k_putBack + m_gathered, m_blockTarget - m_gathered, m_gathered);
+        if (result != Z_OK) break;
+        if (!handOver()) {
+            // Cut short by the close or a restart.
+            result = Z_BUF_ERROR;
+            break;
+        }
+    }
     // The last block goes over when the reader asks for it.
     if (result == Z_STREAM_END && m_gathered > 0 && !handOver()) result = Z_BUF_ERROR;
     if (result == Z_STREAM_END) {
@@ -101,34 +107,33 @@ void FZLibStreambuf::inflatePass() {
     m_ready.release();
 }
 
-unsigned FZLibStreambuf::input(void* self, unsigned char** buffer) {
-    FZLibStreambuf& s = *static_cast<FZLibStreambuf*>(self);
-    *buffer = s.m_input.data();
-    const std::int64_t count = std::min<std::int64_t>(s.inputLeft(), static_cast<std::int64_t>(s.m_input.size()));
-    if (count <= 0) return 0;
-    try {
-        s.readInput(reinterpret_cast<char*>(s.m_input.data()), count);
-    } catch (...) {
-        s.m_callbackError = std::current_exception();
-        return 0;
-    }
-    return static_cast<unsigned>(count);
+void FZLibStreambuf::beginInflate() {
+    z_stream& stream = *m_zstream;
+    stream = z_stream{};
+    const int init = inflateInit2(&stream, -k_windowBits);
+    if (init != Z_OK) F_RAISE(9, "inflateBack*Init m_windowBits (" << k_windowBits << ") returned " << init);
 }
 
-int FZLibStreambuf::output(void* self, unsigned char* block, unsigned length) {
-    FZLibStreambuf& s = *static_cast<FZLibStreambuf*>(self);
-    // Gathered behind the put-back room of the next block; the reader's block is the other one.
-    std::vector<char>& next = s.m_blocks[s.m_nextBlock];
-    if (next.size() < k_putBack + s.m_gathered + length) next.resize(k_putBack + s.m_gathered + length);
-    std::memcpy(next.data() + k_putBack + s.m_gathered, block, length);
-    s.m_gathered += length;
-    if (s.m_gathered < s.m_blockTarget) return 0;
-    try {
-        return s.handOver() ? 0 : 1;
-    } catch (...) {
-        s.m_callbackError = std::current_exception();
-        return 1;
+int FZLibStreambuf::inflateInto(char* out, std::size_t room, std::size_t& made) {
+    z_stream& stream = *m_zstream;
+    stream.next_out = reinterpret_cast<unsigned char*>(out);
+    stream.avail_out = static_cast<unsigned>(room);
+    int result = Z_OK;
+    while (stream.avail_out > 0) {
+        if (stream.avail_in == 0) {
+            const std::int64_t count = std::min<std::int64_t>(inputLeft(), static_cast<std::int64_t>(m_input.size()));
+            if (count > 0) {
+                readInput(reinterpret_cast<char*>(m_input.data()), count);
+                stream.next_in = m_input.data();
+                stream.avail_in = static_cast<unsigned>(count);
+            }
+        }
+        // No progress with the input used up (a truncated entry) answers Z_BUF_ERROR.
+        result = inflate(&stream, Z_NO_FLUSH);
+        if (result != Z_OK) break;
     }
+    made += room - stream.avail_out;
+    return result;
 }
 
 bool FZLibStreambuf::handOver() {
@@ -154,33 +159,15 @@ void FZLibStreambuf::raiseInflateResult(int result) const {
 // Small entries
 
 void FZLibStreambuf::inflateInline() {
-    z_stream& stream = *m_zstream;
     if (!m_inflating) {
-        stream = z_stream{};
-        const int init = inflateInit2(&stream, -k_windowBits);
-        if (init != Z_OK) F_RAISE(9, "inflateBack*Init m_windowBits (" << k_windowBits << ") returned " << init);
+        beginInflate();
         m_inflating = true;
     }
     // Inflated into the next block; the get area moves there only when that succeeded.
     char* start = m_blocks[m_nextBlock].data() + k_putBack;
-    const std::size_t room = m_blocks[m_nextBlock].size() - k_putBack;
-    stream.next_out = reinterpret_cast<unsigned char*>(start);
-    stream.avail_out = static_cast<unsigned>(room);
-    while (stream.avail_out > 0) {
-        if (stream.avail_in == 0) {
-            const std::int64_t count = std::min<std::int64_t>(inputLeft(), static_cast<std::int64_t>(m_input.size()));
-            if (count > 0) {
-                readInput(reinterpret_cast<char*>(m_input.data()), count);
-                stream.next_in = m_input.data();
-                stream.avail_in = static_cast<unsigned>(count);
-            }
-        }
-        const int result = inflate(&stream, Z_NO_FLUSH);
-        if (result == Z_STREAM_END) break;
-        // No progress with the input used up is a truncated entry, as for the worker.
-        if (result != Z_OK) raiseInflateResult(result);
-    }
-    const std::size_t length = room - stream.avail_out;
+    std::size_t length = 0;
+    const int result = inflateInto(start, m_blocks[m_nextBlock].size() - k_putBack, length);
+    if (result != Z_OK && result != Z_STREAM_END) raiseInflateResult(result);
     const std::size_t keep = std::min<std::size_t>(static_cast<std::size_t>(gptr() - eback()), k_putBack);
     keepPutBack(start - keep);
     setg(start - keep, start, start + length);

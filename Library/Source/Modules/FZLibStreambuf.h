@@ -1,7 +1,8 @@
 // FZLibStreambuf: a deflated zip entry. A worker thread inflates the entry's window of the
 // archive stream one block ahead of the reader; the two hand the get area over through a pair
-// of signals. The first block is one window; later ones gather more windows (up to
-// k_maximumWindowsPerBlock), so that a long read changes hands less often. A backward seek
+// of signals. zlib inflates straight into the block's buffer. The first block is one window
+// long; later ones double up to k_maximumWindowsPerBlock windows, so that a long read changes
+// hands less often. A backward seek
 // beyond the put-back room restarts the worker from the entry's first compressed byte.
 //
 // A small entry (at most k_inlineLimit inflated bytes) has no worker: the reader inflates it
@@ -42,9 +43,12 @@ private:
     // The worker's body (the pooled thread).
     void work() override;
     void inflatePass();
-    // zlib callbacks (worker thread).
-    static unsigned input(void* self, unsigned char** buffer);
-    static int output(void* self, unsigned char* block, unsigned length);
+    // Zeroes the zlib state and sets up inflating.
+    void beginInflate();
+    // Inflates into [out, out + room), reading input as it goes, until the room is full, the
+    // data ends or an error; adds the bytes made to `made` and answers zlib's last result
+    // (Z_OK when the room is full).
+    int inflateInto(char* out, std::size_t room, std::size_t& made);
     // Asks the worker for the next block; rethrows an error the worker met.
     void requestBlock();
     void rethrowWorkerError();
@@ -73,7 +77,6 @@ private:
 
     std::unique_ptr<z_stream_s> m_zstream;
     std::vector<unsigned char> m_input;
-    std::vector<unsigned char> m_window;
     // Blocks alternate between two buffers; each block lands behind k_putBack bytes of room.
     std::vector<char> m_blocks[2];
     int m_nextBlock = 0;
@@ -89,6 +92,5 @@ private:
     FSignalWindows m_wanted;    // the reader asks for the next block
     FSignalWindows m_ready;     // the worker has installed it
     FSignalWindows m_finished;  // released once when the worker's body returns
-    std::exception_ptr m_callbackError;  // an error met inside a zlib callback
     std::exception_ptr m_workerError;    // the error that ended the worker
 };

@@ -98,10 +98,12 @@ void AGTexture::finishPaletteUpload() {
         picture->raiseFormatError("re-colouring a texture of another size or form");
     setPixels(raw.width, raw.height, std::move(raw.pixels), raw.dxt1);
     if (m_device) writeLevels(m_device);
+    releaseTileTextures();  // cut again from the new colours
 }
 
 AGTexture::~AGTexture() {
     if (m_device) m_device->Release();
+    releaseTileTextures();
 }
 
 void AGTexture::createDeviceTexture(IDirect3DDevice9* device) {
@@ -122,19 +124,60 @@ void AGTexture::createDeviceTexture(IDirect3DDevice9* device) {
     m_device = texture;
 }
 
-void AGTexture::writeLevels(IDirect3DTexture9* texture) const {
-    for (std::size_t i = 0; i < m_levels.size(); ++i) {
-        const Level& level = m_levels[i];
+namespace {
+
+void writeLevelsOf(IDirect3DTexture9* texture, const std::vector<AGTexture::Level>& levels, bool dxt1) {
+    for (std::size_t i = 0; i < levels.size(); ++i) {
+        const AGTexture::Level& level = levels[i];
         D3DLOCKED_RECT locked{};
         if (FAILED(texture->LockRect(static_cast<UINT>(i), &locked, nullptr, 0)) || !locked.pBits) continue;
         // Rows of pixels, or rows of 4 x 4 blocks, at the lock's pitch.
-        const std::size_t rowBytes = m_dxt1 ? std::size_t{(level.width + 3) / 4} * 8 : std::size_t{level.width} * 4;
-        const std::size_t rows = m_dxt1 ? (level.height + 3) / 4 : level.height;
+        const std::size_t rowBytes = dxt1 ? std::size_t{(level.width + 3) / 4} * 8 : std::size_t{level.width} * 4;
+        const std::size_t rows = dxt1 ? (level.height + 3) / 4 : level.height;
         for (std::size_t row = 0; row < rows; ++row)
             std::memcpy(static_cast<std::uint8_t*>(locked.pBits) + row * static_cast<std::size_t>(locked.Pitch),
                         level.bytes.data() + row * rowBytes, rowBytes);
         texture->UnlockRect(static_cast<UINT>(i));
     }
+}
+
+}  // namespace
+
+void AGTexture::writeLevels(IDirect3DTexture9* texture) const { writeLevelsOf(texture, m_levels, m_dxt1); }
+
+std::uint32_t AGTexture::tileCount() const {
+    if (isPng() || m_dxt1 || m_levels.empty() || m_levels[0].height == 0) return 0;
+    const std::uint32_t count = m_levels[0].width / m_levels[0].height;
+    return count >= 2 ? count : 0;
+}
+
+IDirect3DTexture9* AGTexture::tileTexture(IDirect3DDevice9* device) {
+    const std::uint32_t count = tileCount();
+    if (count == 0 || m_tile < 0) return nullptr;
+    const std::uint32_t tile = std::min(static_cast<std::uint32_t>(m_tile), count - 1);
+    m_tileTextures.resize(count, nullptr);
+    if (m_tileTextures[tile]) return m_tileTextures[tile];
+    const Level& strip = m_levels[0];
+    const std::uint32_t side = strip.height;
+    std::vector<std::uint8_t> pixels(std::size_t{side} * side * 4);
+    for (std::uint32_t y = 0; y < side; ++y)
+        std::memcpy(pixels.data() + std::size_t{y} * side * 4,
+                    strip.bytes.data() + (std::size_t{y} * strip.width + std::size_t{tile} * side) * 4, std::size_t{side} * 4);
+    const std::vector<Level> levels = buildMipChain(side, side, std::move(pixels));
+    IDirect3DTexture9* texture = nullptr;
+    if (FAILED(device->CreateTexture(side, side, static_cast<UINT>(levels.size()), 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED,
+                                     &texture, nullptr)) ||
+        !texture)
+        return nullptr;
+    writeLevelsOf(texture, levels, false);
+    m_tileTextures[tile] = texture;
+    return texture;
+}
+
+void AGTexture::releaseTileTextures() {
+    for (IDirect3DTexture9* texture : m_tileTextures)
+        if (texture) texture->Release();
+    m_tileTextures.clear();
 }
 
 void AGTexture::bind(std::uint32_t stage) {
@@ -143,7 +186,8 @@ void AGTexture::bind(std::uint32_t stage) {
     if (!device) return;
     if (!m_device) createDeviceTexture(device);
     if (!m_device) return;
-    device->SetTexture(stage, m_device);
+    IDirect3DTexture9* tile = tileTexture(device);
+    device->SetTexture(stage, tile ? tile : m_device);
     device->SetSamplerState(stage, D3DSAMP_MIPFILTER, D3DTEXF_LINEAR);
     if (m_controller && m_uvTrack.keyCount() >= 2) m_uvTrack.evaluate(m_controller->m_currentFrame);
 }

@@ -40,6 +40,14 @@ public:
     void bind(std::uint32_t stage);
     IDirect3DTexture9* deviceTexture() const { return m_device; }
 
+    // Counter cells: a texture whose first level is a strip of square tiles side by side binds
+    // only the tile chosen here (cut out with its own mipmap chain the first time it is bound).
+    // PNG and DXT1 textures, and textures not at least two tiles wide, bind whole.
+    void setTile(std::uint32_t tile) { m_tile = static_cast<std::int32_t>(tile); }
+    std::int32_t tile() const { return m_tile; }
+    // The number of square tiles in the first level (width / height), 0 when it is no strip.
+    std::uint32_t tileCount() const;
+
     // Any thread: reads the raw ".pic" of `imageName` (its extension replaced by ".pic") and the
     // palette file whole, and holds them for finishPaletteUpload. False when a re-colouring is
     // already pending or the palette file cannot be read (nothing is then held); a missing
@@ -68,8 +76,13 @@ private:
     void setPixels(std::uint32_t width, std::uint32_t height, std::vector<std::uint8_t> pixels, bool dxt1);
     // Writes every level into the device texture at the lock's pitch.
     void writeLevels(IDirect3DTexture9* texture) const;
+    // The device texture of tile m_tile, made when first needed; null when it cannot be.
+    IDirect3DTexture9* tileTexture(IDirect3DDevice9* device);
+    void releaseTileTextures();
 
     IDirect3DTexture9* m_device = nullptr;
+    std::vector<IDirect3DTexture9*> m_tileTextures;
+    std::int32_t m_tile = -1;
     bool m_loaded = false;
     bool m_dxt1 = false;
     std::vector<std::uint8_t> m_png;

@@ -1,5 +1,7 @@
 #include "Stage/PCEngine.h"
 
+#include "Stage/AGCamera.h"
+#include "Stage/AGLight.h"
 #include "Stage/AGMaterial.h"
 #include "Stage/AGOwnerThread.h"
 #include "Utilities/FCallQueueService.h"
@@ -41,14 +43,8 @@ std::unique_ptr<AGResource> PCResourceManager::createMaterial() { return std::ma
 
 std::unique_ptr<AGResource> PCResourceManager::createTexture() { return std::make_unique<AGTexture>(); }
 
-namespace {
-
-[[noreturn]] void notBuilt(const char* what) { F_RAISE(3, "3D " << what << " are not built"); }
-
-}  // namespace
-
-std::unique_ptr<AGResource> PCResourceManager::createCamera() { notBuilt("cameras"); }
-std::unique_ptr<AGResource> PCResourceManager::createLight() { notBuilt("lights"); }
+std::unique_ptr<AGResource> PCResourceManager::createCamera() { return std::make_unique<PCCamera>(); }
+std::unique_ptr<AGResource> PCResourceManager::createLight() { return std::make_unique<PCLight>(); }
 std::unique_ptr<AGResource> PCResourceManager::createModel() { return std::make_unique<PCModel>(); }
 std::unique_ptr<AGResource> PCResourceManager::createMesh() { return std::make_unique<PCMesh>(); }
 

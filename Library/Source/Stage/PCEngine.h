@@ -9,26 +9,13 @@
 #include "Direct3D9/D3D9.h"
 #include "Modules/FGraphDX9Module.h"
 #include "Stage/AGResource.h"
+#include "Stage/RenderSorter.h"
 
 #include <cstdint>
 #include <memory>
 #include <vector>
 
 class FCallQueueService;
-class AGModel;
-
-// Sorts the scene's visible models into draw order.
-class RenderSorter {
-public:
-    static RenderSorter* instance();
-
-    std::vector<float> m_keys;
-    std::vector<AGModel*> m_items;
-    std::vector<std::uint32_t> m_order;
-    std::vector<std::uint32_t> m_scratch;
-    std::uint32_t m_count = 0;
-    float m_minimumKey = 0.0f;
-};
 
 // The 3D clock: every animation controller advances by the delta of the last two ticks.
 class PCTimerManager {
@@ -60,8 +47,7 @@ public:
     FCallQueueService* m_callQueue = nullptr;
 };
 
-// The platform form of the resource manager. Cameras, lights, models and meshes come with the
-// drawing of models: until then asking for one raises the engine error.
+// The platform form of the resource manager: its factories make the Direct3D 9 forms.
 class PCResourceManager : public AGResourceManager {
 public:
     std::unique_ptr<AGResource> createMaterial() override;

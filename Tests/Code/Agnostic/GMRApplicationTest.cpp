@@ -158,10 +158,10 @@ TEST_F(GMRApplicationEvents, DeviceEventsGoToTheSeatInputNotTheScreen) {
     auto* input = getService<FInputListener>(FEngine::k_slotInputListener);
     input->deviceCursor(0);
     input->pointerDeviceRemoved(0);
-    input->input7(1);
-    input->input8(2);
-    input->input9(3);   // device event 4: the screen's
-    input->input10(4);  // device event 5: the screen's
+    input->deviceEvent2(1);
+    input->deviceEvent3(2);
+    input->deviceEvent4(3);  // events 4 and 5 reach the screen
+    input->deviceEvent5(4);
     runJobs();
     EXPECT_EQ(events(), (Events{"s0 input10 3@app", "s0 input9 4@app"}));
 }

@@ -44,7 +44,8 @@ TEST(PackBuilder, ThePackBesideTheProgramHoldsEveryFolderAndStaysSmall) {
   EXPECT_TRUE(entries.contains("Scripts/params.lua"));
   EXPECT_TRUE(entries.contains("GWTarget"));
   for (const char* named : {"Sounds/click.gwsample", "Sounds/error.gwsample", "Sounds/menu.music", "samples/1.samp",
-                            "samples/2.samp", "Sounds/background.vorbis"})
+                            "samples/2.samp", "Sounds/background.vorbis", "database/stage/gamestage/GMR_Stage.scn",
+                            "database/stage/gamestage/GMR_Stage.tev", "database/stage/gamestage/gmr_stage.dir"})
     EXPECT_TRUE(entries.contains(named)) << named;
   for (const layouts::FolderCatalogue& folder : layouts::folderCatalogue()) {
     char name[32];

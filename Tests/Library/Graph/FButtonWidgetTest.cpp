@@ -1,4 +1,5 @@
 #include "Support/NullAudio.h"
+#include "Support/Engine/TestFont.h"
 #include "Graph/F2DPreparationRenderer.h"
 #include "Graph/FButtonWidget.h"
 #include "Graph/FImageWidget.h"
@@ -67,6 +68,12 @@ public:
         std::snprintf(line, sizeof line, "%dx%d at (%d,%d) scale %.2f,%.2f colour %08x", image->getSize().w,
                       image->getSize().h, position.x, position.y, scaleX, scaleY, colour);
         quads.push_back(line);
+    }
+    void drawText(const FSharedPtr<FFont>&, FTextLine& line, int, const FPoint& position, int) override {
+        char text[128];
+        std::snprintf(text, sizeof text, "%zu glyphs at (%d,%d) colour %08x", line.glyphs.size(), position.x,
+                      position.y, line.colours[line.colourIndex]);
+        quads.push_back(text);
     }
     std::vector<std::string> quads;
 };
@@ -189,6 +196,32 @@ TEST_F(Buttons, StretchedImagesDrawTheirShadowFirstAndPlacedImagesSitInTheirCell
     QuadRecorder placed;
     m_button->draw(placed);
     EXPECT_EQ(placed.quads, (std::vector<std::string>{"10x10 at (90,40) scale 2.00,2.00 colour ff102030"}));
+}
+
+TEST_F(Buttons, TheCaptionIsDrawnOverThePictureOnlyInStatesWithACaptionFont) {
+    m_button->setCaption(makeSharedPtr<FString>(FString::fromUtf8("Ok")));
+    QuadRecorder plain;
+    m_button->draw(plain);
+    EXPECT_EQ(plain.quads.size(), 1u);
+
+    m_skin->state(0).m_captionFont = fonttest::loadTestFont(1);
+    m_skin->state(0).m_thirdValue1 = static_cast<std::int32_t>(0xFF204060u);
+    QuadRecorder captioned;
+    m_button->draw(captioned);
+    ASSERT_EQ(captioned.quads.size(), 2u);  // the picture, then the caption's line
+    EXPECT_NE(captioned.quads[1].find("2 glyphs"), std::string::npos) << captioned.quads[1];
+    EXPECT_NE(captioned.quads[1].find("colour ff204060"), std::string::npos) << captioned.quads[1];
+
+    // The button's alpha fades the caption with it; an empty caption draws nothing.
+    m_button->setAlpha(0x80);
+    QuadRecorder faded;
+    m_button->draw(faded);
+    ASSERT_EQ(faded.quads.size(), 2u);
+    EXPECT_NE(faded.quads[1].find("colour 80204060"), std::string::npos) << faded.quads[1];
+    m_button->setCaption(makeSharedPtr<FString>());
+    QuadRecorder empty;
+    m_button->draw(empty);
+    EXPECT_EQ(empty.quads.size(), 1u);
 }
 
 TEST_F(Buttons, TheSkinInsetsMoveTheHitArea) {

@@ -27,8 +27,8 @@ void expectNear(const AGMatrix& got, const AGMatrix& want) {
 class Camera : public AGCamera {
 public:
     void Load(AGMemBuffer&) override {}
-    void apply() {}
-    void apply(std::uint32_t, std::uint32_t, std::uint32_t) {}
+    void apply(std::uint32_t, std::uint32_t, std::uint32_t) override {}
+    void apply() override {}
 };
 
 class Owner : public AGModelOwner {

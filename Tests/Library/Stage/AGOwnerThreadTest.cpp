@@ -1,10 +1,15 @@
 #include "../Graph/SceneTestLoop.h"
 #include "Modules/FEngine.h"
+#include "Stage/AGBackground.h"
+#include "Stage/AGCamera.h"
 #include "Stage/AGController.h"
+#include "Stage/AGMaterial.h"
 #include "Stage/AGOwnerThread.h"
+#include "Stage/AGScene.h"
 #include "Stage/AGTexture.h"
 #include "Stage/PCEngine.h"
 #include "StageTestSupport.h"
+#include "Writers/ModelWriters.h"
 #include "Writers/StageWriters.h"
 
 #include <gtest/gtest.h>
@@ -108,6 +113,49 @@ TEST_F(AGOwnerThread, RecordsOfThreeFloatsAndNoArguments) {
     EXPECT_EQ(target.bumps, 1);
     EXPECT_EQ(target.moved.x, 101.0f);
     EXPECT_EQ(target.moved.z, 6.0f);
+}
+
+}  // namespace
+
+namespace {
+
+// The background's and the scene's wrappers queue copies of their names and texts.
+TEST_F(AGOwnerThread, StageEditsQueueCopiesUntilTheDrain) {
+    stagetest::MemoryFiles memory;
+    for (const auto& set : {stageSampleFiles(), modelSampleFiles(), sceneSampleFiles()})
+        for (const auto& [path, bytes] : set) memory.files[path] = bytes;
+    const std::string dir = "database/stage/sample/";
+    AGBackground background;
+    background.loadScene(dir + "stage.scn");
+    AGModel* figure = background.findModel(hashAGName(dir + "figure.mdl"));
+    ASSERT_NE(figure, nullptr);
+    AGScene scene;
+    PCCamera camera;
+
+    scene.attachBackgroundOnOwnerThread(&background);
+    scene.setCameraOnOwnerThread(&camera);
+    background.showAllModelsOnOwnerThread();
+    std::string name = dir + "figure.mdl";
+    std::string text = "7";
+    background.setCounterTextOnOwnerThread(name, text);
+    text = "3";
+    name = "changed";
+    EXPECT_TRUE(scene.placeLightAtModelOnQueue(dir + "box.mdl", stageCallQueue()));
+    EXPECT_TRUE(scene.m_models.empty());
+    EXPECT_FALSE(figure->isVisible());
+    m_queue.drain();
+    EXPECT_EQ(scene.m_models.size(), 2u);
+    EXPECT_EQ(scene.m_camera, &camera);
+    EXPECT_EQ(scene.m_light, background.m_lights[0]);
+    EXPECT_TRUE(figure->isVisible());
+    EXPECT_EQ(figure->m_materials[0]->m_textures[0]->tile(), 7);
+
+    background.hideModelOnOwnerThread(dir + "figure.mdl");
+    scene.freeOnOwnerThread();
+    background.releaseAllOnOwnerThread();
+    m_queue.drain();
+    EXPECT_TRUE(scene.m_models.empty());
+    EXPECT_TRUE(background.m_models.empty());
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include "Platform/Direct3D9/DeviceFixture.h"
 #include "Stage/AGTexture.h"
 #include "Stage/PCEngine.h"
+#include "StageDeviceTest.h"
 #include "StageTestSupport.h"
 #include "Utilities/FDebug.h"
 #include "Writers/StageWriters.h"
@@ -38,16 +39,8 @@ void expectDeviceHoldsLevels(const AGTexture& texture) {
         }
 }
 
-class AGTextureDevice : public d3d9test::DeviceTest {
+class AGTextureDevice : public stagetest::StageDeviceTest {
 protected:
-    void SetUp() override {
-        DeviceTest::SetUp();
-        m_engine.create(d3d9test::fakeWindow(), m_device, nullptr);
-    }
-    void TearDown() override {
-        m_engine.shutdown();
-        DeviceTest::TearDown();
-    }
 
     static std::unique_ptr<AGTexture> load(const std::string& bytes) {
         AGMemBuffer buffer(reinterpret_cast<const std::uint8_t*>(bytes.data()), static_cast<std::uint32_t>(bytes.size()), "t.pic");
@@ -56,7 +49,6 @@ protected:
         return texture;
     }
 
-    PCEngine m_engine;
     stagetest::MemoryFiles m_memory;
     std::map<std::string, std::string>& m_files = m_memory.files;
 };
@@ -82,6 +74,40 @@ TEST_F(AGTextureDevice, RawTexturesFillEveryLevel) {
         m_device->GetSamplerState(0, D3DSAMP_MIPFILTER, &filter);
         EXPECT_EQ(filter, D3DTEXF_LINEAR);
     }
+}
+
+// A strip of square tiles binds only the chosen tile; a texture that is no strip binds whole.
+TEST_F(AGTextureDevice, StripsOfTilesBindTheChosenTile) {
+    // Three 2 x 2 tiles: palette colours 0, 1 and 2.
+    std::vector<std::uint8_t> indices(6 * 2);
+    for (std::size_t i = 0; i < indices.size(); ++i) indices[i] = static_cast<std::uint8_t>(i % 6 / 2);
+    auto strip = load(writeRawPic(6, 2, false, indices, {{255, 0, 0}, {0, 255, 0}, {10, 20, 30}}));
+    EXPECT_EQ(strip->tileCount(), 3u);
+    const auto boundTexel = [&] {
+        IDirect3DBaseTexture9* bound = nullptr;
+        m_device->GetTexture(0, &bound);
+        auto* texture = static_cast<IDirect3DTexture9*>(bound);
+        D3DSURFACE_DESC desc{};
+        texture->GetLevelDesc(0, &desc);
+        D3DLOCKED_RECT locked{};
+        texture->LockRect(0, &locked, nullptr, D3DLOCK_READONLY);
+        const std::uint32_t texel = *static_cast<const std::uint32_t*>(locked.pBits) & 0xFFFFFFu;
+        texture->UnlockRect(0);
+        bound->Release();
+        return std::pair<UINT, std::uint32_t>(desc.Width, texel);
+    };
+    strip->bind(0);
+    EXPECT_EQ(boundTexel().first, 6u);  // no tile chosen: the whole strip
+    for (const auto& [tile, colour] : {std::pair<std::uint32_t, std::uint32_t>{1, 0x00FF00u}, {2, 0x0A141Eu}, {9, 0x0A141Eu}}) {
+        strip->setTile(tile);
+        strip->bind(0);
+        EXPECT_EQ(boundTexel(), (std::pair<UINT, std::uint32_t>(2, colour))) << tile;  // past the end: the last tile
+    }
+    auto square = load(writeRawPic(4, 4, false, std::vector<std::uint8_t>(16, 1), {{1, 2, 3}, {4, 5, 6}}));
+    EXPECT_EQ(square->tileCount(), 0u);
+    square->setTile(1);
+    square->bind(0);
+    EXPECT_EQ(boundTexel().first, 4u);
 }
 
 TEST_F(AGTextureDevice, PngTexturesLoadThroughD3dx) {

@@ -1,5 +1,7 @@
 #include "Stage/AGMaterial.h"
 #include "Stage/AGTexture.h"
+#include "Stage/AGCamera.h"
+#include "Stage/AGLight.h"
 #include "Stage/PCEngine.h"
 #include "Stage/PCModel.h"
 #include "Utilities/FDebug.h"
@@ -40,9 +42,11 @@ TEST(PCEngine, FactoriesMakeTheKindsThatAreBuilt) {
     AGResourceManager& manager = *AGResourceManager::instance();
     EXPECT_TRUE(dynamic_cast<AGMaterial*>(manager.createMaterial().get()));
     EXPECT_TRUE(dynamic_cast<AGTexture*>(manager.createTexture().get()));
-    EXPECT_THROW(manager.createCamera(), FDebug::wruntime_error);
+    EXPECT_TRUE(dynamic_cast<PCCamera*>(manager.createCamera().get()));
+    EXPECT_TRUE(dynamic_cast<PCLight*>(manager.createLight().get()));
     EXPECT_TRUE(dynamic_cast<PCModel*>(manager.createModel().get()));
     EXPECT_TRUE(dynamic_cast<PCMesh*>(manager.createMesh().get()));
+    // No file "x": every kind raises, and kind 5 has no factory.
     for (const ResourceKind kind : {ResourceKind::modelAnimation, ResourceKind::skinAnimation, ResourceKind::camera,
                                     ResourceKind::light, ResourceKind::model, ResourceKind::skin, ResourceKind(5)})
         EXPECT_THROW(manager.load("x", nullptr, kind), FDebug::wruntime_error) << static_cast<int>(kind);

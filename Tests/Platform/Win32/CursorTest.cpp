@@ -116,8 +116,6 @@ TEST(Cursor, StandardCursorsAreSharedAndSurviveDestroy) {
     HCURSOR previous = SetCursor(arrow);
     EXPECT_EQ(GetCursor(), arrow);
     SetCursor(previous);
-    EXPECT_EQ(ShowCursor(FALSE), -1);
-    EXPECT_EQ(ShowCursor(TRUE), 0);
 }
 
 TEST(Cursor, ClipRectangleIsRememberedAndReleased) {

@@ -20,7 +20,7 @@ extern char** environ;
 namespace {
 
 TEST(KernelSemaphore, CountStopsAtItsMaximum) {
-    OwnedHandle semaphore(CreateSemaphoreA(nullptr, 0, 2, nullptr));
+    OwnedHandle semaphore(CreateSemaphoreW(nullptr, 0, 2, nullptr));
     ASSERT_NE(semaphore.h, nullptr);
     LONG previous = -1;
     EXPECT_TRUE(ReleaseSemaphore(semaphore.h, 1, &previous));
@@ -44,7 +44,7 @@ TEST(KernelSemaphore, RejectsImpossibleCounts) {
     };
     for (const Case c : {Case{3, 2}, Case{-1, 2}, Case{0, 0}}) {
         SetLastError(ERROR_SUCCESS);
-        EXPECT_EQ(CreateSemaphoreA(nullptr, c.initial, c.maximum, nullptr), nullptr) << c.initial << "/" << c.maximum;
+        EXPECT_EQ(CreateSemaphoreW(nullptr, c.initial, c.maximum, nullptr), nullptr) << c.initial << "/" << c.maximum;
         EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
     }
 }
@@ -67,7 +67,7 @@ TEST(KernelEvent, ManualResetStaysSetAutoResetLetsOneWaitThrough) {
 
 TEST(KernelCriticalSection, ReentrantForItsOwnerClosedToOthers) {
     CRITICAL_SECTION section;
-    ASSERT_TRUE(InitializeCriticalSectionAndSpinCount(&section, 4000));
+    InitializeCriticalSection(&section);
     auto otherThreadGetsIn = [&] {
         bool entered = false;
         std::thread([&] {
@@ -87,7 +87,7 @@ TEST(KernelCriticalSection, ReentrantForItsOwnerClosedToOthers) {
 }
 
 TEST(KernelMutex, OwnedByOneThreadAtATimeAndReleasedOnlyByItsOwner) {
-    OwnedHandle mutex(CreateMutexA(nullptr, TRUE, nullptr));
+    OwnedHandle mutex(CreateMutexW(nullptr, TRUE, nullptr));
     EXPECT_EQ(WaitForSingleObject(mutex.h, 0), WAIT_OBJECT_0);  // recursive: owned twice now
     DWORD otherWait = 0, otherRelease = TRUE, otherError = 0;
     std::thread([&] {
@@ -110,8 +110,8 @@ TEST(KernelMutex, OwnedByOneThreadAtATimeAndReleasedOnlyByItsOwner) {
 }
 
 TEST(KernelMutex, AnOwnerThatEndsAbandonsItToTheNextWaiter) {
-    OwnedHandle mutex(CreateMutexA(nullptr, FALSE, nullptr));
-    OwnedHandle other(CreateMutexA(nullptr, FALSE, nullptr));
+    OwnedHandle mutex(CreateMutexW(nullptr, FALSE, nullptr));
+    OwnedHandle other(CreateMutexW(nullptr, FALSE, nullptr));
     std::atomic<bool> owned{false};
     DWORD waiterResult = 0;
     // A waiter already blocked when the owner ends is woken and takes it.
@@ -149,7 +149,7 @@ TEST(KernelMutex, AnOwnerThatEndsAbandonsItToTheNextWaiter) {
 TEST(KernelNamedMutex, SecondHandleInTheProcessFindsTheNameTaken) {
     testsupport::ScopedUserEnvironment user;
     SetLastError(ERROR_ALREADY_EXISTS);
-    OwnedHandle first(CreateMutexA(nullptr, FALSE, "Kernel Test/Name"));
+    OwnedHandle first(CreateMutexW(nullptr, FALSE, u"Kernel Test/Name"));
     ASSERT_NE(first.h, nullptr);
     EXPECT_EQ(GetLastError(), ERROR_SUCCESS);
     {
@@ -161,7 +161,7 @@ TEST(KernelNamedMutex, SecondHandleInTheProcessFindsTheNameTaken) {
         EXPECT_TRUE(ReleaseMutex(second.h));
     }
     CloseHandle(first.h);
-    first.h = CreateMutexA(nullptr, FALSE, "Kernel Test/Name");
+    first.h = CreateMutexW(nullptr, FALSE, u"Kernel Test/Name");
     EXPECT_EQ(GetLastError(), ERROR_SUCCESS);  // the last handle was closed: the name was free
 }
 
@@ -171,7 +171,8 @@ TEST(KernelNamedMutex, SecondHandleInTheProcessFindsTheNameTaken) {
 [[maybe_unused]] const bool g_mutexChild = [] {
     const char* name = std::getenv("GLINTMOOR_MUTEX_CHILD");
     if (!name) return false;
-    HANDLE mutex = CreateMutexA(nullptr, FALSE, name);
+    const std::u16string wide(name, name + std::strlen(name));  // the names are ASCII
+    HANDLE mutex = CreateMutexW(nullptr, FALSE, wide.c_str());
     const std::string line = std::to_string(mutex ? GetLastError() : 9999u) + "\n";
     if (write(3, line.data(), line.size()) >= 0) {
         char c;
@@ -241,17 +242,18 @@ private:
 TEST(KernelNamedMutex, NameHeldByAnotherProcessIsTakenUntilThatProcessEnds) {
     testsupport::ScopedUserEnvironment user;
     const std::string name = "Glintmoor-kernel-test";
+    const std::u16string wideName = u"Glintmoor-kernel-test";
 
     ChildHolder child(name);
     ASSERT_EQ(child.reported(), static_cast<long>(ERROR_SUCCESS));
     {
-        OwnedHandle here(CreateMutexA(nullptr, TRUE, name.c_str()));
+        OwnedHandle here(CreateMutexW(nullptr, TRUE, wideName.c_str()));
         EXPECT_NE(here.h, nullptr);  // a handle even though the name is taken
         EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
     }
     child.stop(SIGKILL);  // dies without closing its handle
     {
-        OwnedHandle here(CreateMutexA(nullptr, FALSE, name.c_str()));
+        OwnedHandle here(CreateMutexW(nullptr, FALSE, wideName.c_str()));
         EXPECT_EQ(GetLastError(), ERROR_SUCCESS);
 
         ChildHolder second(name);  // now the other process finds it taken

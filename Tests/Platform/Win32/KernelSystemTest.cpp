@@ -80,11 +80,6 @@ TEST(KernelMemory, StatusNeedsItsLengthAndReportsConsistentFigures) {
     GlobalMemoryStatus(&narrow);
     EXPECT_EQ(narrow.dwLength, sizeof narrow);
     EXPECT_EQ(narrow.dwTotalPhys, status.ullTotalPhys);
-
-    SYSTEM_INFO info{};
-    GetSystemInfo(&info);
-    EXPECT_GE(info.dwNumberOfProcessors, 1u);
-    EXPECT_GT(info.dwPageSize, 0u);
 }
 
 }  // namespace

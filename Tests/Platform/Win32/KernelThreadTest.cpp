@@ -54,9 +54,8 @@ TEST(KernelThread, SuspendedThreadStartsOnResume) {
 }
 
 TEST(KernelThread, UncaughtExceptionEndsTheThreadWithExitCode1) {
-    DWORD id = 0;
-    OwnedHandle thread(CreateThread(
-        nullptr, 0, [](LPVOID) -> DWORD { throw std::runtime_error("worker failed"); }, nullptr, 0, &id));
+    OwnedHandle thread(reinterpret_cast<HANDLE>(_beginthreadex(
+        nullptr, 0, [](void*) -> unsigned { throw std::runtime_error("worker failed"); }, nullptr, 0, nullptr)));
     ASSERT_NE(thread.h, nullptr);
     EXPECT_EQ(WaitForSingleObject(thread.h, INFINITE), WAIT_OBJECT_0);
     DWORD code = 0;

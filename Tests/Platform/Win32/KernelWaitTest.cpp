@@ -61,7 +61,7 @@ TEST(KernelApc, CallsRunInOrderAndAThrowingCallLeavesTheRestQueued) {
 }
 
 TEST(KernelWait, SignalFromAnotherThreadEndsAnUnlimitedWait) {
-    OwnedHandle semaphore(CreateSemaphoreA(nullptr, 0, 10, nullptr));
+    OwnedHandle semaphore(CreateSemaphoreW(nullptr, 0, 10, nullptr));
     std::thread releaser([&] { ReleaseSemaphore(semaphore.h, 1, nullptr); });
     EXPECT_EQ(WaitForSingleObject(semaphore.h, INFINITE), WAIT_OBJECT_0);
     releaser.join();

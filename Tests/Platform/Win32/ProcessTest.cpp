@@ -27,14 +27,14 @@ TEST(Process, ReportsASupportedSystemVersion) {
     EXPECT_EQ(extended.wSuiteMask & VER_SUITE_PERSONAL, 0u);
     EXPECT_EQ(extended.wProductType, VER_NT_WORKSTATION);
 
-    OSVERSIONINFOA basic{};
+    OSVERSIONINFOW basic{};
     basic.dwOSVersionInfoSize = sizeof basic;
-    ASSERT_TRUE(GetVersionExA(&basic));
+    ASSERT_TRUE(GetVersionExW(&basic));
     EXPECT_EQ(basic.dwMajorVersion, extended.dwMajorVersion);
     EXPECT_EQ(basic.dwMinorVersion, extended.dwMinorVersion);
 
     basic.dwOSVersionInfoSize = sizeof basic - 1;
-    EXPECT_FALSE(GetVersionExA(&basic));
+    EXPECT_FALSE(GetVersionExW(&basic));
     EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
 }
 

@@ -68,10 +68,15 @@ TEST_F(WindowTest, HeldKeysRepeatWithThePreviousStateBit) {
 }
 
 TEST_F(WindowTest, KeyStateFollowsTheMessagesTaken) {
+    const auto keyState = [](int key) {
+        BYTE keys[256];
+        GetKeyboardState(keys);
+        return keys[key];
+    };
     showAndSettle();
     injectKey(m_window, SDL_SCANCODE_LSHIFT, true);
     injectKey(m_window, SDL_SCANCODE_TAB, true);
-    EXPECT_FALSE(GetKeyState(VK_SHIFT) < 0);  // not yet taken from the queue
+    EXPECT_FALSE(keyState(VK_SHIFT) & 0x80);  // not yet taken from the queue
     pump();
     const auto down = recorded(WM_KEYDOWN);
     ASSERT_EQ(down.size(), 2u);
@@ -83,21 +88,21 @@ TEST_F(WindowTest, KeyStateFollowsTheMessagesTaken) {
     EXPECT_TRUE(state[VK_LSHIFT] & 0x80);
     EXPECT_FALSE(state[VK_RSHIFT] & 0x80);
     EXPECT_TRUE(state[VK_TAB] & 0x80);
-    EXPECT_LT(GetKeyState(VK_SHIFT), 0);
+    EXPECT_TRUE(keyState(VK_SHIFT) & 0x80);
     EXPECT_NE(GetAsyncKeyState(VK_SHIFT) & 0x8000, 0);
 
     injectKey(m_window, SDL_SCANCODE_TAB, false);
     injectKey(m_window, SDL_SCANCODE_LSHIFT, false);
     pump();
-    EXPECT_GE(GetKeyState(VK_SHIFT), 0);
+    EXPECT_FALSE(keyState(VK_SHIFT) & 0x80);
     EXPECT_EQ(GetAsyncKeyState(VK_SHIFT), 0);
     injectKey(m_window, SDL_SCANCODE_A, true, KMOD_CAPS);
     injectKey(m_window, SDL_SCANCODE_A, false, KMOD_CAPS);
     pump();
-    EXPECT_EQ(GetKeyState(VK_CAPITAL) & 1, 1);  // the toggle follows the lock
+    EXPECT_EQ(keyState(VK_CAPITAL) & 1, 1);  // the toggle follows the lock
     injectKey(m_window, SDL_SCANCODE_A, false, KMOD_NONE);
     pump();
-    EXPECT_EQ(GetKeyState(VK_CAPITAL) & 1, 0);
+    EXPECT_EQ(keyState(VK_CAPITAL) & 1, 0);
 }
 
 TEST(WindowKeyboard, CharactersOfAUsLayout) {
@@ -129,8 +134,6 @@ TEST(WindowKeyboard, CharactersOfAUsLayout) {
         if (c.expected) {
             EXPECT_EQ(buffer[0], c.expected);
         }
-        WORD narrow = 0;
-        EXPECT_EQ(ToAscii(c.key, 0, state, &narrow, 0), n);
     }
     BYTE state[256] = {};
     WCHAR buffer[4];

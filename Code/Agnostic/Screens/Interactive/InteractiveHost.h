@@ -1,8 +1,8 @@
 // What the interactive screens use of the application around them: the settings, the sound
 // director, the display-mode switch and the full-screen flag, the seat input map, the user-data
-// reload, the game screen's pause panel, the input cursor and the product's texts. The
-// application object installs its implementation at start-up; tests install their own. Without
-// one the screens still work: they read no settings and switch nothing.
+// reload, the game screen's pause panel, the input cursor and the product's texts. Unless a host
+// is installed (tests install their own), the running application object serves; without one the
+// screens still work: they read no settings and switch nothing.
 //
 // Threads: the application thread.
 #pragma once
@@ -45,7 +45,7 @@ public:
     virtual FString displayTitle() { return FString::fromUtf8("Glintmoor"); }
 };
 
-// The installed host, or a host that does nothing.
+// The installed host, or else the running application object's (doing nothing without one).
 InteractiveHost& interactiveHost();
 // Installs a host (null removes it); returns the one it replaces.
 InteractiveHost* installInteractiveHost(InteractiveHost* host);

@@ -8,6 +8,7 @@
 #include "Agnostic/SoundDirector.h"
 #include "Agnostic/Widgets/CheckBoxWidget.h"
 #include "Graph/FTextWidget.h"
+#include "Utilities/FCallOnOwnerThread.h"
 
 using interactive::copyOf;
 using interactive::imageOf;
@@ -21,6 +22,7 @@ namespace {
 // Keyed objects of folder 17.
 enum OptionsObject : std::size_t {
     k_thumbMusic = 4,
+    k_doneButton = 6,
     k_fullScreenBox = 7,
     k_thumbEffects = 8,
     k_thumbVoice = 9,
@@ -92,8 +94,11 @@ void replaceChild(FSceneGroup2D* parent, FSharedPtr<NineSliceFrame>& slot, FShar
     if (slot && slot->getParent()) slot->getParent()->removeChildOnOwnerThread(shareAs<FSceneObject2D>(slot));
     slot = std::move(frame);
     if (parent && slot) {
-        parent->addChild(shareAs<FSceneObject2D>(slot));
-        slot->sendToBackOnOwnerThread();
+        // Both through the parent, so that a live parent inserts the frame before it moves it to
+        // the back (the new frame's own twin would run at once, before the queued insertion).
+        const FSceneObject2DRef child = shareAs<FSceneObject2D>(slot);
+        parent->addChild(child);
+        if (marshalCall(parent, &FSceneGroup2D::moveChildToStart, child)) requestCallQueueFlush();
     }
 }
 
@@ -119,6 +124,8 @@ CheckBoxWidget* InteractiveScreen::fullScreenBox() const {
     return widgetOf<CheckBoxWidget>(m_optionsLayout.keyed[k_fullScreenBox]);
 }
 FSceneObject2D* InteractiveScreen::helpPanel() const { return optionsKeyed(k_helpPanel); }
+FSceneObject2D* InteractiveScreen::helpSecondPart() const { return optionsKeyed(k_helpSecondPart); }
+FButtonWidget* InteractiveScreen::doneButton() const { return widgetOf<FButtonWidget>(m_optionsLayout.keyed[k_doneButton]); }
 
 // ---- activation and the options panel
 

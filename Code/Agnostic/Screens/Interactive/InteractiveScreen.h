@@ -67,6 +67,8 @@ public:
     CreditsWidget* optionsPanel() const;
     CheckBoxWidget* fullScreenBox() const;
     FSceneObject2D* helpPanel() const;
+    FSceneObject2D* helpSecondPart() const;
+    FButtonWidget* doneButton() const;
     const FSharedPtr<NineSliceFrame>& panelFrame() const { return m_panelFrame; }
     const FSharedPtr<NineSliceFrame>& pageFrame() const { return m_pageFrame; }
     // The places of the panel's objects as the last activation found them (read by the game

@@ -144,7 +144,10 @@ void MessageQueueScreen::showChoice(const PopupMessage& message) {
     if (FTextWidget* label = messageText()) label->setTextOnOwnerThread(message.text);
     const FButtonSkinRef look = skinOf(boxObject(k_choiceLook));
     for (FButtonWidget* button : {firstButton(), secondButton()})
-        if (button) setButtonLookOnOwnerThread(*button, look);
+        if (button) {
+            setButtonLookOnOwnerThread(*button, look);
+            button->setCaptionWrap(true);  // a message's own captions may be long
+        }
     if (FButtonWidget* button = firstButton()) button->setCaption(message.firstCaption);
     if (FButtonWidget* button = secondButton()) button->setCaption(message.secondCaption);
     m_autoPopShown = message.autoPop;
@@ -155,7 +158,10 @@ void MessageQueueScreen::setUpButtons(std::int32_t type) {
     m_shownType = type;
     const FButtonSkinRef look = skinOf(sharedObject(k_standardLook));
     for (FButtonWidget* button : {firstButton(), secondButton()})
-        if (button) setButtonLookOnOwnerThread(*button, look);
+        if (button) {
+            setButtonLookOnOwnerThread(*button, look);
+            button->setCaptionWrap(true);  // a message's own captions may be long
+        }
     for (const Captions& captions : k_captions) {
         if (captions.type != type) continue;
         if (FButtonWidget* button = firstButton()) button->setCaption(textOf(boxObject(captions.first)));

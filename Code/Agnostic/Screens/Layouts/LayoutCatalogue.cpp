@@ -139,10 +139,14 @@ constexpr Ops k_order17 = {"onOptionsButton1Clicked", "onOptionsButton2Clicked",
                            "onOptionsButton8Clicked", "onOptionsButton4Clicked", "onOptionsButton9Clicked",
                            "onOptionsDoneClicked",    "onCreditsClicked",        "onOptionsButton7Clicked",
                            "onCreditsBackClicked"};
-constexpr KeyedWidget k_widgets17[] = {{7, k_hashCheckBox}, {14, k_hashPlaceholder}, {15, k_hashPlaceholder},
-                                       {18, k_hashText},    {19, k_hashText},        {25, k_hashText},
-                                       {26, k_hashText},    {29, k_hashText},        {48, k_hashGroup},
-                                       {50, k_hashGroup},   {52, k_hashCredits}};
+// The panel's title (10) and the labels of its rows (12, 13, 16) and of the check box (17) are
+// text labels.
+constexpr KeyedWidget k_widgets17[] = {{7, k_hashCheckBox}, {10, k_hashText},        {12, k_hashText},
+                                       {13, k_hashText},    {14, k_hashPlaceholder}, {15, k_hashPlaceholder},
+                                       {16, k_hashText},    {17, k_hashText},        {18, k_hashText},
+                                       {19, k_hashText},    {25, k_hashText},        {26, k_hashText},
+                                       {29, k_hashText},    {48, k_hashGroup},       {50, k_hashGroup},
+                                       {52, k_hashCredits}};
 constexpr KindRange k_kinds17[] = {{{7188, 7189}, ObjectKind::ButtonSkin}};
 
 // ---- folder 18: game-screen assets

@@ -15,7 +15,7 @@
 #include "Support/TestEnvironment.h"
 #include "Utilities/FErrorReporter.h"
 
-#include "Code/Interactive/InteractiveFolders.h"
+#include "Agnostic/Widgets/InteractiveWidgets.h"
 #include "PackScreens.h"
 
 #include <gtest/gtest.h>
@@ -41,6 +41,8 @@ class PopupScreen : public MessageBoxLayout {
 public:
     void onPopupButton1Clicked(FButtonWidget* button) override { clicked = button; }
     FButtonWidget* clicked = nullptr;
+    // The box's group, which holds the buttons, as a raised message shows it.
+    void showBox() { m_layout.keyed.at(9)->setVisible(true); }
     FButtonWidget& button(std::size_t i) const { return dynamic_cast<FButtonWidget&>(*m_layout.keyed.at(i)); }
     const ObjectHandle& id(std::size_t i) const { return m_layout.ids.at(i); }
     // The first line a keyed label shows (a wrapping label keeps its own copy of each line).
@@ -104,6 +106,7 @@ TEST_F(PackLayouts, NameMapsFindThePacksObjects) {
 
 TEST_F(PackLayouts, AClickOnAGeneratedButtonReachesTheOverrideAndAnUnoverriddenOneDoesNothing) {
     PopupScreen screen;
+    screen.showBox();
     for (std::size_t i : {1u, 0u}) {
         FButtonWidget& button = screen.button(i);
         EXPECT_TRUE(button.skin());
@@ -134,12 +137,12 @@ TEST_F(PackLayouts, TwoScreensSharingTheTextFolderSurviveTheDestructionOfOne) {
 TEST_F(PackLayouts, ALanguageReloadShowsTheNewTextsThroughTheSameHandles) {
     PopupScreen screen;
     const ObjectHandle title = screen.id(0);
-    EXPECT_EQ(textOf(title).rfind("Message Box", 0), 0u) << textOf(title);
-    EXPECT_EQ(screen.firstLine(4), "Message Box text 174");
+    EXPECT_EQ(textOf(title), "OK");
+    EXPECT_EQ(screen.firstLine(4), "Are you sure?");
     screen.reloadScreenFiles(1);
-    EXPECT_EQ(textOf(title).rfind("[fr] Message Box", 0), 0u) << textOf(title);
+    EXPECT_EQ(textOf(title), "[fr] OK");
     // The labels that show the folder's texts were laid out again.
-    EXPECT_EQ(screen.firstLine(4), "[fr] Message Box text 174");
+    EXPECT_EQ(screen.firstLine(4), "[fr] Are you sure?");
     EXPECT_EQ(textOf(screen.findBiography("Bio_Twins")), "[fr] Biography: Twins");
 }
 
@@ -195,7 +198,6 @@ protected:
         for (std::uint32_t hash : {k_hashBigBoard, k_hashStageScene, k_hashKeyboard, k_hashMenuAvatarScene})
             factory.registerType(hash, &FWidgetFactory::make<FSceneGroup2D>);
     }
-    interactivetest::RecordingHost m_host;
 };
 
 }  // namespace

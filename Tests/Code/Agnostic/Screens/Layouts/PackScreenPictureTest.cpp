@@ -52,7 +52,7 @@ TEST_F(PackScreenPicture, GeneratedScreensShowTheirArtAndTitles) {
         std::unique_ptr<FScreen> screen;
     };
     Case cases[] = {{"notice", std::make_unique<layouts::NoticeScreenLayout>()},
-                    {"message_box", std::make_unique<layouts::MessageBoxLayout>()},
+                    {"timeout", std::make_unique<layouts::TimeoutScreenLayout>()},
                     {"loading", std::make_unique<layouts::LoadingScreenLayout>()}};
     for (Case& c : cases) {
         const d3d9testing::Picture back = draw(*c.screen, c.name);

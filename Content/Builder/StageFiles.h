@@ -1,0 +1,11 @@
+// The pack's 3D stages: the placeholder game stage's scene, event track and archive, and the
+// menu's avatar background with its cameras, at the paths they are read from.
+#pragma once
+
+#include "PackBuilder.h"
+
+namespace content {
+
+void writeStageFiles(PackContext& context);
+
+}  // namespace content

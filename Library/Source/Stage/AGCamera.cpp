@@ -1,0 +1,138 @@
+#include "Stage/AGCamera.h"
+
+#include "Stage/AGMemBuffer.h"
+#include "Stage/AGModel.h"
+#include "Stage/PCEngine.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+constexpr float k_msPerFrame = 33.333332f;
+constexpr float k_degreesToRadians = 0.017453292f;
+
+AGVector3 subtract(const AGVector3& a, const AGVector3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+AGVector3 cross(const AGVector3& a, const AGVector3& b) {
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+float dot(const AGVector3& a, const AGVector3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+AGVector3 normalise(const AGVector3& v) {
+    const float length = std::sqrt(dot(v, v));
+    if (!(length > 0.0f)) return v;
+    return {v.x / length, v.y / length, v.z / length};
+}
+
+}  // namespace
+
+AGCamera::AGCamera() {
+    m_controller.m_mode = AGController::k_loop;
+    m_controller.m_fps = 30.0f;
+    m_controller.m_msPerFrame = k_msPerFrame;
+    m_controller.m_speed = 1.0f;
+}
+
+AGCamera* AGCamera::current() {
+    const PCContextManager* context = PCContextManager::instance();
+    return context ? static_cast<AGCamera*>(context->m_contexts[k_contextCamera]) : nullptr;
+}
+
+void AGCamera::Load(AGMemBuffer& buffer) {
+    m_controller.m_time = 0.0f;
+    m_controller.m_currentFrame = 0.0f;
+    m_controller.m_state = AGController::k_running;
+    m_controller.m_direction = 1.0f;
+    m_controller.m_mode = AGController::k_playOnce;
+    m_controller.m_speed = 1.0f;
+    m_controller.m_fps = 30.0f;
+    m_controller.m_msPerFrame = k_msPerFrame;
+    const std::uint32_t frames = buffer.readU32();
+    m_controller.setLength(frames);
+    m_eyeTrack = std::make_unique<AGTrackPosition>();
+    m_eyeTrack->read(buffer);
+    buffer.skip(4);
+    m_targetTrack = std::make_unique<AGTrackPosition>();
+    m_targetTrack->read(buffer);
+    buffer.skip(4);
+    m_fovTrack = std::make_unique<AGTrackFloat>();
+    m_fovTrack->read(buffer);
+    reset();
+}
+
+void AGCamera::reset() {
+    if (m_eyeTrack) m_eyeTrack->evaluate(0.0f, m_eye);
+    if (m_targetTrack) m_targetTrack->evaluate(0.0f, m_target);
+    if (m_fovTrack && m_fovTrack->keyCount() > 0) m_fov = m_fovTrack->evaluate(0.0f);
+    lookAt();
+}
+
+void AGCamera::freeTracks() {
+    m_eyeTrack.reset();
+    m_targetTrack.reset();
+    m_fovTrack.reset();
+}
+
+void AGCamera::update(std::uint32_t elapsed) {
+    if (PCContextManager* context = PCContextManager::instance()) context->m_contexts[k_contextCamera] = this;
+    if (m_controller.m_mode == 0) return;
+    m_controller.update(elapsed);
+    const float frame = m_controller.m_currentFrame;
+    if (m_eyeTrack && m_targetTrack) {
+        m_eyeTrack->evaluate(frame, m_eye);
+        m_targetTrack->evaluate(frame, m_target);
+    }
+    // A track without keys would give a field of view of 0: the last one stays.
+    if (m_fovTrack && m_fovTrack->keyCount() > 0) m_fov = m_fovTrack->evaluate(frame);
+    lookAt();
+    buildProjection();
+}
+
+void AGCamera::setViewport(float x, float y, float width, float height, float minZ, float maxZ) {
+    m_viewport[0] = x;
+    m_viewport[1] = y;
+    m_viewport[2] = width;
+    m_viewport[3] = height;
+    m_viewport[4] = minZ;
+    m_viewport[5] = maxZ;
+}
+
+void AGCamera::lookAt() {
+    const AGVector3 z = normalise(subtract(m_target, m_eye));
+    const AGVector3 x = normalise(cross({0.0f, 1.0f, 0.0f}, z));
+    const AGVector3 y = cross(z, x);
+    m_view = {{{x.x, y.x, z.x, 0.0f},
+                {x.y, y.y, z.y, 0.0f},
+                {x.z, y.z, z.z, 0.0f},
+                {-dot(x, m_eye), -dot(y, m_eye), -dot(z, m_eye), 1.0f}}};
+}
+
+void AGCamera::buildProjection() {
+    const float s = 1.0f / std::tan(m_fov * 0.5f * k_degreesToRadians);
+    const float aspect = m_width / m_height;
+    m_projection = {{{s / aspect, 0.0f, 0.0f, 0.0f},
+                      {0.0f, s, 0.0f, 0.0f},
+                      {0.0f, 0.0f, m_far / (m_far - m_near), 1.0f},
+                      {0.0f, 0.0f, -m_near * m_far / (m_far - m_near), 0.0f}}};
+}
+
+void PCCamera::setViewport(float x, float y, float width, float height, float minZ, float maxZ) {
+    AGCamera::setViewport(x, y, width, height, minZ, maxZ);
+    const auto whole = [](float v) { return v > 0.0f ? static_cast<DWORD>(v) : DWORD{0}; };
+    m_deviceViewport = {whole(x), whole(y), whole(width), whole(height), 0.0f, 1.0f};
+}
+
+void PCCamera::apply(std::uint32_t, std::uint32_t, std::uint32_t) {
+    const PCContextManager* context = PCContextManager::instance();
+    IDirect3DDevice9* device = context ? context->m_device : nullptr;
+    if (!device) return;
+    D3DMATRIX projection{};
+    std::memcpy(projection.m, m_projection.m, sizeof projection.m);
+    device->SetTransform(D3DTS_PROJECTION, &projection);
+    D3DMATRIX identity{};
+    identity._11 = identity._22 = identity._33 = identity._44 = 1.0f;
+    device->SetTransform(D3DTS_VIEW, &identity);
+    if (m_deviceViewport.Width == 0) m_deviceViewport.Width = 800;
+    if (m_deviceViewport.Height == 0) m_deviceViewport.Height = 600;
+    device->SetViewport(&m_deviceViewport);
+    device->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+}
