@@ -7,6 +7,7 @@
 // Beside the full-screen quads, SDL2's software renderer does the same fills (the same texture
 // blended onto an 800 by 600 ARGB surface, as a copy and stretched with linear filtering and an
 // alpha of 0xC0); the program ends with the ratios. Pixel rates are in megapixels per second.
+#include "BenchDevice.h"
 #include "Direct3D9/D3D9.h"
 #include "Graph/F2DDeviceStates.h"
 #include "PeerRatio.h"
@@ -39,18 +40,7 @@ struct Vertex {
 class Scene {
 public:
     explicit Scene(UINT textureWidth, UINT textureHeight) {
-        m_d3d = Direct3DCreate9(D3D_SDK_VERSION);
-        D3DPRESENT_PARAMETERS p{};
-        p.BackBufferWidth = kWidth;
-        p.BackBufferHeight = kHeight;
-        p.BackBufferFormat = D3DFMT_X8R8G8B8;
-        p.BackBufferCount = 1;
-        p.SwapEffect = D3DSWAPEFFECT_COPY;
-        p.hDeviceWindow = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(1));
-        p.Windowed = TRUE;
-        p.EnableAutoDepthStencil = TRUE;
-        p.AutoDepthStencilFormat = D3DFMT_D24S8;
-        if (!m_d3d || FAILED(m_d3d->CreateDevice(0, D3DDEVTYPE_HAL, p.hDeviceWindow, 0x24, &p, &m_device))) std::abort();
+        createBenchDevice(kWidth, kHeight, m_d3d, m_device);
 
         applyDefault2DStates(*m_device, kWidth, kHeight);
         m_device->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1);

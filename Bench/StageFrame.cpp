@@ -3,6 +3,7 @@
 // and its draw (camera and light, the radix draw order, every visible model), as the stage view
 // runs them each frame; the time column is the frame time. The show's goal is at most 6 ms a
 // frame.
+#include "BenchDevice.h"
 #include "Direct3D9/D3D9.h"
 #include "Stage/AGBackground.h"
 #include "Stage/AGCamera.h"
@@ -26,18 +27,7 @@ constexpr UINT kWidth = 800, kHeight = 600;
 class StageFrame {
 public:
     StageFrame() {
-        m_d3d = Direct3DCreate9(D3D_SDK_VERSION);
-        D3DPRESENT_PARAMETERS p{};
-        p.BackBufferWidth = kWidth;
-        p.BackBufferHeight = kHeight;
-        p.BackBufferFormat = D3DFMT_X8R8G8B8;
-        p.BackBufferCount = 1;
-        p.SwapEffect = D3DSWAPEFFECT_COPY;
-        p.hDeviceWindow = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(1));
-        p.Windowed = TRUE;
-        p.EnableAutoDepthStencil = TRUE;
-        p.AutoDepthStencilFormat = D3DFMT_D24S8;
-        if (!m_d3d || FAILED(m_d3d->CreateDevice(0, D3DDEVTYPE_HAL, p.hDeviceWindow, 0x24, &p, &m_device))) std::abort();
+        const D3DPRESENT_PARAMETERS p = createBenchDevice(kWidth, kHeight, m_d3d, m_device);
         m_engine.create(p.hDeviceWindow, m_device, nullptr);
 
         for (const auto& [path, bytes] : stage::stageFiles()) m_files[path] = bytes;
