@@ -52,7 +52,8 @@ void BM_Mix32Voices(benchmark::State& state) {
     int pass = 0;
     for (auto _ : state) {
         if (pass++ % 40 == 0)
-            for (int i = 0; i < 32; ++i) voices[static_cast<std::size_t>(i)]->fadeVolume((pass / 40) % 2 ? 16 : 64, 1000);
+            for (int i = 0; i < 32; ++i)
+                voices[static_cast<std::size_t>(i)]->fadeVolume((pass / 40) % 2 ? 16 : 64, 1000);
         frame += 1632;  // 37 ms
         output.refillAt(frame * 4);
         benchmark::DoNotOptimize(output.samples()[0]);

@@ -10,14 +10,14 @@
 namespace {
 
 void BM_BuildContentPack(benchmark::State& state) {
-  const std::filesystem::path out = std::filesystem::temp_directory_path() / "glintmoor-bench-pack.zip";
-  std::uintmax_t size = 0;
-  for (auto _ : state) {
-    content::buildPackEntries(CONTENT_FONT_DIR).write(out);
-    size = std::filesystem::file_size(out);
-  }
-  std::filesystem::remove(out);
-  state.counters["pack_MB"] = static_cast<double>(size) / (1024.0 * 1024.0);
+    const std::filesystem::path out = std::filesystem::temp_directory_path() / "glintmoor-bench-pack.zip";
+    std::uintmax_t size = 0;
+    for (auto _ : state) {
+        content::buildPackEntries(CONTENT_FONT_DIR).write(out);
+        size = std::filesystem::file_size(out);
+    }
+    std::filesystem::remove(out);
+    state.counters["pack_MB"] = static_cast<double>(size) / (1024.0 * 1024.0);
 }
 BENCHMARK(BM_BuildContentPack)->Unit(benchmark::kMillisecond)->Iterations(3);
 

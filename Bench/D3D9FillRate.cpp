@@ -45,7 +45,8 @@ public:
         applyDefault2DStates(*m_device, kWidth, kHeight);
         m_device->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1);
 
-        m_device->CreateTexture(textureWidth, textureHeight, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &m_texture, nullptr);
+        m_device->CreateTexture(textureWidth, textureHeight, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &m_texture,
+                                nullptr);
         D3DLOCKED_RECT locked{};
         m_texture->LockRect(0, &locked, nullptr, 0);
         for (UINT y = 0; y < textureHeight; ++y) {
@@ -81,8 +82,9 @@ public:
         for (int i = 0; i < count; ++i) {
             const float x = static_cast<float>((i * 17) % (kWidth - 16));
             const float y = static_cast<float>((i * 17) / (kWidth - 16) * 17 % (kHeight - 16));
-            const Vertex a{x - 0.5f, h - y + 0.5f, 1, 0xFFFFFFFFu, 0, 0}, b{x - 0.5f, h - y - 15.5f, 1, 0xFFFFFFFFu, 0, 1},
-                c{x + 15.5f, h - y - 15.5f, 1, 0xFFFFFFFFu, 1, 1}, d{x + 15.5f, h - y + 0.5f, 1, 0xFFFFFFFFu, 1, 0};
+            const Vertex a{x - 0.5f, h - y + 0.5f, 1, 0xFFFFFFFFu, 0, 0},
+                b{x - 0.5f, h - y - 15.5f, 1, 0xFFFFFFFFu, 0, 1}, c{x + 15.5f, h - y - 15.5f, 1, 0xFFFFFFFFu, 1, 1},
+                d{x + 15.5f, h - y + 0.5f, 1, 0xFFFFFFFFu, 1, 0};
             for (const Vertex& v : {a, b, c, a, c, d}) m_vertices.push_back(v);
         }
         m_device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 2 * count, m_vertices.data(), sizeof(Vertex));

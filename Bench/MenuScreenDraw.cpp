@@ -16,7 +16,9 @@ namespace {
 
 class MenuScreen : public menubench::MenuDevice {
 public:
-    [[gnu::noinline]] void drawFrame() { frame([this](F2DRendererDX9& r) { draw(r); }); }
+    [[gnu::noinline]] void drawFrame() {
+        frame([this](F2DRendererDX9& r) { draw(r); });
+    }
 
 private:
     void draw(F2DRendererDX9& r) {
@@ -26,8 +28,8 @@ private:
 
         pushDrawState({0, 8}, r, {40, 60, 760, 560}, 0.0f, {1, 1}, {}, false, false, screen);  // scrolled list
         for (int i = 0; i < 12; ++i)
-            r.drawImage(m_button, {}, {0, 0, 160, 48}, {(i % 4) * 180, (i / 4) * 150}, 1.0f, 1.0f,
-                        0xFFFFFFFFu, 0.0f, 0);
+            r.drawImage(m_button, {}, {0, 0, 160, 48}, {(i % 4) * 180, (i / 4) * 150}, 1.0f, 1.0f, 0xFFFFFFFFu, 0.0f,
+                        0);
         r.drawStates().pop();
 
         pushDrawState({}, r, {40, 60, 760, 560}, 0.0f, {1.25f, 1.25f}, {360, 250}, true, false, screen);
@@ -101,7 +103,8 @@ public:
 private:
     SDL_Texture* texture(const FImageRef& image) {
         const FImage::Size size = image->getSize();
-        SDL_Texture* t = SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, size.w, size.h);
+        SDL_Texture* t =
+            SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, size.w, size.h);
         if (!t) return nullptr;
         SDL_UpdateTexture(t, nullptr, image->getPixels(), size.w * 4);
         SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);

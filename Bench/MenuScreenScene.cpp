@@ -64,7 +64,9 @@ public:
         }
     }
 
-    void drawFrame() { frame([this](F2DRenderer& r) { m_screen.draw(r); }); }
+    void drawFrame() {
+        frame([this](F2DRenderer& r) { m_screen.draw(r); });
+    }
 
 private:
     MenuScreen m_screen;

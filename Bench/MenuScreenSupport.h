@@ -48,7 +48,8 @@ public:
         m_renderer = m_module->renderer();
 
         m_background = makeImage(800, 600, [](int x, int y) {
-            return 0xFF000000u | static_cast<std::uint32_t>(x * 255 / 800) << 16 | static_cast<std::uint32_t>(y * 255 / 600);
+            return 0xFF000000u | static_cast<std::uint32_t>(x * 255 / 800) << 16 |
+                   static_cast<std::uint32_t>(y * 255 / 600);
         });
         m_button = makeImage(160, 48, [](int x, int y) {
             const bool edge = x < 3 || x > 156 || y < 3 || y > 44;

@@ -23,7 +23,7 @@ namespace peerbench {
 enum class Clock { cpu, wall };
 
 struct Pair {
-    std::string ours;      // benchmark names: the function name, or the full run name ("Engine/2")
+    std::string ours;  // benchmark names: the function name, or the full run name ("Engine/2")
     std::string peer;
     std::string peerName;  // as printed after "ratio vs"
     Clock clock = Clock::cpu;

@@ -45,7 +45,8 @@ public:
         m_scene.attachBackground(&m_background);
         m_background.showAllModels();
         const std::vector<std::string> counters = stage::counterModels();
-        for (std::size_t i = 0; i < counters.size(); ++i) m_background.setCounterText(counters[i], "_$" + std::to_string(1000 + i * 7));
+        for (std::size_t i = 0; i < counters.size(); ++i)
+            m_background.setCounterText(counters[i], "_$" + std::to_string(1000 + i * 7));
         m_camera = static_cast<AGCamera*>(AGResourceManager::instance()->get(
             std::string(stage::k_directory) + stage::cameraNames()[0] + ".cam", nullptr, ResourceKind::camera));
         m_camera->setViewport(0, 0, kWidth, kHeight, 0, 1);

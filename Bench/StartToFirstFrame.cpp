@@ -99,8 +99,7 @@ double startToFirstFrame(const std::filesystem::path& home) {
         }
     }
     kill(child, SIGTERM);
-    while (read(pipeFds[0], buffer, sizeof buffer) > 0) {
-    }
+    while (read(pipeFds[0], buffer, sizeof buffer) > 0) {}
     close(pipeFds[0]);
     int status = 0;
     waitpid(child, &status, 0);

@@ -27,7 +27,8 @@ FFontRef benchFont() {
     file.atlas.pixels.assign(static_cast<std::size_t>(file.atlas.width) * file.atlas.height, 0);
     for (int i = 0; i < 95; ++i) {
         const auto left = static_cast<std::int16_t>(i * 10 + 1);
-        FontFileGlyph glyph{static_cast<std::uint16_t>(32 + i), {left, 1, static_cast<std::int16_t>(left + 8), 13}, 9, 0, -13};
+        FontFileGlyph glyph{
+            static_cast<std::uint16_t>(32 + i), {left, 1, static_cast<std::int16_t>(left + 8), 13}, 9, 0, -13};
         file.glyphs.push_back(glyph);
         for (int y = 1; y < 13; ++y)
             for (int x = left; x < left + 8; ++x)
@@ -43,8 +44,8 @@ FFontRef benchFont() {
 }
 
 std::vector<FSharedPtr<FString>> screenText() {
-    const std::u16string words[] = {u"Question", u"round", u"\\c1\\spins\\c0\\", u"Big", u"board", u"grumkin",
-                                    u"winnings", u"Contestant", u"buzzes", u"in"};
+    const std::u16string words[] = {u"Question", u"round",    u"\\c1\\spins\\c0\\", u"Big",    u"board",
+                                    u"grumkin",  u"winnings", u"Contestant",        u"buzzes", u"in"};
     std::vector<FSharedPtr<FString>> lines;
     for (int i = 0; i < k_lines; ++i) {
         std::u16string text;
@@ -57,8 +58,7 @@ std::vector<FSharedPtr<FString>> screenText() {
 class TextScreen : public menubench::MenuDevice {
 public:
     void layout() {
-        for (int i = 0; i < k_lines; ++i)
-            FFont::setupLine(m_lines[i], *m_font, k_colours, m_text[i], 0, 780, 1, 0);
+        for (int i = 0; i < k_lines; ++i) FFont::setupLine(m_lines[i], *m_font, k_colours, m_text[i], 0, 780, 1, 0);
     }
     void drawFrame() {
         frame([this](F2DRendererDX9& r) {

@@ -44,8 +44,9 @@ BENCHMARK(OpeningMovieFrames)->Unit(benchmark::kMillisecond);
 
 void StudioConversion420(benchmark::State& state) {
     const int w = 800, h = 600;
-    std::vector<std::uint8_t> y(static_cast<std::size_t>(w) * h, 120), cb(static_cast<std::size_t>(w / 2) * (h / 2), 100),
-        cr(cb.size(), 160), out(static_cast<std::size_t>(w) * h * 4);
+    std::vector<std::uint8_t> y(static_cast<std::size_t>(w) * h, 120),
+        cb(static_cast<std::size_t>(w / 2) * (h / 2), 100), cr(cb.size(), 160),
+        out(static_cast<std::size_t>(w) * h * 4);
     for (auto _ : state) {
         ycbcrToBgraStudio2(out.data(), w * 4, y.data(), cb.data(), cr.data(), w, w / 2, w, h);
         benchmark::DoNotOptimize(out.data());

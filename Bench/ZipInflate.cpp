@@ -71,8 +71,8 @@ void put(std::string& out, std::uint32_t value, int bytes) {
 
 // A one-entry zip file holding `packedData` (`plain` deflated) as `name`.
 std::string makeArchive(const std::string& name, const std::string& plain, const std::string& packedData) {
-    const auto crc =
-        static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(plain.data()), static_cast<uInt>(plain.size())));
+    const auto crc = static_cast<std::uint32_t>(
+        crc32(0, reinterpret_cast<const Bytef*>(plain.data()), static_cast<uInt>(plain.size())));
     const auto packed = static_cast<std::uint32_t>(packedData.size());
     const auto size = static_cast<std::uint32_t>(plain.size());
     const auto nameSize = static_cast<std::uint32_t>(name.size());
@@ -142,7 +142,9 @@ void inflateWithZlib(benchmark::State& state, const std::string& packed, std::si
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(size));
 }
 
-void ArchiveEntry(benchmark::State& state) { readEntry(state, archive(), u"big.bin", static_cast<std::int64_t>(k_size)); }
+void ArchiveEntry(benchmark::State& state) {
+    readEntry(state, archive(), u"big.bin", static_cast<std::int64_t>(k_size));
+}
 
 // What starting to read a large entry costs: the worker's start and first hand-over.
 void ArchiveEntryFirst4KB(benchmark::State& state) { readEntry(state, archive(), u"big.bin", 4096); }
@@ -182,10 +184,11 @@ BENCHMARK(Libdeflate)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->U
 }  // namespace
 
 int main(int argc, char** argv) {
-    return peerbench::runWithRatios(argc, argv,
-                                    {{"ArchiveEntry/process_time/real_time", "PlainZlib/process_time/real_time", "zlib"},
-                                     {"ArchiveEntry/process_time/real_time", "PlainZlib/process_time/real_time",
-                                      "zlib (wall time)", peerbench::Clock::wall},
-                                     {"ArchiveEntry/process_time/real_time", "Libdeflate/process_time/real_time", "libdeflate"},
-                                     {"SmallEntry/real_time", "SmallEntryZlib/real_time", "zlib (16 KiB entry)", peerbench::Clock::wall}});
+    return peerbench::runWithRatios(
+        argc, argv,
+        {{"ArchiveEntry/process_time/real_time", "PlainZlib/process_time/real_time", "zlib"},
+         {"ArchiveEntry/process_time/real_time", "PlainZlib/process_time/real_time", "zlib (wall time)",
+          peerbench::Clock::wall},
+         {"ArchiveEntry/process_time/real_time", "Libdeflate/process_time/real_time", "libdeflate"},
+         {"SmallEntry/real_time", "SmallEntryZlib/real_time", "zlib (16 KiB entry)", peerbench::Clock::wall}});
 }

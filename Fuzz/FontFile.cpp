@@ -25,11 +25,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const FSharedPtr<FString> text = makeSharedString(u"Wa\\c2\\ve \\\\ AV\rat\nfirst line x\\c9\\yz");
         FTextLine line;
         FFont::setupLine(line, font, k_colours, text, 0, 120, 2, 2);
-        FFont::drawLine({10, 10}, line, font, [](const FGlyphDraw&) {}, 1000);
+        FFont::drawLine(
+            {10, 10}, line, font, [](const FGlyphDraw&) {}, 1000);
         std::vector<std::int32_t> starts;
         FFont::wrapText(font, *text, {40, 7}, starts);
         FFont::measureText(font, *text);
-    } catch (const FDebug::wruntime_error&) {
-    }
+    } catch (const FDebug::wruntime_error&) {}
     return 0;
 }

@@ -21,7 +21,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FMemoryImageInput input(data, size);
     try {
         FJpegDecompress(input).decode(image);
-    } catch (const FDebug::wruntime_error&) {
-    }
+    } catch (const FDebug::wruntime_error&) {}
     return 0;
 }

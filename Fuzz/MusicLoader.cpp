@@ -19,7 +19,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FMemoryStreambuf stream(data, size);
     try {
         FAudioGWMusicModule::read(stream, [](const FString&) { return FSharedPtr<FSoundAsset>(); });
-    } catch (const FDebug::wruntime_error&) {
-    }
+    } catch (const FDebug::wruntime_error&) {}
     return 0;
 }

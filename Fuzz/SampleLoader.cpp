@@ -25,7 +25,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     asset->setLoader(&loader.service());
     try {
         asset->setSource(makeAsyncResult<FInStreambuf>(new FMemoryStreambuf(block, size, owner)));
-    } catch (const FDebug::wruntime_error&) {
-    }
+    } catch (const FDebug::wruntime_error&) {}
     return 0;
 }

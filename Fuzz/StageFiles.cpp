@@ -37,8 +37,7 @@ const std::string k_dir = "database/stage/sample/";
 void guarded(const std::function<void()>& read) {
     try {
         read();
-    } catch (const FDebug::wruntime_error&) {
-    }
+    } catch (const FDebug::wruntime_error&) {}
 }
 
 void readTracks(AGMemBuffer& buffer) {
@@ -156,7 +155,8 @@ void readArchive(const std::vector<std::uint8_t>& bytes) {
 
 void readLoose(const std::vector<std::uint8_t>& bytes) {
     // Every file a material names reads as these same bytes.
-    AGResourceManager::setFileReader([&](const std::string&) { return std::optional<std::vector<std::uint8_t>>(bytes); });
+    AGResourceManager::setFileReader(
+        [&](const std::string&) { return std::optional<std::vector<std::uint8_t>>(bytes); });
     const auto view = [&] { return AGMemBuffer(bytes.data(), static_cast<std::uint32_t>(bytes.size()), "fuzz"); };
     guarded([&] {
         AGMemBuffer buffer = view();
@@ -175,8 +175,8 @@ void readLoose(const std::vector<std::uint8_t>& bytes) {
         AGMemBuffer buffer = view();
         readTracks(buffer);
     });
-    for (const ResourceKind kind : {ResourceKind::model, ResourceKind::skin, ResourceKind::skinAnimation,
-                                    ResourceKind::modelAnimation})
+    for (const ResourceKind kind :
+         {ResourceKind::model, ResourceKind::skin, ResourceKind::skinAnimation, ResourceKind::modelAnimation})
         guarded([&] {
             AGResourceManager& manager = *AGResourceManager::instance();
             manager.release(manager.load("r" + std::to_string(static_cast<int>(kind)), nullptr, kind));

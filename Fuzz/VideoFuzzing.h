@@ -35,6 +35,5 @@ void fuzzVideoPlayer(const std::uint8_t* data, std::size_t size, bool onDemand) 
             consumer.m_currentFrame = n;
         }
         player.releaseConsumer(consumer);
-    } catch (const FDebug::wruntime_error&) {
-    }
+    } catch (const FDebug::wruntime_error&) {}
 }

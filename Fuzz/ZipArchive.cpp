@@ -54,17 +54,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             for (const FFilePtr& record : archive->list(pattern)) {
                 try {
                     readEntry(*archive, *record);
-                } catch (const FDebug::wruntime_error&) {
-                }
+                } catch (const FDebug::wruntime_error&) {}
             }
         }
         for (std::int32_t id : {0, 1, 12, 123}) {
             try {
                 if (const FFilePtr record = archive->findNumbered(id, 3)) readEntry(*archive, *record);
-            } catch (const FDebug::wruntime_error&) {
-            }
+            } catch (const FDebug::wruntime_error&) {}
         }
-    } catch (const FDebug::wruntime_error&) {
-    }
+    } catch (const FDebug::wruntime_error&) {}
     return 0;
 }

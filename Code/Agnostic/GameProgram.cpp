@@ -83,8 +83,7 @@ void runGame(FSharedPtr<FString> commandLine) {
 
     F_LOG(Module) << "main loop running";
     if (FMainLoopService* loop = engine.service<FMainLoopService>(FEngine::k_slotMainLoop)) {
-        while (loop->step(1)) {
-        }
+        while (loop->step(1)) {}
     }
     F_LOG(Module) << "main loop ended";
     engine.stopModules();

@@ -7,7 +7,6 @@
 
 #include "Utilities/FLog.h"
 
-
 namespace {
 
 // One row per screen id; a screen joins the game by giving its row a maker.

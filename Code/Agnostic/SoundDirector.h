@@ -63,7 +63,9 @@ public:
     FAudioVoiceHandle& routeVoice(Group group) { return *m_groups[group].route; }
     FAudioVoiceHandle& currentVoice(Group group);
     std::int32_t currentIndex(Group group) const { return m_groups[group].index; }
-    FAudioVoiceHandle& voice(Group group, std::int32_t index) { return *m_groups[group].voices[static_cast<std::size_t>(index)]; }
+    FAudioVoiceHandle& voice(Group group, std::int32_t index) {
+        return *m_groups[group].voices[static_cast<std::size_t>(index)];
+    }
     bool isArmed(Group group) const { return m_groups[group].armed; }
 
     // Arm the group and take a copy of the hook (an empty one arms without a hook); the given

@@ -22,406 +22,415 @@ constexpr Palette k_palettes[] = {
 };
 
 struct Rgb {
-  double r, g, b;
+    double r, g, b;
 };
 
-Rgb rgb(std::uint32_t c) {
-  return {((c >> 16) & 0xff) / 255.0, ((c >> 8) & 0xff) / 255.0, (c & 0xff) / 255.0};
-}
+Rgb rgb(std::uint32_t c) { return {((c >> 16) & 0xff) / 255.0, ((c >> 8) & 0xff) / 255.0, (c & 0xff) / 255.0}; }
 
 Rgb mix(Rgb a, Rgb b, double t) { return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t}; }
 
 void setColour(cairo_t* cr, Rgb c, double alpha = 1.0) { cairo_set_source_rgba(cr, c.r, c.g, c.b, alpha); }
 
 void stop(cairo_pattern_t* p, double at, Rgb c, double alpha = 1.0) {
-  cairo_pattern_add_color_stop_rgba(p, at, c.r, c.g, c.b, alpha);
+    cairo_pattern_add_color_stop_rgba(p, at, c.r, c.g, c.b, alpha);
 }
 
 // A Cairo image surface with its context; `picture` turns it into straight RGBA.
 class Canvas {
- public:
-  Canvas(int width, int height)
-      : m_surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height)), m_cr(cairo_create(m_surface)) {
-    if (cairo_status(m_cr) != CAIRO_STATUS_SUCCESS) throw std::runtime_error("content art: Cairo failed to start");
-    cairo_set_antialias(m_cr, CAIRO_ANTIALIAS_GOOD);
-    // Text outlines unhinted with grey antialiasing, whatever the machine's font settings.
-    cairo_font_options_t* options = cairo_font_options_create();
-    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
-    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
-    cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
-    cairo_set_font_options(m_cr, options);
-    cairo_font_options_destroy(options);
-  }
-  ~Canvas() {
-    cairo_destroy(m_cr);
-    cairo_surface_destroy(m_surface);
-  }
-  Canvas(const Canvas&) = delete;
-  Canvas& operator=(const Canvas&) = delete;
-
-  cairo_t* cr() const { return m_cr; }
-
-  RgbaPicture picture() const {
-    cairo_surface_flush(m_surface);
-    const int width = cairo_image_surface_get_width(m_surface);
-    const int height = cairo_image_surface_get_height(m_surface);
-    const int stride = cairo_image_surface_get_stride(m_surface);
-    const unsigned char* data = cairo_image_surface_get_data(m_surface);
-    RgbaPicture out(width, height);
-    for (int y = 0; y < height; ++y) {
-      const auto* row = reinterpret_cast<const std::uint32_t*>(data + static_cast<std::size_t>(y) * stride);
-      for (int x = 0; x < width; ++x) {
-        const std::uint32_t p = row[x];
-        const unsigned a = p >> 24;
-        std::uint8_t* o = &out.pixels[(static_cast<std::size_t>(y) * width + x) * 4];
-        auto unpremultiply = [a](unsigned c) -> std::uint8_t {
-          return a == 0 ? 0 : static_cast<std::uint8_t>(std::min(255u, (c * 255 + a / 2) / a));
-        };
-        o[0] = unpremultiply((p >> 16) & 0xff);
-        o[1] = unpremultiply((p >> 8) & 0xff);
-        o[2] = unpremultiply(p & 0xff);
-        o[3] = static_cast<std::uint8_t>(a);
-      }
+public:
+    Canvas(int width, int height)
+        : m_surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height)), m_cr(cairo_create(m_surface)) {
+        if (cairo_status(m_cr) != CAIRO_STATUS_SUCCESS) throw std::runtime_error("content art: Cairo failed to start");
+        cairo_set_antialias(m_cr, CAIRO_ANTIALIAS_GOOD);
+        // Text outlines unhinted with grey antialiasing, whatever the machine's font settings.
+        cairo_font_options_t* options = cairo_font_options_create();
+        cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+        cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+        cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
+        cairo_set_font_options(m_cr, options);
+        cairo_font_options_destroy(options);
     }
-    return out;
-  }
+    ~Canvas() {
+        cairo_destroy(m_cr);
+        cairo_surface_destroy(m_surface);
+    }
+    Canvas(const Canvas&) = delete;
+    Canvas& operator=(const Canvas&) = delete;
 
- private:
-  cairo_surface_t* m_surface;
-  cairo_t* m_cr;
+    cairo_t* cr() const { return m_cr; }
+
+    RgbaPicture picture() const {
+        cairo_surface_flush(m_surface);
+        const int width = cairo_image_surface_get_width(m_surface);
+        const int height = cairo_image_surface_get_height(m_surface);
+        const int stride = cairo_image_surface_get_stride(m_surface);
+        const unsigned char* data = cairo_image_surface_get_data(m_surface);
+        RgbaPicture out(width, height);
+        for (int y = 0; y < height; ++y) {
+            const auto* row = reinterpret_cast<const std::uint32_t*>(data + static_cast<std::size_t>(y) * stride);
+            for (int x = 0; x < width; ++x) {
+                const std::uint32_t p = row[x];
+                const unsigned a = p >> 24;
+                std::uint8_t* o = &out.pixels[(static_cast<std::size_t>(y) * width + x) * 4];
+                auto unpremultiply = [a](unsigned c) -> std::uint8_t {
+                    return a == 0 ? 0 : static_cast<std::uint8_t>(std::min(255u, (c * 255 + a / 2) / a));
+                };
+                o[0] = unpremultiply((p >> 16) & 0xff);
+                o[1] = unpremultiply((p >> 8) & 0xff);
+                o[2] = unpremultiply(p & 0xff);
+                o[3] = static_cast<std::uint8_t>(a);
+            }
+        }
+        return out;
+    }
+
+private:
+    cairo_surface_t* m_surface;
+    cairo_t* m_cr;
 };
 
 void roundedRect(cairo_t* cr, double x, double y, double w, double h, double r) {
-  r = std::min({r, w / 2, h / 2});
-  cairo_new_sub_path(cr);
-  cairo_arc(cr, x + w - r, y + r, r, -k_pi / 2, 0);
-  cairo_arc(cr, x + w - r, y + h - r, r, 0, k_pi / 2);
-  cairo_arc(cr, x + r, y + h - r, r, k_pi / 2, k_pi);
-  cairo_arc(cr, x + r, y + r, r, k_pi, 3 * k_pi / 2);
-  cairo_close_path(cr);
+    r = std::min({r, w / 2, h / 2});
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, x + w - r, y + r, r, -k_pi / 2, 0);
+    cairo_arc(cr, x + w - r, y + h - r, r, 0, k_pi / 2);
+    cairo_arc(cr, x + r, y + h - r, r, k_pi / 2, k_pi);
+    cairo_arc(cr, x + r, y + r, r, k_pi, 3 * k_pi / 2);
+    cairo_close_path(cr);
 }
 
 // Text centred on (cx, cy), fitted into `maxWidth`, with a soft shadow.
 void centredText(cairo_t* cr, cairo_font_face_t* face, const std::string& text, double cx, double cy, double size,
                  double maxWidth, Rgb colour) {
-  cairo_set_font_face(cr, face);
-  cairo_set_font_size(cr, size);
-  cairo_text_extents_t ext;
-  cairo_text_extents(cr, text.c_str(), &ext);
-  if (ext.width > maxWidth && ext.width > 0) {
-    size *= maxWidth / ext.width;
+    cairo_set_font_face(cr, face);
     cairo_set_font_size(cr, size);
+    cairo_text_extents_t ext;
     cairo_text_extents(cr, text.c_str(), &ext);
-  }
-  const double x = cx - ext.width / 2 - ext.x_bearing;
-  const double y = cy - ext.height / 2 - ext.y_bearing;
-  cairo_move_to(cr, x + size * 0.05, y + size * 0.06);
-  cairo_set_source_rgba(cr, 0, 0, 0, 0.45);
-  cairo_show_text(cr, text.c_str());
-  cairo_move_to(cr, x, y);
-  setColour(cr, colour);
-  cairo_show_text(cr, text.c_str());
+    if (ext.width > maxWidth && ext.width > 0) {
+        size *= maxWidth / ext.width;
+        cairo_set_font_size(cr, size);
+        cairo_text_extents(cr, text.c_str(), &ext);
+    }
+    const double x = cx - ext.width / 2 - ext.x_bearing;
+    const double y = cy - ext.height / 2 - ext.y_bearing;
+    cairo_move_to(cr, x + size * 0.05, y + size * 0.06);
+    cairo_set_source_rgba(cr, 0, 0, 0, 0.45);
+    cairo_show_text(cr, text.c_str());
+    cairo_move_to(cr, x, y);
+    setColour(cr, colour);
+    cairo_show_text(cr, text.c_str());
 }
 
 cairo_font_face_t* cairoFace(FT_Face face) {
-  cairo_font_face_t* out = cairo_ft_font_face_create_for_ft_face(face, 0);
-  if (cairo_font_face_status(out) != CAIRO_STATUS_SUCCESS) throw std::runtime_error("content art: no Cairo face");
-  return out;
+    cairo_font_face_t* out = cairo_ft_font_face_create_for_ft_face(face, 0);
+    if (cairo_font_face_status(out) != CAIRO_STATUS_SUCCESS) throw std::runtime_error("content art: no Cairo face");
+    return out;
 }
 
 }  // namespace
 
 Palette paletteFor(int index) {
-  const int n = static_cast<int>(std::size(k_palettes));
-  return k_palettes[((index % n) + n) % n];
+    const int n = static_cast<int>(std::size(k_palettes));
+    return k_palettes[((index % n) + n) % n];
 }
 
 Painter::Painter(const FontFaces& faces) : m_regular(cairoFace(faces.regular())), m_bold(cairoFace(faces.bold())) {}
 
 Painter::~Painter() {
-  cairo_font_face_destroy(m_bold);
-  cairo_font_face_destroy(m_regular);
+    cairo_font_face_destroy(m_bold);
+    cairo_font_face_destroy(m_regular);
 }
 
 RgbaPicture Painter::backdrop(int width, int height, const Palette& palette, const std::string& heading) const {
-  Canvas canvas(width, height);
-  cairo_t* cr = canvas.cr();
-  const Rgb top = rgb(palette.top), bottom = rgb(palette.bottom), accent = rgb(palette.accent);
+    Canvas canvas(width, height);
+    cairo_t* cr = canvas.cr();
+    const Rgb top = rgb(palette.top), bottom = rgb(palette.bottom), accent = rgb(palette.accent);
 
-  cairo_pattern_t* ground = cairo_pattern_create_linear(0, 0, 0, height);
-  stop(ground, 0, top);
-  stop(ground, 1, bottom);
-  cairo_set_source(cr, ground);
-  cairo_paint(cr);
-  cairo_pattern_destroy(ground);
+    cairo_pattern_t* ground = cairo_pattern_create_linear(0, 0, 0, height);
+    stop(ground, 0, top);
+    stop(ground, 1, bottom);
+    cairo_set_source(cr, ground);
+    cairo_paint(cr);
+    cairo_pattern_destroy(ground);
 
-  // A soft spotlight and a few slanted light beams.
-  cairo_pattern_t* glow = cairo_pattern_create_radial(width * 0.5, height * 0.35, 0, width * 0.5, height * 0.35,
-                                                      std::max(width, height) * 0.6);
-  stop(glow, 0, mix(top, accent, 0.35), 0.55);
-  stop(glow, 1, top, 0.0);
-  cairo_set_source(cr, glow);
-  cairo_paint(cr);
-  cairo_pattern_destroy(glow);
-  for (int i = 0; i < 5; ++i) {
-    const double x = width * (0.1 + 0.2 * i);
-    cairo_move_to(cr, x - width * 0.03, 0);
-    cairo_line_to(cr, x + width * 0.03, 0);
-    cairo_line_to(cr, x + width * 0.12 - width * 0.05 * i, height);
-    cairo_line_to(cr, x - width * 0.02 - width * 0.05 * i, height);
-    cairo_close_path(cr);
-    setColour(cr, accent, 0.05);
-    cairo_fill(cr);
-  }
-  // A floor line of small lights.
-  for (int x = 12; x < width; x += 24) {
-    cairo_arc(cr, x, height - 14, 3, 0, 2 * k_pi);
-    setColour(cr, accent, 0.35);
-    cairo_fill(cr);
-  }
-  if (!heading.empty())
-    centredText(cr, m_bold, heading, width / 2.0, height * 0.12, height * 0.08, width * 0.9, {1, 1, 1});
-  return canvas.picture();
+    // A soft spotlight and a few slanted light beams.
+    cairo_pattern_t* glow = cairo_pattern_create_radial(width * 0.5, height * 0.35, 0, width * 0.5, height * 0.35,
+                                                        std::max(width, height) * 0.6);
+    stop(glow, 0, mix(top, accent, 0.35), 0.55);
+    stop(glow, 1, top, 0.0);
+    cairo_set_source(cr, glow);
+    cairo_paint(cr);
+    cairo_pattern_destroy(glow);
+    for (int i = 0; i < 5; ++i) {
+        const double x = width * (0.1 + 0.2 * i);
+        cairo_move_to(cr, x - width * 0.03, 0);
+        cairo_line_to(cr, x + width * 0.03, 0);
+        cairo_line_to(cr, x + width * 0.12 - width * 0.05 * i, height);
+        cairo_line_to(cr, x - width * 0.02 - width * 0.05 * i, height);
+        cairo_close_path(cr);
+        setColour(cr, accent, 0.05);
+        cairo_fill(cr);
+    }
+    // A floor line of small lights.
+    for (int x = 12; x < width; x += 24) {
+        cairo_arc(cr, x, height - 14, 3, 0, 2 * k_pi);
+        setColour(cr, accent, 0.35);
+        cairo_fill(cr);
+    }
+    if (!heading.empty())
+        centredText(cr, m_bold, heading, width / 2.0, height * 0.12, height * 0.08, width * 0.9, {1, 1, 1});
+    return canvas.picture();
 }
 
 RgbaPicture Painter::panel(int width, int height, const Palette& palette) const {
-  Canvas canvas(width, height);
-  cairo_t* cr = canvas.cr();
-  const Rgb top = rgb(palette.top), accent = rgb(palette.accent);
-  const double r = std::min(width, height) * 0.12;
-  roundedRect(cr, 2, 2, width - 4, height - 4, r);
-  cairo_pattern_t* fill = cairo_pattern_create_linear(0, 0, 0, height);
-  stop(fill, 0, mix(top, {1, 1, 1}, 0.15), 0.92);
-  stop(fill, 1, mix(top, {0, 0, 0}, 0.4), 0.92);
-  cairo_set_source(cr, fill);
-  cairo_fill_preserve(cr);
-  cairo_pattern_destroy(fill);
-  cairo_set_line_width(cr, 3);
-  setColour(cr, accent, 0.9);
-  cairo_stroke(cr);
-  return canvas.picture();
+    Canvas canvas(width, height);
+    cairo_t* cr = canvas.cr();
+    const Rgb top = rgb(palette.top), accent = rgb(palette.accent);
+    const double r = std::min(width, height) * 0.12;
+    roundedRect(cr, 2, 2, width - 4, height - 4, r);
+    cairo_pattern_t* fill = cairo_pattern_create_linear(0, 0, 0, height);
+    stop(fill, 0, mix(top, {1, 1, 1}, 0.15), 0.92);
+    stop(fill, 1, mix(top, {0, 0, 0}, 0.4), 0.92);
+    cairo_set_source(cr, fill);
+    cairo_fill_preserve(cr);
+    cairo_pattern_destroy(fill);
+    cairo_set_line_width(cr, 3);
+    setColour(cr, accent, 0.9);
+    cairo_stroke(cr);
+    return canvas.picture();
 }
 
 RgbaPicture Painter::frame(int width, int height, const Palette& palette) const {
-  Canvas canvas(width, height);
-  cairo_t* cr = canvas.cr();
-  const Rgb accent = rgb(palette.accent);
-  const double r = std::min(width, height) * 0.12;
-  cairo_set_line_width(cr, 10);
-  setColour(cr, mix(accent, {0, 0, 0}, 0.5), 0.5);
-  roundedRect(cr, 7, 7, width - 14, height - 14, r);
-  cairo_stroke(cr);
-  cairo_set_line_width(cr, 4);
-  setColour(cr, accent, 0.95);
-  roundedRect(cr, 7, 7, width - 14, height - 14, r);
-  cairo_stroke(cr);
-  return canvas.picture();
+    Canvas canvas(width, height);
+    cairo_t* cr = canvas.cr();
+    const Rgb accent = rgb(palette.accent);
+    const double r = std::min(width, height) * 0.12;
+    cairo_set_line_width(cr, 10);
+    setColour(cr, mix(accent, {0, 0, 0}, 0.5), 0.5);
+    roundedRect(cr, 7, 7, width - 14, height - 14, r);
+    cairo_stroke(cr);
+    cairo_set_line_width(cr, 4);
+    setColour(cr, accent, 0.95);
+    roundedRect(cr, 7, 7, width - 14, height - 14, r);
+    cairo_stroke(cr);
+    return canvas.picture();
 }
 
 RgbaPicture Painter::buttonFace(int width, int height, ButtonState state, const Palette& palette,
                                 const std::string& caption) const {
-  Canvas canvas(width, height);
-  cairo_t* cr = canvas.cr();
-  Rgb base = mix(rgb(palette.top), rgb(palette.accent), 0.25);
-  Rgb rim = rgb(palette.accent);
-  double lift = 0.0;
-  switch (state) {
-    case ButtonState::Normal: break;
-    case ButtonState::Hovered: base = mix(base, rgb(palette.accent), 0.35); lift = 0.1; break;
-    case ButtonState::Pressed: base = mix(base, {0, 0, 0}, 0.35); lift = -0.1; break;
-    case ButtonState::Disabled: base = mix(base, {0.5, 0.5, 0.5}, 0.7); rim = {0.6, 0.6, 0.6}; break;
-  }
-  const double r = height * 0.45;
-  const double offset = state == ButtonState::Pressed ? 2 : 0;
-  roundedRect(cr, 3, 3 + offset, width - 6, height - 8, r);
-  cairo_pattern_t* fill = cairo_pattern_create_linear(0, 0, 0, height);
-  stop(fill, 0, mix(base, {1, 1, 1}, 0.3 + lift));
-  stop(fill, 0.5, base);
-  stop(fill, 1, mix(base, {0, 0, 0}, 0.35 - lift));
-  cairo_set_source(cr, fill);
-  cairo_fill_preserve(cr);
-  cairo_pattern_destroy(fill);
-  cairo_set_line_width(cr, 2.5);
-  setColour(cr, rim);
-  cairo_stroke(cr);
-  // Gloss on the upper half.
-  roundedRect(cr, 8, 5 + offset, width - 16, (height - 8) * 0.42, r * 0.8);
-  cairo_set_source_rgba(cr, 1, 1, 1, state == ButtonState::Disabled ? 0.08 : 0.18);
-  cairo_fill(cr);
-  if (!caption.empty()) {
-    const Rgb ink = state == ButtonState::Disabled ? Rgb{0.75, 0.75, 0.75} : Rgb{1, 1, 1};
-    centredText(cr, m_bold, caption, width / 2.0, (height - 5) / 2.0 + offset, (height - 8) * 0.46, width - 2 * r, ink);
-  }
-  return canvas.picture();
+    Canvas canvas(width, height);
+    cairo_t* cr = canvas.cr();
+    Rgb base = mix(rgb(palette.top), rgb(palette.accent), 0.25);
+    Rgb rim = rgb(palette.accent);
+    double lift = 0.0;
+    switch (state) {
+        case ButtonState::Normal:
+            break;
+        case ButtonState::Hovered:
+            base = mix(base, rgb(palette.accent), 0.35);
+            lift = 0.1;
+            break;
+        case ButtonState::Pressed:
+            base = mix(base, {0, 0, 0}, 0.35);
+            lift = -0.1;
+            break;
+        case ButtonState::Disabled:
+            base = mix(base, {0.5, 0.5, 0.5}, 0.7);
+            rim = {0.6, 0.6, 0.6};
+            break;
+    }
+    const double r = height * 0.45;
+    const double offset = state == ButtonState::Pressed ? 2 : 0;
+    roundedRect(cr, 3, 3 + offset, width - 6, height - 8, r);
+    cairo_pattern_t* fill = cairo_pattern_create_linear(0, 0, 0, height);
+    stop(fill, 0, mix(base, {1, 1, 1}, 0.3 + lift));
+    stop(fill, 0.5, base);
+    stop(fill, 1, mix(base, {0, 0, 0}, 0.35 - lift));
+    cairo_set_source(cr, fill);
+    cairo_fill_preserve(cr);
+    cairo_pattern_destroy(fill);
+    cairo_set_line_width(cr, 2.5);
+    setColour(cr, rim);
+    cairo_stroke(cr);
+    // Gloss on the upper half.
+    roundedRect(cr, 8, 5 + offset, width - 16, (height - 8) * 0.42, r * 0.8);
+    cairo_set_source_rgba(cr, 1, 1, 1, state == ButtonState::Disabled ? 0.08 : 0.18);
+    cairo_fill(cr);
+    if (!caption.empty()) {
+        const Rgb ink = state == ButtonState::Disabled ? Rgb{0.75, 0.75, 0.75} : Rgb{1, 1, 1};
+        centredText(cr, m_bold, caption, width / 2.0, (height - 5) / 2.0 + offset, (height - 8) * 0.46, width - 2 * r,
+                    ink);
+    }
+    return canvas.picture();
 }
 
 RgbaPicture Painter::logo(int width, int height) const {
-  Canvas canvas(width, height);
-  cairo_t* cr = canvas.cr();
-  const std::string name = "Glintmoor";
-  cairo_set_font_face(cr, m_bold);
-  double size = height * 0.62;
-  cairo_set_font_size(cr, size);
-  cairo_text_extents_t ext;
-  cairo_text_extents(cr, name.c_str(), &ext);
-  if (ext.width > width * 0.92) {
-    size *= width * 0.92 / ext.width;
+    Canvas canvas(width, height);
+    cairo_t* cr = canvas.cr();
+    const std::string name = "Glintmoor";
+    cairo_set_font_face(cr, m_bold);
+    double size = height * 0.62;
     cairo_set_font_size(cr, size);
+    cairo_text_extents_t ext;
     cairo_text_extents(cr, name.c_str(), &ext);
-  }
-  const double x = (width - ext.width) / 2 - ext.x_bearing;
-  const double y = (height - ext.height) / 2 - ext.y_bearing;
-  // Glow: the outline stroked wide and faint, several times.
-  for (int i = 4; i >= 1; --i) {
+    if (ext.width > width * 0.92) {
+        size *= width * 0.92 / ext.width;
+        cairo_set_font_size(cr, size);
+        cairo_text_extents(cr, name.c_str(), &ext);
+    }
+    const double x = (width - ext.width) / 2 - ext.x_bearing;
+    const double y = (height - ext.height) / 2 - ext.y_bearing;
+    // Glow: the outline stroked wide and faint, several times.
+    for (int i = 4; i >= 1; --i) {
+        cairo_move_to(cr, x, y);
+        cairo_text_path(cr, name.c_str());
+        cairo_set_line_width(cr, size * 0.05 * i);
+        cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+        cairo_set_source_rgba(cr, 1.0, 0.78, 0.2, 0.12);
+        cairo_stroke(cr);
+    }
     cairo_move_to(cr, x, y);
     cairo_text_path(cr, name.c_str());
-    cairo_set_line_width(cr, size * 0.05 * i);
-    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-    cairo_set_source_rgba(cr, 1.0, 0.78, 0.2, 0.12);
+    cairo_pattern_t* gold = cairo_pattern_create_linear(0, y + ext.y_bearing, 0, y + ext.y_bearing + ext.height);
+    stop(gold, 0, {1.0, 0.96, 0.7});
+    stop(gold, 0.5, {0.98, 0.76, 0.2});
+    stop(gold, 1, {0.75, 0.45, 0.05});
+    cairo_set_source(cr, gold);
+    cairo_fill_preserve(cr);
+    cairo_pattern_destroy(gold);
+    cairo_set_line_width(cr, std::max(1.5, size * 0.02));
+    cairo_set_source_rgb(cr, 0.35, 0.18, 0.02);
     cairo_stroke(cr);
-  }
-  cairo_move_to(cr, x, y);
-  cairo_text_path(cr, name.c_str());
-  cairo_pattern_t* gold = cairo_pattern_create_linear(0, y + ext.y_bearing, 0, y + ext.y_bearing + ext.height);
-  stop(gold, 0, {1.0, 0.96, 0.7});
-  stop(gold, 0.5, {0.98, 0.76, 0.2});
-  stop(gold, 1, {0.75, 0.45, 0.05});
-  cairo_set_source(cr, gold);
-  cairo_fill_preserve(cr);
-  cairo_pattern_destroy(gold);
-  cairo_set_line_width(cr, std::max(1.5, size * 0.02));
-  cairo_set_source_rgb(cr, 0.35, 0.18, 0.02);
-  cairo_stroke(cr);
-  // Sparkles.
-  const double sparkles[][3] = {{0.08, 0.2, 1.0}, {0.93, 0.25, 0.8}, {0.85, 0.82, 0.6}, {0.15, 0.8, 0.7}};
-  for (const auto& s : sparkles) {
-    const double sx = width * s[0], sy = height * s[1], r = height * 0.08 * s[2];
-    cairo_move_to(cr, sx - r, sy);
-    cairo_line_to(cr, sx, sy - r * 0.25);
-    cairo_line_to(cr, sx + r, sy);
-    cairo_line_to(cr, sx, sy + r * 0.25);
-    cairo_close_path(cr);
-    cairo_move_to(cr, sx, sy - r);
-    cairo_line_to(cr, sx + r * 0.25, sy);
-    cairo_line_to(cr, sx, sy + r);
-    cairo_line_to(cr, sx - r * 0.25, sy);
-    cairo_close_path(cr);
-    cairo_set_source_rgba(cr, 1, 0.95, 0.75, 0.9);
-    cairo_fill(cr);
-  }
-  return canvas.picture();
+    // Sparkles.
+    const double sparkles[][3] = {{0.08, 0.2, 1.0}, {0.93, 0.25, 0.8}, {0.85, 0.82, 0.6}, {0.15, 0.8, 0.7}};
+    for (const auto& s : sparkles) {
+        const double sx = width * s[0], sy = height * s[1], r = height * 0.08 * s[2];
+        cairo_move_to(cr, sx - r, sy);
+        cairo_line_to(cr, sx, sy - r * 0.25);
+        cairo_line_to(cr, sx + r, sy);
+        cairo_line_to(cr, sx, sy + r * 0.25);
+        cairo_close_path(cr);
+        cairo_move_to(cr, sx, sy - r);
+        cairo_line_to(cr, sx + r * 0.25, sy);
+        cairo_line_to(cr, sx, sy + r);
+        cairo_line_to(cr, sx - r * 0.25, sy);
+        cairo_close_path(cr);
+        cairo_set_source_rgba(cr, 1, 0.95, 0.75, 0.9);
+        cairo_fill(cr);
+    }
+    return canvas.picture();
 }
 
 RgbaPicture Painter::icon(int size, const Palette& palette, const std::string& label) const {
-  Canvas canvas(size, size);
-  cairo_t* cr = canvas.cr();
-  roundedRect(cr, 2, 2, size - 4, size - 4, size * 0.2);
-  cairo_pattern_t* fill = cairo_pattern_create_linear(0, 0, size, size);
-  stop(fill, 0, mix(rgb(palette.top), rgb(palette.accent), 0.3));
-  stop(fill, 1, rgb(palette.bottom));
-  cairo_set_source(cr, fill);
-  cairo_fill_preserve(cr);
-  cairo_pattern_destroy(fill);
-  cairo_set_line_width(cr, 2);
-  setColour(cr, rgb(palette.accent));
-  cairo_stroke(cr);
-  centredText(cr, m_bold, label, size / 2.0, size / 2.0, size * 0.38, size * 0.8, {1, 1, 1});
-  return canvas.picture();
+    Canvas canvas(size, size);
+    cairo_t* cr = canvas.cr();
+    roundedRect(cr, 2, 2, size - 4, size - 4, size * 0.2);
+    cairo_pattern_t* fill = cairo_pattern_create_linear(0, 0, size, size);
+    stop(fill, 0, mix(rgb(palette.top), rgb(palette.accent), 0.3));
+    stop(fill, 1, rgb(palette.bottom));
+    cairo_set_source(cr, fill);
+    cairo_fill_preserve(cr);
+    cairo_pattern_destroy(fill);
+    cairo_set_line_width(cr, 2);
+    setColour(cr, rgb(palette.accent));
+    cairo_stroke(cr);
+    centredText(cr, m_bold, label, size / 2.0, size / 2.0, size * 0.38, size * 0.8, {1, 1, 1});
+    return canvas.picture();
 }
 
 RgbaPicture Painter::headIcon(int size, const std::string& name) const {
-  Canvas canvas(size, size);
-  cairo_t* cr = canvas.cr();
-  Rgb hair = {0.45, 0.45, 0.5};
-  if (name.find("_blk_") != std::string::npos) hair = {0.1, 0.1, 0.12};
-  if (name.find("_brw_") != std::string::npos) hair = {0.42, 0.26, 0.12};
-  if (name.find("_ora_") != std::string::npos) hair = {0.85, 0.42, 0.12};
-  if (name.find("_yel_") != std::string::npos) hair = {0.95, 0.82, 0.35};
-  const bool bald = name.find("nohatbald") != std::string::npos;
-  const bool female = name.rfind("chf", 0) == 0;
-  const double cx = size / 2.0, cy = size * 0.54, r = size * 0.3;
-  roundedRect(cr, 1, 1, size - 2, size - 2, size * 0.18);
-  setColour(cr, female ? Rgb{0.55, 0.3, 0.55} : Rgb{0.25, 0.35, 0.6});
-  cairo_fill(cr);
-  if (!bald) {  // hair behind the face
-    cairo_arc(cr, cx, cy - r * 0.15, r * 1.18, k_pi, 2 * k_pi);
-    cairo_rectangle(cr, cx - r * 1.18, cy - r * 0.15, r * 2.36, female ? r * 1.2 : r * 0.35);
-    setColour(cr, hair);
+    Canvas canvas(size, size);
+    cairo_t* cr = canvas.cr();
+    Rgb hair = {0.45, 0.45, 0.5};
+    if (name.find("_blk_") != std::string::npos) hair = {0.1, 0.1, 0.12};
+    if (name.find("_brw_") != std::string::npos) hair = {0.42, 0.26, 0.12};
+    if (name.find("_ora_") != std::string::npos) hair = {0.85, 0.42, 0.12};
+    if (name.find("_yel_") != std::string::npos) hair = {0.95, 0.82, 0.35};
+    const bool bald = name.find("nohatbald") != std::string::npos;
+    const bool female = name.rfind("chf", 0) == 0;
+    const double cx = size / 2.0, cy = size * 0.54, r = size * 0.3;
+    roundedRect(cr, 1, 1, size - 2, size - 2, size * 0.18);
+    setColour(cr, female ? Rgb{0.55, 0.3, 0.55} : Rgb{0.25, 0.35, 0.6});
     cairo_fill(cr);
-  }
-  cairo_arc(cr, cx, cy, r, 0, 2 * k_pi);
-  setColour(cr, {0.96, 0.8, 0.66});
-  cairo_fill(cr);
-  for (int side = -1; side <= 1; side += 2) {
-    cairo_arc(cr, cx + side * r * 0.38, cy - r * 0.1, r * 0.1, 0, 2 * k_pi);
-    cairo_set_source_rgb(cr, 0.15, 0.15, 0.2);
+    if (!bald) {  // hair behind the face
+        cairo_arc(cr, cx, cy - r * 0.15, r * 1.18, k_pi, 2 * k_pi);
+        cairo_rectangle(cr, cx - r * 1.18, cy - r * 0.15, r * 2.36, female ? r * 1.2 : r * 0.35);
+        setColour(cr, hair);
+        cairo_fill(cr);
+    }
+    cairo_arc(cr, cx, cy, r, 0, 2 * k_pi);
+    setColour(cr, {0.96, 0.8, 0.66});
     cairo_fill(cr);
-  }
-  cairo_arc(cr, cx, cy + r * 0.15, r * 0.45, k_pi * 0.2, k_pi * 0.8);
-  cairo_set_line_width(cr, size * 0.03);
-  cairo_set_source_rgb(cr, 0.55, 0.2, 0.2);
-  cairo_stroke(cr);
-  if (!bald) {  // fringe over the forehead
-    cairo_arc(cr, cx, cy - r * 0.35, r * 0.9, k_pi * 1.05, k_pi * 1.95);
-    cairo_close_path(cr);
-    setColour(cr, hair);
-    cairo_fill(cr);
-  }
-  return canvas.picture();
+    for (int side = -1; side <= 1; side += 2) {
+        cairo_arc(cr, cx + side * r * 0.38, cy - r * 0.1, r * 0.1, 0, 2 * k_pi);
+        cairo_set_source_rgb(cr, 0.15, 0.15, 0.2);
+        cairo_fill(cr);
+    }
+    cairo_arc(cr, cx, cy + r * 0.15, r * 0.45, k_pi * 0.2, k_pi * 0.8);
+    cairo_set_line_width(cr, size * 0.03);
+    cairo_set_source_rgb(cr, 0.55, 0.2, 0.2);
+    cairo_stroke(cr);
+    if (!bald) {  // fringe over the forehead
+        cairo_arc(cr, cx, cy - r * 0.35, r * 0.9, k_pi * 1.05, k_pi * 1.95);
+        cairo_close_path(cr);
+        setColour(cr, hair);
+        cairo_fill(cr);
+    }
+    return canvas.picture();
 }
 
 RgbaPicture Painter::framePiece(int piece, int size, const Palette& palette, bool light) const {
-  Canvas canvas(size, size);
-  cairo_t* cr = canvas.cr();
-  const int column = piece % 3, row = piece / 3;
-  // Draw the whole frame on a 3x3 grid and keep the one cell, so the pieces join seamlessly.
-  cairo_translate(cr, -column * size, -row * size);
-  const double s = size * 3.0;
-  roundedRect(cr, 1.5, 1.5, s - 3, s - 3, size * 0.8);
-  const Rgb top = rgb(palette.top);
-  setColour(cr, light ? mix(top, {1, 1, 1}, 0.85) : mix(top, {0, 0, 0}, 0.3), light ? 1.0 : 0.9);
-  cairo_fill_preserve(cr);
-  cairo_set_line_width(cr, 3);
-  setColour(cr, rgb(palette.accent));
-  cairo_stroke(cr);
-  return canvas.picture();
+    Canvas canvas(size, size);
+    cairo_t* cr = canvas.cr();
+    const int column = piece % 3, row = piece / 3;
+    // Draw the whole frame on a 3x3 grid and keep the one cell, so the pieces join seamlessly.
+    cairo_translate(cr, -column * size, -row * size);
+    const double s = size * 3.0;
+    roundedRect(cr, 1.5, 1.5, s - 3, s - 3, size * 0.8);
+    const Rgb top = rgb(palette.top);
+    setColour(cr, light ? mix(top, {1, 1, 1}, 0.85) : mix(top, {0, 0, 0}, 0.3), light ? 1.0 : 0.9);
+    cairo_fill_preserve(cr);
+    cairo_set_line_width(cr, 3);
+    setColour(cr, rgb(palette.accent));
+    cairo_stroke(cr);
+    return canvas.picture();
 }
 
 RgbaPicture Painter::checkBox(int size, bool ticked, const Palette& palette) const {
-  Canvas canvas(size, size);
-  cairo_t* cr = canvas.cr();
-  roundedRect(cr, 2, 2, size - 4, size - 4, size * 0.2);
-  setColour(cr, {0.95, 0.95, 0.97});
-  cairo_fill_preserve(cr);
-  cairo_set_line_width(cr, 2.5);
-  setColour(cr, rgb(palette.accent));
-  cairo_stroke(cr);
-  if (ticked) {
-    cairo_move_to(cr, size * 0.22, size * 0.52);
-    cairo_line_to(cr, size * 0.42, size * 0.74);
-    cairo_line_to(cr, size * 0.8, size * 0.26);
-    cairo_set_line_width(cr, size * 0.12);
-    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
-    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-    cairo_set_source_rgb(cr, 0.1, 0.55, 0.2);
+    Canvas canvas(size, size);
+    cairo_t* cr = canvas.cr();
+    roundedRect(cr, 2, 2, size - 4, size - 4, size * 0.2);
+    setColour(cr, {0.95, 0.95, 0.97});
+    cairo_fill_preserve(cr);
+    cairo_set_line_width(cr, 2.5);
+    setColour(cr, rgb(palette.accent));
     cairo_stroke(cr);
-  }
-  return canvas.picture();
+    if (ticked) {
+        cairo_move_to(cr, size * 0.22, size * 0.52);
+        cairo_line_to(cr, size * 0.42, size * 0.74);
+        cairo_line_to(cr, size * 0.8, size * 0.26);
+        cairo_set_line_width(cr, size * 0.12);
+        cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+        cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+        cairo_set_source_rgb(cr, 0.1, 0.55, 0.2);
+        cairo_stroke(cr);
+    }
+    return canvas.picture();
 }
 
 RgbaPicture Painter::spinnerFrame(int size, int frame, int frames, const Palette& palette) const {
-  Canvas canvas(size, size);
-  cairo_t* cr = canvas.cr();
-  const int dots = 8;
-  for (int i = 0; i < dots; ++i) {
-    const double angle = 2 * k_pi * i / dots;
-    const double lit = (((frame * dots / std::max(1, frames)) - i) % dots + dots) % dots;
-    cairo_arc(cr, size / 2.0 + std::cos(angle) * size * 0.35, size / 2.0 + std::sin(angle) * size * 0.35,
-              size * 0.08, 0, 2 * k_pi);
-    setColour(cr, rgb(palette.accent), 1.0 - lit / dots * 0.85);
-    cairo_fill(cr);
-  }
-  return canvas.picture();
+    Canvas canvas(size, size);
+    cairo_t* cr = canvas.cr();
+    const int dots = 8;
+    for (int i = 0; i < dots; ++i) {
+        const double angle = 2 * k_pi * i / dots;
+        const double lit = (((frame * dots / std::max(1, frames)) - i) % dots + dots) % dots;
+        cairo_arc(cr, size / 2.0 + std::cos(angle) * size * 0.35, size / 2.0 + std::sin(angle) * size * 0.35,
+                  size * 0.08, 0, 2 * k_pi);
+        setColour(cr, rgb(palette.accent), 1.0 - lit / dots * 0.85);
+        cairo_fill(cr);
+    }
+    return canvas.picture();
 }
 
 }  // namespace content

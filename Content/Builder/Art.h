@@ -15,9 +15,9 @@ namespace content {
 
 // A colour scheme: the two ends of a gradient and an accent.
 struct Palette {
-  std::uint32_t top;
-  std::uint32_t bottom;
-  std::uint32_t accent;
+    std::uint32_t top;
+    std::uint32_t bottom;
+    std::uint32_t accent;
 };
 
 // The scheme of a folder or a picture number: a small fixed set chosen by index.
@@ -26,39 +26,39 @@ Palette paletteFor(int index);
 enum class ButtonState { Normal, Pressed, Hovered, Disabled };
 
 class Painter {
- public:
-  explicit Painter(const FontFaces& faces);
-  ~Painter();
-  Painter(const Painter&) = delete;
-  Painter& operator=(const Painter&) = delete;
+public:
+    explicit Painter(const FontFaces& faces);
+    ~Painter();
+    Painter(const Painter&) = delete;
+    Painter& operator=(const Painter&) = delete;
 
-  // A full backdrop with an optional heading drawn near its top.
-  RgbaPicture backdrop(int width, int height, const Palette& palette, const std::string& heading) const;
-  // A translucent rounded panel with a rim.
-  RgbaPicture panel(int width, int height, const Palette& palette) const;
-  // A rounded frame with a clear inside, to lie over a picture.
-  RgbaPicture frame(int width, int height, const Palette& palette) const;
-  // One state of a button's face, with its caption in the middle when one is given (the engine
-  // draws a caption of its own only where the game gives the skin a caption font).
-  RgbaPicture buttonFace(int width, int height, ButtonState state, const Palette& palette,
-                         const std::string& caption = "") const;
-  // The product name in large type with a glow, on a transparent ground.
-  RgbaPicture logo(int width, int height) const;
-  // A rounded tile with a short label (two or three letters) in its middle.
-  RgbaPicture icon(int size, const Palette& palette, const std::string& label) const;
-  // A round face with hair of the colour its name asks for ("blk", "brw", "ora", "yel").
-  RgbaPicture headIcon(int size, const std::string& name) const;
-  // Piece k (0 to 8, rows of three) of a nine-slice frame of `size` x `size` pixels per piece;
-  // a light frame is filled pale, for dark text.
-  RgbaPicture framePiece(int piece, int size, const Palette& palette, bool light = false) const;
-  // A check box look: a rounded box, with a tick when `ticked`.
-  RgbaPicture checkBox(int size, bool ticked, const Palette& palette) const;
-  // One frame of an animation: a ring of dots with the lit dot at `frame` of `frames`.
-  RgbaPicture spinnerFrame(int size, int frame, int frames, const Palette& palette) const;
+    // A full backdrop with an optional heading drawn near its top.
+    RgbaPicture backdrop(int width, int height, const Palette& palette, const std::string& heading) const;
+    // A translucent rounded panel with a rim.
+    RgbaPicture panel(int width, int height, const Palette& palette) const;
+    // A rounded frame with a clear inside, to lie over a picture.
+    RgbaPicture frame(int width, int height, const Palette& palette) const;
+    // One state of a button's face, with its caption in the middle when one is given (the engine
+    // draws a caption of its own only where the game gives the skin a caption font).
+    RgbaPicture buttonFace(int width, int height, ButtonState state, const Palette& palette,
+                           const std::string& caption = "") const;
+    // The product name in large type with a glow, on a transparent ground.
+    RgbaPicture logo(int width, int height) const;
+    // A rounded tile with a short label (two or three letters) in its middle.
+    RgbaPicture icon(int size, const Palette& palette, const std::string& label) const;
+    // A round face with hair of the colour its name asks for ("blk", "brw", "ora", "yel").
+    RgbaPicture headIcon(int size, const std::string& name) const;
+    // Piece k (0 to 8, rows of three) of a nine-slice frame of `size` x `size` pixels per piece;
+    // a light frame is filled pale, for dark text.
+    RgbaPicture framePiece(int piece, int size, const Palette& palette, bool light = false) const;
+    // A check box look: a rounded box, with a tick when `ticked`.
+    RgbaPicture checkBox(int size, bool ticked, const Palette& palette) const;
+    // One frame of an animation: a ring of dots with the lit dot at `frame` of `frames`.
+    RgbaPicture spinnerFrame(int size, int frame, int frames, const Palette& palette) const;
 
- private:
-  cairo_font_face_t* m_regular;
-  cairo_font_face_t* m_bold;
+private:
+    cairo_font_face_t* m_regular;
+    cairo_font_face_t* m_bold;
 };
 
 }  // namespace content

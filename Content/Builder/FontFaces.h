@@ -10,22 +10,22 @@
 namespace content {
 
 class FontFaces {
- public:
-  // Opens DejaVu Sans and DejaVu Sans Bold from `directory`; throws std::runtime_error naming
-  // the file that is missing.
-  explicit FontFaces(const std::filesystem::path& directory);
-  ~FontFaces();
-  FontFaces(const FontFaces&) = delete;
-  FontFaces& operator=(const FontFaces&) = delete;
+public:
+    // Opens DejaVu Sans and DejaVu Sans Bold from `directory`; throws std::runtime_error naming
+    // the file that is missing.
+    explicit FontFaces(const std::filesystem::path& directory);
+    ~FontFaces();
+    FontFaces(const FontFaces&) = delete;
+    FontFaces& operator=(const FontFaces&) = delete;
 
-  FT_Library library() const { return m_library; }
-  FT_Face regular() const { return m_regular; }
-  FT_Face bold() const { return m_bold; }
+    FT_Library library() const { return m_library; }
+    FT_Face regular() const { return m_regular; }
+    FT_Face bold() const { return m_bold; }
 
- private:
-  FT_Library m_library = nullptr;
-  FT_Face m_regular = nullptr;
-  FT_Face m_bold = nullptr;
+private:
+    FT_Library m_library = nullptr;
+    FT_Face m_regular = nullptr;
+    FT_Face m_bold = nullptr;
 };
 
 }  // namespace content

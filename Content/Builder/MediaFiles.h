@@ -16,7 +16,7 @@ namespace content {
 std::string mediaEntry(std::int32_t folder, std::int32_t id);
 
 // The named files outside the folders.
-constexpr const char* k_interfaceSoundFolder = "Sounds/";    // <name>.gwsample
+constexpr const char* k_interfaceSoundFolder = "Sounds/";  // <name>.gwsample
 constexpr const char* k_menuMusicEntry = "Sounds/menu.music";
 constexpr const char* k_backgroundLoopEntry = "Sounds/background.vorbis";
 

@@ -13,31 +13,31 @@ void writeParams(PackContext& context) { context.archive.add("Scripts/params.lua
 }  // namespace
 
 const std::vector<PackStep>& packSteps() {
-  static const std::vector<PackStep> steps = {
-      {"tunables script", writeParams},
-      {"screen folders", writeScreenFolders},
-      {"start-up movies", writeStartupMovies},
-      {"folder sounds", writeFolderSounds},
-      {"interface sounds", writeInterfaceSounds},
-      {"menu music", writeMenuMusic},
-      {"3D stage", writeStageFiles},
-  };
-  return steps;
+    static const std::vector<PackStep> steps = {
+        {"tunables script", writeParams},
+        {"screen folders", writeScreenFolders},
+        {"start-up movies", writeStartupMovies},
+        {"folder sounds", writeFolderSounds},
+        {"interface sounds", writeInterfaceSounds},
+        {"menu music", writeMenuMusic},
+        {"3D stage", writeStageFiles},
+    };
+    return steps;
 }
 
 PackArchiveWriter buildPackEntries(const std::filesystem::path& fontDirectory) {
-  PackArchiveWriter archive;
-  const FontFaces faces(fontDirectory);
-  const Painter painter(faces);
-  PackContext context{archive, faces, painter};
-  for (const PackStep& step : packSteps()) step.run(context);
-  return archive;
+    PackArchiveWriter archive;
+    const FontFaces faces(fontDirectory);
+    const Painter painter(faces);
+    PackContext context{archive, faces, painter};
+    for (const PackStep& step : packSteps()) step.run(context);
+    return archive;
 }
 
 void buildPack(const std::filesystem::path& outputDirectory, const std::filesystem::path& fontDirectory) {
-  PackArchiveWriter archive = buildPackEntries(fontDirectory);
-  std::filesystem::create_directories(outputDirectory);
-  archive.write(outputDirectory / k_packFileName);
+    PackArchiveWriter archive = buildPackEntries(fontDirectory);
+    std::filesystem::create_directories(outputDirectory);
+    archive.write(outputDirectory / k_packFileName);
 }
 
 }  // namespace content

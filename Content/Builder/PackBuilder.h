@@ -15,14 +15,14 @@ namespace content {
 
 // What every step can use.
 struct PackContext {
-  PackArchiveWriter& archive;
-  const FontFaces& faces;
-  const Painter& painter;
+    PackArchiveWriter& archive;
+    const FontFaces& faces;
+    const Painter& painter;
 };
 
 struct PackStep {
-  const char* name;
-  void (*run)(PackContext& context);
+    const char* name;
+    void (*run)(PackContext& context);
 };
 
 // The steps in the order they run.

@@ -42,60 +42,64 @@ const char* const k_languageTags[k_languageCount] = {"", "[fr] ", "[it] ", "[de]
 // Hands out the ids of objects that no class holds (fonts, skins and their looks, captions):
 // a block of its own per folder, above every id the catalogue lists.
 class ExtraIds {
- public:
-  explicit ExtraIds(std::int32_t folder) : m_next(k_extraIdBase + folder * k_extraIdsPerFolder), m_end(m_next + k_extraIdsPerFolder) {}
-  std::int32_t next() {
-    if (m_next >= m_end) throw std::logic_error("content builder: a folder ran out of extra object ids");
-    return m_next++;
-  }
+public:
+    explicit ExtraIds(std::int32_t folder)
+        : m_next(k_extraIdBase + folder * k_extraIdsPerFolder), m_end(m_next + k_extraIdsPerFolder) {}
+    std::int32_t next() {
+        if (m_next >= m_end) throw std::logic_error("content builder: a folder ran out of extra object ids");
+        return m_next++;
+    }
 
- private:
-  std::int32_t m_next;
-  std::int32_t m_end;
+private:
+    std::int32_t m_next;
+    std::int32_t m_end;
 };
 
 // "onOptionsDoneClicked" -> "Options Done", "nextStep" -> "Next Step".
 std::string captionOf(const std::string& operation) {
-  std::string core = operation;
-  if (core.rfind("on", 0) == 0 && core.size() > 2 && std::isupper(static_cast<unsigned char>(core[2]))) core = core.substr(2);
-  const std::string clicked = "Clicked";
-  if (core.size() > clicked.size() && core.compare(core.size() - clicked.size(), clicked.size(), clicked) == 0)
-    core.resize(core.size() - clicked.size());
-  std::string out;
-  for (std::size_t i = 0; i < core.size(); ++i) {
-    const char c = core[i];
-    const bool boundary = i > 0 && (std::isupper(static_cast<unsigned char>(c)) ||
-                                    (std::isdigit(static_cast<unsigned char>(c)) && !std::isdigit(static_cast<unsigned char>(core[i - 1]))));
-    if (boundary) out += ' ';
-    out += i == 0 ? static_cast<char>(std::toupper(static_cast<unsigned char>(c))) : c;
-  }
-  return out;
+    std::string core = operation;
+    if (core.rfind("on", 0) == 0 && core.size() > 2 && std::isupper(static_cast<unsigned char>(core[2])))
+        core = core.substr(2);
+    const std::string clicked = "Clicked";
+    if (core.size() > clicked.size() && core.compare(core.size() - clicked.size(), clicked.size(), clicked) == 0)
+        core.resize(core.size() - clicked.size());
+    std::string out;
+    for (std::size_t i = 0; i < core.size(); ++i) {
+        const char c = core[i];
+        const bool boundary =
+            i > 0 &&
+            (std::isupper(static_cast<unsigned char>(c)) ||
+             (std::isdigit(static_cast<unsigned char>(c)) && !std::isdigit(static_cast<unsigned char>(core[i - 1]))));
+        if (boundary) out += ' ';
+        out += i == 0 ? static_cast<char>(std::toupper(static_cast<unsigned char>(c))) : c;
+    }
+    return out;
 }
 
 // "NoticeScreenLayout" -> "Notice Screen".
 std::string screenTitle(const FolderCatalogue& entry) {
-  std::string name = entry.className;
-  for (const char* suffix : {"Layout", "Assets", "Set"}) {
-    const std::string s = suffix;
-    if (name.size() > s.size() && name.compare(name.size() - s.size(), s.size(), s) == 0) {
-      name.resize(name.size() - s.size());
-      break;
+    std::string name = entry.className;
+    for (const char* suffix : {"Layout", "Assets", "Set"}) {
+        const std::string s = suffix;
+        if (name.size() > s.size() && name.compare(name.size() - s.size(), s.size(), s) == 0) {
+            name.resize(name.size() - s.size());
+            break;
+        }
     }
-  }
-  return captionOf(name);
+    return captionOf(name);
 }
 
 PlannedText translated(std::int32_t id, const std::string& english) {
-  PlannedText text{id, {}};
-  for (int l = 0; l < k_languageCount; ++l) text.strings[l] = k_languageTags[l] + english;
-  return text;
+    PlannedText text{id, {}};
+    for (int l = 0; l < k_languageCount; ++l) text.strings[l] = k_languageTags[l] + english;
+    return text;
 }
 
 // The overlays' own words: the message box's captions and messages (folder 12), and the options
 // overlay's title, slider rows and check box (folder 17).
 struct OverlayText {
-  std::int32_t folder, id;
-  const char* words;
+    std::int32_t folder, id;
+    const char* words;
 };
 constexpr OverlayText k_overlayTexts[] = {
     {12, 173, "OK"},
@@ -127,190 +131,226 @@ constexpr OverlayText k_overlayTexts[] = {
 };
 
 std::string englishText(const FolderCatalogue& entry, std::int32_t id) {
-  for (const OverlayText& text : k_overlayTexts)
-    if (text.folder == entry.folder && text.id == id) return text.words;
-  for (const layouts::NameTableRow& row : layouts::sharedTextNames())
-    if (row.value == id) {
-      const std::string name = row.name;
-      return "Biography: " + captionOf(name.substr(name.find('_') + 1));
-    }
-  return screenTitle(entry) + " text " + std::to_string(id);
+    for (const OverlayText& text : k_overlayTexts)
+        if (text.folder == entry.folder && text.id == id) return text.words;
+    for (const layouts::NameTableRow& row : layouts::sharedTextNames())
+        if (row.value == id) {
+            const std::string name = row.name;
+            return "Biography: " + captionOf(name.substr(name.find('_') + 1));
+        }
+    return screenTitle(entry) + " text " + std::to_string(id);
 }
 
 std::string twoLetters(std::int32_t id) {
-  std::string s;
-  s += static_cast<char>('A' + id % 26);
-  s += static_cast<char>('a' + (id / 26) % 26);
-  return s;
+    std::string s;
+    s += static_cast<char>('A' + id % 26);
+    s += static_cast<char>('a' + (id / 26) % 26);
+    return s;
 }
 
 // What the builder draws for a picture of the catalogue.
 enum class PictureRole {
-  Backdrop, Logo, Panel, LogoFrame, PlacedBanner, FramePiece, LightFramePiece, Spinner, Square, HeadIcon, ClothingIcon,
-  Icon, Knob, Shade, Groove, Fill, Bubble
+    Backdrop,
+    Logo,
+    Panel,
+    LogoFrame,
+    PlacedBanner,
+    FramePiece,
+    LightFramePiece,
+    Spinner,
+    Square,
+    HeadIcon,
+    ClothingIcon,
+    Icon,
+    Knob,
+    Shade,
+    Groove,
+    Fill,
+    Bubble
 };
 
 PictureRole roleOf(const FolderCatalogue& entry, std::int32_t id, bool firstPicture) {
-  switch (entry.folder) {
-    case 2: return id == 7433 ? PictureRole::Logo : PictureRole::Backdrop;
-    case 3: return id == 7193 ? PictureRole::Panel : PictureRole::Backdrop;
-    case 4: return id == 3236 ? PictureRole::Logo : PictureRole::LogoFrame;
-    case 5:
-      if (id >= 6898 && id <= 6944) return PictureRole::Square;
-      if (id == 6742 || id == 6743) return PictureRole::Backdrop;
-      return PictureRole::Icon;
-    case 6:
-      if (id >= 7270 && id <= 7278) return PictureRole::FramePiece;
-      if (id >= 7382 && id <= 7390) return PictureRole::Knob;  // the options panel's slider knobs
-      return PictureRole::Icon;
-    case 8: return id == 3222 ? PictureRole::Backdrop : PictureRole::Spinner;
-    case 11: return PictureRole::HeadIcon;
-    case 12:
-      if (id >= 3223 && id <= 3231) return PictureRole::LightFramePiece;  // under the box's dark text
-      if (id == k_overlayShade) return PictureRole::Shade;
-      return PictureRole::Panel;
-    case 15: return id == 7179 ? PictureRole::PlacedBanner : PictureRole::Backdrop;
-    case 17:
-      if (id == k_sliderGroove) return PictureRole::Groove;
-      if (id == k_sliderFill) return PictureRole::Fill;
-      if (id == k_helpBubble) return PictureRole::Bubble;
-      return PictureRole::Icon;
-    case 20: return PictureRole::ClothingIcon;
-    default: break;
-  }
-  const bool owned = entry.family == layouts::Family::ScreenLayout;
-  if ((owned || entry.folder == 16) && firstPicture) return PictureRole::Backdrop;
-  if (entry.folder == 19 || entry.folder == 16) return PictureRole::Backdrop;
-  return PictureRole::Icon;
+    switch (entry.folder) {
+        case 2:
+            return id == 7433 ? PictureRole::Logo : PictureRole::Backdrop;
+        case 3:
+            return id == 7193 ? PictureRole::Panel : PictureRole::Backdrop;
+        case 4:
+            return id == 3236 ? PictureRole::Logo : PictureRole::LogoFrame;
+        case 5:
+            if (id >= 6898 && id <= 6944) return PictureRole::Square;
+            if (id == 6742 || id == 6743) return PictureRole::Backdrop;
+            return PictureRole::Icon;
+        case 6:
+            if (id >= 7270 && id <= 7278) return PictureRole::FramePiece;
+            if (id >= 7382 && id <= 7390) return PictureRole::Knob;  // the options panel's slider knobs
+            return PictureRole::Icon;
+        case 8:
+            return id == 3222 ? PictureRole::Backdrop : PictureRole::Spinner;
+        case 11:
+            return PictureRole::HeadIcon;
+        case 12:
+            if (id >= 3223 && id <= 3231) return PictureRole::LightFramePiece;  // under the box's dark text
+            if (id == k_overlayShade) return PictureRole::Shade;
+            return PictureRole::Panel;
+        case 15:
+            return id == 7179 ? PictureRole::PlacedBanner : PictureRole::Backdrop;
+        case 17:
+            if (id == k_sliderGroove) return PictureRole::Groove;
+            if (id == k_sliderFill) return PictureRole::Fill;
+            if (id == k_helpBubble) return PictureRole::Bubble;
+            return PictureRole::Icon;
+        case 20:
+            return PictureRole::ClothingIcon;
+        default:
+            break;
+    }
+    const bool owned = entry.family == layouts::Family::ScreenLayout;
+    if ((owned || entry.folder == 16) && firstPicture) return PictureRole::Backdrop;
+    if (entry.folder == 19 || entry.folder == 16) return PictureRole::Backdrop;
+    return PictureRole::Icon;
 }
 
 const char* iconName(const FolderCatalogue& entry, std::int32_t id) {
-  const auto table = entry.nameTable ? entry.nameTable() : std::span<const layouts::NameTableRow>();
-  for (const auto& row : table)
-    if (row.name && row.value == id) return row.name;
-  return nullptr;
+    const auto table = entry.nameTable ? entry.nameTable() : std::span<const layouts::NameTableRow>();
+    for (const auto& row : table)
+        if (row.name && row.value == id) return row.name;
+    return nullptr;
 }
 
 std::string clothingLabel(const std::string& name) {
-  if (name.find("_top_") != std::string::npos) return "Top";
-  if (name.find("_bot_") != std::string::npos) return "Bot";
-  if (name.find("_foot_") != std::string::npos) return "Ft";
-  if (name.find("_eyes_") != std::string::npos) return "Eye";
-  return "Hr";
+    if (name.find("_top_") != std::string::npos) return "Top";
+    if (name.find("_bot_") != std::string::npos) return "Bot";
+    if (name.find("_foot_") != std::string::npos) return "Ft";
+    if (name.find("_eyes_") != std::string::npos) return "Eye";
+    return "Hr";
 }
 
 // Draws one picture and adds its file; returns the entry name.
 std::string addPicture(PackContext& context, const FolderCatalogue& entry, std::int32_t id, PictureRole role) {
-  const Painter& p = context.painter;
-  const Palette palette = paletteFor(entry.folder);
-  auto png = [&](const RgbaPicture& picture) {
-    const std::string name = numberedEntry(entry.folder, id, "png");
-    context.archive.add(name, encodePng(picture));
-    return name;
-  };
-  switch (role) {
-    case PictureRole::Backdrop: {
-      const std::string name = numberedEntry(entry.folder, id, "jpg");
-      context.archive.add(name, encodeJpeg(p.backdrop(k_screenWidth, k_screenHeight, palette, "")));
-      return name;
+    const Painter& p = context.painter;
+    const Palette palette = paletteFor(entry.folder);
+    auto png = [&](const RgbaPicture& picture) {
+        const std::string name = numberedEntry(entry.folder, id, "png");
+        context.archive.add(name, encodePng(picture));
+        return name;
+    };
+    switch (role) {
+        case PictureRole::Backdrop: {
+            const std::string name = numberedEntry(entry.folder, id, "jpg");
+            context.archive.add(name, encodeJpeg(p.backdrop(k_screenWidth, k_screenHeight, palette, "")));
+            return name;
+        }
+        case PictureRole::PlacedBanner: {
+            // A banner placed 200 pixels up from the bottom of a full-screen picture.
+            const std::string name = numberedEntry(entry.folder, id, "jpg");
+            std::vector<std::uint8_t> bytes =
+                encodeJpeg(p.backdrop(k_screenWidth, 120, paletteFor(entry.folder + 1), "Glintmoor"));
+            const std::vector<std::uint8_t> trailer = placementTrailer({0, 200, k_screenWidth, k_screenHeight});
+            bytes.insert(bytes.end(), trailer.begin(), trailer.end());
+            context.archive.add(name, std::move(bytes));
+            return name;
+        }
+        case PictureRole::Panel: {
+            const std::string name = numberedEntry(entry.folder, id, "j32");
+            context.archive.add(name, encodeJ32(p.panel(320, 200, palette)));
+            return name;
+        }
+        case PictureRole::Logo:
+            return png(p.logo(480, 160));
+        case PictureRole::LogoFrame:
+            return png(p.frame(520, 200, palette));
+        case PictureRole::FramePiece:
+        case PictureRole::LightFramePiece: {
+            const std::int32_t first = entry.folder == 6 ? 7270 : 3223;
+            return png(p.framePiece(id - first, k_framePieceSize, palette, role == PictureRole::LightFramePiece));
+        }
+        case PictureRole::Knob: {
+            // Three knobs of three looks each: normal, hovered, pressed.
+            const ButtonState looks[3] = {ButtonState::Normal, ButtonState::Hovered, ButtonState::Pressed};
+            return png(p.buttonFace(k_knobWidth, k_knobHeight, looks[(id - 7382) % 3], paletteFor(entry.folder + 1)));
+        }
+        case PictureRole::Shade: {
+            RgbaPicture black(8, 8);
+            for (std::size_t i = 3; i < black.pixels.size(); i += 4) black.pixels[i] = 255;
+            return png(black);
+        }
+        case PictureRole::Groove:
+            return png(p.panel(k_sliderWidth, k_sliderHeight, paletteFor(2)));
+        case PictureRole::Fill:
+            return png(p.buttonFace(k_sliderWidth, k_sliderHeight, ButtonState::Hovered, paletteFor(3)));
+        case PictureRole::Bubble:
+            return png(p.panel(320, 100, palette));
+        case PictureRole::Spinner:
+            return png(p.spinnerFrame(k_iconSize, id % 8, 8, palette));
+        case PictureRole::Square:
+            return png(p.icon(k_iconSize, paletteFor(id), "$" + std::to_string(id % 46)));
+        case PictureRole::HeadIcon:
+            return png(p.headIcon(k_iconSize, iconName(entry, id)));
+        case PictureRole::ClothingIcon:
+            return png(p.icon(k_iconSize, paletteFor(id), clothingLabel(iconName(entry, id))));
+        case PictureRole::Icon:
+            return png(p.icon(k_iconSize, paletteFor(id), twoLetters(id)));
     }
-    case PictureRole::PlacedBanner: {
-      // A banner placed 200 pixels up from the bottom of a full-screen picture.
-      const std::string name = numberedEntry(entry.folder, id, "jpg");
-      std::vector<std::uint8_t> bytes = encodeJpeg(p.backdrop(k_screenWidth, 120, paletteFor(entry.folder + 1), "Glintmoor"));
-      const std::vector<std::uint8_t> trailer = placementTrailer({0, 200, k_screenWidth, k_screenHeight});
-      bytes.insert(bytes.end(), trailer.begin(), trailer.end());
-      context.archive.add(name, std::move(bytes));
-      return name;
-    }
-    case PictureRole::Panel: {
-      const std::string name = numberedEntry(entry.folder, id, "j32");
-      context.archive.add(name, encodeJ32(p.panel(320, 200, palette)));
-      return name;
-    }
-    case PictureRole::Logo: return png(p.logo(480, 160));
-    case PictureRole::LogoFrame: return png(p.frame(520, 200, palette));
-    case PictureRole::FramePiece:
-    case PictureRole::LightFramePiece: {
-      const std::int32_t first = entry.folder == 6 ? 7270 : 3223;
-      return png(p.framePiece(id - first, k_framePieceSize, palette, role == PictureRole::LightFramePiece));
-    }
-    case PictureRole::Knob: {
-      // Three knobs of three looks each: normal, hovered, pressed.
-      const ButtonState looks[3] = {ButtonState::Normal, ButtonState::Hovered, ButtonState::Pressed};
-      return png(p.buttonFace(k_knobWidth, k_knobHeight, looks[(id - 7382) % 3], paletteFor(entry.folder + 1)));
-    }
-    case PictureRole::Shade: {
-      RgbaPicture black(8, 8);
-      for (std::size_t i = 3; i < black.pixels.size(); i += 4) black.pixels[i] = 255;
-      return png(black);
-    }
-    case PictureRole::Groove: return png(p.panel(k_sliderWidth, k_sliderHeight, paletteFor(2)));
-    case PictureRole::Fill: return png(p.buttonFace(k_sliderWidth, k_sliderHeight, ButtonState::Hovered, paletteFor(3)));
-    case PictureRole::Bubble: return png(p.panel(320, 100, palette));
-    case PictureRole::Spinner: return png(p.spinnerFrame(k_iconSize, id % 8, 8, palette));
-    case PictureRole::Square: return png(p.icon(k_iconSize, paletteFor(id), "$" + std::to_string(id % 46)));
-    case PictureRole::HeadIcon: return png(p.headIcon(k_iconSize, iconName(entry, id)));
-    case PictureRole::ClothingIcon: return png(p.icon(k_iconSize, paletteFor(id), clothingLabel(iconName(entry, id))));
-    case PictureRole::Icon: return png(p.icon(k_iconSize, paletteFor(id), twoLetters(id)));
-  }
-  throw std::logic_error("content builder: unknown picture role");
+    throw std::logic_error("content builder: unknown picture role");
 }
 
 // The fonts every folder with texts carries, by role.
 struct FontSpec {
-  int pixelSize;
-  bool bold;
+    int pixelSize;
+    bool bold;
 };
 constexpr FontSpec k_fontSpecs[] = {{16, false}, {22, true}, {36, true}};
 enum FontRole { k_fontBody = 0, k_fontCaption = 1, k_fontTitle = 2 };
 
 class FontCache {
- public:
-  explicit FontCache(const FontFaces& faces) : m_faces(faces) {}
-  const std::vector<std::uint8_t>& file(int role) {
-    auto found = m_files.find(role);
-    if (found != m_files.end()) return found->second;
-    const FontSpec fontSpec = k_fontSpecs[role];
-    const GlyphAtlas atlas = rasteriseAtlas(fontSpec.bold ? m_faces.bold() : m_faces.regular(), fontSpec.pixelSize,
-                                            placeholderCharacters());
-    return m_files[role] = fontFileBytes(atlas, fontSpec.bold ? "DejaVu Sans Bold" : "DejaVu Sans");
-  }
+public:
+    explicit FontCache(const FontFaces& faces) : m_faces(faces) {}
+    const std::vector<std::uint8_t>& file(int role) {
+        auto found = m_files.find(role);
+        if (found != m_files.end()) return found->second;
+        const FontSpec fontSpec = k_fontSpecs[role];
+        const GlyphAtlas atlas = rasteriseAtlas(fontSpec.bold ? m_faces.bold() : m_faces.regular(), fontSpec.pixelSize,
+                                                placeholderCharacters());
+        return m_files[role] = fontFileBytes(atlas, fontSpec.bold ? "DejaVu Sans Bold" : "DejaVu Sans");
+    }
 
- private:
-  const FontFaces& m_faces;
-  std::map<int, std::vector<std::uint8_t>> m_files;
+private:
+    const FontFaces& m_faces;
+    std::map<int, std::vector<std::uint8_t>> m_files;
 };
 
 struct FolderFonts {
-  std::array<std::int32_t, 3> ids{};
+    std::array<std::int32_t, 3> ids{};
 };
 
 FolderFonts addFonts(PackContext& context, FontCache& cache, FolderPlan& plan, ExtraIds& extra) {
-  FolderFonts fonts;
-  for (int role = 0; role < 3; ++role) {
-    const std::int32_t id = extra.next();
-    const std::string name = numberedEntry(plan.folder, id, "fnt");
-    context.archive.add(name, cache.file(role));
-    plan.assets.push_back({id, PlannedAssetKind::Font, name});
-    fonts.ids[role] = id;
-  }
-  return fonts;
+    FolderFonts fonts;
+    for (int role = 0; role < 3; ++role) {
+        const std::int32_t id = extra.next();
+        const std::string name = numberedEntry(plan.folder, id, "fnt");
+        context.archive.add(name, cache.file(role));
+        plan.assets.push_back({id, PlannedAssetKind::Font, name});
+        fonts.ids[role] = id;
+    }
+    return fonts;
 }
 
 PlannedSkin addSkin(PackContext& context, FolderPlan& plan, ExtraIds& extra, std::int32_t id, std::int32_t font,
                     int width, int height, const std::string& caption = "", bool captioned = false) {
-  PlannedSkin skin{id, {}, font, captioned};
-  const ButtonState states[4] = {ButtonState::Normal, ButtonState::Pressed, ButtonState::Hovered, ButtonState::Disabled};
-  for (int s = 0; s < 4; ++s) {
-    const std::int32_t look = extra.next();
-    const std::string name = numberedEntry(plan.folder, look, "png");
-    context.archive.add(name, encodePng(context.painter.buttonFace(width, height, states[s], paletteFor(plan.folder), caption)));
-    plan.assets.push_back({look, PlannedAssetKind::Image, name});
-    skin.looks[s] = look;
-  }
-  plan.skins.push_back(skin);
-  return skin;
+    PlannedSkin skin{id, {}, font, captioned};
+    const ButtonState states[4] = {ButtonState::Normal, ButtonState::Pressed, ButtonState::Hovered,
+                                   ButtonState::Disabled};
+    for (int s = 0; s < 4; ++s) {
+        const std::int32_t look = extra.next();
+        const std::string name = numberedEntry(plan.folder, look, "png");
+        context.archive.add(
+            name, encodePng(context.painter.buttonFace(width, height, states[s], paletteFor(plan.folder), caption)));
+        plan.assets.push_back({look, PlannedAssetKind::Image, name});
+        skin.looks[s] = look;
+    }
+    plan.skins.push_back(skin);
+    return skin;
 }
 
 constexpr std::int32_t k_tickedLook = 7188;
@@ -319,43 +359,43 @@ constexpr int k_checkBoxSize = 32;
 
 // A check box look: the same box in every state, ticked or not.
 void addCheckBoxSkin(PackContext& context, FolderPlan& plan, ExtraIds& extra, std::int32_t id, bool ticked) {
-  PlannedSkin skin{id, {}, 0};
-  const std::int32_t look = extra.next();
-  const std::string name = numberedEntry(plan.folder, look, "png");
-  context.archive.add(name, encodePng(context.painter.checkBox(k_checkBoxSize, ticked, paletteFor(plan.folder))));
-  plan.assets.push_back({look, PlannedAssetKind::Image, name});
-  skin.looks = {look, look, look, look};
-  plan.skins.push_back(skin);
+    PlannedSkin skin{id, {}, 0};
+    const std::int32_t look = extra.next();
+    const std::string name = numberedEntry(plan.folder, look, "png");
+    context.archive.add(name, encodePng(context.painter.checkBox(k_checkBoxSize, ticked, paletteFor(plan.folder))));
+    plan.assets.push_back({look, PlannedAssetKind::Image, name});
+    skin.looks = {look, look, look, look};
+    plan.skins.push_back(skin);
 }
 
 // Keyed objects of the small screens that get a place of their own instead of a grid slot.
 struct Placement2D {
-  std::int32_t folder, index;
-  int x, y, width, height;
+    std::int32_t folder, index;
+    int x, y, width, height;
 };
 constexpr Placement2D k_placements[] = {
     {2, 0, 160, 150, 480, 160},  // the notice screen's logo
     {3, 0, 240, 200, 320, 200},  // the timeout screen's panel
     {4, 0, 160, 220, 480, 160},  // the logo picture
     {4, 1, 140, 200, 520, 200},  // the logo frame
-    {8, 0, 368, 268, 64, 64},    // the loading animation
-    {15, 0, 0, 0, 800, 600},     // the title's banner (its picture places itself)
+    {8, 0, 368, 268, 64, 64},  // the loading animation
+    {15, 0, 0, 0, 800, 600},  // the title's banner (its picture places itself)
 };
 
 // A rectangle of the plan: left, top, width, height.
 struct FRectPlan {
-  int x, y, width, height;
+    int x, y, width, height;
 };
 
 PlannedWidget widget(std::uint32_t key, std::uint32_t hash, int x, int y, int width, int height) {
-  PlannedWidget w;
-  w.key = key;
-  w.typeHash = hash;
-  w.x = static_cast<std::int16_t>(x);
-  w.y = static_cast<std::int16_t>(y);
-  w.width = static_cast<std::int16_t>(width);
-  w.height = static_cast<std::int16_t>(height);
-  return w;
+    PlannedWidget w;
+    w.key = key;
+    w.typeHash = hash;
+    w.x = static_cast<std::int16_t>(x);
+    w.y = static_cast<std::int16_t>(y);
+    w.width = static_cast<std::int16_t>(width);
+    w.height = static_cast<std::int16_t>(height);
+    return w;
 }
 
 // The widgets of a folder that an owner screen reads: a full-screen backdrop, the title, the
@@ -363,89 +403,97 @@ PlannedWidget widget(std::uint32_t key, std::uint32_t hash, int x, int y, int wi
 void planWidgets(PackContext& context, const FolderCatalogue& entry, FolderPlan& plan, ExtraIds& extra,
                  const FolderFonts& fonts, std::int32_t backdrop, const std::vector<std::int32_t>& pictures,
                  const std::vector<std::int32_t>& texts) {
-  std::uint32_t extraKey = k_extraKeyBase;
-  auto key = [&](std::int32_t index) { return layouts::objectKey(entry.folder, index); };
-  if (backdrop) {
-    PlannedWidget w = widget(key(extraKey++), layouts::k_hashImage, 0, 0, k_screenWidth, k_screenHeight);
-    w.image = backdrop;
-    plan.widgets.push_back(w);
-  }
-  {
-    const std::int32_t title = extra.next();
-    plan.texts.push_back(translated(title, screenTitle(entry)));
-    PlannedWidget w = widget(key(extraKey++), layouts::k_hashText, 40, 24, k_screenWidth - 80, 48);
-    w.text = title;
-    w.font = fonts.ids[k_fontTitle];
-    plan.widgets.push_back(w);
-  }
-  if (entry.folder == 2) {  // the notice screen's message
-    const std::int32_t body = extra.next();
-    plan.texts.push_back(translated(body, "This is placeholder content built from source. Click to continue."));
-    PlannedWidget w = widget(key(extraKey++), layouts::k_hashText, 80, 420, k_screenWidth - 160, 40);
-    w.text = body;
-    w.font = fonts.ids[k_fontBody];
-    plan.widgets.push_back(w);
-  }
-
-  // Buttons: a column on the right, or two columns when there are many; each button has a skin
-  // of its own whose looks carry its caption.
-  const int buttons = entry.buttonCount();
-  for (int j = 0; j < buttons; ++j) {
-    const std::string label = captionOf(entry.buttons[static_cast<std::size_t>(j)]);
-    const std::int32_t caption = extra.next();
-    plan.texts.push_back(translated(caption, label));
-    PlannedWidget w = widget(key(j), entry.widgetHash(j), 0, 0, 0, 0);
-    if (buttons <= 8) {
-      w.x = 560; w.y = static_cast<std::int16_t>(110 + j * 56); w.width = 200; w.height = 48;
-    } else {
-      w.x = static_cast<std::int16_t>(420 + (j % 2) * 185); w.y = static_cast<std::int16_t>(96 + (j / 2) * 42);
-      w.width = 175; w.height = 38;
+    std::uint32_t extraKey = k_extraKeyBase;
+    auto key = [&](std::int32_t index) { return layouts::objectKey(entry.folder, index); };
+    if (backdrop) {
+        PlannedWidget w = widget(key(extraKey++), layouts::k_hashImage, 0, 0, k_screenWidth, k_screenHeight);
+        w.image = backdrop;
+        plan.widgets.push_back(w);
     }
-    w.skin = addSkin(context, plan, extra, extra.next(), fonts.ids[k_fontCaption], w.width, w.height, label).id;
-    w.text = caption;
-    w.font = fonts.ids[k_fontCaption];
-    plan.widgets.push_back(w);
-  }
-
-  // The other keyed objects: texts in rows on the left, pictures on a grid below them; what does
-  // not fit stays hidden.
-  const int textRight = buttons > 0 ? 400 : 760;
-  int textRow = 0, pictureSlot = 0;
-  std::size_t nextPicture = 0, nextText = 0;
-  for (int j = buttons; j < entry.keyedCount; ++j) {
-    const std::uint32_t hash = entry.widgetHash(j);
-    PlannedWidget w = widget(key(j), hash, 40, 100, 52, 52);
-    if (hash == layouts::k_hashText || hash == layouts::k_hashTextEntry) {
-      w.y = static_cast<std::int16_t>(100 + textRow * 32);
-      w.width = static_cast<std::int16_t>(textRight - 40);
-      w.height = 28;
-      w.visible = textRow < 7;
-      ++textRow;
-      if (!texts.empty()) w.text = texts[nextText++ % texts.size()];
-      w.font = fonts.ids[k_fontBody];
-      w.wrap = hash == layouts::k_hashText;
-    } else {
-      const int perRow = (textRight - 40) / 60;
-      w.x = static_cast<std::int16_t>(40 + (pictureSlot % perRow) * 60);
-      w.y = static_cast<std::int16_t>(336 + (pictureSlot / perRow) * 60);
-      w.visible = w.y + 52 <= 580;
-      ++pictureSlot;
-      if (hash == layouts::k_hashImage && !pictures.empty()) w.image = pictures[nextPicture++ % pictures.size()];
+    {
+        const std::int32_t title = extra.next();
+        plan.texts.push_back(translated(title, screenTitle(entry)));
+        PlannedWidget w = widget(key(extraKey++), layouts::k_hashText, 40, 24, k_screenWidth - 80, 48);
+        w.text = title;
+        w.font = fonts.ids[k_fontTitle];
+        plan.widgets.push_back(w);
     }
-    for (const Placement2D& p : k_placements)
-      if (p.folder == entry.folder && p.index == j) {
-        const PlannedWidget placed = widget(key(j), hash, p.x, p.y, p.width, p.height);
-        w.x = placed.x; w.y = placed.y; w.width = placed.width; w.height = placed.height;
-        w.visible = true;
-      }
-    plan.widgets.push_back(w);
-  }
-  if (entry.folder == 4) {  // the frame is drawn behind the logo
-    const auto logo = std::find_if(plan.widgets.begin(), plan.widgets.end(), [&](const PlannedWidget& w) { return w.key == key(0); });
-    if (logo != plan.widgets.end() && logo + 1 != plan.widgets.end()) std::iter_swap(logo, logo + 1);
-  }
+    if (entry.folder == 2) {  // the notice screen's message
+        const std::int32_t body = extra.next();
+        plan.texts.push_back(translated(body, "This is placeholder content built from source. Click to continue."));
+        PlannedWidget w = widget(key(extraKey++), layouts::k_hashText, 80, 420, k_screenWidth - 160, 40);
+        w.text = body;
+        w.font = fonts.ids[k_fontBody];
+        plan.widgets.push_back(w);
+    }
+
+    // Buttons: a column on the right, or two columns when there are many; each button has a skin
+    // of its own whose looks carry its caption.
+    const int buttons = entry.buttonCount();
+    for (int j = 0; j < buttons; ++j) {
+        const std::string label = captionOf(entry.buttons[static_cast<std::size_t>(j)]);
+        const std::int32_t caption = extra.next();
+        plan.texts.push_back(translated(caption, label));
+        PlannedWidget w = widget(key(j), entry.widgetHash(j), 0, 0, 0, 0);
+        if (buttons <= 8) {
+            w.x = 560;
+            w.y = static_cast<std::int16_t>(110 + j * 56);
+            w.width = 200;
+            w.height = 48;
+        } else {
+            w.x = static_cast<std::int16_t>(420 + (j % 2) * 185);
+            w.y = static_cast<std::int16_t>(96 + (j / 2) * 42);
+            w.width = 175;
+            w.height = 38;
+        }
+        w.skin = addSkin(context, plan, extra, extra.next(), fonts.ids[k_fontCaption], w.width, w.height, label).id;
+        w.text = caption;
+        w.font = fonts.ids[k_fontCaption];
+        plan.widgets.push_back(w);
+    }
+
+    // The other keyed objects: texts in rows on the left, pictures on a grid below them; what does
+    // not fit stays hidden.
+    const int textRight = buttons > 0 ? 400 : 760;
+    int textRow = 0, pictureSlot = 0;
+    std::size_t nextPicture = 0, nextText = 0;
+    for (int j = buttons; j < entry.keyedCount; ++j) {
+        const std::uint32_t hash = entry.widgetHash(j);
+        PlannedWidget w = widget(key(j), hash, 40, 100, 52, 52);
+        if (hash == layouts::k_hashText || hash == layouts::k_hashTextEntry) {
+            w.y = static_cast<std::int16_t>(100 + textRow * 32);
+            w.width = static_cast<std::int16_t>(textRight - 40);
+            w.height = 28;
+            w.visible = textRow < 7;
+            ++textRow;
+            if (!texts.empty()) w.text = texts[nextText++ % texts.size()];
+            w.font = fonts.ids[k_fontBody];
+            w.wrap = hash == layouts::k_hashText;
+        } else {
+            const int perRow = (textRight - 40) / 60;
+            w.x = static_cast<std::int16_t>(40 + (pictureSlot % perRow) * 60);
+            w.y = static_cast<std::int16_t>(336 + (pictureSlot / perRow) * 60);
+            w.visible = w.y + 52 <= 580;
+            ++pictureSlot;
+            if (hash == layouts::k_hashImage && !pictures.empty()) w.image = pictures[nextPicture++ % pictures.size()];
+        }
+        for (const Placement2D& p : k_placements)
+            if (p.folder == entry.folder && p.index == j) {
+                const PlannedWidget placed = widget(key(j), hash, p.x, p.y, p.width, p.height);
+                w.x = placed.x;
+                w.y = placed.y;
+                w.width = placed.width;
+                w.height = placed.height;
+                w.visible = true;
+            }
+        plan.widgets.push_back(w);
+    }
+    if (entry.folder == 4) {  // the frame is drawn behind the logo
+        const auto logo = std::find_if(plan.widgets.begin(), plan.widgets.end(),
+                                       [&](const PlannedWidget& w) { return w.key == key(0); });
+        if (logo != plan.widgets.end() && logo + 1 != plan.widgets.end()) std::iter_swap(logo, logo + 1);
+    }
 }
-
 
 // ---- the overlays: the message box (folder 12) and the options overlay (folder 17)
 //
@@ -458,86 +506,89 @@ constexpr FRectPlan k_panelRect{200, 90, 400, 420};
 constexpr FRectPlan k_pageRect{150, 40, 500, 520};
 
 class OverlayPlanner {
- public:
-  OverlayPlanner(PackContext& context, const FolderCatalogue& entry, FolderPlan& plan, ExtraIds& extra,
-                 const FolderFonts& fonts)
-      : m_context(context), m_entry(entry), m_plan(plan), m_extra(extra), m_fonts(fonts) {}
+public:
+    OverlayPlanner(PackContext& context, const FolderCatalogue& entry, FolderPlan& plan, ExtraIds& extra,
+                   const FolderFonts& fonts)
+        : m_context(context), m_entry(entry), m_plan(plan), m_extra(extra), m_fonts(fonts) {}
 
-  // The keyed object `index` with its catalogue type at a place.
-  PlannedWidget keyed(std::int32_t index, int x, int y, int width, int height) {
-    m_placed.push_back(index);
-    return widget(layouts::objectKey(m_entry.folder, index), m_entry.widgetHash(index), x, y, width, height);
-  }
-  PlannedWidget keyed(std::int32_t index, const FRectPlan& r) { return keyed(index, r.x, r.y, r.width, r.height); }
-  // A full-screen group, hidden until the screen shows it.
-  PlannedWidget group(std::int32_t index) {
-    PlannedWidget w = keyed(index, 0, 0, k_screenWidth, k_screenHeight);
-    w.visible = false;
-    return w;
-  }
-  PlannedWidget label(std::int32_t index, const FRectPlan& r, std::int32_t text, int fontRole,
-                      std::uint32_t colour = 0xffffffff) {
-    PlannedWidget w = keyed(index, r);
-    w.text = text;
-    w.font = m_fonts.ids[fontRole];
-    w.colour = colour;
-    return w;
-  }
-  // A button with a plain face of its size; the engine draws its caption.
-  PlannedWidget button(std::int32_t index, const FRectPlan& r, const std::string& caption) {
-    PlannedWidget w = keyed(index, r);
-    w.text = m_extra.next();
-    m_plan.texts.push_back(translated(w.text, caption));
-    w.skin = addSkin(m_context, m_plan, m_extra, m_extra.next(), m_fonts.ids[k_fontCaption], r.width, r.height, "", true).id;
-    return w;
-  }
-  // Appends the planned widgets, then every keyed object without a place, hidden.
-  void finish(std::vector<PlannedWidget> widgets) {
-    for (std::int32_t j = 0; j < m_entry.keyedCount; ++j) {
-      if (std::find(m_placed.begin(), m_placed.end(), j) != m_placed.end()) continue;
-      PlannedWidget w = widget(layouts::objectKey(m_entry.folder, j), m_entry.widgetHash(j), 0, 0, 52, 52);
-      w.visible = false;
-      widgets.push_back(w);
+    // The keyed object `index` with its catalogue type at a place.
+    PlannedWidget keyed(std::int32_t index, int x, int y, int width, int height) {
+        m_placed.push_back(index);
+        return widget(layouts::objectKey(m_entry.folder, index), m_entry.widgetHash(index), x, y, width, height);
     }
-    m_plan.widgets = std::move(widgets);
-  }
+    PlannedWidget keyed(std::int32_t index, const FRectPlan& r) { return keyed(index, r.x, r.y, r.width, r.height); }
+    // A full-screen group, hidden until the screen shows it.
+    PlannedWidget group(std::int32_t index) {
+        PlannedWidget w = keyed(index, 0, 0, k_screenWidth, k_screenHeight);
+        w.visible = false;
+        return w;
+    }
+    PlannedWidget label(std::int32_t index, const FRectPlan& r, std::int32_t text, int fontRole,
+                        std::uint32_t colour = 0xffffffff) {
+        PlannedWidget w = keyed(index, r);
+        w.text = text;
+        w.font = m_fonts.ids[fontRole];
+        w.colour = colour;
+        return w;
+    }
+    // A button with a plain face of its size; the engine draws its caption.
+    PlannedWidget button(std::int32_t index, const FRectPlan& r, const std::string& caption) {
+        PlannedWidget w = keyed(index, r);
+        w.text = m_extra.next();
+        m_plan.texts.push_back(translated(w.text, caption));
+        w.skin =
+            addSkin(m_context, m_plan, m_extra, m_extra.next(), m_fonts.ids[k_fontCaption], r.width, r.height, "", true)
+                .id;
+        return w;
+    }
+    // Appends the planned widgets, then every keyed object without a place, hidden.
+    void finish(std::vector<PlannedWidget> widgets) {
+        for (std::int32_t j = 0; j < m_entry.keyedCount; ++j) {
+            if (std::find(m_placed.begin(), m_placed.end(), j) != m_placed.end()) continue;
+            PlannedWidget w = widget(layouts::objectKey(m_entry.folder, j), m_entry.widgetHash(j), 0, 0, 52, 52);
+            w.visible = false;
+            widgets.push_back(w);
+        }
+        m_plan.widgets = std::move(widgets);
+    }
 
- private:
-  PackContext& m_context;
-  const FolderCatalogue& m_entry;
-  FolderPlan& m_plan;
-  ExtraIds& m_extra;
-  const FolderFonts& m_fonts;
-  std::vector<std::int32_t> m_placed;
+private:
+    PackContext& m_context;
+    const FolderCatalogue& m_entry;
+    FolderPlan& m_plan;
+    ExtraIds& m_extra;
+    const FolderFonts& m_fonts;
+    std::vector<std::int32_t> m_placed;
 };
 
 // Folder 12: the box's group holds the shade, the frame's place, the message, the entry field
 // (hidden by the screen) and the two buttons, button 1 (the answer Enter gives) on the left.
 void planMessageBox(OverlayPlanner& o) {
-  PlannedWidget box = o.group(9);
-  PlannedWidget shade = o.keyed(7, 0, 0, k_screenWidth, k_screenHeight);
-  shade.image = k_overlayShade;
-  box.children.push_back(shade);
-  box.children.push_back(o.keyed(2, k_boxRect));
-  PlannedWidget text = o.label(4, {k_boxRect.x + 24, k_boxRect.y + 18, k_boxRect.width - 48, 96}, 176, k_fontBody, 0x000000ff);
-  text.wrap = true;
-  box.children.push_back(text);
-  for (std::int32_t hidden : {6, 3, 8}) {
-    PlannedWidget w = o.keyed(hidden, k_boxRect.x + 24, k_boxRect.y + 70, k_boxRect.width - 48, 28);
-    w.visible = false;
-    box.children.push_back(w);
-  }
-  const int buttonsY = k_boxRect.y + k_boxRect.height - 62;
-  PlannedWidget first = o.keyed(1, k_boxRect.x + 30, buttonsY, 180, 44);
-  PlannedWidget second = o.keyed(0, k_boxRect.x + k_boxRect.width - 210, buttonsY, 180, 44);
-  // Until a message sets them up, the buttons wear the choice look (the engine draws captions)
-  // and the standard captions of a one-button message.
-  first.skin = second.skin = 3232;
-  first.text = 173;
-  second.text = 174;
-  box.children.push_back(first);
-  box.children.push_back(second);
-  o.finish({box});
+    PlannedWidget box = o.group(9);
+    PlannedWidget shade = o.keyed(7, 0, 0, k_screenWidth, k_screenHeight);
+    shade.image = k_overlayShade;
+    box.children.push_back(shade);
+    box.children.push_back(o.keyed(2, k_boxRect));
+    PlannedWidget text =
+        o.label(4, {k_boxRect.x + 24, k_boxRect.y + 18, k_boxRect.width - 48, 96}, 176, k_fontBody, 0x000000ff);
+    text.wrap = true;
+    box.children.push_back(text);
+    for (std::int32_t hidden : {6, 3, 8}) {
+        PlannedWidget w = o.keyed(hidden, k_boxRect.x + 24, k_boxRect.y + 70, k_boxRect.width - 48, 28);
+        w.visible = false;
+        box.children.push_back(w);
+    }
+    const int buttonsY = k_boxRect.y + k_boxRect.height - 62;
+    PlannedWidget first = o.keyed(1, k_boxRect.x + 30, buttonsY, 180, 44);
+    PlannedWidget second = o.keyed(0, k_boxRect.x + k_boxRect.width - 210, buttonsY, 180, 44);
+    // Until a message sets them up, the buttons wear the choice look (the engine draws captions)
+    // and the standard captions of a one-button message.
+    first.skin = second.skin = 3232;
+    first.text = 173;
+    second.text = 174;
+    box.children.push_back(first);
+    box.children.push_back(second);
+    o.finish({box});
 }
 
 // Folder 17: the options panel (keyed 52) with its title, three slider rows (label, groove, fill
@@ -545,130 +596,141 @@ void planMessageBox(OverlayPlanner& o) {
 // page (keyed 48) with its frame's place, title, scrolling window, line templates and back
 // button; and the help bubble (keyed 50).
 void planOptionsOverlay(OverlayPlanner& o) {
-  PlannedWidget panel = o.group(52);
-  panel.children.push_back(o.keyed(11, k_panelRect));
-  panel.children.push_back(o.label(10, {k_panelRect.x + 20, k_panelRect.y + 18, k_panelRect.width - 40, 48}, 217, k_fontTitle));
-  struct Row {
-    std::int32_t label, area, track, knobImage, thumb, text;
-  };
-  const Row rows[3] = {{12, 51, 39, 42, 4, 218}, {13, 53, 40, 43, 8, 219}, {16, 54, 41, 44, 9, 220}};
-  for (int r = 0; r < 3; ++r) {
-    const Row& row = rows[r];
-    const int y = k_panelRect.y + 100 + r * 64;
-    const int sliderX = k_panelRect.x + 160;
-    panel.children.push_back(o.label(row.label, {k_panelRect.x + 24, y, 120, k_knobHeight}, row.text, k_fontBody));
-    PlannedWidget groove = o.keyed(row.area, sliderX, y + (k_knobHeight - k_sliderHeight) / 2, k_sliderWidth, k_sliderHeight);
-    groove.image = k_sliderGroove;
-    panel.children.push_back(groove);
-    PlannedWidget fill = o.keyed(row.track, sliderX, y + (k_knobHeight - k_sliderHeight) / 2, k_sliderWidth, k_sliderHeight);
-    fill.image = k_sliderFill;
-    panel.children.push_back(fill);
-    panel.children.push_back(o.keyed(row.knobImage, sliderX, y, k_knobWidth, k_knobHeight));
-    PlannedWidget thumb = o.keyed(row.thumb, sliderX, y, k_knobWidth, k_knobHeight);
-    panel.children.push_back(thumb);
-  }
-  const int boxY = k_panelRect.y + 100 + 3 * 64;
-  panel.children.push_back(o.label(17, {k_panelRect.x + 24, boxY, 120, k_checkBoxSize}, 367, k_fontBody));
-  PlannedWidget box = o.keyed(7, k_panelRect.x + 160, boxY, k_checkBoxSize, k_checkBoxSize);
-  box.skin = k_untickedLook;
-  panel.children.push_back(box);
-  const int buttonsY = k_panelRect.y + k_panelRect.height - 70;
-  panel.children.push_back(o.button(5, {k_panelRect.x + 30, buttonsY, 160, 44}, "Credits"));
-  panel.children.push_back(o.button(6, {k_panelRect.x + k_panelRect.width - 190, buttonsY, 160, 44}, "Done"));
+    PlannedWidget panel = o.group(52);
+    panel.children.push_back(o.keyed(11, k_panelRect));
+    panel.children.push_back(
+        o.label(10, {k_panelRect.x + 20, k_panelRect.y + 18, k_panelRect.width - 40, 48}, 217, k_fontTitle));
+    struct Row {
+        std::int32_t label, area, track, knobImage, thumb, text;
+    };
+    const Row rows[3] = {{12, 51, 39, 42, 4, 218}, {13, 53, 40, 43, 8, 219}, {16, 54, 41, 44, 9, 220}};
+    for (int r = 0; r < 3; ++r) {
+        const Row& row = rows[r];
+        const int y = k_panelRect.y + 100 + r * 64;
+        const int sliderX = k_panelRect.x + 160;
+        panel.children.push_back(o.label(row.label, {k_panelRect.x + 24, y, 120, k_knobHeight}, row.text, k_fontBody));
+        PlannedWidget groove =
+            o.keyed(row.area, sliderX, y + (k_knobHeight - k_sliderHeight) / 2, k_sliderWidth, k_sliderHeight);
+        groove.image = k_sliderGroove;
+        panel.children.push_back(groove);
+        PlannedWidget fill =
+            o.keyed(row.track, sliderX, y + (k_knobHeight - k_sliderHeight) / 2, k_sliderWidth, k_sliderHeight);
+        fill.image = k_sliderFill;
+        panel.children.push_back(fill);
+        panel.children.push_back(o.keyed(row.knobImage, sliderX, y, k_knobWidth, k_knobHeight));
+        PlannedWidget thumb = o.keyed(row.thumb, sliderX, y, k_knobWidth, k_knobHeight);
+        panel.children.push_back(thumb);
+    }
+    const int boxY = k_panelRect.y + 100 + 3 * 64;
+    panel.children.push_back(o.label(17, {k_panelRect.x + 24, boxY, 120, k_checkBoxSize}, 367, k_fontBody));
+    PlannedWidget box = o.keyed(7, k_panelRect.x + 160, boxY, k_checkBoxSize, k_checkBoxSize);
+    box.skin = k_untickedLook;
+    panel.children.push_back(box);
+    const int buttonsY = k_panelRect.y + k_panelRect.height - 70;
+    panel.children.push_back(o.button(5, {k_panelRect.x + 30, buttonsY, 160, 44}, "Credits"));
+    panel.children.push_back(o.button(6, {k_panelRect.x + k_panelRect.width - 190, buttonsY, 160, 44}, "Done"));
 
-  PlannedWidget page = o.group(48);
-  page.children.push_back(o.keyed(14, k_pageRect));
-  page.children.push_back(o.label(18, {k_pageRect.x + 20, k_pageRect.y + 20, k_pageRect.width - 40, 40}, 0, k_fontCaption));
-  page.children.push_back(o.keyed(15, k_pageRect.x + 20, k_pageRect.y + 80, k_pageRect.width - 40, 340));
-  for (const auto& [index, colour] : {std::pair<std::int32_t, std::uint32_t>{29, 0xffffffffu}, {26, 0xffd070ffu}}) {
-    PlannedWidget look = o.label(index, {k_pageRect.x + 20, k_pageRect.y + 80, k_pageRect.width - 40, 24}, 0, k_fontBody, colour);
-    look.visible = false;
-    page.children.push_back(look);
-  }
-  page.children.push_back(o.label(19, {k_pageRect.x + 20, k_pageRect.y + 430, k_pageRect.width - 40, 24}, 0, k_fontBody));
-  page.children.push_back(o.button(3, {k_pageRect.x + k_pageRect.width / 2 - 80, k_pageRect.y + 462, 160, 44}, "Back"));
+    PlannedWidget page = o.group(48);
+    page.children.push_back(o.keyed(14, k_pageRect));
+    page.children.push_back(
+        o.label(18, {k_pageRect.x + 20, k_pageRect.y + 20, k_pageRect.width - 40, 40}, 0, k_fontCaption));
+    page.children.push_back(o.keyed(15, k_pageRect.x + 20, k_pageRect.y + 80, k_pageRect.width - 40, 340));
+    for (const auto& [index, colour] : {std::pair<std::int32_t, std::uint32_t>{29, 0xffffffffu}, {26, 0xffd070ffu}}) {
+        PlannedWidget look =
+            o.label(index, {k_pageRect.x + 20, k_pageRect.y + 80, k_pageRect.width - 40, 24}, 0, k_fontBody, colour);
+        look.visible = false;
+        page.children.push_back(look);
+    }
+    page.children.push_back(
+        o.label(19, {k_pageRect.x + 20, k_pageRect.y + 430, k_pageRect.width - 40, 24}, 0, k_fontBody));
+    page.children.push_back(
+        o.button(3, {k_pageRect.x + k_pageRect.width / 2 - 80, k_pageRect.y + 462, 160, 44}, "Back"));
 
-  PlannedWidget help = o.keyed(50, 40, 470, 320, 100);
-  help.visible = false;
-  PlannedWidget bubble = o.keyed(30, 0, 0, 320, 100);
-  bubble.image = k_helpBubble;
-  help.children.push_back(bubble);
-  PlannedWidget hint = o.label(25, {12, 8, 296, 84}, 0, k_fontBody);
-  hint.wrap = true;
-  help.children.push_back(hint);
+    PlannedWidget help = o.keyed(50, 40, 470, 320, 100);
+    help.visible = false;
+    PlannedWidget bubble = o.keyed(30, 0, 0, 320, 100);
+    bubble.image = k_helpBubble;
+    help.children.push_back(bubble);
+    PlannedWidget hint = o.label(25, {12, 8, 296, 84}, 0, k_fontBody);
+    hint.wrap = true;
+    help.children.push_back(hint);
 
-  // Buttons 0 to 2 have no role: they stay hidden with the other unplaced objects.
-  o.finish({panel, page, help});
+    // Buttons 0 to 2 have no role: they stay hidden with the other unplaced objects.
+    o.finish({panel, page, help});
 }
 
 bool isOverlay(const FolderCatalogue& entry) { return entry.folder == 12 || entry.folder == 17; }
 
 FolderPlan planFolder(PackContext& context, FontCache& fontCache, const FolderCatalogue& entry) {
-  FolderPlan plan;
-  plan.folder = entry.folder;
-  plan.owned = entry.family == layouts::Family::ScreenLayout;
-  if (entry.family == layouts::Family::Empty) return plan;
-  ExtraIds extra(entry.folder);
+    FolderPlan plan;
+    plan.folder = entry.folder;
+    plan.owned = entry.family == layouts::Family::ScreenLayout;
+    if (entry.family == layouts::Family::Empty) return plan;
+    ExtraIds extra(entry.folder);
 
-  const std::vector<std::int32_t> ids = layouts::idTable(entry);
-  bool needsFonts = plan.owned;
-  for (std::int32_t id : ids) needsFonts = needsFonts || entry.kindOf(id) == ObjectKind::ButtonSkin;
-  FolderFonts fonts;
-  if (needsFonts) fonts = addFonts(context, fontCache, plan, extra);
+    const std::vector<std::int32_t> ids = layouts::idTable(entry);
+    bool needsFonts = plan.owned;
+    for (std::int32_t id : ids) needsFonts = needsFonts || entry.kindOf(id) == ObjectKind::ButtonSkin;
+    FolderFonts fonts;
+    if (needsFonts) fonts = addFonts(context, fontCache, plan, extra);
 
-  std::int32_t backdrop = 0;
-  std::vector<std::int32_t> pictures, texts;
-  for (std::int32_t id : ids) {
-    switch (entry.kindOf(id)) {
-      case ObjectKind::Text:
-        plan.texts.push_back(translated(id, englishText(entry, id)));
-        texts.push_back(id);
-        break;
-      case ObjectKind::Image: {
-        const PictureRole role = roleOf(entry, id, backdrop == 0 && pictures.empty());
-        plan.assets.push_back({id, PlannedAssetKind::Image, addPicture(context, entry, id, role)});
-        if (role == PictureRole::Backdrop && !backdrop) backdrop = id;
-        else pictures.push_back(id);
-        break;
-      }
-      case ObjectKind::ButtonSkin:
-        if (entry.folder == 17)
-          addCheckBoxSkin(context, plan, extra, id, id == k_tickedLook);
-        else  // the message box's button looks: the engine draws the captions the messages give
-          addSkin(context, plan, extra, id, fonts.ids[k_fontCaption], 200, 48, "", true);
-        break;
-      case ObjectKind::Sound: plan.assets.push_back({id, PlannedAssetKind::Sound, mediaEntry(entry.folder, id), true}); break;
-      case ObjectKind::Video: plan.assets.push_back({id, PlannedAssetKind::Video, mediaEntry(entry.folder, id), true}); break;
-      case ObjectKind::Font:
-      case ObjectKind::Music:
-      case ObjectKind::Raw: throw std::logic_error("content builder: no writer for this object kind yet");
+    std::int32_t backdrop = 0;
+    std::vector<std::int32_t> pictures, texts;
+    for (std::int32_t id : ids) {
+        switch (entry.kindOf(id)) {
+            case ObjectKind::Text:
+                plan.texts.push_back(translated(id, englishText(entry, id)));
+                texts.push_back(id);
+                break;
+            case ObjectKind::Image: {
+                const PictureRole role = roleOf(entry, id, backdrop == 0 && pictures.empty());
+                plan.assets.push_back({id, PlannedAssetKind::Image, addPicture(context, entry, id, role)});
+                if (role == PictureRole::Backdrop && !backdrop) backdrop = id;
+                else pictures.push_back(id);
+                break;
+            }
+            case ObjectKind::ButtonSkin:
+                if (entry.folder == 17) addCheckBoxSkin(context, plan, extra, id, id == k_tickedLook);
+                else  // the message box's button looks: the engine draws the captions the messages give
+                    addSkin(context, plan, extra, id, fonts.ids[k_fontCaption], 200, 48, "", true);
+                break;
+            case ObjectKind::Sound:
+                plan.assets.push_back({id, PlannedAssetKind::Sound, mediaEntry(entry.folder, id), true});
+                break;
+            case ObjectKind::Video:
+                plan.assets.push_back({id, PlannedAssetKind::Video, mediaEntry(entry.folder, id), true});
+                break;
+            case ObjectKind::Font:
+            case ObjectKind::Music:
+            case ObjectKind::Raw:
+                throw std::logic_error("content builder: no writer for this object kind yet");
+        }
     }
-  }
-  if (plan.owned && isOverlay(entry)) {
-    OverlayPlanner overlay(context, entry, plan, extra, fonts);
-    if (entry.folder == 12) planMessageBox(overlay);
-    else planOptionsOverlay(overlay);
-  } else if (plan.owned) {
-    planWidgets(context, entry, plan, extra, fonts, backdrop, pictures, texts);
-  }
-  return plan;
+    if (plan.owned && isOverlay(entry)) {
+        OverlayPlanner overlay(context, entry, plan, extra, fonts);
+        if (entry.folder == 12) planMessageBox(overlay);
+        else planOptionsOverlay(overlay);
+    } else if (plan.owned) {
+        planWidgets(context, entry, plan, extra, fonts, backdrop, pictures, texts);
+    }
+    return plan;
 }
 
 }  // namespace
 
 std::string numberedEntry(std::int32_t folder, std::int32_t id, const char* extension, int sub) {
-  char name[64];
-  std::snprintf(name, sizeof name, "%03d/%06d_%d.%s", static_cast<int>(folder), static_cast<int>(id), sub, extension);
-  return name;
+    char name[64];
+    std::snprintf(name, sizeof name, "%03d/%06d_%d.%s", static_cast<int>(folder), static_cast<int>(id), sub, extension);
+    return name;
 }
 
 void writeScreenFolders(PackContext& context) {
-  FontCache fontCache(context.faces);
-  for (const FolderCatalogue& entry : layouts::folderCatalogue()) {
-    const FolderPlan plan = planFolder(context, fontCache, entry);
-    writeScreenFile(context.archive, plan);
-  }
-  writeTargetFile(context.archive);
+    FontCache fontCache(context.faces);
+    for (const FolderCatalogue& entry : layouts::folderCatalogue()) {
+        const FolderPlan plan = planFolder(context, fontCache, entry);
+        writeScreenFile(context.archive, plan);
+    }
+    writeTargetFile(context.archive);
 }
 
 }  // namespace content

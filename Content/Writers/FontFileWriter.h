@@ -30,8 +30,8 @@ struct FontFileBox {
 };
 
 struct FontFileGlyph {
-    std::uint16_t code = 0;    // UTF-16 code unit
-    FontFileBox atlas;         // the glyph's pixels in the atlas
+    std::uint16_t code = 0;  // UTF-16 code unit
+    FontFileBox atlas;  // the glyph's pixels in the atlas
     std::int16_t advance = 0;  // pen advance after the glyph
     std::int16_t offsetX = 0;  // the margin's top-left relative to the pen
     std::int16_t offsetY = 0;
@@ -53,11 +53,11 @@ struct FontFileAtlas {
 };
 
 struct FontFile {
-    std::string name;              // up to 32 bytes are written, zero-padded
+    std::string name;  // up to 32 bytes are written, zero-padded
     std::int32_t headerValue = 0;  // written, not read
     std::int8_t divisor = 1;
     std::int16_t lineValue = 0;
-    FontFileBox lineBox;           // ascent as a negative top, descent as bottom
+    FontFileBox lineBox;  // ascent as a negative top, descent as bottom
     FontFileBox secondBox;
     std::vector<FontFileGlyph> glyphs;
     std::vector<FontFileKerning> kerning;

@@ -9,20 +9,20 @@
 namespace content {
 
 struct RgbaPicture {
-  int width = 0;
-  int height = 0;
-  std::vector<std::uint8_t> pixels;  // width * height * 4 bytes: R, G, B, A
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> pixels;  // width * height * 4 bytes: R, G, B, A
 
-  RgbaPicture() = default;
-  RgbaPicture(int w, int h) : width(w), height(h), pixels(static_cast<std::size_t>(w) * h * 4, 0) {}
+    RgbaPicture() = default;
+    RgbaPicture(int w, int h) : width(w), height(h), pixels(static_cast<std::size_t>(w) * h * 4, 0) {}
 };
 
 // Where the decoded pixels sit inside a larger picture: x from the left, y from the bottom edge.
 struct Placement {
-  std::int32_t x = 0;
-  std::int32_t y = 0;
-  std::int32_t fullWidth = 0;
-  std::int32_t fullHeight = 0;
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+    std::int32_t fullWidth = 0;
+    std::int32_t fullHeight = 0;
 };
 
 // 8-bit PNG of rows of `channels` bytes a pixel (1 grey, 2 grey and alpha, 3 RGB, 4 RGBA), top

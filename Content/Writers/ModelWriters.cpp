@@ -44,7 +44,8 @@ std::string quaternionValues(const std::vector<std::array<float, 4>>& values) {
 }
 
 std::string writeGeometry(const StageGeometry& g) {
-    std::string out = count(g.positions.size()) + count(g.normals.size()) + count(g.colours.size()) + count(g.uvs.size());
+    std::string out =
+        count(g.positions.size()) + count(g.normals.size()) + count(g.colours.size()) + count(g.uvs.size());
     out += vectorValues(g.positions) + vectorValues(g.normals);
     for (const auto c : g.colours) out += stageU32(c);
     for (const auto& uv : g.uvs) out += stageF32(uv[0]) + stageF32(uv[1]);
@@ -129,7 +130,8 @@ StageModel boxModel(const StageVec3& centre, const StageVec3& size, std::uint32_
 std::string writeSkin(const std::vector<StageBone>& bones) {
     std::string out = count(bones.size());
     for (const StageBone& bone : bones)
-        out += stageU32(hashAGName(bone.name)) + matrixBytes(bone.bind) + stageU16(static_cast<std::uint16_t>(bone.parent));
+        out += stageU32(hashAGName(bone.name)) + matrixBytes(bone.bind) +
+               stageU16(static_cast<std::uint16_t>(bone.parent));
     return out;
 }
 
@@ -178,14 +180,16 @@ std::vector<std::pair<std::string, std::string>> modelSampleFiles() {
     const std::string still = writeTrack({0}, vectorValues({{0, 0, 0}}));
     const std::string wave = writeSkinAnimation(
         30, 30,
-        {{0, writeTrack({0, 29}, vectorValues({{0, 0, 0}, {0, 0.5f, 0}})), writeTrack({0}, quaternionValues({{0, 0, 0, 1}}))},
-         {2, still, writeTrack({0, 15, 29}, quaternionValues({{0, 0, 0, 1}, {0, 0, 0.3826834f, 0.9238795f}, {0, 0, 0, 1}}))}},
+        {{0, writeTrack({0, 29}, vectorValues({{0, 0, 0}, {0, 0.5f, 0}})),
+          writeTrack({0}, quaternionValues({{0, 0, 0, 1}}))},
+         {2, still,
+          writeTrack({0, 15, 29}, quaternionValues({{0, 0, 0, 1}, {0, 0, 0.3826834f, 0.9238795f}, {0, 0, 0, 1}}))}},
         writeEventTrack({4}, {10}));
 
     StageModel box = boxModel({0, 0, 0}, {1, 1, 1}, 0xFF8080FFu, dir + "sign.mat", 0);
-    const std::string spin = writeModelAnimation(
-        60, 30, writeTrack({0, 59}, vectorValues({{0, 0, 2}, {0, 1, 2}})),
-        writeTrack({0, 30, 59}, quaternionValues({{0, 0, 0, 1}, {0, 1, 0, 0}, {0, 0, 0, 1}})));
+    const std::string spin =
+        writeModelAnimation(60, 30, writeTrack({0, 59}, vectorValues({{0, 0, 2}, {0, 1, 2}})),
+                            writeTrack({0, 30, 59}, quaternionValues({{0, 0, 0, 1}, {0, 1, 0, 0}, {0, 0, 0, 1}})));
     return {
         {dir + "figure.skn", writeSkin(bones)},
         {dir + "figure.mdl", writeModel(figure)},

@@ -48,7 +48,8 @@ SynthMusic synthMenuMusic() {
         pattern.m_rows = 16;
         pattern.m_beats = 4;
         for (int row = 0; row < 16; ++row) {
-            pattern.m_cells.push_back(row % 2 == 0 ? note(static_cast<std::uint8_t>(melody[p][row / 2]), 0) : MusicCell{});
+            pattern.m_cells.push_back(row % 2 == 0 ? note(static_cast<std::uint8_t>(melody[p][row / 2]), 0)
+                                                   : MusicCell{});
             pattern.m_cells.push_back(row % 4 == 0 ? note(static_cast<std::uint8_t>(bass[p] + (row % 8 ? 7 : 0)), 1)
                                                    : MusicCell{});
         }

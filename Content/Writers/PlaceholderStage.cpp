@@ -186,7 +186,8 @@ std::string cameraFile(const CameraMove& move) {
     camera.frames = move.frames;
     // The last key at the end of the move: a frame past the last key would show the first one.
     const auto end = static_cast<float>(move.frames);
-    camera.eye = {{0, move.eyeFrom[0], move.eyeFrom[1], move.eyeFrom[2]}, {end, move.eyeTo[0], move.eyeTo[1], move.eyeTo[2]}};
+    camera.eye = {{0, move.eyeFrom[0], move.eyeFrom[1], move.eyeFrom[2]},
+                  {end, move.eyeTo[0], move.eyeTo[1], move.eyeTo[2]}};
     camera.target = {{0, move.target[0], move.target[1], move.target[2]}};
     camera.fov = {{0, move.fovFrom}, {end, move.fovTo}};
     return writeCamera(camera);
@@ -234,11 +235,15 @@ Built build() {
     addBox(out, path("stage_counter_all_passed_earned.mdl"), {0, 3.1f, 4.3f}, {3, 0.3f, 0.1f}, 0xFF20A0E0u);
     addMarker(out, path("light_position.mdl"), {0, 4.5f, -2});
     addBox(out, path("crowd_01.mdl"), {0, 0.4f, -6}, {6, 0.8f, 0.6f}, 0xFF202028u);
-    out.emplace_back(path("crowd_01.anm"),
-                     writeModelAnimation(30, 30, writeTrack({0, 15, 29}, vectorValues({{0, 0, 0}, {0, 0.05f, 0}, {0, 0, 0}})),
-                                         writeTrack({0}, quaternionValues({{0, 0, 0, 1}}))));
-    std::vector<std::string> models = {path("floor.mdl"), path("back_wall.mdl"), path("stage_counter_all_display_spin.mdl"),
-                                       path("stage_counter_all_passed_earned.mdl"), path("light_position.mdl"),
+    out.emplace_back(
+        path("crowd_01.anm"),
+        writeModelAnimation(30, 30, writeTrack({0, 15, 29}, vectorValues({{0, 0, 0}, {0, 0.05f, 0}, {0, 0, 0}})),
+                            writeTrack({0}, quaternionValues({{0, 0, 0, 1}}))));
+    std::vector<std::string> models = {path("floor.mdl"),
+                                       path("back_wall.mdl"),
+                                       path("stage_counter_all_display_spin.mdl"),
+                                       path("stage_counter_all_passed_earned.mdl"),
+                                       path("light_position.mdl"),
                                        path("crowd_01.mdl")};
     StageScene scene;
     scene.animations.push_back({path("crowd_01.mdl"), path("crowd_01.anm")});
@@ -258,8 +263,8 @@ Built build() {
                                              writeTrack({0}, quaternionValues({{0, 0, 0, 1}}))));
         for (int light = 0; light < 4; ++light) {
             const std::string grumkin = s + "_grumkin_0" + std::to_string(light + 1);
-            addBox(out, path(grumkin + ".mdl"), {x - 0.6f + 0.4f * static_cast<float>(light), 1.14f, 0.25f}, {0.14f, 0.06f, 0.14f},
-                   0xFF606060u);
+            addBox(out, path(grumkin + ".mdl"), {x - 0.6f + 0.4f * static_cast<float>(light), 1.14f, 0.25f},
+                   {0.14f, 0.06f, 0.14f}, 0xFF606060u);
             out.emplace_back(path(grumkin + "_up.anm"),
                              writeModelAnimation(10, 30, writeTrack({0, 9}, vectorValues({{0, 0, 0}, {0, 0.12f, 0}})),
                                                  writeTrack({0}, quaternionValues({{0, 0, 0, 1}}))));
@@ -269,8 +274,8 @@ Built build() {
         // The cash counter across the podium's front, the three spin counters in a row below.
         addCounter(out, counters[static_cast<std::size_t>(seat * 4)], {x, 0.85f, -0.46f}, 0.24f, 0.28f);
         for (int k = 0; k < 3; ++k)
-            addCounter(out, counters[static_cast<std::size_t>(seat * 4 + 1 + k)], {x - 0.54f + 0.54f * static_cast<float>(k), 0.4f, -0.46f},
-                       0.085f, 0.12f);
+            addCounter(out, counters[static_cast<std::size_t>(seat * 4 + 1 + k)],
+                       {x - 0.54f + 0.54f * static_cast<float>(k), 0.4f, -0.46f}, 0.085f, 0.12f);
         const std::string figure = path("figure_0" + std::to_string(seat + 1) + ".mdl");
         out.emplace_back(figure, figureModel({x, 0, 0.9f}, k_seatColours[seat] | 0xFF202020u));
         scene.skins.push_back({figure, path("figure.skn"), path("figure.ska")});
@@ -296,7 +301,8 @@ Built build() {
     key.diffuse[1] = 0.95f;
     key.diffuse[2] = 0.85f;
     out.emplace_back(path("key.lit"), writeLight(key));
-    for (const CameraMove& move : cameraMoves()) out.emplace_back(path(std::string(move.name) + ".cam"), cameraFile(move));
+    for (const CameraMove& move : cameraMoves())
+        out.emplace_back(path(std::string(move.name) + ".cam"), cameraFile(move));
 
     scene.models = models;
     scene.eventIds = {4};
@@ -312,9 +318,9 @@ Built build() {
 std::vector<std::pair<std::string, std::string>> archiveMembers() { return build().members; }
 
 const std::vector<std::string>& menuCameraPaths() {
-    static const std::vector<std::string> paths = {"Database/Stage/BGMenu/Cam_All.cam", "Database/Stage/BGMenu/Cam_Top.cam",
-                                                   "Database/Stage/BGMenu/Cam_top_bling.cam",
-                                                   "Database/Stage/BGMenu/Cam_Face.cam"};
+    static const std::vector<std::string> paths = {
+        "Database/Stage/BGMenu/Cam_All.cam", "Database/Stage/BGMenu/Cam_Top.cam",
+        "Database/Stage/BGMenu/Cam_top_bling.cam", "Database/Stage/BGMenu/Cam_Face.cam"};
     return paths;
 }
 
@@ -322,7 +328,8 @@ std::vector<std::pair<std::string, std::string>> menuBackgroundFiles() {
     const std::string dir = "database/Stage/BGMenu/";
     Members out;
     out.emplace_back(dir + "plain.mat", plainMaterial());
-    const auto box = [&](const std::string& name, const StageVec3& centre, const StageVec3& size, std::uint32_t colour) {
+    const auto box = [&](const std::string& name, const StageVec3& centre, const StageVec3& size,
+                         std::uint32_t colour) {
         out.emplace_back(dir + name, writeModel(boxModel(centre, size, colour, dir + "plain.mat", 0)));
     };
     box("floor.mdl", {0, -0.05f, 0}, {8, 0.1f, 8}, 0xFF1E2A48u);

@@ -30,7 +30,8 @@ void addClick(std::vector<std::int16_t>& pcm, std::uint32_t rate, std::int32_t m
         const double noise = static_cast<double>(static_cast<std::int32_t>(seed)) / 2147483648.0;
         smoothed = smoothed * 0.6 + noise * 0.4;
         const double envelope = std::exp(-static_cast<double>(i) * 1000.0 / rate / (ms / 4.0));
-        pcm[i] = static_cast<std::int16_t>(std::clamp(pcm[i] + amplitude * 32767.0 * envelope * smoothed, -32767.0, 32767.0));
+        pcm[i] = static_cast<std::int16_t>(
+            std::clamp(pcm[i] + amplitude * 32767.0 * envelope * smoothed, -32767.0, 32767.0));
     }
 }
 

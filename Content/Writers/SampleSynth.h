@@ -7,7 +7,7 @@
 #include <vector>
 
 struct SynthSound {
-    std::string m_name;             // file name without extension
+    std::string m_name;  // file name without extension
     std::uint32_t m_rate = 22050;
     std::vector<std::int16_t> m_pcm;  // mono
 };

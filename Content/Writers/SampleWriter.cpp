@@ -83,6 +83,7 @@ std::vector<std::uint8_t> writeSample(const std::vector<std::int16_t>& pcm, cons
     return out;
 }
 
-bool writeSampleFile(const std::string& path, const std::vector<std::int16_t>& pcm, const SampleWriterOptions& options) {
+bool writeSampleFile(const std::string& path, const std::vector<std::int16_t>& pcm,
+                     const SampleWriterOptions& options) {
     return writeBytesFile(path, writeSample(pcm, options));
 }

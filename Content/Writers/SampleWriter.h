@@ -12,7 +12,7 @@ struct SampleWriterOptions {
     std::int32_t m_channels = 1;  // 1 or 2; stereo samples are interleaved
     bool m_loop = false;
     bool m_secondFlag = false;
-    bool m_midSide = false;       // stereo stored as mid and side
+    bool m_midSide = false;  // stereo stored as mid and side
     std::uint32_t m_loopStart = 0;
     std::uint32_t m_loopLength = 0;
 };

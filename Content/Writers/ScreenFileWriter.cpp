@@ -47,7 +47,8 @@ std::string buttonSkinData(const SkinState (&states)[4], const std::int16_t (&in
     return out.data();
 }
 
-Widget widget(std::uint32_t id, std::uint32_t typeHash, std::int16_t x, std::int16_t y, std::int16_t w, std::int16_t h) {
+Widget widget(std::uint32_t id, std::uint32_t typeHash, std::int16_t x, std::int16_t y, std::int16_t w,
+              std::int16_t h) {
     Widget made;
     made.id = id;
     made.typeHash = typeHash;
@@ -91,7 +92,8 @@ std::string widgetRecordBytes(const Widget& widget) {
         const GroupFields& group = *widget.group;
         out.s32(group.offsetX).s32(group.offsetY).s32(group.depth).s32(group.scaleX).s32(group.scaleY);
         out.s16(static_cast<std::int32_t>(widget.children.size()));
-        for (const Widget& child : widget.children) out.u32(child.id).u32(child.typeHash).bytes(widgetRecordBytes(child));
+        for (const Widget& child : widget.children)
+            out.u32(child.id).u32(child.typeHash).bytes(widgetRecordBytes(child));
     }
     return out.bytes(widget.ownData).data();
 }
@@ -103,7 +105,8 @@ std::string screenFileBytes(const ScreenFile& file) {
     for (const Text& text : file.texts) {
         out.s16(k_kindText).s16(text.id).cstring(text.name).s16(0);
         out.s16(static_cast<std::int32_t>(text.strings.size()));
-        for (const std::string& string : text.strings) out.s16(static_cast<std::int32_t>(string.size() + 1)).cstring(string);
+        for (const std::string& string : text.strings)
+            out.s16(static_cast<std::int32_t>(string.size() + 1)).cstring(string);
     }
     for (const Asset& asset : file.assets) {
         out.s16(asset.kind).s16(asset.id).cstring(asset.name).s16(static_cast<std::int32_t>(asset.options.size()));

@@ -109,7 +109,7 @@ struct Camera {
 struct GroupFields {
     std::int32_t offsetX = 0;
     std::int32_t offsetY = 0;
-    std::int32_t depth = 0;      // thousandths
+    std::int32_t depth = 0;  // thousandths
     std::int32_t scaleX = 1000;  // thousandths
     std::int32_t scaleY = 1000;
 };
@@ -188,7 +188,7 @@ struct Owner {
 struct ScreenFile {
     std::uint32_t signature = 0x47575363;
     std::uint8_t version = 21;
-    std::vector<Text> texts;    // written first
+    std::vector<Text> texts;  // written first
     std::vector<Asset> assets;  // then these
     std::optional<Owner> owner;
 };

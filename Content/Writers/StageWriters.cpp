@@ -16,9 +16,7 @@ std::string stageF32(float value) {
     return stageU32(bits);
 }
 
-std::string stageU16(std::uint16_t value) {
-    return {static_cast<char>(value & 0xFF), static_cast<char>(value >> 8)};
-}
+std::string stageU16(std::uint16_t value) { return {static_cast<char>(value & 0xFF), static_cast<char>(value >> 8)}; }
 
 std::string writeRawPic(std::uint32_t width, std::uint32_t height, bool dxt1, const std::vector<std::uint8_t>& indices,
                         const std::vector<StagePalette>& palette) {
@@ -35,7 +33,8 @@ std::string writeRawPic(std::uint32_t width, std::uint32_t height, bool dxt1, co
 
 std::string writePalette(const std::vector<StagePalette>& entries) {
     std::string out(24, '\0');
-    for (const StagePalette& p : entries) out += std::string{static_cast<char>(p.r), static_cast<char>(p.g), static_cast<char>(p.b), '\0'};
+    for (const StagePalette& p : entries)
+        out += std::string{static_cast<char>(p.r), static_cast<char>(p.g), static_cast<char>(p.b), '\0'};
     return out;
 }
 
@@ -94,8 +93,8 @@ std::string writeMaterial(const StageMaterial& material) {
     return out;
 }
 
-std::string writeTextureAnim(const std::vector<std::string>& textures, const std::string& nameTrack, std::uint32_t frames,
-                             float speed, float fps) {
+std::string writeTextureAnim(const std::vector<std::string>& textures, const std::string& nameTrack,
+                             std::uint32_t frames, float speed, float fps) {
     return stageU32(0) + stageU32(static_cast<std::uint32_t>(textures.size())) + nameValues(textures) + nameTrack +
            stageU32(frames) + stageF32(speed) + stageF32(fps);
 }
@@ -125,18 +124,18 @@ std::string writeCamera(const StageCamera& camera) {
         times.push_back(time);
         degrees.push_back(fov);
     }
-    return stageU32(camera.frames) + positionTrack(camera.eye) + stageU32(0) + positionTrack(camera.target) + stageU32(0) +
-           writeTrack(times, floatValues(degrees));
+    return stageU32(camera.frames) + positionTrack(camera.eye) + stageU32(0) + positionTrack(camera.target) +
+           stageU32(0) + writeTrack(times, floatValues(degrees));
 }
 
 std::string writeLight(const StageLight& light) {
     const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     const float zeros[3] = {};
     const float kept[3] = {1, 0, 0};
-    std::string out = floats(identity, 16) + floats(zeros, 3) + stageU32(light.type) + stageF32(0) + stageF32(light.innerAngle) +
-                      stageF32(light.outerAngle) + stageF32(light.rangeBase) + floats(light.position, 3) +
-                      floats(light.direction, 3) + stageF32(0) + floats(light.ambient, 3) + floats(light.diffuse, 3) +
-                      floats(light.specular, 3) + floats(zeros, 2) + floats(kept, 3);
+    std::string out = floats(identity, 16) + floats(zeros, 3) + stageU32(light.type) + stageF32(0) +
+                      stageF32(light.innerAngle) + stageF32(light.outerAngle) + stageF32(light.rangeBase) +
+                      floats(light.position, 3) + floats(light.direction, 3) + stageF32(0) + floats(light.ambient, 3) +
+                      floats(light.diffuse, 3) + floats(light.specular, 3) + floats(zeros, 2) + floats(kept, 3);
     return out;
 }
 
@@ -144,15 +143,15 @@ std::string writeSceneFile(const StageScene& scene) {
     std::string out = stageU32(static_cast<std::uint32_t>(scene.models.size())) + nameValues(scene.models);
     out += writeEventTrack(scene.eventIds, scene.eventFrames) + stageF32(scene.frames) + stageF32(scene.fps);
     out += stageU32(0) + stageU32(0);
-    out += stageU32(static_cast<std::uint32_t>(scene.skins.size())) + stageU32(static_cast<std::uint32_t>(scene.animations.size())) +
-           stageU32(0);
+    out += stageU32(static_cast<std::uint32_t>(scene.skins.size())) +
+           stageU32(static_cast<std::uint32_t>(scene.animations.size())) + stageU32(0);
     for (const StageScene::Skin& skin : scene.skins) out += nameValues({skin.model, skin.skin, skin.animation});
     for (const auto& [model, animation] : scene.animations) out += nameValues({model, animation});
     return out + stageU32(static_cast<std::uint32_t>(scene.lights.size())) + nameValues(scene.lights);
 }
 
-std::string writeEventFile(const std::vector<std::uint16_t>& ids, const std::vector<std::uint16_t>& frames, float frameCount,
-                           float fps) {
+std::string writeEventFile(const std::vector<std::uint16_t>& ids, const std::vector<std::uint16_t>& frames,
+                           float frameCount, float fps) {
     return writeEventTrack(ids, frames) + stageF32(frameCount) + stageF32(fps);
 }
 
@@ -179,8 +178,9 @@ std::vector<std::pair<std::string, std::string>> stageSampleFiles() {
     return {
         {dir + "checks.pic", writeRawPic(8, 8, true, checks, warm)},
         {dir + "stripes.pic", writeRawPic(8, 4, false, stripes, warm)},
-        {dir + "blink.tan", writeTextureAnim({dir + "checks.pic", dir + "stripes.pic"},
-                                             writeTrack({0, 15}, nameValues({dir + "checks.pic", dir + "stripes.pic"})), 30, 1, 30)},
+        {dir + "blink.tan",
+         writeTextureAnim({dir + "checks.pic", dir + "stripes.pic"},
+                          writeTrack({0, 15}, nameValues({dir + "checks.pic", dir + "stripes.pic"})), 30, 1, 30)},
         {dir + "floor.mat", writeMaterial(floor)},
         {dir + "sign.mat", writeMaterial(sign)},
         {dir + "cool.pal", writePalette({{30, 40, 200}, {90, 220, 250}, {20, 20, 20}})},

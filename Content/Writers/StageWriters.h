@@ -44,8 +44,8 @@ struct StageMaterial {
 };
 std::string writeMaterial(const StageMaterial& material);
 // A texture-animation file.
-std::string writeTextureAnim(const std::vector<std::string>& textures, const std::string& nameTrack, std::uint32_t frames,
-                             float speed, float fps);
+std::string writeTextureAnim(const std::vector<std::string>& textures, const std::string& nameTrack,
+                             std::uint32_t frames, float speed, float fps);
 
 // A ".cam": frame count, then eye and target position tracks and the field-of-view track, each
 // {times, values}.
@@ -90,8 +90,8 @@ struct StageScene {
 };
 std::string writeSceneFile(const StageScene& scene);
 // A ".tev": the event track, frame count and rate.
-std::string writeEventFile(const std::vector<std::uint16_t>& ids, const std::vector<std::uint16_t>& frames, float frameCount,
-                           float fps);
+std::string writeEventFile(const std::vector<std::uint16_t>& ids, const std::vector<std::uint16_t>& frames,
+                           float frameCount, float fps);
 
 // A small set of stage files that reference each other, as (path, bytes): raw textures (one
 // DXT1), a texture animation over two of them, materials with textures, UV tracks, an opacity

@@ -103,8 +103,8 @@ std::vector<std::uint8_t> renderStartupMovieFrame(StartupMovie movie, int n) {
     const unsigned char* data = cairo_image_surface_get_data(target.surface);
     std::vector<std::uint8_t> pixels(static_cast<std::size_t>(format.width) * 4 * format.height);
     for (int y = 0; y < format.height; ++y)
-        std::memcpy(pixels.data() + static_cast<std::size_t>(y) * format.width * 4, data + static_cast<std::ptrdiff_t>(y) * stride,
-                    static_cast<std::size_t>(format.width) * 4);
+        std::memcpy(pixels.data() + static_cast<std::size_t>(y) * format.width * 4,
+                    data + static_cast<std::ptrdiff_t>(y) * stride, static_cast<std::size_t>(format.width) * 4);
     return pixels;
 }
 

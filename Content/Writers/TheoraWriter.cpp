@@ -105,7 +105,8 @@ TheoraWriter::TheoraWriter(const TheoraWriterOptions& options) : m_state(std::ma
     ogg_stream_init(&s.stream, 0x7E01);
     s.planes[0].assign(static_cast<std::size_t>(s.info.frame_width) * s.info.frame_height, 16);
     for (int p = 1; p < 3; ++p)
-        s.planes[p].assign(static_cast<std::size_t>(s.info.frame_width >> s.shiftX()) * (s.info.frame_height >> s.shiftY()), 128);
+        s.planes[p].assign(
+            static_cast<std::size_t>(s.info.frame_width >> s.shiftX()) * (s.info.frame_height >> s.shiftY()), 128);
 
     // A Vorbis stream's three header packets come first, as in a file with a sound track; the
     // stream ends at once (no samples).
@@ -168,13 +169,15 @@ void TheoraWriter::addFrame(const std::uint8_t* bgra, int stride) {
     const int frameWidth = static_cast<int>(s.info.frame_width), frameHeight = static_cast<int>(s.info.frame_height);
     // Pixels beyond the picture repeat its edge.
     auto pixel = [&](int x, int y) {
-        const std::uint8_t* p = bgra + static_cast<std::ptrdiff_t>(std::min(y, h - 1)) * stride + std::min(x, w - 1) * 4;
+        const std::uint8_t* p =
+            bgra + static_cast<std::ptrdiff_t>(std::min(y, h - 1)) * stride + std::min(x, w - 1) * 4;
         return p;
     };
     for (int y = 0; y < frameHeight; ++y)
         for (int x = 0; x < frameWidth; ++x) {
             const std::uint8_t* p = pixel(x, y);
-            s.planes[0][static_cast<std::size_t>(y) * frameWidth + x] = static_cast<unsigned char>(lumaOf(p[2], p[1], p[0]));
+            s.planes[0][static_cast<std::size_t>(y) * frameWidth + x] =
+                static_cast<unsigned char>(lumaOf(p[2], p[1], p[0]));
         }
     const int sx = s.shiftX(), sy = s.shiftY();
     const int chromaWidth = frameWidth >> sx, chromaHeight = frameHeight >> sy;

@@ -7,12 +7,12 @@
 #include <string>
 
 struct TheoraWriterOptions {
-    int width = 0;   // the picture; the coded frame is rounded up to whole 16 x 16 blocks
+    int width = 0;  // the picture; the coded frame is rounded up to whole 16 x 16 blocks
     int height = 0;
     int fpsNumerator = 30;
     int fpsDenominator = 1;
     int chroma = 420;  // the chroma layout: 420, 422 or 444
-    int quality = 48;        // 0..63
+    int quality = 48;  // 0..63
     int keyFrameInterval = 64;
     bool leadingVorbisStream = false;
 };

@@ -50,7 +50,9 @@ std::vector<std::uint8_t> writeVorbis(const std::vector<std::int16_t>& pcm, cons
             float** buffer = vorbis_analysis_buffer(&dsp, static_cast<int>(n));
             for (std::size_t f = 0; f < n; ++f)
                 for (int c = 0; c < options.m_channels; ++c)
-                    buffer[c][f] = pcm[(done + f) * static_cast<std::size_t>(options.m_channels) + static_cast<std::size_t>(c)] / 32768.0f;
+                    buffer[c][f] =
+                        pcm[(done + f) * static_cast<std::size_t>(options.m_channels) + static_cast<std::size_t>(c)] /
+                        32768.0f;
             vorbis_analysis_wrote(&dsp, static_cast<int>(n));
             done += n;
         }

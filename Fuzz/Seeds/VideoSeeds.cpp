@@ -64,10 +64,14 @@ std::string gwvideo() {
     item.values[4] = 1;
     sequence.items.push_back(item);
     writer.addSequence(sequence);
-    writer.addImageFrame(GWVideoWriter::k_png, bytesOf(content::encodePng(pattern(w, h, 0))), {0, 0, w, h}, false, true);
-    writer.addImageFrame(GWVideoWriter::k_png, bytesOf(content::encodePng(pattern(3, 2, 1))), {2, 1, w, h}, true, false);
-    writer.addImageFrame(GWVideoWriter::k_jpeg, bytesOf(content::encodeJpeg(pattern(w, h, 2))), {0, 0, w, h}, false, true);
-    writer.addImageFrame(GWVideoWriter::k_j32, bytesOf(content::encodeJ32(pattern(4, 4, 3))), {4, 2, w, h}, true, false);
+    writer.addImageFrame(GWVideoWriter::k_png, bytesOf(content::encodePng(pattern(w, h, 0))), {0, 0, w, h}, false,
+                         true);
+    writer.addImageFrame(GWVideoWriter::k_png, bytesOf(content::encodePng(pattern(3, 2, 1))), {2, 1, w, h}, true,
+                         false);
+    writer.addImageFrame(GWVideoWriter::k_jpeg, bytesOf(content::encodeJpeg(pattern(w, h, 2))), {0, 0, w, h}, false,
+                         true);
+    writer.addImageFrame(GWVideoWriter::k_j32, bytesOf(content::encodeJ32(pattern(4, 4, 3))), {4, 2, w, h}, true,
+                         false);
     writer.addRawFrame(0x00, std::string(16, '\0'), false);
     return writer.finish();
 }

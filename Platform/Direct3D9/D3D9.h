@@ -29,11 +29,11 @@
 #define D3DERR_DRIVERINTERNALERROR MAKE_D3DHRESULT(2087)
 #define D3DERR_NOTFOUND MAKE_D3DHRESULT(2150)
 #define D3DERR_MOREDATA MAKE_D3DHRESULT(2151)
-#define D3DERR_DEVICELOST MAKE_D3DHRESULT(2152)        // 0x88760868
-#define D3DERR_DEVICENOTRESET MAKE_D3DHRESULT(2153)    // 0x88760869
-#define D3DERR_NOTAVAILABLE MAKE_D3DHRESULT(2154)      // 0x8876086A
-#define D3DERR_INVALIDDEVICE MAKE_D3DHRESULT(2155)     // 0x8876086B
-#define D3DERR_INVALIDCALL MAKE_D3DHRESULT(2156)       // 0x8876086C
+#define D3DERR_DEVICELOST MAKE_D3DHRESULT(2152)  // 0x88760868
+#define D3DERR_DEVICENOTRESET MAKE_D3DHRESULT(2153)  // 0x88760869
+#define D3DERR_NOTAVAILABLE MAKE_D3DHRESULT(2154)  // 0x8876086A
+#define D3DERR_INVALIDDEVICE MAKE_D3DHRESULT(2155)  // 0x8876086B
+#define D3DERR_INVALIDCALL MAKE_D3DHRESULT(2156)  // 0x8876086C
 #define D3DERR_DRIVERINVALIDCALL MAKE_D3DHRESULT(2157)
 #define D3DERR_OUTOFVIDEOMEMORY MAKE_D3DHRESULT(380)
 #define D3DERR_WASSTILLDRAWING MAKE_D3DHRESULT(540)
@@ -43,15 +43,14 @@
 
 typedef DWORD D3DCOLOR;
 
-#define D3DCOLOR_ARGB(a, r, g, b)                                                                  \
-    static_cast<D3DCOLOR>(((static_cast<DWORD>(a) & 0xffu) << 24) |                              \
-                          ((static_cast<DWORD>(r) & 0xffu) << 16) |                              \
+#define D3DCOLOR_ARGB(a, r, g, b)                                                                             \
+    static_cast<D3DCOLOR>(((static_cast<DWORD>(a) & 0xffu) << 24) | ((static_cast<DWORD>(r) & 0xffu) << 16) | \
                           ((static_cast<DWORD>(g) & 0xffu) << 8) | (static_cast<DWORD>(b) & 0xffu))
 #define D3DCOLOR_RGBA(r, g, b, a) D3DCOLOR_ARGB(a, r, g, b)
 #define D3DCOLOR_XRGB(r, g, b) D3DCOLOR_ARGB(0xff, r, g, b)
 
-#define MAKEFOURCC(a, b, c, d)                                                                     \
-    (static_cast<DWORD>(static_cast<BYTE>(a)) | (static_cast<DWORD>(static_cast<BYTE>(b)) << 8) |  \
+#define MAKEFOURCC(a, b, c, d)                                                                    \
+    (static_cast<DWORD>(static_cast<BYTE>(a)) | (static_cast<DWORD>(static_cast<BYTE>(b)) << 8) | \
      (static_cast<DWORD>(static_cast<BYTE>(c)) << 16) | (static_cast<DWORD>(static_cast<BYTE>(d)) << 24))
 
 struct D3DVECTOR {
@@ -520,10 +519,10 @@ enum D3DPRIMITIVETYPE : DWORD {
 #define D3DFVF_TEXTUREFORMAT2 0u
 #define D3DFVF_TEXTUREFORMAT3 1u
 #define D3DFVF_TEXTUREFORMAT4 2u
-#define D3DFVF_TEXCOORDSIZE1(i) (D3DFVF_TEXTUREFORMAT1 << ((i) * 2 + 16))
+#define D3DFVF_TEXCOORDSIZE1(i) (D3DFVF_TEXTUREFORMAT1 << ((i)*2 + 16))
 #define D3DFVF_TEXCOORDSIZE2(i) (D3DFVF_TEXTUREFORMAT2)
-#define D3DFVF_TEXCOORDSIZE3(i) (D3DFVF_TEXTUREFORMAT3 << ((i) * 2 + 16))
-#define D3DFVF_TEXCOORDSIZE4(i) (D3DFVF_TEXTUREFORMAT4 << ((i) * 2 + 16))
+#define D3DFVF_TEXCOORDSIZE3(i) (D3DFVF_TEXTUREFORMAT3 << ((i)*2 + 16))
+#define D3DFVF_TEXCOORDSIZE4(i) (D3DFVF_TEXTUREFORMAT4 << ((i)*2 + 16))
 
 enum D3DDECLTYPE : BYTE {
     D3DDECLTYPE_FLOAT1 = 0,
@@ -568,7 +567,8 @@ struct D3DVERTEXELEMENT9 {
     BYTE UsageIndex;
 };
 
-#define D3DDECL_END() {0xFF, 0, D3DDECLTYPE_UNUSED, 0, 0, 0}
+#define D3DDECL_END() \
+    { 0xFF, 0, D3DDECLTYPE_UNUSED, 0, 0, 0 }
 
 // ---------------------------------------------------------------------------------------------
 // Lights and materials
@@ -592,7 +592,7 @@ struct D3DLIGHT9 {
     float Attenuation1;
     float Attenuation2;
     float Theta;  // inner cone angle, radians
-    float Phi;    // outer cone angle, radians
+    float Phi;  // outer cone angle, radians
 };
 
 struct D3DMATERIAL9 {
@@ -714,8 +714,8 @@ struct IDirect3DDevice9 : IUnknown {
                                   IDirect3DSurface9** ppBackBuffer) = 0;
 
     // Resources
-    virtual HRESULT CreateTexture(UINT Width, UINT Height, UINT Levels, DWORD Usage, D3DFORMAT Format,
-                                  D3DPOOL Pool, IDirect3DTexture9** ppTexture, HANDLE* pSharedHandle) = 0;
+    virtual HRESULT CreateTexture(UINT Width, UINT Height, UINT Levels, DWORD Usage, D3DFORMAT Format, D3DPOOL Pool,
+                                  IDirect3DTexture9** ppTexture, HANDLE* pSharedHandle) = 0;
     virtual HRESULT CreateVertexBuffer(UINT Length, DWORD Usage, DWORD FVF, D3DPOOL Pool,
                                        IDirect3DVertexBuffer9** ppVertexBuffer, HANDLE* pSharedHandle) = 0;
     virtual HRESULT CreateIndexBuffer(UINT Length, DWORD Usage, D3DFORMAT Format, D3DPOOL Pool,
@@ -726,8 +726,7 @@ struct IDirect3DDevice9 : IUnknown {
     // Frame
     virtual HRESULT BeginScene() = 0;
     virtual HRESULT EndScene() = 0;
-    virtual HRESULT Clear(DWORD Count, const D3DRECT* pRects, DWORD Flags, D3DCOLOR Color, float Z,
-                          DWORD Stencil) = 0;
+    virtual HRESULT Clear(DWORD Count, const D3DRECT* pRects, DWORD Flags, D3DCOLOR Color, float Z, DWORD Stencil) = 0;
 
     // Fixed-function state
     virtual HRESULT SetTransform(D3DTRANSFORMSTATETYPE State, const D3DMATRIX* pMatrix) = 0;
@@ -756,8 +755,8 @@ struct IDirect3DDevice9 : IUnknown {
     virtual HRESULT GetVertexDeclaration(IDirect3DVertexDeclaration9** ppDecl) = 0;
     virtual HRESULT SetStreamSource(UINT StreamNumber, IDirect3DVertexBuffer9* pStreamData, UINT OffsetInBytes,
                                     UINT Stride) = 0;
-    virtual HRESULT GetStreamSource(UINT StreamNumber, IDirect3DVertexBuffer9** ppStreamData,
-                                    UINT* pOffsetInBytes, UINT* pStride) = 0;
+    virtual HRESULT GetStreamSource(UINT StreamNumber, IDirect3DVertexBuffer9** ppStreamData, UINT* pOffsetInBytes,
+                                    UINT* pStride) = 0;
     virtual HRESULT SetIndices(IDirect3DIndexBuffer9* pIndexData) = 0;
     virtual HRESULT GetIndices(IDirect3DIndexBuffer9** ppIndexData) = 0;
     virtual HRESULT SetVertexShader(IDirect3DVertexShader9* pShader) = 0;

@@ -21,7 +21,9 @@ struct Image {
     std::vector<std::uint32_t> pixels;
 };
 
-bool isFileSize(UINT size) { return size == 0 || size == D3DX_DEFAULT || size == D3DX_DEFAULT_NONPOW2 || size == D3DX_FROM_FILE; }
+bool isFileSize(UINT size) {
+    return size == 0 || size == D3DX_DEFAULT || size == D3DX_DEFAULT_NONPOW2 || size == D3DX_FROM_FILE;
+}
 
 // Decodes a PNG file; false (with a log line) for anything else or a damaged file.
 bool decodePng(const void* data, UINT size, Image* out, bool* transparent) {
@@ -64,7 +66,8 @@ Image resample(const Image& source, UINT width, UINT height) {
         const UINT sy = static_cast<UINT>((static_cast<std::uint64_t>(y) * 2 + 1) * source.height / (2ull * height));
         for (UINT x = 0; x < width; ++x) {
             const UINT sx = static_cast<UINT>((static_cast<std::uint64_t>(x) * 2 + 1) * source.width / (2ull * width));
-            out.pixels[static_cast<std::size_t>(y) * width + x] = source.pixels[static_cast<std::size_t>(sy) * source.width + sx];
+            out.pixels[static_cast<std::size_t>(y) * width + x] =
+                source.pixels[static_cast<std::size_t>(sy) * source.width + sx];
         }
     }
     return out;
@@ -115,10 +118,10 @@ void store(const Image& image, const D3DLOCKED_RECT& locked, bool opaque) {
 
 }  // namespace d3d9
 
-HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice9* pDevice, LPCVOID pSrcData, UINT SrcDataSize,
-                                            UINT Width, UINT Height, UINT MipLevels, DWORD Usage, D3DFORMAT Format,
-                                            D3DPOOL Pool, DWORD, DWORD, D3DCOLOR ColorKey, D3DXIMAGE_INFO* pSrcInfo,
-                                            PALETTEENTRY*, IDirect3DTexture9** ppTexture) {
+HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice9* pDevice, LPCVOID pSrcData, UINT SrcDataSize, UINT Width,
+                                            UINT Height, UINT MipLevels, DWORD Usage, D3DFORMAT Format, D3DPOOL Pool,
+                                            DWORD, DWORD, D3DCOLOR ColorKey, D3DXIMAGE_INFO* pSrcInfo, PALETTEENTRY*,
+                                            IDirect3DTexture9** ppTexture) {
     using namespace d3d9;
     if (!ppTexture) return D3DERR_INVALIDCALL;
     *ppTexture = nullptr;
@@ -128,8 +131,9 @@ HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice9* pDevice, LPCVOID p
     bool transparent = false;
     if (!decodePng(pSrcData, SrcDataSize, &image, &transparent)) return D3DXERR_INVALIDDATA;
     if (pSrcInfo) {
-        *pSrcInfo = D3DXIMAGE_INFO{image.width, image.height, 1, 1,
-                                   transparent ? D3DFMT_A8R8G8B8 : D3DFMT_X8R8G8B8, D3DRTYPE_TEXTURE, D3DXIFF_PNG};
+        *pSrcInfo =
+            D3DXIMAGE_INFO{image.width,      image.height, 1, 1, transparent ? D3DFMT_A8R8G8B8 : D3DFMT_X8R8G8B8,
+                           D3DRTYPE_TEXTURE, D3DXIFF_PNG};
     }
 
     if (Format == D3DFMT_UNKNOWN || Format == D3DFMT_FROM_FILE) {
@@ -168,22 +172,27 @@ HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice9* pDevice, LPCVOID p
 
 HRESULT D3DXCreateTextureFromFileInMemory(IDirect3DDevice9* pDevice, LPCVOID pSrcData, UINT SrcDataSize,
                                           IDirect3DTexture9** ppTexture) {
-    return D3DXCreateTextureFromFileInMemoryEx(pDevice, pSrcData, SrcDataSize, D3DX_DEFAULT, D3DX_DEFAULT,
-                                               D3DX_DEFAULT, 0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_DEFAULT,
-                                               D3DX_DEFAULT, 0, nullptr, nullptr, ppTexture);
+    return D3DXCreateTextureFromFileInMemoryEx(pDevice, pSrcData, SrcDataSize, D3DX_DEFAULT, D3DX_DEFAULT, D3DX_DEFAULT,
+                                               0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_DEFAULT, D3DX_DEFAULT, 0,
+                                               nullptr, nullptr, ppTexture);
 }
 
 HRESULT D3DXCreateTexture(IDirect3DDevice9* pDevice, UINT Width, UINT Height, UINT MipLevels, DWORD Usage,
                           D3DFORMAT Format, D3DPOOL Pool, IDirect3DTexture9** ppTexture) {
     if (!pDevice || !ppTexture) return D3DERR_INVALIDCALL;
     switch (Format) {
-    case D3DFMT_A8R8G8B8:
-    case D3DFMT_X8R8G8B8:
-    case D3DFMT_DXT1: break;
-    case D3DFMT_R8G8B8:
-    case D3DFMT_R5G6B5:
-    case D3DFMT_X1R5G5B5: Format = D3DFMT_X8R8G8B8; break;
-    default: Format = D3DFMT_A8R8G8B8; break;
+        case D3DFMT_A8R8G8B8:
+        case D3DFMT_X8R8G8B8:
+        case D3DFMT_DXT1:
+            break;
+        case D3DFMT_R8G8B8:
+        case D3DFMT_R5G6B5:
+        case D3DFMT_X1R5G5B5:
+            Format = D3DFMT_X8R8G8B8;
+            break;
+        default:
+            Format = D3DFMT_A8R8G8B8;
+            break;
     }
     if (Width == 0 || Width == D3DX_DEFAULT) Width = 256;
     if (Height == 0 || Height == D3DX_DEFAULT) Height = 256;
@@ -237,8 +246,8 @@ HRESULT D3DXLoadSurfaceFromMemory(IDirect3DSurface9* pDestSurface, const PALETTE
     D3DLOCKED_RECT locked{};
     const HRESULT hr = pDestSurface->LockRect(&locked, &dest, 0);
     if (FAILED(hr)) return hr;
-    store(resample(image, static_cast<UINT>(dest.right - dest.left), static_cast<UINT>(dest.bottom - dest.top)),
-          locked, desc.Format == D3DFMT_X8R8G8B8);
+    store(resample(image, static_cast<UINT>(dest.right - dest.left), static_cast<UINT>(dest.bottom - dest.top)), locked,
+          desc.Format == D3DFMT_X8R8G8B8);
     pDestSurface->UnlockRect();
     return D3D_OK;
 }

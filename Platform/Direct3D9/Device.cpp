@@ -67,10 +67,7 @@ HRESULT Device::checkPresentation(D3DPRESENT_PARAMETERS& p, HWND focusWindow) {
 }
 
 Device::Device(IDirect3D9* direct3d, HWND focusWindow, const D3DPRESENT_PARAMETERS& params)
-    : m_direct3d(direct3d),
-      m_link(std::make_shared<DeviceLink>()),
-      m_focusWindow(focusWindow),
-      m_params(params) {
+    : m_direct3d(direct3d), m_link(std::make_shared<DeviceLink>()), m_focusWindow(focusWindow), m_params(params) {
     m_direct3d->AddRef();
     m_link->device = this;
     createBuffers();
@@ -226,7 +223,7 @@ HRESULT Device::Present(const RECT* pSourceRect, const RECT* pDestRect, HWND hDe
         return D3DERR_INVALIDCALL;
     }
     if (m_cooperative != D3D_OK) return D3DERR_DEVICELOST;
-    const HWND window = hDestWindowOverride   ? hDestWindowOverride
+    const HWND window = hDestWindowOverride      ? hDestWindowOverride
                         : m_params.hDeviceWindow ? m_params.hDeviceWindow
                                                  : m_focusWindow;
     PixelStore& store = m_backBuffer->store();
@@ -359,8 +356,8 @@ HRESULT Device::Clear(DWORD Count, const D3DRECT* pRects, DWORD Flags, D3DCOLOR 
         if (x0 >= x1 || y0 >= y1) continue;
         bool fillDepth = (Flags & D3DCLEAR_ZBUFFER) != 0;
         if (fillDepth) {
-            const bool wholeBuffer = x0 <= 0 && y0 <= 0 && x1 >= static_cast<LONG>(width) &&
-                                     y1 >= static_cast<LONG>(height);
+            const bool wholeBuffer =
+                x0 <= 0 && y0 <= 0 && x1 >= static_cast<LONG>(width) && y1 >= static_cast<LONG>(height);
             if (wholeBuffer && g_lazyDepthClear) {
                 m_depthClearPending = true;
                 m_pendingDepth = depth;
@@ -469,8 +466,10 @@ HRESULT Device::LightEnable(DWORD Index, BOOL Enable) {
         it = m_lights.emplace(Index, slot).first;
     }
     if (Enable) {
-        const auto enabled = std::count_if(m_lights.begin(), m_lights.end(), [](const auto& l) { return l.second.enabled; });
-        if (!it->second.enabled && enabled >= static_cast<long>(deviceCaps().MaxActiveLights)) return D3DERR_INVALIDCALL;
+        const auto enabled =
+            std::count_if(m_lights.begin(), m_lights.end(), [](const auto& l) { return l.second.enabled; });
+        if (!it->second.enabled && enabled >= static_cast<long>(deviceCaps().MaxActiveLights))
+            return D3DERR_INVALIDCALL;
     }
     it->second.enabled = Enable != FALSE;
     return D3D_OK;

@@ -155,7 +155,7 @@ private:
     D3DPRESENT_PARAMETERS m_params;
 
     Surface* m_backBuffer = nullptr;  // one reference held by the device
-    std::vector<float> m_depth;       // empty without a depth buffer
+    std::vector<float> m_depth;  // empty without a depth buffer
     bool m_depthHasStencil = false;
     // A clear of the whole depth buffer is only recorded; whatever next reads or writes depth
     // writes it first (settleDepth). 2D drawing never does, so its per-frame clear costs nothing.

@@ -12,12 +12,17 @@ namespace {
 // Vertices (or indices) a primitive count needs; 0 for primitive types the device cannot draw.
 UINT verticesFor(D3DPRIMITIVETYPE type, UINT primitives) {
     switch (type) {
-    case D3DPT_TRIANGLELIST: return primitives * 3;
-    case D3DPT_TRIANGLESTRIP:
-    case D3DPT_TRIANGLEFAN: return primitives + 2;
-    case D3DPT_LINELIST: return primitives * 2;
-    case D3DPT_LINESTRIP: return primitives + 1;
-    default: return 0;
+        case D3DPT_TRIANGLELIST:
+            return primitives * 3;
+        case D3DPT_TRIANGLESTRIP:
+        case D3DPT_TRIANGLEFAN:
+            return primitives + 2;
+        case D3DPT_LINELIST:
+            return primitives * 2;
+        case D3DPT_LINESTRIP:
+            return primitives + 1;
+        default:
+            return 0;
     }
 }
 
@@ -97,9 +102,9 @@ PipelineState Device::pipelineState() const {
     ps.flatShading = rs[D3DRS_SHADEMODE] == D3DSHADE_FLAT;
     ps.lastPixel = rs[D3DRS_LASTPIXEL] != FALSE;
     if (rs[D3DRS_FILLMODE] != D3DFILL_SOLID) D3D9_LOG_ONCE("fill mode %u is drawn solid", rs[D3DRS_FILLMODE]);
-    ps.clip = ClipRect{static_cast<int>(m_viewport.X), static_cast<int>(m_viewport.Y),
-                       static_cast<int>(m_viewport.X + m_viewport.Width),
-                       static_cast<int>(m_viewport.Y + m_viewport.Height)};
+    ps.clip =
+        ClipRect{static_cast<int>(m_viewport.X), static_cast<int>(m_viewport.Y),
+                 static_cast<int>(m_viewport.X + m_viewport.Width), static_cast<int>(m_viewport.Y + m_viewport.Height)};
     return ps;
 }
 
@@ -142,8 +147,8 @@ bool Device::bufferSources(const InputLayout& layout, std::int64_t first, UINT c
         if (!e.present() || !ok) return;
         const Stream& s = m_streams[e.stream];
         const VertexBuffer* buffer = s.buffer.get();
-        const std::uint64_t end = s.offset + static_cast<std::uint64_t>(first + count - 1) * s.stride + e.offset +
-                                  declTypeSize(e.type);
+        const std::uint64_t end =
+            s.offset + static_cast<std::uint64_t>(first + count - 1) * s.stride + e.offset + declTypeSize(e.type);
         if (!buffer || s.stride == 0 || end > buffer->storage().size()) {
             logLine("draw: stream %d is missing or too short for the vertices drawn", e.stream);
             ok = false;
@@ -224,16 +229,24 @@ void Device::draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const InputLayout&
         }
         const ProcessedVertex *a, *b, *c = nullptr;
         switch (type) {
-        case D3DPT_TRIANGLELIST: a = vertex(3 * p), b = vertex(3 * p + 1), c = vertex(3 * p + 2); break;
-        case D3DPT_TRIANGLESTRIP:
-            // Every other triangle of a strip is turned round so that all face the same way.
-            a = vertex(p);
-            b = vertex((p & 1) ? p + 2 : p + 1);
-            c = vertex((p & 1) ? p + 1 : p + 2);
-            break;
-        case D3DPT_TRIANGLEFAN: a = vertex(0), b = vertex(p + 1), c = vertex(p + 2); break;
-        case D3DPT_LINELIST: a = vertex(2 * p), b = vertex(2 * p + 1); break;
-        default: a = vertex(p), b = vertex(p + 1); break;  // line strip
+            case D3DPT_TRIANGLELIST:
+                a = vertex(3 * p), b = vertex(3 * p + 1), c = vertex(3 * p + 2);
+                break;
+            case D3DPT_TRIANGLESTRIP:
+                // Every other triangle of a strip is turned round so that all face the same way.
+                a = vertex(p);
+                b = vertex((p & 1) ? p + 2 : p + 1);
+                c = vertex((p & 1) ? p + 1 : p + 2);
+                break;
+            case D3DPT_TRIANGLEFAN:
+                a = vertex(0), b = vertex(p + 1), c = vertex(p + 2);
+                break;
+            case D3DPT_LINELIST:
+                a = vertex(2 * p), b = vertex(2 * p + 1);
+                break;
+            default:
+                a = vertex(p), b = vertex(p + 1);
+                break;  // line strip
         }
         if (type == D3DPT_LINELIST || type == D3DPT_LINESTRIP) {
             if (a && b) m_vertexPipeline.drawLine(*a, *b, m_rasterizer);

@@ -35,9 +35,7 @@ Context* find(HDC hdc) {
     return registry().count(context) ? context : nullptr;
 }
 
-std::uint32_t toArgb(COLORREF c) {
-    return 0xFF000000u | ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
-}
+std::uint32_t toArgb(COLORREF c) { return 0xFF000000u | ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF); }
 
 }  // namespace
 

@@ -10,9 +10,9 @@ typedef HDC__* HDC;
 typedef DWORD COLORREF;  // 0x00BBGGRR
 
 #ifndef RGB
-#define RGB(r, g, b)                                                                               \
-    static_cast<COLORREF>((static_cast<DWORD>(static_cast<BYTE>(r))) |                           \
-                          (static_cast<DWORD>(static_cast<BYTE>(g)) << 8) |                      \
+#define RGB(r, g, b)                                                        \
+    static_cast<COLORREF>((static_cast<DWORD>(static_cast<BYTE>(r))) |      \
+                          (static_cast<DWORD>(static_cast<BYTE>(g)) << 8) | \
                           (static_cast<DWORD>(static_cast<BYTE>(b)) << 16))
 #endif
 #ifndef TRANSPARENT

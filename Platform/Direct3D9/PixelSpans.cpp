@@ -71,8 +71,8 @@ inline __m128i blendAlpha4(__m128i s, __m128i d) {
     const __m128i zero = _mm_setzero_si128(), k255 = _mm_set1_epi16(255), k128 = _mm_set1_epi16(128);
     auto half = [&](__m128i s16, __m128i d16) {
         const __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s16, 0xFF), 0xFF);
-        const __m128i t = _mm_add_epi16(
-            _mm_add_epi16(_mm_mullo_epi16(s16, a), _mm_mullo_epi16(d16, _mm_xor_si128(a, k255))), k128);
+        const __m128i t =
+            _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(s16, a), _mm_mullo_epi16(d16, _mm_xor_si128(a, k255))), k128);
         return div255(t);
     };
     return _mm_packus_epi16(half(_mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(d, zero)),
@@ -103,8 +103,8 @@ inline __m128i alphaPasses(__m128i s, const AlphaOutcomes& outcomes, __m128i ref
     return mask;
 }
 
-void blendAlphaSse2(const std::uint32_t* src, std::uint32_t* dst, const std::uint8_t* live, int n,
-                    std::uint32_t forced, std::uint8_t func, std::uint32_t ref) {
+void blendAlphaSse2(const std::uint32_t* src, std::uint32_t* dst, const std::uint8_t* live, int n, std::uint32_t forced,
+                    std::uint8_t func, std::uint32_t ref) {
     const __m128i f = _mm_set1_epi32(static_cast<int>(forced));
     const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xFF000000u));
     const __m128i zero = _mm_setzero_si128(), r = _mm_set1_epi32(static_cast<int>(ref));
@@ -167,8 +167,8 @@ inline __m128i bilinear4(const __m128i left[2], const __m128i right[2], __m128i 
 
 // The texels of four pixels at 16.16 positions q, r whose pairs lie inside the level: `left` and
 // `right` of rows v0 and v1.
-inline void texelPairs(const Rasterizer::TexelView& t, const std::int32_t* q, const std::int32_t* r,
-                       __m128i left[2], __m128i right[2]) {
+inline void texelPairs(const Rasterizer::TexelView& t, const std::int32_t* q, const std::int32_t* r, __m128i left[2],
+                       __m128i right[2]) {
     __m128i pair[2][4];  // [row][pixel]: the texels at u0 and u0 + 1
     for (int k = 0; k < 4; ++k) {
         const std::uint32_t* row0 = t.texels + static_cast<std::ptrdiff_t>(r[k] >> 16) * t.pitch + (q[k] >> 16);
@@ -227,8 +227,8 @@ inline void filterColumnsDown(const std::uint32_t* a, const std::uint32_t* b, in
             lastA[j] = a[k + j];
             lastB[j] = b[k + j];
         }
-        four(_mm_load_si128(reinterpret_cast<const __m128i*>(lastA)), _mm_load_si128(reinterpret_cast<const __m128i*>(lastB)),
-             down + 4 * k);
+        four(_mm_load_si128(reinterpret_cast<const __m128i*>(lastA)),
+             _mm_load_si128(reinterpret_cast<const __m128i*>(lastB)), down + 4 * k);
     }
 }
 
@@ -275,8 +275,10 @@ bool sampleLinearAcross(const Rasterizer::TexelView& t, std::int64_t bu, std::in
         const __m128i p0 = pair(q[0]), p1 = pair(q[1]), p2 = pair(q[2]), p3 = pair(q[3]);
         __m128i fLo, fHi;
         spreadWeights(_mm_and_si128(_mm_srli_epi32(positions, 8), byte), fLo, fHi);
-        const __m128i lo = lerp16(_mm_unpacklo_epi64(p0, p1), _mm_unpackhi_epi64(p0, p1), fLo, _mm_sub_epi16(k256, fLo));
-        const __m128i hi = lerp16(_mm_unpacklo_epi64(p2, p3), _mm_unpackhi_epi64(p2, p3), fHi, _mm_sub_epi16(k256, fHi));
+        const __m128i lo =
+            lerp16(_mm_unpacklo_epi64(p0, p1), _mm_unpackhi_epi64(p0, p1), fLo, _mm_sub_epi16(k256, fLo));
+        const __m128i hi =
+            lerp16(_mm_unpacklo_epi64(p2, p3), _mm_unpackhi_epi64(p2, p3), fHi, _mm_sub_epi16(k256, fHi));
         return _mm_packus_epi16(lo, hi);
     };
     int i = 0;
@@ -301,15 +303,19 @@ void sampleLinearRowSse2(const Rasterizer::TexelView& t, std::int64_t bu, std::i
     // Positions within +-2^30 are done four at a time in 32 bits; their integer parts then stay
     // within +-2^14, the texel after one included.
     constexpr std::int64_t kRange = std::int64_t{1} << 30;
-    auto small = [&](std::int64_t p0, std::int64_t p1) { return p0 > -kRange && p0 < kRange && p1 > -kRange && p1 < kRange; };
+    auto small = [&](std::int64_t p0, std::int64_t p1) {
+        return p0 > -kRange && p0 < kRange && p1 > -kRange && p1 < kRange;
+    };
     int i = 0;
     // A row wholly inside the level: positions stepped in vectors, texel pairs read directly.
     const std::int64_t uLast = bu + su * (n - 1), vLast = bv + sv * (n - 1);
     if (small(bu, uLast) && small(bv, vLast) && std::min(bu, uLast) >= 0 && (std::max(bu, uLast) >> 16) + 1 < t.width &&
         std::min(bv, vLast) >= 0 && (std::max(bv, vLast) >> 16) + 1 < t.height) {
         const auto su32 = static_cast<std::int32_t>(su), sv32 = static_cast<std::int32_t>(sv);
-        __m128i qs = _mm_add_epi32(_mm_set1_epi32(static_cast<std::int32_t>(bu)), _mm_setr_epi32(0, su32, 2 * su32, 3 * su32));
-        __m128i rs = _mm_add_epi32(_mm_set1_epi32(static_cast<std::int32_t>(bv)), _mm_setr_epi32(0, sv32, 2 * sv32, 3 * sv32));
+        __m128i qs =
+            _mm_add_epi32(_mm_set1_epi32(static_cast<std::int32_t>(bu)), _mm_setr_epi32(0, su32, 2 * su32, 3 * su32));
+        __m128i rs =
+            _mm_add_epi32(_mm_set1_epi32(static_cast<std::int32_t>(bv)), _mm_setr_epi32(0, sv32, 2 * sv32, 3 * sv32));
         const __m128i qStep = _mm_set1_epi32(4 * su32), rStep = _mm_set1_epi32(4 * sv32);
         for (; i + 4 <= n; i += 4) {
             alignas(16) std::int32_t q[4], r[4];
@@ -347,8 +353,10 @@ void sampleLinearRowSse2(const Rasterizer::TexelView& t, std::int64_t bu, std::i
             alignas(16) std::uint32_t texel[2][2][4];  // [row][u0 or u1][pixel]
             for (int k = 0; k < 4; ++k) {
                 const int iu = q[k] >> 16, iv = r[k] >> 16;
-                const int a0 = addressed(iu, t.width, t.maskU, t.clampU), a1 = addressed(iu + 1, t.width, t.maskU, t.clampU);
-                const int b0 = addressed(iv, t.height, t.maskV, t.clampV), b1 = addressed(iv + 1, t.height, t.maskV, t.clampV);
+                const int a0 = addressed(iu, t.width, t.maskU, t.clampU),
+                          a1 = addressed(iu + 1, t.width, t.maskU, t.clampU);
+                const int b0 = addressed(iv, t.height, t.maskV, t.clampV),
+                          b1 = addressed(iv + 1, t.height, t.maskV, t.clampV);
                 const std::uint32_t* row0 = t.texels + static_cast<std::ptrdiff_t>(b0) * t.pitch;
                 const std::uint32_t* row1 = t.texels + static_cast<std::ptrdiff_t>(b1) * t.pitch;
                 texel[0][0][k] = row0[a0];
@@ -427,13 +435,16 @@ void modulateBySse2(const std::uint32_t* src, std::uint32_t colour, std::uint32_
 
 // --- AVX2 ------------------------------------------------------------------------------------
 
-__attribute__((target("avx2"))) inline __m256i div255(__m256i t) { return _mm256_mulhi_epu16(t, _mm256_set1_epi16(257)); }
+__attribute__((target("avx2"))) inline __m256i div255(__m256i t) {
+    return _mm256_mulhi_epu16(t, _mm256_set1_epi16(257));
+}
 
 __attribute__((target("avx2"))) inline __m256i blendAlphaWide(__m256i s16, __m256i d16) {
     const __m256i a = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(s16, 0xFF), 0xFF);
-    const __m256i t = _mm256_add_epi16(
-        _mm256_add_epi16(_mm256_mullo_epi16(s16, a), _mm256_mullo_epi16(d16, _mm256_xor_si256(a, _mm256_set1_epi16(255)))),
-        _mm256_set1_epi16(128));
+    const __m256i t =
+        _mm256_add_epi16(_mm256_add_epi16(_mm256_mullo_epi16(s16, a),
+                                          _mm256_mullo_epi16(d16, _mm256_xor_si256(a, _mm256_set1_epi16(255)))),
+                         _mm256_set1_epi16(128));
     return div255(t);
 }
 
@@ -451,8 +462,10 @@ struct BlendAlpha8 {
     bool tested;
 
     __attribute__((target("avx2"))) BlendAlpha8(std::uint32_t forcedAlpha, std::uint8_t func, std::uint32_t alphaRef)
-        : forced(_mm256_set1_epi32(static_cast<int>(forcedAlpha))), ref(_mm256_set1_epi32(static_cast<int>(alphaRef))),
-          outcomes(func), tested(!outcomes.all()) {}
+        : forced(_mm256_set1_epi32(static_cast<int>(forcedAlpha))),
+          ref(_mm256_set1_epi32(static_cast<int>(alphaRef))),
+          outcomes(func),
+          tested(!outcomes.all()) {}
 
     __attribute__((target("avx2"))) __m256i operator()(__m256i s, __m256i d, std::uint64_t lives, int& written) const {
         const __m256i zero = _mm256_setzero_si256(), alpha = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
@@ -554,8 +567,10 @@ __attribute__((target("avx2"))) void fillDepthAvx2(float* dst, std::size_t n, fl
 constexpr PixelRoutines kScalar{blendAlphaScalar, sampleLinearRowScalar, alphaTestScalar,
                                 fillScalar,       fillDepthScalar,       modulateByScalar};
 #if defined(D3D9_VECTOR_PATHS)
-constexpr PixelRoutines kSse2{blendAlphaSse2, sampleLinearRowSse2, alphaTestSse2, fillSse2, fillDepthSse2, modulateBySse2};
-constexpr PixelRoutines kAvx2{blendAlphaAvx2, sampleLinearRowSse2, alphaTestSse2, fillAvx2, fillDepthAvx2, modulateByAvx2};
+constexpr PixelRoutines kSse2{blendAlphaSse2, sampleLinearRowSse2, alphaTestSse2,
+                              fillSse2,       fillDepthSse2,       modulateBySse2};
+constexpr PixelRoutines kAvx2{blendAlphaAvx2, sampleLinearRowSse2, alphaTestSse2,
+                              fillAvx2,       fillDepthAvx2,       modulateByAvx2};
 #endif
 
 bool sanitized() {
@@ -598,14 +613,22 @@ const PixelRoutines* g_routines = &routinesFor(g_path);
 
 bool alphaPasses(std::uint8_t func, std::uint32_t a, std::uint32_t ref) {
     switch (func) {
-    case D3DCMP_NEVER: return false;
-    case D3DCMP_LESS: return a < ref;
-    case D3DCMP_EQUAL: return a == ref;
-    case D3DCMP_LESSEQUAL: return a <= ref;
-    case D3DCMP_GREATER: return a > ref;
-    case D3DCMP_NOTEQUAL: return a != ref;
-    case D3DCMP_GREATEREQUAL: return a >= ref;
-    default: return true;
+        case D3DCMP_NEVER:
+            return false;
+        case D3DCMP_LESS:
+            return a < ref;
+        case D3DCMP_EQUAL:
+            return a == ref;
+        case D3DCMP_LESSEQUAL:
+            return a <= ref;
+        case D3DCMP_GREATER:
+            return a > ref;
+        case D3DCMP_NOTEQUAL:
+            return a != ref;
+        case D3DCMP_GREATEREQUAL:
+            return a >= ref;
+        default:
+            return true;
     }
 }
 

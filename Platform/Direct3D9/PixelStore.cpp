@@ -72,8 +72,7 @@ void decodeDxt1(const std::uint8_t* blocks, UINT blockPitch, UINT width, UINT he
     }
 }
 
-PixelStore::PixelStore(D3DFORMAT format, UINT width, UINT height)
-    : m_format(format), m_width(width), m_height(height) {
+PixelStore::PixelStore(D3DFORMAT format, UINT width, UINT height) : m_format(format), m_width(width), m_height(height) {
     if (format == D3DFMT_DXT1) {
         m_pitch = ((width + 3) / 4) * 8;
         m_words.assign((static_cast<std::size_t>(m_pitch) * ((height + 3) / 4) + 3) / 4, 0);
@@ -95,8 +94,8 @@ HRESULT PixelStore::lock(D3DLOCKED_RECT* locked, const RECT* rect, DWORD) {
     RECT r{0, 0, static_cast<LONG>(m_width), static_cast<LONG>(m_height)};
     if (rect) {
         r = *rect;
-        if (r.left < 0 || r.top < 0 || r.left >= r.right || r.top >= r.bottom ||
-            r.right > static_cast<LONG>(m_width) || r.bottom > static_cast<LONG>(m_height))
+        if (r.left < 0 || r.top < 0 || r.left >= r.right || r.top >= r.bottom || r.right > static_cast<LONG>(m_width) ||
+            r.bottom > static_cast<LONG>(m_height))
             return D3DERR_INVALIDCALL;
     }
     auto* base = reinterpret_cast<std::uint8_t*>(m_words.data());
@@ -128,8 +127,8 @@ bool PixelStore::openContext() {
 
 void PixelStore::refresh() {
     if (m_format == D3DFMT_DXT1) {
-        decodeDxt1(reinterpret_cast<const std::uint8_t*>(m_words.data()), m_pitch, m_width, m_height,
-                   m_decoded.data(), m_width);
+        decodeDxt1(reinterpret_cast<const std::uint8_t*>(m_words.data()), m_pitch, m_width, m_height, m_decoded.data(),
+                   m_width);
     } else if (m_format == D3DFMT_X8R8G8B8) {
         for (std::uint32_t& p : m_words) p |= 0xFF000000u;
     }

@@ -11,9 +11,9 @@
 
 namespace d3d9 {
 
-bool isDisplayFormat(D3DFORMAT format);      // what an adapter mode can be in
-bool isBackBufferFormat(D3DFORMAT format);   // what a back buffer can be in
-bool isTextureFormat(D3DFORMAT format);      // what a texture can be in
+bool isDisplayFormat(D3DFORMAT format);  // what an adapter mode can be in
+bool isBackBufferFormat(D3DFORMAT format);  // what a back buffer can be in
+bool isTextureFormat(D3DFORMAT format);  // what a texture can be in
 bool isDepthFormat(D3DFORMAT format);
 bool hasStencil(D3DFORMAT format);
 
@@ -65,7 +65,7 @@ private:
     UINT m_width;
     UINT m_height;
     UINT m_pitch;
-    std::vector<std::uint32_t> m_words;    // the stored format
+    std::vector<std::uint32_t> m_words;  // the stored format
     std::vector<std::uint32_t> m_decoded;  // DXT1 only
     bool m_locked = false;
     bool m_contextOpen = false;

@@ -49,14 +49,22 @@ inline std::uint32_t clampChannel(std::int32_t v) {
 
 inline bool compare(std::uint8_t func, float a, float b) {
     switch (func) {
-    case D3DCMP_NEVER: return false;
-    case D3DCMP_LESS: return a < b;
-    case D3DCMP_EQUAL: return a == b;
-    case D3DCMP_LESSEQUAL: return a <= b;
-    case D3DCMP_GREATER: return a > b;
-    case D3DCMP_NOTEQUAL: return a != b;
-    case D3DCMP_GREATEREQUAL: return a >= b;
-    default: return true;
+        case D3DCMP_NEVER:
+            return false;
+        case D3DCMP_LESS:
+            return a < b;
+        case D3DCMP_EQUAL:
+            return a == b;
+        case D3DCMP_LESSEQUAL:
+            return a <= b;
+        case D3DCMP_GREATER:
+            return a > b;
+        case D3DCMP_NOTEQUAL:
+            return a != b;
+        case D3DCMP_GREATEREQUAL:
+            return a >= b;
+        default:
+            return true;
     }
 }
 
@@ -95,10 +103,10 @@ inline std::uint32_t bilinear(std::uint32_t t00, std::uint32_t t01, std::uint32_
         _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(t00)), _mm_cvtsi32_si128(static_cast<int>(t01))), zero);
     const __m128i bottom = _mm_unpacklo_epi8(
         _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(t10)), _mm_cvtsi32_si128(static_cast<int>(t11))), zero);
-    const __m128i down = _mm_srli_epi16(
-        _mm_add_epi16(_mm_mullo_epi16(top, _mm_set1_epi16(static_cast<short>(256 - fv))),
-                      _mm_mullo_epi16(bottom, _mm_set1_epi16(static_cast<short>(fv)))),
-        8);
+    const __m128i down =
+        _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(top, _mm_set1_epi16(static_cast<short>(256 - fv))),
+                                     _mm_mullo_epi16(bottom, _mm_set1_epi16(static_cast<short>(fv)))),
+                       8);
     const short gu = static_cast<short>(256 - fu), wu = static_cast<short>(fu);
     const __m128i weighted = _mm_mullo_epi16(down, _mm_set_epi16(wu, wu, wu, wu, gu, gu, gu, gu));
     const __m128i across = _mm_srli_epi16(_mm_add_epi16(weighted, _mm_srli_si128(weighted, 8)), 8);
@@ -180,17 +188,28 @@ const std::uint32_t* modified(const std::uint32_t* source, std::uint8_t argument
 // of the colour or alpha forms applies.
 inline std::uint32_t blendFactor(std::uint8_t factor, std::uint32_t s, std::uint32_t d, int shift) {
     switch (factor) {
-    case D3DBLEND_ZERO: return 0;
-    case D3DBLEND_ONE: return 255;
-    case D3DBLEND_SRCCOLOR: return channel(s, shift);
-    case D3DBLEND_INVSRCCOLOR: return 255 - channel(s, shift);
-    case D3DBLEND_SRCALPHA: return s >> 24;
-    case D3DBLEND_INVSRCALPHA: return 255 - (s >> 24);
-    case D3DBLEND_DESTALPHA: return d >> 24;
-    case D3DBLEND_INVDESTALPHA: return 255 - (d >> 24);
-    case D3DBLEND_DESTCOLOR: return channel(d, shift);
-    case D3DBLEND_INVDESTCOLOR: return 255 - channel(d, shift);
-    default: return 255;
+        case D3DBLEND_ZERO:
+            return 0;
+        case D3DBLEND_ONE:
+            return 255;
+        case D3DBLEND_SRCCOLOR:
+            return channel(s, shift);
+        case D3DBLEND_INVSRCCOLOR:
+            return 255 - channel(s, shift);
+        case D3DBLEND_SRCALPHA:
+            return s >> 24;
+        case D3DBLEND_INVSRCALPHA:
+            return 255 - (s >> 24);
+        case D3DBLEND_DESTALPHA:
+            return d >> 24;
+        case D3DBLEND_INVDESTALPHA:
+            return 255 - (d >> 24);
+        case D3DBLEND_DESTCOLOR:
+            return channel(d, shift);
+        case D3DBLEND_INVDESTCOLOR:
+            return 255 - channel(d, shift);
+        default:
+            return 255;
     }
 }
 
@@ -201,11 +220,21 @@ std::uint32_t blendGeneric(const PipelineState& st, std::uint32_t s, std::uint32
         const auto dc = static_cast<std::int32_t>(mul255(channel(d, shift), blendFactor(st.destBlend, s, d, shift)));
         std::int32_t v;
         switch (st.blendOp) {
-        case D3DBLENDOP_SUBTRACT: v = sc - dc; break;
-        case D3DBLENDOP_REVSUBTRACT: v = dc - sc; break;
-        case D3DBLENDOP_MIN: v = std::min(channel(s, shift), channel(d, shift)); break;
-        case D3DBLENDOP_MAX: v = std::max(channel(s, shift), channel(d, shift)); break;
-        default: v = sc + dc; break;
+            case D3DBLENDOP_SUBTRACT:
+                v = sc - dc;
+                break;
+            case D3DBLENDOP_REVSUBTRACT:
+                v = dc - sc;
+                break;
+            case D3DBLENDOP_MIN:
+                v = std::min(channel(s, shift), channel(d, shift));
+                break;
+            case D3DBLENDOP_MAX:
+                v = std::max(channel(s, shift), channel(d, shift));
+                break;
+            default:
+                v = sc + dc;
+                break;
         }
         out |= clampChannel(v) << shift;
     }
@@ -367,8 +396,11 @@ void Rasterizer::chooseLevel(int s, const ScreenVertex* v[3]) {
     level = std::max(level, std::min<UINT>(stage.sampler.maxMipLevel, texture.levelCount() - 1));
 
     const PixelStore& store = texture.level(level);
-    st.view = TexelView{store.texels(), static_cast<int>(store.width()), static_cast<int>(store.height()),
-                        static_cast<int>(store.texelPitch()), powerOfTwoMask(static_cast<int>(store.width())),
+    st.view = TexelView{store.texels(),
+                        static_cast<int>(store.width()),
+                        static_cast<int>(store.height()),
+                        static_cast<int>(store.texelPitch()),
+                        powerOfTwoMask(static_cast<int>(store.width())),
                         powerOfTwoMask(static_cast<int>(store.height()))};
     const bool linear = filter != D3DTEXF_POINT && filter != D3DTEXF_NONE;
     st.sample = samplerFor(linear, stage.sampler.addressU, stage.sampler.addressV);
@@ -621,7 +653,8 @@ void Rasterizer::drawLine(const ScreenVertex& a, const ScreenVertex& b) {
 
 // The texels of n pixels mapped one to one along a row of the level (images drawn at their
 // size, filtering weights zero), or none.
-[[gnu::always_inline]] inline const std::uint32_t* Rasterizer::oneToOne(const StageSetup& ss, const AffineRow& r, int n) {
+[[gnu::always_inline]] inline const std::uint32_t* Rasterizer::oneToOne(const StageSetup& ss, const AffineRow& r,
+                                                                        int n) {
     const std::int64_t first = r.bu >> 16, row = r.bv >> 16;
     if (r.su == 65536 && r.sv == 0 && ((r.bu | r.bv) & 0xFF00) == 0 && first >= 0 && first + n <= ss.view.width &&
         row >= 0 && row < ss.view.height)
@@ -631,10 +664,17 @@ void Rasterizer::drawLine(const ScreenVertex& a, const ScreenVertex& b) {
 
 void Rasterizer::shadeSpan(int y, int x0, int x1) {
     switch (m_spans) {
-    case SpanKind::kCopy: copyRow(y, x0, x1); return;
-    case SpanKind::kTexture: textureRow(y, x0, x1, true); return;
-    case SpanKind::kTextureWrite: textureRow(y, x0, x1, false); return;
-    case SpanKind::kGeneral: break;
+        case SpanKind::kCopy:
+            copyRow(y, x0, x1);
+            return;
+        case SpanKind::kTexture:
+            textureRow(y, x0, x1, true);
+            return;
+        case SpanKind::kTextureWrite:
+            textureRow(y, x0, x1, false);
+            return;
+        case SpanKind::kGeneral:
+            break;
     }
     for (int x = x0; x <= x1; x += kChunk) shadeChunk(y, x, std::min(kChunk, x1 - x + 1));
 }
@@ -831,11 +871,21 @@ void Rasterizer::shadeChunk(int y, int x, int n) {
         auto argument = [&](std::uint8_t arg, std::uint32_t* tmp) -> const std::uint32_t* {
             const std::uint32_t* source;
             switch (arg & D3DTA_SELECTMASK) {
-            case D3DTA_DIFFUSE: source = diffuse; break;
-            case D3DTA_CURRENT: source = current; break;
-            case D3DTA_TEXTURE: source = stage.texture ? texels[s] : m_blackChunk; break;
-            case D3DTA_TFACTOR: source = m_factorChunk; break;
-            default: source = m_blackChunk; break;
+                case D3DTA_DIFFUSE:
+                    source = diffuse;
+                    break;
+                case D3DTA_CURRENT:
+                    source = current;
+                    break;
+                case D3DTA_TEXTURE:
+                    source = stage.texture ? texels[s] : m_blackChunk;
+                    break;
+                case D3DTA_TFACTOR:
+                    source = m_factorChunk;
+                    break;
+                default:
+                    source = m_blackChunk;
+                    break;
             }
             return modified(source, arg, tmp, n);
         };
@@ -843,10 +893,14 @@ void Rasterizer::shadeChunk(int y, int x, int n) {
         auto ones = [&](std::uint8_t arg, std::uint32_t mask) {
             if (arg & (D3DTA_COMPLEMENT | D3DTA_ALPHAREPLICATE)) return false;
             switch (arg & D3DTA_SELECTMASK) {
-            case D3DTA_DIFFUSE: return m_flatColour && (m_flat & mask) == mask;
-            case D3DTA_CURRENT: return current == diffuse && m_flatColour && (m_flat & mask) == mask;
-            case D3DTA_TFACTOR: return (st.textureFactor & mask) == mask;
-            default: return false;
+                case D3DTA_DIFFUSE:
+                    return m_flatColour && (m_flat & mask) == mask;
+                case D3DTA_CURRENT:
+                    return current == diffuse && m_flatColour && (m_flat & mask) == mask;
+                case D3DTA_TFACTOR:
+                    return (st.textureFactor & mask) == mask;
+                default:
+                    return false;
             }
         };
         auto white = [&](std::uint8_t arg) { return ones(arg, 0x00FFFFFFu); };
@@ -858,16 +912,30 @@ void Rasterizer::shadeChunk(int y, int x, int n) {
 
         const std::uint32_t* colourFrom = nullptr;  // the result's colour is this argument's
         switch (stage.colourOp) {
-        case D3DTOP_SELECTARG2: colourFrom = c2; break;
-        case D3DTOP_MODULATE: colourFrom = white(stage.colourArg2) ? c1 : white(stage.colourArg1) ? c2 : nullptr; break;
-        default: colourFrom = c1; break;  // SELECTARG1
+            case D3DTOP_SELECTARG2:
+                colourFrom = c2;
+                break;
+            case D3DTOP_MODULATE:
+                colourFrom = white(stage.colourArg2) ? c1 : white(stage.colourArg1) ? c2 : nullptr;
+                break;
+            default:
+                colourFrom = c1;
+                break;  // SELECTARG1
         }
         const std::uint32_t* alphaFrom = nullptr;
         switch (stage.alphaOp) {
-        case D3DTOP_SELECTARG1: alphaFrom = a1; break;
-        case D3DTOP_SELECTARG2: alphaFrom = a2; break;
-        case D3DTOP_MODULATE: alphaFrom = opaque(stage.alphaArg2) ? a1 : opaque(stage.alphaArg1) ? a2 : nullptr; break;
-        default: alphaFrom = current; break;  // disabled: alpha passes through
+            case D3DTOP_SELECTARG1:
+                alphaFrom = a1;
+                break;
+            case D3DTOP_SELECTARG2:
+                alphaFrom = a2;
+                break;
+            case D3DTOP_MODULATE:
+                alphaFrom = opaque(stage.alphaArg2) ? a1 : opaque(stage.alphaArg1) ? a2 : nullptr;
+                break;
+            default:
+                alphaFrom = current;
+                break;  // disabled: alpha passes through
         }
         if (colourFrom && colourFrom == alphaFrom) {
             current = colourFrom;
@@ -901,16 +969,16 @@ void Rasterizer::shadeChunk(int y, int x, int n) {
 
     // Blending and the write.
     const std::uint32_t forcedAlpha = m_target.keepsAlpha ? 0u : 0xFF000000u;
-    const bool plainWrite = !st.blend || (st.srcBlend == D3DBLEND_ONE && st.destBlend == D3DBLEND_ZERO &&
-                                          st.blendOp == D3DBLENDOP_ADD);
+    const bool plainWrite =
+        !st.blend || (st.srcBlend == D3DBLEND_ONE && st.destBlend == D3DBLEND_ZERO && st.blendOp == D3DBLENDOP_ADD);
     if (plainWrite) {
         for (int i = 0; i < n; ++i) {
             if (live[i]) dst[i] = current[i] | forcedAlpha;
         }
     } else if (blendAlphaOver) {
         const bool test = st.alphaTest && testWhileBlending;
-        pixelRoutines().blendAlphaSpan(current, dst, live, n, forcedAlpha, test ? st.alphaFunc : static_cast<std::uint8_t>(D3DCMP_ALWAYS),
-                                       st.alphaRef);
+        pixelRoutines().blendAlphaSpan(current, dst, live, n, forcedAlpha,
+                                       test ? st.alphaFunc : static_cast<std::uint8_t>(D3DCMP_ALWAYS), st.alphaRef);
     } else if (st.blendOp == D3DBLENDOP_ADD && st.srcBlend == D3DBLEND_SRCALPHA && st.destBlend == D3DBLEND_ONE) {
         for (int i = 0; i < n; ++i) {
             if (live[i]) dst[i] = blendAdditive(current[i], dst[i] | forcedAlpha) | forcedAlpha;

@@ -124,8 +124,8 @@ public:
         int maskU, maskV;  // size - 1 for powers of two, else -1
         bool clampU = false, clampV = false;  // addressing: clamped, else wrapped
     };
-    using SampleFn = void (*)(const TexelView&, const std::int64_t* qu, const std::int64_t* qv,
-                              std::uint32_t* out, int n);
+    using SampleFn = void (*)(const TexelView&, const std::int64_t* qu, const std::int64_t* qv, std::uint32_t* out,
+                              int n);
 
 private:
     // Coefficients that turn three vertex values into a plane (two for a line).
@@ -139,7 +139,7 @@ private:
         TexelView view;
         SampleFn sample;
         double scaleU, scaleV;  // texels per unit of u and v
-        std::int64_t offset;    // 16.16 texel offset: -0.5 texel plus rounding for linear filtering
+        std::int64_t offset;  // 16.16 texel offset: -0.5 texel plus rounding for linear filtering
         std::int64_t stepU, stepV;  // 16.16 texel steps from one pixel of a row to the next (affine)
         bool linear;
         bool opaque;  // every texel of the level has alpha 255
@@ -159,7 +159,7 @@ private:
     // How the spans of a primitive are shaded, settled once per primitive.
     enum class SpanKind {
         kGeneral,  // every step of the pipeline, chunk by chunk
-        kCopy,     // an opaque image at its size, untinted, with nothing to test: its texels are copied
+        kCopy,  // an opaque image at its size, untinted, with nothing to test: its texels are copied
         kTexture,  // one texture times a flat colour with nothing to test but alpha, blended over by its alpha
         kTextureWrite,  // the same written as it is, with no alpha test
     };

@@ -57,8 +57,8 @@ HRESULT Surface::GetDevice(IDirect3DDevice9** ppDevice) { return m_owner->device
 
 HRESULT Surface::GetDesc(D3DSURFACE_DESC* pDesc) {
     if (!pDesc) return D3DERR_INVALIDCALL;
-    *pDesc = D3DSURFACE_DESC{m_store->format(), D3DRTYPE_SURFACE, m_usage, m_owner->pool(),
-                             D3DMULTISAMPLE_NONE, 0, m_store->width(), m_store->height()};
+    *pDesc = D3DSURFACE_DESC{m_store->format(), D3DRTYPE_SURFACE, m_usage, m_owner->pool(), D3DMULTISAMPLE_NONE, 0,
+                             m_store->width(),  m_store->height()};
     return D3D_OK;
 }
 
@@ -95,8 +95,8 @@ UINT fullChainLength(UINT width, UINT height) {
     return levels;
 }
 
-Texture::Texture(std::shared_ptr<DeviceLink> link, UINT width, UINT height, UINT levels, DWORD usage,
-                 D3DFORMAT format, D3DPOOL pool)
+Texture::Texture(std::shared_ptr<DeviceLink> link, UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format,
+                 D3DPOOL pool)
     : m_binding(std::move(link), pool) {
     for (UINT i = 0; i < levels; ++i) {
         m_levels.push_back(std::make_unique<PixelStore>(format, width, height));
@@ -151,15 +151,14 @@ HRESULT BufferStorage::unlock() {
 
 HRESULT VertexBuffer::GetDesc(D3DVERTEXBUFFER_DESC* pDesc) {
     if (!pDesc) return D3DERR_INVALIDCALL;
-    *pDesc = D3DVERTEXBUFFER_DESC{D3DFMT_VERTEXDATA, D3DRTYPE_VERTEXBUFFER, m_storage.usage(), m_binding.pool(),
-                                  m_storage.size(), m_fvf};
+    *pDesc = D3DVERTEXBUFFER_DESC{D3DFMT_VERTEXDATA, D3DRTYPE_VERTEXBUFFER, m_storage.usage(),
+                                  m_binding.pool(),  m_storage.size(),      m_fvf};
     return D3D_OK;
 }
 
 HRESULT IndexBuffer::GetDesc(D3DINDEXBUFFER_DESC* pDesc) {
     if (!pDesc) return D3DERR_INVALIDCALL;
-    *pDesc = D3DINDEXBUFFER_DESC{m_format, D3DRTYPE_INDEXBUFFER, m_storage.usage(), m_binding.pool(),
-                                 m_storage.size()};
+    *pDesc = D3DINDEXBUFFER_DESC{m_format, D3DRTYPE_INDEXBUFFER, m_storage.usage(), m_binding.pool(), m_storage.size()};
     return D3D_OK;
 }
 

@@ -17,8 +17,8 @@ namespace d3d9 {
 
 struct DeviceLink {
     std::mutex mutex;
-    IDirect3DDevice9* device = nullptr;           // none once the device is gone
-    std::atomic<int> defaultPoolResources{0};     // must be 0 for a reset
+    IDirect3DDevice9* device = nullptr;  // none once the device is gone
+    std::atomic<int> defaultPoolResources{0};  // must be 0 for a reset
 };
 
 // What every resource keeps of its device.

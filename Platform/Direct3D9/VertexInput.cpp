@@ -8,12 +8,18 @@ namespace d3d9 {
 
 UINT declTypeSize(BYTE type) {
     switch (type) {
-    case D3DDECLTYPE_FLOAT1: return 4;
-    case D3DDECLTYPE_FLOAT2: return 8;
-    case D3DDECLTYPE_FLOAT3: return 12;
-    case D3DDECLTYPE_FLOAT4: return 16;
-    case D3DDECLTYPE_D3DCOLOR: return 4;
-    default: return 0;
+        case D3DDECLTYPE_FLOAT1:
+            return 4;
+        case D3DDECLTYPE_FLOAT2:
+            return 8;
+        case D3DDECLTYPE_FLOAT3:
+            return 12;
+        case D3DDECLTYPE_FLOAT4:
+            return 16;
+        case D3DDECLTYPE_D3DCOLOR:
+            return 4;
+        default:
+            return 0;
     }
 }
 
@@ -48,8 +54,7 @@ HRESULT layoutFromFvf(DWORD fvf, InputLayout* layout) {
     const UINT sets = (fvf & D3DFVF_TEXCOUNT_MASK) >> D3DFVF_TEXCOUNT_SHIFT;
     if (sets > static_cast<UINT>(kMaxTexCoordSets)) return D3DERR_INVALIDCALL;
     for (UINT i = 0; i < sets; ++i) {
-        static const BYTE kTypes[4] = {D3DDECLTYPE_FLOAT2, D3DDECLTYPE_FLOAT3, D3DDECLTYPE_FLOAT4,
-                                       D3DDECLTYPE_FLOAT1};
+        static const BYTE kTypes[4] = {D3DDECLTYPE_FLOAT2, D3DDECLTYPE_FLOAT3, D3DDECLTYPE_FLOAT4, D3DDECLTYPE_FLOAT1};
         const BYTE type = kTypes[(fvf >> (16 + 2 * i)) & 3];
         layout->texCoords[i] = {0, offset, type};
         offset += declTypeSize(type);
@@ -76,25 +81,25 @@ HRESULT layoutFromDeclaration(const D3DVERTEXELEMENT9* elements, InputLayout* la
         const InputElement element{e.Stream, e.Offset, e.Type};
         InputElement* slot = nullptr;
         switch (e.Usage) {
-        case D3DDECLUSAGE_POSITION:
-        case D3DDECLUSAGE_POSITIONT:
-            if (e.UsageIndex == 0) {
-                slot = &layout->position;
-                layout->pretransformed = e.Usage == D3DDECLUSAGE_POSITIONT;
-            }
-            break;
-        case D3DDECLUSAGE_NORMAL:
-            if (e.UsageIndex == 0) slot = &layout->normal;
-            break;
-        case D3DDECLUSAGE_COLOR:
-            if (e.UsageIndex == 0) slot = &layout->diffuse;
-            if (e.UsageIndex == 1) slot = &layout->specular;
-            break;
-        case D3DDECLUSAGE_TEXCOORD:
-            if (e.UsageIndex < kMaxTexCoordSets) slot = &layout->texCoords[e.UsageIndex];
-            break;
-        default:
-            break;
+            case D3DDECLUSAGE_POSITION:
+            case D3DDECLUSAGE_POSITIONT:
+                if (e.UsageIndex == 0) {
+                    slot = &layout->position;
+                    layout->pretransformed = e.Usage == D3DDECLUSAGE_POSITIONT;
+                }
+                break;
+            case D3DDECLUSAGE_NORMAL:
+                if (e.UsageIndex == 0) slot = &layout->normal;
+                break;
+            case D3DDECLUSAGE_COLOR:
+                if (e.UsageIndex == 0) slot = &layout->diffuse;
+                if (e.UsageIndex == 1) slot = &layout->specular;
+                break;
+            case D3DDECLUSAGE_TEXCOORD:
+                if (e.UsageIndex < kMaxTexCoordSets) slot = &layout->texCoords[e.UsageIndex];
+                break;
+            default:
+                break;
         }
         if (!slot) {
             logLine("vertex declaration: usage %u index %u is not supported", e.Usage, e.UsageIndex);

@@ -48,13 +48,20 @@ float unit(float v) { return v >= 0.0f ? (v <= 1.0f ? v : 1.0f) : 0.0f; }
 
 float planeDistance(int plane, const float c[4]) {
     switch (plane) {
-    case 0: return c[2];                       // near
-    case 1: return c[3] - c[2];                // far
-    case 2: return c[0] + kGuardBand * c[3];   // guard band
-    case 3: return kGuardBand * c[3] - c[0];
-    case 4: return c[1] + kGuardBand * c[3];
-    case 5: return kGuardBand * c[3] - c[1];
-    default: return c[3] - kMinW;              // in front of the eye
+        case 0:
+            return c[2];  // near
+        case 1:
+            return c[3] - c[2];  // far
+        case 2:
+            return c[0] + kGuardBand * c[3];  // guard band
+        case 3:
+            return kGuardBand * c[3] - c[0];
+        case 4:
+            return c[1] + kGuardBand * c[3];
+        case 5:
+            return kGuardBand * c[3] - c[1];
+        default:
+            return c[3] - kMinW;  // in front of the eye
     }
 }
 
@@ -68,9 +75,11 @@ void toColour(const D3DCOLORVALUE& c, float out[4]) {
 // Interpolates everything a processed vertex carries, at t from a to b.
 void interpolate(const ProcessedVertex& a, const ProcessedVertex& b, float t, int stages, ProcessedVertex& out) {
     for (int i = 0; i < 4; ++i) out.clip[i] = a.clip[i] + (b.clip[i] - a.clip[i]) * t;
-    for (int i = 0; i < 4; ++i) out.screen.colour[i] = a.screen.colour[i] + (b.screen.colour[i] - a.screen.colour[i]) * t;
+    for (int i = 0; i < 4; ++i)
+        out.screen.colour[i] = a.screen.colour[i] + (b.screen.colour[i] - a.screen.colour[i]) * t;
     for (int s = 0; s < stages; ++s) {
-        for (int k = 0; k < 2; ++k) out.screen.tex[s][k] = a.screen.tex[s][k] + (b.screen.tex[s][k] - a.screen.tex[s][k]) * t;
+        for (int k = 0; k < 2; ++k)
+            out.screen.tex[s][k] = a.screen.tex[s][k] + (b.screen.tex[s][k] - a.screen.tex[s][k]) * t;
     }
 }
 
@@ -130,7 +139,8 @@ void VertexPipeline::configure(const TransformSetup& setup, const InputLayout& l
             transformPoint(p, viewM, pv);
             std::copy(pv, pv + 3, cl.position);
             const float d[3] = {l.Direction.x, l.Direction.y, l.Direction.z};
-            for (int c = 0; c < 3; ++c) cl.direction[c] = d[0] * view.m[0][c] + d[1] * view.m[1][c] + d[2] * view.m[2][c];
+            for (int c = 0; c < 3; ++c)
+                cl.direction[c] = d[0] * view.m[0][c] + d[1] * view.m[1][c] + d[2] * view.m[2][c];
             normalise(cl.direction);
             cl.cosHalfTheta = std::cos(l.Theta * 0.5f);
             cl.cosHalfPhi = std::cos(l.Phi * 0.5f);

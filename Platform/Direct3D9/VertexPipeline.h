@@ -29,7 +29,7 @@ struct TransformSetup {
     DWORD diffuseSource = D3DMCS_COLOR1;
     DWORD ambientSource = D3DMCS_MATERIAL;
     DWORD emissiveSource = D3DMCS_MATERIAL;
-    int stageCount = 0;                  // stages that need texture coordinates
+    int stageCount = 0;  // stages that need texture coordinates
     DWORD texCoordIndex[kMaxStages] = {};  // D3DTSS_TEXCOORDINDEX of each
 };
 
@@ -56,7 +56,7 @@ public:
 private:
     struct CameraLight {
         D3DLIGHT9 light;
-        float position[3];   // camera space
+        float position[3];  // camera space
         float direction[3];  // camera space, normalised, pointing away from the light
         float cosHalfTheta, cosHalfPhi;
     };

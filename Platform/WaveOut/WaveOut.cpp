@@ -44,10 +44,10 @@ struct Queued {
 struct DeviceState {
     std::mutex mutex;
     std::condition_variable wake;
-    std::deque<Queued> queue;    // headers to play, the playing one first
-    std::deque<WAVEHDR*> done;   // headers to report
-    DWORD offset = 0;            // bytes of the front header already played in this pass
-    DWORD loopsLeft = 0;         // further passes of a looping front header
+    std::deque<Queued> queue;  // headers to play, the playing one first
+    std::deque<WAVEHDR*> done;  // headers to report
+    DWORD offset = 0;  // bytes of the front header already played in this pass
+    DWORD loopsLeft = 0;  // further passes of a looping front header
     bool loopStarted = false;
     bool breakLoop = false;
     bool paused = false;
@@ -126,14 +126,16 @@ struct HWAVEOUT__ {
 
 namespace {
 
-void sdlCallback(void* userdata, Uint8* stream, int length) { static_cast<DeviceState*>(userdata)->fill(stream, length); }
+void sdlCallback(void* userdata, Uint8* stream, int length) {
+    static_cast<DeviceState*>(userdata)->fill(stream, length);
+}
 
 bool validHeader(LPWAVEHDR header, UINT size) { return header && size >= sizeof(WAVEHDR); }
 
 }  // namespace
 
-MMRESULT waveOutOpen(LPHWAVEOUT device, UINT deviceId, LPCWAVEFORMATEX format, DWORD_PTR callback,
-                     DWORD_PTR instance, DWORD flags) {
+MMRESULT waveOutOpen(LPHWAVEOUT device, UINT deviceId, LPCWAVEFORMATEX format, DWORD_PTR callback, DWORD_PTR instance,
+                     DWORD flags) {
     if (!device || !format) return MMSYSERR_INVALPARAM;
     *device = nullptr;
     if (deviceId != WAVE_MAPPER && deviceId != 0) return MMSYSERR_BADDEVICEID;

@@ -85,8 +85,8 @@ typedef struct mmtime_tag {
 typedef void(CALLBACK* LPWAVECALLBACK)(HWAVEOUT, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR);
 
 // Opens the default device (WAVE_MAPPER or 0) for 8- or 16-bit PCM, mono or stereo.
-MMRESULT waveOutOpen(LPHWAVEOUT device, UINT deviceId, LPCWAVEFORMATEX format, DWORD_PTR callback,
-                     DWORD_PTR instance, DWORD flags);
+MMRESULT waveOutOpen(LPHWAVEOUT device, UINT deviceId, LPCWAVEFORMATEX format, DWORD_PTR callback, DWORD_PTR instance,
+                     DWORD flags);
 // Stops playback and closes; a header still queued is marked done and reported first.
 MMRESULT waveOutClose(HWAVEOUT device);
 MMRESULT waveOutPrepareHeader(HWAVEOUT device, LPWAVEHDR header, UINT size);

@@ -34,9 +34,9 @@ struct Cursor : KernelObject {
     int hotX = 0;
     int hotY = 0;
     bool shared = false;  // a system cursor: never destroyed
-    int systemId = -1;    // SDL_SystemCursor
+    int systemId = -1;  // SDL_SystemCursor
     SDL_Cursor* sdl = nullptr;  // made and used on the display thread
-    bool unavailable = false;   // the display cannot make it
+    bool unavailable = false;  // the display cannot make it
     ~Cursor() override { retireSdlCursor(sdl); }
 };
 
@@ -113,10 +113,10 @@ void applyCursor() {
 
 HCURSOR systemCursor(int id) {
     static const std::map<int, SDL_SystemCursor> k_shapes = {
-        {32512, SDL_SYSTEM_CURSOR_ARROW},    {32513, SDL_SYSTEM_CURSOR_IBEAM},    {32514, SDL_SYSTEM_CURSOR_WAIT},
+        {32512, SDL_SYSTEM_CURSOR_ARROW},     {32513, SDL_SYSTEM_CURSOR_IBEAM},    {32514, SDL_SYSTEM_CURSOR_WAIT},
         {32515, SDL_SYSTEM_CURSOR_CROSSHAIR}, {32642, SDL_SYSTEM_CURSOR_SIZENWSE}, {32643, SDL_SYSTEM_CURSOR_SIZENESW},
-        {32644, SDL_SYSTEM_CURSOR_SIZEWE},   {32645, SDL_SYSTEM_CURSOR_SIZENS},   {32646, SDL_SYSTEM_CURSOR_SIZEALL},
-        {32648, SDL_SYSTEM_CURSOR_NO},       {32649, SDL_SYSTEM_CURSOR_HAND},     {32650, SDL_SYSTEM_CURSOR_WAITARROW},
+        {32644, SDL_SYSTEM_CURSOR_SIZEWE},    {32645, SDL_SYSTEM_CURSOR_SIZENS},   {32646, SDL_SYSTEM_CURSOR_SIZEALL},
+        {32648, SDL_SYSTEM_CURSOR_NO},        {32649, SDL_SYSTEM_CURSOR_HAND},     {32650, SDL_SYSTEM_CURSOR_WAITARROW},
     };
     auto shape = k_shapes.find(id);
     if (shape == k_shapes.end()) {
@@ -318,10 +318,10 @@ HICON LoadIconA(HINSTANCE instance, LPCSTR name) {
 
 HANDLE LoadImageA(HINSTANCE instance, LPCSTR name, UINT type, int, int, UINT) {
     switch (type) {
-    case IMAGE_CURSOR:
-        return loadCursor(instance, name);
-    case IMAGE_ICON:
-        return LoadIconA(instance, name);
+        case IMAGE_CURSOR:
+            return loadCursor(instance, name);
+        case IMAGE_ICON:
+            return LoadIconA(instance, name);
     }
     logLine("only cursors and icons can be loaded");
     SetLastError(ERROR_RESOURCE_TYPE_NOT_FOUND);
@@ -421,7 +421,9 @@ BOOL SetCursorPos(int x, int y) {
         }
     });
     // The window under the pointer shows its cursor at once.
-    if (under) notify(under->handle, WM_SETCURSOR, reinterpret_cast<WPARAM>(under->handle), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+    if (under)
+        notify(under->handle, WM_SETCURSOR, reinterpret_cast<WPARAM>(under->handle),
+               MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
     return TRUE;
 }
 
@@ -497,8 +499,8 @@ HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel, cons
         return nullptr;
     }
     // Rows of device-dependent bitmaps are padded to 16 bits.
-    const std::size_t stride = bitsPerPixel == 1 ? static_cast<std::size_t>((width + 15) / 16) * 2
-                                                 : static_cast<std::size_t>(width) * 4;
+    const std::size_t stride =
+        bitsPerPixel == 1 ? static_cast<std::size_t>((width + 15) / 16) * 2 : static_cast<std::size_t>(width) * 4;
     auto b = newBitmap(width, height, static_cast<int>(bitsPerPixel), stride);
     if (!b) return nullptr;
     if (bits) std::memcpy(b->bits.data(), bits, b->bits.size());
@@ -512,12 +514,14 @@ HBITMAP CreateDIBSection(HDC, const BITMAPINFO* info, UINT usage, void** bits, H
         return nullptr;
     }
     const BITMAPINFOHEADER& h = info->bmiHeader;
-    if (section || h.biBitCount != 32 || h.biPlanes != 1 || (h.biCompression != BI_RGB && h.biCompression != BI_BITFIELDS)) {
+    if (section || h.biBitCount != 32 || h.biPlanes != 1 ||
+        (h.biCompression != BI_RGB && h.biCompression != BI_BITFIELDS)) {
         logLine("only 32-bit device-independent bitmaps in memory are supported");
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
-    auto b = newBitmap(h.biWidth, h.biHeight < 0 ? -h.biHeight : h.biHeight, 32, static_cast<std::size_t>(h.biWidth) * 4);
+    auto b =
+        newBitmap(h.biWidth, h.biHeight < 0 ? -h.biHeight : h.biHeight, 32, static_cast<std::size_t>(h.biWidth) * 4);
     if (!b) return nullptr;
     b->topDown = h.biHeight < 0;
     if (h.biCompression == BI_BITFIELDS) {
@@ -536,34 +540,34 @@ BOOL DeleteObject(HGDIOBJ object) { return objectOf<Bitmap>(object) ? CloseHandl
 BOOL SystemParametersInfoA(UINT action, UINT uiParam, PVOID pvParam, UINT) {
     auto* animation = static_cast<ANIMATIONINFO*>(pvParam);
     switch (action) {
-    case SPI_GETANIMATION:
-    case SPI_SETANIMATION: {
-        if (!animation || animation->cbSize != sizeof(ANIMATIONINFO)) break;
-        std::lock_guard guard(input().lock);
-        if (action == SPI_GETANIMATION) {
-            animation->iMinAnimate = input().minAnimate;
-        } else {
-            input().minAnimate = animation->iMinAnimate;
-        }
-        return TRUE;
-    }
-    case SPI_GETSCREENSAVEACTIVE: {
-        if (!pvParam) break;
-        std::lock_guard guard(input().lock);
-        *static_cast<BOOL*>(pvParam) = input().screenSaverActive ? TRUE : FALSE;
-        return TRUE;
-    }
-    case SPI_SETSCREENSAVEACTIVE: {
-        {
+        case SPI_GETANIMATION:
+        case SPI_SETANIMATION: {
+            if (!animation || animation->cbSize != sizeof(ANIMATIONINFO)) break;
             std::lock_guard guard(input().lock);
-            input().screenSaverActive = uiParam != 0;
+            if (action == SPI_GETANIMATION) {
+                animation->iMinAnimate = input().minAnimate;
+            } else {
+                input().minAnimate = animation->iMinAnimate;
+            }
+            return TRUE;
         }
-        onDisplay(applyScreenSaverSetting);
-        return TRUE;
-    }
-    default:
-        logLine("system parameter " + std::to_string(action) + " is not supported");
-        break;
+        case SPI_GETSCREENSAVEACTIVE: {
+            if (!pvParam) break;
+            std::lock_guard guard(input().lock);
+            *static_cast<BOOL*>(pvParam) = input().screenSaverActive ? TRUE : FALSE;
+            return TRUE;
+        }
+        case SPI_SETSCREENSAVEACTIVE: {
+            {
+                std::lock_guard guard(input().lock);
+                input().screenSaverActive = uiParam != 0;
+            }
+            onDisplay(applyScreenSaverSetting);
+            return TRUE;
+        }
+        default:
+            logLine("system parameter " + std::to_string(action) + " is not supported");
+            break;
     }
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;

@@ -50,7 +50,8 @@ std::shared_ptr<FileObject> lookupFile(HANDLE handle) { return win32::lookupHand
 
 HANDLE openResolved(const win32::path::Resolved& target, DWORD access, DWORD disposition, DWORD flags) {
     using State = win32::path::Resolved::State;
-    if (disposition < CREATE_NEW || disposition > TRUNCATE_EXISTING) return fail(ERROR_INVALID_PARAMETER, INVALID_HANDLE_VALUE);
+    if (disposition < CREATE_NEW || disposition > TRUNCATE_EXISTING)
+        return fail(ERROR_INVALID_PARAMETER, INVALID_HANDLE_VALUE);
     const bool canRead = (access & (GENERIC_READ | GENERIC_ALL | GENERIC_EXECUTE)) != 0;
     const bool canWrite = (access & (GENERIC_WRITE | GENERIC_ALL)) != 0;
     if (disposition == TRUNCATE_EXISTING && !canWrite) return fail(ERROR_INVALID_PARAMETER, INVALID_HANDLE_VALUE);
@@ -105,7 +106,8 @@ HANDLE openResolved(const win32::path::Resolved& target, DWORD access, DWORD dis
     if (flags & FILE_FLAG_SEQUENTIAL_SCAN) ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
     if (flags & FILE_FLAG_RANDOM_ACCESS) ::posix_fadvise(fd, 0, 0, POSIX_FADV_RANDOM);
 
-    HANDLE handle = win32::openHandle(std::make_shared<FileObject>(fd, canRead, canWrite, (flags & FILE_FLAG_OVERLAPPED) != 0));
+    HANDLE handle =
+        win32::openHandle(std::make_shared<FileObject>(fd, canRead, canWrite, (flags & FILE_FLAG_OVERLAPPED) != 0));
     const bool reportExisting = existed && (disposition == CREATE_ALWAYS || disposition == OPEN_ALWAYS);
     SetLastError(reportExisting ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
     return handle;
@@ -162,7 +164,8 @@ std::int64_t movePointer(int fd, std::int64_t distance, DWORD method) {
     }
     if (base < 0) return fail(win32::path::errorFromErrno(errno), std::int64_t{-1});
     std::int64_t target = 0;
-    if (__builtin_add_overflow(base, distance, &target) || target < 0) return fail(ERROR_NEGATIVE_SEEK, std::int64_t{-1});
+    if (__builtin_add_overflow(base, distance, &target) || target < 0)
+        return fail(ERROR_NEGATIVE_SEEK, std::int64_t{-1});
     if (::lseek(fd, target, SEEK_SET) < 0) return fail(win32::path::errorFromErrno(errno), std::int64_t{-1});
     return target;
 }
@@ -207,10 +210,14 @@ private:
                 m_requests.pop_front();
             }
             const ssize_t n = readFully(r.file->fd(), r.buffer, r.count, r.offset);
-            const DWORD error = n < 0 ? win32::path::errorFromErrno(errno) : (n == 0 && r.count > 0) ? ERROR_HANDLE_EOF : ERROR_SUCCESS;
+            const DWORD error = n < 0                     ? win32::path::errorFromErrno(errno)
+                                : (n == 0 && r.count > 0) ? ERROR_HANDLE_EOF
+                                                          : ERROR_SUCCESS;
             const DWORD bytes = n < 0 ? 0 : static_cast<DWORD>(n);
             win32::queueApc(*r.issuer, [overlapped = r.overlapped, completion = r.completion, error, bytes] {
-                overlapped->Internal = error == ERROR_SUCCESS ? k_statusSuccess : error == ERROR_HANDLE_EOF ? k_statusEndOfFile : k_statusUnsuccessful;
+                overlapped->Internal = error == ERROR_SUCCESS      ? k_statusSuccess
+                                       : error == ERROR_HANDLE_EOF ? k_statusEndOfFile
+                                                                   : k_statusUnsuccessful;
                 overlapped->InternalHigh = bytes;
                 completion(error, bytes, overlapped);
             });
@@ -252,7 +259,8 @@ BOOL ReadFileEx(HANDLE file, LPVOID buffer, DWORD bytesToRead, LPOVERLAPPED over
     auto f = lookupFile(file);
     if (!f) return FALSE;
     if (!f->canRead()) return fail(ERROR_ACCESS_DENIED, FALSE);
-    if (!f->overlapped() || !overlapped || !completion || (!buffer && bytesToRead)) return fail(ERROR_INVALID_PARAMETER, FALSE);
+    if (!f->overlapped() || !overlapped || !completion || (!buffer && bytesToRead))
+        return fail(ERROR_INVALID_PARAMETER, FALSE);
     ReadWorker::instance().post(ReadRequest{std::move(f), win32::currentThread(), buffer, bytesToRead,
                                             overlappedOffset(*overlapped), overlapped, completion});
     return fail(ERROR_SUCCESS, TRUE);

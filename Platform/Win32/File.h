@@ -88,7 +88,7 @@ struct FILETIME {
 };
 
 struct OVERLAPPED {
-    ULONG_PTR Internal;      // status of the request (0 once it succeeded)
+    ULONG_PTR Internal;  // status of the request (0 once it succeeded)
     ULONG_PTR InternalHigh;  // bytes transferred
     union {
         struct {

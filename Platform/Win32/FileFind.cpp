@@ -27,7 +27,8 @@ struct Token {
 std::vector<char32_t> foldedCodePoints(std::string_view text) {
     std::vector<char32_t> out;
     out.reserve(text.size());
-    for (std::size_t pos = 0; pos < text.size();) out.push_back(win32::path::foldCase(win32::path::decodeUtf8(text, pos)));
+    for (std::size_t pos = 0; pos < text.size();)
+        out.push_back(win32::path::foldCase(win32::path::decodeUtf8(text, pos)));
     return out;
 }
 
@@ -71,16 +72,20 @@ private:
         if (j == m_tokens.size()) return i == n;
         const Token& t = m_tokens[j];
         switch (t.kind) {
-        case Token::Literal: return i < n && m_name[i] == t.c && match(i + 1, j + 1);
-        case Token::Star: return match(i, j + 1) || (i < n && match(i + 1, j));
-        case Token::StarToLastDot: return match(i, j + 1) || (i < n && i != m_lastDot && match(i + 1, j));
-        case Token::QuestionMark: {
-            if (i < n && m_name[i] != '.') return match(i + 1, j + 1);
-            std::size_t k = j;  // at a dot or the end the whole run of "?" matches nothing
-            while (k < m_tokens.size() && m_tokens[k].kind == Token::QuestionMark) ++k;
-            return match(i, k);
-        }
-        case Token::DotOrEnd: return (i < n && m_name[i] == '.' && match(i + 1, j + 1)) || (i == n && match(i, j + 1));
+            case Token::Literal:
+                return i < n && m_name[i] == t.c && match(i + 1, j + 1);
+            case Token::Star:
+                return match(i, j + 1) || (i < n && match(i + 1, j));
+            case Token::StarToLastDot:
+                return match(i, j + 1) || (i < n && i != m_lastDot && match(i + 1, j));
+            case Token::QuestionMark: {
+                if (i < n && m_name[i] != '.') return match(i + 1, j + 1);
+                std::size_t k = j;  // at a dot or the end the whole run of "?" matches nothing
+                while (k < m_tokens.size() && m_tokens[k].kind == Token::QuestionMark) ++k;
+                return match(i, k);
+            }
+            case Token::DotOrEnd:
+                return (i < n && m_name[i] == '.' && match(i + 1, j + 1)) || (i == n && match(i, j + 1));
         }
         return false;
     }
@@ -137,8 +142,10 @@ HANDLE FindFirstFileW(LPCWSTR fileName, LPWIN32_FIND_DATAW findData) {
         leaf.erase(0, 2);
     }
     if (leaf.empty()) return fail(ERROR_FILE_NOT_FOUND, INVALID_HANDLE_VALUE);
-    const win32::path::Resolved folder = win32::path::resolve(folderPart.empty() ? std::string_view(".") : std::string_view(folderPart));
-    if (!folder.exists() || !win32::path::isDirectory(folder.path)) return fail(ERROR_PATH_NOT_FOUND, INVALID_HANDLE_VALUE);
+    const win32::path::Resolved folder =
+        win32::path::resolve(folderPart.empty() ? std::string_view(".") : std::string_view(folderPart));
+    if (!folder.exists() || !win32::path::isDirectory(folder.path))
+        return fail(ERROR_PATH_NOT_FOUND, INVALID_HANDLE_VALUE);
 
     std::vector<std::string> names;
     if (!hasWildcard(leaf)) {

@@ -38,7 +38,8 @@ BOOL createDirectoryResolved(const Resolved& target) {
 DWORD attributesResolved(const Resolved& target) {
     win32::path::EntryInfo info;
     if (!target.exists()) return fail(target.missingError(), INVALID_FILE_ATTRIBUTES);
-    if (!win32::path::entryInfo(target.path, info)) return fail(win32::path::errorFromErrno(errno), INVALID_FILE_ATTRIBUTES);
+    if (!win32::path::entryInfo(target.path, info))
+        return fail(win32::path::errorFromErrno(errno), INVALID_FILE_ATTRIBUTES);
     return fail(ERROR_SUCCESS, info.attributes);
 }
 
@@ -101,7 +102,8 @@ BOOL MoveFileExW(LPCWSTR existingFileName, LPCWSTR newFileName, DWORD flags) {
     }
     if (::rename(source.path.c_str(), destination.c_str()) != 0) {
         if (errno == EXDEV) {
-            std::fprintf(stderr, "MoveFileEx: %s and %s are on different file systems; moves by copying are not supported\n",
+            std::fprintf(stderr,
+                         "MoveFileEx: %s and %s are on different file systems; moves by copying are not supported\n",
                          source.path.c_str(), destination.c_str());
         }
         return failFromErrno();

@@ -98,7 +98,7 @@ bool peerIsSameUser(int fd) {
 // The folder of the sockets: the user's runtime folder, or a private folder under /tmp.
 std::string socketFolder() {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    struct stat st{};
+    struct stat st {};
     if (runtime && runtime[0] == '/' && ::stat(runtime, &st) == 0 && S_ISDIR(st.st_mode)) return runtime;
     const std::string folder = "/tmp/win32-windows-" + std::to_string(::getuid());
     ::mkdir(folder.c_str(), 0700);
@@ -253,45 +253,47 @@ private:
         Answer answer;
         answer.process = static_cast<std::uint32_t>(::getpid());
         switch (operation) {
-        case k_find: {
-            std::uint32_t length;
-            if (!readValue(fd, &length)) return;
-            std::string title;
-            if (length != k_anyTitle) {
-                if (length > k_maxTitleBytes) break;
-                title.resize(length);
-                if (!readAll(fd, title.data(), length)) return;
-            }
-            auto w = classWindow(m_className, nullptr, length == k_anyTitle ? nullptr : &title);
-            answer.status = w ? found : noWindow;
-            if (w) {
-                answer.value = reinterpret_cast<std::uintptr_t>(w->handle);
-                answer.thread = w->threadId;
-            }
-            break;
-        }
-        case k_copyData: {
-            std::uint64_t tag;
-            std::uint32_t size;
-            if (!readValue(fd, &tag) || !readValue(fd, &size)) return;
-            if (size > k_maxCopyDataBytes) {
-                logLine("refused a copy-data message of " + std::to_string(size) + " bytes");
-                break;  // answered as refused; the payload is never read
-            }
-            std::vector<BYTE> data(size);
-            if (size && !readAll(fd, data.data(), size)) return;
-            if (!classWindow(m_className, handle, nullptr)) {
-                answer.status = noWindow;
+            case k_find: {
+                std::uint32_t length;
+                if (!readValue(fd, &length)) return;
+                std::string title;
+                if (length != k_anyTitle) {
+                    if (length > k_maxTitleBytes) break;
+                    title.resize(length);
+                    if (!readAll(fd, title.data(), length)) return;
+                }
+                auto w = classWindow(m_className, nullptr, length == k_anyTitle ? nullptr : &title);
+                answer.status = w ? found : noWindow;
+                if (w) {
+                    answer.value = reinterpret_cast<std::uintptr_t>(w->handle);
+                    answer.thread = w->threadId;
+                }
                 break;
             }
-            COPYDATASTRUCT cds{static_cast<ULONG_PTR>(tag), size, size ? data.data() : nullptr};
-            answer.value = static_cast<std::uint64_t>(SendMessageA(handle, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds)));
-            answer.status = found;
-            break;
-        }
-        case k_raise:
-            answer.status = classWindow(m_className, handle, nullptr) && SetForegroundWindow(handle) ? found : noWindow;
-            break;
+            case k_copyData: {
+                std::uint64_t tag;
+                std::uint32_t size;
+                if (!readValue(fd, &tag) || !readValue(fd, &size)) return;
+                if (size > k_maxCopyDataBytes) {
+                    logLine("refused a copy-data message of " + std::to_string(size) + " bytes");
+                    break;  // answered as refused; the payload is never read
+                }
+                std::vector<BYTE> data(size);
+                if (size && !readAll(fd, data.data(), size)) return;
+                if (!classWindow(m_className, handle, nullptr)) {
+                    answer.status = noWindow;
+                    break;
+                }
+                COPYDATASTRUCT cds{static_cast<ULONG_PTR>(tag), size, size ? data.data() : nullptr};
+                answer.value =
+                    static_cast<std::uint64_t>(SendMessageA(handle, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds)));
+                answer.status = found;
+                break;
+            }
+            case k_raise:
+                answer.status =
+                    classWindow(m_className, handle, nullptr) && SetForegroundWindow(handle) ? found : noWindow;
+                break;
         }
         writeAll(fd, &answer.status, sizeof answer.status) && writeAll(fd, &answer.value, sizeof answer.value) &&
             writeAll(fd, &answer.process, sizeof answer.process) && writeAll(fd, &answer.thread, sizeof answer.thread);

@@ -47,8 +47,8 @@ typedef HANDLE* LPHANDLE;
 // are never killed from outside: a thread that will not stop must be left to run (detached).
 
 // The C runtime's thread start: returns the thread handle, or 0 on failure.
-std::uintptr_t _beginthreadex(void* security, unsigned stackSize, unsigned(WINAPI* startAddress)(void*),
-                              void* argument, unsigned initFlag, unsigned* threadId);
+std::uintptr_t _beginthreadex(void* security, unsigned stackSize, unsigned(WINAPI* startAddress)(void*), void* argument,
+                              unsigned initFlag, unsigned* threadId);
 // Previous suspend count; a thread created with CREATE_SUSPENDED starts when it reaches 0.
 DWORD ResumeThread(HANDLE thread);
 // STILL_ACTIVE while the thread runs, then the value its start routine returned.
@@ -67,8 +67,8 @@ DWORD GetCurrentProcessId();
 // pseudo-handle into a real handle that other threads can use.
 HANDLE GetCurrentThread();
 HANDLE GetCurrentProcess();
-BOOL DuplicateHandle(HANDLE sourceProcess, HANDLE source, HANDLE targetProcess, LPHANDLE target,
-                     DWORD desiredAccess, BOOL inheritHandle, DWORD options);
+BOOL DuplicateHandle(HANDLE sourceProcess, HANDLE source, HANDLE targetProcess, LPHANDLE target, DWORD desiredAccess,
+                     BOOL inheritHandle, DWORD options);
 
 // ---------------------------------------------------------------------------------------------
 // Critical sections: re-entrant locks for the threads of this process. Not alertable.
@@ -116,8 +116,7 @@ DWORD QueueUserAPC(PAPCFUNC function, HANDLE thread, ULONG_PTR parameter);
 DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds);
 DWORD WaitForSingleObjectEx(HANDLE handle, DWORD milliseconds, BOOL alertable);
 DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseconds);
-DWORD WaitForMultipleObjectsEx(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseconds,
-                               BOOL alertable);
+DWORD WaitForMultipleObjectsEx(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseconds, BOOL alertable);
 void Sleep(DWORD milliseconds);
 // 0 when the time passed, WAIT_IO_COMPLETION when queued calls ran.
 DWORD SleepEx(DWORD milliseconds, BOOL alertable);
@@ -125,7 +124,7 @@ DWORD SleepEx(DWORD milliseconds, BOOL alertable);
 // ---------------------------------------------------------------------------------------------
 // Time. All counters are monotonic wall time.
 
-DWORD GetTickCount();           // milliseconds since the system started; wraps after 49.7 days
+DWORD GetTickCount();  // milliseconds since the system started; wraps after 49.7 days
 ULONGLONG GetTickCount64();
 
 // Wall-clock milliseconds since the process started. Use it wherever the C runtime's clock()
@@ -184,7 +183,6 @@ typedef MEMORYSTATUSEX* LPMEMORYSTATUSEX;
 
 void GlobalMemoryStatus(LPMEMORYSTATUS status);
 BOOL GlobalMemoryStatusEx(LPMEMORYSTATUSEX status);
-
 
 typedef WORD LANGID;
 // The user-interface language: a Windows language id (primary language in the low 10 bits) from

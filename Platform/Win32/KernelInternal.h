@@ -53,15 +53,15 @@ public:
     bool isSignalledFor(const ThreadObject&) const override { return m_finished; }
 
     const DWORD m_id;
-    const bool m_startedByLayer;           // started through _beginthreadex
-    std::condition_variable m_wake;        // notified for every change this thread may wait for
+    const bool m_startedByLayer;  // started through _beginthreadex
+    std::condition_variable m_wake;  // notified for every change this thread may wait for
     std::deque<std::function<void()>> m_calls;  // (lock) queued asynchronous procedure calls
-    bool m_finished = false;               // (lock)
-    DWORD m_exitCode = STILL_ACTIVE;       // (lock)
-    DWORD m_suspendCount = 0;              // (lock)
-    int m_osThreadId = 0;                  // (lock) 0 until the thread runs
+    bool m_finished = false;  // (lock)
+    DWORD m_exitCode = STILL_ACTIVE;  // (lock)
+    DWORD m_suspendCount = 0;  // (lock)
+    int m_osThreadId = 0;  // (lock) 0 until the thread runs
     int m_priority = THREAD_PRIORITY_NORMAL;  // (lock)
-    DWORD_PTR m_affinity = 0;              // (lock)
+    DWORD_PTR m_affinity = 0;  // (lock)
     std::vector<MutexObject*> m_ownedMutexes;  // (lock) mutexes it holds
 };
 

@@ -157,9 +157,7 @@ public:
         std::lock_guard guard(kernelMutex());
         forgetOwner();
     }
-    bool isSignalledFor(const ThreadObject& thread) const override {
-        return m_owner == 0 || m_owner == thread.m_id;
-    }
+    bool isSignalledFor(const ThreadObject& thread) const override { return m_owner == 0 || m_owner == thread.m_id; }
     bool acquire(ThreadObject& thread) override {
         const bool abandoned = std::exchange(m_abandoned, false);
         if (m_owner != thread.m_id) {
@@ -191,7 +189,7 @@ private:
     }
 
     ThreadObject* m_ownerThread = nullptr;  // (lock) the owner's record while it holds the mutex
-    bool m_abandoned = false;               // (lock) the last owner ended without releasing
+    bool m_abandoned = false;  // (lock) the last owner ended without releasing
 };
 
 void abandonMutexes(ThreadObject& thread) {
@@ -280,9 +278,12 @@ DWORD errorFromErrno(int error) {
     switch (error) {
         case EACCES:
         case EPERM:
-        case EROFS: return ERROR_ACCESS_DENIED;
-        case ENAMETOOLONG: return ERROR_INVALID_PARAMETER;
-        default: return ERROR_GEN_FAILURE;
+        case EROFS:
+            return ERROR_ACCESS_DENIED;
+        case ENAMETOOLONG:
+            return ERROR_INVALID_PARAMETER;
+        default:
+            return ERROR_GEN_FAILURE;
     }
 }
 

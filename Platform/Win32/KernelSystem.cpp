@@ -61,9 +61,7 @@ BOOL GlobalMemoryStatusEx(LPMEMORYSTATUSEX status) {
     status->ullTotalPageFile = (ULONGLONG(info.totalram) + info.totalswap) * unit;
     status->ullAvailPageFile = status->ullAvailPhys + ULONGLONG(info.freeswap) * unit;
     status->dwMemoryLoad =
-        status->ullTotalPhys
-            ? static_cast<DWORD>(100 - status->ullAvailPhys * 100 / status->ullTotalPhys)
-            : 0;
+        status->ullTotalPhys ? static_cast<DWORD>(100 - status->ullAvailPhys * 100 / status->ullTotalPhys) : 0;
     status->ullTotalVirtual = addressSpaceSize();
     const ULONGLONG used = usedAddressSpace();
     status->ullAvailVirtual = used < status->ullTotalVirtual ? status->ullTotalVirtual - used : 0;
@@ -112,16 +110,31 @@ struct Button {
 // The buttons of a box type, left to right; returns how many.
 int buttonsOf(UINT type, Button (&buttons)[3]) {
     switch (type & 0xF) {
-        case MB_OKCANCEL: buttons[0] = {IDOK, "OK"}; buttons[1] = {IDCANCEL, "Cancel"}; return 2;
+        case MB_OKCANCEL:
+            buttons[0] = {IDOK, "OK"};
+            buttons[1] = {IDCANCEL, "Cancel"};
+            return 2;
         case MB_ABORTRETRYIGNORE:
-            buttons[0] = {IDABORT, "Abort"}; buttons[1] = {IDRETRY, "Retry"}; buttons[2] = {IDIGNORE, "Ignore"};
+            buttons[0] = {IDABORT, "Abort"};
+            buttons[1] = {IDRETRY, "Retry"};
+            buttons[2] = {IDIGNORE, "Ignore"};
             return 3;
         case MB_YESNOCANCEL:
-            buttons[0] = {IDYES, "Yes"}; buttons[1] = {IDNO, "No"}; buttons[2] = {IDCANCEL, "Cancel"};
+            buttons[0] = {IDYES, "Yes"};
+            buttons[1] = {IDNO, "No"};
+            buttons[2] = {IDCANCEL, "Cancel"};
             return 3;
-        case MB_YESNO: buttons[0] = {IDYES, "Yes"}; buttons[1] = {IDNO, "No"}; return 2;
-        case MB_RETRYCANCEL: buttons[0] = {IDRETRY, "Retry"}; buttons[1] = {IDCANCEL, "Cancel"}; return 2;
-        default: buttons[0] = {IDOK, "OK"}; return 1;
+        case MB_YESNO:
+            buttons[0] = {IDYES, "Yes"};
+            buttons[1] = {IDNO, "No"};
+            return 2;
+        case MB_RETRYCANCEL:
+            buttons[0] = {IDRETRY, "Retry"};
+            buttons[1] = {IDCANCEL, "Cancel"};
+            return 2;
+        default:
+            buttons[0] = {IDOK, "OK"};
+            return 1;
     }
 }
 
@@ -151,15 +164,23 @@ int showMessageBox(const std::string& text, const std::string& caption, UINT typ
     }
     Uint32 flags = SDL_MESSAGEBOX_BUTTONS_LEFT_TO_RIGHT;
     switch (type & 0xF0) {
-        case MB_ICONERROR: flags |= SDL_MESSAGEBOX_ERROR; break;
-        case MB_ICONWARNING: flags |= SDL_MESSAGEBOX_WARNING; break;
-        case MB_ICONINFORMATION: flags |= SDL_MESSAGEBOX_INFORMATION; break;
-        default: break;
+        case MB_ICONERROR:
+            flags |= SDL_MESSAGEBOX_ERROR;
+            break;
+        case MB_ICONWARNING:
+            flags |= SDL_MESSAGEBOX_WARNING;
+            break;
+        case MB_ICONINFORMATION:
+            flags |= SDL_MESSAGEBOX_INFORMATION;
+            break;
+        default:
+            break;
     }
     const SDL_MessageBoxData box{flags, nullptr, caption.c_str(), text.c_str(), count, data, nullptr};
     int pressed = 0;
     if (SDL_ShowMessageBox(&box, &pressed) != 0) {
-        win32::logKernelFailure(std::string("message box not shown (") + SDL_GetError() + "): [" + caption + "] " + text);
+        win32::logKernelFailure(std::string("message box not shown (") + SDL_GetError() + "): [" + caption + "] " +
+                                text);
         SetLastError(ERROR_GEN_FAILURE);
         return 0;
     }
@@ -186,8 +207,8 @@ LANGID GetUserDefaultUILanguage() {
     static const struct {
         const char* code;
         LANGID id;
-    } k_languages[] = {{"en", 0x0409}, {"fr", 0x040C}, {"it", 0x0410}, {"de", 0x0407}, {"es", 0x0C0A},
-                       {"pl", 0x0415}, {"ru", 0x0419}, {"cs", 0x0405}};
+    } k_languages[] = {{"en", 0x0409}, {"fr", 0x040C}, {"it", 0x0410}, {"de", 0x0407},
+                       {"es", 0x0C0A}, {"pl", 0x0415}, {"ru", 0x0419}, {"cs", 0x0405}};
     for (const auto& language : k_languages)
         if (std::strncmp(locale, language.code, 2) == 0) return language.id;
     return 0x0409;

@@ -74,13 +74,20 @@ const NicePolicy& nicePolicy() {
 
 int niceOffset(int priority) {
     switch (priority) {
-        case THREAD_PRIORITY_IDLE: return 19;
-        case THREAD_PRIORITY_LOWEST: return 4;
-        case THREAD_PRIORITY_BELOW_NORMAL: return 2;
-        case THREAD_PRIORITY_ABOVE_NORMAL: return -2;
-        case THREAD_PRIORITY_HIGHEST: return -4;
-        case THREAD_PRIORITY_TIME_CRITICAL: return -10;
-        default: return 0;
+        case THREAD_PRIORITY_IDLE:
+            return 19;
+        case THREAD_PRIORITY_LOWEST:
+            return 4;
+        case THREAD_PRIORITY_BELOW_NORMAL:
+            return 2;
+        case THREAD_PRIORITY_ABOVE_NORMAL:
+            return -2;
+        case THREAD_PRIORITY_HIGHEST:
+            return -4;
+        case THREAD_PRIORITY_TIME_CRITICAL:
+            return -10;
+        default:
+            return 0;
     }
 }
 
@@ -92,8 +99,10 @@ bool isPriority(int priority) {
         case THREAD_PRIORITY_NORMAL:
         case THREAD_PRIORITY_ABOVE_NORMAL:
         case THREAD_PRIORITY_HIGHEST:
-        case THREAD_PRIORITY_TIME_CRITICAL: return true;
-        default: return false;
+        case THREAD_PRIORITY_TIME_CRITICAL:
+            return true;
+        default:
+            return false;
     }
 }
 

@@ -110,10 +110,14 @@ bool isDirectory(const std::string& path) {
 
 DWORD Resolved::missingError() const {
     switch (state) {
-    case State::Exists: return ERROR_SUCCESS;
-    case State::MissingLeaf: return ERROR_FILE_NOT_FOUND;
-    case State::MissingFolder: return ERROR_PATH_NOT_FOUND;
-    case State::Invalid: break;
+        case State::Exists:
+            return ERROR_SUCCESS;
+        case State::MissingLeaf:
+            return ERROR_FILE_NOT_FOUND;
+        case State::MissingFolder:
+            return ERROR_PATH_NOT_FOUND;
+        case State::Invalid:
+            break;
     }
     return ERROR_INVALID_NAME;
 }
@@ -210,28 +214,44 @@ Resolved resolve(LPCWSTR path) {
 
 DWORD errorFromErrno(int error) {
     switch (error) {
-    case 0: return ERROR_SUCCESS;
-    case ENOENT: return ERROR_FILE_NOT_FOUND;
-    case ENOTDIR: return ERROR_PATH_NOT_FOUND;
-    case EACCES:
-    case EPERM:
-    case EROFS:
-    case EISDIR: return ERROR_ACCESS_DENIED;
-    case EEXIST: return ERROR_ALREADY_EXISTS;
-    case ENOTEMPTY: return ERROR_DIR_NOT_EMPTY;
-    case EMFILE:
-    case ENFILE: return ERROR_TOO_MANY_OPEN_FILES;
-    case ENOSPC:
-    case EDQUOT: return ERROR_DISK_FULL;
-    case ENAMETOOLONG: return ERROR_FILENAME_EXCED_RANGE;
-    case EBADF: return ERROR_INVALID_HANDLE;
-    case EINVAL: return ERROR_INVALID_PARAMETER;
-    case EBUSY:
-    case ETXTBSY: return ERROR_SHARING_VIOLATION;
-    case EXDEV: return ERROR_NOT_SAME_DEVICE;
-    case ENOMEM: return ERROR_NOT_ENOUGH_MEMORY;
-    case ELOOP: return ERROR_CANT_RESOLVE_FILENAME;
-    default: return ERROR_GEN_FAILURE;
+        case 0:
+            return ERROR_SUCCESS;
+        case ENOENT:
+            return ERROR_FILE_NOT_FOUND;
+        case ENOTDIR:
+            return ERROR_PATH_NOT_FOUND;
+        case EACCES:
+        case EPERM:
+        case EROFS:
+        case EISDIR:
+            return ERROR_ACCESS_DENIED;
+        case EEXIST:
+            return ERROR_ALREADY_EXISTS;
+        case ENOTEMPTY:
+            return ERROR_DIR_NOT_EMPTY;
+        case EMFILE:
+        case ENFILE:
+            return ERROR_TOO_MANY_OPEN_FILES;
+        case ENOSPC:
+        case EDQUOT:
+            return ERROR_DISK_FULL;
+        case ENAMETOOLONG:
+            return ERROR_FILENAME_EXCED_RANGE;
+        case EBADF:
+            return ERROR_INVALID_HANDLE;
+        case EINVAL:
+            return ERROR_INVALID_PARAMETER;
+        case EBUSY:
+        case ETXTBSY:
+            return ERROR_SHARING_VIOLATION;
+        case EXDEV:
+            return ERROR_NOT_SAME_DEVICE;
+        case ENOMEM:
+            return ERROR_NOT_ENOUGH_MEMORY;
+        case ELOOP:
+            return ERROR_CANT_RESOLVE_FILENAME;
+        default:
+            return ERROR_GEN_FAILURE;
     }
 }
 
@@ -301,7 +321,8 @@ namespace {
 FILETIME toFileTime(const timespec& t) {
     // 100 ns steps since 1601-01-01.
     const std::int64_t seconds = static_cast<std::int64_t>(t.tv_sec) + 11644473600LL;
-    const std::uint64_t ticks = static_cast<std::uint64_t>(seconds) * 10000000ULL + static_cast<std::uint64_t>(t.tv_nsec / 100);
+    const std::uint64_t ticks =
+        static_cast<std::uint64_t>(seconds) * 10000000ULL + static_cast<std::uint64_t>(t.tv_nsec / 100);
     return FILETIME{static_cast<DWORD>(ticks & 0xFFFFFFFFu), static_cast<DWORD>(ticks >> 32)};
 }
 

@@ -35,10 +35,10 @@ using utf::toUtf8;
 // A Windows path mapped onto the local file system.
 struct Resolved {
     enum class State {
-        Exists,         // path names an existing entry
-        MissingLeaf,    // the folder exists, the last name does not (path keeps its spelling)
+        Exists,  // path names an existing entry
+        MissingLeaf,  // the folder exists, the last name does not (path keeps its spelling)
         MissingFolder,  // a folder on the way is missing or is not a folder
-        Invalid,        // the name cannot be expressed (broken UTF-16, empty)
+        Invalid,  // the name cannot be expressed (broken UTF-16, empty)
     };
     std::string path;  // UTF-8, "/" separated
     State state = State::Invalid;

@@ -54,12 +54,12 @@ struct PROCESS_MEMORY_COUNTERS {
     DWORD cb;  // the caller sets sizeof(PROCESS_MEMORY_COUNTERS)
     DWORD PageFaultCount;
     SIZE_T PeakWorkingSetSize;  // the largest resident size so far
-    SIZE_T WorkingSetSize;      // the resident size
+    SIZE_T WorkingSetSize;  // the resident size
     SIZE_T QuotaPeakPagedPoolUsage;
     SIZE_T QuotaPagedPoolUsage;
     SIZE_T QuotaPeakNonPagedPoolUsage;
     SIZE_T QuotaNonPagedPoolUsage;
-    SIZE_T PagefileUsage;      // the private data size
+    SIZE_T PagefileUsage;  // the private data size
     SIZE_T PeakPagefileUsage;  // the same (no peak of it is kept)
 };
 typedef PROCESS_MEMORY_COUNTERS* PPROCESS_MEMORY_COUNTERS;

@@ -46,19 +46,29 @@ std::string escape(std::string_view text) {
     for (const char ch : text) {
         const auto c = static_cast<unsigned char>(ch);
         switch (c) {
-        case '\\': out += "\\\\"; break;
-        case '\t': out += "\\t"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case 0: out += "\\0"; break;
-        default:
-            if (c < 0x20 || c == 0x7F) {
-                out += "\\x";
-                out += k_hex[c >> 4];
-                out += k_hex[c & 15];
-            } else {
-                out += ch;
-            }
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case 0:
+                out += "\\0";
+                break;
+            default:
+                if (c < 0x20 || c == 0x7F) {
+                    out += "\\x";
+                    out += k_hex[c >> 4];
+                    out += k_hex[c & 15];
+                } else {
+                    out += ch;
+                }
         }
     }
     return out;
@@ -80,20 +90,31 @@ bool unescape(std::string_view text, std::string& out) {
         }
         if (++i >= text.size()) return false;
         switch (text[i]) {
-        case '\\': out += '\\'; break;
-        case 't': out += '\t'; break;
-        case 'n': out += '\n'; break;
-        case 'r': out += '\r'; break;
-        case '0': out += '\0'; break;
-        case 'x': {
-            if (i + 2 >= text.size()) return false;
-            const int high = hexDigit(text[i + 1]), low = hexDigit(text[i + 2]);
-            if (high < 0 || low < 0) return false;
-            out += static_cast<char>(high * 16 + low);
-            i += 2;
-            break;
-        }
-        default: return false;
+            case '\\':
+                out += '\\';
+                break;
+            case 't':
+                out += '\t';
+                break;
+            case 'n':
+                out += '\n';
+                break;
+            case 'r':
+                out += '\r';
+                break;
+            case '0':
+                out += '\0';
+                break;
+            case 'x': {
+                if (i + 2 >= text.size()) return false;
+                const int high = hexDigit(text[i + 1]), low = hexDigit(text[i + 2]);
+                if (high < 0 || low < 0) return false;
+                out += static_cast<char>(high * 16 + low);
+                i += 2;
+                break;
+            }
+            default:
+                return false;
         }
     }
     return true;
@@ -126,7 +147,8 @@ bool isStringType(DWORD type) { return type == REG_SZ || type == REG_EXPAND_SZ |
 std::u16string unitsOf(std::string_view bytes) {
     std::u16string units(bytes.size() / 2, u'\0');
     for (std::size_t i = 0; i < units.size(); ++i) {
-        units[i] = static_cast<char16_t>(static_cast<unsigned char>(bytes[2 * i]) | (static_cast<unsigned char>(bytes[2 * i + 1]) << 8));
+        units[i] = static_cast<char16_t>(static_cast<unsigned char>(bytes[2 * i]) |
+                                         (static_cast<unsigned char>(bytes[2 * i + 1]) << 8));
     }
     return units;
 }
@@ -145,7 +167,8 @@ bool stringAsText(std::string_view bytes, std::string& text) {
     if (bytes.size() % 2) return false;
     const std::u16string units = unitsOf(bytes);
     for (std::size_t i = 0; i < units.size(); ++i) {
-        if (units[i] >= 0xD800 && units[i] <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
+        if (units[i] >= 0xD800 && units[i] <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
+            units[i + 1] <= 0xDFFF) {
             ++i;
         } else if (units[i] >= 0xD800 && units[i] <= 0xDFFF) {
             return false;
@@ -182,7 +205,10 @@ std::string formatValue(const Value& v) {
     std::string text;
     std::string typeAndData;
     if (isStringType(v.type) && stringAsText(v.data, text)) {
-        typeAndData = std::string(v.type == REG_SZ ? "sz" : v.type == REG_EXPAND_SZ ? "expand_sz" : "multi_sz") + "\t" + escape(text);
+        typeAndData = std::string(v.type == REG_SZ          ? "sz"
+                                  : v.type == REG_EXPAND_SZ ? "expand_sz"
+                                                            : "multi_sz") +
+                      "\t" + escape(text);
     } else if (v.type == REG_DWORD && v.data.size() == 4) {
         typeAndData = "dword\t" + std::to_string(fromLittleEndian(v.data));
     } else if (v.type == REG_QWORD && v.data.size() == 8) {
@@ -273,7 +299,7 @@ std::string formatValues(const Values& values) {
 // Keys and stores
 
 struct KeyPath {
-    int root = 0;                    // index into k_rootNames
+    int root = 0;  // index into k_rootNames
     std::vector<std::string> names;  // UTF-8, as spelt
 };
 
@@ -301,7 +327,9 @@ std::string keyFolder(const std::string& store, const KeyPath& key) {
     return folder;
 }
 
-std::string userStore() { return win32::path::xdgDirectory("XDG_CONFIG_HOME", ".config") + "/" + win32::productName() + "/registry"; }
+std::string userStore() {
+    return win32::path::xdgDirectory("XDG_CONFIG_HOME", ".config") + "/" + win32::productName() + "/registry";
+}
 
 std::vector<std::string> machineStores() {
     const char* value = std::getenv("XDG_CONFIG_DIRS");
@@ -505,8 +533,8 @@ LSTATUS RegQueryValueExW(HKEY key, LPCWSTR valueName, LPDWORD reserved, LPDWORD 
 }
 
 LSTATUS RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD reserved, LPDWORD type, LPBYTE data, LPDWORD dataSize) {
-    return queryValue(key, valueName ? win32::path::narrowToUtf8(valueName) : std::string(), reserved, type, data, dataSize,
-                      true);
+    return queryValue(key, valueName ? win32::path::narrowToUtf8(valueName) : std::string(), reserved, type, data,
+                      dataSize, true);
 }
 
 LSTATUS RegSetValueExW(HKEY key, LPCWSTR valueName, DWORD reserved, DWORD type, const BYTE* data, DWORD dataSize) {

@@ -62,7 +62,9 @@ bool hasDisplay() {
 // A web address: a scheme of two or more letters (one letter is a drive) and a colon.
 bool isAddress(const std::string& text) {
     std::size_t i = 0;
-    while (i < text.size() && (std::isalnum(static_cast<unsigned char>(text[i])) || text[i] == '+' || text[i] == '-' || text[i] == '.')) ++i;
+    while (i < text.size() &&
+           (std::isalnum(static_cast<unsigned char>(text[i])) || text[i] == '+' || text[i] == '-' || text[i] == '.'))
+        ++i;
     return i >= 2 && i < text.size() && text[i] == ':' && std::isalpha(static_cast<unsigned char>(text[0]));
 }
 
@@ -91,8 +93,7 @@ bool startOpener(const std::string& target) {
     }
     std::thread([pid] {
         int status = 0;
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
     }).detach();
     return true;
 }
@@ -105,17 +106,22 @@ HRESULT SHGetFolderPathW(HWND, int folder, HANDLE, DWORD, LPWSTR path) {
     std::string target;
     bool alwaysExists = false;
     switch (folder & ~CSIDL_FLAG_MASK) {
-    case CSIDL_APPDATA:
-    case CSIDL_LOCAL_APPDATA:
-        target = dataHome();
-        alwaysExists = true;
-        break;
-    case CSIDL_PERSONAL: target = documentsFolder(); break;
-    case CSIDL_COMMON_APPDATA: target = machineOrUser(firstDataDir(), dataHome() + "/" + win32::productName() + "/common"); break;
-    case CSIDL_PROGRAM_FILES_COMMON:
-        target = machineOrUser("/usr/local/lib", win32::path::homeDirectory() + "/.local/lib");
-        break;
-    default: return E_INVALIDARG;
+        case CSIDL_APPDATA:
+        case CSIDL_LOCAL_APPDATA:
+            target = dataHome();
+            alwaysExists = true;
+            break;
+        case CSIDL_PERSONAL:
+            target = documentsFolder();
+            break;
+        case CSIDL_COMMON_APPDATA:
+            target = machineOrUser(firstDataDir(), dataHome() + "/" + win32::productName() + "/common");
+            break;
+        case CSIDL_PROGRAM_FILES_COMMON:
+            target = machineOrUser("/usr/local/lib", win32::path::homeDirectory() + "/.local/lib");
+            break;
+        default:
+            return E_INVALIDARG;
     }
     if (!win32::path::isDirectory(target)) {
         if (!(folder & CSIDL_FLAG_CREATE) && !alwaysExists) return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
@@ -184,7 +190,8 @@ HINSTANCE ShellExecuteW(HWND, LPCWSTR operation, LPCWSTR file, LPCWSTR parameter
 }
 
 LPWSTR* CommandLineToArgvW(LPCWSTR commandLine, int* argumentCount) {
-    if (!commandLine || !argumentCount) return win32::path::fail(ERROR_INVALID_PARAMETER, static_cast<LPWSTR*>(nullptr));
+    if (!commandLine || !argumentCount)
+        return win32::path::fail(ERROR_INVALID_PARAMETER, static_cast<LPWSTR*>(nullptr));
     const std::u16string_view line = commandLine;
     std::vector<std::u16string> arguments;
     auto blank = [](char16_t c) { return c == u' ' || c == u'\t'; };
@@ -194,7 +201,8 @@ LPWSTR* CommandLineToArgvW(LPCWSTR commandLine, int* argumentCount) {
         arguments.push_back(win32::path::fromUtf8(win32::path::executablePath()));
     } else if (line[0] == u'"') {  // the program name: no escapes
         const std::size_t close = line.find(u'"', 1);
-        arguments.emplace_back(line.substr(1, close == std::u16string_view::npos ? std::u16string_view::npos : close - 1));
+        arguments.emplace_back(
+            line.substr(1, close == std::u16string_view::npos ? std::u16string_view::npos : close - 1));
         i = close == std::u16string_view::npos ? line.size() : close + 1;
     } else {
         while (i < line.size() && !blank(line[i])) ++i;

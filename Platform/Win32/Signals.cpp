@@ -24,10 +24,10 @@ std::atomic<int> g_wakeFd{-1};
 static_assert(std::atomic<int>::is_always_lock_free);
 
 struct Handlers {
-    std::mutex lock;     // the list and the installed actions
+    std::mutex lock;  // the list and the installed actions
     std::mutex running;  // held while handlers run; removal waits for it
     std::vector<PHANDLER_ROUTINE> list;  // oldest first
-    struct sigaction previous[2] {};
+    struct sigaction previous[2]{};
     bool installed = false;
     int pipe[2] = {-1, -1};
 };

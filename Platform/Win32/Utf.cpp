@@ -128,7 +128,7 @@ std::string narrowToUtf8(std::string_view text) {
 char32_t foldCase(char32_t c) {
     if (c < 0x80) return (c >= 'A' && c <= 'Z') ? c + 32 : c;
     if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return c + 32;  // Latin-1
-    if (c >= 0x100 && c <= 0x17F) {                          // Latin Extended-A
+    if (c >= 0x100 && c <= 0x17F) {  // Latin Extended-A
         if (c == 0x178) return 0xFF;
         if ((c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E)) return (c & 1) ? c + 1 : c;
         if (c == 0x130 || c == 0x131 || c == 0x138 || c == 0x149 || c == 0x17F) return c;

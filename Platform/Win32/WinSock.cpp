@@ -22,7 +22,7 @@ struct SocketState {
     int fd = -1;
     bool nonBlocking = false;
     bool connecting = false;  // a non-blocking connect is under way
-    int connectError = 0;     // errno of a connect that failed while under way, until read
+    int connectError = 0;  // errno of a connect that failed while under way, until read
 };
 
 struct Sockets {
@@ -39,58 +39,100 @@ Sockets& sockets() {
 
 int fromErrno(int error) {
     switch (error) {
-        case EINTR: return WSAEINTR;
-        case EBADF: return WSAENOTSOCK;
+        case EINTR:
+            return WSAEINTR;
+        case EBADF:
+            return WSAENOTSOCK;
         case EACCES:
-        case EPERM: return WSAEACCES;
-        case EFAULT: return WSAEFAULT;
-        case EINVAL: return WSAEINVAL;
+        case EPERM:
+            return WSAEACCES;
+        case EFAULT:
+            return WSAEFAULT;
+        case EINVAL:
+            return WSAEINVAL;
         case EMFILE:
-        case ENFILE: return WSAEMFILE;
+        case ENFILE:
+            return WSAEMFILE;
         case EAGAIN:
-        case EINPROGRESS: return WSAEWOULDBLOCK;
-        case EALREADY: return WSAEALREADY;
-        case ENOTSOCK: return WSAENOTSOCK;
-        case EDESTADDRREQ: return WSAEDESTADDRREQ;
-        case EMSGSIZE: return WSAEMSGSIZE;
-        case EPROTOTYPE: return WSAEPROTOTYPE;
-        case ENOPROTOOPT: return WSAENOPROTOOPT;
-        case EPROTONOSUPPORT: return WSAEPROTONOSUPPORT;
-        case ESOCKTNOSUPPORT: return WSAESOCKTNOSUPPORT;
-        case EOPNOTSUPP: return WSAEOPNOTSUPP;
-        case EPFNOSUPPORT: return WSAEPFNOSUPPORT;
-        case EAFNOSUPPORT: return WSAEAFNOSUPPORT;
-        case EADDRINUSE: return WSAEADDRINUSE;
-        case EADDRNOTAVAIL: return WSAEADDRNOTAVAIL;
-        case ENETDOWN: return WSAENETDOWN;
-        case ENETUNREACH: return WSAENETUNREACH;
-        case ENETRESET: return WSAENETRESET;
-        case ECONNABORTED: return WSAECONNABORTED;
+        case EINPROGRESS:
+            return WSAEWOULDBLOCK;
+        case EALREADY:
+            return WSAEALREADY;
+        case ENOTSOCK:
+            return WSAENOTSOCK;
+        case EDESTADDRREQ:
+            return WSAEDESTADDRREQ;
+        case EMSGSIZE:
+            return WSAEMSGSIZE;
+        case EPROTOTYPE:
+            return WSAEPROTOTYPE;
+        case ENOPROTOOPT:
+            return WSAENOPROTOOPT;
+        case EPROTONOSUPPORT:
+            return WSAEPROTONOSUPPORT;
+        case ESOCKTNOSUPPORT:
+            return WSAESOCKTNOSUPPORT;
+        case EOPNOTSUPP:
+            return WSAEOPNOTSUPP;
+        case EPFNOSUPPORT:
+            return WSAEPFNOSUPPORT;
+        case EAFNOSUPPORT:
+            return WSAEAFNOSUPPORT;
+        case EADDRINUSE:
+            return WSAEADDRINUSE;
+        case EADDRNOTAVAIL:
+            return WSAEADDRNOTAVAIL;
+        case ENETDOWN:
+            return WSAENETDOWN;
+        case ENETUNREACH:
+            return WSAENETUNREACH;
+        case ENETRESET:
+            return WSAENETRESET;
+        case ECONNABORTED:
+            return WSAECONNABORTED;
         case ECONNRESET:
-        case EPIPE: return WSAECONNRESET;
+        case EPIPE:
+            return WSAECONNRESET;
         case ENOBUFS:
-        case ENOMEM: return WSAENOBUFS;
-        case EISCONN: return WSAEISCONN;
-        case ENOTCONN: return WSAENOTCONN;
-        case ESHUTDOWN: return WSAESHUTDOWN;
-        case ETIMEDOUT: return WSAETIMEDOUT;
-        case ECONNREFUSED: return WSAECONNREFUSED;
-        case EHOSTDOWN: return WSAEHOSTDOWN;
-        case EHOSTUNREACH: return WSAEHOSTUNREACH;
-        default: return WSAEINVAL;
+        case ENOMEM:
+            return WSAENOBUFS;
+        case EISCONN:
+            return WSAEISCONN;
+        case ENOTCONN:
+            return WSAENOTCONN;
+        case ESHUTDOWN:
+            return WSAESHUTDOWN;
+        case ETIMEDOUT:
+            return WSAETIMEDOUT;
+        case ECONNREFUSED:
+            return WSAECONNREFUSED;
+        case EHOSTDOWN:
+            return WSAEHOSTDOWN;
+        case EHOSTUNREACH:
+            return WSAEHOSTUNREACH;
+        default:
+            return WSAEINVAL;
     }
 }
 
 int fromResolveError(posix::ResolveError error) {
     switch (error) {
-        case posix::ResolveError::None: return 0;
-        case posix::ResolveError::NotFound: return WSAHOST_NOT_FOUND;
-        case posix::ResolveError::TryAgain: return WSATRY_AGAIN;
-        case posix::ResolveError::NoData: return WSANO_DATA;
-        case posix::ResolveError::Service: return WSATYPE_NOT_FOUND;
-        case posix::ResolveError::Memory: return WSA_NOT_ENOUGH_MEMORY;
-        case posix::ResolveError::BadFlags: return WSAEINVAL;
-        case posix::ResolveError::Failure: break;
+        case posix::ResolveError::None:
+            return 0;
+        case posix::ResolveError::NotFound:
+            return WSAHOST_NOT_FOUND;
+        case posix::ResolveError::TryAgain:
+            return WSATRY_AGAIN;
+        case posix::ResolveError::NoData:
+            return WSANO_DATA;
+        case posix::ResolveError::Service:
+            return WSATYPE_NOT_FOUND;
+        case posix::ResolveError::Memory:
+            return WSA_NOT_ENOUGH_MEMORY;
+        case posix::ResolveError::BadFlags:
+            return WSAEINVAL;
+        case posix::ResolveError::Failure:
+            break;
     }
     return WSANO_RECOVERY;
 }
@@ -348,15 +390,17 @@ int socketName(SOCKET s, sockaddr* address, int* addressLength, bool peer) {
 }  // namespace
 
 int getpeername(SOCKET s, sockaddr* address, int* addressLength) { return socketName(s, address, addressLength, true); }
-int getsockname(SOCKET s, sockaddr* address, int* addressLength) { return socketName(s, address, addressLength, false); }
+int getsockname(SOCKET s, sockaddr* address, int* addressLength) {
+    return socketName(s, address, addressLength, false);
+}
 
 int send(SOCKET s, const char* buffer, int length, int flags) {
     SocketState state;
     if (!lookup(s, state)) return SOCKET_ERROR;
     if (length < 0 || (!buffer && length > 0)) return fail(WSAEFAULT, SOCKET_ERROR);
     int error = 0;
-    const long sent = posix::sendBytes(state.fd, buffer, static_cast<std::size_t>(length), flags,
-                                       !state.nonBlocking, error);
+    const long sent =
+        posix::sendBytes(state.fd, buffer, static_cast<std::size_t>(length), flags, !state.nonBlocking, error);
     if (sent < 0) return fail(fromErrno(error), SOCKET_ERROR);
     return static_cast<int>(sent);
 }
@@ -401,14 +445,29 @@ bool optionOf(int level, int name, posix::Option& option) {
     }
     if (level != SOL_SOCKET) return false;
     switch (name) {
-        case SO_REUSEADDR: option = posix::Option::ReuseAddress; return true;
-        case SO_KEEPALIVE: option = posix::Option::KeepAlive; return true;
-        case SO_BROADCAST: option = posix::Option::Broadcast; return true;
-        case SO_SNDBUF: option = posix::Option::SendBuffer; return true;
-        case SO_RCVBUF: option = posix::Option::ReceiveBuffer; return true;
-        case SO_TYPE: option = posix::Option::Type; return true;
-        case SO_ERROR: option = posix::Option::PendingError; return true;
-        default: return false;
+        case SO_REUSEADDR:
+            option = posix::Option::ReuseAddress;
+            return true;
+        case SO_KEEPALIVE:
+            option = posix::Option::KeepAlive;
+            return true;
+        case SO_BROADCAST:
+            option = posix::Option::Broadcast;
+            return true;
+        case SO_SNDBUF:
+            option = posix::Option::SendBuffer;
+            return true;
+        case SO_RCVBUF:
+            option = posix::Option::ReceiveBuffer;
+            return true;
+        case SO_TYPE:
+            option = posix::Option::Type;
+            return true;
+        case SO_ERROR:
+            option = posix::Option::PendingError;
+            return true;
+        default:
+            return false;
     }
 }
 

@@ -92,7 +92,7 @@ void WSASetLastError(int error);
 #define WSASYS_STATUS_LEN 128
 
 struct WSADATA {
-    WORD wVersion;      // the version the caller will use
+    WORD wVersion;  // the version the caller will use
     WORD wHighVersion;  // the highest version offered (2.2)
     char szDescription[WSADESCRIPTION_LEN + 1];
     char szSystemStatus[WSASYS_STATUS_LEN + 1];

@@ -29,13 +29,27 @@ int osFlags(int flags) {
 bool optionName(Option option, int& level, int& name) {
     level = SOL_SOCKET;
     switch (option) {
-        case Option::ReuseAddress: name = SO_REUSEADDR; return true;
-        case Option::KeepAlive: name = SO_KEEPALIVE; return true;
-        case Option::Broadcast: name = SO_BROADCAST; return true;
-        case Option::SendBuffer: name = SO_SNDBUF; return true;
-        case Option::ReceiveBuffer: name = SO_RCVBUF; return true;
-        case Option::Type: name = SO_TYPE; return true;
-        case Option::PendingError: name = SO_ERROR; return true;
+        case Option::ReuseAddress:
+            name = SO_REUSEADDR;
+            return true;
+        case Option::KeepAlive:
+            name = SO_KEEPALIVE;
+            return true;
+        case Option::Broadcast:
+            name = SO_BROADCAST;
+            return true;
+        case Option::SendBuffer:
+            name = SO_SNDBUF;
+            return true;
+        case Option::ReceiveBuffer:
+            name = SO_RCVBUF;
+            return true;
+        case Option::Type:
+            name = SO_TYPE;
+            return true;
+        case Option::PendingError:
+            name = SO_ERROR;
+            return true;
         case Option::NoDelay:
             level = IPPROTO_TCP;
             name = TCP_NODELAY;
@@ -46,16 +60,24 @@ bool optionName(Option option, int& level, int& name) {
 
 ResolveError resolveError(int code) {
     switch (code) {
-        case 0: return ResolveError::None;
-        case EAI_AGAIN: return ResolveError::TryAgain;
-        case EAI_NONAME: return ResolveError::NotFound;
+        case 0:
+            return ResolveError::None;
+        case EAI_AGAIN:
+            return ResolveError::TryAgain;
+        case EAI_NONAME:
+            return ResolveError::NotFound;
 #ifdef EAI_NODATA
-        case EAI_NODATA: return ResolveError::NoData;
+        case EAI_NODATA:
+            return ResolveError::NoData;
 #endif
-        case EAI_SERVICE: return ResolveError::Service;
-        case EAI_MEMORY: return ResolveError::Memory;
-        case EAI_BADFLAGS: return ResolveError::BadFlags;
-        default: return ResolveError::Failure;
+        case EAI_SERVICE:
+            return ResolveError::Service;
+        case EAI_MEMORY:
+            return ResolveError::Memory;
+        case EAI_BADFLAGS:
+            return ResolveError::BadFlags;
+        default:
+            return ResolveError::Failure;
     }
 }
 
@@ -79,8 +101,7 @@ int connectIpv4(int fd, std::uint32_t address, std::uint16_t port, int& error) {
     if (error != EINTR) return -1;
     // An interrupted blocking connect goes on in the background: wait for its outcome.
     pollfd entry{fd, POLLOUT, 0};
-    while (::poll(&entry, 1, -1) < 0 && errno == EINTR) {
-    }
+    while (::poll(&entry, 1, -1) < 0 && errno == EINTR) {}
     int pending = 0;
     socklen_t size = sizeof pending;
     if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &pending, &size) != 0) pending = errno;
@@ -207,7 +228,8 @@ ResolveError resolveIpv4(const char* node, const char* service, bool passive, bo
     hints.ai_family = AF_INET;
     hints.ai_socktype = type;
     hints.ai_protocol = protocol;
-    hints.ai_flags = (passive ? AI_PASSIVE : 0) | (numericHost ? AI_NUMERICHOST : 0) | (wantCanonical ? AI_CANONNAME : 0);
+    hints.ai_flags =
+        (passive ? AI_PASSIVE : 0) | (numericHost ? AI_NUMERICHOST : 0) | (wantCanonical ? AI_CANONNAME : 0);
     addrinfo* list = nullptr;
     const int code = ::getaddrinfo(node, service, &hints, &list);
     if (code != 0) return resolveError(code);

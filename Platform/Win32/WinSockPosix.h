@@ -49,8 +49,8 @@ struct PollEntry {
     bool readable = false;
     bool writable = false;
     bool urgent = false;
-    bool failed = false;    // an error is pending
-    bool hungUp = false;    // the connection is closed or was never made
+    bool failed = false;  // an error is pending
+    bool hungUp = false;  // the connection is closed or was never made
 };
 
 // Waits at most `milliseconds` (negative: no limit) for one of the entries; interrupted waits
@@ -61,7 +61,7 @@ enum class ResolveError { None, NotFound, TryAgain, Failure, NoData, Service, Me
 
 struct ResolvedAddress {
     std::uint32_t address;  // network order
-    std::uint16_t port;     // network order
+    std::uint16_t port;  // network order
     int type;
     int protocol;
 };

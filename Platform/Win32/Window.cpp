@@ -113,56 +113,58 @@ HWND createWindow(DWORD exStyle, const std::string& className, ATOM atom, Text c
     }
     sendSize(w);
     if (style & WS_VISIBLE) {
-        ShowWindow(w->handle, (style & WS_MINIMIZE) ? SW_SHOWMINIMIZED : (style & WS_MAXIMIZE) ? SW_SHOWMAXIMIZED : SW_SHOW);
+        ShowWindow(w->handle, (style & WS_MINIMIZE)   ? SW_SHOWMINIMIZED
+                              : (style & WS_MAXIMIZE) ? SW_SHOWMAXIMIZED
+                                                      : SW_SHOW);
     }
     return w->handle;
 }
 
 LRESULT defaultProc(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
-    case WM_NCCREATE:
-        return TRUE;
-    case WM_CLOSE:
-        DestroyWindow(handle);
-        return 0;
-    case WM_SYSKEYDOWN:
-        if (wParam == VK_F4 && (lParam & (1 << 29))) SendMessageA(handle, WM_SYSCOMMAND, SC_CLOSE, 0);
-        return 0;
-    case WM_SYSCOMMAND:
-        switch (wParam & 0xFFF0) {
-        case SC_CLOSE:
-            SendMessageA(handle, WM_CLOSE, 0, 0);
-            break;
-        case SC_MINIMIZE:
-            ShowWindow(handle, SW_MINIMIZE);
-            break;
-        case SC_MAXIMIZE:
-            ShowWindow(handle, SW_MAXIMIZE);
-            break;
-        case SC_RESTORE:
-            ShowWindow(handle, SW_RESTORE);
-            break;
-        }
-        return 0;
-    case WM_PAINT:
-        ValidateRect(handle, nullptr);
-        return 0;
-    case WM_SETCURSOR:
-        if (LOWORD(lParam) == HTCLIENT) {
-            auto w = lookupWindow(handle);
-            HCURSOR cursor = nullptr;
-            if (w) {
-                std::lock_guard guard(windowLock());
-                cursor = w->windowClass ? w->windowClass->cursor : nullptr;
+        case WM_NCCREATE:
+            return TRUE;
+        case WM_CLOSE:
+            DestroyWindow(handle);
+            return 0;
+        case WM_SYSKEYDOWN:
+            if (wParam == VK_F4 && (lParam & (1 << 29))) SendMessageA(handle, WM_SYSCOMMAND, SC_CLOSE, 0);
+            return 0;
+        case WM_SYSCOMMAND:
+            switch (wParam & 0xFFF0) {
+                case SC_CLOSE:
+                    SendMessageA(handle, WM_CLOSE, 0, 0);
+                    break;
+                case SC_MINIMIZE:
+                    ShowWindow(handle, SW_MINIMIZE);
+                    break;
+                case SC_MAXIMIZE:
+                    ShowWindow(handle, SW_MAXIMIZE);
+                    break;
+                case SC_RESTORE:
+                    ShowWindow(handle, SW_RESTORE);
+                    break;
             }
-            if (cursor) {
-                SetCursor(cursor);
-                return TRUE;
+            return 0;
+        case WM_PAINT:
+            ValidateRect(handle, nullptr);
+            return 0;
+        case WM_SETCURSOR:
+            if (LOWORD(lParam) == HTCLIENT) {
+                auto w = lookupWindow(handle);
+                HCURSOR cursor = nullptr;
+                if (w) {
+                    std::lock_guard guard(windowLock());
+                    cursor = w->windowClass ? w->windowClass->cursor : nullptr;
+                }
+                if (cursor) {
+                    SetCursor(cursor);
+                    return TRUE;
+                }
             }
-        }
-        return FALSE;
-    default:
-        return 0;
+            return FALSE;
+        default:
+            return 0;
     }
 }
 
@@ -171,19 +173,19 @@ LONG_PTR getLong(HWND handle, int index) {
     if (!w) return 0;
     std::lock_guard guard(windowLock());
     switch (index) {
-    case GWLP_USERDATA:
-        return w->userData;
-    case GWL_STYLE:
-        return static_cast<LONG_PTR>(w->style | (w->visible ? WS_VISIBLE : 0) | (w->minimized ? WS_MINIMIZE : 0) |
-                                     (w->maximized ? WS_MAXIMIZE : 0));
-    case GWL_EXSTYLE:
-        return static_cast<LONG_PTR>(w->exStyle);
-    case GWLP_WNDPROC:
-        return reinterpret_cast<LONG_PTR>(w->proc);
-    case GWLP_HINSTANCE:
-        return reinterpret_cast<LONG_PTR>(w->instance);
-    case GWLP_ID:
-        return w->id;
+        case GWLP_USERDATA:
+            return w->userData;
+        case GWL_STYLE:
+            return static_cast<LONG_PTR>(w->style | (w->visible ? WS_VISIBLE : 0) | (w->minimized ? WS_MINIMIZE : 0) |
+                                         (w->maximized ? WS_MAXIMIZE : 0));
+        case GWL_EXSTYLE:
+            return static_cast<LONG_PTR>(w->exStyle);
+        case GWLP_WNDPROC:
+            return reinterpret_cast<LONG_PTR>(w->proc);
+        case GWLP_HINSTANCE:
+            return reinterpret_cast<LONG_PTR>(w->instance);
+        case GWLP_ID:
+            return w->id;
     }
     SetLastError(ERROR_INVALID_INDEX);
     return 0;
@@ -197,27 +199,27 @@ LONG_PTR setLong(HWND handle, int index, LONG_PTR value) {
     {
         std::lock_guard guard(windowLock());
         switch (index) {
-        case GWLP_USERDATA:
-            w->userData = value;
-            break;
-        case GWL_STYLE:
-            // The state bits follow ShowWindow; the frame follows the new style at once.
-            w->style = static_cast<DWORD>(value) & ~k_stateStyles;
-            restyled = true;
-            break;
-        case GWL_EXSTYLE:
-            w->exStyle = static_cast<DWORD>(value);
-            restyled = true;
-            break;
-        case GWLP_WNDPROC:
-            w->proc = reinterpret_cast<WNDPROC>(value);
-            break;
-        case GWLP_ID:
-            w->id = value;
-            break;
-        default:
-            SetLastError(ERROR_INVALID_INDEX);
-            return 0;
+            case GWLP_USERDATA:
+                w->userData = value;
+                break;
+            case GWL_STYLE:
+                // The state bits follow ShowWindow; the frame follows the new style at once.
+                w->style = static_cast<DWORD>(value) & ~k_stateStyles;
+                restyled = true;
+                break;
+            case GWL_EXSTYLE:
+                w->exStyle = static_cast<DWORD>(value);
+                restyled = true;
+                break;
+            case GWLP_WNDPROC:
+                w->proc = reinterpret_cast<WNDPROC>(value);
+                break;
+            case GWLP_ID:
+                w->id = value;
+                break;
+            default:
+                SetLastError(ERROR_INVALID_INDEX);
+                return 0;
         }
     }
     if (restyled) syncSdlWindow(w);
@@ -354,8 +356,8 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
         return nullptr;
     }
     return createWindow<CREATESTRUCTA, LPCSTR>(exStyle, classKey(className), atomOf(className), className, windowName,
-                                               toUtf8(windowName), style, x, y, cx, cy, parent, menu, instance,
-                                               param, false);
+                                               toUtf8(windowName), style, x, y, cx, cy, parent, menu, instance, param,
+                                               false);
 }
 
 BOOL DestroyWindow(HWND handle) {
@@ -399,12 +401,15 @@ BOOL SetForegroundWindow(HWND handle) {
     auto w = lookupWindow(handle);
     if (!w) return FALSE;
     if (w->remote) return raiseRemote(*w) ? TRUE : FALSE;
-    return onOwnerThread(w, [&] {
-        runOnDisplayThread([&] {
-            if (w->sdl) SDL_RaiseWindow(w->sdl);
-        });
-        if (IsWindowVisible(handle)) activateWindow(handle);
-    }) ? TRUE : FALSE;
+    return onOwnerThread(w,
+                         [&] {
+                             runOnDisplayThread([&] {
+                                 if (w->sdl) SDL_RaiseWindow(w->sdl);
+                             });
+                             if (IsWindowVisible(handle)) activateWindow(handle);
+                         })
+               ? TRUE
+               : FALSE;
 }
 
 HWND GetForegroundWindow() {
@@ -418,4 +423,3 @@ DWORD GetWindowThreadProcessId(HWND handle, LPDWORD processId) {
     if (processId) *processId = w->remote ? w->remoteProcess : static_cast<DWORD>(::getpid());
     return w->remote ? w->remoteThread : w->threadId;
 }
-

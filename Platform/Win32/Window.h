@@ -84,7 +84,6 @@ typedef win32::detail::WindowClassEx<LPCWSTR> WNDCLASSEXW;
 typedef win32::detail::CreateStruct<LPCSTR> CREATESTRUCTA;
 typedef win32::detail::CreateStruct<LPCWSTR> CREATESTRUCTW;
 
-
 struct COPYDATASTRUCT {
     ULONG_PTR dwData;
     DWORD cbData;
@@ -572,7 +571,7 @@ LONG GetWindowLongA(HWND window, int index);
 ULONG_PTR SetClassLongPtrA(HWND window, int index, LONG_PTR value);
 ULONG_PTR GetClassLongPtrA(HWND window, int index);
 
-BOOL ShowWindow(HWND window, int command);       // answers whether the window was visible before
+BOOL ShowWindow(HWND window, int command);  // answers whether the window was visible before
 BOOL ShowWindowAsync(HWND window, int command);  // queued for the window's thread
 BOOL SetForegroundWindow(HWND window);
 HWND GetForegroundWindow();

@@ -100,14 +100,14 @@ ULONG_PTR SetClassLongPtrA(HWND handle, int index, LONG_PTR value) {
     std::lock_guard guard(windowLock());
     ULONG_PTR previous = 0;
     switch (index) {
-    case GCLP_HCURSOR:
-        previous = reinterpret_cast<ULONG_PTR>(w->windowClass->cursor);
-        w->windowClass->cursor = reinterpret_cast<HCURSOR>(value);
-        return previous;
-    case GCLP_HICON:
-        previous = reinterpret_cast<ULONG_PTR>(w->windowClass->icon);
-        w->windowClass->icon = reinterpret_cast<HICON>(value);
-        return previous;
+        case GCLP_HCURSOR:
+            previous = reinterpret_cast<ULONG_PTR>(w->windowClass->cursor);
+            w->windowClass->cursor = reinterpret_cast<HCURSOR>(value);
+            return previous;
+        case GCLP_HICON:
+            previous = reinterpret_cast<ULONG_PTR>(w->windowClass->icon);
+            w->windowClass->icon = reinterpret_cast<HICON>(value);
+            return previous;
     }
     SetLastError(ERROR_INVALID_INDEX);
     return 0;
@@ -118,10 +118,10 @@ ULONG_PTR GetClassLongPtrA(HWND handle, int index) {
     if (!w) return 0;
     std::lock_guard guard(windowLock());
     switch (index) {
-    case GCLP_HCURSOR:
-        return reinterpret_cast<ULONG_PTR>(w->windowClass->cursor);
-    case GCLP_HICON:
-        return reinterpret_cast<ULONG_PTR>(w->windowClass->icon);
+        case GCLP_HCURSOR:
+            return reinterpret_cast<ULONG_PTR>(w->windowClass->cursor);
+        case GCLP_HICON:
+            return reinterpret_cast<ULONG_PTR>(w->windowClass->icon);
     }
     SetLastError(ERROR_INVALID_INDEX);
     return 0;

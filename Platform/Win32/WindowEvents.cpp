@@ -87,8 +87,8 @@ void translateKey(const SDL_KeyboardEvent& e) {
     const bool alt = (down ? asyncKeyDown(VK_MENU) : altBefore) && !asyncKeyDown(VK_CONTROL);
     const bool system = alt || key.virtualKey == VK_F10;
     const UINT message = down ? (system ? WM_SYSKEYDOWN : WM_KEYDOWN) : (system ? WM_SYSKEYUP : WM_KEYUP);
-    DWORD lParam = 1u | (static_cast<DWORD>(key.scanCode) << 16) | (key.extended ? 1u << 24 : 0u) |
-                   (alt ? 1u << 29 : 0u);
+    DWORD lParam =
+        1u | (static_cast<DWORD>(key.scanCode) << 16) | (key.extended ? 1u << 24 : 0u) | (alt ? 1u << 29 : 0u);
     if (!down || e.repeat || wasDown) lParam |= 1u << 30;
     if (!down) lParam |= 1u << 31;
     auto w = windowOfSdl(e.windowID);
@@ -122,20 +122,20 @@ void translateButton(const SDL_MouseButtonEvent& e) {
     UINT message;
     const bool down = e.type == SDL_MOUSEBUTTONDOWN;
     switch (e.button) {
-    case SDL_BUTTON_LEFT:
-        key = VK_LBUTTON;
-        message = down ? WM_LBUTTONDOWN : WM_LBUTTONUP;
-        break;
-    case SDL_BUTTON_RIGHT:
-        key = VK_RBUTTON;
-        message = down ? WM_RBUTTONDOWN : WM_RBUTTONUP;
-        break;
-    case SDL_BUTTON_MIDDLE:
-        key = VK_MBUTTON;
-        message = down ? WM_MBUTTONDOWN : WM_MBUTTONUP;
-        break;
-    default:
-        return;
+        case SDL_BUTTON_LEFT:
+            key = VK_LBUTTON;
+            message = down ? WM_LBUTTONDOWN : WM_LBUTTONUP;
+            break;
+        case SDL_BUTTON_RIGHT:
+            key = VK_RBUTTON;
+            message = down ? WM_RBUTTONDOWN : WM_RBUTTONUP;
+            break;
+        case SDL_BUTTON_MIDDLE:
+            key = VK_MBUTTON;
+            message = down ? WM_MBUTTONDOWN : WM_MBUTTONUP;
+            break;
+        default:
+            return;
     }
     setAsyncKey(key, down);
     auto w = windowOfSdl(e.windowID);
@@ -166,65 +166,65 @@ void translateWindowEvent(const SDL_WindowEvent& e) {
     {
         std::lock_guard guard(windowLock());
         switch (e.event) {
-        case SDL_WINDOWEVENT_MINIMIZED:
-            if (!w->minimized) {
-                w->minimized = true;
-                effect = size;
+            case SDL_WINDOWEVENT_MINIMIZED:
+                if (!w->minimized) {
+                    w->minimized = true;
+                    effect = size;
+                }
+                break;
+            case SDL_WINDOWEVENT_MAXIMIZED:
+                if (!w->maximized || w->minimized) {
+                    if (!w->maximized) w->normalRect = w->rect;
+                    w->maximized = true;
+                    w->minimized = false;
+                    effect = sizeAndPaint;
+                }
+                break;
+            case SDL_WINDOWEVENT_RESTORED:
+                if (w->minimized || w->maximized) {
+                    if (w->maximized && !w->minimized) w->rect = w->normalRect;
+                    w->minimized = w->maximized = false;
+                    effect = sizeAndPaint;
+                }
+                break;
+            case SDL_WINDOWEVENT_SIZE_CHANGED: {
+                const RECT c = clientRectOnScreen(*w);
+                if (c.right - c.left != e.data1 || c.bottom - c.top != e.data2) {
+                    w->rect.right += e.data1 - (c.right - c.left);
+                    w->rect.bottom += e.data2 - (c.bottom - c.top);
+                    if (!w->maximized) w->normalRect = w->rect;
+                    effect = w->minimized ? none : sizeAndPaint;
+                }
+                break;
             }
-            break;
-        case SDL_WINDOWEVENT_MAXIMIZED:
-            if (!w->maximized || w->minimized) {
-                if (!w->maximized) w->normalRect = w->rect;
-                w->maximized = true;
-                w->minimized = false;
-                effect = sizeAndPaint;
+            case SDL_WINDOWEVENT_MOVED: {
+                const RECT c = clientRectOnScreen(*w);
+                const LONG dx = e.data1 - c.left, dy = e.data2 - c.top;
+                w->rect = RECT{w->rect.left + dx, w->rect.top + dy, w->rect.right + dx, w->rect.bottom + dy};
+                if (!w->maximized && !w->minimized) w->normalRect = w->rect;
+                break;
             }
-            break;
-        case SDL_WINDOWEVENT_RESTORED:
-            if (w->minimized || w->maximized) {
-                if (w->maximized && !w->minimized) w->rect = w->normalRect;
-                w->minimized = w->maximized = false;
-                effect = sizeAndPaint;
-            }
-            break;
-        case SDL_WINDOWEVENT_SIZE_CHANGED: {
-            const RECT c = clientRectOnScreen(*w);
-            if (c.right - c.left != e.data1 || c.bottom - c.top != e.data2) {
-                w->rect.right += e.data1 - (c.right - c.left);
-                w->rect.bottom += e.data2 - (c.bottom - c.top);
-                if (!w->maximized) w->normalRect = w->rect;
-                effect = w->minimized ? none : sizeAndPaint;
-            }
-            break;
-        }
-        case SDL_WINDOWEVENT_MOVED: {
-            const RECT c = clientRectOnScreen(*w);
-            const LONG dx = e.data1 - c.left, dy = e.data2 - c.top;
-            w->rect = RECT{w->rect.left + dx, w->rect.top + dy, w->rect.right + dx, w->rect.bottom + dy};
-            if (!w->maximized && !w->minimized) w->normalRect = w->rect;
-            break;
-        }
-        case SDL_WINDOWEVENT_EXPOSED:
-            effect = paint;
-            break;
+            case SDL_WINDOWEVENT_EXPOSED:
+                effect = paint;
+                break;
         }
     }
     switch (e.event) {
-    case SDL_WINDOWEVENT_CLOSE:
-        postToThread(w->threadId, w->handle, WM_CLOSE, 0, 0);
-        return;
-    case SDL_WINDOWEVENT_FOCUS_GAINED:
-        if (IsWindowVisible(w->handle)) activateWindow(w->handle);
-        return;
-    case SDL_WINDOWEVENT_FOCUS_LOST:
-        if (GetForegroundWindow() == w->handle) activateWindow(nullptr);
-        return;
-    case SDL_WINDOWEVENT_ENTER:
-        pointerEntered(w->handle);
-        return;
-    case SDL_WINDOWEVENT_LEAVE:
-        pointerLeft(w->handle);
-        return;
+        case SDL_WINDOWEVENT_CLOSE:
+            postToThread(w->threadId, w->handle, WM_CLOSE, 0, 0);
+            return;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+            if (IsWindowVisible(w->handle)) activateWindow(w->handle);
+            return;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            if (GetForegroundWindow() == w->handle) activateWindow(nullptr);
+            return;
+        case SDL_WINDOWEVENT_ENTER:
+            pointerEntered(w->handle);
+            return;
+        case SDL_WINDOWEVENT_LEAVE:
+            pointerLeft(w->handle);
+            return;
     }
     if (effect == size || effect == sizeAndPaint) sendSize(w);
     if (effect == paint || effect == sizeAndPaint) InvalidateRect(w->handle, nullptr, TRUE);
@@ -232,26 +232,26 @@ void translateWindowEvent(const SDL_WindowEvent& e) {
 
 void translate(const SDL_Event& e) {
     switch (e.type) {
-    case SDL_QUIT:
-        deliverClose();
-        break;
-    case SDL_WINDOWEVENT:
-        translateWindowEvent(e.window);
-        break;
-    case SDL_KEYDOWN:
-    case SDL_KEYUP:
-        translateKey(e.key);
-        break;
-    case SDL_MOUSEMOTION:
-        translateMotion(e.motion);
-        break;
-    case SDL_MOUSEBUTTONDOWN:
-    case SDL_MOUSEBUTTONUP:
-        translateButton(e.button);
-        break;
-    case SDL_MOUSEWHEEL:
-        translateWheel(e.wheel);
-        break;
+        case SDL_QUIT:
+            deliverClose();
+            break;
+        case SDL_WINDOWEVENT:
+            translateWindowEvent(e.window);
+            break;
+        case SDL_KEYDOWN:
+        case SDL_KEYUP:
+            translateKey(e.key);
+            break;
+        case SDL_MOUSEMOTION:
+            translateMotion(e.motion);
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+            translateButton(e.button);
+            break;
+        case SDL_MOUSEWHEEL:
+            translateWheel(e.wheel);
+            break;
     }
 }
 

@@ -81,47 +81,47 @@ BOOL showOnOwner(const std::shared_ptr<Window>& w, int command) {
     bool visible = true, minimized = wasMinimized, maximized = wasMaximized;
     enum { keep, activate, deactivate } activation = keep;
     switch (command) {
-    case SW_HIDE:
-        visible = false;
-        activation = deactivate;
-        break;
-    case SW_SHOWNORMAL:
-    case SW_RESTORE:
-    case SW_SHOWDEFAULT:
-        minimized = maximized = false;
-        activation = activate;
-        break;
-    case SW_SHOWNOACTIVATE:
-        minimized = maximized = false;
-        break;
-    case SW_SHOWMAXIMIZED:
-        minimized = false;
-        maximized = true;
-        activation = activate;
-        break;
-    case SW_SHOW:
-        activation = activate;
-        break;
-    case SW_SHOWNA:
-        break;
-    case SW_MINIMIZE:
-    case SW_FORCEMINIMIZE:
-        minimized = true;
-        activation = deactivate;
-        break;
-    case SW_SHOWMINIMIZED:
-        minimized = true;
-        activation = activate;
-        break;
-    case SW_SHOWMINNOACTIVE:
-        // Not activated, and no longer active: a window minimised this way gives up activation
-        // as one minimised by SW_MINIMIZE does, so showing it normally activates it again.
-        minimized = true;
-        activation = deactivate;
-        break;
-    default:
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return wasVisible;
+        case SW_HIDE:
+            visible = false;
+            activation = deactivate;
+            break;
+        case SW_SHOWNORMAL:
+        case SW_RESTORE:
+        case SW_SHOWDEFAULT:
+            minimized = maximized = false;
+            activation = activate;
+            break;
+        case SW_SHOWNOACTIVATE:
+            minimized = maximized = false;
+            break;
+        case SW_SHOWMAXIMIZED:
+            minimized = false;
+            maximized = true;
+            activation = activate;
+            break;
+        case SW_SHOW:
+            activation = activate;
+            break;
+        case SW_SHOWNA:
+            break;
+        case SW_MINIMIZE:
+        case SW_FORCEMINIMIZE:
+            minimized = true;
+            activation = deactivate;
+            break;
+        case SW_SHOWMINIMIZED:
+            minimized = true;
+            activation = activate;
+            break;
+        case SW_SHOWMINNOACTIVE:
+            // Not activated, and no longer active: a window minimised this way gives up activation
+            // as one minimised by SW_MINIMIZE does, so showing it normally activates it again.
+            minimized = true;
+            activation = deactivate;
+            break;
+        default:
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return wasVisible;
     }
     if (activation == deactivate && active) activateWindow(nullptr);
     {
@@ -239,8 +239,8 @@ BOOL GetWindowInfo(HWND handle, WINDOWINFO* info) {
     const RECT f = frameOf(w->style, w->exStyle);
     info->rcWindow = w->rect;
     info->rcClient = clientRectOnScreen(*w);
-    info->dwStyle = w->style | (w->visible ? WS_VISIBLE : 0) | (w->minimized ? WS_MINIMIZE : 0) |
-                    (w->maximized ? WS_MAXIMIZE : 0);
+    info->dwStyle =
+        w->style | (w->visible ? WS_VISIBLE : 0) | (w->minimized ? WS_MINIMIZE : 0) | (w->maximized ? WS_MAXIMIZE : 0);
     info->dwExStyle = w->exStyle;
     info->dwWindowStatus = windowTable().active == handle ? 1 : 0;
     info->cxWindowBorders = static_cast<UINT>(f.left);
@@ -256,7 +256,10 @@ BOOL GetWindowPlacement(HWND handle, WINDOWPLACEMENT* placement) {
     std::lock_guard guard(windowLock());
     placement->length = sizeof(WINDOWPLACEMENT);
     placement->flags = 0;
-    placement->showCmd = !w->visible ? SW_HIDE : w->minimized ? SW_SHOWMINIMIZED : w->maximized ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL;
+    placement->showCmd = !w->visible    ? SW_HIDE
+                         : w->minimized ? SW_SHOWMINIMIZED
+                         : w->maximized ? SW_SHOWMAXIMIZED
+                                        : SW_SHOWNORMAL;
     placement->ptMinPosition = POINT{-1, -1};
     placement->ptMaxPosition = POINT{-1, -1};
     placement->rcNormalPosition = w->maximized || w->minimized ? w->normalRect : w->rect;
@@ -307,32 +310,32 @@ BOOL ScreenToClient(HWND handle, LPPOINT point) {
 int GetSystemMetrics(int index) {
     int w, h;
     switch (index) {
-    case SM_CXSCREEN:
-        screenSize(&w, &h);
-        return w;
-    case SM_CYSCREEN:
-        screenSize(&w, &h);
-        return h;
-    case SM_CYCAPTION:
-        return k_captionHeight;
-    case SM_CXBORDER:
-    case SM_CYBORDER:
-        return 1;
-    case SM_CXFIXEDFRAME:
-    case SM_CYFIXEDFRAME:
-        return k_fixedFrame;
-    case SM_CXSIZEFRAME:
-    case SM_CYSIZEFRAME:
-        return k_sizingFrame;
-    case SM_CXICON:
-    case SM_CYICON:
-    case SM_CXCURSOR:
-    case SM_CYCURSOR:
-        return 32;
-    case SM_CYMENU:
-        return k_menuHeight;
-    case SM_CMONITORS:
-        return 1;
+        case SM_CXSCREEN:
+            screenSize(&w, &h);
+            return w;
+        case SM_CYSCREEN:
+            screenSize(&w, &h);
+            return h;
+        case SM_CYCAPTION:
+            return k_captionHeight;
+        case SM_CXBORDER:
+        case SM_CYBORDER:
+            return 1;
+        case SM_CXFIXEDFRAME:
+        case SM_CYFIXEDFRAME:
+            return k_fixedFrame;
+        case SM_CXSIZEFRAME:
+        case SM_CYSIZEFRAME:
+            return k_sizingFrame;
+        case SM_CXICON:
+        case SM_CYICON:
+        case SM_CXCURSOR:
+        case SM_CYCURSOR:
+            return 32;
+        case SM_CYMENU:
+            return k_menuHeight;
+        case SM_CMONITORS:
+            return 1;
     }
     return 0;
 }

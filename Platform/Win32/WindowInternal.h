@@ -50,12 +50,12 @@ struct Window {
     bool unicode = false;
     DWORD threadId = 0;
     std::string title;  // UTF-8
-    DWORD style = 0;    // without the state bits (visible, minimized, maximized)
+    DWORD style = 0;  // without the state bits (visible, minimized, maximized)
     DWORD exStyle = 0;
     HINSTANCE instance = nullptr;
     LONG_PTR userData = 0;
     LONG_PTR id = 0;
-    RECT rect{};        // outer rectangle in screen coordinates
+    RECT rect{};  // outer rectangle in screen coordinates
     RECT normalRect{};  // outer rectangle when restored
     bool visible = false;
     bool minimized = false;

@@ -18,7 +18,7 @@ struct ThreadQueue;
 struct SentItem {
     std::function<void()> work;
     std::shared_ptr<ThreadQueue> waiter;  // null for work that nobody waits for
-    bool done = false;                    // guarded by the waiter's lock
+    bool done = false;  // guarded by the waiter's lock
 };
 
 struct ThreadQueue {
@@ -159,7 +159,8 @@ BOOL peek(MSG* out, HWND filter, UINT lo, UINT hi, UINT flags) {
         std::lock_guard guard(q.lock);
         q.newKinds = 0;
         for (std::deque<MSG>* list : {&q.posted, &q.input}) {
-            auto it = std::find_if(list->begin(), list->end(), [&](const MSG& m) { return matches(m, filter, lo, hi); });
+            auto it =
+                std::find_if(list->begin(), list->end(), [&](const MSG& m) { return matches(m, filter, lo, hi); });
             if (it == list->end()) continue;
             found = *it;
             isInput = list == &q.input;
@@ -183,7 +184,8 @@ BOOL peek(MSG* out, HWND filter, UINT lo, UINT hi, UINT flags) {
         updateKeyState(found.message, found.wParam, found.lParam);
         // The window under the pointer chooses the cursor before it sees the move.
         if (found.message == WM_MOUSEMOVE && !GetCapture()) {
-            callWindowProc(found.hwnd, WM_SETCURSOR, reinterpret_cast<WPARAM>(found.hwnd), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+            callWindowProc(found.hwnd, WM_SETCURSOR, reinterpret_cast<WPARAM>(found.hwnd),
+                           MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
         }
     }
     if (out) *out = found;
@@ -440,4 +442,3 @@ BOOL ValidateRect(HWND window, const RECT* rect) {
     }
     return TRUE;
 }
-

@@ -14,8 +14,8 @@ bool presentPixels(HWND handle, const std::uint32_t* pixels, int width, int heig
         if (!w->sdl) return;
         SDL_Surface* target = SDL_GetWindowSurface(w->sdl);
         if (!target) return;
-        SDL_Surface* picture = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint32_t*>(pixels), width, height,
-                                                                  32, pitch, SDL_PIXELFORMAT_RGB888);
+        SDL_Surface* picture = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint32_t*>(pixels), width, height, 32,
+                                                                  pitch, SDL_PIXELFORMAT_RGB888);
         if (!picture) return;
         SDL_Rect area{0, 0, target->w, target->h};
         shown = SDL_BlitScaled(picture, nullptr, target, &area) == 0 && SDL_UpdateWindowSurface(w->sdl) == 0;

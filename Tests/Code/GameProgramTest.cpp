@@ -85,19 +85,20 @@ TEST(GameProgram, CreatesTheModulesInTableOrderWithTheirStartGroupsAndServices) 
     const std::vector<FModule*>& modules = engine.modules();
     ASSERT_EQ(modules.size(), 29u);
     const std::pair<const std::type_info*, int> expected[] = {
-        {&typeid(FNetworkModuleWindows), 7},
-        {&typeid(FZipModule), 11},         {&typeid(FTimerModule), 1},        {&typeid(FGraphDX9Module), 14},
-        {&typeid(FValueModule), 0},        {&typeid(VideoAssetLoader), 10},   {&typeid(FUpdateCheckModule), 8},
-        {&typeid(AssetLoader), 9},         {&typeid(FAudioGWMusicModule), 9},
-        {&typeid(FInputModule), 19},
-        {&typeid(ImageAssetLoader), 9},    {&typeid(FontAssetLoader), 9},     {&typeid(FScreenModule), 15},
-        {&typeid(FZLibModule), 9},
-        {&typeid(FDebugLinkModule), 2},
-        {&typeid(ImageAssetLoader), 9},    {&typeid(VideoAssetLoader), 10},   {&typeid(FPngModule), 2},
-        {&typeid(SoundLoader), 9},         {&typeid(ImageAssetLoader), 9},    {&typeid(FAudioModule), 11},
-        {&typeid(SoundLoader), 9},         {&typeid(FIdleModule), 3},
-        {&typeid(FPlatformSpecificModuleWindows), 3},                         {&typeid(FProcessModule), 13},
-        {&typeid(FRandomModule), 2},       {&typeid(FThreadPoolModule), 2},   {&typeid(FFileModule), 13},
+        {&typeid(FNetworkModuleWindows), 7}, {&typeid(FZipModule), 11},
+        {&typeid(FTimerModule), 1},          {&typeid(FGraphDX9Module), 14},
+        {&typeid(FValueModule), 0},          {&typeid(VideoAssetLoader), 10},
+        {&typeid(FUpdateCheckModule), 8},    {&typeid(AssetLoader), 9},
+        {&typeid(FAudioGWMusicModule), 9},   {&typeid(FInputModule), 19},
+        {&typeid(ImageAssetLoader), 9},      {&typeid(FontAssetLoader), 9},
+        {&typeid(FScreenModule), 15},        {&typeid(FZLibModule), 9},
+        {&typeid(FDebugLinkModule), 2},      {&typeid(ImageAssetLoader), 9},
+        {&typeid(VideoAssetLoader), 10},     {&typeid(FPngModule), 2},
+        {&typeid(SoundLoader), 9},           {&typeid(ImageAssetLoader), 9},
+        {&typeid(FAudioModule), 11},         {&typeid(SoundLoader), 9},
+        {&typeid(FIdleModule), 3},           {&typeid(FPlatformSpecificModuleWindows), 3},
+        {&typeid(FProcessModule), 13},       {&typeid(FRandomModule), 2},
+        {&typeid(FThreadPoolModule), 2},     {&typeid(FFileModule), 13},
         {&typeid(GMRGameModule), 3},
     };
     for (std::size_t i = 0; i < modules.size(); ++i) {
@@ -106,15 +107,15 @@ TEST(GameProgram, CreatesTheModulesInTableOrderWithTheirStartGroupsAndServices) 
     }
     EXPECT_EQ(static_cast<FProcessModule*>(modules[24])->commandLine(), commandLine);  // the same string
     EXPECT_EQ(commandLine.holder()->count(), 2);
-    for (FEngine::Slot slot : {FEngine::k_slotClock, FEngine::k_slotValueStore, FEngine::k_slotIdleListeners,
-                               FEngine::k_slotMainLoop, FEngine::k_slotThreadPool, FEngine::k_slotGameModule,
-                               FEngine::k_slotInput, FEngine::k_slotPlatform, FEngine::k_slotDebugLink,
-                               FEngine::k_slotRandom, FEngine::k_slotGraphics, FEngine::k_slotZipArchives,
-                               FEngine::k_slotZlib, FEngine::k_slotFileSystem, FEngine::k_slotLoaderJpeg,
-                               FEngine::k_slotLoaderJ32, FEngine::k_slotLoaderPng, FEngine::k_slotLoaderVideo,
-                               FEngine::k_slotLoaderVideo2, FEngine::k_slotNetwork, FEngine::k_slotLoaderFont,
-                               FEngine::k_slotAudio, FEngine::k_slotLoaderSample, FEngine::k_slotLoaderVorbis,
-                               FEngine::k_slotLoaderMusic, FEngine::k_slotLoaderRawData, FEngine::k_slotScreens}) {
+    for (FEngine::Slot slot : {FEngine::k_slotClock,        FEngine::k_slotValueStore,    FEngine::k_slotIdleListeners,
+                               FEngine::k_slotMainLoop,     FEngine::k_slotThreadPool,    FEngine::k_slotGameModule,
+                               FEngine::k_slotInput,        FEngine::k_slotPlatform,      FEngine::k_slotDebugLink,
+                               FEngine::k_slotRandom,       FEngine::k_slotGraphics,      FEngine::k_slotZipArchives,
+                               FEngine::k_slotZlib,         FEngine::k_slotFileSystem,    FEngine::k_slotLoaderJpeg,
+                               FEngine::k_slotLoaderJ32,    FEngine::k_slotLoaderPng,     FEngine::k_slotLoaderVideo,
+                               FEngine::k_slotLoaderVideo2, FEngine::k_slotNetwork,       FEngine::k_slotLoaderFont,
+                               FEngine::k_slotAudio,        FEngine::k_slotLoaderSample,  FEngine::k_slotLoaderVorbis,
+                               FEngine::k_slotLoaderMusic,  FEngine::k_slotLoaderRawData, FEngine::k_slotScreens}) {
         EXPECT_NE(engine.service(slot), nullptr) << slot;
     }
 
@@ -154,8 +155,8 @@ TEST(GameProgramDeathTest, EntryAnswersOneAfterAnEngineError) {
             testsupport::ScopedUserEnvironment user;
             InPackFolder pack;
             static FailingJob job;
-            std::thread poster = whenMainLoopRuns(
-                [](FMainLoopService& loop) { loop.post(makeBoundCall(&job, &FailingJob::fail)); });
+            std::thread poster =
+                whenMainLoopRuns([](FMainLoopService& loop) { loop.post(makeBoundCall(&job, &FailingJob::fail)); });
             char commandLine[] = "";
             const int code = WinMain(nullptr, nullptr, commandLine, SW_SHOWDEFAULT);
             poster.join();
@@ -194,8 +195,7 @@ TEST(GameProgram, ProgramQuitsWithExitCodeZeroOnTermination) {
     }
     ASSERT_NE(output.find("main loop running"), std::string::npos) << output;
     ASSERT_EQ(kill(child, SIGTERM), 0);
-    while (read(pipeFds[0], buffer, sizeof buffer) > 0) {
-    }
+    while (read(pipeFds[0], buffer, sizeof buffer) > 0) {}
     close(pipeFds[0]);
 
     int status = 0;

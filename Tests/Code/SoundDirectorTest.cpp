@@ -184,7 +184,8 @@ TEST(DirectorOnTheDevice, PlaysThePacksMusicAndBackgroundLoopAudibly) {
     const auto folder = std::filesystem::path(std::getenv("XDG_DATA_HOME")) / "Kavro/Glintmoor/samples";
     std::filesystem::create_directories(folder);
     for (const auto& [id, pcm] : synth.m_samples)
-        writeSampleFile((folder / (std::to_string(id) + ".samp")).string(), pcm, {synth.m_sampleRate, 1, false, false, false, 0, 0});
+        writeSampleFile((folder / (std::to_string(id) + ".samp")).string(), pcm,
+                        {synth.m_sampleRate, 1, false, false, false, 0, 0});
     auto music = makeSharedPtr<FMusicAsset>();
     music->setLoader(&musicLoader.service());
     music->setSource(memoryStream(writeMusic(synth.m_song)));

@@ -37,8 +37,7 @@ inline std::string engineErrorBox(const std::function<void()>& f) {
     reporter.setMessageBoxForTest([&](const std::string& text, const std::string&) { shown = text; });
     try {
         f();
-    } catch (const FDebug::wruntime_error&) {
-    }
+    } catch (const FDebug::wruntime_error&) {}
     reporter.setMessageBoxForTest(nullptr);
     reporter.resetForTest();
     return shown;

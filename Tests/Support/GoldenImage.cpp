@@ -73,11 +73,13 @@ bool writePng(const std::filesystem::path& path, const d3d9testing::Picture& pic
     for (int y = 0; y < picture.height; ++y) {
         for (int x = 0; x < picture.width; ++x) {
             const std::uint32_t got = picture.at(x, y) & 0xFFFFFFu, want = expected.at(x, y) & 0xFFFFFFu;
-            if (got != want && ++count <= 5) diffs << " (" << x << ", " << y << "): " << std::hex << got << " not " << want << std::dec;
+            if (got != want && ++count <= 5)
+                diffs << " (" << x << ", " << y << "): " << std::hex << got << " not " << want << std::dec;
         }
     }
     if (count == 0) return ::testing::AssertionSuccess();
-    const std::filesystem::path actual = std::filesystem::temp_directory_path() / ("actual-" + golden.filename().string());
+    const std::filesystem::path actual =
+        std::filesystem::temp_directory_path() / ("actual-" + golden.filename().string());
     writePng(actual, picture);
     return ::testing::AssertionFailure() << count << " pixels differ from " << golden << ";" << diffs.str()
                                          << "; drawn picture in " << actual;

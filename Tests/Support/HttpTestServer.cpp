@@ -30,7 +30,8 @@ bool readable(int fd, int stop, Clock::time_point deadline) {
 std::size_t announcedLength(const std::string& header) {
     for (const char* key : {"Content-Length:", "Content-length:", "content-length:"}) {
         const std::size_t at = header.find(key);
-        if (at != std::string::npos) return static_cast<std::size_t>(std::strtoul(header.c_str() + at + 15, nullptr, 10));
+        if (at != std::string::npos)
+            return static_cast<std::size_t>(std::strtoul(header.c_str() + at + 15, nullptr, 10));
     }
     return 0;
 }
@@ -49,7 +50,8 @@ HttpTestServer::HttpTestServer(std::vector<Reply> replies, int timeLimitMs) {
         return;
     }
     m_port = ntohs(address.sin_port);
-    m_thread = std::thread([this, replies = std::move(replies), timeLimitMs]() mutable { serve(std::move(replies), timeLimitMs); });
+    m_thread = std::thread(
+        [this, replies = std::move(replies), timeLimitMs]() mutable { serve(std::move(replies), timeLimitMs); });
 }
 
 HttpTestServer::~HttpTestServer() {
@@ -67,10 +69,12 @@ std::vector<std::string> HttpTestServer::requests() const {
 
 bool HttpTestServer::waitForRequests(std::size_t count, int milliseconds) const {
     std::unique_lock guard(m_lock);
-    return m_changed.wait_for(guard, std::chrono::milliseconds(milliseconds), [&] { return m_requests.size() >= count; });
+    return m_changed.wait_for(guard, std::chrono::milliseconds(milliseconds),
+                              [&] { return m_requests.size() >= count; });
 }
 
-HttpTestServer::Reply HttpTestServer::answer(const std::string& status, const std::string& headers, const std::string& body) {
+HttpTestServer::Reply HttpTestServer::answer(const std::string& status, const std::string& headers,
+                                             const std::string& body) {
     return Reply{"HTTP/1.0 " + status + "\r\n" + headers + "\r\n" + body};
 }
 
@@ -107,8 +111,7 @@ void HttpTestServer::serve(std::vector<Reply> replies, int timeLimitMs) {
         }
         if (reply.hold) {
             char c;
-            while (readable(connection, m_stopPipe[0], deadline) && ::recv(connection, &c, 1, 0) > 0) {
-            }
+            while (readable(connection, m_stopPipe[0], deadline) && ::recv(connection, &c, 1, 0) > 0) {}
         }
         ::close(connection);
     }

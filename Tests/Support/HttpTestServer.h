@@ -18,10 +18,10 @@ namespace testsupport {
 class HttpTestServer {
 public:
     struct Reply {
-        std::string bytes;      // sent as they are, in pieces of `piece` bytes (0: at once)
+        std::string bytes;  // sent as they are, in pieces of `piece` bytes (0: at once)
         std::size_t piece = 0;
-        int pauseMs = 0;        // between pieces
-        bool hold = false;      // after sending, keep the connection open until the client closes it
+        int pauseMs = 0;  // between pieces
+        bool hold = false;  // after sending, keep the connection open until the client closes it
     };
 
     explicit HttpTestServer(std::vector<Reply> replies, int timeLimitMs = 20000);

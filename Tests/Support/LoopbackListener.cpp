@@ -16,8 +16,7 @@ namespace {
 bool waitReadable(int fd, int milliseconds) {
     pollfd entry{fd, POLLIN, 0};
     int result = 0;
-    while ((result = ::poll(&entry, 1, milliseconds)) < 0 && errno == EINTR) {
-    }
+    while ((result = ::poll(&entry, 1, milliseconds)) < 0 && errno == EINTR) {}
     return result > 0;
 }
 

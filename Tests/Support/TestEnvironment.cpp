@@ -30,9 +30,10 @@ std::filesystem::path TempDir::write(const std::string& name, const std::string&
 }
 
 ScopedUserEnvironment::ScopedUserEnvironment() {
-    const char* names[7] = {"HOME",           "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME",
-                            "XDG_RUNTIME_DIR", "XDG_DATA_DIRS",   "XDG_CONFIG_DIRS"};
-    const char* subdirs[7] = {"home", "home/.config", "home/.local/share", "home/.cache", "run", "usr/share", "etc/xdg"};
+    const char* names[7] = {"HOME",          "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR",
+                            "XDG_DATA_DIRS", "XDG_CONFIG_DIRS"};
+    const char* subdirs[7] = {"home",      "home/.config", "home/.local/share", "home/.cache", "run",
+                              "usr/share", "etc/xdg"};
     for (int i = 0; i < 7; ++i) {
         const char* old = std::getenv(names[i]);
         m_saved[i] = {names[i], old != nullptr, old ? old : ""};
@@ -59,6 +60,8 @@ std::string readFile(const std::filesystem::path& path) {
     return s.str();
 }
 
-std::filesystem::path fixture(const std::string& relative) { return std::filesystem::path(GLINTMOOR_FIXTURES) / relative; }
+std::filesystem::path fixture(const std::string& relative) {
+    return std::filesystem::path(GLINTMOOR_FIXTURES) / relative;
+}
 
 }  // namespace testsupport

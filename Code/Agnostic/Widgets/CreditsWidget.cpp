@@ -39,7 +39,8 @@ void CreditsScroller::addLine(const FSharedPtr<FString>& text, std::int32_t temp
     line->setLayoutFlagOnOwnerThread(true);
     line->setTextOnOwnerThread(text);
     if (templateIndex >= 0 && static_cast<std::size_t>(templateIndex) < m_templates.size()) {
-        if (const auto* look = dynamic_cast<const FTextWidget*>(m_templates[static_cast<std::size_t>(templateIndex)].get())) {
+        if (const auto* look =
+                dynamic_cast<const FTextWidget*>(m_templates[static_cast<std::size_t>(templateIndex)].get())) {
             line->setWidthOnOwnerThread(look->getWidth());
             line->setFontOnOwnerThread(look->getFont());
             line->setColor(0, look->getColor(0));
@@ -123,8 +124,9 @@ CreditsSource* CreditsWidget::source() const {
 
 bool CreditsWidget::gapAfter(std::int32_t id) {
     if (id >= 221 && id <= 275) return id == 221 || id % 2 == 1;
-    static constexpr std::int32_t k_listed[] = {276, 277, 279, 281, 283, 285, 287, 289, 290, 292, 294, 296, 297, 299, 301,
-                                                303, 305, 306, 308, 310, 311, 334, 336, 346, 348, 349, 351, 353, 355, 357};
+    static constexpr std::int32_t k_listed[] = {276, 277, 279, 281, 283, 285, 287, 289, 290, 292,
+                                                294, 296, 297, 299, 301, 303, 305, 306, 308, 310,
+                                                311, 334, 336, 346, 348, 349, 351, 353, 355, 357};
     if (std::find(std::begin(k_listed), std::end(k_listed), id) != std::end(k_listed)) return true;
     if (id >= 313 && id <= 333) return id % 2 == 1;
     return id >= 358 && id <= 364;

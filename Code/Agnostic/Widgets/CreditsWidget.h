@@ -61,7 +61,8 @@ public:
     // A template is a text label; other objects give the line nothing to copy.
     void addTemplate(const FSceneObject2DRef& lineTemplate);
     // Appends a line below the others: alignment 0 left, 1 right, 2 centre, then moved by xOffset.
-    void addLine(const FSharedPtr<FString>& text, std::int32_t templateIndex, std::int32_t alignment, std::int32_t xOffset);
+    void addLine(const FSharedPtr<FString>& text, std::int32_t templateIndex, std::int32_t alignment,
+                 std::int32_t xOffset);
     // Leaves a gap before the next line.
     void addGap(std::int32_t height) { m_contentHeight += height; }
     // Hides the lines outside the window and shows those inside.

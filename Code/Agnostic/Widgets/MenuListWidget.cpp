@@ -9,7 +9,9 @@ void MenuPulseEffect::setRange(float low, float high) {
     m_high = high;
 }
 
-void MenuPulseEffect::setRangeOnOwnerThread(float low, float high) { marshalCall(this, &MenuPulseEffect::setRange, low, high); }
+void MenuPulseEffect::setRangeOnOwnerThread(float low, float high) {
+    marshalCall(this, &MenuPulseEffect::setRange, low, high);
+}
 
 void MenuPulseEffect::resume() {
     FEffect2D::resume();
@@ -196,8 +198,7 @@ void MenuListWidget::updateHover() {
 
 void MenuListWidget::setCellFrames(std::int32_t index) {
     FImageRef image;
-    if (index >= 0 && index <= 4 && m_owner)
-        image = m_owner->menuCategoryFrame(index);
+    if (index >= 0 && index <= 4 && m_owner) image = m_owner->menuCategoryFrame(index);
     else if (const FImageWidget* frameTemplate = m_owner ? m_owner->menuCellFrameTemplate() : nullptr)
         image = frameTemplate->image();
     for (const FImageWidgetRef& frame : m_cellFrames) frame->setImageOnOwnerThread(image, false);

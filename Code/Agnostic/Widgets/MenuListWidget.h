@@ -137,7 +137,9 @@ public:
     // Every cell frame shows category frame `index` (0 to 4), else the default frame.
     void setCellFrames(std::int32_t index);
 
-    void setVisibleCount(std::int32_t count) { m_visibleCount = count < 0 ? 0 : (count > k_entryCount ? k_entryCount : count); }
+    void setVisibleCount(std::int32_t count) {
+        m_visibleCount = count < 0 ? 0 : (count > k_entryCount ? k_entryCount : count);
+    }
     std::int32_t visibleCount() const { return m_visibleCount; }
     const std::vector<MenuEntryPanelRef>& entries() const { return m_entries; }
     const std::vector<FImageWidgetRef>& cellFrames() const { return m_cellFrames; }

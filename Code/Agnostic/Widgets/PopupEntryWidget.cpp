@@ -4,7 +4,12 @@
 PopupEntryWidget::PopupEntryWidget(const FButtonWidgetRef& button, const FSceneObject2DRef& imageWidget,
                                    const FImageRef& normal, const FImageRef& hovered, const FImageRef& pressed,
                                    const FImageRef& spare)
-    : m_imageWidget(imageWidget), m_button(button), m_normal(normal), m_hovered(hovered), m_pressed(pressed), m_spare(spare) {}
+    : m_imageWidget(imageWidget),
+      m_button(button),
+      m_normal(normal),
+      m_hovered(hovered),
+      m_pressed(pressed),
+      m_spare(spare) {}
 
 PopupEntryWidget::~PopupEntryWidget() = default;
 

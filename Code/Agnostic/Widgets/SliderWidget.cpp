@@ -70,14 +70,14 @@ void SliderWidget::refresh() {
     if (mover) {
         const float stepWidth = static_cast<float>(rect.width()) / static_cast<float>(steps);
         const float along = static_cast<float>(m_value) * stepWidth;
-        const std::int32_t x = truncToInt(static_cast<float>(rect.left) + along - static_cast<float>(mover->getWidth() / 2));
+        const std::int32_t x =
+            truncToInt(static_cast<float>(rect.left) + along - static_cast<float>(mover->getWidth() / 2));
         const std::int32_t y = rect.top + (rect.height() - mover->getHeight()) / 2;
         mover->setPositionOnOwnerThread({x, y});
     }
     if (m_track && m_maximum > 0)
         m_track->setWidthOnOwnerThread(truncToInt(static_cast<double>(m_value) / m_maximum * m_trackWidth));
-    else if (m_track)
-        m_track->setWidthOnOwnerThread(0);
+    else if (m_track) m_track->setWidthOnOwnerThread(0);
 }
 
 void SliderWidget::setValueAt(std::int32_t x) {
@@ -113,7 +113,8 @@ void SliderWidget::onPointerUp(std::int32_t device, std::int32_t code, const FPo
     }
 }
 
-void SliderWidget::thumbDown(SliderWidget* self, FSceneObject2D*, std::int32_t device, std::int32_t code, const FPoint& p) {
+void SliderWidget::thumbDown(SliderWidget* self, FSceneObject2D*, std::int32_t device, std::int32_t code,
+                             const FPoint& p) {
     self->onPointerDown(device, code, self->fromThumb(p));
 }
 
@@ -121,6 +122,7 @@ void SliderWidget::thumbMove(SliderWidget* self, FSceneObject2D*, std::int32_t d
     self->onPointerMove(device, self->fromThumb(p));
 }
 
-void SliderWidget::thumbUp(SliderWidget* self, FSceneObject2D*, std::int32_t device, std::int32_t code, const FPoint& p) {
+void SliderWidget::thumbUp(SliderWidget* self, FSceneObject2D*, std::int32_t device, std::int32_t code,
+                           const FPoint& p) {
     self->onPointerUp(device, code, self->fromThumb(p));
 }

@@ -13,12 +13,9 @@ FSharedPtr<To> shareAs(const FSharedPtr<From>& handle) {
     From* object = handle.get();
     if (!object) return {};
     To* typed;
-    if constexpr (std::is_void_v<To> || std::is_base_of_v<To, From>)
-        typed = object;
-    else
-        typed = dynamic_cast<To*>(object);
+    if constexpr (std::is_void_v<To> || std::is_base_of_v<To, From>) typed = object;
+    else typed = dynamic_cast<To*>(object);
     if (!typed || static_cast<const void*>(typed) != static_cast<const void*>(object)) return {};
     handle.holder()->addRef();
     return FSharedPtr<To>::fromHolder(handle.holder());
 }
-

@@ -20,7 +20,8 @@ public:
         const std::int64_t bytesNeeded = (codes - (m_pending >= 0 ? 1 : 0) + 1) / 2;
         m_bytes.resize(static_cast<std::size_t>(std::max<std::int64_t>(bytesNeeded, 0)));
         if (!m_bytes.empty()) {
-            const auto got = m_stream.sgetn(reinterpret_cast<char*>(m_bytes.data()), static_cast<std::streamsize>(m_bytes.size()));
+            const auto got =
+                m_stream.sgetn(reinterpret_cast<char*>(m_bytes.data()), static_cast<std::streamsize>(m_bytes.size()));
             if (got != static_cast<std::streamsize>(m_bytes.size())) F_RAISE(9, "No more bytes");
         }
         std::size_t next = 0;
@@ -92,7 +93,8 @@ void FAudioGWSampleModule::decode(FSoundAsset& asset) {
     }
     // The codes must be there before anything is allocated for them.
     if (codeBytes(header) > stream->remaining()) F_RAISE(9, "No more bytes");
-    auto decoded = FAudioSampleFormat::allocate16(header.channels(), static_cast<float>(header.m_rate), header.frames(), 0);
+    auto decoded =
+        FAudioSampleFormat::allocate16(header.channels(), static_cast<float>(header.m_rate), header.frames(), 0);
     CodeReader reader(*stream, header);
     reader.decode(decoded->samples16(), header.frames());
     asset.setDecoded(decoded);
@@ -113,7 +115,8 @@ void FAudioGWSampleModule::streamDecode(FSoundAsset& asset, FAudioStreamRing& ri
         while (remaining > 0) {
             const std::int32_t n = std::min(chunk, remaining);
             if (!ring.waitFree()) return;
-            auto buffer = FAudioSampleFormat::allocate16(header.channels(), static_cast<float>(header.m_rate), n, produced);
+            auto buffer =
+                FAudioSampleFormat::allocate16(header.channels(), static_cast<float>(header.m_rate), n, produced);
             reader.decode(buffer->samples16(), n);
             ring.push(buffer);
             remaining -= n;

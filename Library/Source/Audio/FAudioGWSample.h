@@ -27,7 +27,9 @@ struct FGWSampleHeader {
 
     std::int32_t channels() const { return (m_flags & k_flagStereo) ? 2 : 1; }
     bool midSide() const { return (m_flags & k_flagStereo) && (m_flags & k_flagMidSide); }
-    std::int32_t frames() const { return static_cast<std::int32_t>(m_pcmBytes / static_cast<std::uint32_t>(channels()) / 2); }
+    std::int32_t frames() const {
+        return static_cast<std::int32_t>(m_pcmBytes / static_cast<std::uint32_t>(channels()) / 2);
+    }
     // pcmBytes x 1000 / (channels x 2 x rate).
     std::int32_t durationMs() const;
 };

@@ -10,7 +10,9 @@
 
 namespace {
 
-inline std::int16_t clamp16(std::int64_t v) { return static_cast<std::int16_t>(std::clamp<std::int64_t>(v, -32767, 32767)); }
+inline std::int16_t clamp16(std::int64_t v) {
+    return static_cast<std::int16_t>(std::clamp<std::int64_t>(v, -32767, 32767));
+}
 
 inline std::int32_t scaled(std::int32_t gain, std::int32_t sample) {
     return static_cast<std::int32_t>((static_cast<std::int64_t>(gain) * sample) >> 12);
@@ -90,7 +92,8 @@ inline __m128i stereoGains(std::int32_t gainLeft, std::int32_t gainRight) {
 
 void gainFramesSse2(const std::int16_t* in, std::int32_t channels, std::int32_t count, std::int32_t gainLeft,
                     std::int32_t gainRight, std::int32_t* out) {
-    if (!fitsIn16(gainLeft) || !fitsIn16(gainRight)) return gainFramesPortable(in, channels, count, gainLeft, gainRight, out);
+    if (!fitsIn16(gainLeft) || !fitsIn16(gainRight))
+        return gainFramesPortable(in, channels, count, gainLeft, gainRight, out);
     const __m128i gains = stereoGains(gainLeft, gainRight);
     std::int32_t i = 0;
     for (; i + 4 <= count; i += 4) {
@@ -155,7 +158,8 @@ void interpolateSse2(const std::int32_t* frames, std::int32_t phase, std::int32_
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * j), _mm_srai_epi32(sum, 16));
     }
     if (j < count)
-        interpolatePortable(frames + 2 * (at >> 16), static_cast<std::int32_t>(at & 0xFFFFu), step, count - j, out + 2 * j);
+        interpolatePortable(frames + 2 * (at >> 16), static_cast<std::int32_t>(at & 0xFFFFu), step, count - j,
+                            out + 2 * j);
 }
 
 template <bool Add>
@@ -214,7 +218,8 @@ const FAudioKernels& audioKernelsFor(FAudioKernelPath path) {
 FAudioKernelPath audioKernelPath() { return g_path; }
 
 void setAudioKernelPath(FAudioKernelPath path) {
-    g_path = &audioKernelsFor(path) == &k_portable && path != FAudioKernelPath::k_portable ? bestAudioKernelPath() : path;
+    g_path =
+        &audioKernelsFor(path) == &k_portable && path != FAudioKernelPath::k_portable ? bestAudioKernelPath() : path;
     g_kernels = &audioKernelsFor(g_path);
 }
 

@@ -44,10 +44,10 @@ struct FAudioPosition : FHeapObject {
 
 // Kind 8: the frames a pass produces in its destination.
 struct FAudioRange : FHeapObject {
-    std::int32_t m_start = 0;        // first destination frame
-    std::int32_t m_count = 0;        // frames to produce
+    std::int32_t m_start = 0;  // first destination frame
+    std::int32_t m_count = 0;  // frames to produce
     std::int32_t m_third = 0;
-    std::int32_t m_done = 0;         // frames produced so far
+    std::int32_t m_done = 0;  // frames produced so far
     std::int32_t m_writeCursor = 0;  // optional byte cursor, advanced only when non-zero
 };
 
@@ -112,14 +112,14 @@ public:
     FAudioVolume* volume() { return find(&FAudioMixParams::m_volumeState); }
 
     FAudioMixParams* m_next = nullptr;
-    FSharedPtr<FAudioPosition> m_position;           // 4
-    FSharedPtr<FAudioRange> m_range;                 // 8
-    FSharedPtr<FAudioSampleFormat> m_format;         // 12
-    FSharedPtr<FAudioSoundState> m_soundState;       // 16
-    FSharedPtr<FMusicPlayerState> m_musicState;      // 20
-    FSharedPtr<FAudioBus> m_bus;                     // 24
-    FSharedPtr<FAudioVolume> m_volumeState;          // 28
-    std::int32_t m_volume = 64;                      // 0..64, 64 = unity
+    FSharedPtr<FAudioPosition> m_position;  // 4
+    FSharedPtr<FAudioRange> m_range;  // 8
+    FSharedPtr<FAudioSampleFormat> m_format;  // 12
+    FSharedPtr<FAudioSoundState> m_soundState;  // 16
+    FSharedPtr<FMusicPlayerState> m_musicState;  // 20
+    FSharedPtr<FAudioBus> m_bus;  // 24
+    FSharedPtr<FAudioVolume> m_volumeState;  // 28
+    std::int32_t m_volume = 64;  // 0..64, 64 = unity
     std::int32_t m_voicesPlaying = 0;
     std::int32_t m_voicesVisited = 0;
 };

@@ -116,7 +116,8 @@ void FAudioModule::Service::createVoiceOn(const FSharedPtr<FAudioMixer>& mixer, 
     if (!mixer) return;
     FScopedLock guard(lock());
     const std::int32_t index = mixer->addNewVoices(1);
-    voice = FSharedPtr<FAudioVoiceHandle>::wrap(new FAudioGraphVoiceHandle(m_module.m_lock, mixer->connectionAt(index), mixer));
+    voice = FSharedPtr<FAudioVoiceHandle>::wrap(
+        new FAudioGraphVoiceHandle(m_module.m_lock, mixer->connectionAt(index), mixer));
 }
 
 void FAudioModule::Service::removeVoice(const FSharedPtr<FAudioMixer>& mixer,

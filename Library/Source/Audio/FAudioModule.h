@@ -15,8 +15,8 @@
 // may outlive the module that made it.
 class FAudioGraphVoiceHandle final : public FAudioVoiceHandle, public FHeapObject {
 public:
-    FAudioGraphVoiceHandle(const std::shared_ptr<FAudioLockRecord>& lock, const FSharedPtr<FAudioConnection>& connection,
-                           const FSharedPtr<FAudioMixer>& mixer);
+    FAudioGraphVoiceHandle(const std::shared_ptr<FAudioLockRecord>& lock,
+                           const FSharedPtr<FAudioConnection>& connection, const FSharedPtr<FAudioMixer>& mixer);
     // Removes the voice from its mixer and releases what the audio service kept under this
     // handle.
     ~FAudioGraphVoiceHandle() override;

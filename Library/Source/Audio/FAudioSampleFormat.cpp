@@ -158,9 +158,12 @@ struct Kernels {
 const FAudioSampleFormat::Ops* opsFor(FAudioSampleFormat::Type type, std::int32_t channels) {
     const bool stereo = channels == 2;
     switch (type) {
-        case FAudioSampleFormat::k_type8: return stereo ? &Kernels<0, 2>::k_ops : &Kernels<0, 1>::k_ops;
-        case FAudioSampleFormat::k_type16: return stereo ? &Kernels<1, 2>::k_ops : &Kernels<1, 1>::k_ops;
-        case FAudioSampleFormat::k_type32: break;
+        case FAudioSampleFormat::k_type8:
+            return stereo ? &Kernels<0, 2>::k_ops : &Kernels<0, 1>::k_ops;
+        case FAudioSampleFormat::k_type16:
+            return stereo ? &Kernels<1, 2>::k_ops : &Kernels<1, 1>::k_ops;
+        case FAudioSampleFormat::k_type32:
+            break;
     }
     return stereo ? &Kernels<2, 2>::k_ops : &Kernels<2, 1>::k_ops;
 }
@@ -225,13 +228,10 @@ FSharedPtr<FAudioSampleFormat> FAudioSampleFormat::allocate16(std::int32_t chann
     return describe(allocateBytes(bytes), 0, channels, rate, frames, firstFrame);
 }
 
-
-
 bool FAudioSampleFormat::skip(FAudioCursor& cursor, std::int32_t n) const {
-    cursor.m_silentFrame = ((cursor.m_leftGain == 0 && cursor.m_rightGain == 0) || !inside(cursor.m_position) ||
-                            m_silent || !m_base)
-                               ? 1
-                               : 0;
+    cursor.m_silentFrame =
+        ((cursor.m_leftGain == 0 && cursor.m_rightGain == 0) || !inside(cursor.m_position) || m_silent || !m_base) ? 1
+                                                                                                                   : 0;
     if (cursor.m_loopMode == 0 || (cursor.m_loopLatch && cursor.m_step >= 0)) {
         // No loop rule can apply: one move.
         cursor.m_position += cursor.m_step * n;
@@ -243,7 +243,6 @@ bool FAudioSampleFormat::skip(FAudioCursor& cursor, std::int32_t n) const {
     }
     return true;
 }
-
 
 void FAudioSampleFormat::clearFrames(std::int32_t first, std::int32_t count) {
     const std::int32_t from = std::max(first, 0);
@@ -294,7 +293,8 @@ std::int32_t FAudioSampleFormat::readable(const FAudioSampleFormat& source, cons
     return std::min({count, source.m_capacity - rel, m_capacity});
 }
 
-void FAudioSampleFormat::mixSet(const FAudioRange& range, const FAudioSampleFormat& source, const FAudioCursor& cursor) {
+void FAudioSampleFormat::mixSet(const FAudioRange& range, const FAudioSampleFormat& source,
+                                const FAudioCursor& cursor) {
     if (source.m_silent || !source.m_base) {
         if (m_silent) return;
         if (range.m_count >= m_capacity) {
@@ -315,7 +315,8 @@ void FAudioSampleFormat::mixSet(const FAudioRange& range, const FAudioSampleForm
     clearFrames(start + count, range.m_count - count);
 }
 
-void FAudioSampleFormat::mixAdd(const FAudioRange& range, const FAudioSampleFormat& source, const FAudioCursor& cursor) {
+void FAudioSampleFormat::mixAdd(const FAudioRange& range, const FAudioSampleFormat& source,
+                                const FAudioCursor& cursor) {
     if (source.m_silent || !source.m_base || cursor.m_volume == 0) return;
     if (m_silent) {
         mixSet(range, source, cursor);

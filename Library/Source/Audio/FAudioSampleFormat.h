@@ -19,17 +19,17 @@
 
 // The reading position of one sound on one voice (and of a mixer's bus).
 struct FAudioCursor {
-    std::int32_t m_position = 0;   // frame number within the sound
-    std::int32_t* m_out = nullptr; // receives a fetched frame (L, R)
+    std::int32_t m_position = 0;  // frame number within the sound
+    std::int32_t* m_out = nullptr;  // receives a fetched frame (L, R)
     std::uint8_t m_silentFrame = 0;
-    std::int32_t m_step = 1;       // +1 or -1
+    std::int32_t m_step = 1;  // +1 or -1
     std::int32_t m_leftGain = 0;
     std::int32_t m_rightGain = 0;
     std::int32_t m_master = 0;
     std::int32_t m_volume = 64;
     std::int32_t m_leftPan = 64;
     std::int32_t m_rightPan = 64;
-    std::int32_t m_loopMode = 0;   // 0 none, 1 forward, other back and forth
+    std::int32_t m_loopMode = 0;  // 0 none, 1 forward, other back and forth
     std::int32_t m_loopStart = -1;
     std::int32_t m_loopEnd = -1;
     std::uint8_t m_loopLatch = 0;  // set: the loop rules apply only while stepping backwards
@@ -148,8 +148,8 @@ inline bool FAudioSampleFormat::applyLoop(FAudioCursor& cursor) {
 
 inline bool FAudioSampleFormat::fetch(FAudioCursor& cursor) const {
     std::int32_t* out = cursor.m_out;
-    const bool silent = (cursor.m_leftGain == 0 && cursor.m_rightGain == 0) || !inside(cursor.m_position) ||
-                        m_silent || !m_base;
+    const bool silent =
+        (cursor.m_leftGain == 0 && cursor.m_rightGain == 0) || !inside(cursor.m_position) || m_silent || !m_base;
     if (silent) {
         if (out) out[0] = out[1] = 0;
         cursor.m_silentFrame = 1;

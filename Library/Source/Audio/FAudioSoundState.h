@@ -46,7 +46,7 @@ public:
     FSoundAsset& sound() { return m_sound; }
 
     std::atomic<std::uint8_t> m_ended{0};  // the decoder has finished or must stop
-    std::uint8_t m_underrun = 1;            // the render needs the next chunk
+    std::uint8_t m_underrun = 1;  // the render needs the next chunk
 
 protected:
     void work() override;
@@ -77,11 +77,11 @@ public:
 
     std::uint8_t m_pairSelect = 0;  // which frame pair is the previous one
     FAudioCursor m_cursor;
-    std::int32_t m_phase = 0;       // 16.16 fraction kept between passes
+    std::int32_t m_phase = 0;  // 16.16 fraction kept between passes
     std::int32_t m_total = 0;
     std::int32_t m_frames[2][2] = {{0, 0}, {0, 0}};
-    std::int32_t m_note = 48;       // 48 plays at the recorded pitch
-    std::int32_t m_fineTune = 0;    // 1/128 semitone
+    std::int32_t m_note = 48;  // 48 plays at the recorded pitch
+    std::int32_t m_fineTune = 0;  // 1/128 semitone
     std::uint8_t m_primed = 0;
     std::uint8_t m_firstPass = 1;
     std::uint8_t m_endDelivered = 0;

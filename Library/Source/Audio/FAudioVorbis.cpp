@@ -196,8 +196,7 @@ void FAudioVorbisModule::decode(FSoundAsset& asset) {
         return;
     }
     std::vector<std::int16_t> samples;
-    while (reader.decodeInto(samples, samples.size() + 65536)) {
-    }
+    while (reader.decodeInto(samples, samples.size() + 65536)) {}
     asset.setDecoded(bufferOf(samples, reader.info(), 0));
 }
 

@@ -14,7 +14,8 @@ namespace {
 // The data block and the index, each consumed front to back by its cursor with the size checks.
 class SongReader {
 public:
-    SongReader(std::vector<std::uint8_t> block, std::uint32_t sizePtr) : m_block(std::move(block)), m_sizePtr(sizePtr) {}
+    SongReader(std::vector<std::uint8_t> block, std::uint32_t sizePtr)
+        : m_block(std::move(block)), m_sizePtr(sizePtr) {}
 
     const std::uint8_t* take(std::uint32_t n) {
         if (static_cast<std::uint64_t>(m_curDat) + n > m_block.size())
@@ -30,7 +31,8 @@ public:
         m_curPtr += static_cast<std::uint32_t>(n);
     }
     void finish() const {
-        if (m_curDat != m_block.size()) F_RAISE(9, "m_curDat (" << m_curDat << ") == m_sizeDat (" << m_block.size() << ")");
+        if (m_curDat != m_block.size())
+            F_RAISE(9, "m_curDat (" << m_curDat << ") == m_sizeDat (" << m_block.size() << ")");
         if (m_curPtr != m_sizePtr) F_RAISE(9, "m_curPtr (" << m_curPtr << ") == m_sizePtr (" << m_sizePtr << ")");
     }
 
@@ -68,7 +70,8 @@ std::unique_ptr<FMusicSong> FAudioGWMusicModule::read(FInStreambuf& stream, Samp
     std::vector<std::uint8_t> block(sizeDat);
     block[8] = version;
     if (sizeDat > 9) {
-        const auto got = stream.sgetn(reinterpret_cast<char*>(block.data() + 9), static_cast<std::streamsize>(sizeDat - 9));
+        const auto got =
+            stream.sgetn(reinterpret_cast<char*>(block.data() + 9), static_cast<std::streamsize>(sizeDat - 9));
         if (got != static_cast<std::streamsize>(sizeDat - 9)) F_RAISE(9, "No more bytes");
     }
     SongReader reader(std::move(block), sizePtr);
@@ -203,10 +206,10 @@ std::int32_t FMusicAsset::framesPerTick(std::int32_t tempo, double rate) {
     return std::max<std::int32_t>(1, static_cast<std::int32_t>(2.5 / tempo * rate));
 }
 
-void FMusicAsset::callListeners(const std::set<FMusicListener>& listeners, FMusicPlayerState& state, std::int32_t time) {
+void FMusicAsset::callListeners(const std::set<FMusicListener>& listeners, FMusicPlayerState& state,
+                                std::int32_t time) {
     const std::vector<FMusicListener> copy(listeners.begin(), listeners.end());
-    for (const FMusicListener& listener : copy)
-        listener(this, &state, state.m_order, time);
+    for (const FMusicListener& listener : copy) listener(this, &state, state.m_order, time);
 }
 
 namespace {
@@ -226,7 +229,9 @@ void FMusicAsset::applyEffect(FMusicPlayerState& state, FAudioBus* bus, FAudioSo
         case 9:
             if (sound) applyPan(sound->m_cursor, parameter, (sound->m_cursor.m_volume * sound->m_cursor.m_master) >> 6);
             break;
-        case 12: state.m_jumpTarget = parameter; break;
+        case 12:
+            state.m_jumpTarget = parameter;
+            break;
         case 13:
             if (sound) {
                 FAudioCursor& cursor = sound->m_cursor;
@@ -247,7 +252,8 @@ void FMusicAsset::applyEffect(FMusicPlayerState& state, FAudioBus* bus, FAudioSo
         case 18:
             if (sound) sound->m_cursor.m_loopLatch = 1;
             break;
-        default: break;
+        default:
+            break;
     }
 }
 

@@ -51,7 +51,8 @@ void FSoundAsset::makeComponent(FAudioMixParams& block) {
     if (!block.m_soundState) throw std::bad_alloc();
 }
 
-std::int32_t FSoundAsset::pitchStep(std::int32_t note, std::int32_t fineTune, double sourceRate, double destinationRate) {
+std::int32_t FSoundAsset::pitchStep(std::int32_t note, std::int32_t fineTune, double sourceRate,
+                                    double destinationRate) {
     if (destinationRate <= 0) return 65536;
     const double semitones = fineTune / 128.0 + note - 48;
     return static_cast<std::int32_t>(std::pow(2.0, semitones / 12.0) * sourceRate / destinationRate * 65536.0);
@@ -138,7 +139,8 @@ void interpolateIntoBus(FAudioSoundState& state, const FAudioSampleFormat& sourc
             std::memcpy(frame, start + static_cast<std::int64_t>(cursor.m_position - first) * Channels * 2,
                         sizeof frame);
             left = static_cast<std::int32_t>((static_cast<std::int64_t>(cursor.m_leftGain) * frame[0]) >> 12);
-            right = static_cast<std::int32_t>((static_cast<std::int64_t>(cursor.m_rightGain) * frame[Channels - 1]) >> 12);
+            right =
+                static_cast<std::int32_t>((static_cast<std::int64_t>(cursor.m_rightGain) * frame[Channels - 1]) >> 12);
         }
         if (FAudioSampleFormat::applyLoop(cursor)) return true;
         cursor.m_position += cursor.m_step;
@@ -173,7 +175,8 @@ void interpolateIntoBus(FAudioSoundState& state, const FAudioSampleFormat& sourc
         if (cursor.m_loopMode != 0 && !cursor.m_loopLatch && cursor.m_loopEnd >= cursor.m_position)
             most = std::min<std::int64_t>(most, cursor.m_loopEnd - cursor.m_position);
         const std::int64_t wanted = (end - out) / 2;
-        return static_cast<std::int32_t>(step == 0 ? wanted : std::min(wanted, (((most + 1) << 16) - 1 - phase) / step));
+        return static_cast<std::int32_t>(step == 0 ? wanted
+                                                   : std::min(wanted, (((most + 1) << 16) - 1 - phase) / step));
     };
     while (out != end && fetched) {
         if (const std::int32_t run = plainRun(); run > 0) {
@@ -194,7 +197,9 @@ void interpolateIntoBus(FAudioSoundState& state, const FAudioSampleFormat& sourc
             // Advances of one frame swap the slots' roles: every advance below 1.0 a step, the
             // single ones between 1.0 and 2.0, none above.
             const std::int32_t whole = step >> 16;
-            const std::int64_t singles = whole == 0 ? advance : whole == 1 ? 2 * static_cast<std::int64_t>(run) - advance : 0;
+            const std::int64_t singles = whole == 0   ? advance
+                                         : whole == 1 ? 2 * static_cast<std::int64_t>(run) - advance
+                                                      : 0;
             flips ^= static_cast<int>(singles & 1);
             previousLeft = fetchedFrames[2 * advance];
             previousRight = fetchedFrames[2 * advance + 1];
@@ -407,8 +412,7 @@ void FSoundAsset::render(FAudioMixParams& block) {
             const std::int32_t time =
                 position ? position->timeUntilHeard(static_cast<std::int64_t>(position->m_frames) + passStart) : 0;
             const auto listeners = state->m_positionListeners;
-            for (const FAudioPositionListener& listener : listeners)
-                listener(this, before, cursor.m_position, time);
+            for (const FAudioPositionListener& listener : listeners) listener(this, before, cursor.m_position, time);
         }
         if (remaining > 0 && state->m_ring) state->m_ring->m_underrun = 1;
         if (source == m_decoded.get() && cursor.m_position >= source->m_capacity) {

@@ -59,7 +59,7 @@ public:
     std::int32_t m_loopStart = 0;
     std::int32_t m_loopLength = 0;
     std::int32_t m_length = 0;  // from the record; the decoder replaces it with the duration in ms
-    std::uint16_t m_id = 0;     // the asset's id in messages
+    std::uint16_t m_id = 0;  // the asset's id in messages
 
 private:
     // Resamplers; both count `remaining` down and advance the range's done count.

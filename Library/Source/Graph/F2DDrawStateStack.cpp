@@ -57,10 +57,10 @@ void computeState(F2DDrawState& state, const F2DDrawState* parent, const FRect& 
     }
     const FConvexPolygon region = parent ? parent->m_clip : FConvexPolygon(screen);
     intersectPolygons(region, quad, state.m_clip);
-    if (state.m_clip.count() < 3)
-        state.m_clipStatus = F2DDrawState::k_clipHidden;
+    if (state.m_clip.count() < 3) state.m_clipStatus = F2DDrawState::k_clipHidden;
     else
-        state.m_clipStatus = equalPolygons(state.m_clip, quad) ? F2DDrawState::k_clipWhole : F2DDrawState::k_clipPartial;
+        state.m_clipStatus =
+            equalPolygons(state.m_clip, quad) ? F2DDrawState::k_clipWhole : F2DDrawState::k_clipPartial;
     state.m_identity = state.m_accumulated.isIdentity();
 }
 

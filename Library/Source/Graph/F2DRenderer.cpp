@@ -43,12 +43,11 @@ bool clipQuad(const FPoint& position, const F2DDrawStateStack& states, const FRe
     const float x1 = x0 + static_cast<float>(rect.right - rect.left) * scaleX;
     const float y1 = y0 + static_cast<float>(rect.bottom - rect.top) * scaleY;
 
-    const FConvexPolygon local =
-        rotation == 0.0f ? FConvexPolygon(FRectF{x0, y0, x1, y1})
-                         : FConvexPolygon::fromPoints(rotatePoint({x0, y0}, pivot, -rotation),
-                                                      rotatePoint({x0, y1}, pivot, -rotation),
-                                                      rotatePoint({x1, y1}, pivot, -rotation),
-                                                      rotatePoint({x1, y0}, pivot, -rotation));
+    const FConvexPolygon local = rotation == 0.0f ? FConvexPolygon(FRectF{x0, y0, x1, y1})
+                                                  : FConvexPolygon::fromPoints(rotatePoint({x0, y0}, pivot, -rotation),
+                                                                               rotatePoint({x0, y1}, pivot, -rotation),
+                                                                               rotatePoint({x1, y1}, pivot, -rotation),
+                                                                               rotatePoint({x1, y0}, pivot, -rotation));
     const F2DDrawState* top = states.top();
     if (!top) {
         out = local;
@@ -99,10 +98,14 @@ FTextureRect computeTextureRect(const FRect& source, const FImage& image, int mi
     const float va = (m.top - r.top) * ih;
     const float vb = (m.bottom - r.top) * ih;
     switch (mirror) {
-    case 1: return {ub, vb, ua, va};
-    case 2: return {ua, va, ub, vb};
-    case 3: return {ub, va, ua, vb};
-    default: return {ua, vb, ub, va};
+        case 1:
+            return {ub, vb, ua, va};
+        case 2:
+            return {ua, va, ub, vb};
+        case 3:
+            return {ub, va, ua, vb};
+        default:
+            return {ua, vb, ub, va};
     }
 }
 

@@ -49,9 +49,8 @@ public:
     // Draws the source rectangle of an image at position, scaled, tinted, rotated (degrees)
     // about the image's scaled pivot and mirrored (0 none, 1 left-right, 2 top-bottom, 3 both).
     // The second image has no effect on drawing.
-    virtual void drawImage(const FImageRef& image, const FImageRef& second, const FRect& source,
-                           const FPoint& position, float scaleX, float scaleY, std::uint32_t colour, float rotation,
-                           int mirror) = 0;
+    virtual void drawImage(const FImageRef& image, const FImageRef& second, const FRect& source, const FPoint& position,
+                           float scaleX, float scaleY, std::uint32_t colour, float rotation, int mirror) = 0;
     // Draws a laid-out line of text; the third argument is not used.
     virtual void drawText(const FSharedPtr<FFont>& font, FTextLine& line, int unused, const FPoint& position,
                           int characterLimit) = 0;
@@ -86,10 +85,10 @@ public:
     static void setVertexDepth(float depth) { s_vertexDepth = depth; }
 
 protected:
-    bool m_tracked = false;           // jobs are queued for the renderer
+    bool m_tracked = false;  // jobs are queued for the renderer
     bool m_noDevice;
     bool m_texturedVertices = false;  // the device is set up for textured vertices
-    bool m_viewportSaved = false;     // between beginViewport and endViewport
+    bool m_viewportSaved = false;  // between beginViewport and endViewport
 
 private:
     static float s_vertexDepth;

@@ -76,7 +76,7 @@ void convexHull(const FPointF* input, int n, Chain& out) {
             --z;
         }
     }
-    out.remove(k);          // B, repeated
+    out.remove(k);  // B, repeated
     out.remove(out.n - 1);  // A, repeated
 }
 
@@ -106,7 +106,7 @@ void addCrossing(const FPointF& e0, const FPointF& e1, const FPointF& s0, const 
     const FPointF p{(b * f - dx * g) / det, (a * f - dy * g) / det};
     const auto along = [&p](const FPointF& from, const FPointF& to) {
         return std::fabs(to.y - from.y) < std::fabs(to.x - from.x) ? (p.x - from.x) / (to.x - from.x)
-                                                                      : (p.y - from.y) / (to.y - from.y);
+                                                                   : (p.y - from.y) / (to.y - from.y);
     };
     const float t = along(s0, s1);
     const float u = along(e0, e1);
@@ -160,8 +160,8 @@ void FPolygonPoints::sort() {
 }
 
 FConvexPolygon::FConvexPolygon(const FRect& rect)
-    : FConvexPolygon(FRectF{static_cast<float>(rect.left), static_cast<float>(rect.top),
-                            static_cast<float>(rect.right), static_cast<float>(rect.bottom)}) {}
+    : FConvexPolygon(FRectF{static_cast<float>(rect.left), static_cast<float>(rect.top), static_cast<float>(rect.right),
+                            static_cast<float>(rect.bottom)}) {}
 
 void FConvexPolygon::setRect(const FRectF& rect) {
     m_points.clear();
@@ -250,7 +250,8 @@ void intersectPolygons(const FConvexPolygon& a, const FConvexPolygon& b, FConvex
 }
 
 FRectF intersectRects(const FRectF& r, const FRectF& s) {
-    FRectF o{std::max(r.left, s.left), std::max(r.top, s.top), std::min(r.right, s.right), std::min(r.bottom, s.bottom)};
+    FRectF o{std::max(r.left, s.left), std::max(r.top, s.top), std::min(r.right, s.right),
+             std::min(r.bottom, s.bottom)};
     if (o.right < o.left) o.right = o.left;
     if (o.bottom < o.top) o.bottom = o.top;
     return o;

@@ -4,19 +4,18 @@
 #include <cmath>
 
 // The curve constants are single-precision values; 1.5, the base 2.2 and the arithmetic are double.
-double easeOutCurve(double t) {
-    return 1.239f - 1.5 * std::pow(2.2, (t + 0.11f) * static_cast<double>(-2.1f));
-}
+double easeOutCurve(double t) { return 1.239f - 1.5 * std::pow(2.2, (t + 0.11f) * static_cast<double>(-2.1f)); }
 
-double easeInCurve(double t) {
-    return 0.4f * std::pow(2.2, (t - 0.419f) * static_cast<double>(2.4f)) - 0.2f;
-}
+double easeInCurve(double t) { return 0.4f * std::pow(2.2, (t - 0.419f) * static_cast<double>(2.4f)) - 0.2f; }
 
 double easingFraction(std::int32_t curve, double t) {
     switch (curve) {
-    case k_easeOut: return std::clamp(easeOutCurve(t), 0.0, 1.0);
-    case k_easeIn: return std::clamp(easeInCurve(t), 0.0, 1.0);
-    default: return t;
+        case k_easeOut:
+            return std::clamp(easeOutCurve(t), 0.0, 1.0);
+        case k_easeIn:
+            return std::clamp(easeInCurve(t), 0.0, 1.0);
+        default:
+            return t;
     }
 }
 

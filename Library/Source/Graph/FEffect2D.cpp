@@ -54,7 +54,9 @@ bool FEffect2D::isRunning() const {
     return callLocked(this, [](const FEffect2D* self) { return self->m_running != 0; });
 }
 
-void FEffect2D::setTargetOnOwnerThread(FSceneObject2D* target) { marshalCall(this, &FEffect2D::setLinkedObject, target); }
+void FEffect2D::setTargetOnOwnerThread(FSceneObject2D* target) {
+    marshalCall(this, &FEffect2D::setLinkedObject, target);
+}
 
 std::int32_t FEffect2D::scaled(std::int32_t elapsed) const { return truncToInt(m_speed * static_cast<float>(elapsed)); }
 

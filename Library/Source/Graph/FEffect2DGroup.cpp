@@ -85,18 +85,18 @@ void FPulseEffect2D::step(std::int32_t elapsed) { m_scale.step(elapsed); }
 
 void FPulseEffect2D::nextPhase() {
     switch (m_phase) {
-    case 0:
-        if (m_group) m_group->setVisibleOnOwnerThread(true);
-        m_scale.addEndListener(m_onPhaseEnd);
-        m_phase = 1;
-        m_scale.configure(m_high, truncToInt(m_rise * 30.0f), true, k_easeOut, -1.0f);
-        break;
-    case 1:
-        m_phase = 2;
-        m_scale.configure(m_low, truncToInt(m_fall * 30.0f), true, k_easeIn, -1.0f);
-        break;
-    default:
-        finish();
-        break;
+        case 0:
+            if (m_group) m_group->setVisibleOnOwnerThread(true);
+            m_scale.addEndListener(m_onPhaseEnd);
+            m_phase = 1;
+            m_scale.configure(m_high, truncToInt(m_rise * 30.0f), true, k_easeOut, -1.0f);
+            break;
+        case 1:
+            m_phase = 2;
+            m_scale.configure(m_low, truncToInt(m_fall * 30.0f), true, k_easeIn, -1.0f);
+            break;
+        default:
+            finish();
+            break;
     }
 }

@@ -96,7 +96,8 @@ void FFrameSequenceEffect2D::step(std::int32_t elapsed) {
         m_elapsed %= m_duration;
         show(m_first);
     }
-    const auto goal = static_cast<std::int32_t>(m_first + (std::int64_t{m_last} - m_first + 1) * m_elapsed / m_duration);
+    const auto goal =
+        static_cast<std::int32_t>(m_first + (std::int64_t{m_last} - m_first + 1) * m_elapsed / m_duration);
     if (m_current == goal) return;
     const std::int32_t direction = goal > m_current ? 1 : -1;
     while (m_current != goal) {

@@ -63,8 +63,8 @@ void FRectTweenEffect2D::startOnOwnerThread(const FRect& to, std::int32_t durati
 void FRectTweenEffect2D::step(std::int32_t elapsed) {
     if (!advance(elapsed)) return;
     const FPoint center = easePoint(m_from.center(), m_to.center(), m_elapsed, m_duration, m_curve);
-    const FPoint size = easePoint({m_from.width(), m_from.height()}, {m_to.width(), m_to.height()}, m_elapsed,
-                                  m_duration, m_curve);
+    const FPoint size =
+        easePoint({m_from.width(), m_from.height()}, {m_to.width(), m_to.height()}, m_elapsed, m_duration, m_curve);
     FRect rect = FRect::fromSize(size.x, size.y);
     rect.centerOn(center);
     if (FSceneObject2D* object = target()) object->setRect(rect);
@@ -93,10 +93,8 @@ void FScaleEffect2D::configure(float to, std::int32_t duration, bool startFlag, 
     m_from = from == -1.0f ? m_to : from;
     m_to = to;
     resetClock(duration, curve);
-    if (duration == 0)
-        finish();
-    else if (startFlag)
-        resumeOnOwnerThread();
+    if (duration == 0) finish();
+    else if (startFlag) resumeOnOwnerThread();
 }
 
 void FScaleEffect2D::setTargetOnOwnerThread(FSceneObject2D* object) {
@@ -151,10 +149,8 @@ void FFadeEffect2D::step(std::int32_t elapsed) {
         return;
     }
     if (!advance(elapsed)) return;
-    if (m_extraTargets.empty())
-        applyAlpha(easeInt(m_from, m_to, m_elapsed, m_duration, m_curve, 1), false);
-    else
-        applyAlpha(easeInt(m_from, m_to, m_elapsed, m_duration, k_easeLinear, 1), true);
+    if (m_extraTargets.empty()) applyAlpha(easeInt(m_from, m_to, m_elapsed, m_duration, m_curve, 1), false);
+    else applyAlpha(easeInt(m_from, m_to, m_elapsed, m_duration, k_easeLinear, 1), true);
 }
 
 void FFadeEffect2D::complete() {
@@ -202,8 +198,6 @@ void FRotationEffect2D::finish() {
 }
 
 void FRotationEffect2D::apply(float angle) {
-    if (m_value)
-        *m_value = angle;
-    else if (m_group)
-        m_group->setRotationOnOwnerThread(angle);
+    if (m_value) *m_value = angle;
+    else if (m_group) m_group->setRotationOnOwnerThread(angle);
 }

@@ -49,7 +49,8 @@ void FFont::setTable(Table table) {
     m_glyphMap.clear();
     m_glyphs = std::move(table.glyphs);
     m_glyphs.reserve(m_glyphs.size() + 1);  // room for a made-up space: the map's pointers stay valid
-    for (std::size_t i = 0; i < m_glyphs.size() && i < table.codes.size(); ++i) m_glyphMap[table.codes[i]] = &m_glyphs[i];
+    for (std::size_t i = 0; i < m_glyphs.size() && i < table.codes.size(); ++i)
+        m_glyphMap[table.codes[i]] = &m_glyphs[i];
     auto space = m_glyphMap.find(32);
     if (space == m_glyphMap.end()) {
         FGlyph empty;
@@ -101,8 +102,8 @@ std::uint16_t FFont::nextGlyph(const FFont& font, FTextLine& line, std::int32_t&
                 std::int32_t value = 0;
                 for (++position;; ++position) {
                     if (position >= length) {
-                        F_RAISE(20, "escape=true: charnum (" << position << ") < textLen (" << length << ") in "
-                                                             << text);
+                        F_RAISE(20,
+                                "escape=true: charnum (" << position << ") < textLen (" << length << ") in " << text);
                     }
                     const char16_t digit = text[position];
                     if (digit == u'\\') break;
@@ -306,12 +307,18 @@ std::vector<FString> FFont::wrapText(const FFont& font, const FString& text, con
 
 std::int32_t FFont::horizontalOffset(const FTextLine& line) {
     switch (line.horizontalAlignment) {
-    case 0: return trunc32(-line.box.left);
-    case 1: return 0;
-    case 2: return trunc32(-(line.work.right - line.work.left) * 0.5f);
-    case 3: return trunc32(-(line.work.right - line.work.left));
-    case 4: return trunc32(-line.box.right);
-    default: return 0;
+        case 0:
+            return trunc32(-line.box.left);
+        case 1:
+            return 0;
+        case 2:
+            return trunc32(-(line.work.right - line.work.left) * 0.5f);
+        case 3:
+            return trunc32(-(line.work.right - line.work.left));
+        case 4:
+            return trunc32(-line.box.right);
+        default:
+            return 0;
     }
 }
 
@@ -322,12 +329,23 @@ void FFont::drawLine(const FPointF& origin, FTextLine& line, const FFont& font, 
     const FRectF& sb = font.m_secondBox;
     std::int32_t v = 0;
     switch (line.verticalAlignment) {
-    case 0: v = trunc32(-fb.top); break;
-    case 1: v = trunc32(-sb.top); break;
-    case 2: v = trunc32(-sb.top - (fb.bottom - fb.top) * 0.5f); break;
-    case 4: v = trunc32(-sb.bottom); break;
-    case 5: v = trunc32(-fb.bottom); break;
-    default: break;
+        case 0:
+            v = trunc32(-fb.top);
+            break;
+        case 1:
+            v = trunc32(-sb.top);
+            break;
+        case 2:
+            v = trunc32(-sb.top - (fb.bottom - fb.top) * 0.5f);
+            break;
+        case 4:
+            v = trunc32(-sb.bottom);
+            break;
+        case 5:
+            v = trunc32(-fb.bottom);
+            break;
+        default:
+            break;
     }
     const float baseX = static_cast<float>(trunc32(static_cast<float>(horizontalOffset(line)) + origin.x));
     const float baseY = static_cast<float>(trunc32(static_cast<float>(v / font.m_divisor) + origin.y));

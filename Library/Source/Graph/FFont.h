@@ -33,11 +33,11 @@ class FInStreambuf;
 
 // One glyph as the font keeps it.
 struct FGlyph {
-    FRectF box;                // where the glyph is drawn relative to the pen, font units, margin included
-    FRectF atlasRect;          // its pixels in the atlas with one pixel of margin on every side
+    FRectF box;  // where the glyph is drawn relative to the pen, font units, margin included
+    FRectF atlasRect;  // its pixels in the atlas with one pixel of margin on every side
     std::int32_t advance = 0;  // font units
-    bool tinted = true;        // takes the text colour (atlas glyphs)
-    float resolution = 0.0f;   // 0: the font's divisor applies; a provider's glyph may give its own
+    bool tinted = true;  // takes the text colour (atlas glyphs)
+    float resolution = 0.0f;  // 0: the font's divisor applies; a provider's glyph may give its own
 };
 
 // Supplies glyphs the table does not have: special and image escapes, missing characters. The
@@ -50,7 +50,7 @@ public:
 
 struct FPlacedGlyph {
     std::int32_t charIndex = 0;  // where the glyph (or the escape before it) starts in the text
-    float x = 0.0f;              // pixels from the line's origin
+    float x = 0.0f;  // pixels from the line's origin
     bool operator==(const FPlacedGlyph&) const = default;
 };
 
@@ -65,12 +65,12 @@ struct FTextLine {
     void* drawContext = nullptr;
     FSharedPtr<FString> text;
     std::int32_t horizontalAlignment = 1;  // 0 to 4, see FFont::drawLine
-    std::int32_t verticalAlignment = 3;    // 0 to 5
-    std::int32_t widthLimit = 0;           // pixels; 0 none
+    std::int32_t verticalAlignment = 3;  // 0 to 5
+    std::int32_t widthLimit = 0;  // pixels; 0 none
     bool escapes = true;
     const FFont* font = nullptr;
     FRectF work;  // left extent, top, pen, bottom (font units while laying out)
-    FRectF box;   // pixels
+    FRectF box;  // pixels
     std::vector<FPlacedGlyph> glyphs;
     float advanceWidth = 0.0f;
     std::uint32_t colours[4] = {0, 0, 0, 0};
@@ -134,7 +134,8 @@ public:
     static FPoint measureText(const FFont& font, const FString& text);
     // Cuts the text into lines at line feeds and at the given widths (pixels, used in turn; a
     // width of 0 or less, or none, is no limit). Appends each line's start in the text.
-    static std::vector<FString> wrapText(const FFont& font, const FString& text, const std::vector<std::int32_t>& widths,
+    static std::vector<FString> wrapText(const FFont& font, const FString& text,
+                                         const std::vector<std::int32_t>& widths,
                                          std::vector<std::int32_t>& lineStarts);
     // Draws a laid-out line from origin glyph by glyph, at most characterLimit characters
     // (escapes counted). Colour escapes recolour the glyphs after them; the line's colour is the

@@ -65,10 +65,8 @@ FPoint FSceneGroup2D::getAbsolutePosition() const { return FSceneObject2D::getAb
 
 void FSceneGroup2D::onPointerDown(std::int32_t device, std::int32_t code, const FPoint& position) {
     const FPoint local = toLocal(position);
-    if (const FSceneObject2DRef child = childAt(local))
-        child->onPointerDown(device, code, local);
-    else
-        FSceneObject2D::onPointerDown(device, code, local);
+    if (const FSceneObject2DRef child = childAt(local)) child->onPointerDown(device, code, local);
+    else FSceneObject2D::onPointerDown(device, code, local);
 }
 
 void FSceneGroup2D::onPointerMove(std::int32_t device, const FPoint& position) {
@@ -80,10 +78,8 @@ void FSceneGroup2D::onPointerMove(std::int32_t device, const FPoint& position) {
         m_hovered[device] = under;
         if (under) under->onPointerEnter(device, local);
     }
-    if (under)
-        under->onPointerMove(device, local);
-    else
-        FSceneObject2D::onPointerMove(device, local);
+    if (under) under->onPointerMove(device, local);
+    else FSceneObject2D::onPointerMove(device, local);
 }
 
 void FSceneGroup2D::onPointerLeave(std::int32_t device) { leaveHovered(device); }
@@ -92,16 +88,13 @@ void FSceneGroup2D::leaveHovered(std::int32_t device) {
     if (!isDevice(device)) return;
     if (const FSceneObject2DRef old = std::exchange(m_hovered[device], FSceneObject2DRef()))
         old->onPointerLeave(device);
-    else
-        FSceneObject2D::onPointerLeave(device);
+    else FSceneObject2D::onPointerLeave(device);
 }
 
 void FSceneGroup2D::onPointerUp(std::int32_t device, std::int32_t code, const FPoint& position) {
     const FPoint local = toLocal(position);
-    if (const FSceneObject2DRef child = childAt(local))
-        child->onPointerUp(device, code, local);
-    else
-        FSceneObject2D::onPointerUp(device, code, local);
+    if (const FSceneObject2DRef child = childAt(local)) child->onPointerUp(device, code, local);
+    else FSceneObject2D::onPointerUp(device, code, local);
 }
 
 void FSceneGroup2D::onScreenFilesLoaded() {
@@ -130,15 +123,12 @@ void FSceneGroup2D::describe(FString& text) const {
     {
         FStringFormatter out(text);
         out << static_cast<unsigned long long>(m_children.size()) << " | isRotated: ";
-        if (m_rotated)
-            out << "true | angle: " << static_cast<double>(m_angle) << " | ";
-        else
-            out << "false | ";
+        if (m_rotated) out << "true | angle: " << static_cast<double>(m_angle) << " | ";
+        else out << "false | ";
         out << "isScaled: ";
         if (m_scaled)
             out << "true | scale: " << static_cast<double>(m_scaleX) << "," << static_cast<double>(m_scaleY) << " | ";
-        else
-            out << "false | ";
+        else out << "false | ";
         out.appendAndClose();
     }
     FSceneObject2D::describe(text);
@@ -224,10 +214,8 @@ void FSceneGroup2D::moveChildBefore(const FSceneObject2DRef& moved, const FScene
     const auto from = std::find(m_children.begin(), m_children.end(), moved);
     const auto to = std::find(m_children.begin(), m_children.end(), reference);
     if (from == m_children.end() || to == m_children.end() || from == to) return;
-    if (from < to)
-        std::rotate(from, from + 1, to);
-    else
-        std::rotate(to, from, from + 1);
+    if (from < to) std::rotate(from, from + 1, to);
+    else std::rotate(to, from, from + 1);
 }
 
 FSceneObject2DRef FSceneGroup2D::findChild(const FSceneObject2D* object) const {
@@ -293,7 +281,8 @@ FSceneGroup2D::Transform FSceneGroup2D::transform() const {
     result.scale = {static_cast<float>(m_scaleX * k), static_cast<float>(m_scaleY * k)};
     result.scaled = true;
     const double e = camera.x * w / 1000.0 - w * depth * t;
-    const std::int32_t h2 = display.y != 0 ? static_cast<std::int32_t>((std::int64_t{display.x} * w) / display.y) / 2 : 0;
+    const std::int32_t h2 =
+        display.y != 0 ? static_cast<std::int32_t>((std::int64_t{display.x} * w) / display.y) / 2 : 0;
     const double g = h2 * (camera.y - 0.5) * m - static_cast<double>(std::tan(22.0f)) * depth * h2;
     result.offset = {-truncToInt((-offset.x - e) * k), -truncToInt((g - offset.y) * k)};
     return result;
@@ -352,7 +341,9 @@ void FSceneGroup2D::setScaleOnOwnerThread(float x, float y) { marshalCall(this, 
 void FSceneGroup2D::scaleByOnOwnerThread(float x, float y) { marshalCall(this, &FSceneGroup2D::scaleBy, x, y); }
 void FSceneGroup2D::resetScaleOnOwnerThread() { marshalCall(this, &FSceneGroup2D::resetScale); }
 void FSceneGroup2D::setRotationOnOwnerThread(float degrees) { marshalCall(this, &FSceneGroup2D::setRotation, degrees); }
-void FSceneGroup2D::setOffsetOnOwnerThread(const FPoint& offset) { marshalCall(this, &FSceneGroup2D::setOffset, offset); }
+void FSceneGroup2D::setOffsetOnOwnerThread(const FPoint& offset) {
+    marshalCall(this, &FSceneGroup2D::setOffset, offset);
+}
 
 FSceneObject2DRef FSceneGroup2D::hovered(std::int32_t device) const {
     return isDevice(device) ? m_hovered[device] : FSceneObject2DRef();

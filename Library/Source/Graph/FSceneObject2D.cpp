@@ -48,7 +48,8 @@ void notify(const FDelegate<Signature>* listener, Args&&... args) {
 }  // namespace
 
 void requestCallQueueFlush() {
-    if (FCallQueueService* service = getService<FCallQueueService>(FEngineServices::k_slotCallQueue)) service->requestFlush();
+    if (FCallQueueService* service = getService<FCallQueueService>(FEngineServices::k_slotCallQueue))
+        service->requestFlush();
 }
 
 FSceneObject2D::~FSceneObject2D() {
@@ -328,7 +329,8 @@ std::int32_t FSceneObject2D::getBounds() const { return getRect().right; }
 FPoint FSceneObject2D::getCenter() const { return getRect().center(); }
 
 bool FSceneObject2D::isVisible() const {
-    return callLocked(this, [](const FSceneObject2D* self) { return self->m_visible.load(std::memory_order_relaxed) != 0; });
+    return callLocked(this,
+                      [](const FSceneObject2D* self) { return self->m_visible.load(std::memory_order_relaxed) != 0; });
 }
 
 bool FSceneObject2D::containsPoint(const FPoint& point) const { return hitTest(point); }
@@ -337,17 +339,17 @@ void FSceneObject2D::setPointerDownListener(const PointerButtonListener* l) { as
 void FSceneObject2D::setPointerEnterListener(const PointerListener* l) { assignDelegateClone(m_onPointerEnter, l); }
 void FSceneObject2D::setPointerMoveListener(const PointerListener* l) { assignDelegateClone(m_onPointerMove, l); }
 void FSceneObject2D::setPointerUpListener(const PointerButtonListener* l) { assignDelegateClone(m_onPointerUp, l); }
-void FSceneObject2D::setPointerLeaveListener(const PointerLeaveListener* l) { assignDelegateClone(m_onPointerLeave, l); }
+void FSceneObject2D::setPointerLeaveListener(const PointerLeaveListener* l) {
+    assignDelegateClone(m_onPointerLeave, l);
+}
 void FSceneObject2D::setDragStartListener(const DragListener* l) { assignDelegateClone(m_onDragStart, l); }
 void FSceneObject2D::setDragEndListener(const DragListener* l) { assignDelegateClone(m_onDragEnd, l); }
 void FSceneObject2D::setOverTargetListener(const DropListener* l) { assignDelegateClone(m_onOverTarget, l); }
 void FSceneObject2D::setDroppedListener(const DropListener* l) { assignDelegateClone(m_onDropped, l); }
 
 void FSceneObject2D::setNavigation(std::uint16_t key, FSceneObject2D* target) {
-    if (target)
-        m_navigation[key] = target;
-    else
-        m_navigation.erase(key);
+    if (target) m_navigation[key] = target;
+    else m_navigation.erase(key);
 }
 
 FSceneObject2D* FSceneObject2D::navigationTarget(std::uint16_t key) const {

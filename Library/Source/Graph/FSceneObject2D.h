@@ -71,8 +71,8 @@ class FSceneObject2D : public virtual FGraphSceneObjectBase {
 public:
     static constexpr int k_deviceCount = 4;
 
-    using PointerButtonListener = FDelegate<void(FSceneObject2D* object, std::int32_t device, std::int32_t code,
-                                                 const FPoint& position)>;
+    using PointerButtonListener =
+        FDelegate<void(FSceneObject2D* object, std::int32_t device, std::int32_t code, const FPoint& position)>;
     using PointerListener = FDelegate<void(FSceneObject2D* object, std::int32_t device, const FPoint& position)>;
     using PointerLeaveListener = FDelegate<void(FSceneObject2D* object, std::int32_t device)>;
     using DragListener = FDelegate<void(FSceneObject2D* object, std::int32_t device)>;
@@ -156,11 +156,11 @@ public:
     virtual void resolveIds(const ScreenObjectTable& table);
 
     // Rectangle setters, draining thread; each twin may be called from any thread.
-    void setRect(const FRect& rect);                // hooks only when the rectangle changes
-    void setPosition(const FPoint& position);       // size kept
+    void setRect(const FRect& rect);  // hooks only when the rectangle changes
+    void setPosition(const FPoint& position);  // size kept
     void moveBy(const FPoint& delta);
-    void setLeft(std::int32_t left);                // width kept
-    void setTopLeft(const FPoint& topLeft);         // right and bottom kept
+    void setLeft(std::int32_t left);  // width kept
+    void setTopLeft(const FPoint& topLeft);  // right and bottom kept
     void setSize(const FPoint& size);
     void setWidth(std::int32_t width);
     void setHeight(std::int32_t height);

@@ -26,9 +26,15 @@ bool FScreen::toCaptured(std::int32_t device, std::int32_t code, const FPoint& p
     FPoint converted = position;
     object->toParentSpace(converted);
     switch (kind) {
-    case k_down: object->onPointerDown(device, code, converted); break;
-    case k_move: object->onPointerMove(device, converted); break;
-    default: object->onPointerUp(device, code, converted); break;
+        case k_down:
+            object->onPointerDown(device, code, converted);
+            break;
+        case k_move:
+            object->onPointerMove(device, converted);
+            break;
+        default:
+            object->onPointerUp(device, code, converted);
+            break;
     }
     return true;
 }
@@ -37,15 +43,11 @@ void FScreen::onPointerDown(std::int32_t device, std::int32_t code, const FPoint
     // Pad buttons act on the focus as keys do: a bound key moves the focus, else the focus gets
     // the press where the pointer is.
     std::int32_t key = -1;
-    if (code >= 0 && code <= 3)
-        key = 0xE003 + code;
-    else if (code == 6)
-        key = 0x20;
+    if (code >= 0 && code <= 3) key = 0xE003 + code;
+    else if (code == 6) key = 0x20;
     if (key >= 0 && m_focus && m_focus != this && m_focus->isVisible()) {
-        if (FSceneObject2D* target = m_focus->navigationTarget(static_cast<std::uint16_t>(key)))
-            setFocus(target);
-        else
-            m_focus->onPointerDown(device, code, position);
+        if (FSceneObject2D* target = m_focus->navigationTarget(static_cast<std::uint16_t>(key))) setFocus(target);
+        else m_focus->onPointerDown(device, code, position);
         return;
     }
     if (toCaptured(device, code, position, k_down)) return;
@@ -94,27 +96,21 @@ void FScreen::onKeyPreview(std::uint16_t) {}
 void FScreen::onKey(std::uint16_t key) {
     onKeyPreview(key);
     if (m_focus && m_focus->isVisible()) {
-        if (FSceneObject2D* target = m_focus->navigationTarget(key))
-            setFocus(target);
-        else
-            m_focus->onKeyDown(key);
+        if (FSceneObject2D* target = m_focus->navigationTarget(key)) setFocus(target);
+        else m_focus->onKeyDown(key);
     } else {
         onKeyDown(key);
     }
 }
 
 void FScreen::onKeyRepeated(std::uint16_t key) {
-    if (m_focus && m_focus->isVisible())
-        m_focus->onKeyRepeat(key);
-    else
-        onKeyRepeat(key);
+    if (m_focus && m_focus->isVisible()) m_focus->onKeyRepeat(key);
+    else onKeyRepeat(key);
 }
 
 void FScreen::onKeyReleased(std::uint16_t key) {
-    if (m_focus && m_focus->isVisible())
-        m_focus->onKeyUp(key);
-    else
-        onKeyUp(key);
+    if (m_focus && m_focus->isVisible()) m_focus->onKeyUp(key);
+    else onKeyUp(key);
 }
 
 void FScreen::forgetObject(const FSceneObject2D* object) {

@@ -25,25 +25,24 @@ void notifyAll(FMutexWindows& lock, const std::set<Listener, FHandleOrder>& set,
 template <class Listener>
 void changeSet(FMutexWindows& lock, std::set<Listener, FHandleOrder>& set, const Listener& listener, bool insert) {
     FScopedLock guard(lock);
-    if (insert)
-        set.insert(listener);
-    else
-        set.erase(listener);
+    if (insert) set.insert(listener);
+    else set.erase(listener);
 }
 
 bool ignoredKey(std::uint16_t key) {
     switch (key) {
-    case 0:
-    case 0xE00C:  // Shift
-    case 0xE00D:  // Control
-    case 0xE00E:  // Alt
-    case 0xE005:  // Up
-    case 0xE006:  // Down
-    case 0xE007:  // Page Up
-    case 0xE008:  // Page Down
-    case 0xE021:  // Tab
-        return true;
-    default: return false;
+        case 0:
+        case 0xE00C:  // Shift
+        case 0xE00D:  // Control
+        case 0xE00E:  // Alt
+        case 0xE005:  // Up
+        case 0xE006:  // Down
+        case 0xE007:  // Page Up
+        case 0xE008:  // Page Down
+        case 0xE021:  // Tab
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -70,12 +69,22 @@ void FTextEntryWidget::setCaret(std::int32_t index) {
     m_anchor = index;
 }
 
-void FTextEntryWidget::setCaretOnOwnerThread(std::int32_t index) { marshalCall(this, &FTextEntryWidget::setCaret, index); }
+void FTextEntryWidget::setCaretOnOwnerThread(std::int32_t index) {
+    marshalCall(this, &FTextEntryWidget::setCaret, index);
+}
 
-void FTextEntryWidget::addChangedListener(const ChangedListener& l) { changeSet(m_editLock, m_changedListeners, l, true); }
-void FTextEntryWidget::removeChangedListener(const ChangedListener& l) { changeSet(m_editLock, m_changedListeners, l, false); }
-void FTextEntryWidget::addEnteredListener(const EnteredListener& l) { changeSet(m_editLock, m_enteredListeners, l, true); }
-void FTextEntryWidget::removeEnteredListener(const EnteredListener& l) { changeSet(m_editLock, m_enteredListeners, l, false); }
+void FTextEntryWidget::addChangedListener(const ChangedListener& l) {
+    changeSet(m_editLock, m_changedListeners, l, true);
+}
+void FTextEntryWidget::removeChangedListener(const ChangedListener& l) {
+    changeSet(m_editLock, m_changedListeners, l, false);
+}
+void FTextEntryWidget::addEnteredListener(const EnteredListener& l) {
+    changeSet(m_editLock, m_enteredListeners, l, true);
+}
+void FTextEntryWidget::removeEnteredListener(const EnteredListener& l) {
+    changeSet(m_editLock, m_enteredListeners, l, false);
+}
 void FTextEntryWidget::addCancelledListener(const CancelledListener& l) {
     changeSet(m_editLock, m_cancelledListeners, l, true);
 }
@@ -142,34 +151,35 @@ bool FTextEntryWidget::handleKey(std::uint16_t key) {
     bool changed = false;
     FString next;
     switch (key) {
-    case k_keyLeft:
-        if (caret >= 1) m_anchor = m_caret = caret - 1;
-        break;
-    case k_keyRight:
-        if (caret < length) m_anchor = m_caret = caret + 1;
-        break;
-    case k_keyBackspace:
-        if (!selection && selectionStart == 0) break;
-        caret = selection ? selectionStart : caret - 1;
-        next = FString(text.substr(0, caret) + text.substr(selectionEnd));
-        m_caret = caret;
-        applyText(next);
-        changed = true;
-        break;
-    case k_keyDelete:
-        next = FString(text.substr(0, selectionStart) +
-                       (selection ? text.substr(selectionEnd) : caret < length ? text.substr(caret + 1) : u""));
-        m_caret = selectionStart;
-        changed = true;
-        break;
-    default:
-        // Engine key codes and control codes are not characters.
-        if (key < 0x20 || key >= 0xE000 || !isAllowed(static_cast<char16_t>(key))) break;
-        next = FString(text.substr(0, selectionStart) + static_cast<char16_t>(key) + text.substr(selectionEnd));
-        if (!withinLimit(next)) break;
-        m_caret = selectionStart + 1;
-        changed = true;
-        break;
+        case k_keyLeft:
+            if (caret >= 1) m_anchor = m_caret = caret - 1;
+            break;
+        case k_keyRight:
+            if (caret < length) m_anchor = m_caret = caret + 1;
+            break;
+        case k_keyBackspace:
+            if (!selection && selectionStart == 0) break;
+            caret = selection ? selectionStart : caret - 1;
+            next = FString(text.substr(0, caret) + text.substr(selectionEnd));
+            m_caret = caret;
+            applyText(next);
+            changed = true;
+            break;
+        case k_keyDelete:
+            next = FString(text.substr(0, selectionStart) + (selection        ? text.substr(selectionEnd)
+                                                             : caret < length ? text.substr(caret + 1)
+                                                                              : u""));
+            m_caret = selectionStart;
+            changed = true;
+            break;
+        default:
+            // Engine key codes and control codes are not characters.
+            if (key < 0x20 || key >= 0xE000 || !isAllowed(static_cast<char16_t>(key))) break;
+            next = FString(text.substr(0, selectionStart) + static_cast<char16_t>(key) + text.substr(selectionEnd));
+            if (!withinLimit(next)) break;
+            m_caret = selectionStart + 1;
+            changed = true;
+            break;
     }
     m_caretVisible = true;
     if (changed) {

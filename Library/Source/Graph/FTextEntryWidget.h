@@ -25,8 +25,8 @@ public:
     using CancelledListener = FSharedPtr<FDelegate<void(FTextEntryWidget*)>>;
 
     // Key codes the entry handles.
-    static constexpr std::uint16_t k_keyEnter = 0xE001, k_keyEscape = 0xE002, k_keyLeft = 0xE003,
-                                   k_keyRight = 0xE004, k_keyBackspace = 0xE009, k_keyDelete = 0xE00A;
+    static constexpr std::uint16_t k_keyEnter = 0xE001, k_keyEscape = 0xE002, k_keyLeft = 0xE003, k_keyRight = 0xE004,
+                                   k_keyBackspace = 0xE009, k_keyDelete = 0xE00A;
     // The limit that keeps the text's width within the widget's width less 15 pixels.
     static constexpr std::int32_t k_widthLimit = -1;
 

@@ -44,10 +44,8 @@ void FTextWidget::setVisible(std::uint8_t visible) {
     const bool was = isVisible();
     if (m_font && was != (visible != 0)) {
         // A font used only by hidden labels may give its decoded data back.
-        if (visible)
-            m_font->beginUse();
-        else
-            m_font->endUse();
+        if (visible) m_font->beginUse();
+        else m_font->endUse();
     }
     FSceneObject2D::setVisible(visible);
     relayout();
@@ -58,7 +56,8 @@ void FTextWidget::load(FInStreambuf& in, ScreenObjectTable& table, std::vector<s
     const std::uint16_t fontId = in.readU16();
     if (fontId != 0) setFontOnOwnerThread(findScreenAssetById<FFont>(table, static_cast<std::int16_t>(fontId)));
     const std::uint16_t textId = in.readU16();
-    FSharedPtr<FString> text = textId != 0 ? findTextEntryById(table, static_cast<std::int16_t>(textId)) : FSharedPtr<FString>();
+    FSharedPtr<FString> text =
+        textId != 0 ? findTextEntryById(table, static_cast<std::int16_t>(textId)) : FSharedPtr<FString>();
     setTextOnOwnerThread(text ? text : makeSharedString(u""));
     m_horizontalAlignment = in.readU8();
     m_verticalAlignment = in.readU8();
@@ -218,19 +217,31 @@ FPoint FTextWidget::defaultOrigin() const {
     const std::int32_t h = getHeight();
     FPoint origin;
     switch (m_horizontalAlignment) {
-    case 0:
-    case 1: origin.x = 16; break;
-    case 2: origin.x = w / 2; break;
-    case 3:
-    case 4: origin.x = w - 16; break;
-    default: break;
+        case 0:
+        case 1:
+            origin.x = 16;
+            break;
+        case 2:
+            origin.x = w / 2;
+            break;
+        case 3:
+        case 4:
+            origin.x = w - 16;
+            break;
+        default:
+            break;
     }
     switch (m_verticalAlignment) {
-    case 2:
-    case 3: origin.y = h / 2; break;
-    case 4:
-    case 5: origin.y = h; break;
-    default: break;
+        case 2:
+        case 3:
+            origin.y = h / 2;
+            break;
+        case 4:
+        case 5:
+            origin.y = h;
+            break;
+        default:
+            break;
     }
     return origin;
 }
@@ -257,10 +268,8 @@ void FTextWidget::relayout() {
 void FTextWidget::rebuildLines() {
     if (!isVisible() || !m_font || !m_text) return;
     FScopedLock guard(m_lock);
-    if (m_wrap)
-        buildWrappedLines(*m_font);
-    else
-        buildSingleLine(*m_font);
+    if (m_wrap) buildWrappedLines(*m_font);
+    else buildSingleLine(*m_font);
 }
 
 void FTextWidget::appendLine(Line& line, const FFont& font, const FSharedPtr<FString>& text, std::int32_t colour,
@@ -304,11 +313,16 @@ void FTextWidget::buildWrappedLines(const FFont& font) {
     const std::int32_t total = (count - 1) * step + font.lineHeight();
     std::int32_t y0 = origin.y;
     switch (m_verticalAlignment) {
-    case 2:
-    case 3: y0 = origin.y - total / 2; break;
-    case 4:
-    case 5: y0 = origin.y - total; break;
-    default: break;
+        case 2:
+        case 3:
+            y0 = origin.y - total / 2;
+            break;
+        case 4:
+        case 5:
+            y0 = origin.y - total;
+            break;
+        default:
+            break;
     }
     std::int32_t colour = 0;
     for (std::int32_t i = 0; i < count; ++i) {

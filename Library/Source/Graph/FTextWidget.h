@@ -27,9 +27,9 @@ public:
     // A laid-out line with its place in the label.
     struct Line : FTextLine {
         std::int32_t start = 0;  // offset of the line's text in the label's text
-        FRect band;              // the line's band, relative to the label
-        FPoint position;         // origin of the text, relative to the label
-        bool shadow = false;     // the shadow copy drawn before the line it shadows
+        FRect band;  // the line's band, relative to the label
+        FPoint position;  // origin of the text, relative to the label
+        bool shadow = false;  // the shadow copy drawn before the line it shadows
     };
 
     // The text offset x that means the default origin (the smallest int32 plus one).

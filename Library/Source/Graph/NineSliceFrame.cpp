@@ -36,12 +36,16 @@ void NineSliceFrame::layout(const FRect& rect) {
         int piece;
         FPoint position;
         bool stretchesAcross;  // takes the inner width
-        bool stretchesDown;    // takes the inner height
+        bool stretchesDown;  // takes the inner height
     } places[] = {
-        {k_topLeft, {0, 0}, false, false},           {k_top, {cw, 0}, true, false},
-        {k_topRight, {cw + iw, 0}, false, false},    {k_left, {0, ch}, false, true},
-        {k_centre, {cw, ch}, true, true},            {k_right, {cw + iw, ch}, false, true},
-        {k_bottomLeft, {0, ch + ih}, false, false},  {k_bottom, {cw, ch + ih}, true, false},
+        {k_topLeft, {0, 0}, false, false},
+        {k_top, {cw, 0}, true, false},
+        {k_topRight, {cw + iw, 0}, false, false},
+        {k_left, {0, ch}, false, true},
+        {k_centre, {cw, ch}, true, true},
+        {k_right, {cw + iw, ch}, false, true},
+        {k_bottomLeft, {0, ch + ih}, false, false},
+        {k_bottom, {cw, ch + ih}, true, false},
         {k_bottomRight, {cw + iw, ch + ih}, false, false},
     };
     for (const auto& place : places) {

@@ -3,7 +3,8 @@
 #include "Graph/FSceneObject2D.h"
 #include "Utilities/FCallOnOwnerThread.h"
 
-SceneProxy::SceneProxy(const FAssetRef& target) : m_target(target), m_animated(dynamic_cast<FAnimatedAsset*>(target.get())) {
+SceneProxy::SceneProxy(const FAssetRef& target)
+    : m_target(target), m_animated(dynamic_cast<FAnimatedAsset*>(target.get())) {
     FScopedLock guard(assetLock());
     setLoadState(k_stateClosed);
 }
@@ -59,9 +60,7 @@ void SceneProxy::playFrom(std::int32_t frame, bool startPlaying, bool flag) {
 }
 
 void SceneProxy::playFromOnOwnerThread(std::int32_t frame, bool startPlaying, bool flag) {
-    if (marshalCall(this, &SceneProxy::playFrom, frame,
-                    startPlaying, flag))
-        requestCallQueueFlush();
+    if (marshalCall(this, &SceneProxy::playFrom, frame, startPlaying, flag)) requestCallQueueFlush();
 }
 
 FAssetRef SceneProxy::getTargetRef() const {

@@ -63,7 +63,8 @@ FSharedPtr<void> FAsset::readRemaining(FInStreambuf& stream, std::int64_t& size)
     const auto bytes = static_cast<std::size_t>(size);
     void* block = FHeapRegistry::allocate(bytes ? bytes : 1);
     if (!block) throw std::bad_alloc();
-    FSharedPtr<void> owner = FSharedPtr<void>::fromHolder(FSharedPtrHolder::create(block, &FSharedDeleters::freeBuffer));
+    FSharedPtr<void> owner =
+        FSharedPtr<void>::fromHolder(FSharedPtrHolder::create(block, &FSharedDeleters::freeBuffer));
     if (!owner) throw std::bad_alloc();
     std::int64_t totalRead = 0;
     char* target = static_cast<char*>(block);

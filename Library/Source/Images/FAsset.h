@@ -75,8 +75,8 @@ public:
 class FAsset : public FGraphSceneObjectBase, public FHeapObject {
 public:
     enum LoadState : std::int32_t {
-        k_stateClosed = 0,    // the file is known, not opened
-        k_stateOpened = 1,    // a source stream is attached
+        k_stateClosed = 0,  // the file is known, not opened
+        k_stateOpened = 1,  // a source stream is attached
         k_stateInMemory = 2,  // the file's bytes are in memory
         k_stateReleased = 3,  // nothing known, or the decoded data was released
         k_stateLoaded = 4,
@@ -84,7 +84,7 @@ public:
     // Unload policies (the last option byte of a screen-file record).
     enum UnloadPolicy : std::int32_t {
         k_policyDefault = 0,  // a partial unload gives back what the load flags allow
-        k_policyKeep = 1,     // the decoded data stays when the last use ends
+        k_policyKeep = 1,  // the decoded data stays when the last use ends
         k_policyRelease = 2,  // everything is released when the last use ends
     };
     // Load flags: bits of a screen-file record's option flags.
@@ -192,10 +192,10 @@ public:
     static FSharedPtr<void> readRemaining(FInStreambuf& stream, std::int64_t& size);
 
     // Load flags. Set before a source is attached.
-    bool m_deferLoad = false;      // no load when the source arrives; cleared by the first load
+    bool m_deferLoad = false;  // no load when the source arrives; cleared by the first load
     bool m_loadWhileUsed = false;  // never load when the source arrives; load on use
-    bool m_keepSource = false;     // keep the source after the decode (streamed kinds)
-    bool m_preload = false;        // read the whole file into memory when the source arrives
+    bool m_keepSource = false;  // keep the source after the decode (streamed kinds)
+    bool m_preload = false;  // read the whole file into memory when the source arrives
     std::int32_t m_unloadPolicy = k_policyDefault;
 
 protected:

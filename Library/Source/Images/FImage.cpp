@@ -16,10 +16,9 @@ bool isSupportedImageSize(std::int64_t width, std::int64_t height) {
 
 void checkImageSize(std::int64_t width, std::int64_t height, const char* what) {
     if (isSupportedImageSize(width, height)) return;
-    F_RAISE(9, what << ": size (" << static_cast<long long>(width) << "x" << static_cast<long long>(height)
-                    << ") <= (" << static_cast<long long>(k_maximumImageSide) << "x"
-                    << static_cast<long long>(k_maximumImageSide) << ", "
-                    << static_cast<long long>(k_maximumImagePixels) << " pixels)");
+    F_RAISE(9, what << ": size (" << static_cast<long long>(width) << "x" << static_cast<long long>(height) << ") <= ("
+                    << static_cast<long long>(k_maximumImageSide) << "x" << static_cast<long long>(k_maximumImageSide)
+                    << ", " << static_cast<long long>(k_maximumImagePixels) << " pixels)");
 }
 
 FPixelBuffer allocatePixels(std::size_t bytes, bool zeroed) {
@@ -147,8 +146,8 @@ void FImage::setPlacement(Size size, Point rectPosition) {
     const std::int64_t right = std::int64_t{rectPosition.x} + m_rect.width();
     const std::int64_t bottom = std::int64_t{rectPosition.y} + m_rect.height();
     if (!fitsInt32(right) || !fitsInt32(bottom)) {
-        F_RAISE(9, "placement (" << rectPosition.x << ", " << rectPosition.y << ", " << size.w << ", " << size.h
-                                 << ")");
+        F_RAISE(9,
+                "placement (" << rectPosition.x << ", " << rectPosition.y << ", " << size.w << ", " << size.h << ")");
     }
     m_width = size.w;
     m_height = size.h;
@@ -291,8 +290,8 @@ void FImage::copyPixelsTo(void* destination, Size destSize, int destFormat, Rect
 
     auto* out = static_cast<std::uint8_t*>(destination);
     const std::int64_t pitch = to->bytesFor(destSize.w);
-    const bool inside = left >= m_rect.left && top >= m_rect.top && left + width <= m_rect.right &&
-                        top + height <= m_rect.bottom;
+    const bool inside =
+        left >= m_rect.left && top >= m_rect.top && left + width <= m_rect.right && top + height <= m_rect.bottom;
     if (inside && m_pixels && destFormat == m_format && to->bitsPerPixel % 8 == 0) {
         const std::int64_t rowBytes = to->bytesFor(width);
         for (std::int64_t row = 0; row < height; ++row) {

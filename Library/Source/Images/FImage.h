@@ -96,8 +96,8 @@ public:
     // The same for a buffer covering `covered` pixels at `offset` (from the picture's upper-left
     // corner) of a `size` image. Raises the corrupted-file error when the placement does not fit
     // 32-bit coordinates.
-    void setPixelsInRect(Size size, FPixelBuffer buffer, Size covered, Point offset, int format,
-                         std::int32_t stride, float scale);
+    void setPixelsInRect(Size size, FPixelBuffer buffer, Size covered, Point offset, int format, std::int32_t stride,
+                         float scale);
     // Moves the pixels it owns: the logical size becomes `size` and the covered rectangle keeps its
     // size at `offset` from the picture's upper-left corner (a placement trailer's values).
     void placePixels(Size size, Point offset);

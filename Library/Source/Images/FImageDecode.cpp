@@ -32,11 +32,18 @@ void decodeJpegImage(FImageInput& input, FImage& image) {
 
 bool decodeImage(FImageDecoder decoder, FImageInput& input, FImage& image) {
     switch (decoder) {
-    case FImageDecoder::png: decodePngImage(input, image); return true;
-    case FImageDecoder::jpeg: decodeJpegImage(input, image); return true;
-    case FImageDecoder::j32: decodeJ32Image(input, image); return true;
-    case FImageDecoder::ppm:
-    case FImageDecoder::none: break;
+        case FImageDecoder::png:
+            decodePngImage(input, image);
+            return true;
+        case FImageDecoder::jpeg:
+            decodeJpegImage(input, image);
+            return true;
+        case FImageDecoder::j32:
+            decodeJ32Image(input, image);
+            return true;
+        case FImageDecoder::ppm:
+        case FImageDecoder::none:
+            break;
     }
     return false;
 }

@@ -23,8 +23,8 @@ void decodeJ32Image(FImageInput& input, FImage& image) {
     const FImage::Rect c = colour->getSourceRect();
     const FImage::Rect a = alpha->getSourceRect();
     if (c.width() != a.width() || c.height() != a.height() || colour->getStride() != alpha->getStride()) {
-        F_RAISE(9, "alpha (" << a.width() << "x" << a.height() << ") == color (" << c.width() << "x" << c.height()
-                             << ")");
+        F_RAISE(9,
+                "alpha (" << a.width() << "x" << a.height() << ") == color (" << c.width() << "x" << c.height() << ")");
     }
     colour->copyAlphaFrom(alpha);
     colour->setScale(alpha->getScale());

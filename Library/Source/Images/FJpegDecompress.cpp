@@ -37,10 +37,9 @@ constexpr std::uint8_t k_zigzag[64] = {
 
 // Default tables of slots 0 and 1 (luminance and chrominance examples), natural order.
 constexpr std::int32_t k_defaultLuminance[64] = {
-    16, 11, 10, 16, 24,  40,  51,  61,  12, 12, 14, 19, 26,  58,  60,  55,
-    14, 13, 16, 24, 40,  57,  69,  56,  14, 17, 22, 29, 51,  87,  80,  62,
-    18, 22, 37, 56, 68,  109, 103, 77,  24, 35, 55, 64, 81,  104, 113, 92,
-    49, 64, 78, 87, 103, 121, 120, 101, 72, 92, 95, 98, 112, 100, 103, 99,
+    16, 11,  10,  16, 24, 40, 51, 61, 12,  12,  14,  19,  26, 58, 60, 55,  14,  13,  16,  24, 40, 57,
+    69, 56,  14,  17, 22, 29, 51, 87, 80,  62,  18,  22,  37, 56, 68, 109, 103, 77,  24,  35, 55, 64,
+    81, 104, 113, 92, 49, 64, 78, 87, 103, 121, 120, 101, 72, 92, 95, 98,  112, 100, 103, 99,
 };
 constexpr std::int32_t k_defaultChrominance[64] = {
     17, 18, 24, 47, 99, 99, 99, 99, 18, 21, 26, 66, 99, 99, 99, 99, 24, 26, 56, 99, 99, 99,
@@ -115,12 +114,12 @@ std::int32_t ceilDiv(std::int64_t a, std::int64_t b) { return static_cast<std::i
 }  // namespace
 
 struct FJpegDecompress::HuffmanTable {
-    std::uint8_t bits[17] = {};       // codes per length (BITS)
-    std::uint8_t values[256] = {};    // HUFFVAL
-    std::int32_t maxCode[18] = {};    // -1 for a length without codes
+    std::uint8_t bits[17] = {};  // codes per length (BITS)
+    std::uint8_t values[256] = {};  // HUFFVAL
+    std::int32_t maxCode[18] = {};  // -1 for a length without codes
     std::int32_t minCode[17] = {};
     std::int32_t valuePointer[17] = {};
-    int maxLength = 0;                // longest defined code length
+    int maxLength = 0;  // longest defined code length
     // Codes of up to k_lookaheadBits bits by their first bits: length << 8 | value, 0 when the
     // slow decoder must decide.
     std::uint16_t lookahead[1 << k_lookaheadBits] = {};
@@ -171,8 +170,7 @@ struct FJpegDecompress::HuffmanTable {
                 ++l;
             }
             if (l <= maxLength && c <= maxCode[l])
-                lookahead[prefix] =
-                    static_cast<std::uint16_t>(l << 8 | values[valuePointer[l] + c - minCode[l]]);
+                lookahead[prefix] = static_cast<std::uint16_t>(l << 8 | values[valuePointer[l] + c - minCode[l]]);
         }
         // The same search for the AC table's longer prefixes.
         for (int prefix = 0; prefix < (1 << k_acLookaheadBits); ++prefix) {
@@ -375,8 +373,8 @@ int FJpegDecompress::decodeHuffmanSlow(const HuffmanTable& table) {
 void FJpegDecompress::endOfEntropyData() {
     if (m_bitCount >= 8) {
         const int stray = static_cast<int>((m_bits << (m_bitCount % 8)) >> 56);
-        F_RAISE(9, "marker (" << stray << ") == k_markerMarker || m_numberMDU (" << m_numberMDU
-                              << ") > m_currentMDU (" << m_currentMDU << ")");
+        F_RAISE(9, "marker (" << stray << ") == k_markerMarker || m_numberMDU (" << m_numberMDU << ") > m_currentMDU ("
+                              << m_currentMDU << ")");
     }
     m_bits = 0;
     m_bitCount = 0;
@@ -421,11 +419,11 @@ void FJpegDecompress::readFrameHeader() {
     const Component& cb = m_components[1];
     const Component& cr = m_components[2];
     const bool square = y.h == y.v && cb.h == cb.v && cr.h == cb.h && cr.v == cb.v;
-    const bool ratioOk = cb.h > 0 && y.h <= 4 && y.h % cb.h == 0 &&
-                         (y.h / cb.h == 1 || y.h / cb.h == 2 || y.h / cb.h == 4);
+    const bool ratioOk =
+        cb.h > 0 && y.h <= 4 && y.h % cb.h == 0 && (y.h / cb.h == 1 || y.h / cb.h == 2 || y.h / cb.h == 4);
     if (!square || !ratioOk) {
-        F_RAISE(9, "SOF: sampling (" << y.h << "x" << y.v << ", " << cb.h << "x" << cb.v << ", " << cr.h << "x"
-                                     << cr.v << ")");
+        F_RAISE(9, "SOF: sampling (" << y.h << "x" << y.v << ", " << cb.h << "x" << cb.v << ", " << cr.h << "x" << cr.v
+                                     << ")");
     }
     computeGeometry();
     if (length - 2 != 6 + 3 * m_globalNumberComponents) {
@@ -543,8 +541,8 @@ void FJpegDecompress::readScanHeader() {
     }
     // One interleaved scan of the frame's three components.
     if (count != m_globalNumberComponents) {
-        F_RAISE(9, "SOS: m_numberComponents (" << count << ") == m_globalNumberComponents ("
-                                               << m_globalNumberComponents << ")");
+        F_RAISE(9, "SOS: m_numberComponents (" << count << ") == m_globalNumberComponents (" << m_globalNumberComponents
+                                               << ")");
     }
     for (int i = 0; i < count; ++i) {
         int found = -1;
@@ -564,8 +562,7 @@ void FJpegDecompress::readScanHeader() {
         F_RAISE(9, "SOS: m_dataPrecision (" << m_dataPrecision << ") > 0 && m_dataPrecision <= 16");
     }
     if (m_globalHeight <= 0 || m_globalWidth <= 0) {
-        F_RAISE(9, "SOS: m_globalHeight (" << m_globalHeight << ") > 0 && m_globalWidth (" << m_globalWidth
-                                           << ") > 0");
+        F_RAISE(9, "SOS: m_globalHeight (" << m_globalHeight << ") > 0 && m_globalWidth (" << m_globalWidth << ") > 0");
     }
     std::size_t total = 0;
     for (int i = 0; i < k_maximumComponents; ++i)
@@ -760,7 +757,8 @@ void FJpegDecompress::decodeScanData() {
                         // Only the DC term: every row and then every column is constant.
                         const std::uint8_t value = descale(mul(mul(block[0], c4) >> 12, c4) >> 12);
                         for (int row = 0; row < rows; ++row)
-                            std::memset(at + std::int64_t{row} * c.planeWidth, value, static_cast<std::size_t>(columns));
+                            std::memset(at + std::int64_t{row} * c.planeWidth, value,
+                                        static_cast<std::size_t>(columns));
                     } else if (columns == 8 && rows == 8) {
                         inverseDct(block, present, at, c.planeWidth);
                     } else {
@@ -862,7 +860,7 @@ __attribute__((target("avx2"))) inline void transpose8x8(__m256i m[8]) {
 // TopRows: the coefficients of rows 4 to 7 are zero; LeftColumns: those of columns 4 to 7.
 template <bool TopRows, bool LeftColumns>
 __attribute__((target("avx2"))) void inverseDctAvx2Form(const std::int32_t coefficients[64], std::uint8_t* out,
-                                                         int outStride) {
+                                                        int outStride) {
     // Registers hold columns for the row pass (lane = row), then rows for the column pass. A
     // row of zero coefficients gives a row of zeros.
     __m256i m[8];
@@ -968,8 +966,8 @@ void FJpegDecompress::decode(FImage& image) {
         if (byte != k_markerMarker) {
             --m_position;
             if (m_currentMDU >= m_numberMDU) {
-                F_RAISE(9, "marker (" << static_cast<int>(byte) << ") == k_markerMarker || m_numberMDU ("
-                                      << m_numberMDU << ") > m_currentMDU (" << m_currentMDU << ")");
+                F_RAISE(9, "marker (" << static_cast<int>(byte) << ") == k_markerMarker || m_numberMDU (" << m_numberMDU
+                                      << ") > m_currentMDU (" << m_currentMDU << ")");
             }
             decodeScanData();
             continue;
@@ -978,49 +976,65 @@ void FJpegDecompress::decode(FImage& image) {
         if (d == 0x00 || d == 0xFF) {
             m_position -= 2;
             if (m_currentMDU >= m_numberMDU) {
-                F_RAISE(9, "marker (" << static_cast<int>(byte) << ") == k_markerMarker || m_numberMDU ("
-                                      << m_numberMDU << ") > m_currentMDU (" << m_currentMDU << ")");
+                F_RAISE(9, "marker (" << static_cast<int>(byte) << ") == k_markerMarker || m_numberMDU (" << m_numberMDU
+                                      << ") > m_currentMDU (" << m_currentMDU << ")");
             }
             decodeScanData();
             continue;
         }
         switch (d) {
-        case 0xC0:
-        case 0xC1:
-            readFrameHeader();
-            break;
-        case 0xC4:
-            readHuffmanTables();
-            break;
-        case 0xC2:
-        case 0xC3:
-        case 0xC5: case 0xC6: case 0xC7: case 0xC8: case 0xC9: case 0xCA: case 0xCB:
-        case 0xCC: case 0xCD: case 0xCE: case 0xCF:
-            F_RAISE(9, "Unsupported compression (" << (d & 15) << ")");
-        case 0xD0: case 0xD1: case 0xD2: case 0xD3: case 0xD4: case 0xD5: case 0xD6: case 0xD7:
-        case 0xD8:
-            break;
-        case 0xD9:
-            finish(image);
-            return;
-        case 0xDA:
-            readScanHeader();
-            break;
-        case 0xDB:
-            readQuantizationTables();
-            break;
-        case 0xDC:
-            readNumberOfLines();
-            break;
-        case 0xDD:
-            readRestartInterval();
-            break;
-        default:
-            if (d >= 0xDE) {
-                skipSegment();
+            case 0xC0:
+            case 0xC1:
+                readFrameHeader();
                 break;
-            }
-            F_RAISE(9, "Invalid highMarker (" << (d & 0xF0) << ")");
+            case 0xC4:
+                readHuffmanTables();
+                break;
+            case 0xC2:
+            case 0xC3:
+            case 0xC5:
+            case 0xC6:
+            case 0xC7:
+            case 0xC8:
+            case 0xC9:
+            case 0xCA:
+            case 0xCB:
+            case 0xCC:
+            case 0xCD:
+            case 0xCE:
+            case 0xCF:
+                F_RAISE(9, "Unsupported compression (" << (d & 15) << ")");
+            case 0xD0:
+            case 0xD1:
+            case 0xD2:
+            case 0xD3:
+            case 0xD4:
+            case 0xD5:
+            case 0xD6:
+            case 0xD7:
+            case 0xD8:
+                break;
+            case 0xD9:
+                finish(image);
+                return;
+            case 0xDA:
+                readScanHeader();
+                break;
+            case 0xDB:
+                readQuantizationTables();
+                break;
+            case 0xDC:
+                readNumberOfLines();
+                break;
+            case 0xDD:
+                readRestartInterval();
+                break;
+            default:
+                if (d >= 0xDE) {
+                    skipSegment();
+                    break;
+                }
+                F_RAISE(9, "Invalid highMarker (" << (d & 0xF0) << ")");
         }
     }
 }

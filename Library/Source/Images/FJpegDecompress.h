@@ -84,7 +84,7 @@ private:
 
     std::uint64_t m_bits = 0;  // unread bits, most significant first
     int m_bitCount = 0;
-    int m_stopByte = -1;       // the byte after 0xff that ended the data; -1 for the end of the input
+    int m_stopByte = -1;  // the byte after 0xff that ended the data; -1 for the end of the input
     bool m_stopped = false;
 
     std::array<std::unique_ptr<std::array<std::int32_t, 64>>, 16> m_quantization;

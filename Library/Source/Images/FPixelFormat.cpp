@@ -12,7 +12,7 @@ enum class Depth { Bit1, Bit4, Bit8, Bit16, Float, Opaque };
 struct Value {
     Depth depth = Depth::Bit8;
     bool unitScale = false;  // 8-bit values whose float form is v / 255 (kind 5 and its representation)
-    int opaqueRep = 0;       // for Depth::Opaque: the representation (6-8) the byte belongs to
+    int opaqueRep = 0;  // for Depth::Opaque: the representation (6-8) the byte belongs to
     std::uint32_t c[4] = {};  // R, G, B, A for the integer depths; c[0] is the opaque byte
     float f[4] = {};
 };
@@ -43,37 +43,54 @@ std::uint32_t truncated(double x, std::uint32_t max) {
 
 std::uint32_t to8(const Value& v, int ch) {
     switch (v.depth) {
-    case Depth::Bit1: return v.c[ch] * 255;
-    case Depth::Bit4: return v.c[ch] * 17;
-    case Depth::Bit8: return v.c[ch];
-    case Depth::Bit16: return static_cast<std::uint32_t>((std::uint64_t{v.c[ch]} * 16711935u) >> 32);
-    case Depth::Float: return truncated(v.f[ch] * 255.0, 255);
-    case Depth::Opaque: break;
+        case Depth::Bit1:
+            return v.c[ch] * 255;
+        case Depth::Bit4:
+            return v.c[ch] * 17;
+        case Depth::Bit8:
+            return v.c[ch];
+        case Depth::Bit16:
+            return static_cast<std::uint32_t>((std::uint64_t{v.c[ch]} * 16711935u) >> 32);
+        case Depth::Float:
+            return truncated(v.f[ch] * 255.0, 255);
+        case Depth::Opaque:
+            break;
     }
     return 0;
 }
 
 std::uint32_t to16(const Value& v, int ch) {
     switch (v.depth) {
-    case Depth::Bit1: return v.c[ch] * 65535;
-    case Depth::Bit4: return v.c[ch] * 4369;
-    case Depth::Bit8: return v.c[ch] * 257;
-    case Depth::Bit16: return v.c[ch];
-    case Depth::Float: return truncated(v.f[ch] * 65535.0, 65535);
-    case Depth::Opaque: break;
+        case Depth::Bit1:
+            return v.c[ch] * 65535;
+        case Depth::Bit4:
+            return v.c[ch] * 4369;
+        case Depth::Bit8:
+            return v.c[ch] * 257;
+        case Depth::Bit16:
+            return v.c[ch];
+        case Depth::Float:
+            return truncated(v.f[ch] * 65535.0, 65535);
+        case Depth::Opaque:
+            break;
     }
     return 0;
 }
 
 float toFloat(const Value& v, int ch) {
     switch (v.depth) {
-    case Depth::Bit1: return v.c[ch] ? 1.0f : 0.0f;
-    case Depth::Bit4: return static_cast<float>(v.c[ch] * (8947849.0 / 134217728.0));
-    case Depth::Bit8:
-        return static_cast<float>(v.unitScale ? v.c[ch] / 255.0 : v.c[ch] * (8421505.0 / 2147483648.0));
-    case Depth::Bit16: return static_cast<float>(v.c[ch] / 65535.0);
-    case Depth::Float: return v.f[ch];
-    case Depth::Opaque: break;
+        case Depth::Bit1:
+            return v.c[ch] ? 1.0f : 0.0f;
+        case Depth::Bit4:
+            return static_cast<float>(v.c[ch] * (8947849.0 / 134217728.0));
+        case Depth::Bit8:
+            return static_cast<float>(v.unitScale ? v.c[ch] / 255.0 : v.c[ch] * (8421505.0 / 2147483648.0));
+        case Depth::Bit16:
+            return static_cast<float>(v.c[ch] / 65535.0);
+        case Depth::Float:
+            return v.f[ch];
+        case Depth::Opaque:
+            break;
     }
     return 0.0f;
 }
@@ -88,12 +105,18 @@ double luminance(const Value& v) {
 std::uint32_t luminance4(const Value& v) {
     const double y = luminance(v);
     switch (v.depth) {
-    case Depth::Bit1: return y != 0.0 ? 15 : 0;
-    case Depth::Bit4: return truncated(y, 15);
-    case Depth::Bit8: return truncated(y * (15790321.0 / 268435456.0), 15);
-    case Depth::Bit16: return truncated(y * (983055.0 / 4294967296.0), 15);
-    case Depth::Float: return truncated(y * 15.0, 15);
-    case Depth::Opaque: break;
+        case Depth::Bit1:
+            return y != 0.0 ? 15 : 0;
+        case Depth::Bit4:
+            return truncated(y, 15);
+        case Depth::Bit8:
+            return truncated(y * (15790321.0 / 268435456.0), 15);
+        case Depth::Bit16:
+            return truncated(y * (983055.0 / 4294967296.0), 15);
+        case Depth::Float:
+            return truncated(y * 15.0, 15);
+        case Depth::Opaque:
+            break;
     }
     return 0;
 }
@@ -101,12 +124,18 @@ std::uint32_t luminance4(const Value& v) {
 std::uint32_t luminance8(const Value& v) {
     const double y = luminance(v);
     switch (v.depth) {
-    case Depth::Bit1: return y != 0.0 ? 255 : 0;
-    case Depth::Bit4: return truncated(y * 17.0, 255);
-    case Depth::Bit8: return truncated(y, 255);
-    case Depth::Bit16: return truncated(y * (16711935.0 / 4294967296.0), 255);
-    case Depth::Float: return truncated(y * 255.0, 255);
-    case Depth::Opaque: break;
+        case Depth::Bit1:
+            return y != 0.0 ? 255 : 0;
+        case Depth::Bit4:
+            return truncated(y * 17.0, 255);
+        case Depth::Bit8:
+            return truncated(y, 255);
+        case Depth::Bit16:
+            return truncated(y * (16711935.0 / 4294967296.0), 255);
+        case Depth::Float:
+            return truncated(y * 255.0, 255);
+        case Depth::Opaque:
+            break;
     }
     return 0;
 }
@@ -271,8 +300,7 @@ void storeRep(const Value& v, void* out) {
     } else if constexpr (R == k_repRGBAF) {
         for (int ch = 0; ch < 4; ++ch) store<float>(b + 4 * ch, foreign ? 0.0f : toFloat(v, ch));
     } else if constexpr (R == k_repPacked) {
-        const std::uint32_t packed =
-            foreign ? 0 : to8(v, 3) << 24 | to8(v, 0) << 16 | to8(v, 1) << 8 | to8(v, 2);
+        const std::uint32_t packed = foreign ? 0 : to8(v, 3) << 24 | to8(v, 0) << 16 | to8(v, 1) << 8 | to8(v, 2);
         store<std::uint32_t>(out, packed);
     }
 }
@@ -311,12 +339,10 @@ constexpr FPixelFormatInfo makeInfo() {
 }
 
 constexpr FPixelFormatInfo k_formats[13] = {
-    makeInfo<1>(), makeInfo<2>(),  makeInfo<3>(),  makeInfo<4>(),  makeInfo<5>(),  makeInfo<6>(), makeInfo<7>(),
+    makeInfo<1>(), makeInfo<2>(), makeInfo<3>(),  makeInfo<4>(),  makeInfo<5>(),  makeInfo<6>(),  makeInfo<7>(),
     makeInfo<8>(), makeInfo<9>(), makeInfo<10>(), makeInfo<11>(), makeInfo<12>(), makeInfo<13>(),
 };
 
 }  // namespace
 
-const FPixelFormatInfo* pixelFormatInfo(int kind) {
-    return kind >= 1 && kind <= 13 ? &k_formats[kind - 1] : nullptr;
-}
+const FPixelFormatInfo* pixelFormatInfo(int kind) { return kind >= 1 && kind <= 13 ? &k_formats[kind - 1] : nullptr; }

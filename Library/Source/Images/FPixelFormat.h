@@ -21,13 +21,13 @@
 #include <cstdint>
 
 enum FPixelRepresentation : int {
-    k_repBit = 0,      // one byte, the pixel in bit 7 (0x00 or 0x80)
-    k_repRGB8 = 1,     // bytes R, G, B
-    k_repRGBA8 = 2,    // bytes R, G, B, A
-    k_repRGBA16 = 3,   // four uint16 R, G, B, A
-    k_repRGBAF = 4,    // four floats R, G, B, A, nominally 0.0-1.0
-    k_repPacked = 5,   // uint32 0xAARRGGBB
-    k_repOpaque11 = 6, // the byte of kind 11
+    k_repBit = 0,  // one byte, the pixel in bit 7 (0x00 or 0x80)
+    k_repRGB8 = 1,  // bytes R, G, B
+    k_repRGBA8 = 2,  // bytes R, G, B, A
+    k_repRGBA16 = 3,  // four uint16 R, G, B, A
+    k_repRGBAF = 4,  // four floats R, G, B, A, nominally 0.0-1.0
+    k_repPacked = 5,  // uint32 0xAARRGGBB
+    k_repOpaque11 = 6,  // the byte of kind 11
     k_repOpaque12 = 7,
     k_repOpaque13 = 8,
     k_representationCount = 9,

@@ -20,10 +20,10 @@ struct FPngRead {
     /* set by the caller */
     FPngReadFunction read;
     void* user;
-    void* (*allocate)(size_t size);  /* libpng's memory; null answers make libpng fail */
+    void* (*allocate)(size_t size); /* libpng's memory; null answers make libpng fail */
     void (*release)(void* block);
-    int grayToAlpha;         /* a grey image becomes white with the grey level as alpha */
-    unsigned maximumSide;    /* larger widths or heights are refused by libpng */
+    int grayToAlpha; /* a grey image becomes white with the grey level as alpha */
+    unsigned maximumSide; /* larger widths or heights are refused by libpng */
 
     /* results of fPngReadHeader */
     unsigned width;
@@ -31,16 +31,16 @@ struct FPngRead {
     int bitDepth;
     int colorType;
     int interlace;
-    int grayBecomesAlpha;    /* the grey-to-alpha step applies to this image */
+    int grayBecomesAlpha; /* the grey-to-alpha step applies to this image */
 
     /* a read that came back short: fewer bytes than asked */
     int shortRead;
     size_t sizeRead;
     size_t sizeToRead;
 
-    char message[256];       /* libpng's error text */
+    char message[256]; /* libpng's error text */
 
-    void* png;               /* libpng's read and information structures */
+    void* png; /* libpng's read and information structures */
     void* info;
 };
 

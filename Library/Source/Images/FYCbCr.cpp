@@ -28,10 +28,8 @@ inline std::int32_t clampSample(std::int32_t v) { return std::min(std::max(v, 0)
 
 template <bool Studio>
 inline std::int32_t lumaTerm(std::int32_t y) {
-    if constexpr (Studio)
-        return 76283 * (y - 16);
-    else
-        return y << 16;
+    if constexpr (Studio) return 76283 * (y - 16);
+    else return y << 16;
 }
 
 // N pixels from their luma samples and chroma terms; fixed counts let the compiler use vectors.
@@ -63,9 +61,9 @@ template <bool Studio>
 }
 
 template <int K, bool Studio>
-void convert(std::uint8_t* output, std::int32_t outputStride, const std::uint8_t* luma,
-                                           const std::uint8_t* cb, const std::uint8_t* cr, std::int32_t lumaStride,
-                                           std::int32_t chromaStride, std::int32_t width, std::int32_t height) {
+void convert(std::uint8_t* output, std::int32_t outputStride, const std::uint8_t* luma, const std::uint8_t* cb,
+             const std::uint8_t* cr, std::int32_t lumaStride, std::int32_t chromaStride, std::int32_t width,
+             std::int32_t height) {
     alignas(32) std::int32_t red[k_chunk];
     alignas(32) std::int32_t green[k_chunk];
     alignas(32) std::int32_t blue[k_chunk];
@@ -148,14 +146,14 @@ __attribute__((target("avx2"))) void convertAvx2(std::uint8_t* output, std::int3
                 _mm256_permutevar8x32_epi32(_mm256_cvtepu8_epi32(loadChroma(cbRow + x / K)), spread), half);
             const __m256i v = _mm256_sub_epi32(
                 _mm256_permutevar8x32_epi32(_mm256_cvtepu8_epi32(loadChroma(crRow + x / K)), spread), half);
-            const __m256i l = Studio ? _mm256_mullo_epi32(_mm256_sub_epi32(l8, lumaFloor), lumaScale)
-                                     : _mm256_slli_epi32(l8, 16);
+            const __m256i l =
+                Studio ? _mm256_mullo_epi32(_mm256_sub_epi32(l8, lumaFloor), lumaScale) : _mm256_slli_epi32(l8, 16);
             const __m256i green = _mm256_add_epi32(_mm256_mullo_epi32(v, greenV), _mm256_mullo_epi32(u, greenU));
             const __m256i r = sampleAvx2(l, _mm256_mullo_epi32(v, redV), zero, top);
             const __m256i g = sampleAvx2(l, green, zero, top);
             const __m256i b = sampleAvx2(l, _mm256_mullo_epi32(u, blueU), zero, top);
-            const __m256i pixels =
-                _mm256_or_si256(_mm256_or_si256(b, _mm256_slli_epi32(g, 8)), _mm256_or_si256(_mm256_slli_epi32(r, 16), alpha));
+            const __m256i pixels = _mm256_or_si256(_mm256_or_si256(b, _mm256_slli_epi32(g, 8)),
+                                                   _mm256_or_si256(_mm256_slli_epi32(r, 16), alpha));
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), pixels);
         }
         for (; x < width; ++x) {
@@ -212,11 +210,11 @@ void dispatch(std::uint8_t* output, std::int32_t outputStride, const std::uint8_
 
 }  // namespace
 
-#define F_YCBCR_CONVERSION(name, k, studio)                                                                       \
-    void name(std::uint8_t* output, std::int32_t outputStride, const std::uint8_t* y, const std::uint8_t* cb,     \
-              const std::uint8_t* cr, std::int32_t lumaStride, std::int32_t chromaStride, std::int32_t width,     \
-              std::int32_t height) {                                                                            \
-        dispatch<k, studio>(output, outputStride, y, cb, cr, lumaStride, chromaStride, width, height);          \
+#define F_YCBCR_CONVERSION(name, k, studio)                                                                   \
+    void name(std::uint8_t* output, std::int32_t outputStride, const std::uint8_t* y, const std::uint8_t* cb, \
+              const std::uint8_t* cr, std::int32_t lumaStride, std::int32_t chromaStride, std::int32_t width, \
+              std::int32_t height) {                                                                          \
+        dispatch<k, studio>(output, outputStride, y, cb, cr, lumaStride, chromaStride, width, height);        \
     }
 
 F_YCBCR_CONVERSION(ycbcrToBgraStudio1, 1, true)
@@ -238,10 +236,14 @@ namespace {
 
 FYCbCrConversion conversionFor(int factor, bool studio) {
     switch (factor) {
-    case 1: return studio ? ycbcrToBgraStudio1 : ycbcrToBgraFull1;
-    case 2: return studio ? ycbcrToBgraStudio2 : ycbcrToBgraFull2;
-    case 4: return studio ? ycbcrToBgraStudio4 : ycbcrToBgraFull4;
-    default: return nullptr;
+        case 1:
+            return studio ? ycbcrToBgraStudio1 : ycbcrToBgraFull1;
+        case 2:
+            return studio ? ycbcrToBgraStudio2 : ycbcrToBgraFull2;
+        case 4:
+            return studio ? ycbcrToBgraStudio4 : ycbcrToBgraFull4;
+        default:
+            return nullptr;
     }
 }
 

@@ -188,8 +188,9 @@ void F2DRendererDX9::drawText(const FSharedPtr<FFont>& font, FTextLine& line, in
     void* const context = line.drawContext;
     line.drawContext = &list;
     try {
-        FFont::drawLine({static_cast<float>(position.x), static_cast<float>(position.y)}, line, *font,
-                        [this](const FGlyphDraw& glyph) { drawGlyph(glyph); }, characterLimit);
+        FFont::drawLine(
+            {static_cast<float>(position.x), static_cast<float>(position.y)}, line, *font,
+            [this](const FGlyphDraw& glyph) { drawGlyph(glyph); }, characterLimit);
     } catch (...) {
         line.drawContext = context;
         throw;
@@ -203,8 +204,8 @@ void F2DRendererDX9::drawGlyph(const FGlyphDraw& glyph) {
     auto* list = static_cast<GlyphQuadList*>(glyph.drawContext);
     if (!list || !glyph.atlas || !*glyph.atlas) return;
     if ((*glyph.atlas)->getSource()) {
-        clipGlyphQuad(drawStates(), resolveImage(*glyph.atlas), *glyph.atlasRect, glyph.corner, glyph.scale, glyph.colour,
-                      *list);
+        clipGlyphQuad(drawStates(), resolveImage(*glyph.atlas), *glyph.atlasRect, glyph.corner, glyph.scale,
+                      glyph.colour, *list);
     } else {
         clipGlyphQuad(drawStates(), *glyph.atlas, *glyph.atlasRect, glyph.corner, glyph.scale, glyph.colour, *list);
     }

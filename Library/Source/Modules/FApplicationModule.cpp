@@ -111,7 +111,8 @@ void FApplicationModule::frameUpdate() {
     }
     FThreadCallQueue::OwnerScope owner(callQueue());
     onFrameUpdate(m_frameContext, elapsed);
-    if (const FSharedPtr<FScreenBase> screen = currentScreen()) FGraphSceneObjectBase::updateSceneObject(now, elapsed, *screen);
+    if (const FSharedPtr<FScreenBase> screen = currentScreen())
+        FGraphSceneObjectBase::updateSceneObject(now, elapsed, *screen);
 }
 
 void FApplicationModule::frameDraw() {

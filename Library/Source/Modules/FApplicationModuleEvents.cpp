@@ -45,13 +45,11 @@ void FApplicationModule::onPointerMove(std::int32_t device, const FPoint& positi
 }
 
 void FApplicationModule::onPointerDown(std::int32_t device, std::int32_t button, const FPoint& position) {
-    if (isInputEnabled())
-        forwardToScreen([&](FScreenBase& screen) { screen.onPointerDown(device, button, position); });
+    if (isInputEnabled()) forwardToScreen([&](FScreenBase& screen) { screen.onPointerDown(device, button, position); });
 }
 
 void FApplicationModule::onPointerUp(std::int32_t device, std::int32_t button, const FPoint& position) {
-    if (isInputEnabled())
-        forwardToScreen([&](FScreenBase& screen) { screen.onPointerUp(device, button, position); });
+    if (isInputEnabled()) forwardToScreen([&](FScreenBase& screen) { screen.onPointerUp(device, button, position); });
 }
 
 // --- Device events ---

@@ -29,7 +29,9 @@ public:
 }  // namespace
 
 FApplicationScreens::FApplicationScreens(FApplicationModule& module, FScreenFactory* factory)
-    : m_module(module), m_factory(factory), m_preparationRenderer(FSharedPtr<F2DRenderer>::wrap(new PreparationRenderer)) {}
+    : m_module(module),
+      m_factory(factory),
+      m_preparationRenderer(FSharedPtr<F2DRenderer>::wrap(new PreparationRenderer)) {}
 
 FApplicationScreens::~FApplicationScreens() = default;
 

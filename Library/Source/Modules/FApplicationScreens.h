@@ -87,7 +87,7 @@ private:
     FScreenFactory* const m_factory;
     FSharedPtr<FScreenBase> m_current;
     FSharedPtr<FScreenBase> m_previous;  // kept alive until the drain after its switch ends
-    std::atomic<bool> m_shown{false};    // the current screen had its shown report
+    std::atomic<bool> m_shown{false};  // the current screen had its shown report
     std::map<std::int32_t, FSharedPtr<FScreenBase>> m_cache;  // application thread
     std::atomic<std::int32_t> m_previousId{-2};
     std::atomic<std::int32_t> m_currentId{k_noScreenId};

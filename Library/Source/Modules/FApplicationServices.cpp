@@ -44,18 +44,24 @@ class FApplicationServices::Input final : public FInputListener {
 public:
     explicit Input(FApplicationModule& module) : m_module(module) {}
 
-    void pointerEnter(const std::int32_t& device) override { m_module.postJob(&FApplicationModule::onPointerEnter, device); }
+    void pointerEnter(const std::int32_t& device) override {
+        m_module.postJob(&FApplicationModule::onPointerEnter, device);
+    }
     void pointerMove(const std::int32_t& device, const FPoint& position) override {
         m_module.postOrReplaceMessage(makeBoundCall(&m_module, &FApplicationModule::onPointerMove, device, position));
     }
-    void pointerLeave(const std::int32_t& device) override { m_module.postJob(&FApplicationModule::onPointerLeave, device); }
+    void pointerLeave(const std::int32_t& device) override {
+        m_module.postJob(&FApplicationModule::onPointerLeave, device);
+    }
     void pointerDown(const std::int32_t& device, const std::int32_t& button, const FPoint& position) override {
         m_module.postJob(&FApplicationModule::onPointerDown, device, button, position);
     }
     void pointerUp(const std::int32_t& device, const std::int32_t& button, const FPoint& position) override {
         m_module.postJob(&FApplicationModule::onPointerUp, device, button, position);
     }
-    void deviceCursor(const std::int32_t& device) override { m_module.postJob(&FApplicationModule::onDeviceCursor, device); }
+    void deviceCursor(const std::int32_t& device) override {
+        m_module.postJob(&FApplicationModule::onDeviceCursor, device);
+    }
     void pointerDeviceRemoved(const std::int32_t& device) override {
         m_module.postJob(&FApplicationModule::onPointerDeviceRemoved, device);
     }
@@ -153,7 +159,12 @@ private:
 // Built and published in slot order of the module's services.
 struct FApplicationServices::Set {
     explicit Set(FApplicationModule& module)
-        : application(module), input(module), callQueue(module), keys(module), world(module), network(module),
+        : application(module),
+          input(module),
+          callQueue(module),
+          keys(module),
+          world(module),
+          network(module),
           spare(module) {}
 
     Application application;

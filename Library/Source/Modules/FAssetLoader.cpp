@@ -9,9 +9,12 @@ namespace {
 
 FEngine::Slot imageSlot(ImageAssetLoader::Kind kind) {
     switch (kind) {
-        case ImageAssetLoader::k_jpeg: return FEngine::k_slotLoaderJpeg;
-        case ImageAssetLoader::k_j32: return FEngine::k_slotLoaderJ32;
-        case ImageAssetLoader::k_png: break;
+        case ImageAssetLoader::k_jpeg:
+            return FEngine::k_slotLoaderJpeg;
+        case ImageAssetLoader::k_j32:
+            return FEngine::k_slotLoaderJ32;
+        case ImageAssetLoader::k_png:
+            break;
     }
     return FEngine::k_slotLoaderPng;
 }
@@ -25,9 +28,15 @@ void ImageAssetLoader::decodeAsset(FImage& image) {
     if (!stream) F_RAISE(15, "Could not find file " << image.fileName());
     FStreamImageInput input(*stream);
     switch (m_kind) {
-        case k_jpeg: decodeJpegImage(input, image); break;
-        case k_j32: decodeJ32Image(input, image); break;
-        case k_png: decodePngImage(input, image); break;
+        case k_jpeg:
+            decodeJpegImage(input, image);
+            break;
+        case k_j32:
+            decodeJ32Image(input, image);
+            break;
+        case k_png:
+            decodePngImage(input, image);
+            break;
     }
 }
 

@@ -68,7 +68,8 @@ FSharedPtr<FCursor> FCursor::fromPicture(const Picture& picture) {
             const int pictureRow = picture.height - 1 - cursorRow;
             for (int x = 0; x < size; ++x) {
                 std::uint32_t v = 0;
-                if (x < picture.width && pictureRow >= 0 && pictureRow < picture.height) v = picture.pixel(x, pictureRow);
+                if (x < picture.width && pictureRow >= 0 && pictureRow < picture.height)
+                    v = picture.pixel(x, pictureRow);
                 // 0xAARRGGBB in memory order: blue, green, red, alpha.
                 const std::uint8_t pixel[4] = {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8),
                                                static_cast<std::uint8_t>(v >> 16), static_cast<std::uint8_t>(v >> 24)};

@@ -115,16 +115,15 @@ void FDebugLink::send(const FDebugLinkMessage& message) {
 }
 
 void FDebugLink::announceChannels() {
-    for (const FLogChannel* channel = FLogChannel::first(); channel; channel = channel->m_next) logType(channel->m_name);
+    for (const FLogChannel* channel = FLogChannel::first(); channel; channel = channel->m_next)
+        logType(channel->m_name);
     logType("");
 }
 
 // ---------------------------------------------------------------------------------------------
 // Operations
 
-void FDebugLink::logType(const char* channel) {
-    send(FDebugLinkMessage("MSG_LOG_TYPE").text(channel ? channel : ""));
-}
+void FDebugLink::logType(const char* channel) { send(FDebugLinkMessage("MSG_LOG_TYPE").text(channel ? channel : "")); }
 
 void FDebugLink::log(const char* channel, const FString& text) {
     send(FDebugLinkMessage("MSG_LOG").text(channel ? channel : "").text(text));
@@ -134,9 +133,7 @@ void FDebugLink::ramAllocation(const void* block, std::size_t size) {
     send(FDebugLinkMessage("MSG_RAM_ALLOCATION").address(block).number(static_cast<long long>(size)));
 }
 
-void FDebugLink::ramDeallocation(const void* block) {
-    send(FDebugLinkMessage("MSG_RAM_DEALLOCATION").address(block));
-}
+void FDebugLink::ramDeallocation(const void* block) { send(FDebugLinkMessage("MSG_RAM_DEALLOCATION").address(block)); }
 
 void FDebugLink::framesPerSecond(int frames) { send(FDebugLinkMessage("MSG_FPS").number(frames)); }
 

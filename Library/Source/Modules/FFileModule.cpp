@@ -171,14 +171,19 @@ FString underRoot(const FFileArchive& mount, const FString& name) {
 
 }  // namespace
 
-FDirectoryArchive::FDirectoryArchive(Kind kind, const FString& application) : m_kind(kind), m_application(application) {}
+FDirectoryArchive::FDirectoryArchive(Kind kind, const FString& application)
+    : m_kind(kind), m_application(application) {}
 
 std::int32_t FDirectoryArchive::priorityOf(Kind kind) {
     switch (kind) {
-        case k_executableFolder: return 1;
-        case k_commonData: return 2;
-        case k_userData: return 3;
-        default: return 4;
+        case k_executableFolder:
+            return 1;
+        case k_commonData:
+            return 2;
+        case k_userData:
+            return 3;
+        default:
+            return 4;
     }
 }
 
@@ -191,7 +196,8 @@ FString FDirectoryArchive::rootPath() const {
         case k_userData:
             return appendCreated(shellFolder(CSIDL_APPDATA), {k_maker, m_application.c_str()});
         case k_currentFolder:
-            return withSeparator(systemPath([](DWORD size, LPWSTR buffer) { return GetCurrentDirectoryW(size, buffer); }));
+            return withSeparator(
+                systemPath([](DWORD size, LPWSTR buffer) { return GetCurrentDirectoryW(size, buffer); }));
         case k_relative:
             return FString();
         case k_commonProgramFiles:
@@ -212,7 +218,8 @@ FFileSet FDirectoryArchive::list(const FString& pattern) {
     FString path = root + pattern;
     std::replace(path.begin(), path.end(), u'/', u'\\');
     const std::size_t slash = path.rfind(u'\\');
-    const auto folder = makeSharedPtr<const FString>(slash == FString::npos ? FString() : FString(path.substr(0, slash + 1)));
+    const auto folder =
+        makeSharedPtr<const FString>(slash == FString::npos ? FString() : FString(path.substr(0, slash + 1)));
     WIN32_FIND_DATAW data;
     HANDLE search = FindFirstFileW(path.c_str(), &data);
     if (search == INVALID_HANDLE_VALUE) return found;
@@ -233,7 +240,8 @@ FFileSet FDirectoryArchive::list(const FString& pattern) {
 }
 
 FInStreamPtr FDirectoryArchive::open(const FFile& record) {
-    return FInStreamPtr::wrap(new FFileStreambufInInterface((record.m_folder ? *record.m_folder : FString()) + record.m_name));
+    return FInStreamPtr::wrap(
+        new FFileStreambufInInterface((record.m_folder ? *record.m_folder : FString()) + record.m_name));
 }
 
 FInStreamPtr FDirectoryArchive::openNumbered(std::int32_t, std::int32_t) { return nullptr; }
@@ -272,7 +280,8 @@ FZipKey readArchiveKey() {
     }
     FZipKey key = FZipKeyMaterial::fromHex(text->toUtf8());
     // The value itself is secret: never shown.
-    if (!key) F_LOG(Warn) << "the ArchiveKey setting is not 24 hexadecimal digits: encrypted archive entries will not open";
+    if (!key)
+        F_LOG(Warn) << "the ArchiveKey setting is not 24 hexadecimal digits: encrypted archive entries will not open";
     return key;
 }
 
@@ -284,9 +293,9 @@ void FFileMountList::mountDirectories(const FString& application) {
     for (int kind = FDirectoryArchive::k_executableFolder; kind <= FDirectoryArchive::k_driveRoot; ++kind)
         m_directories[kind - 2] = FSharedPtr<FFileArchive>::wrap(
             new FDirectoryArchive(static_cast<FDirectoryArchive::Kind>(kind), application));
-    for (FDirectoryArchive::Kind kind : {FDirectoryArchive::k_executableFolder, FDirectoryArchive::k_commonData,
-                                         FDirectoryArchive::k_userData, FDirectoryArchive::k_currentFolder,
-                                         FDirectoryArchive::k_driveRoot})
+    for (FDirectoryArchive::Kind kind :
+         {FDirectoryArchive::k_executableFolder, FDirectoryArchive::k_commonData, FDirectoryArchive::k_userData,
+          FDirectoryArchive::k_currentFolder, FDirectoryArchive::k_driveRoot})
         append(directory(kind));
 }
 
@@ -322,8 +331,8 @@ void FFileMountList::unmount(const FFileArchive* mount) {
 void FFileMountList::list(FFileSet& into, const FString& pattern) const {
     for (const FSharedPtr<FFileArchive>& mount : m_mounts) {
         for (const FFilePtr& record : mount->list(pattern)) {
-            const auto same = std::find_if(into.begin(), into.end(),
-                                           [&](const FFilePtr& r) { return r->m_name == record->m_name; });
+            const auto same =
+                std::find_if(into.begin(), into.end(), [&](const FFilePtr& r) { return r->m_name == record->m_name; });
             if (same == into.end()) {
                 into.insert(record);
             } else if (record->m_priority > (*same)->m_priority) {

@@ -29,12 +29,12 @@ public:
     virtual ~FFile() = default;
 
     FFileArchive* m_archive = nullptr;  // the mount it belongs to (outlives the record)
-    FString m_name;                     // lower case; an archive entry's whole path in the archive
-    FString m_extension;                // from the last ".", dot included; empty when none
+    FString m_name;  // lower case; an archive entry's whole path in the archive
+    FString m_extension;  // from the last ".", dot included; empty when none
     FSharedPtr<const FString> m_folder;  // folder holding the file, or the archive's name
-    std::int32_t m_priority = 0;        // the highest priority wins when names collide
-    std::int64_t m_size = 0;            // uncompressed size for archive entries
-    bool m_plain = true;                // not encrypted
+    std::int32_t m_priority = 0;  // the highest priority wins when names collide
+    std::int64_t m_size = 0;  // uncompressed size for archive entries
+    bool m_plain = true;  // not encrypted
 
     // Record names are lower case in the ASCII range; other characters are kept.
     static void toLower(FString& name);
@@ -93,11 +93,11 @@ class FDirectoryArchive : public FFileArchive {
 public:
     enum Kind : std::int32_t {
         k_executableFolder = 2,
-        k_commonData = 3,         // common application data, maker, application
-        k_userData = 4,           // the user's application data, maker, application
+        k_commonData = 3,  // common application data, maker, application
+        k_userData = 4,  // the user's application data, maker, application
         k_currentFolder = 5,
-        k_relative = 6,           // names resolve against the current folder
-        k_commonProgramFiles = 7, // common program files, maker, maker
+        k_relative = 6,  // names resolve against the current folder
+        k_commonProgramFiles = 7,  // common program files, maker, maker
         k_temporary = 8,
         k_driveRoot = 9,
     };

@@ -25,10 +25,13 @@ constexpr DWORD k_popupStyle = WS_POPUP | WS_VISIBLE;
 
 DWORD styleOfMode(std::int32_t mode) {
     switch (mode) {
-    case 0:
-    case 3: return k_popupStyle;
-    case 2: return k_resizableWindowStyle;
-    default: return k_fixedWindowStyle;
+        case 0:
+        case 3:
+            return k_popupStyle;
+        case 2:
+            return k_resizableWindowStyle;
+        default:
+            return k_fixedWindowStyle;
     }
 }
 
@@ -57,9 +60,7 @@ FPlatformSpecificModuleWindows* platformModule() {
 // The call-queue service, through which frames update and draw the scene; null without one.
 FCallQueueService* callQueueService() { return getService<FCallQueueService>(FEngine::k_slotCallQueue); }
 
-std::uint32_t frameClock() {
-    return getService<FClockService>(FEngine::k_slotClock) ? clockNow() : GetTickCount();
-}
+std::uint32_t frameClock() { return getService<FClockService>(FEngine::k_slotClock) ? clockNow() : GetTickCount(); }
 
 }  // namespace
 
@@ -204,8 +205,8 @@ bool FGraphDX9Module::createDevice() {
     if (!m_device) return false;
 
     if (m_stage) m_stage->create(window(), m_device, callQueueService());
-    const D3DVIEWPORT9 viewport{0, 0, static_cast<DWORD>(logicalSize().x), static_cast<DWORD>(logicalSize().y), 0.0f,
-                                1.0f};
+    const D3DVIEWPORT9 viewport{0,    0,   static_cast<DWORD>(logicalSize().x), static_cast<DWORD>(logicalSize().y),
+                                0.0f, 1.0f};
     if (FAILED(m_device->SetViewport(&viewport))) raiseError(beginError(F_SOURCE_TAG) << "Could not set viewport!");
     setUpDevice();
     return true;
@@ -216,7 +217,8 @@ void FGraphDX9Module::setUpDevice() {
     if (SUCCEEDED(m_direct3d->GetAdapterDisplayMode(m_caps.AdapterOrdinal, &mode))) m_desktopFormat = mode.Format;
     m_device->SetFVF(k_colourFvf);
     releaseBuffers();
-    if (FAILED(m_device->CreateVertexBuffer(k_quadBufferBytes, 0, k_quadFvf, D3DPOOL_MANAGED, &m_quadBuffer, nullptr))) {
+    if (FAILED(
+            m_device->CreateVertexBuffer(k_quadBufferBytes, 0, k_quadFvf, D3DPOOL_MANAGED, &m_quadBuffer, nullptr))) {
         m_quadBuffer = nullptr;
         return;
     }
@@ -370,8 +372,7 @@ void FGraphDX9Module::renderFrame() {
         return;
     }
     drawScene();
-    if (const FEngine* engine = getEngine(); engine && engine->m_statisticsSwitch.load() != 0)
-        writeStatisticsOverlay();
+    if (const FEngine* engine = getEngine(); engine && engine->m_statisticsSwitch.load() != 0) writeStatisticsOverlay();
     m_device->Present(nullptr, nullptr, nullptr, nullptr);
 }
 
@@ -402,8 +403,7 @@ void FGraphDX9Module::applyDefault2DStates() {
 std::string FGraphDX9Module::statisticsText() {
     const FEngine* engine = getEngine();
     auto counter = [engine](int index) {
-        return FEngine::formatThousands(
-                   engine ? static_cast<std::int32_t>(engine->m_memoryCounters[index].load()) : 0)
+        return FEngine::formatThousands(engine ? static_cast<std::int32_t>(engine->m_memoryCounters[index].load()) : 0)
             .toUtf8();
     };
     char text[512];

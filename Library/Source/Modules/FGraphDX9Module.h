@@ -51,7 +51,7 @@ class FGraphDX9Module final : public FGraphWindows {
 public:
     // Quad buffer: four vertices of position, colour and one texture coordinate set.
     static constexpr DWORD k_quadFvf = D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1;  // 0x142
-    static constexpr DWORD k_colourFvf = D3DFVF_XYZ | D3DFVF_DIFFUSE;              // 0x42
+    static constexpr DWORD k_colourFvf = D3DFVF_XYZ | D3DFVF_DIFFUSE;  // 0x42
     static constexpr UINT k_quadBufferBytes = 96;
 
     // Main thread. Builds the Direct3D object and reads the adapter's capabilities; raises

@@ -137,7 +137,8 @@ void FGraphWindows::drawDeviceCursors(FSharedPtr<F2DRenderer> renderer) {
         for (int i = 0; i < k_cursorSlots; ++i) cursors[i] = m_cursors[i];
     }
     for (const DeviceCursor& cursor : cursors)
-        if (cursor.visible && cursor.image) drawImageAt(*renderer, cursor.image,
+        if (cursor.visible && cursor.image)
+            drawImageAt(*renderer, cursor.image,
                         {cursor.position.x - cursor.hotSpot.x, cursor.position.y - cursor.hotSpot.y});
 }
 
@@ -184,8 +185,8 @@ void FGraphWindows::clipCursor(const FRect& logical) {
     WINDOWINFO info{};
     info.cbSize = sizeof info;
     if (!GetWindowInfo(window(), &info)) F_RAISE(13, "GetWindowInfo (NULL)");
-    const RECT clip = cursorClipRectangle(logical, m_logicalSize.y, POINT{info.rcClient.left, info.rcClient.top},
-                                          m_clientSize.y);
+    const RECT clip =
+        cursorClipRectangle(logical, m_logicalSize.y, POINT{info.rcClient.left, info.rcClient.top}, m_clientSize.y);
     ClipCursor(&clip);
 }
 

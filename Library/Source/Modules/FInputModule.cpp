@@ -54,12 +54,24 @@ bool FInputModule::pointerButton(UINT message, LPARAM lParam) {
     FPoint position;
     if (!l || !messagePosition(lParam, position)) return true;
     switch (message) {
-    case WM_LBUTTONDOWN: l->pointerDown(k_mouse, k_buttonLeft, position); break;
-    case WM_LBUTTONUP: l->pointerUp(k_mouse, k_buttonLeft, position); break;
-    case WM_RBUTTONDOWN: l->pointerDown(k_mouse, k_buttonRight, position); break;
-    case WM_RBUTTONUP: l->pointerUp(k_mouse, k_buttonRight, position); break;
-    case WM_MBUTTONDOWN: l->pointerDown(k_mouse, k_buttonMiddle, position); break;
-    case WM_MBUTTONUP: l->pointerUp(k_mouse, k_buttonMiddle, position); break;
+        case WM_LBUTTONDOWN:
+            l->pointerDown(k_mouse, k_buttonLeft, position);
+            break;
+        case WM_LBUTTONUP:
+            l->pointerUp(k_mouse, k_buttonLeft, position);
+            break;
+        case WM_RBUTTONDOWN:
+            l->pointerDown(k_mouse, k_buttonRight, position);
+            break;
+        case WM_RBUTTONUP:
+            l->pointerUp(k_mouse, k_buttonRight, position);
+            break;
+        case WM_MBUTTONDOWN:
+            l->pointerDown(k_mouse, k_buttonMiddle, position);
+            break;
+        case WM_MBUTTONUP:
+            l->pointerUp(k_mouse, k_buttonMiddle, position);
+            break;
     }
     return true;
 }
@@ -72,20 +84,20 @@ void FInputModule::pointerLeft(HWND window) {
 
 bool FInputModule::Service::handleWindowMessage(HWND window, UINT message, WPARAM, LPARAM lParam) {
     switch (message) {
-    case WM_MOUSEMOVE:
-        return m_module.pointerMoved(window, lParam);
-    case WM_LBUTTONDOWN:
-    case WM_LBUTTONUP:
-    case WM_RBUTTONDOWN:
-    case WM_RBUTTONUP:
-    case WM_MBUTTONDOWN:
-    case WM_MBUTTONUP:
-        return m_module.pointerButton(message, lParam);
-    case WM_MOUSELEAVE:
-        m_module.pointerLeft(window);
-        return true;
-    default:
-        return false;
+        case WM_MOUSEMOVE:
+            return m_module.pointerMoved(window, lParam);
+        case WM_LBUTTONDOWN:
+        case WM_LBUTTONUP:
+        case WM_RBUTTONDOWN:
+        case WM_RBUTTONUP:
+        case WM_MBUTTONDOWN:
+        case WM_MBUTTONUP:
+            return m_module.pointerButton(message, lParam);
+        case WM_MOUSELEAVE:
+            m_module.pointerLeft(window);
+            return true;
+        default:
+            return false;
     }
 }
 

@@ -31,7 +31,8 @@ public:
 
     // The logical point of a client point when the logical screen (`logical` wide and high) fills
     // `fitted`; false, and nothing written, when the fitted rectangle is empty. Any thread.
-    static bool logicalPosition(const FRect& fitted, const FPoint& logical, std::int32_t x, std::int32_t y, FPoint& out);
+    static bool logicalPosition(const FRect& fitted, const FPoint& logical, std::int32_t x, std::int32_t y,
+                                FPoint& out);
 
     // Any thread.
     FInputService& service() { return m_service; }

@@ -20,25 +20,41 @@ std::uint8_t scanCodeOf(LPARAM lParam) { return static_cast<std::uint8_t>((lPara
 
 std::uint16_t specialKeyCode(UINT virtualKey) {
     switch (virtualKey) {
-    case VK_RETURN:
-    case VK_EXECUTE: return FKeyCode::k_enter;
-    case VK_ESCAPE: return FKeyCode::k_escape;
-    case VK_LEFT: return FKeyCode::k_left;
-    case VK_RIGHT: return FKeyCode::k_right;
-    case VK_UP: return FKeyCode::k_up;
-    case VK_DOWN: return FKeyCode::k_down;
-    case VK_PRIOR: return FKeyCode::k_pageUp;
-    case VK_NEXT: return FKeyCode::k_pageDown;
-    case VK_BACK: return FKeyCode::k_backspace;
-    case VK_DELETE: return FKeyCode::k_delete;
-    case VK_INSERT: return FKeyCode::k_insert;
-    case VK_SHIFT: return FKeyCode::k_shift;
-    case VK_CONTROL: return FKeyCode::k_control;
-    case VK_MENU: return FKeyCode::k_alt;
-    case VK_TAB: return FKeyCode::k_tab;
-    default:
-        if (virtualKey >= VK_F1 && virtualKey <= VK_F12) return static_cast<std::uint16_t>(FKeyCode::k_f1 + (virtualKey - VK_F1));
-        return 0;
+        case VK_RETURN:
+        case VK_EXECUTE:
+            return FKeyCode::k_enter;
+        case VK_ESCAPE:
+            return FKeyCode::k_escape;
+        case VK_LEFT:
+            return FKeyCode::k_left;
+        case VK_RIGHT:
+            return FKeyCode::k_right;
+        case VK_UP:
+            return FKeyCode::k_up;
+        case VK_DOWN:
+            return FKeyCode::k_down;
+        case VK_PRIOR:
+            return FKeyCode::k_pageUp;
+        case VK_NEXT:
+            return FKeyCode::k_pageDown;
+        case VK_BACK:
+            return FKeyCode::k_backspace;
+        case VK_DELETE:
+            return FKeyCode::k_delete;
+        case VK_INSERT:
+            return FKeyCode::k_insert;
+        case VK_SHIFT:
+            return FKeyCode::k_shift;
+        case VK_CONTROL:
+            return FKeyCode::k_control;
+        case VK_MENU:
+            return FKeyCode::k_alt;
+        case VK_TAB:
+            return FKeyCode::k_tab;
+        default:
+            if (virtualKey >= VK_F1 && virtualKey <= VK_F12)
+                return static_cast<std::uint16_t>(FKeyCode::k_f1 + (virtualKey - VK_F1));
+            return 0;
     }
 }
 
@@ -111,90 +127,91 @@ bool FPlatformSpecificModuleWindows::handleMessage(HWND window, UINT message, WP
     auto* application = getService<FApplicationService>(FEngine::k_slotApplication);
 
     switch (message) {
-    case WM_CREATE:
-    case WM_KILLFOCUS:
-        return true;
-
-    case WM_DESTROY:
-        PostQuitMessage(0);
-        return true;
-
-    case WM_SIZE:
-        if (graphics->isFullScreen()) return true;
-        if (wParam == SIZE_MINIMIZED) {
-            if (application) application->minimized();
+        case WM_CREATE:
+        case WM_KILLFOCUS:
             return true;
-        }
-        if (wParam == SIZE_RESTORED && application) application->restored();
-        // A restored window may have a new size too (after being maximised, or dragged).
-        if (GET_X_LPARAM(lParam) > 0 && GET_Y_LPARAM(lParam) > 0) graphics->layout(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
-        return true;
 
-    case WM_ACTIVATE:
-        if (!application) return true;
-        if (graphics->isFullScreen()) {
-            if (LOWORD(wParam) == WA_INACTIVE) {
-                application->minimized();
-            } else if (HIWORD(wParam) == 0) {
-                application->restored();
+        case WM_DESTROY:
+            PostQuitMessage(0);
+            return true;
+
+        case WM_SIZE:
+            if (graphics->isFullScreen()) return true;
+            if (wParam == SIZE_MINIMIZED) {
+                if (application) application->minimized();
+                return true;
             }
-        } else if (LOWORD(wParam) == WA_INACTIVE) {
-            application->deactivated();
-        } else {
-            application->activated();
-        }
-        return true;
-
-    case WM_PAINT:
-        graphics->renderFrame();
-        if (HWND graphicsWindow = graphics->window()) {
-            ValidateRect(graphicsWindow, nullptr);
-            m_lastInvalidation = clockNow();
-        }
-        return true;
-
-    case WM_CLOSE:
-        if (application) {
-            application->closeRequest();
-        } else {
-            DestroyWindow(window);
-        }
-        return true;
-
-    case WM_COPYDATA:
-        if (application) result = commandLineReceived(window, lParam);
-        return true;
-
-    case WM_KEYDOWN:
-        keyDown(wParam, lParam);
-        return true;
-
-    case WM_SYSKEYDOWN:
-        if (wParam == VK_F4) return false;  // Alt+F4 closes through the default procedure
-        keyDown(wParam, lParam);
-        return true;
-
-    case WM_KEYUP:
-    case WM_SYSKEYUP:
-        keyUp(lParam);
-        return true;
-
-    case WM_SIZING:
-    case WM_MOVING:
-        // Windows runs a modal loop while the window moves; main-thread jobs keep running.
-        if (auto* mainLoop = getService<FMainLoopService>(FEngine::k_slotMainLoop)) mainLoop->runPendingJobs();
-        return true;
-
-    case WM_POWERBROADCAST:
-        if (!application) return true;
-        if (wParam == PBT_APMSUSPEND || wParam == PBT_APMSTANDBY) {
-            application->suspending();
+            if (wParam == SIZE_RESTORED && application) application->restored();
+            // A restored window may have a new size too (after being maximised, or dragged).
+            if (GET_X_LPARAM(lParam) > 0 && GET_Y_LPARAM(lParam) > 0)
+                graphics->layout(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
             return true;
-        }
-        return false;
 
-    default:
-        return false;
+        case WM_ACTIVATE:
+            if (!application) return true;
+            if (graphics->isFullScreen()) {
+                if (LOWORD(wParam) == WA_INACTIVE) {
+                    application->minimized();
+                } else if (HIWORD(wParam) == 0) {
+                    application->restored();
+                }
+            } else if (LOWORD(wParam) == WA_INACTIVE) {
+                application->deactivated();
+            } else {
+                application->activated();
+            }
+            return true;
+
+        case WM_PAINT:
+            graphics->renderFrame();
+            if (HWND graphicsWindow = graphics->window()) {
+                ValidateRect(graphicsWindow, nullptr);
+                m_lastInvalidation = clockNow();
+            }
+            return true;
+
+        case WM_CLOSE:
+            if (application) {
+                application->closeRequest();
+            } else {
+                DestroyWindow(window);
+            }
+            return true;
+
+        case WM_COPYDATA:
+            if (application) result = commandLineReceived(window, lParam);
+            return true;
+
+        case WM_KEYDOWN:
+            keyDown(wParam, lParam);
+            return true;
+
+        case WM_SYSKEYDOWN:
+            if (wParam == VK_F4) return false;  // Alt+F4 closes through the default procedure
+            keyDown(wParam, lParam);
+            return true;
+
+        case WM_KEYUP:
+        case WM_SYSKEYUP:
+            keyUp(lParam);
+            return true;
+
+        case WM_SIZING:
+        case WM_MOVING:
+            // Windows runs a modal loop while the window moves; main-thread jobs keep running.
+            if (auto* mainLoop = getService<FMainLoopService>(FEngine::k_slotMainLoop)) mainLoop->runPendingJobs();
+            return true;
+
+        case WM_POWERBROADCAST:
+            if (!application) return true;
+            if (wParam == PBT_APMSUSPEND || wParam == PBT_APMSTANDBY) {
+                application->suspending();
+                return true;
+            }
+            return false;
+
+        default:
+            return false;
     }
 }
 
@@ -202,7 +219,8 @@ LRESULT FPlatformSpecificModuleWindows::commandLineReceived(HWND window, LPARAM 
     const auto* data = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
     // Any process of the user can send copy-data: only a command line is taken.
     if (!data || data->dwData != k_commandLineCopyDataTag) {
-        F_LOG(Warn) << "ignored a copy-data message with tag " << (data ? static_cast<unsigned long long>(data->dwData) : 0ull);
+        F_LOG(Warn) << "ignored a copy-data message with tag "
+                    << (data ? static_cast<unsigned long long>(data->dwData) : 0ull);
         return 1;
     }
     if (auto* application = getService<FApplicationService>(FEngine::k_slotApplication)) {

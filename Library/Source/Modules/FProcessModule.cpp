@@ -92,8 +92,8 @@ FSwitchMap FProcessModule::parseCommandLine(const FString& text) {
         skippedQuote = false;
         std::size_t end = tokenStart;
         while (end < text.size() && !isBlank(text[end])) ++end;
-        F_LOG(Warn) << "command line: malformed switch ignored (" << why << "): "
-                    << FString(text.substr(tokenStart, end - tokenStart));
+        F_LOG(Warn) << "command line: malformed switch ignored (" << why
+                    << "): " << FString(text.substr(tokenStart, end - tokenStart));
     };
 
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -158,10 +158,15 @@ FSwitchMap FProcessModule::parseCommandLine(const FString& text) {
         }
     }
     switch (state) {
-        case State::name: switches[name] = FString(); break;
+        case State::name:
+            switches[name] = FString();
+            break;
         case State::value:
-        case State::quoted: switches[name] = value; break;
-        default: break;
+        case State::quoted:
+            switches[name] = value;
+            break;
+        default:
+            break;
     }
     return switches;
 }

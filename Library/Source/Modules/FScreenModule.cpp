@@ -67,11 +67,16 @@ FScreenModule::~FScreenModule() {
 
 std::int32_t FScreenModule::languageFromUi(std::uint16_t languageId) {
     switch (languageId & 0xFF) {
-        case 7: return 3;
-        case 10: return 4;
-        case 12: return 1;
-        case 16: return 2;
-        default: return 0;
+        case 7:
+            return 3;
+        case 10:
+            return 4;
+        case 12:
+            return 1;
+        case 16:
+            return 2;
+        default:
+            return 0;
     }
 }
 

@@ -91,7 +91,8 @@ FScriptInstance::ScriptReader FScriptInstance::readerOver(std::vector<FSharedPtr
             const FInStreamPtr stream = mount->open(**found.begin());
             if (!stream) continue;
             text.resize(static_cast<std::size_t>(std::max<std::int64_t>(stream->remaining(), 0)));
-            text.resize(static_cast<std::size_t>(stream->sgetn(text.data(), static_cast<std::streamsize>(text.size()))));
+            text.resize(
+                static_cast<std::size_t>(stream->sgetn(text.data(), static_cast<std::streamsize>(text.size()))));
             return true;
         }
         return false;

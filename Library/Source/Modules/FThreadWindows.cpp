@@ -12,8 +12,8 @@
 
 namespace {
 
-constexpr int k_beginThreadLine = 31;       // line of the error tag
-constexpr int k_resetRunningLine = 291;     // line of the error tag
+constexpr int k_beginThreadLine = 31;  // line of the error tag
+constexpr int k_resetRunningLine = 291;  // line of the error tag
 constexpr DWORD k_stopMilliseconds = 5000;  // a thread or item gets this long to end
 constexpr DWORD k_idleCheckMilliseconds = 10;
 constexpr unsigned k_exitAbandoned = 2;
@@ -38,9 +38,9 @@ struct FThread::Shared {
     FSignalWindows m_wake;
     FSignalWindows m_done;
     std::atomic<FRunnable*> m_work{nullptr};
-    FMutexWindows m_lock;     // guards m_abandoned, m_ended and the hand-back of a finished item
+    FMutexWindows m_lock;  // guards m_abandoned, m_ended and the hand-back of a finished item
     bool m_abandoned = false;
-    bool m_ended = false;     // the thread's loop is over: it takes no more work
+    bool m_ended = false;  // the thread's loop is over: it takes no more work
 };
 
 FThread::FThread() : m_shared(std::make_shared<Shared>()) {
@@ -85,8 +85,7 @@ bool FThread::waitUntilIdle(DWORD milliseconds, bool quietly) {
     const auto waitDone = [&](DWORD ms) {
         return quietly ? waitForObjectQuietly(m_shared->m_done.handle(), ms) : m_shared->m_done.wait(ms);
     };
-    while (waitDone(0)) {
-    }
+    while (waitDone(0)) {}
     // The thread also releases the done signal when it takes an item: only a cleared item
     // counts, so wait on for the rest of the time.
     const DWORD started = GetTickCount();
@@ -219,13 +218,14 @@ void FRunnable::reset() {
         FScopedLock guard(m_lock);
         switch (state()) {
             case k_stateRunning:
-                raiseError(beginError(__FILE__, k_resetRunningLine)
-                           << messageText(3) << u"\n\n" << "reset(k_stateRunning)");
+                raiseError(beginError(__FILE__, k_resetRunningLine) << messageText(3) << u"\n\n"
+                                                                    << "reset(k_stateRunning)");
             case k_stateDone:
                 released = std::exchange(m_thread, nullptr);
                 m_state = k_stateIdle;
                 break;
-            default: break;
+            default:
+                break;
         }
     }
     if (released) giveThreadBack(released);

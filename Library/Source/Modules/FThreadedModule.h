@@ -82,10 +82,10 @@ private:
     Runnable m_runnable;
     FMutexWindows m_queueLock;
     std::deque<FBoundCall*> m_queue;  // jobs, the null (wake) message and the stop message
-    FSignalWindows m_queueSignal;     // released once per announced message
+    FSignalWindows m_queueSignal;  // released once per announced message
     const std::uint32_t m_period;
     std::uint32_t m_periodStart = 0;  // clock ms; 0 = not started
     std::uint32_t m_periodCount = 0;
-    FSignalPair m_startSignals;       // started, go
+    FSignalPair m_startSignals;  // started, go
     bool m_stopped = false;
 };

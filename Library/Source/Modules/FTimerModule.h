@@ -72,9 +72,9 @@ private:
     // The time: 0 before the clock thread runs, counting while it runs, held once it stopped.
     std::uint32_t read() const;
 
-    std::atomic<long> m_start;                 // process milliseconds at construction, plus shifts
-    std::atomic<bool> m_counting{false};       // the clock thread runs
-    std::atomic<std::uint32_t> m_held{0};      // the reading while not counting
+    std::atomic<long> m_start;  // process milliseconds at construction, plus shifts
+    std::atomic<bool> m_counting{false};  // the clock thread runs
+    std::atomic<std::uint32_t> m_held{0};  // the reading while not counting
     const std::uint32_t m_runWord;
     FSignalWindows m_stopRequested;
     FSignalWindows m_stopped;

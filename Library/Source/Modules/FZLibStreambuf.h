@@ -74,23 +74,22 @@ public:
     static constexpr std::int64_t k_inlineLimit = 2 * static_cast<std::int64_t>(k_windowSize);
 
 private:
-
     std::unique_ptr<z_stream_s> m_zstream;
     std::vector<unsigned char> m_input;
     // Blocks alternate between two buffers; each block lands behind k_putBack bytes of room.
     std::vector<char> m_blocks[2];
     int m_nextBlock = 0;
-    std::size_t m_gathered = 0;     // bytes of the next block inflated so far (worker)
+    std::size_t m_gathered = 0;  // bytes of the next block inflated so far (worker)
     std::size_t m_blockTarget = 0;  // bytes the next block gathers before it is handed over
-    bool m_inflating = false;       // the reader's own inflate state is set up (small entries)
+    bool m_inflating = false;  // the reader's own inflate state is set up (small entries)
 
     std::atomic<bool> m_closeNow{false};  // set by the destructor
     std::atomic<bool> m_resetNow{false};  // set by a backward seek that needs a restart
-    std::atomic<bool> m_failed{false};    // the worker ended on an error
+    std::atomic<bool> m_failed{false};  // the worker ended on an error
     bool m_started = false;
     bool m_workerEnded = false;  // the reader has seen m_finished
-    FSignalWindows m_wanted;    // the reader asks for the next block
-    FSignalWindows m_ready;     // the worker has installed it
+    FSignalWindows m_wanted;  // the reader asks for the next block
+    FSignalWindows m_ready;  // the worker has installed it
     FSignalWindows m_finished;  // released once when the worker's body returns
-    std::exception_ptr m_workerError;    // the error that ended the worker
+    std::exception_ptr m_workerError;  // the error that ended the worker
 };

@@ -31,7 +31,8 @@ bool numberedKey(std::string_view name, std::uint32_t& key) {
     for (int i : {0, 1, 2, 4, 5, 6, 7, 8, 9, 11})
         if (!isDigit(name[static_cast<std::size_t>(i)])) return false;
     std::uint32_t number = 0;
-    for (int i = 4; i < 10; ++i) number = number * 10 + static_cast<std::uint32_t>(name[static_cast<std::size_t>(i)] - '0');
+    for (int i = 4; i < 10; ++i)
+        number = number * 10 + static_cast<std::uint32_t>(name[static_cast<std::size_t>(i)] - '0');
     key = number * 16 + static_cast<std::uint32_t>(name[11] - '0');
     return true;
 }
@@ -56,10 +57,14 @@ bool knownMethod(std::uint16_t method) {
 
 FZipFile::Method methodCode(std::uint16_t method) {
     switch (method) {
-        case 8: return FZipFile::k_deflate;
-        case 9: return FZipFile::k_deflate64;
-        case 12: return FZipFile::k_method12;
-        default: return FZipFile::k_stored;
+        case 8:
+            return FZipFile::k_deflate;
+        case 9:
+            return FZipFile::k_deflate64;
+        case 12:
+            return FZipFile::k_method12;
+        default:
+            return FZipFile::k_stored;
     }
 }
 
@@ -117,7 +122,8 @@ void FZipModuleArchive::load(const FInStreamPtr& stream, const FFilePtr& from, c
         F_RAISE(9, "Central directory (offset " << directoryOffset << ", size " << directorySize
                                                 << ") does not fit before the end record (" << endRecord << ")");
     if (std::int64_t(entries) * k_centralRecordSize > directorySize)
-        F_RAISE(9, "Central directory (size " << directorySize << ") is too small for " << unsigned(entries) << " entries");
+        F_RAISE(
+            9, "Central directory (size " << directorySize << ") is too small for " << unsigned(entries) << " entries");
     m_dataLimit = directoryStart;
 
     std::vector<unsigned char> directory(static_cast<std::size_t>(directorySize));
@@ -138,7 +144,8 @@ void FZipModuleArchive::load(const FInStreamPtr& stream, const FFilePtr& from, c
         const std::uint16_t nameLength = le16(r + 28);
         const std::uint16_t extraLength = le16(r + 30);
         const std::size_t recordLength = std::size_t(k_centralRecordSize) + nameLength + extraLength + le16(r + 32);
-        if (directory.size() - at < recordLength) F_RAISE(9, "Central directory record " << i << " runs past the directory");
+        if (directory.size() - at < recordLength)
+            F_RAISE(9, "Central directory record " << i << " runs past the directory");
         const std::string_view rawName(reinterpret_cast<const char*>(r + k_centralRecordSize), nameLength);
         at += recordLength;
 
@@ -223,7 +230,8 @@ FInStreamPtr FZipModuleArchive::open(const FFile& record) {
     // Held at once, so that an error while the filter reads its header frees the stream.
     const FInStreamPtr held = FInStreamPtr::wrap(stream);
     if (!held) return held;  // the heap had no memory: the stream is gone already
-    if (entry->m_encrypted) stream->setFilter(std::make_unique<FZipCryptStreambuf>(*stream, *m_key, entry->m_checkByte));
+    if (entry->m_encrypted)
+        stream->setFilter(std::make_unique<FZipCryptStreambuf>(*stream, *m_key, entry->m_checkByte));
     stream->start();
     return held;
 }

@@ -18,12 +18,12 @@ public:
     enum Method : std::int32_t { k_stored = 0, k_deflate = 1, k_deflate64 = 2, k_method12 = 3 };
 
     std::uint32_t m_compressedSize = 0;
-    std::int64_t m_headerOffset = 0;    // absolute offset of the local header
-    std::int32_t m_headerLength = 0;    // 30 + name length + extra length of the central record
+    std::int64_t m_headerOffset = 0;  // absolute offset of the local header
+    std::int32_t m_headerLength = 0;  // 30 + name length + extra length of the central record
     Method m_method = k_stored;
     bool m_encrypted = false;
     std::uint32_t m_crc = 0;
-    std::uint8_t m_checkByte = 0;       // what the decrypted encryption header ends with
+    std::uint8_t m_checkByte = 0;  // what the decrypted encryption header ends with
 };
 
 // Without key material the encrypted entries do not open: they raise the corrupted-file error

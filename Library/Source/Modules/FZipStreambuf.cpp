@@ -14,7 +14,8 @@ FZipKeyMaterial FZipKeyMaterial::fromBytes(const unsigned char bytes[12]) {
     FZipKeyMaterial key;
     for (int w = 0; w < 3; ++w) {
         const unsigned char* b = bytes + 4 * w;
-        key.words[w] = std::uint32_t(b[0]) | std::uint32_t(b[1]) << 8 | std::uint32_t(b[2]) << 16 | std::uint32_t(b[3]) << 24;
+        key.words[w] =
+            std::uint32_t(b[0]) | std::uint32_t(b[1]) << 8 | std::uint32_t(b[2]) << 16 | std::uint32_t(b[3]) << 24;
     }
     return key;
 }
@@ -76,8 +77,8 @@ void FZipCryptStreambuf::reset() {
     std::uint8_t last = 0;
     for (char& c : header) last = decryptByte(static_cast<std::uint8_t>(c));
     if (last != m_check)
-        F_RAISE(9, "Wrong key or damaged entry: check byte (" << unsigned(last) << ") == expected (" << unsigned(m_check)
-                                                              << ")");
+        F_RAISE(9, "Wrong key or damaged entry: check byte (" << unsigned(last) << ") == expected ("
+                                                              << unsigned(m_check) << ")");
 }
 
 void FZipCryptStreambuf::read(char* buffer, std::int64_t count, std::ios_base::openmode mode) {

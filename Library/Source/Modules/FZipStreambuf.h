@@ -43,10 +43,10 @@ struct FZipSource : FHeapObject {
 // What a stream maker needs to read one entry.
 struct FZipEntryParams {
     FSharedPtr<FZipSource> source;
-    std::int64_t dataStart = 0;         // absolute offset of the entry's first data byte
+    std::int64_t dataStart = 0;  // absolute offset of the entry's first data byte
     std::int64_t uncompressedSize = 0;
-    std::int64_t compressedSize = 0;    // encryption header included
-    std::uint32_t crc = 0;              // CRC-32 of the uncompressed bytes
+    std::int64_t compressedSize = 0;  // encryption header included
+    std::uint32_t crc = 0;  // CRC-32 of the uncompressed bytes
 };
 
 class FSubStreambuf;

@@ -81,7 +81,8 @@ std::optional<std::int64_t> httpContentLength(const std::string& header) {
     return value;
 }
 
-FHttpConnection::FHttpConnection(std::int32_t versionFlag, std::int32_t port, std::unique_ptr<FSmartRawConnection> connection)
+FHttpConnection::FHttpConnection(std::int32_t versionFlag, std::int32_t port,
+                                 std::unique_ptr<FSmartRawConnection> connection)
     : m_connection(connection ? std::move(connection) : std::make_unique<FSmartRawConnection>()),
       m_port(port),
       m_versionFlag(versionFlag),
@@ -149,7 +150,8 @@ void FHttpConnection::runGet(const FSharedPtr<FString>& host, const FSharedPtr<F
 }
 
 void FHttpConnection::exchange(const FSharedPtr<FString>& host, const FSharedPtr<FString>& path) {
-    const std::string request = httpGetRequest(host ? *host : FString(), path ? *path : FString(), m_port, m_versionFlag);
+    const std::string request =
+        httpGetRequest(host ? *host : FString(), path ? *path : FString(), m_port, m_versionFlag);
     if (!connectTo(host)) return;
     if (!m_connection->send(request.data(), static_cast<std::int32_t>(request.size()))) {
         reportError(m_id, k_errorSend);
@@ -230,8 +232,9 @@ bool FHttpConnection::receive(std::int32_t budget) {
     m_bodyReceived = 0;
     if (!m_fileMode) m_body->reserve(static_cast<std::size_t>(length ? *length : 0));
     const std::size_t early = header.size() - (end + 4);
-    deliver(header.data() + end + 4,
-            length ? static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(early), *length)) : early);
+    deliver(
+        header.data() + end + 4,
+        length ? static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(early), *length)) : early);
 
     // Body: blocks of at most 1024 bytes, each with a fresh budget; without a length, until
     // the peer closes.
@@ -260,7 +263,8 @@ bool FHttpConnection::receive(std::int32_t budget) {
     auto owner = std::make_shared<std::string>(std::move(*m_body));
     owner->push_back('\0');  // a zero byte after the body, outside the stream
     auto holder = makeSharedPtr<std::shared_ptr<std::string>>(owner);
-    const FSharedPtr<FInStreambuf> stream = makeAsyncResult<FInStreambuf>(new FMemoryStreambuf(owner->data(), size, holder));
+    const FSharedPtr<FInStreambuf> stream =
+        makeAsyncResult<FInStreambuf>(new FMemoryStreambuf(owner->data(), size, holder));
     resetResponse();
     if (FNetworkEventListener* l = listener()) {
         l->dataReceived(m_id, FSharedPtr<void>::fromHolder(FSharedPtr<FInStreambuf>(stream).detachHolder()));
@@ -268,10 +272,10 @@ bool FHttpConnection::receive(std::int32_t budget) {
     return true;
 }
 
-bool FHttpConnection::sendPost(const FSharedPtr<FString>& host, const FSharedPtr<FString>& path, const std::string& body,
-                               const char* contentType) {
-    const std::string message = "POST " + ascii(path ? *path : FString()) + " HTTP/1.0\r\nContent-Type: " +
-                                std::string(contentType ? contentType : "") +
+bool FHttpConnection::sendPost(const FSharedPtr<FString>& host, const FSharedPtr<FString>& path,
+                               const std::string& body, const char* contentType) {
+    const std::string message = "POST " + ascii(path ? *path : FString()) +
+                                " HTTP/1.0\r\nContent-Type: " + std::string(contentType ? contentType : "") +
                                 "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
     if (!connectTo(host)) return false;
     if (!m_connection->send(message.data(), static_cast<std::int32_t>(message.size()))) {
@@ -284,7 +288,8 @@ bool FHttpConnection::sendPost(const FSharedPtr<FString>& host, const FSharedPtr
 
 bool FHttpConnection::postData(const FSharedPtr<FString>& host, const FSharedPtr<FString>& path, const void* data,
                                std::int32_t length, const char* contentType) {
-    return sendPost(host, path, std::string(static_cast<const char*>(data), static_cast<std::size_t>(std::max(length, 0))),
+    return sendPost(host, path,
+                    std::string(static_cast<const char*>(data), static_cast<std::size_t>(std::max(length, 0))),
                     contentType);
 }
 

@@ -25,7 +25,12 @@
 
 class FHttpConnection : public FBase {
 public:
-    enum Error : std::int32_t { k_errorSend = 1000, k_errorClose = 1001, k_errorTimeOut = 1002, k_errorBadResponse = 1003 };
+    enum Error : std::int32_t {
+        k_errorSend = 1000,
+        k_errorClose = 1001,
+        k_errorTimeOut = 1002,
+        k_errorBadResponse = 1003
+    };
     // Largest body kept in memory and largest download.
     static constexpr std::int64_t k_memoryBodyCap = 16 * 1024 * 1024;
     static constexpr std::int64_t k_fileBodyCap = 268435455;
@@ -33,7 +38,8 @@ public:
 
     // `versionFlag` 0 asks for HTTP/1.0, 1 for HTTP/1.1, any other value for no version.
     // `connection` replaces the client's own stream connection (tests and the fuzzer).
-    FHttpConnection(std::int32_t versionFlag, std::int32_t port, std::unique_ptr<FSmartRawConnection> connection = nullptr);
+    FHttpConnection(std::int32_t versionFlag, std::int32_t port,
+                    std::unique_ptr<FSmartRawConnection> connection = nullptr);
     virtual ~FHttpConnection();
 
     virtual bool close();
@@ -43,11 +49,12 @@ public:
     // POSTs run here and now; true when the message was sent.
     virtual bool postForm(const FSharedPtr<FString>& host, const FSharedPtr<FString>& path, const void* data,
                           std::int32_t length, const char* contentType, const FSharedPtr<FString>& text);
-    virtual bool postForm(const FSharedPtr<FString>& url, const void* data, std::int32_t length, const char* contentType,
-                          const FSharedPtr<FString>& text);
+    virtual bool postForm(const FSharedPtr<FString>& url, const void* data, std::int32_t length,
+                          const char* contentType, const FSharedPtr<FString>& text);
     virtual bool postData(const FSharedPtr<FString>& host, const FSharedPtr<FString>& path, const void* data,
                           std::int32_t length, const char* contentType);
-    virtual bool postData(const FSharedPtr<FString>& url, const void* data, std::int32_t length, const char* contentType);
+    virtual bool postData(const FSharedPtr<FString>& url, const void* data, std::int32_t length,
+                          const char* contentType);
     // Reads a response within `budget` ms for its header; false after an error event.
     virtual bool receive(std::int32_t budget);
     virtual bool receive() { return receive(m_timeOut); }

@@ -37,7 +37,8 @@ FNetworkModuleWindows::FNetworkModuleWindows() : FThreadedModule(k_noPeriod) {
     WSADATA data{};
     if (WSAStartup(MAKEWORD(2, 0), &data) != 0) {
         raiseError(beginError("FNetworkModuleWindows", 26)
-                   << messageText(19) << u"\n\n" << "Error opening windows socket interface (probably no WinSock DLL).");
+                   << messageText(19) << u"\n\n"
+                   << "Error opening windows socket interface (probably no WinSock DLL).");
     }
 }
 
@@ -46,7 +47,8 @@ FNetworkModuleWindows::~FNetworkModuleWindows() {
     WSACleanup();
 }
 
-FSharedPtr<FHttpConnection> FNetworkModuleWindows::Service::createHttpClient(std::int32_t versionFlag, std::int32_t port) {
+FSharedPtr<FHttpConnection> FNetworkModuleWindows::Service::createHttpClient(std::int32_t versionFlag,
+                                                                             std::int32_t port) {
     return FSharedPtr<FHttpConnection>::wrap(new FRegisteredConnection<FHttpConnection>(
         m_module.m_registry, FConnectionRegistry::k_http, versionFlag, port, nullptr));
 }

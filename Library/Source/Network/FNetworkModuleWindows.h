@@ -99,7 +99,8 @@ private:
         FSharedPtr<FHttpConnection> createHttpClient(std::int32_t versionFlag, std::int32_t port) override;
         FSharedPtr<FSmartRawConnection> createStreamConnection() override;
         FSharedPtr<FRawConnection> createSocket() override;
-        void postGet(FHttpConnection* client, const FSharedPtr<FString>& host, const FSharedPtr<FString>& path) override;
+        void postGet(FHttpConnection* client, const FSharedPtr<FString>& host,
+                     const FSharedPtr<FString>& path) override;
         void dropConnection(const FSharedPtr<FHttpConnection>& connection) override;
 
     protected:

@@ -7,23 +7,40 @@
 
 FNetworkError toNetworkError(int wsaError) {
     switch (wsaError) {
-        case WSA_NOT_ENOUGH_MEMORY: return k_netNoMemory;
-        case WSAEMFILE: return k_netTooManySockets;
-        case WSAEADDRINUSE: return k_netAddressInUse;
-        case WSAEADDRNOTAVAIL: return k_netAddressNotAvailable;
-        case WSAENETDOWN: return k_netDown;
-        case WSAENETUNREACH: return k_netUnreachable;
-        case WSAENETRESET: return k_netReset;
-        case WSAECONNABORTED: return k_netConnectionAborted;
-        case WSAECONNRESET: return k_netConnectionReset;
-        case WSAENOBUFS: return k_netNoBuffers;
-        case WSAETIMEDOUT: return k_netTimedOut;
-        case WSAECONNREFUSED: return k_netConnectionRefused;
-        case WSAEHOSTDOWN: return k_netHostDown;
-        case WSAEHOSTUNREACH: return k_netHostUnreachable;
-        case WSAHOST_NOT_FOUND: return k_netHostNotFound;
-        case WSANOTINITIALISED: return k_netNotInitialised;
-        default: return k_netOther;
+        case WSA_NOT_ENOUGH_MEMORY:
+            return k_netNoMemory;
+        case WSAEMFILE:
+            return k_netTooManySockets;
+        case WSAEADDRINUSE:
+            return k_netAddressInUse;
+        case WSAEADDRNOTAVAIL:
+            return k_netAddressNotAvailable;
+        case WSAENETDOWN:
+            return k_netDown;
+        case WSAENETUNREACH:
+            return k_netUnreachable;
+        case WSAENETRESET:
+            return k_netReset;
+        case WSAECONNABORTED:
+            return k_netConnectionAborted;
+        case WSAECONNRESET:
+            return k_netConnectionReset;
+        case WSAENOBUFS:
+            return k_netNoBuffers;
+        case WSAETIMEDOUT:
+            return k_netTimedOut;
+        case WSAECONNREFUSED:
+            return k_netConnectionRefused;
+        case WSAEHOSTDOWN:
+            return k_netHostDown;
+        case WSAEHOSTUNREACH:
+            return k_netHostUnreachable;
+        case WSAHOST_NOT_FOUND:
+            return k_netHostNotFound;
+        case WSANOTINITIALISED:
+            return k_netNotInitialised;
+        default:
+            return k_netOther;
     }
 }
 

@@ -31,7 +31,8 @@ FString setting(const char16_t* name) {
 FString saltSetting(const char16_t* name, std::size_t length, const char* builtIn) {
     const FSharedPtr<FString> value = readSetting(name);
     if (value && value->size() == length) return *value;
-    if (value) F_LOG(Warn) << "the setting " << FString(name) << " is not " << static_cast<int>(length) << " characters";
+    if (value)
+        F_LOG(Warn) << "the setting " << FString(name) << " is not " << static_cast<int>(length) << " characters";
     return FString::fromAscii(builtIn);
 }
 
@@ -41,7 +42,8 @@ bool versionNumbers(const FString& version, std::int32_t numbers[3]) {
     std::size_t start = 0;
     while (index < 3) {
         const std::size_t dot = version.find(u'.', start);
-        const std::string part = FString(version.substr(start, dot == FString::npos ? FString::npos : dot - start)).toAsciiString();
+        const std::string part =
+            FString(version.substr(start, dot == FString::npos ? FString::npos : dot - start)).toAsciiString();
         if (part.empty() || part.find_first_not_of("0123456789") != std::string::npos || part.size() > 9) return false;
         numbers[index++] = std::stoi(part);
         if (dot == FString::npos) break;
@@ -70,7 +72,8 @@ public:
         std::string bytes;
         if (FInStreambuf* in = FAsyncResult::wait(stream)) {
             char block[1024];
-            for (std::streamsize n; (n = in->sgetn(block, sizeof block)) > 0;) bytes.append(block, static_cast<std::size_t>(n));
+            for (std::streamsize n; (n = in->sgetn(block, sizeof block)) > 0;)
+                bytes.append(block, static_cast<std::size_t>(n));
         }
         UpdateReply reply;
         const bool read = readUpdateReply(bytes, reply);
@@ -149,7 +152,8 @@ FUpdateCheckModule::FUpdateCheckModule(FSharedPtr<FString> version)
       }),
       m_browser([](const FString& url) { openUrl(url); }),
       m_clock([] {
-          return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+          return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+              .count();
       }) {}
 
 void FUpdateCheckModule::startComplete() {
@@ -206,8 +210,8 @@ bool FUpdateCheckModule::check() {
     if (!answered || reply.m_version == u"-1") return false;
     if (!isNewerVersion(reply.m_version, *m_version)) return false;
 
-    const FString download = reply.m_link + *target + u"/" + k_gameName + u"-update-" + *m_version + u"-" +
-                             reply.m_version + u".exe";
+    const FString download =
+        reply.m_link + *target + u"/" + k_gameName + u"-update-" + *m_version + u"-" + reply.m_version + u".exe";
     if (download.rfind(u"http://", 0) != 0 && download.rfind(u"https://", 0) != 0) {
         F_LOG(Warn) << "the update link is not a web address: it is not opened";
         return false;

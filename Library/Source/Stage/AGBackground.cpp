@@ -56,7 +56,8 @@ void AGBackground::loadScene(const std::string& path) {
         AGModel* model = findModel(hashAGName(record.model));
         auto* skin = static_cast<AGSkin*>(manager.get(record.skin, nullptr, ResourceKind::skin));
         m_skins.push_back(skin);
-        auto* animation = static_cast<AGSkinAnimation*>(manager.get(record.animation, nullptr, ResourceKind::skinAnimation));
+        auto* animation =
+            static_cast<AGSkinAnimation*>(manager.get(record.animation, nullptr, ResourceKind::skinAnimation));
         // The skin's animation belongs to the skin's clock; the list keeps it for releaseAll.
         m_skinAnimations.push_back(animation);
         model->m_skin = skin;
@@ -64,7 +65,8 @@ void AGBackground::loadScene(const std::string& path) {
     }
     for (const AGSceneFile::Animation& record : scene.animations) {
         AGModel* model = findModel(hashAGName(record.model));
-        auto* animation = static_cast<AGModelAnimation*>(manager.get(record.animation, nullptr, ResourceKind::modelAnimation));
+        auto* animation =
+            static_cast<AGModelAnimation*>(manager.get(record.animation, nullptr, ResourceKind::modelAnimation));
         m_modelAnimations.push_back(animation);
         model->m_animation = animation;
     }
@@ -136,8 +138,10 @@ void AGBackground::setCounterText(const std::string& modelName, const std::strin
         const AGMaterial* material = model->m_materials[i];
         if (!material || material->m_textures.empty() || !material->m_textures[0]) continue;
         const char c = shown[i];
-        const std::uint32_t tile =
-            c == '_' ? 10u : c == '$' ? 11u : std::isdigit(static_cast<unsigned char>(c)) ? static_cast<std::uint32_t>(c - '0') : 0u;
+        const std::uint32_t tile = c == '_'                                      ? 10u
+                                   : c == '$'                                    ? 11u
+                                   : std::isdigit(static_cast<unsigned char>(c)) ? static_cast<std::uint32_t>(c - '0')
+                                                                                 : 0u;
         material->m_textures[0]->setTile(tile);
     }
 }
@@ -202,7 +206,8 @@ bool AGBackground::setModelAnimationOnQueue(FThreadCallQueue* queue, const std::
     return callOnOwnerThread(*queue, this, &AGBackground::setModelAnimation, modelName, animation, start);
 }
 
-bool AGBackground::setCounterTextOnQueue(FThreadCallQueue* queue, const std::string& modelName, const std::string& text) {
+bool AGBackground::setCounterTextOnQueue(FThreadCallQueue* queue, const std::string& modelName,
+                                         const std::string& text) {
     if (!queue) {
         setCounterText(modelName, text);
         return false;

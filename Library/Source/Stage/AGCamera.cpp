@@ -101,18 +101,18 @@ void AGCamera::lookAt() {
     const AGVector3 x = normalise(cross({0.0f, 1.0f, 0.0f}, z));
     const AGVector3 y = cross(z, x);
     m_view = {{{x.x, y.x, z.x, 0.0f},
-                {x.y, y.y, z.y, 0.0f},
-                {x.z, y.z, z.z, 0.0f},
-                {-dot(x, m_eye), -dot(y, m_eye), -dot(z, m_eye), 1.0f}}};
+               {x.y, y.y, z.y, 0.0f},
+               {x.z, y.z, z.z, 0.0f},
+               {-dot(x, m_eye), -dot(y, m_eye), -dot(z, m_eye), 1.0f}}};
 }
 
 void AGCamera::buildProjection() {
     const float s = 1.0f / std::tan(m_fov * 0.5f * k_degreesToRadians);
     const float aspect = m_width / m_height;
     m_projection = {{{s / aspect, 0.0f, 0.0f, 0.0f},
-                      {0.0f, s, 0.0f, 0.0f},
-                      {0.0f, 0.0f, m_far / (m_far - m_near), 1.0f},
-                      {0.0f, 0.0f, -m_near * m_far / (m_far - m_near), 0.0f}}};
+                     {0.0f, s, 0.0f, 0.0f},
+                     {0.0f, 0.0f, m_far / (m_far - m_near), 1.0f},
+                     {0.0f, 0.0f, -m_near * m_far / (m_far - m_near), 0.0f}}};
 }
 
 void PCCamera::setViewport(float x, float y, float width, float height, float minZ, float maxZ) {

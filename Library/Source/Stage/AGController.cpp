@@ -39,55 +39,56 @@ void AGController::update(std::uint32_t elapsed) {
     // Without a positive end time the wrapping modes could not wrap: they hold instead.
     const bool noLength = !(m_endTime > 0.0f);
     switch (m_mode) {
-    case k_playOnce:
-        m_time += step;
-        if (m_time > m_endTime) {
-            m_state = k_ended;
-            m_time = m_endTime;
-        }
-        break;
-    case k_loop:
-        if (noLength) return;
-        m_time += step;
-        if (m_time > m_endTime) {
-            wrapDown(m_time, m_endTime);
-            if (m_loopStart != 0.0f) {
-                m_state = k_wrapped;
-                m_time += m_loopStart / k_framesPerMs;
+        case k_playOnce:
+            m_time += step;
+            if (m_time > m_endTime) {
+                m_state = k_ended;
+                m_time = m_endTime;
             }
-        }
-        break;
-    case k_reverseOnce:
-        m_time -= step;
-        if (m_time < 0.0f) {
-            m_time = 0.0f;
-            m_state = k_ended;
-        }
-        break;
-    case k_reverseLoop:
-        if (noLength) return;
-        m_time -= step;
-        wrapUp(m_time, m_endTime);
-        break;
-    case k_forwardThenReverse:
-        m_time += step;
-        if (m_time > m_endTime) {
-            m_time = m_endTime;
-            m_mode = k_reverseOnce;
-        }
-        break;
-    case k_pingPong:
-        m_time += m_direction * step;
-        if (m_time > m_endTime) {
-            m_time = m_endTime;
-            m_direction = -m_direction;
-        } else if (m_time <= 0.0f) {
-            m_time = 0.0f;
-            m_direction = -m_direction;
-        }
-        m_currentFrame = static_cast<float>(static_cast<std::int32_t>(m_time * k_framesPerMs));
-        return;
-    default: return;
+            break;
+        case k_loop:
+            if (noLength) return;
+            m_time += step;
+            if (m_time > m_endTime) {
+                wrapDown(m_time, m_endTime);
+                if (m_loopStart != 0.0f) {
+                    m_state = k_wrapped;
+                    m_time += m_loopStart / k_framesPerMs;
+                }
+            }
+            break;
+        case k_reverseOnce:
+            m_time -= step;
+            if (m_time < 0.0f) {
+                m_time = 0.0f;
+                m_state = k_ended;
+            }
+            break;
+        case k_reverseLoop:
+            if (noLength) return;
+            m_time -= step;
+            wrapUp(m_time, m_endTime);
+            break;
+        case k_forwardThenReverse:
+            m_time += step;
+            if (m_time > m_endTime) {
+                m_time = m_endTime;
+                m_mode = k_reverseOnce;
+            }
+            break;
+        case k_pingPong:
+            m_time += m_direction * step;
+            if (m_time > m_endTime) {
+                m_time = m_endTime;
+                m_direction = -m_direction;
+            } else if (m_time <= 0.0f) {
+                m_time = 0.0f;
+                m_direction = -m_direction;
+            }
+            m_currentFrame = static_cast<float>(static_cast<std::int32_t>(m_time * k_framesPerMs));
+            return;
+        default:
+            return;
     }
     m_currentFrame = m_time * k_framesPerMs;
 }
@@ -130,7 +131,9 @@ void AGController::rewindOnOwnerThread() { callStageOnOwnerThread(this, &AGContr
 
 void AGController::seekToEndOnOwnerThread() { callStageOnOwnerThread(this, &AGController::seekToEnd); }
 
-void AGController::setModeOnOwnerThread(std::uint32_t mode) { callStageOnOwnerThread(this, &AGController::setMode, mode); }
+void AGController::setModeOnOwnerThread(std::uint32_t mode) {
+    callStageOnOwnerThread(this, &AGController::setMode, mode);
+}
 
 void AGController::queueSetMode(FThreadCallQueue& queue, AGController* controller, std::uint32_t mode) {
     appendCall(queue, controller, &AGController::setMode, mode);

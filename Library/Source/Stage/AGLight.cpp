@@ -51,21 +51,24 @@ void PCLight::buildDeviceLight() {
     m_deviceLight.Position = {m_position.x, m_position.y, m_position.z};
     m_deviceLight.Direction = {m_direction.x, m_direction.y, m_direction.z};
     switch (m_type) {
-    case k_point:
-    case k_spot:
-        m_deviceLight.Type = m_type == k_point ? D3DLIGHT_POINT : D3DLIGHT_SPOT;
-        m_deviceLight.Range = m_rangeBase * 2.5f;
-        if (m_type == k_spot) {
-            m_deviceLight.Theta = m_innerAngle * k_degreesToRadians;
-            m_deviceLight.Phi = m_outerAngle * k_degreesToRadians;
-        }
-        m_deviceLight.Falloff = 1.0f;
-        m_deviceLight.Attenuation0 = 0.0f;
-        m_deviceLight.Attenuation1 = 0.0005f;
-        m_deviceLight.Attenuation2 = 0.0f;
-        break;
-    case k_directional: m_deviceLight.Type = D3DLIGHT_DIRECTIONAL; break;
-    default: break;  // no type: the device refuses the light
+        case k_point:
+        case k_spot:
+            m_deviceLight.Type = m_type == k_point ? D3DLIGHT_POINT : D3DLIGHT_SPOT;
+            m_deviceLight.Range = m_rangeBase * 2.5f;
+            if (m_type == k_spot) {
+                m_deviceLight.Theta = m_innerAngle * k_degreesToRadians;
+                m_deviceLight.Phi = m_outerAngle * k_degreesToRadians;
+            }
+            m_deviceLight.Falloff = 1.0f;
+            m_deviceLight.Attenuation0 = 0.0f;
+            m_deviceLight.Attenuation1 = 0.0005f;
+            m_deviceLight.Attenuation2 = 0.0f;
+            break;
+        case k_directional:
+            m_deviceLight.Type = D3DLIGHT_DIRECTIONAL;
+            break;
+        default:
+            break;  // no type: the device refuses the light
     }
 }
 

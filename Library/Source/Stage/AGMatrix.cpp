@@ -70,8 +70,8 @@ AGMatrix inverse(const AGMatrix& a) {
              m[8] * m[2] * m[7] - m[8] * m[3] * m[6];
     inv[11] = -m[0] * m[5] * m[11] + m[0] * m[7] * m[9] + m[4] * m[1] * m[11] - m[4] * m[3] * m[9] -
               m[8] * m[1] * m[7] + m[8] * m[3] * m[5];
-    inv[15] = m[0] * m[5] * m[10] - m[0] * m[6] * m[9] - m[4] * m[1] * m[10] + m[4] * m[2] * m[9] +
-              m[8] * m[1] * m[6] - m[8] * m[2] * m[5];
+    inv[15] = m[0] * m[5] * m[10] - m[0] * m[6] * m[9] - m[4] * m[1] * m[10] + m[4] * m[2] * m[9] + m[8] * m[1] * m[6] -
+              m[8] * m[2] * m[5];
     const float det = m[0] * inv[0] + m[1] * inv[4] + m[2] * inv[8] + m[3] * inv[12];
     AGMatrix r;
     if (det == 0.0f) return r;
@@ -87,7 +87,6 @@ AGVector3 transformPoint(const AGVector3& p, const AGMatrix& a) {
 }
 
 AGVector3 rotateByColumns(const AGVector3& v, const AGMatrix& a) {
-    return {v.x * a.m[0][0] + v.y * a.m[0][1] + v.z * a.m[0][2],
-            v.x * a.m[1][0] + v.y * a.m[1][1] + v.z * a.m[1][2],
+    return {v.x * a.m[0][0] + v.y * a.m[0][1] + v.z * a.m[0][2], v.x * a.m[1][0] + v.y * a.m[1][1] + v.z * a.m[1][2],
             v.x * a.m[2][0] + v.y * a.m[2][1] + v.z * a.m[2][2]};
 }

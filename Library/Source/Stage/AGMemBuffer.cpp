@@ -26,7 +26,8 @@ std::uint32_t hashAGName(const char* name) {
     if (!name) return 0;
     const auto& table = crcTable();
     std::uint32_t value = 0;
-    for (const auto* c = reinterpret_cast<const unsigned char*>(name); *c; ++c) value = (value >> 8) ^ table[(value ^ *c) & 255];
+    for (const auto* c = reinterpret_cast<const unsigned char*>(name); *c; ++c)
+        value = (value >> 8) ^ table[(value ^ *c) & 255];
     return value;
 }
 

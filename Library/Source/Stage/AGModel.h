@@ -84,7 +84,7 @@ public:
     std::uint32_t m_meshCount = 0;
     std::uint32_t m_materialCount = 0;
     AGLight* m_light = nullptr;  // not owned
-    AGSkin* m_skin = nullptr;    // not owned
+    AGSkin* m_skin = nullptr;  // not owned
     std::uint32_t m_boneKey = 0;
     std::uint32_t m_parentKey = 0;
 };

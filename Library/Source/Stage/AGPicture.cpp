@@ -115,7 +115,8 @@ void encodeDxt1Block(const std::uint8_t pixels[16][4], std::uint8_t out[8]) {
             d[k] = std::abs(pixels[p][2] - colours[k][2]) + std::abs(pixels[p][1] - colours[k][1]) +
                    std::abs(pixels[p][0] - colours[k][0]);
         const bool b0 = d[0] > d[3], b1 = d[1] > d[2], b2 = d[0] > d[2], b3 = d[1] > d[3], b4 = d[2] > d[3];
-        const std::uint32_t index = static_cast<std::uint32_t>(b0 && b4) + 2u * static_cast<std::uint32_t>((b1 && b2) || (b0 && b3));
+        const std::uint32_t index =
+            static_cast<std::uint32_t>(b0 && b4) + 2u * static_cast<std::uint32_t>((b1 && b2) || (b0 && b3));
         indices |= index << (2 * p);
     }
     out[0] = static_cast<std::uint8_t>(e0);

@@ -42,11 +42,13 @@ AGResource* checkKind(AGResource& resource, const std::string& name, ResourceKin
 
 bool isCachedKind(ResourceKind kind) {
     switch (kind) {
-    case ResourceKind::modelAnimation:
-    case ResourceKind::skinAnimation:
-    case ResourceKind::texture:
-    case ResourceKind::light: return true;
-    default: return false;
+        case ResourceKind::modelAnimation:
+        case ResourceKind::skinAnimation:
+        case ResourceKind::texture:
+        case ResourceKind::light:
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -110,16 +112,26 @@ std::optional<std::vector<std::uint8_t>> AGResourceManager::readFile(const std::
 
 std::unique_ptr<AGResource> AGResourceManager::create(ResourceKind kind) {
     switch (kind) {
-    case ResourceKind::material: return createMaterial();
-    case ResourceKind::texture: return createTexture();
-    case ResourceKind::camera: return createCamera();
-    case ResourceKind::light: return createLight();
-    case ResourceKind::model: return createModel();
-    case ResourceKind::textureAnimation: return std::make_unique<AGTextureAnim>();
-    case ResourceKind::skin: return std::make_unique<AGSkin>();
-    case ResourceKind::skinAnimation: return std::make_unique<AGSkinAnimation>();
-    case ResourceKind::modelAnimation: return std::make_unique<AGModelAnimation>();
-    default: F_RAISE(3, "3D resources of kind " << static_cast<int>(kind) << " are not built");
+        case ResourceKind::material:
+            return createMaterial();
+        case ResourceKind::texture:
+            return createTexture();
+        case ResourceKind::camera:
+            return createCamera();
+        case ResourceKind::light:
+            return createLight();
+        case ResourceKind::model:
+            return createModel();
+        case ResourceKind::textureAnimation:
+            return std::make_unique<AGTextureAnim>();
+        case ResourceKind::skin:
+            return std::make_unique<AGSkin>();
+        case ResourceKind::skinAnimation:
+            return std::make_unique<AGSkinAnimation>();
+        case ResourceKind::modelAnimation:
+            return std::make_unique<AGModelAnimation>();
+        default:
+            F_RAISE(3, "3D resources of kind " << static_cast<int>(kind) << " are not built");
     }
 }
 

@@ -72,8 +72,8 @@ void AGScene::render(std::uint32_t a, std::uint32_t b, std::uint32_t c) {
 
 bool AGScene::addModel(AGModel* model) {
     if (m_models.size() >= k_modelRoom) {
-        F_LOG(Dev) << "scene: the model list is full (" << k_modelRoom << "); " << (model ? model->m_fileName.c_str() : "a model")
-                   << " is not drawn";
+        F_LOG(Dev) << "scene: the model list is full (" << k_modelRoom << "); "
+                   << (model ? model->m_fileName.c_str() : "a model") << " is not drawn";
         return false;
     }
     m_models.push_back(model);

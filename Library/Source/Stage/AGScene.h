@@ -64,7 +64,9 @@ public:
     // With the queue fetched by the caller: true when queued, false when run at once.
     bool placeLightAtModelOnQueue(const std::string& modelName, FThreadCallQueue* queue);
     // The same with the stage's queue (the game's name for it).
-    void applyLightToModelOnOwnerThread(const std::string& modelName) { placeLightAtModelOnQueue(modelName, stageCallQueue()); }
+    void applyLightToModelOnOwnerThread(const std::string& modelName) {
+        placeLightAtModelOnQueue(modelName, stageCallQueue());
+    }
 
     AGBackground* m_background = nullptr;
     AGCamera* m_camera = nullptr;

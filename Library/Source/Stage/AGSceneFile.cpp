@@ -63,7 +63,8 @@ void AGSceneFile::read(AGMemBuffer& buffer) {
     for (const Skin& s : skins)
         if (!known(s.model)) buffer.raiseFormatError("skin " + s.skin + " of model " + s.model + " not in the scene");
     for (const Animation& a : animations)
-        if (!known(a.model)) buffer.raiseFormatError("animation " + a.animation + " of model " + a.model + " not in the scene");
+        if (!known(a.model))
+            buffer.raiseFormatError("animation " + a.animation + " of model " + a.model + " not in the scene");
 }
 
 void AGEventFile::read(AGMemBuffer& buffer) {

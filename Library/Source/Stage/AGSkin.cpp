@@ -50,7 +50,8 @@ void AGSkin::Load(AGMemBuffer& buffer) {
     for (std::uint32_t i = 0; i < count; ++i) {
         AGBone& bone = m_bones[i];
         bone.Load(buffer);
-        if (bone.m_parent != AGBone::k_noParent && (bone.m_parent < 0 || static_cast<std::uint32_t>(bone.m_parent) >= i))
+        if (bone.m_parent != AGBone::k_noParent &&
+            (bone.m_parent < 0 || static_cast<std::uint32_t>(bone.m_parent) >= i))
             buffer.raiseFormatError("bone " + std::to_string(i) + " has parent " + std::to_string(bone.m_parent) +
                                     ", not an earlier bone");
     }
@@ -74,7 +75,8 @@ void AGSkin::buildBones() {
         AGBone& bone = m_bones[i];
         bone.m_animated = matrixFromRotation(bone.m_rotation, bone.m_position);
         if (i > 0 && bone.m_parent != AGBone::k_noParent)
-            bone.m_animated = multiplyAffine(bone.m_animated, m_bones[static_cast<std::size_t>(bone.m_parent)].m_animated);
+            bone.m_animated =
+                multiplyAffine(bone.m_animated, m_bones[static_cast<std::size_t>(bone.m_parent)].m_animated);
         bone.m_skinning = multiplyAffine(bone.m_bind, bone.m_animated);
         bone.m_inverse = inverse(bone.m_skinning);
     }
@@ -154,8 +156,7 @@ void blendSkinAnimation(const AGController& controller, AGSkinAnimation& animati
         blendBone(controller, animation, j, animatedBone(animation, j, skin), w);
 }
 
-void blendSkinAnimationExceptRoot(AGSkinAnimation& animation, AGSkin& skin, const AGController& controller,
-                                  float w) {
+void blendSkinAnimationExceptRoot(AGSkinAnimation& animation, AGSkin& skin, const AGController& controller, float w) {
     animation.checkBones(skin);
     for (std::size_t j = 0; j < animation.m_boneIndices.size(); ++j) {
         AGBone& bone = animatedBone(animation, j, skin);

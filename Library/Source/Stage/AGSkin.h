@@ -30,9 +30,9 @@ public:
     std::uint32_t m_key = 0;
     std::int16_t m_parent = k_noParent;
     AGMatrix m_animated;  // A
-    AGMatrix m_bind;      // B
+    AGMatrix m_bind;  // B
     AGMatrix m_skinning;  // S = B x A
-    AGMatrix m_inverse;   // T = inverse of S
+    AGMatrix m_inverse;  // T = inverse of S
     AGQuaternion m_rotation;
     AGVector3 m_position;
 };
@@ -97,8 +97,7 @@ void applySkinAnimation(const AGController& controller, AGSkinAnimation& animati
 // Moves each animated bone from its pose towards the tracks' by w (spherical for rotations).
 void blendSkinAnimation(const AGController& controller, AGSkinAnimation& animation, AGSkin& skin, float w);
 // As blendSkinAnimation, leaving the "Bone_COM" and "Bone_Hip" bones alone.
-void blendSkinAnimationExceptRoot(AGSkinAnimation& animation, AGSkin& skin, const AGController& controller,
-                                  float w);
+void blendSkinAnimationExceptRoot(AGSkinAnimation& animation, AGSkin& skin, const AGController& controller, float w);
 // Moves only the height of the "Bone_COM" bones towards the track's by w.
 void blendRootHeight(AGSkinAnimation& animation, AGSkin& skin, const AGController& controller, float w);
 // Resets the controller and times it for an animation of `frames` frames at `fps`, looped.

@@ -7,7 +7,8 @@
 #include <algorithm>
 #include <cstring>
 
-std::vector<AGTexture::Level> buildMipChain(std::uint32_t width, std::uint32_t height, std::vector<std::uint8_t> pixels) {
+std::vector<AGTexture::Level> buildMipChain(std::uint32_t width, std::uint32_t height,
+                                            std::vector<std::uint8_t> pixels) {
     std::vector<AGTexture::Level> levels;
     levels.push_back({width, height, std::move(pixels)});
     while (levels.back().width > 1 || levels.back().height > 1) {
@@ -109,15 +110,15 @@ AGTexture::~AGTexture() {
 void AGTexture::createDeviceTexture(IDirect3DDevice9* device) {
     if (isPng()) {
         D3DXCreateTextureFromFileInMemoryEx(device, m_png.data(), static_cast<UINT>(m_png.size()), D3DX_DEFAULT,
-                                            D3DX_DEFAULT, D3DX_DEFAULT, 0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_DEFAULT,
-                                            D3DX_FILTER_BOX, 0, nullptr, nullptr, &m_device);
+                                            D3DX_DEFAULT, D3DX_DEFAULT, 0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED,
+                                            D3DX_DEFAULT, D3DX_FILTER_BOX, 0, nullptr, nullptr, &m_device);
         return;
     }
     if (m_levels.empty()) return;
     IDirect3DTexture9* texture = nullptr;
     if (FAILED(device->CreateTexture(m_levels[0].width, m_levels[0].height, static_cast<UINT>(m_levels.size()),
-                                     D3DUSAGE_DYNAMIC, m_dxt1 ? D3DFMT_DXT1 : D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture,
-                                     nullptr)) ||
+                                     D3DUSAGE_DYNAMIC, m_dxt1 ? D3DFMT_DXT1 : D3DFMT_A8R8G8B8, D3DPOOL_MANAGED,
+                                     &texture, nullptr)) ||
         !texture)
         return;
     writeLevels(texture);
@@ -162,7 +163,8 @@ IDirect3DTexture9* AGTexture::tileTexture(IDirect3DDevice9* device) {
     std::vector<std::uint8_t> pixels(std::size_t{side} * side * 4);
     for (std::uint32_t y = 0; y < side; ++y)
         std::memcpy(pixels.data() + std::size_t{y} * side * 4,
-                    strip.bytes.data() + (std::size_t{y} * strip.width + std::size_t{tile} * side) * 4, std::size_t{side} * 4);
+                    strip.bytes.data() + (std::size_t{y} * strip.width + std::size_t{tile} * side) * 4,
+                    std::size_t{side} * 4);
     const std::vector<Level> levels = buildMipChain(side, side, std::move(pixels));
     IDirect3DTexture9* texture = nullptr;
     if (FAILED(device->CreateTexture(side, side, static_cast<UINT>(levels.size()), 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED,

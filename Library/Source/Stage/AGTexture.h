@@ -94,4 +94,5 @@ private:
 };
 
 // The mipmap chain of 32-bit pixels (blue, green, red, alpha; rows top-down) down to 1 x 1.
-std::vector<AGTexture::Level> buildMipChain(std::uint32_t width, std::uint32_t height, std::vector<std::uint8_t> pixels);
+std::vector<AGTexture::Level> buildMipChain(std::uint32_t width, std::uint32_t height,
+                                            std::vector<std::uint8_t> pixels);

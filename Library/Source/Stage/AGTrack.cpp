@@ -114,7 +114,8 @@ void AGTrackUV::read(AGMemBuffer& buffer) {
     }
     readKeys(buffer, 20);
     m_values.resize(m_times.size());
-    for (AGUVKey& k : m_values) k = {buffer.readF32(), buffer.readF32(), buffer.readF32(), buffer.readF32(), buffer.readF32()};
+    for (AGUVKey& k : m_values)
+        k = {buffer.readF32(), buffer.readF32(), buffer.readF32(), buffer.readF32(), buffer.readF32()};
 }
 
 AGUVParameters AGTrackUV::evaluate(float x) {

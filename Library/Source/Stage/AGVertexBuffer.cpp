@@ -42,7 +42,8 @@ void AGVertexBuffer::Load(AGMemBuffer& buffer) {
     m_twoBone = buffer.readCount(2 + 4 + 8);
     m_threeBone = buffer.readCount(2 + 6 + 12);
     const std::uint64_t influenced = std::uint64_t{m_oneBone} + m_twoBone + m_threeBone;
-    if (influenced > a) buffer.raiseFormatError(std::to_string(influenced) + " skinned vertices of " + std::to_string(a));
+    if (influenced > a)
+        buffer.raiseFormatError(std::to_string(influenced) + " skinned vertices of " + std::to_string(a));
     m_influenced = static_cast<std::uint32_t>(influenced);
     m_skinVertices.resize(m_influenced);
     for (std::uint16_t& v : m_skinVertices) {

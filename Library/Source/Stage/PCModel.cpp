@@ -129,7 +129,8 @@ void PCMesh::createBuffers(const AGVertexBuffer& geometry) {
 
     std::vector<D3DVERTEXELEMENT9> elements;
     elements.push_back({0, 0, D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_POSITION, 0});
-    if (m_colourCount > 0) elements.push_back({1, 0, D3DDECLTYPE_D3DCOLOR, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_COLOR, 0});
+    if (m_colourCount > 0)
+        elements.push_back({1, 0, D3DDECLTYPE_D3DCOLOR, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_COLOR, 0});
     if (vertices > 0) elements.push_back({2, 0, D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_NORMAL, 0});
     for (std::uint32_t set = 0; set < m_uvSetCount; ++set)
         elements.push_back({static_cast<WORD>(3 + set), 0, D3DDECLTYPE_FLOAT2, D3DDECLMETHOD_DEFAULT,
@@ -138,9 +139,8 @@ void PCMesh::createBuffers(const AGVertexBuffer& geometry) {
     dev->CreateVertexDeclaration(elements.data(), &m_declaration);
 
     const UINT indexBytes = m_indexCount * 2;
-    if (indexBytes > 0 &&
-        SUCCEEDED(dev->CreateIndexBuffer(indexBytes, D3DUSAGE_WRITEONLY, D3DFMT_INDEX16, D3DPOOL_MANAGED,
-                                         &m_indexBuffer, nullptr))) {
+    if (indexBytes > 0 && SUCCEEDED(dev->CreateIndexBuffer(indexBytes, D3DUSAGE_WRITEONLY, D3DFMT_INDEX16,
+                                                           D3DPOOL_MANAGED, &m_indexBuffer, nullptr))) {
         void* bytes = nullptr;
         if (SUCCEEDED(m_indexBuffer->Lock(0, indexBytes, &bytes, 0))) {
             std::memcpy(bytes, m_indices.data(), indexBytes);
@@ -165,25 +165,25 @@ void PCMesh::draw() {
     dev->SetRenderState(D3DRS_CULLMODE, D3DCULL_CW);
     for (DWORD stage = 0; stage < 8; ++stage) dev->SetTextureStageState(stage, D3DTSS_COLOROP, D3DTOP_DISABLE);
     switch (m_shadingMode) {
-    case 1:
-    case 2:
-    case 4:
-        setBlend(dev, D3DBLEND_INVSRCALPHA);
-        setTextureStage0(dev, m_shadingMode == 2 ? D3DTOP_SELECTARG1 : D3DTOP_MODULATE);
-        dev->SetTextureStageState(0, D3DTSS_TEXCOORDINDEX, m_shadingMode == 4 ? D3DTSS_TCI_SPHEREMAP : 0);
-        break;
-    case 3:
-        setBlend(dev, D3DBLEND_ONE);
-        setTextureStage0(dev, D3DTOP_MODULATE);
-        dev->SetTextureStageState(0, D3DTSS_TEXCOORDINDEX, 0);
-        dev->SetRenderState(D3DRS_LIGHTING, FALSE);
-        break;
-    default: break;
+        case 1:
+        case 2:
+        case 4:
+            setBlend(dev, D3DBLEND_INVSRCALPHA);
+            setTextureStage0(dev, m_shadingMode == 2 ? D3DTOP_SELECTARG1 : D3DTOP_MODULATE);
+            dev->SetTextureStageState(0, D3DTSS_TEXCOORDINDEX, m_shadingMode == 4 ? D3DTSS_TCI_SPHEREMAP : 0);
+            break;
+        case 3:
+            setBlend(dev, D3DBLEND_ONE);
+            setTextureStage0(dev, D3DTOP_MODULATE);
+            dev->SetTextureStageState(0, D3DTSS_TEXCOORDINDEX, 0);
+            dev->SetRenderState(D3DRS_LIGHTING, FALSE);
+            break;
+        default:
+            break;
     }
     for (DWORD stage = 2; stage < 8; ++stage) dev->SetTextureStageState(stage, D3DTSS_COLOROP, D3DTOP_DISABLE);
     dev->SetVertexDeclaration(m_declaration);
-    for (std::uint32_t set = 0; set < m_uvSetCount; ++set)
-        dev->SetStreamSource(3 + set, m_uvSets[set], 0, m_uvStride);
+    for (std::uint32_t set = 0; set < m_uvSetCount; ++set) dev->SetStreamSource(3 + set, m_uvSets[set], 0, m_uvStride);
     dev->SetStreamSource(0, m_positions, 0, m_positionStride);
     if (m_colours) dev->SetStreamSource(1, m_colours, 0, m_colourStride);
     dev->SetStreamSource(2, m_normals, 0, m_normalStride);

@@ -65,8 +65,7 @@ template <class Target>
 FBase* ownerOf(Target* target) {
     if constexpr (std::is_base_of_v<FBase, Target>)
         return static_cast<FBase*>(const_cast<std::remove_const_t<Target>*>(target));
-    else
-        return nullptr;
+    else return nullptr;
 }
 
 }  // namespace FCallOnOwnerThreadDetail

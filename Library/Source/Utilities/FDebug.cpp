@@ -12,26 +12,38 @@ const char16_t* const k_messages[23] = {
     u"An error occured using your internet connection.",
     u"No",
     u"The application has generated an unknown error and is unable to continue.",
-    u"The application has performed an illegal operation. If this is recurrent, please contact the application developer with the following internal message.",
+    u"The application has performed an illegal operation. If this is recurrent, please contact the application "
+    u"developer with the following internal message.",
     u"Do you want to check if an update is available?",
     u"This internal information for debugging purposes:",
-    u"There was a problem initializing the sound driver. Sound is required to execute this application. Make sure your drivers are properly installed and up to date.",
+    u"There was a problem initializing the sound driver. Sound is required to execute this application. Make sure your "
+    u"drivers are properly installed and up to date.",
     u"We are sorry but the application encountered a fatal error that will force it to quit.",
     u"We are sorry, your screen doesn't seem to be able to support the native resolution required by this application.",
     u"A file required by the application is corrupted. You should repair the installation of the application.",
-    u"We are sorry, this game requires the usage of a fully compliant OpenGL 1.1 graphical adapter with at least 4 megabytes of VRAM. The information returned by the system indicates it is not fully compliant.",
-    u"The application could not start.  There seems to be another instance of the application that has failed to terminate normally. Please log out from your account and start the game again afterwards, or reboot. ",
+    u"We are sorry, this game requires the usage of a fully compliant OpenGL 1.1 graphical adapter with at least 4 "
+    u"megabytes of VRAM. The information returned by the system indicates it is not fully compliant.",
+    u"The application could not start.  There seems to be another instance of the application that has failed to "
+    u"terminate normally. Please log out from your account and start the game again afterwards, or reboot. ",
     u"Remember my decision",
-    u"A graphic adapter error occured while drawing a frame. This might happen if your system has not enough video memory (VRAM) to draw a frame or if your driver is out of date. Please verify with your system vendor to obtain the latest generation of drivers for your computer.",
+    u"A graphic adapter error occured while drawing a frame. This might happen if your system has not enough video "
+    u"memory (VRAM) to draw a frame or if your driver is out of date. Please verify with your system vendor to obtain "
+    u"the latest generation of drivers for your computer.",
     u"",
     u"A file required by the application is missing. You should repair the installation of the application.",
     u"There was a problem using the sound driver. The application received an error message to a standard query.",
-    u"This computer's operating system is too old to run this application. Please refer to the application's minimal requirements for more information.",
-    u"Could not get the computer's Windows version. This may signify an unsupported operating system. Please refer to the application's minimal requirements for more information.",
+    u"This computer's operating system is too old to run this application. Please refer to the application's minimal "
+    u"requirements for more information.",
+    u"Could not get the computer's Windows version. This may signify an unsupported operating system. Please refer to "
+    u"the application's minimal requirements for more information.",
     u"A system error occured. A system function returned an invalid result.",
-    u"A string is not valid. Usually this means a corrupted file, but it may be caused by an inadvertent user entry not supported by the application.",
+    u"A string is not valid. Usually this means a corrupted file, but it may be caused by an inadvertent user entry "
+    u"not supported by the application.",
     u"Yes",
-    u"A graphic adapter error occured while initializing the graphical module. This might happen if your graphic adapter is not supporting the basic subset of functionnalities required by the application, the amount of video RAM is not adequate or if the driver is out of date. Please verify with your system vendor to obtain the latest generation of drivers for your computer.",
+    u"A graphic adapter error occured while initializing the graphical module. This might happen if your graphic "
+    u"adapter is not supporting the basic subset of functionnalities required by the application, the amount of video "
+    u"RAM is not adequate or if the driver is out of date. Please verify with your system vendor to obtain the latest "
+    u"generation of drivers for your computer.",
 };
 
 }  // namespace

@@ -86,5 +86,4 @@ FErrorBuilder beginError(const char* sourceFile, int line);
 
 #define F_SOURCE_TAG __FILE__, __LINE__
 // Raise message `number` of the table followed by a blank line and the streamed text.
-#define F_RAISE(number, streamed) \
-    raiseError(beginError(F_SOURCE_TAG) << messageText(number) << u"\n\n" << streamed)
+#define F_RAISE(number, streamed) raiseError(beginError(F_SOURCE_TAG) << messageText(number) << u"\n\n" << streamed)

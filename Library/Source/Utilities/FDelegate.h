@@ -171,10 +171,8 @@ namespace FDelegateDetail {
 
 template <class Target>
 FBase* ownerOf(Target* target) {
-    if constexpr (std::is_base_of_v<FBase, Target>)
-        return const_cast<std::remove_const_t<Target>*>(target);
-    else
-        return nullptr;
+    if constexpr (std::is_base_of_v<FBase, Target>) return const_cast<std::remove_const_t<Target>*>(target);
+    else return nullptr;
 }
 
 template <class Target, class Member, class... Values>
@@ -182,7 +180,10 @@ class BoundPostedCall final : public FPostedCall {
 public:
     template <class... A>
     BoundPostedCall(Target* target, Member member, A&&... args)
-        : FPostedCall(target, ownerOf(target)), m_target(target), m_member(member), m_values(std::forward<A>(args)...) {}
+        : FPostedCall(target, ownerOf(target)),
+          m_target(target),
+          m_member(member),
+          m_values(std::forward<A>(args)...) {}
 
     void invoke() override {
         std::apply([this](Values&... values) { std::invoke(m_member, m_target, values...); }, m_values);

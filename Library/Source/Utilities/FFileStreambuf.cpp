@@ -43,7 +43,9 @@ protected:
         LARGE_INTEGER distance{};
         distance.QuadPart = off;
         LARGE_INTEGER now{};
-        const DWORD method = dir == std::ios_base::beg ? FILE_BEGIN : dir == std::ios_base::cur ? FILE_CURRENT : FILE_END;
+        const DWORD method = dir == std::ios_base::beg   ? FILE_BEGIN
+                             : dir == std::ios_base::cur ? FILE_CURRENT
+                                                         : FILE_END;
         if (!SetFilePointerEx(m_handle, distance, &now, method)) return pos_type(off_type(-1));
         return pos_type(now.QuadPart);
     }
@@ -152,7 +154,8 @@ FFileStreambufInInterface::int_type FFileStreambufInInterface::underflow() {
     } else {
         keep = keepPutBack(buffer);
     }
-    const std::int64_t toRead = std::min<std::int64_t>(static_cast<std::int64_t>(m_capacity - keep), m_dataSize - areaEnd);
+    const std::int64_t toRead =
+        std::min<std::int64_t>(static_cast<std::int64_t>(m_capacity - keep), m_dataSize - areaEnd);
     if (toRead <= 0) {
         if (emptyArea) {
             setg(buffer, buffer, buffer);

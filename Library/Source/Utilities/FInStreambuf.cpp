@@ -45,8 +45,8 @@ std::int64_t FInStreambuf::seekTarget(off_type off, std::ios_base::seekdir dir) 
     const std::int64_t target = position() + offset;
     if (target < 0 || target > m_dataSize)
         F_RAISE(9, "dir == std::ios::cur, m_currentEback (" << target << ") >= 0 && " << qualifier
-                                                             << "m_currentEback <= " << qualifier << "m_dataSize ("
-                                                             << m_dataSize << ")");
+                                                            << "m_currentEback <= " << qualifier << "m_dataSize ("
+                                                            << m_dataSize << ")");
     return target;
 }
 

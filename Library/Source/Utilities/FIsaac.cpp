@@ -10,14 +10,30 @@ namespace {
 // The mixing step of initialisation: eight words stirred into each other.
 void mix(std::uint32_t (&x)[8]) {
     auto& [a, b, c, d, e, f, g, h] = x;
-    a ^= b << 11; d += a; b += c;
-    b ^= c >> 2;  e += b; c += d;
-    c ^= d << 8;  f += c; d += e;
-    d ^= e >> 16; g += d; e += f;
-    e ^= f << 10; h += e; f += g;
-    f ^= g >> 4;  a += f; g += h;
-    g ^= h << 8;  b += g; h += a;
-    h ^= a >> 9;  c += h; a += b;
+    a ^= b << 11;
+    d += a;
+    b += c;
+    b ^= c >> 2;
+    e += b;
+    c += d;
+    c ^= d << 8;
+    f += c;
+    d += e;
+    d ^= e >> 16;
+    g += d;
+    e += f;
+    e ^= f << 10;
+    h += e;
+    f += g;
+    f ^= g >> 4;
+    a += f;
+    g += h;
+    g ^= h << 8;
+    b += g;
+    h += a;
+    h ^= a >> 9;
+    c += h;
+    a += b;
 }
 
 }  // namespace
@@ -67,10 +83,18 @@ void FIsaac::isaac() {
     std::uint32_t b = m_b + (++m_c);
     for (int i = 0; i < k_size; ++i) {
         switch (i & 3) {
-            case 0: a ^= a << 13; break;
-            case 1: a ^= a >> 6; break;
-            case 2: a ^= a << 2; break;
-            default: a ^= a >> 16; break;
+            case 0:
+                a ^= a << 13;
+                break;
+            case 1:
+                a ^= a >> 6;
+                break;
+            case 2:
+                a ^= a << 2;
+                break;
+            default:
+                a ^= a >> 16;
+                break;
         }
         const std::uint32_t x = m_memory[i];
         a += m_memory[(i + k_size / 2) & (k_size - 1)];

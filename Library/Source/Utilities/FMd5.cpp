@@ -37,22 +37,22 @@ void transform(std::uint32_t state[4], const std::uint8_t block[64]) {
         std::uint32_t f;
         int word;
         switch (round) {
-        case 0:
-            f = (b & c) | (~b & d);
-            word = i;
-            break;
-        case 1:
-            f = (b & d) | (c & ~d);
-            word = (5 * i + 1) % 16;
-            break;
-        case 2:
-            f = b ^ c ^ d;
-            word = (3 * i + 5) % 16;
-            break;
-        default:
-            f = c ^ (b | ~d);
-            word = (7 * i) % 16;
-            break;
+            case 0:
+                f = (b & c) | (~b & d);
+                word = i;
+                break;
+            case 1:
+                f = (b & d) | (c & ~d);
+                word = (5 * i + 1) % 16;
+                break;
+            case 2:
+                f = b ^ c ^ d;
+                word = (3 * i + 5) % 16;
+                break;
+            default:
+                f = c ^ (b | ~d);
+                word = (7 * i) % 16;
+                break;
         }
         const std::uint32_t rotated = rotateLeft(a + f + x[word] + k_sines[i], k_shifts[round][i % 4]);
         a = d;

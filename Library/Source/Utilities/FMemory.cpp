@@ -40,9 +40,7 @@ std::uint64_t FCrtHeap::available() const {
     return status.dwAvailVirtual;
 }
 
-std::size_t FCrtHeap::blockSize(const void* p) const {
-    return p ? malloc_usable_size(const_cast<void*>(p)) : 0;
-}
+std::size_t FCrtHeap::blockSize(const void* p) const { return p ? malloc_usable_size(const_cast<void*>(p)) : 0; }
 
 FHeapRegistry::FHeapRegistry() {
     FHeap* crt = ::new (g_crtHeapStorage) FCrtHeap();

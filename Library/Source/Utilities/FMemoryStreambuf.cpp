@@ -2,7 +2,6 @@
 
 #include "Utilities/FDebug.h"
 
-
 FMemoryStreambuf::FMemoryStreambuf(const void* block, std::size_t size)
     : FStreambufInterface(static_cast<std::int64_t>(size)) {
     char* begin = const_cast<char*>(static_cast<const char*>(block));
@@ -19,7 +18,8 @@ FMemoryStreambuf::pos_type FMemoryStreambuf::seekoff(off_type off, std::ios_base
     if (target < 0 || target > size) {
         // The addresses the pointers would take, as numbers.
         const auto base = reinterpret_cast<std::uintptr_t>(eback());
-        F_RAISE(9, "gptr (" << static_cast<unsigned long long>(base + static_cast<std::uint64_t>(target)) << ") <= egptr ("
+        F_RAISE(9, "gptr (" << static_cast<unsigned long long>(base + static_cast<std::uint64_t>(target))
+                            << ") <= egptr ("
                             << static_cast<unsigned long long>(base + static_cast<std::uint64_t>(size))
                             << ") && gptr >= eback (" << static_cast<unsigned long long>(base) << ")");
     }

@@ -19,7 +19,7 @@ void FOutStreambuf::writeU16(std::uint16_t value) {
 void FOutStreambuf::writeS32(std::int32_t value) { writeU32(static_cast<std::uint32_t>(value)); }
 
 void FOutStreambuf::writeU32(std::uint32_t value) {
-    const char bytes[4] = {static_cast<char>(value >> 24), static_cast<char>(value >> 16), static_cast<char>(value >> 8),
-                           static_cast<char>(value)};
+    const char bytes[4] = {static_cast<char>(value >> 24), static_cast<char>(value >> 16),
+                           static_cast<char>(value >> 8), static_cast<char>(value)};
     sputn(bytes, 4);
 }

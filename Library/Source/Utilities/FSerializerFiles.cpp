@@ -4,7 +4,6 @@
 
 #include "Win32/Windows.h"
 
-
 namespace {
 
 // Closes a file handle on every way out.
@@ -21,7 +20,8 @@ struct FileHandle {
 };
 
 bool writeNewFile(const FString& path, const std::string& bytes) {
-    FileHandle file{CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr)};
+    FileHandle file{
+        CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr)};
     if (file.h == INVALID_HANDLE_VALUE) return false;
     DWORD written = 0;
     if (!bytes.empty() && (!WriteFile(file.h, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) ||

@@ -9,7 +9,7 @@
 // go on any thread, also while a producer holds the holder's gate.
 struct FWeakLinks : FHeapObject {
     std::atomic<FSharedPtrHolder*> m_observed{nullptr};  // the holder this one follows
-    std::vector<FSharedPtrHolder*> m_observers;          // null entries are free places
+    std::vector<FSharedPtrHolder*> m_observers;  // null entries are free places
     mutable FMutexWindows m_lock;
 };
 
@@ -25,7 +25,8 @@ FSharedPtrHolder* FSharedPtrHolder::create(void* object, Deleter deleter, int ki
 FSharedPtrHolder::~FSharedPtrHolder() {
     if (void* object = m_object.load(std::memory_order_acquire); object && m_deleter) m_deleter(object);
     if (FWeakLinks* w = weakLinks()) {
-        if (FSharedPtrHolder* observed = w->m_observed.load(std::memory_order_acquire); observed && unlinkFrom(observed))
+        if (FSharedPtrHolder* observed = w->m_observed.load(std::memory_order_acquire);
+            observed && unlinkFrom(observed))
             release(observed);
     }
     freeWeakLinks();
@@ -164,10 +165,8 @@ void FSharedHandle::attach(FSharedPtrHolder* handle, FSharedPtrHolder* target) {
         FScopedLock guard(targetLinks->m_lock);
         auto& list = targetLinks->m_observers;
         auto freePlace = std::find(list.begin(), list.end(), nullptr);
-        if (freePlace != list.end())
-            *freePlace = handle;
-        else
-            list.push_back(handle);
+        if (freePlace != list.end()) *freePlace = handle;
+        else list.push_back(handle);
         handle->m_link.store(target->link(), std::memory_order_release);
     }
     propagateTarget(handle);

@@ -158,10 +158,7 @@ public:
     T* get() const noexcept { return m_holder ? static_cast<T*>(m_holder->object()) : nullptr; }
     T* operator->() const noexcept { return get(); }
     template <class U = T>
-        requires(!std::is_void_v<U>)
-    U& operator*() const noexcept {
-        return *get();
-    }
+    requires(!std::is_void_v<U>) U& operator*() const noexcept { return *get(); }
     // True when the handle reaches an object (an empty holder counts as nothing).
     explicit operator bool() const noexcept { return get() != nullptr; }
     bool isNull() const noexcept { return m_holder == nullptr; }
@@ -220,7 +217,8 @@ FSharedPtr<T> makeSharedPtr(Args&&... args) {
 // A raw engine-heap buffer; the holder frees it. A null buffer gives an empty handle.
 template <class T = void>
 FSharedPtr<T> wrapBuffer(T* buffer) {
-    return FSharedPtr<T>::fromHolder(FSharedPtrHolder::create(FSharedDeleters::asStored<T>(buffer), &FSharedDeleters::freeBuffer));
+    return FSharedPtr<T>::fromHolder(
+        FSharedPtrHolder::create(FSharedDeleters::asStored<T>(buffer), &FSharedDeleters::freeBuffer));
 }
 
 // An owning handle: releasing an owning one destroys the object at once for every sharer
@@ -229,7 +227,8 @@ template <class T>
 class FOwnerPtr {
 public:
     FOwnerPtr() = default;
-    explicit FOwnerPtr(FSharedPtr<T> handle, bool borrowed = false) : m_handle(std::move(handle)), m_borrowed(borrowed) {}
+    explicit FOwnerPtr(FSharedPtr<T> handle, bool borrowed = false)
+        : m_handle(std::move(handle)), m_borrowed(borrowed) {}
     FOwnerPtr(FOwnerPtr&& other) noexcept : m_handle(std::move(other.m_handle)), m_borrowed(other.m_borrowed) {}
     FOwnerPtr& operator=(FOwnerPtr&& other) noexcept {
         if (this != &other) {
@@ -328,10 +327,8 @@ private:
 template <class T>
 FSharedPtr<T> makeAsyncResult(T* object = nullptr) {
     FSharedPtrHolder::Deleter deleter;
-    if constexpr (std::is_void_v<T>)
-        deleter = &FSharedDeleters::freeBuffer;
-    else
-        deleter = &FSharedDeleters::deleteObject<std::remove_cv_t<T>>;
+    if constexpr (std::is_void_v<T>) deleter = &FSharedDeleters::freeBuffer;
+    else deleter = &FSharedDeleters::deleteObject<std::remove_cv_t<T>>;
     return FSharedPtr<T>::fromHolder(FAsyncResult::create(FSharedDeleters::asStored<T>(object), deleter));
 }
 

@@ -196,8 +196,8 @@ FSharedPtr<std::string> FString::toAscii(const FString& text) {
     std::string* narrow = newOfKind<std::string>(FHeapRegistry::k_gameObjectKind, text.toAsciiString());
     if (!narrow) return {};
     constexpr int k_sharedStringHolderKind = 13;
-    return FSharedPtr<std::string>::fromHolder(FSharedPtrHolder::create(
-        narrow, &FSharedDeleters::destroyAndFree<std::string>, k_sharedStringHolderKind));
+    return FSharedPtr<std::string>::fromHolder(
+        FSharedPtrHolder::create(narrow, &FSharedDeleters::destroyAndFree<std::string>, k_sharedStringHolderKind));
 }
 
 FSharedPtr<char> FString::toMultiByte(const FString& text) {
@@ -283,9 +283,7 @@ FStringVector* FString::split(std::u16string_view text, char16_t separator, bool
 
 void deleteStringVector(FStringVector* vector) { deleteOfKind(vector); }
 
-FSharedPtr<FString> makeSharedString(std::u16string_view text) {
-    return makeSharedPtr<FString>(std::u16string(text));
-}
+FSharedPtr<FString> makeSharedString(std::u16string_view text) { return makeSharedPtr<FString>(std::u16string(text)); }
 
 FStringFormatter& FStringFormatter::operator<<(std::u16string_view text) {
     if (!m_closed) m_text.append(text);
@@ -306,8 +304,7 @@ std::string_view formatNumber(char (&buffer)[32], Number value) {
     std::to_chars_result r;
     if constexpr (std::is_floating_point_v<Number>)
         r = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 6);
-    else
-        r = std::to_chars(buffer, buffer + sizeof buffer, value);
+    else r = std::to_chars(buffer, buffer + sizeof buffer, value);
     return std::string_view(buffer, static_cast<std::size_t>(r.ptr - buffer));
 }
 

@@ -26,8 +26,8 @@ void FMutexWindows::unlock() { LeaveCriticalSection(m_section); }
 
 FSignalWindows::FSignalWindows() : m_handle(CreateSemaphoreW(nullptr, 0, k_signalMaximum, nullptr)) {
     if (!m_handle) {
-        raiseError(beginError(__FILE__, k_createSemaphoreLine)
-                   << messageText(19) << u"\n\n" << "CreateSemaphore (NULL)");
+        raiseError(beginError(__FILE__, k_createSemaphoreLine) << messageText(19) << u"\n\n"
+                                                               << "CreateSemaphore (NULL)");
     }
 }
 
@@ -67,8 +67,7 @@ FScopedLock::FScopedLock(FMutexWindows& lock, FSignalWindows* signal, bool signa
     m_lock.lock();
 }
 
-FScopedLock::FScopedLock(FEventWindows& event, bool signalOnExit)
-    : FScopedLock(event, &event.signal(), signalOnExit) {}
+FScopedLock::FScopedLock(FEventWindows& event, bool signalOnExit) : FScopedLock(event, &event.signal(), signalOnExit) {}
 
 FScopedLock::~FScopedLock() {
     if (m_signalOnExit && m_signal) m_signal->release();

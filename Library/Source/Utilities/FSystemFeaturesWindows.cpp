@@ -63,7 +63,8 @@ bool FSystemFeaturesWindows::classify(const OSVERSIONINFOEXW& version, Kind& kin
     };
     personal = 0;
     switch (version.dwPlatformId) {
-        case VER_PLATFORM_WIN32s: return refuse(k_win32sLine, u"VER_PLATFORM_WIN32s", nullptr);
+        case VER_PLATFORM_WIN32s:
+            return refuse(k_win32sLine, u"VER_PLATFORM_WIN32s", nullptr);
         case VER_PLATFORM_WIN32_WINDOWS:
             if (major < 4) return refuse(k_old9xLine, u"VER_PLATFORM_WIN32_WINDOWS", u" < 4");
             if (major > 4) {
@@ -84,7 +85,9 @@ bool FSystemFeaturesWindows::classify(const OSVERSIONINFOEXW& version, Kind& kin
             }
             kind = major == 5 ? k_windowsXp : k_windowsNt6;
             break;
-        default: kind = k_windowsNt6; break;
+        default:
+            kind = k_windowsNt6;
+            break;
     }
     personal = (version.wSuiteMask & VER_SUITE_PERSONAL) ? 1 : 0;
     return true;

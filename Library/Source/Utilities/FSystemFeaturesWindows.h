@@ -14,8 +14,8 @@ public:
         k_windows98 = 2,
         k_windows9xOther = 3,  // other accepted systems of the 9x family
         k_windows2000 = 4,
-        k_windowsXp = 5,       // NT 5.1 and 5.2
-        k_windowsNt6 = 6,      // NT 6 and later, and any other family
+        k_windowsXp = 5,  // NT 5.1 and 5.2
+        k_windowsNt6 = 6,  // NT 6 and later, and any other family
     };
 
     // Queries the running system. Raises message 18 when it cannot be queried and message 17

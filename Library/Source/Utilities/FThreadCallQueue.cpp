@@ -9,7 +9,7 @@
 struct FThreadCallArea {
     FThreadCallArea* m_next = nullptr;
     std::uint32_t m_begin = 0;  // first record not yet run (changed under the queue's lock)
-    std::uint32_t m_end = 0;    // end of the last record written (changed under the queue's lock)
+    std::uint32_t m_end = 0;  // end of the last record written (changed under the queue's lock)
 
     char* records() noexcept;
     FThreadCallRecord& recordAt(std::uint32_t offset) noexcept {
@@ -38,9 +38,7 @@ LiveQueues& liveQueues() {
 
 }  // namespace
 
-char* FThreadCallArea::records() noexcept {
-    return reinterpret_cast<char*>(this) + k_areaHeaderBytes;
-}
+char* FThreadCallArea::records() noexcept { return reinterpret_cast<char*>(this) + k_areaHeaderBytes; }
 
 FThreadCallQueue::FThreadCallQueue(const Waker* waker) {
     m_first = m_last = takeArea();
@@ -122,10 +120,8 @@ void FThreadCallQueue::recycle(Area* area) noexcept {
 char* FThreadCallQueue::reserve(std::size_t size) {
     if (!m_last || k_areaRoom - m_last->m_end < size) {
         Area* area = takeArea();
-        if (m_last)
-            m_last->m_next = area;
-        else
-            m_first = area;
+        if (m_last) m_last->m_next = area;
+        else m_first = area;
         m_last = area;
     }
     char* place = m_last->records() + m_last->m_end;
@@ -230,7 +226,8 @@ std::size_t FThreadCallQueue::dropCallsInAllQueues(const FBase* owner) {
     std::size_t dropped = 0;
     LiveQueues& live = liveQueues();
     FScopedLock guard(live.m_lock);
-    for (FThreadCallQueue* queue = live.m_first; queue; queue = queue->m_nextLive) dropped += queue->dropCallsFor(owner);
+    for (FThreadCallQueue* queue = live.m_first; queue; queue = queue->m_nextLive)
+        dropped += queue->dropCallsFor(owner);
     return dropped;
 }
 
@@ -245,8 +242,7 @@ bool FThreadCallQueue::flush(FCallQueueDrainer& drainer) {
         throw;
     }
     try {
-        while (!job->m_done.wait(INFINITE)) {
-        }
+        while (!job->m_done.wait(INFINITE)) {}
     } catch (...) {
         int expected = FCallQueueDrainJob::k_posted;
         job->m_state.compare_exchange_strong(expected, FCallQueueDrainJob::k_withdrawn);

@@ -164,10 +164,10 @@ private:
     static void discardChain(Area* chain) noexcept;
 
     mutable FMutexWindows m_lock;  // writers, the drain's take and finish, drops
-    Area* m_first = nullptr;       // queued records: chain of areas; writers fill m_last
+    Area* m_first = nullptr;  // queued records: chain of areas; writers fill m_last
     Area* m_last = nullptr;
-    Area* m_spare = nullptr;       // an emptied area kept for reuse
-    Area* m_draining = nullptr;    // the chain a drain is running, or null
+    Area* m_spare = nullptr;  // an emptied area kept for reuse
+    Area* m_draining = nullptr;  // the chain a drain is running, or null
     FDelegate<void()>* m_waker = nullptr;
     std::atomic<DWORD> m_drainingThread{0};
     FThreadCallQueue* m_nextLive = nullptr;  // the list of live queues (dropCallsInAllQueues)

@@ -109,8 +109,8 @@ void openUrl(const FString& url) {
     const FSharedPtr<FString> choice =
         kind < FSystemFeaturesWindows::k_windowsNt6
             ? readRegistryString("http\\shell\\open\\command\\", 1)
-            : readRegistryString("Software\\Microsoft\\Windows\\Shell\\Associations\\UrlAssociations\\http\\UserChoice\\Progid",
-                                 0);
+            : readRegistryString(
+                  "Software\\Microsoft\\Windows\\Shell\\Associations\\UrlAssociations\\http\\UserChoice\\Progid", 0);
     if (opensInSystemBrowser(kind, choice.get())) {
         ShellExecuteW(nullptr, u"open", u"iexplore.exe", url.c_str(), u"", SW_SHOW);
     } else {

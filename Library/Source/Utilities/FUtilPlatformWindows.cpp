@@ -59,15 +59,17 @@ bool waitForObject(FErrorReporter& reporter, HANDLE handle, DWORD milliseconds) 
                 // Nothing moves behind the error box; a queued call still gets its wait.
                 if (step(nullptr, k_frozenSleepMilliseconds) != WAIT_IO_COMPLETION) continue;
                 break;
-            case FErrorReporter::k_stateReported: throw FDebug::TreatedException();
-            default: break;
+            case FErrorReporter::k_stateReported:
+                throw FDebug::TreatedException();
+            default:
+                break;
         }
         const DWORD length = unlimited || i < fullSteps ? k_stepMilliseconds : lastStep;
         if (handle) {
             result = step(handle, length);
             if (result != WAIT_OBJECT_0 && result != WAIT_TIMEOUT && result != WAIT_IO_COMPLETION) {
-                raiseError(beginError(__FILE__, k_unexpectedResultLine)
-                           << messageText(19) << u"\n\n" << "WaitForSingleObjectEx (" << result << ")");
+                raiseError(beginError(__FILE__, k_unexpectedResultLine) << messageText(19) << u"\n\n"
+                                                                        << "WaitForSingleObjectEx (" << result << ")");
             }
         } else {
             step(nullptr, length);

@@ -80,8 +80,7 @@ FXmlSerializer::FXmlSerializer(std::unique_ptr<TiXmlDocument> document) : m_docu
     enterSection("root");
 }
 
-FXmlSerializer::FXmlSerializer(std::streambuf* out)
-    : m_document(std::make_unique<TiXmlDocument>()), m_outStream(out) {
+FXmlSerializer::FXmlSerializer(std::streambuf* out) : m_document(std::make_unique<TiXmlDocument>()), m_outStream(out) {
     m_reading = 0;
     enterSection("root");
 }

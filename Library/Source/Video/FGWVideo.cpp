@@ -100,7 +100,8 @@ void FGWVideo::readHeader(FInStreambuf& in) {
         for (const auto& group : sequence.groups)
             for (const Item& item : group)
                 if (item.keyFrameIndex() < 0 || static_cast<std::uint32_t>(item.keyFrameIndex()) >= keyFrames)
-                    F_RAISE(9, "keyFrameIndex (" << item.keyFrameIndex() << ") < numberOfKeyFrames (" << keyFrames << ")");
+                    F_RAISE(9,
+                            "keyFrameIndex (" << item.keyFrameIndex() << ") < numberOfKeyFrames (" << keyFrames << ")");
 
     m_frameCount = static_cast<std::int32_t>(frames);
     m_frames.assign(frames, FImageRef());
@@ -166,7 +167,8 @@ void FGWVideo::decodeFrame(FVideoConsumer& consumer, std::int32_t i, std::uint32
             if (type & 8) image = completeFrom(consumer.currentImage(), *image);
         }
     }
-    if (i + 1 < m_frameCount) m_frameOffsets[static_cast<std::size_t>(i) + 1] = static_cast<std::uint32_t>(in.position());
+    if (i + 1 < m_frameCount)
+        m_frameOffsets[static_cast<std::size_t>(i) + 1] = static_cast<std::uint32_t>(in.position());
     m_frames[static_cast<std::size_t>(i)] = image;
     ++m_decoded;
     consumer.setCurrentImage(image);
@@ -190,10 +192,8 @@ std::int32_t FGWVideo::showKeyFrame(FVideoConsumer& consumer, std::int32_t k) {
     m_asset.load();
     if (k < 0 || k >= keyFrameCount()) return k_endOfVideo;
     const std::int32_t b = m_keyFrameNumbers[static_cast<std::size_t>(k)];
-    if (isDecoded(b))
-        show(consumer, b);
-    else
-        decodeFrame(consumer, b, m_keyFrameOffsets[static_cast<std::size_t>(k)]);
+    if (isDecoded(b)) show(consumer, b);
+    else decodeFrame(consumer, b, m_keyFrameOffsets[static_cast<std::size_t>(k)]);
     return b;
 }
 
@@ -244,10 +244,8 @@ std::int32_t FGWVideo::showFrame(FVideoConsumer& consumer, std::int32_t n, bool)
             keyFrame = -1;
         }
     }
-    if (keyFrame >= 0)
-        showKeyFrame(consumer, keyFrame);
-    else if (start != current || !consumer.currentImage())
-        show(consumer, start);
+    if (keyFrame >= 0) showKeyFrame(consumer, keyFrame);
+    else if (start != current || !consumer.currentImage()) show(consumer, start);
     for (std::int32_t f = start + 1; f <= n; ++f) decodeFrame(consumer, f, 0);
     return n;
 }
@@ -259,7 +257,8 @@ std::int32_t FGWVideo::keyFrameNumber(std::int32_t k) const {
 
 std::int32_t FGWVideo::keyFrameSegmentLength(std::int32_t k) const {
     if (k < 0 || k >= keyFrameCount()) return 0;
-    const std::int32_t next = k + 1 < keyFrameCount() ? m_keyFrameNumbers[static_cast<std::size_t>(k) + 1] : m_frameCount;
+    const std::int32_t next =
+        k + 1 < keyFrameCount() ? m_keyFrameNumbers[static_cast<std::size_t>(k) + 1] : m_frameCount;
     return next - m_keyFrameNumbers[static_cast<std::size_t>(k)];
 }
 
@@ -267,7 +266,8 @@ void FGWVideo::keepFrame(FVideoConsumer& consumer, std::int32_t n) {
     if (n == -1) n = consumer.m_currentFrame;
     if (n < 0 || n >= m_frameCount) return;
     FImageRef& frame = m_frames[static_cast<std::size_t>(n)];
-    if ((!frame || !frame->hasPixels()) && frame.get() != consumer.currentImage().get()) frame = consumer.currentImage();
+    if ((!frame || !frame->hasPixels()) && frame.get() != consumer.currentImage().get())
+        frame = consumer.currentImage();
 }
 
 void FGWVideo::dropFrames(std::int32_t first, std::int32_t last) {

@@ -9,7 +9,8 @@ std::size_t oggSyncFeed(ogg_sync_state& sync, FOggReadCursor& cursor, std::size_
     FScopedLock guard(*cursor.lock);
     FInStreambuf& stream = *cursor.stream;
     const std::int64_t available = std::max<std::int64_t>(stream.dataSize() - cursor.position, 0);
-    const std::size_t wanted = static_cast<std::size_t>(std::min<std::int64_t>(available, static_cast<std::int64_t>(readSize)));
+    const std::size_t wanted =
+        static_cast<std::size_t>(std::min<std::int64_t>(available, static_cast<std::int64_t>(readSize)));
     if (wanted == 0) return 0;
     if (stream.position() != cursor.position) stream.pubseekpos(cursor.position, std::ios_base::in);
     const std::size_t got = static_cast<std::size_t>(stream.sgetn(buffer, static_cast<std::streamsize>(wanted)));

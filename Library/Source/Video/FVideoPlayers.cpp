@@ -7,9 +7,12 @@ namespace {
 
 std::unique_ptr<FVideoPlayer> makeVideoPlayer(FVideoAsset::PlayerKind kind, FVideoAsset& video) {
     switch (kind) {
-    case FVideoAsset::k_theoraPlayer: return std::make_unique<FVideoTheora>(video);
-    case FVideoAsset::k_enginePlayer: return std::make_unique<FGWVideo>(video);
-    case FVideoAsset::k_noPlayer: break;
+        case FVideoAsset::k_theoraPlayer:
+            return std::make_unique<FVideoTheora>(video);
+        case FVideoAsset::k_enginePlayer:
+            return std::make_unique<FGWVideo>(video);
+        case FVideoAsset::k_noPlayer:
+            break;
     }
     return nullptr;
 }

@@ -164,8 +164,7 @@ void FVideoTheora::open() {
             continue;
         }
         const int page = ogg_sync_pageout(&h.sync, &h.page);
-        if (page > 0)
-            ogg_stream_pagein(&h.stream, &h.page);
+        if (page > 0) ogg_stream_pagein(&h.stream, &h.page);
         else if (page == 0 && oggSyncFeed(h.sync, h.cursor) == 0)
             F_RAISE(9, "Header read:  Cannot read 2 additional Vorbis headers");
     }
@@ -174,9 +173,15 @@ void FVideoTheora::open() {
 
     // The converter fits the chroma layout in both directions; 4:2:2 has none.
     switch (h.info.pixel_fmt) {
-    case TH_PF_420: h.chromaShiftX = h.chromaShiftY = 1; break;
-    case TH_PF_444: h.chromaShiftX = h.chromaShiftY = 0; break;
-    default: F_RAISE(9, "Unsupported Theora pixel format (" << static_cast<int>(h.info.pixel_fmt) << "): only 4:2:0 and 4:4:4 play");
+        case TH_PF_420:
+            h.chromaShiftX = h.chromaShiftY = 1;
+            break;
+        case TH_PF_444:
+            h.chromaShiftX = h.chromaShiftY = 0;
+            break;
+        default:
+            F_RAISE(9, "Unsupported Theora pixel format (" << static_cast<int>(h.info.pixel_fmt)
+                                                           << "): only 4:2:0 and 4:4:4 play");
     }
     h.conversion = studioConversionFor(1 << h.chromaShiftX, 1 << h.chromaShiftY);
     checkImageSize(h.info.pic_width, h.info.pic_height, "Theora");
@@ -221,7 +226,8 @@ std::int32_t FVideoTheora::showFrame(FVideoConsumer& consumer, std::int32_t n, b
     if (px % (1 << h.chromaShiftX) == 0 && py % (1 << h.chromaShiftY) == 0) {
         // The picture starts on a chroma sample: convert it in place.
         const std::uint8_t* y = planes[0].data + std::int64_t{py} * planes[0].stride + px;
-        const std::int64_t chromaOffset = std::int64_t{py >> h.chromaShiftY} * planes[1].stride + (px >> h.chromaShiftX);
+        const std::int64_t chromaOffset =
+            std::int64_t{py >> h.chromaShiftY} * planes[1].stride + (px >> h.chromaShiftX);
         h.conversion(pixels.get(), stride, y, planes[1].data + chromaOffset, planes[2].data + chromaOffset,
                      planes[0].stride, planes[1].stride, width, height);
     } else {

@@ -122,8 +122,8 @@ TEST_F(GMRApplicationEvents, ButtonsReachTheScreenOnlyWhenTheScreensListHasThem)
         bool passes;
     };
     const Case cases[] = {
-        {0, 8, true},   {0, 9, false},  {0, 10, false}, {0, 5, true},   {0, 18, true},  {0, 21, true},
-        {0, 19, true},  {0, 4, false},  {5, 8, true},   {5, 9, false},  {5, 10, false}, {5, 5, false},
+        {0, 8, true},   {0, 9, false},  {0, 10, false}, {0, 5, true},  {0, 18, true},  {0, 21, true},
+        {0, 19, true},  {0, 4, false},  {5, 8, true},   {5, 9, false}, {5, 10, false}, {5, 5, false},
         {5, 18, false}, {5, 21, false}, {5, 7, true},   {5, 20, true},
     };
     for (const Case& c : cases) {
@@ -207,8 +207,8 @@ TEST_F(GMRApplicationEvents, LosingTheWindowDuringTheShowPausesTheShowNotTheMast
 TEST_F(GMRApplicationEvents, ActivationMessagesOfTheWindowPauseAndResume) {
     platformtest::GraphicsStandIn graphics;
     FPlatformSpecificModuleWindows platform;
-    const HWND window = CreateWindowExA(0, k_windowClassName, "Glintmoor", WS_CAPTION, 0, 0, 320, 240, nullptr,
-                                        nullptr, nullptr, &platform);
+    const HWND window = CreateWindowExA(0, k_windowClassName, "Glintmoor", WS_CAPTION, 0, 0, 320, 240, nullptr, nullptr,
+                                        nullptr, &platform);
     ASSERT_NE(window, nullptr);
     graphics.m_window = window;
     showSettled(0);

@@ -77,10 +77,10 @@ TEST(WidgetFactory, MakesEachBuiltWidgetIntoItsParentAndNothingForOtherHashes) {
         std::uint32_t hash;
         const std::type_info* type;
     } built[] = {
-        {920622997u, &typeid(FButtonWidget)},    {969192502u, &typeid(FImageWidget)},
-        {1636286499u, &typeid(FTextWidget)},     {2958882478u, &typeid(FTextEntryWidget)},
-        {3086532018u, &typeid(FSceneGroup2D)},   {4183633203u, &typeid(FPlaceholderWidget)},
-        {3745524827u, &typeid(CheckBoxWidget)},  {1428959861u, &typeid(CreditsWidget)},
+        {920622997u, &typeid(FButtonWidget)},   {969192502u, &typeid(FImageWidget)},
+        {1636286499u, &typeid(FTextWidget)},    {2958882478u, &typeid(FTextEntryWidget)},
+        {3086532018u, &typeid(FSceneGroup2D)},  {4183633203u, &typeid(FPlaceholderWidget)},
+        {3745524827u, &typeid(CheckBoxWidget)}, {1428959861u, &typeid(CreditsWidget)},
         {1021611144u, &typeid(MenuListWidget)},
     };
     const auto holder = makeSharedPtr<FSceneGroup2D>();
@@ -96,6 +96,7 @@ TEST(WidgetFactory, MakesEachBuiltWidgetIntoItsParentAndNothingForOtherHashes) {
     // Hashes of classes the game does not have yet (the stage, the keyboard, the avatar preview,
     // the big board) make nothing either: the screen module reports a file that uses one.
     for (std::uint32_t hash : {0u, 1u, 123456789u, WidgetFactory::k_stageScene, WidgetFactory::k_keyboard,
-                               WidgetFactory::k_menuAvatarScene, WidgetFactory::k_bigBoard}) EXPECT_FALSE(WidgetFactory::create(hash, &parent)) << hash;
+                               WidgetFactory::k_menuAvatarScene, WidgetFactory::k_bigBoard})
+        EXPECT_FALSE(WidgetFactory::create(hash, &parent)) << hash;
     EXPECT_EQ(parent.childCount(), children);
 }

@@ -60,7 +60,8 @@ TEST_F(UserData, FirstStartWritesSettingsIndexAndTwelveSlotsWithIntegrityFiles) 
               "<root><Save><musicVolume>35</musicVolume><fxVolume>35</fxVolume><voiceVolume>35</voiceVolume>"
               "<isFullScreen>true</isFullScreen><unlock>-1</unlock><currentQuestionId>-1</currentQuestionId>"
               "</Save></root>");
-    EXPECT_EQ(read("profiles.xml"), "<root><Save><CurrentProfileId>0</CurrentProfileId><Profiles count=\"0\" /></Save></root>");
+    EXPECT_EQ(read("profiles.xml"),
+              "<root><Save><CurrentProfileId>0</CurrentProfileId><Profiles count=\"0\" /></Save></root>");
     std::vector<std::string> names{"settings.xml", "profiles.xml"};
     for (int i = 0; i < 12; ++i) names.push_back("p" + std::to_string(i) + ".xml");
     for (const std::string& name : names) {
@@ -85,7 +86,8 @@ TEST_F(UserData, ADamagedSlotAloneIsRebuiltAndAHandEditedSettingsFileIsIgnored) 
     {
         auto data = start();
         ProfileManager& profiles = data->profileManager();
-        for (const char16_t* name : {u"Ann", u"Bo", u"Cy", u"Di", u"Ed", u"Flo"}) ASSERT_TRUE(profiles.createProfile(name));
+        for (const char16_t* name : {u"Ann", u"Bo", u"Cy", u"Di", u"Ed", u"Flo"})
+            ASSERT_TRUE(profiles.createProfile(name));
         data->settings().m_musicVolume = 50;
         ASSERT_TRUE(data->settings().save());
     }
@@ -252,7 +254,8 @@ public:
         }
     }
 };
-[[maybe_unused]] testing::Environment* const g_profileSaveChild = testing::AddGlobalTestEnvironment(new ProfileSaveChild);
+[[maybe_unused]] testing::Environment* const g_profileSaveChild =
+    testing::AddGlobalTestEnvironment(new ProfileSaveChild);
 
 TEST_F(UserData, KilledSavesLeaveThePreviousOrTheNewProfile) {
     {

@@ -52,7 +52,9 @@ public:
 // Forwards to the application's host; counts what has no effect of its own.
 class CountingHost final : public interactive::InteractiveHost {
 public:
-    CountingHost() : m_application(interactive::interactiveHost()) { m_previous = interactive::installInteractiveHost(this); }
+    CountingHost() : m_application(interactive::interactiveHost()) {
+        m_previous = interactive::installInteractiveHost(this);
+    }
     ~CountingHost() override { interactive::installInteractiveHost(m_previous); }
 
     GameSettings* gameSettings() override { return m_application.gameSettings(); }

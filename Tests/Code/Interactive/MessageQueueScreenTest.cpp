@@ -97,7 +97,8 @@ TEST_F(Messages, KindsElevenAndTwelveUseTheAlternateFrameWhiteTextAndNoDim) {
 
 TEST_F(Messages, QuestionCallbacksRunForTheirButtonAndDecliningTheQuitQuestionShowsThePausePanel) {
     int confirmed = 0, declined = 0;
-    PopupCallbacks callbacks{{0, makeFunctionDelegate(&confirmed, &count)}, {1, makeFunctionDelegate(&declined, &count)}};
+    PopupCallbacks callbacks{{0, makeFunctionDelegate(&confirmed, &count)},
+                             {1, makeFunctionDelegate(&declined, &count)}};
     screen().pushMessage(text("quit?"), PopupMessage::k_question, true, &callbacks, MessageQueueScreen::k_kindQuitShow);
     screen().pushMessage(text("leave?"), PopupMessage::k_question, true, &callbacks, 11);
     for (auto& entry : callbacks) freeDelegate(entry.second);

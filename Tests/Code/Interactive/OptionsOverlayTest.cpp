@@ -31,9 +31,7 @@ protected:
     static std::filesystem::path dataFile(const std::string& name) {
         return std::filesystem::path(std::getenv("XDG_DATA_HOME")) / "Kavro" / "Glintmoor" / name;
     }
-    static std::int32_t windowMode() {
-        return getService<FGraphicsService>(FEngine::k_slotGraphics)->windowMode();
-    }
+    static std::int32_t windowMode() { return getService<FGraphicsService>(FEngine::k_slotGraphics)->windowMode(); }
 };
 
 TEST_F(Options, SlidersSetTheDirectorAndTheSettingsRaisedToEightWhileShowingTheLowerValue) {

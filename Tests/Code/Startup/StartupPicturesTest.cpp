@@ -27,12 +27,9 @@ TEST_F(StartupPictures, EachStartupScreenDrawsItsArt) {
         std::int32_t id;
         std::uint32_t after;  // ms after it came up
         const char* name;
-    } screens[] = {{k_noticeScreen, 500, "notice"},
-                   {k_openingMovieScreen, 600, "opening-movie"},
-                   {k_logoScreen, 2000, "logos"},
-                   {k_introMovieScreen, 600, "intro-movie"},
-                   {k_titleScreen, 500, "title"},
-                   {k_loadingScreen, 0, "loading"}};
+    } screens[] = {{k_noticeScreen, 500, "notice"}, {k_openingMovieScreen, 600, "opening-movie"},
+                   {k_logoScreen, 2000, "logos"},   {k_introMovieScreen, 600, "intro-movie"},
+                   {k_titleScreen, 500, "title"},   {k_loadingScreen, 0, "loading"}};
     table().remove(k_mainMenuScreen);
     for (const auto& screen : screens) {
         SCOPED_TRACE(screen.name);

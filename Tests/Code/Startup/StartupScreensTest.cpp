@@ -37,9 +37,9 @@ TEST_F(StartupScreens, TheNoticeTakesOnlyTheAcceptCodeAndOnlyAfterThreeSeconds) 
     } cases[] = {
         {1000, 19, 10000},  // too early: ignored, the delay runs out
         {3000, 19, 10000},  // exactly 3 s: still 7000 ms left, not below
-        {3010, 19, 3010},   // accepted at once
-        {5000, 8, 10000},   // the left button is not the accept code
-        {5000, 6, 10000},   // nor its equivalent
+        {3010, 19, 3010},  // accepted at once
+        {5000, 8, 10000},  // the left button is not the accept code
+        {5000, 6, 10000},  // nor its equivalent
     };
     table().remove(k_openingMovieScreen);
     for (const auto& c : cases) {

@@ -33,7 +33,8 @@ protected:
     int peakSince(std::size_t from) const {
         const std::vector<std::int16_t> samples = m_capture.samples();
         int loudest = 0;
-        for (std::size_t i = from; i < samples.size(); ++i) loudest = std::max(loudest, std::abs(static_cast<int>(samples[i])));
+        for (std::size_t i = from; i < samples.size(); ++i)
+            loudest = std::max(loudest, std::abs(static_cast<int>(samples[i])));
         return loudest;
     }
     // Waits (at most `ms` of capture) for a sample above `level` from `from` on; the peak.
@@ -79,8 +80,8 @@ TEST_F(TitleScreenSounds, PressingTheMessagesButtonIsHeardAndPointingBesideItIsN
     clickSound->loadFromFile(u"Sounds/click.gwsample");
     button->skin()->state(FButtonSkin::k_pressed).m_sound = clickSound;
     const FRect rect = button->getRect();
-    const FPoint centre = button->getParent()->convertFrom({(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2},
-                                                          nullptr);
+    const FPoint centre =
+        button->getParent()->convertFrom({(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2}, nullptr);
     const FPoint beside = button->getParent()->convertFrom({rect.left - 30, rect.bottom + 30}, nullptr);
 
     // Silence while the title is up, and after a press beside the button.

@@ -24,9 +24,15 @@ public:
         return {at.x, at.y, at.x + button.width(), at.y + button.height()};
     }
     FPoint menuCellPitch() override { return keyed(k_cellPitch)->getSize(); }
-    const FButtonWidget* menuEntryButtonTemplate() override { return interactive::widgetOf<FButtonWidget>(handle(k_entryButton)); }
-    const FImageWidget* menuEntryImageTemplate() override { return interactive::widgetOf<FImageWidget>(handle(k_entryImage)); }
-    const FImageWidget* menuCellFrameTemplate() override { return interactive::widgetOf<FImageWidget>(handle(k_cellFrame)); }
+    const FButtonWidget* menuEntryButtonTemplate() override {
+        return interactive::widgetOf<FButtonWidget>(handle(k_entryButton));
+    }
+    const FImageWidget* menuEntryImageTemplate() override {
+        return interactive::widgetOf<FImageWidget>(handle(k_entryImage));
+    }
+    const FImageWidget* menuCellFrameTemplate() override {
+        return interactive::widgetOf<FImageWidget>(handle(k_cellFrame));
+    }
     FImageRef menuCategoryFrame(std::int32_t) override { return {}; }
 
     MenuListWidget* list() { return interactive::widgetOf<MenuListWidget>(handle(k_list)); }

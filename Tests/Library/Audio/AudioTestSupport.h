@@ -19,7 +19,8 @@ namespace audiotest {
 // A 16-bit buffer holding `samples` (interleaved).
 inline FSharedPtr<FAudioSampleFormat> pcm16(std::int32_t channels, float rate, const std::vector<std::int16_t>& samples,
                                             std::int32_t firstFrame = 0) {
-    auto format = FAudioSampleFormat::allocate16(channels, rate, static_cast<std::int32_t>(samples.size()) / channels, firstFrame);
+    auto format = FAudioSampleFormat::allocate16(channels, rate, static_cast<std::int32_t>(samples.size()) / channels,
+                                                 firstFrame);
     std::memcpy(format->samples16(), samples.data(), samples.size() * 2);
     return format;
 }

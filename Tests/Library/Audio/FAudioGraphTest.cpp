@@ -96,7 +96,8 @@ TEST_F(AudioGraph, FadesRunPerPassAndCallTheirListeners) {
     auto voice = voiceWith(6400, 6400);
     std::vector<std::int32_t> ends;
     FAudioVolume& volume = volumeOf(voice);
-    volume.m_fadeEndListeners.insert({[](void* c, std::int32_t v) { static_cast<std::vector<std::int32_t>*>(c)->push_back(v); }, &ends});
+    volume.m_fadeEndListeners.insert(
+        {[](void* c, std::int32_t v) { static_cast<std::vector<std::int32_t>*>(c)->push_back(v); }, &ends});
 
     voice->fadeVolume(32, 1);  // shorter than a pass: done in the pass that starts it
     playTo(1000);

@@ -18,9 +18,9 @@ struct VoiceSetup {
     std::int32_t frames;
     std::int16_t amplitude;
     std::int32_t note;
-    std::int32_t loopStart;   // -1: no loop
+    std::int32_t loopStart;  // -1: no loop
     std::int32_t loopLength;
-    std::int32_t pan;         // both pans
+    std::int32_t pan;  // both pans
 };
 
 FSharedPtr<FSoundAsset> toneSound(const VoiceSetup& setup, int seed) {
@@ -29,7 +29,8 @@ FSharedPtr<FSoundAsset> toneSound(const VoiceSetup& setup, int seed) {
         const double t = static_cast<double>(i) / setup.rate;
         const double v = setup.amplitude * std::sin(2 * M_PI * (200 + 37 * seed) * t + seed);
         pcm.push_back(static_cast<std::int16_t>(v));
-        if (setup.channels == 2) pcm.push_back(static_cast<std::int16_t>(i % 50 < 25 ? setup.amplitude : -setup.amplitude));
+        if (setup.channels == 2)
+            pcm.push_back(static_cast<std::int16_t>(i % 50 < 25 ? setup.amplitude : -setup.amplitude));
     }
     auto sound = makeSharedPtr<FSoundAsset>();
     sound->setDecoded(pcm16(setup.channels, setup.rate, pcm));
@@ -50,21 +51,22 @@ protected:
         module.createOutput(FAudioPlatformWindows::k_noDevice);
         FAudioService& audio = module.service();
         const std::vector<VoiceSetup> setups{
-            {2, 22050, 22050, 8000, 48, 1000, 20000, 64},   // half rate, long loop
-            {1, 22050, 9000, 12000, 60, -1, 0, 64},         // exactly one frame a frame, ends
-            {2, 44100, 30000, 20000, 55, 500, 7000, 48},    // between one and two frames a frame
+            {2, 22050, 22050, 8000, 48, 1000, 20000, 64},  // half rate, long loop
+            {1, 22050, 9000, 12000, 60, -1, 0, 64},  // exactly one frame a frame, ends
+            {2, 44100, 30000, 20000, 55, 500, 7000, 48},  // between one and two frames a frame
             {1, 11025, 8000, 16000, 70, 100, 5000, 64},
-            {2, 48000, 40000, 9000, 67, 0, 39999, 64},      // near three frames a frame
-            {1, 44100, 300, 30000, 48, -1, 0, 64},          // over within the first pass
-            {2, 44100, 5000, 32767, 44, 0, 4000, 200},      // gains past 16 bits, clamped
-            {1, 22050, 2000, 25000, 59, 1500, 3, 64},       // a loop of three frames
-            {2, 32000, 16000, 32767, 50, 0, 16000, 64},     // full scale: the device clamps
+            {2, 48000, 40000, 9000, 67, 0, 39999, 64},  // near three frames a frame
+            {1, 44100, 300, 30000, 48, -1, 0, 64},  // over within the first pass
+            {2, 44100, 5000, 32767, 44, 0, 4000, 200},  // gains past 16 bits, clamped
+            {1, 22050, 2000, 25000, 59, 1500, 3, 64},  // a loop of three frames
+            {2, 32000, 16000, 32767, 50, 0, 16000, 64},  // full scale: the device clamps
         };
         std::vector<FSharedPtr<FAudioVoiceHandle>> voices(setups.size());
         for (std::size_t i = 0; i < setups.size(); ++i) {
             audio.createVoice(voices[i]);
             voices[i]->setSound(toneSound(setups[i], static_cast<int>(i)));
-            FAudioSoundState& state = *static_cast<FAudioGraphVoiceHandle*>(voices[i].get())->voice()->block().m_soundState;
+            FAudioSoundState& state =
+                *static_cast<FAudioGraphVoiceHandle*>(voices[i].get())->voice()->block().m_soundState;
             state.m_note = setups[i].note;
             state.m_cursor.m_leftPan = state.m_cursor.m_rightPan = setups[i].pan;
         }

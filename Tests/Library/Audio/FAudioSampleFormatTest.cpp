@@ -37,7 +37,7 @@ TEST(FAudioSampleFormat, MixKernelsScaleByTheBusLawAndSaturate) {
     EXPECT_EQ(out[1], -30720);
     EXPECT_EQ(out[2], 15360);  // 60/64 of 16384
     destination->mixAdd(range, *source, cursor);
-    EXPECT_EQ(out[0], 32767);   // saturated
+    EXPECT_EQ(out[0], 32767);  // saturated
     EXPECT_EQ(out[1], -32767);  // the bound is symmetric
     EXPECT_EQ(out[2], 30720);
     EXPECT_EQ(out[6], -32767);

@@ -19,7 +19,8 @@ std::vector<std::int16_t> chord(std::int32_t frames, std::int32_t channels, std:
     for (std::int32_t i = 0; i < frames; ++i) {
         const double t = static_cast<double>(i) / rate;
         for (std::int32_t c = 0; c < channels; ++c)
-            pcm.push_back(static_cast<std::int16_t>(9000 * std::sin(2 * M_PI * (330 + 110 * c) * t) + 4000 * std::sin(2 * M_PI * 55 * t)));
+            pcm.push_back(static_cast<std::int16_t>(9000 * std::sin(2 * M_PI * (330 + 110 * c) * t) +
+                                                    4000 * std::sin(2 * M_PI * 55 * t)));
     }
     return pcm;
 }

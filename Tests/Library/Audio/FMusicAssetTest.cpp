@@ -100,8 +100,15 @@ TEST_F(Music, PatternsAndBeatsFallWhereTempoAndSpeedPutThem) {
     for (events.frame = 0; events.frame < 2 * pattern + 10; ++events.frame) playTo(events.frame + 1);
     using Frames = std::vector<std::pair<std::int32_t, std::uint64_t>>;
     EXPECT_EQ(events.patterns, (Frames{{0, 0}, {1, pattern}, {0, 2 * pattern}}));
-    EXPECT_EQ(events.beats, (Frames{{0, 0}, {0, 2 * row}, {0, 4 * row}, {0, 6 * row}, {1, pattern}, {1, pattern + 2 * row},
-                                    {1, pattern + 4 * row}, {1, pattern + 6 * row}, {0, 2 * pattern}}));
+    EXPECT_EQ(events.beats, (Frames{{0, 0},
+                                    {0, 2 * row},
+                                    {0, 4 * row},
+                                    {0, 6 * row},
+                                    {1, pattern},
+                                    {1, pattern + 2 * row},
+                                    {1, pattern + 4 * row},
+                                    {1, pattern + 6 * row},
+                                    {0, 2 * pattern}}));
     EXPECT_NE(at(100).first, 0);  // the note plays
 }
 
@@ -155,8 +162,8 @@ TEST_F(Music, MalformedFilesRaiseTheSizeChecksAndPlaybackChecks) {
     auto oneMore = good;
     oneMore.push_back(0);
     oneMore[3] += 1;  // sizeDat counts it
-    EXPECT_EQ(error(oneMore), "m_curDat (" + std::to_string(good.size()) + ") == m_sizeDat (" +
-                                  std::to_string(good.size() + 1) + ")");
+    EXPECT_EQ(error(oneMore),
+              "m_curDat (" + std::to_string(good.size()) + ") == m_sizeDat (" + std::to_string(good.size() + 1) + ")");
     auto words = good;
     words[7] += 1;
     EXPECT_EQ(error(words), "m_curPtr (10) == m_sizePtr (11)");

@@ -27,7 +27,8 @@ std::vector<std::uint8_t> sampleFile(std::uint32_t version, std::uint32_t pcmByt
 
 std::vector<std::int16_t> samplesOf(const FSoundAsset& sound) {
     const FAudioSampleFormat& decoded = *sound.decoded();
-    return std::vector<std::int16_t>(decoded.samples16(), decoded.samples16() + decoded.m_capacity * decoded.m_channels);
+    return std::vector<std::int16_t>(decoded.samples16(),
+                                     decoded.samples16() + decoded.m_capacity * decoded.m_channels);
 }
 
 // A tone with a little of everything: two sines, a step.
@@ -35,7 +36,8 @@ std::vector<std::int16_t> tone(std::int32_t frames, std::int32_t channels, std::
     std::vector<std::int16_t> pcm;
     for (std::int32_t i = 0; i < frames; ++i) {
         const double t = static_cast<double>(i) / rate;
-        pcm.push_back(static_cast<std::int16_t>(12000 * std::sin(2 * M_PI * 440 * t) + 3000 * std::sin(2 * M_PI * 97 * t)));
+        pcm.push_back(
+            static_cast<std::int16_t>(12000 * std::sin(2 * M_PI * 440 * t) + 3000 * std::sin(2 * M_PI * 97 * t)));
         if (channels == 2) pcm.push_back(static_cast<std::int16_t>(i < frames / 2 ? 8000 : -8000));
     }
     return pcm;
@@ -215,7 +217,8 @@ TEST_F(Playback, AVoiceUsesItsSoundWhileItIsAttached) {
     broken->setSource(memoryStream(sampleFile(3, 4, 0, 44100, {0})));
     {
         FScopedLock guard(audio().lock());
-        EXPECT_EQ(testsupport::engineErrorText([&] { root().setSound(0, FAudioNodeRef(broken)); }), "version (3) == 4)");
+        EXPECT_EQ(testsupport::engineErrorText([&] { root().setSound(0, FAudioNodeRef(broken)); }),
+                  "version (3) == 4)");
     }
     EXPECT_EQ(std::make_pair(broken->ownerCount(), broken->useCount()), std::make_pair(0, 0));
     EXPECT_EQ(second->useCount(), 0);
@@ -304,7 +307,8 @@ protected:
     FileSounds() {
         const auto data = std::filesystem::path(std::getenv("XDG_DATA_HOME")) / "Kavro/Glintmoor/sounds";
         std::filesystem::create_directories(data);
-        writeSampleFile((data / "hum.gwsample").string(), constant(30000, 3200, 3200), {44100, 2, false, false, false, 0, 0});
+        writeSampleFile((data / "hum.gwsample").string(), constant(30000, 3200, 3200),
+                        {44100, 2, false, false, false, 0, 0});
     }
     FFileModule m_files;
 };

@@ -15,7 +15,8 @@ class Effect2D : public SceneFixture {
 protected:
     // An end listener that counts its calls.
     FEffect2D::Listener counter(int& count) {
-        auto counting = listener(&count, +[](int* n) { ++*n; });
+        auto counting = listener(
+            &count, +[](int* n) { ++*n; });
         return makeSharedDelegate(counting.get());
     }
 

@@ -19,8 +19,8 @@ FImageRef makeImage(int w, int h) {
 // A w x h image whose stored pixels cover only `covered` at `offset` from its upper-left corner.
 FImageRef makeTrimmedImage(int w, int h, FImage::Size covered, FImage::Point offset) {
     FImageRef image = makeSharedPtr<FImage>();
-    image->setPixelsInRect({w, h}, allocatePixels(static_cast<std::size_t>(covered.w) * covered.h * 4), covered,
-                           offset, k_pixelFormatBGRA, covered.w * 4, 1.0f);
+    image->setPixelsInRect({w, h}, allocatePixels(static_cast<std::size_t>(covered.w) * covered.h * 4), covered, offset,
+                           k_pixelFormatBGRA, covered.w * 4, 1.0f);
     return image;
 }
 
@@ -54,8 +54,8 @@ public:
     void drawImage(const FImageRef& image, const FImageRef& second, const FRect& source, const FPoint& position,
                    float scaleX, float scaleY, std::uint32_t colour, float rotation, int mirror) override {
         Image call{image, second, source, position, scaleX, scaleY, colour, rotation, mirror, false, {}};
-        call.visible = prepareImageQuad(drawStates(), image, source, position, scaleX, scaleY, colour, rotation,
-                                        mirror, call.quad);
+        call.visible = prepareImageQuad(drawStates(), image, source, position, scaleX, scaleY, colour, rotation, mirror,
+                                        call.quad);
         images.push_back(call);
     }
 };
@@ -147,12 +147,14 @@ TEST(F2DRenderer, TrimmedImageIsPlacedWhereItsPixelsLie) {
     F2DDrawStateStack stack;
     const FImageRef image = makeTrimmedImage(100, 100, {50, 60}, {10, 20});  // pixels (10, 20)-(60, 80) from the top
     GlyphQuad quad;
-    ASSERT_TRUE(prepareImageQuad(stack, image, {0, 0, 100, 100}, {0, 0}, 1.0f, 1.0f, k_colorOpaqueWhite, 0.0f, 0, quad));
+    ASSERT_TRUE(
+        prepareImageQuad(stack, image, {0, 0, 100, 100}, {0, 0}, 1.0f, 1.0f, k_colorOpaqueWhite, 0.0f, 0, quad));
     EXPECT_EQ(vertices(quad.polygon.points()), (std::vector<FPointF>{{10, 20}, {10, 80}, {60, 80}, {60, 20}}));
 
     // Scaled offsets are taken to the nearest integer, halves away from zero: 10 * 1.25 = 12.5
     // and 20 * 1.25 = 25.
-    ASSERT_TRUE(prepareImageQuad(stack, image, {0, 0, 100, 100}, {0, 0}, 1.25f, 1.25f, k_colorOpaqueWhite, 0.0f, 0, quad));
+    ASSERT_TRUE(
+        prepareImageQuad(stack, image, {0, 0, 100, 100}, {0, 0}, 1.25f, 1.25f, k_colorOpaqueWhite, 0.0f, 0, quad));
     EXPECT_EQ(quad.polygon[0], (FPointF{13, 25}));
     EXPECT_EQ(quad.polygon[2], (FPointF{13 + 62.5f, 25 + 75}));
 }
@@ -300,7 +302,8 @@ TEST(F2DRenderer, InvisibleGlyphLeavesASpareEntry) {
 TEST(F2DRenderer, RendererOwnsItsDrawStates) {
     RecordingRenderer renderer;
     EXPECT_FALSE(renderer.hasDevice());
-    const F2DDrawState& state = pushDrawState({5, 6}, renderer, {10, 20, 30, 40}, 15.0f, {2, 2}, {1, 1}, true, true, k_screen);
+    const F2DDrawState& state =
+        pushDrawState({5, 6}, renderer, {10, 20, 30, 40}, 15.0f, {2, 2}, {1, 1}, true, true, k_screen);
     EXPECT_EQ(renderer.drawStates().top(), &state);
     EXPECT_EQ(state.m_offset, (FPoint{5, 6}));
     EXPECT_EQ(state.m_angle, 15.0f);

@@ -133,7 +133,8 @@ TEST_F(Buttons, APressReleasedInsideClicksWithTheStatesAndSoundsOfEachStep) {
     EXPECT_FALSE(m_button->isPressed());
     EXPECT_EQ(m_screen.captured(0), nullptr);
     EXPECT_EQ(drawnState(), FButtonSkin::k_hovered);
-    EXPECT_EQ(m_audio.m_played, (std::vector<int>{FButtonSkin::k_hovered, FButtonSkin::k_pressed, FButtonSkin::k_normal}));
+    EXPECT_EQ(m_audio.m_played,
+              (std::vector<int>{FButtonSkin::k_hovered, FButtonSkin::k_pressed, FButtonSkin::k_normal}));
 }
 
 TEST_F(Buttons, AReleaseOutsideOrWithAnotherCodeDoesNotClick) {

@@ -37,8 +37,8 @@ TEST(FColorF, IntegerFormsClampToTheUnitRange) {
         std::uint8_t byte;
         std::uint16_t word;
     } cases[] = {
-        {0.0f, 0, 0},    {1.0f, 255, 65535}, {0.5f, 127, 32767}, {-0.25f, 0, 0},   {1.5f, 255, 65535},
-        {-inf, 0, 0},    {inf, 255, 65535},  {nan, 0, 0},        {2.0f, 255, 65535}, {-1.0f, 0, 0},
+        {0.0f, 0, 0}, {1.0f, 255, 65535}, {0.5f, 127, 32767}, {-0.25f, 0, 0},     {1.5f, 255, 65535},
+        {-inf, 0, 0}, {inf, 255, 65535},  {nan, 0, 0},        {2.0f, 255, 65535}, {-1.0f, 0, 0},
     };
     for (const auto& c : cases) {
         const FColorF colour{{c.value, c.value, c.value, c.value}};

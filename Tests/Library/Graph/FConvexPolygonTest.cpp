@@ -39,7 +39,8 @@ bool isStrictlyConvex(const FConvexPolygon& polygon) {
         const FPointF& a = polygon[i];
         const FPointF& b = polygon[(i + 1) % n];
         const FPointF& c = polygon[(i + 2) % n];
-        const double cross = (static_cast<double>(b.x) - a.x) * (c.y - b.y) - (static_cast<double>(b.y) - a.y) * (c.x - b.x);
+        const double cross =
+            (static_cast<double>(b.x) - a.x) * (c.y - b.y) - (static_cast<double>(b.y) - a.y) * (c.x - b.x);
         const int s = cross > 0 ? 1 : cross < 0 ? -1 : 0;
         if (s == 0 || (sign != 0 && s != sign)) return false;
         sign = s;
@@ -91,8 +92,8 @@ TEST(FConvexPolygon, HullDropsCollinearAndRepeatedPoints) {
 
 TEST(FConvexPolygon, HullOfScatteredPointsIsConvexAndHoldsThemAll) {
     // Dropping (42, -28) late in the second chain must bring (31, -4) up for another test.
-    const FConvexPolygon dented = hull({{22, -4}, {16, -12}, {-23, -47}, {15, -2}, {43, -41}, {42, -28}, {-13, -8},
-                                        {24, 3}, {42, 35}, {31, -4}});
+    const FConvexPolygon dented =
+        hull({{22, -4}, {16, -12}, {-23, -47}, {15, -2}, {43, -41}, {42, -28}, {-13, -8}, {24, 3}, {42, 35}, {31, -4}});
     EXPECT_EQ(vertices(dented), (std::vector<FPointF>{{-23, -47}, {-13, -8}, {42, 35}, {43, -41}}));
 
     std::mt19937 random(20240611);
@@ -186,7 +187,7 @@ TEST(FConvexPolygon, Intersection) {
     const FConvexPolygon diamond = hull({{5, -1}, {11, 5}, {5, 11}, {-1, 5}});
     const FConvexPolygon bigDiamond = hull({{5, -20}, {30, 5}, {5, 30}, {-20, 5}});
     const FConvexPolygon smallDiamond = hull({{5, 3}, {7, 5}, {5, 7}, {3, 5}});
-    const FConvexPolygon triangleAbove = hull({{0, 0}, {10, 0}, {5, -5}});   // shares the top edge
+    const FConvexPolygon triangleAbove = hull({{0, 0}, {10, 0}, {5, -5}});  // shares the top edge
     const FConvexPolygon triangleAtCorner = hull({{10, 10}, {20, 10}, {15, 20}});  // touches one corner
     const FConvexPolygon farTriangle = hull({{100, 100}, {110, 100}, {105, 110}});
     const FConvexPolygon line = hull({{0, 0}, {5, 5}, {10, 10}});

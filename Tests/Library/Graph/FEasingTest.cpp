@@ -13,7 +13,7 @@ TEST(FEasing, CurvesMatchTheirSinglePrecisionConstants) {
         double easeIn;
     } cases[] = {
         {0.0, -0.011234954024856636, -0.01898284733002656}, {0.25, 0.41254398643754175, 0.09051820267238114},
-        {0.5, 0.6926790500879244, 0.2662587199151205},       {0.75, 0.8778596864847608, 0.5483083386180138},
+        {0.5, 0.6926790500879244, 0.2662587199151205},      {0.75, 0.8778596864847608, 0.5483083386180138},
         {1.0, 1.000271596116804, 1.000975649825294},
     };
     for (const auto& c : cases) {
@@ -35,7 +35,7 @@ TEST(FEasing, EasedFractionsStartAndEndExactly) {
         }
     }
     EXPECT_GT(easingFraction(k_easeOut, 0.5), 0.5);  // ahead of linear
-    EXPECT_LT(easingFraction(k_easeIn, 0.5), 0.5);   // behind it
+    EXPECT_LT(easingFraction(k_easeIn, 0.5), 0.5);  // behind it
     EXPECT_EQ(easingFraction(k_easeLinear, 0.3), 0.3);
 }
 

@@ -35,11 +35,12 @@ struct Drawn {
 
 std::vector<Drawn> draw(FTextLine& line, const FFont& font, FPointF origin = {0, 0}, std::int32_t limit = 1000) {
     std::vector<Drawn> out;
-    FFont::drawLine(origin, line, font,
-                    [&](const FGlyphDraw& g) {
-                        out.push_back({g.corner.x, g.corner.y, g.colour, *g.atlasRect, g.scale});
-                    },
-                    limit);
+    FFont::drawLine(
+        origin, line, font,
+        [&](const FGlyphDraw& g) {
+            out.push_back({g.corner.x, g.corner.y, g.colour, *g.atlasRect, g.scale});
+        },
+        limit);
     return out;
 }
 
@@ -139,19 +140,19 @@ TEST_P(FontAtDivisor, LaysOutWithKerningOverhangAndIntegerDivisions) {
     const struct {
         const char16_t* text;
         std::int32_t limit;
-        std::vector<float> x;    // same at both divisors
-        float advance;           // pixels
-        float right[2];          // box right at divisor 1 and 2
+        std::vector<float> x;  // same at both divisors
+        float advance;  // pixels
+        float right[2];  // box right at divisor 1 and 2
         std::int32_t measured[2];  // measureText width
     } cases[] = {
         {u"abc", 0, {0, 10, 20}, 30, {30, 30.5f}, {30, 30}},
-        {u"AV", 0, {0, 7}, 17, {17, 17.5f}, {17, 17}},                  // kerned by -3
-        {u"VA", 0, {0, 10}, 20, {20, 20.5f}, {20, 20}},                 // only A then V
-        {u"af", 0, {0, 10}, 18, {22, 21.5f}, {22, 21}},          // f overhangs by 4 font units
-        {u"abcdef", 35, {0, 10, 20}, 30, {30, 30.5f}, {62, 61}},        // d would end at 40
+        {u"AV", 0, {0, 7}, 17, {17, 17.5f}, {17, 17}},  // kerned by -3
+        {u"VA", 0, {0, 10}, 20, {20, 20.5f}, {20, 20}},  // only A then V
+        {u"af", 0, {0, 10}, 18, {22, 21.5f}, {22, 21}},  // f overhangs by 4 font units
+        {u"abcdef", 35, {0, 10, 20}, 30, {30, 30.5f}, {62, 61}},  // d would end at 40
         {u"a\rb\nc", 0, {0, 10, 16, 26, 32}, 42, {42, 42.5f}, {42, 42}},  // breaks take a space
-        {u"a\\\\b", 0, {0, 10, 18}, 28, {28, 28.5f}, {28, 28}},         // one backslash glyph
-        {u"\\qa", 0, {0, 10}, 20, {20, 20.5f}, {20, 20}},               // the backslash is dropped
+        {u"a\\\\b", 0, {0, 10, 18}, 28, {28, 28.5f}, {28, 28}},  // one backslash glyph
+        {u"\\qa", 0, {0, 10}, 20, {20, 20.5f}, {20, 20}},  // the backslash is dropped
         {u"\\c1\\ab", 0, {0, 10}, 20, {20, 20.5f}, {20, 20}},
         {u"", 0, {}, 0, {0, 0.5f}, {0, 0}},
     };
@@ -181,7 +182,8 @@ TEST_P(FontAtDivisor, ColourEscapesColourTheRestOfTheLine) {
     std::vector<std::uint32_t> colours;
     for (const Drawn& g : draw(line, *m_font)) colours.push_back(g.colour);
     // A colour beyond the four keeps the current one.
-    EXPECT_EQ(colours, (std::vector<std::uint32_t>{k_colours[0], k_colours[2], k_colours[2], k_colours[1], k_colours[1]}));
+    EXPECT_EQ(colours,
+              (std::vector<std::uint32_t>{k_colours[0], k_colours[2], k_colours[2], k_colours[1], k_colours[1]}));
     EXPECT_EQ(line.colourIndex, 0);  // every draw starts alike
     EXPECT_EQ(draw(line, *m_font)[4].colour, k_colours[1]);
 
@@ -223,15 +225,12 @@ TEST_P(FontAtDivisor, DrawsEachGlyphAtItsAlignedCorner) {
     const struct {
         std::int32_t horizontal, vertical;
         float x0[2];  // first corner x at divisor 1 and 2
-        float y[2];   // the glyph box's top: 11 pixels above the base, 10.5 at divisor 2
+        float y[2];  // the glyph box's top: 11 pixels above the base, 10.5 at divisor 2
     } cases[] = {
-        {1, 3, {100, 100}, {189, 189.5f}},
-        {0, 0, {100, 100}, {202, 201.5f}},  // v = -font box top: 13, and 25 / 2
-        {2, 1, {91, 91}, {200, 199.5f}},     // centred on the pen width (18 and 18.5)
-        {3, 2, {82, 82}, {191, 191.5f}},
-        {4, 4, {78, 79}, {188, 189.5f}},     // right edge with the overhang
-        {1, 5, {100, 100}, {184, 185.5f}},
-        {9, 9, {100, 100}, {189, 189.5f}},   // unknown modes: 0
+        {1, 3, {100, 100}, {189, 189.5f}}, {0, 0, {100, 100}, {202, 201.5f}},  // v = -font box top: 13, and 25 / 2
+        {2, 1, {91, 91}, {200, 199.5f}},  // centred on the pen width (18 and 18.5)
+        {3, 2, {82, 82}, {191, 191.5f}},   {4, 4, {78, 79}, {188, 189.5f}},  // right edge with the overhang
+        {1, 5, {100, 100}, {184, 185.5f}}, {9, 9, {100, 100}, {189, 189.5f}},  // unknown modes: 0
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.horizontal << "/" << c.vertical);

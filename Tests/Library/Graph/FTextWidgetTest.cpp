@@ -144,8 +144,8 @@ TEST_F(TextLabel, FindsCharactersAtPointsAndTheirRectangles) {
         bool nearest;
         std::int32_t index;
     } cases[] = {
-        {{117, 60}, false, 0}, {{129, 60}, false, 1}, {{129, 60}, true, 1}, {{124, 60}, true, 1},
-        {{120, 60}, true, 0},  {{140, 60}, false, 2}, {{146, 60}, false, -1}, {{146, 60}, true, 3},
+        {{117, 60}, false, 0}, {{129, 60}, false, 1},  {{129, 60}, true, 1},   {{124, 60}, true, 1},
+        {{120, 60}, true, 0},  {{140, 60}, false, 2},  {{146, 60}, false, -1}, {{146, 60}, true, 3},
         {{140, 60}, true, 2},  {{117, 95}, false, -1}, {{99, 60}, false, -1},
     };
     for (const auto& c : cases) {
@@ -220,8 +220,8 @@ TEST_F(TextEntry, EditsWithAllowedCharactersAndLimits) {
     EXPECT_FALSE(m_entry->handleKey(u'h'));  // a ninth is refused
     m_entry->setCaret(8);
     m_entry->onPointerDown(0, 6, {16 + 70, 10});  // anchor and caret at 7 (f advances 8)
-    m_entry->onPointerMove(0, {16 + 80, 10});     // caret at 8
-    EXPECT_TRUE(m_entry->handleKey(u'q'));        // replacing keeps eight
+    m_entry->onPointerMove(0, {16 + 80, 10});  // caret at 8
+    EXPECT_TRUE(m_entry->handleKey(u'q'));  // replacing keeps eight
     EXPECT_EQ(text(), u"azbcdefq");
 
     // The width limit keeps the text within the width less 15 pixels (105).
@@ -289,10 +289,10 @@ TEST_F(TextEntry, DrawsTheSelectionAndTheCaret) {
 
 TEST_F(TextEntry, ReadsItsScreenFileRecord) {
     screenfile::ByteWriter bytes;
-    bytes.s16(10).s16(20).s16(100).s16(30).u8(0).u8(1);         // the 2D object
-    bytes.s16(5).s16(7).u8(3).u8(0).s32(-2147483647).s32(4);   // font, text, alignments, offset
-    bytes.u8(255).u8(128).u8(0).u8(1);                          // colour 0, wrap
-    bytes.u8(1).u8(2).u8(3).u8(200).u32(0).u32(0);              // selection colour, no targets
+    bytes.s16(10).s16(20).s16(100).s16(30).u8(0).u8(1);  // the 2D object
+    bytes.s16(5).s16(7).u8(3).u8(0).s32(-2147483647).s32(4);  // font, text, alignments, offset
+    bytes.u8(255).u8(128).u8(0).u8(1);  // colour 0, wrap
+    bytes.u8(1).u8(2).u8(3).u8(200).u32(0).u32(0);  // selection colour, no targets
     ScreenObjectTable table;
     m_font.holder()->addRef();
     table.m_assets[5] = FAssetRef::fromHolder(m_font.holder());
@@ -325,12 +325,15 @@ protected:
 
 TEST_F(TextPicture, LabelsMatchTheirGoldenPicture) {
     startDrawing();
-    const FRect rows[] = {{0, 0, 160, 20}, {0, 20, 160, 40}, {0, 40, 160, 60}, {0, 60, 160, 80},
+    const FRect rows[] = {{0, 0, 160, 20},   {0, 20, 160, 40},   {0, 40, 160, 60}, {0, 60, 160, 80},
                           {0, 80, 160, 100}, {0, 100, 160, 120}, {170, 0, 230, 10}};
     std::vector<FTextWidgetRef> labels = {
-        label(m_font, u"Left", rows[0]),         label(m_font, u"Centre", rows[1]),
-        label(m_font, u"Right", rows[2]),        label(m_font, u"a\\c1\\bc\\c2\\de\\c0\\f", rows[3]),
-        label(m_font, u"Shadow", rows[4]),       label(m_font, u"Revealed", rows[5]),
+        label(m_font, u"Left", rows[0]),
+        label(m_font, u"Centre", rows[1]),
+        label(m_font, u"Right", rows[2]),
+        label(m_font, u"a\\c1\\bc\\c2\\de\\c0\\f", rows[3]),
+        label(m_font, u"Shadow", rows[4]),
+        label(m_font, u"Revealed", rows[5]),
         label(m_font, u"aa bb\\c2\\ cc dd ee", rows[6]),
     };
     labels[1]->setHorizontalAlignment(2);

@@ -10,7 +10,8 @@ class NineSlice : public SceneFixture {
 protected:
     // Corners of 10 x 10, edges 10 thick, a centre of 4 x 4.
     static NineSliceFrame::Images images() {
-        const FImage::Size sizes[] = {{10, 10}, {4, 10}, {10, 10}, {10, 4}, {4, 4}, {10, 4}, {10, 10}, {4, 10}, {10, 10}};
+        const FImage::Size sizes[] = {{10, 10}, {4, 10},  {10, 10}, {10, 4}, {4, 4},
+                                      {10, 4},  {10, 10}, {4, 10},  {10, 10}};
         NineSliceFrame::Images made;
         for (int i = 0; i < NineSliceFrame::k_pieceCount; ++i) {
             made[i] = makeSharedPtr<FImage>();
@@ -40,10 +41,10 @@ TEST_F(NineSlice, CornersKeepTheirSizeWhileEdgesAndCentreStretch) {
         int piece;
         FRect expected;
     } cases[] = {
-        {NineSliceFrame::k_topLeft, {0, 0, 10, 10}},     {NineSliceFrame::k_top, {10, 0, 90, 10}},
-        {NineSliceFrame::k_topRight, {90, 0, 100, 10}},  {NineSliceFrame::k_left, {0, 10, 10, 50}},
-        {NineSliceFrame::k_centre, {10, 10, 90, 50}},    {NineSliceFrame::k_right, {90, 10, 100, 50}},
-        {NineSliceFrame::k_bottomLeft, {0, 50, 10, 60}}, {NineSliceFrame::k_bottom, {10, 50, 90, 60}},
+        {NineSliceFrame::k_topLeft, {0, 0, 10, 10}},        {NineSliceFrame::k_top, {10, 0, 90, 10}},
+        {NineSliceFrame::k_topRight, {90, 0, 100, 10}},     {NineSliceFrame::k_left, {0, 10, 10, 50}},
+        {NineSliceFrame::k_centre, {10, 10, 90, 50}},       {NineSliceFrame::k_right, {90, 10, 100, 50}},
+        {NineSliceFrame::k_bottomLeft, {0, 50, 10, 60}},    {NineSliceFrame::k_bottom, {10, 50, 90, 60}},
         {NineSliceFrame::k_bottomRight, {90, 50, 100, 60}},
     };
     for (const auto& c : cases) EXPECT_EQ(pieceRect(frame, c.piece), c.expected) << c.piece;

@@ -10,8 +10,8 @@
 namespace graphtest {
 
 constexpr std::uint32_t k_rgb = 0x00FFFFFFu;
-constexpr std::uint32_t k_red = 0xFFFF0000u, k_green = 0xFF00FF00u, k_blue = 0xFF0000FFu,
-                        k_white = 0xFFFFFFFFu, k_yellow = 0xFFFFFF00u;
+constexpr std::uint32_t k_red = 0xFFFF0000u, k_green = 0xFF00FF00u, k_blue = 0xFF0000FFu, k_white = 0xFFFFFFFFu,
+                        k_yellow = 0xFFFFFF00u;
 
 using Colour = std::function<std::uint32_t(int x, int y)>;
 
@@ -27,12 +27,15 @@ inline FImageRef pictureImage(FImage::Size size, FImage::Size covered, FImage::P
     return image;
 }
 
-inline FImageRef pictureImage(int w, int h, const Colour& colour) { return pictureImage({w, h}, {w, h}, {0, 0}, colour); }
+inline FImageRef pictureImage(int w, int h, const Colour& colour) {
+    return pictureImage({w, h}, {w, h}, {0, 0}, colour);
+}
 
 // 16 x 16 in four 8 x 8 quadrants: red upper left, green upper right, blue lower left, white
 // lower right.
 inline FImageRef quadrants() {
-    return pictureImage(16, 16, [](int x, int y) { return y < 8 ? (x < 8 ? k_red : k_green) : (x < 8 ? k_blue : k_white); });
+    return pictureImage(16, 16,
+                        [](int x, int y) { return y < 8 ? (x < 8 ? k_red : k_green) : (x < 8 ? k_blue : k_white); });
 }
 
 }  // namespace graphtest

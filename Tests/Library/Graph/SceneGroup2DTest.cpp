@@ -47,9 +47,10 @@ TEST_F(SceneGroup2D, TheLaterOfOverlappingVisibleChildrenTakesThePressInGroupCoo
     a->setRect({10, 10, 50, 50});
     b->setRect({30, 30, 70, 70});
     Log own;
-    auto onDown = listener(&own, +[](Log* log, FSceneObject2D*, std::int32_t, std::int32_t, const FPoint& p) {
-        log->push_back("own down " + text(p));
-    });
+    auto onDown = listener(
+        &own, +[](Log* log, FSceneObject2D*, std::int32_t, std::int32_t, const FPoint& p) {
+            log->push_back("own down " + text(p));
+        });
     group.setPointerDownListener(onDown.get());
     m_log.clear();
 
@@ -72,9 +73,10 @@ TEST_F(SceneGroup2D, MovingBetweenChildrenLeavesTheFirstThenEntersAndMovesTheSec
     a->setRect({0, 0, 50, 50});
     b->setRect({100, 0, 150, 50});
     Log own;
-    auto onMove = listener(&own, +[](Log* log, FSceneObject2D*, std::int32_t device, const FPoint& p) {
-        log->push_back("own move " + std::to_string(device) + " " + text(p));
-    });
+    auto onMove = listener(
+        &own, +[](Log* log, FSceneObject2D*, std::int32_t device, const FPoint& p) {
+            log->push_back("own move " + std::to_string(device) + " " + text(p));
+        });
     group.setPointerMoveListener(onMove.get());
     m_log.clear();
 
@@ -83,8 +85,8 @@ TEST_F(SceneGroup2D, MovingBetweenChildrenLeavesTheFirstThenEntersAndMovesTheSec
     group.onPointerMove(3, {75, 75});
     group.onPointerMove(3, {76, 75});
     group.onPointerMove(7, {10, 10});  // no such device
-    EXPECT_EQ(m_log, (Log{"g move 3 (10,10)", "a enter 3 (10,10)", "a move 3 (10,10)", "g move 3 (110,10)",
-                          "a leave 3", "b enter 3 (110,10)", "b move 3 (110,10)", "g move 3 (75,75)", "b leave 3",
+    EXPECT_EQ(m_log, (Log{"g move 3 (10,10)", "a enter 3 (10,10)", "a move 3 (10,10)", "g move 3 (110,10)", "a leave 3",
+                          "b enter 3 (110,10)", "b move 3 (110,10)", "g move 3 (75,75)", "b leave 3",
                           "g move 3 (76,75)", "g move 7 (10,10)"}));
     EXPECT_EQ(own, (Log{"own move 3 (75,75)", "own move 3 (76,75)"}));
     EXPECT_TRUE(group.hovered(3).isNull());

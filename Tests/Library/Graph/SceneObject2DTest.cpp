@@ -33,8 +33,8 @@ TEST_F(SceneObject2D, HitTestIsHalfOpenAndAnInputTransparentObjectMissesEverywhe
     const struct {
         FPoint point;
         bool hit;
-    } cases[] = {{{10, 20}, true}, {{29, 39}, true}, {{30, 25}, false}, {{15, 40}, false}, {{9, 25}, false},
-                 {{15, 19}, false}};
+    } cases[] = {{{10, 20}, true},  {{29, 39}, true}, {{30, 25}, false},
+                 {{15, 40}, false}, {{9, 25}, false}, {{15, 19}, false}};
     for (const auto& c : cases) EXPECT_EQ(object.hitTest(c.point), c.hit) << text(c.point);
 
     object.setIgnoreInput(1);
@@ -48,8 +48,8 @@ TEST_F(SceneObject2D, RectanglesThatShareAnEdgeOverlapAndOnesAPixelApartDoNot) {
     const struct {
         FRect other;
         bool overlaps;
-    } cases[] = {{{10, 0, 20, 10}, true}, {{11, 0, 20, 10}, false}, {{0, 10, 10, 20}, true},
-                 {{0, 11, 10, 20}, false}, {{-5, -5, 0, 0}, true}, {{2, 2, 4, 4}, true}};
+    } cases[] = {{{10, 0, 20, 10}, true},  {{11, 0, 20, 10}, false}, {{0, 10, 10, 20}, true},
+                 {{0, 11, 10, 20}, false}, {{-5, -5, 0, 0}, true},   {{2, 2, 4, 4}, true}};
     for (const auto& c : cases) {
         b.setRect(c.other);
         EXPECT_EQ(a.overlaps(b), c.overlaps) << c.other.left << "," << c.other.top;
@@ -66,16 +66,51 @@ TEST_F(SceneObject2D, RectangleSettersChangeWhatTheyPromiseAndCallTheirHooks) {
         FRect expected;
         Log hooks;
     } cases[] = {
-        {"same rect", [](FSceneObject2D& o) { o.setRect({10, 20, 30, 60}); }, {10, 20, 30, 60}, {}},
-        {"new rect", [](FSceneObject2D& o) { o.setRect({0, 0, 5, 5}); }, {0, 0, 5, 5}, both},
-        {"position", [](FSceneObject2D& o) { o.setPosition({1, 2}); }, {1, 2, 21, 42}, geometry},
-        {"move", [](FSceneObject2D& o) { o.moveBy({5, -5}); }, {15, 15, 35, 55}, geometry},
+        {"same rect",
+         [](FSceneObject2D& o) {
+             o.setRect({10, 20, 30, 60});
+         },
+         {10, 20, 30, 60},
+         {}},
+        {"new rect",
+         [](FSceneObject2D& o) {
+             o.setRect({0, 0, 5, 5});
+         },
+         {0, 0, 5, 5},
+         both},
+        {"position",
+         [](FSceneObject2D& o) {
+             o.setPosition({1, 2});
+         },
+         {1, 2, 21, 42},
+         geometry},
+        {"move",
+         [](FSceneObject2D& o) {
+             o.moveBy({5, -5});
+         },
+         {15, 15, 35, 55},
+         geometry},
         {"left", [](FSceneObject2D& o) { o.setLeft(0); }, {0, 20, 20, 60}, geometry},
-        {"top-left", [](FSceneObject2D& o) { o.setTopLeft({0, 0}); }, {0, 0, 30, 60}, both},
-        {"size", [](FSceneObject2D& o) { o.setSize({4, 6}); }, {10, 20, 14, 26}, both},
+        {"top-left",
+         [](FSceneObject2D& o) {
+             o.setTopLeft({0, 0});
+         },
+         {0, 0, 30, 60},
+         both},
+        {"size",
+         [](FSceneObject2D& o) {
+             o.setSize({4, 6});
+         },
+         {10, 20, 14, 26},
+         both},
         {"width", [](FSceneObject2D& o) { o.setWidth(5); }, {10, 20, 15, 60}, both},
         {"height", [](FSceneObject2D& o) { o.setHeight(7); }, {10, 20, 30, 27}, both},
-        {"centre", [](FSceneObject2D& o) { o.setCenter({0, 0}); }, {-10, -20, 10, 20}, geometry},
+        {"centre",
+         [](FSceneObject2D& o) {
+             o.setCenter({0, 0});
+         },
+         {-10, -20, 10, 20},
+         geometry},
     };
     for (const auto& c : cases) {
         TestObject object(m_log, "o");
@@ -109,15 +144,18 @@ TEST_F(SceneObject2D, ARectangleReadFromAnotherThreadIsNeverHalfWritten) {
 TEST_F(SceneObject2D, PointerListenersReceiveTheObjectFirst) {
     TestObject object(m_log, "o");
     Log heard;
-    auto down = listener(&heard, +[](Log* log, FSceneObject2D*, std::int32_t device, std::int32_t code, const FPoint& p) {
-        log->push_back("down " + std::to_string(device) + " " + std::to_string(code) + " " + text(p));
-    });
-    auto enter = listener(&heard, +[](Log* log, FSceneObject2D*, std::int32_t device, const FPoint& p) {
-        log->push_back("enter/move " + std::to_string(device) + " " + text(p));
-    });
-    auto leave = listener(&heard, +[](Log* log, FSceneObject2D* o, std::int32_t device) {
-        log->push_back("leave " + std::to_string(device) + " " + std::to_string(o->getWidth()));
-    });
+    auto down = listener(
+        &heard, +[](Log* log, FSceneObject2D*, std::int32_t device, std::int32_t code, const FPoint& p) {
+            log->push_back("down " + std::to_string(device) + " " + std::to_string(code) + " " + text(p));
+        });
+    auto enter = listener(
+        &heard, +[](Log* log, FSceneObject2D*, std::int32_t device, const FPoint& p) {
+            log->push_back("enter/move " + std::to_string(device) + " " + text(p));
+        });
+    auto leave = listener(
+        &heard, +[](Log* log, FSceneObject2D* o, std::int32_t device) {
+            log->push_back("leave " + std::to_string(device) + " " + std::to_string(o->getWidth()));
+        });
     object.setRect({0, 0, 33, 1});
     object.setPointerDownListener(down.get());
     object.setPointerUpListener(down.get());
@@ -130,7 +168,8 @@ TEST_F(SceneObject2D, PointerListenersReceiveTheObjectFirst) {
     object.onPointerDown(2, 9, {3, 1});
     object.onPointerUp(2, 9, {4, 1});
     object.onPointerLeave(2);
-    EXPECT_EQ(heard, (Log{"enter/move 2 (1,1)", "enter/move 2 (2,1)", "down 2 9 (3,1)", "down 2 9 (4,1)", "leave 2 33"}));
+    EXPECT_EQ(heard,
+              (Log{"enter/move 2 (1,1)", "enter/move 2 (2,1)", "down 2 9 (3,1)", "down 2 9 (4,1)", "leave 2 33"}));
 }
 
 TEST_F(SceneObject2D, SelectCodesStartADragThatCapturesTheDevice) {
@@ -162,10 +201,12 @@ TEST_F(SceneObject2D, ADropCallsTheOverlappedTargetsAndSnapsBackOnlyWithSnapBack
         object->addDropTarget(target);
         object->addDropTarget(far);
         Log drops;
-        auto onDrop = listener(&drops, +[](Log* log, FSceneObject2D*, FSceneObject2D* t, std::int32_t device) {
-            log->push_back(std::to_string(t->getLeft()) + " " + std::to_string(device));
-        });
-        auto onEnd = listener(&drops, +[](Log* log, FSceneObject2D*, std::int32_t) { log->push_back("end"); });
+        auto onDrop = listener(
+            &drops, +[](Log* log, FSceneObject2D*, FSceneObject2D* t, std::int32_t device) {
+                log->push_back(std::to_string(t->getLeft()) + " " + std::to_string(device));
+            });
+        auto onEnd = listener(
+            &drops, +[](Log* log, FSceneObject2D*, std::int32_t) { log->push_back("end"); });
         object->setOverTargetListener(onDrop.get());
         object->setDroppedListener(onDrop.get());
         object->setDragEndListener(onEnd.get());

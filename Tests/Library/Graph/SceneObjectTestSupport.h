@@ -107,10 +107,8 @@ class RecordingRenderer final : public F2DPreparationRenderer {
 public:
     void fillRect(std::uint32_t, const FRect& rect) override {
         FConvexPolygon polygon;
-        if (clipQuad({0, 0}, drawStates(), rect, {0, 0}, 0.0f, 1.0f, 1.0f, polygon, nullptr))
-            fills.push_back(polygon);
-        else
-            ++hiddenFills;
+        if (clipQuad({0, 0}, drawStates(), rect, {0, 0}, 0.0f, 1.0f, 1.0f, polygon, nullptr)) fills.push_back(polygon);
+        else ++hiddenFills;
     }
 
     std::vector<FConvexPolygon> fills;

@@ -100,7 +100,7 @@ TEST(SceneProxy, FirstUseStartsAtFrameZeroAndLastUseStopsAndGivesItsStateBack) {
     EXPECT_EQ(target->player().states, 1);
 
     proxy->beginUse();  // later uses only count
-    proxy->start();     // a started proxy is not restarted
+    proxy->start();  // a started proxy is not restarted
     EXPECT_EQ(target->player().log, "show 0;play -1;");
     EXPECT_EQ(target->useCount(), 2);
 
@@ -215,7 +215,10 @@ constexpr int k_width = 32;
 constexpr int k_height = 24;
 constexpr int k_frames = 6;
 
-std::uint32_t sequenceColour(int n) { return 0xFF000000u | static_cast<std::uint32_t>(n * 40) << 16 | static_cast<std::uint32_t>(200 - n * 30) << 8 | 0x30u; }
+std::uint32_t sequenceColour(int n) {
+    return 0xFF000000u | static_cast<std::uint32_t>(n * 40) << 16 | static_cast<std::uint32_t>(200 - n * 30) << 8 |
+           0x30u;
+}
 
 std::string frameSequenceFile() {
     GWVideoWriter writer(10);
@@ -223,9 +226,11 @@ std::string frameSequenceFile() {
         std::vector<std::uint8_t> rgb;
         for (int i = 0; i < k_width * k_height; ++i) {
             const std::uint32_t c = sequenceColour(n);
-            rgb.insert(rgb.end(), {static_cast<std::uint8_t>(c >> 16), static_cast<std::uint8_t>(c >> 8), static_cast<std::uint8_t>(c)});
+            rgb.insert(rgb.end(), {static_cast<std::uint8_t>(c >> 16), static_cast<std::uint8_t>(c >> 8),
+                                   static_cast<std::uint8_t>(c)});
         }
-        writer.addImageFrame(GWVideoWriter::k_png, imagetest::writePng(imagetest::pngLayout(k_width, k_height, 2, 8, rgb)),
+        writer.addImageFrame(GWVideoWriter::k_png,
+                             imagetest::writePng(imagetest::pngLayout(k_width, k_height, 2, 8, rgb)),
                              {0, 0, k_width, k_height}, false, n % 3 == 0);
     }
     return writer.finish();
@@ -243,7 +248,8 @@ std::string theoraVideoFile() {
 
 // The B, G, R bytes of a picture's pixel (x, y from the upper-left corner).
 std::uint32_t rgbAt(const Picture& picture, int x, int y) {
-    const std::uint8_t* p = picture.pixels.data() + (static_cast<std::size_t>(picture.height - 1 - y) * picture.width + x) * 4;
+    const std::uint8_t* p =
+        picture.pixels.data() + (static_cast<std::size_t>(picture.height - 1 - y) * picture.width + x) * 4;
     return static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[1]) << 8 | p[0];
 }
 
@@ -254,7 +260,10 @@ public:
 
 // The screen and its videos live between SetUp and TearDown, inside the graphics module's life.
 struct ProxyScene {
-    ProxyScene() : sequence(frameSequenceFile(), true), theora(theoraVideoFile()), theoraReference(referenceTheoraFrames(theora.bytes)) {
+    ProxyScene()
+        : sequence(frameSequenceFile(), true),
+          theora(theoraVideoFile()),
+          theoraReference(referenceTheoraFrames(theora.bytes)) {
         sequence.open<FGWVideo>();
         theora.open<FVideoTheora>();
         screen.setRect({0, 0, 800, 600});
@@ -302,7 +311,8 @@ protected:
 
     // What the screen shows: the sequence's colour and the Theora frame's pixels at two places.
     void expectShown(int sequenceFrame, int theoraFrame) {
-        SCOPED_TRACE("sequence frame " + std::to_string(sequenceFrame) + ", Theora frame " + std::to_string(theoraFrame));
+        SCOPED_TRACE("sequence frame " + std::to_string(sequenceFrame) + ", Theora frame " +
+                     std::to_string(theoraFrame));
         EXPECT_EQ(m->sequenceProxy->currentFrame(), sequenceFrame);
         EXPECT_EQ(m->theoraProxy->currentFrame(), theoraFrame);
         const d3d9testing::Picture back = frame();

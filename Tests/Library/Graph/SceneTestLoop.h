@@ -111,9 +111,7 @@ public:
     int drainsPosted() const { return m_drainsPosted; }
 
     // Queues a job for the loop thread; `discard` runs instead when the job is dropped unrun.
-    void post(std::function<void()> run, std::function<void()> discard) {
-        push({std::move(run), std::move(discard)});
-    }
+    void post(std::function<void()> run, std::function<void()> discard) { push({std::move(run), std::move(discard)}); }
 
 private:
     struct Job {

@@ -71,7 +71,8 @@ TEST_F(Records, UnknownTypesAndRunawayNestingAreCorruptedFiles) {
     sf::Widget stranger = sf::widget(0, sf::k_hashGroup, 0, 0, 1, 1);
     stranger.group = sf::GroupFields{};
     stranger.children = {sf::widget(31, 77, 0, 0, 1, 1)};
-    archivetest::expectEngineError([&] { readGroup(stranger); }, "Screen folder 4: object 31 has the unknown widget type 77");
+    archivetest::expectEngineError([&] { readGroup(stranger); },
+                                   "Screen folder 4: object 31 has the unknown widget type 77");
 
     sf::Widget deep = sf::widget(0, sf::k_hashGroup, 0, 0, 1, 1);
     deep.group = sf::GroupFields{};

@@ -21,7 +21,8 @@ namespace {
 // mirrored, and tinted white with the object's alpha.
 class ImageObject final : public FSceneObject2D {
 public:
-    ImageObject(FImageRef image, float scale, int mirror = 0) : m_image(std::move(image)), m_scale(scale), m_mirror(mirror) {}
+    ImageObject(FImageRef image, float scale, int mirror = 0)
+        : m_image(std::move(image)), m_scale(scale), m_mirror(mirror) {}
     void draw(F2DRenderer& renderer) override {
         const FImage::Size size = m_image->getSize();
         const std::uint32_t tint = static_cast<std::uint32_t>(getAlpha()) << 24 | k_rgb;
@@ -112,16 +113,16 @@ TEST_F(ScreenPictureTest, AScreenOfNestedGroupsDrawsItsImagesFillsAndOutlines) {
     auto* panel = place<FSceneGroup2D>(screen, {10, 10, 170, 130});
     panel->setOffset({4, 4});
     place<FillObject>(*panel, {4, 4, 164, 124}, 0xFF506070u);
-    place<ImageObject>(*panel, {14, 14, 46, 46}, image, 2.0f);          // (20..52, 20..52)
-    place<ImageObject>(*panel, {54, 14, 86, 46}, image, 2.0f, 1);       // (60..92, 20..52), left-right
-    place<ImageObject>(*panel, {94, 14, 126, 46}, trimmed, 2.0f);       // yellow (108..124, 24..40)
-    place<OutlineObject>(*panel, {4, 4, 164, 124}, k_white);            // (10..170, 10..130)
+    place<ImageObject>(*panel, {14, 14, 46, 46}, image, 2.0f);  // (20..52, 20..52)
+    place<ImageObject>(*panel, {54, 14, 86, 46}, image, 2.0f, 1);  // (60..92, 20..52), left-right
+    place<ImageObject>(*panel, {94, 14, 126, 46}, trimmed, 2.0f);  // yellow (108..124, 24..40)
+    place<OutlineObject>(*panel, {4, 4, 164, 124}, k_white);  // (10..170, 10..130)
     // Inside it, a strip doubled about its corner, clipped to itself and to the panel: a
     // 30 x 15 fill and an image that runs out of both.
-    auto* zoom = place<FSceneGroup2D>(*panel, {14, 64, 154, 114});      // (20..160, 70..120)
+    auto* zoom = place<FSceneGroup2D>(*panel, {14, 64, 154, 114});  // (20..160, 70..120)
     zoom->setScale(2.0f, 2.0f);
-    place<FillObject>(*zoom, {0, 0, 30, 15}, 0xFF20A0FFu);               // (20..80, 70..100)
-    place<ImageObject>(*zoom, {60, 12, 76, 28}, image, 1.0f);            // (140..172, 94..126), cut
+    place<FillObject>(*zoom, {0, 0, 30, 15}, 0xFF20A0FFu);  // (20..80, 70..100)
+    place<ImageObject>(*zoom, {60, 12, 76, 28}, image, 1.0f);  // (140..172, 94..126), cut
 
     // A card turned 30 degrees counter-clockwise about its centre, clipped (as every group) to
     // its rectangle on the screen, which cuts its corners; a child group pokes out of the turned
@@ -131,7 +132,7 @@ TEST_F(ScreenPictureTest, AScreenOfNestedGroupsDrawsItsImagesFillsAndOutlines) {
     card->setRotation(30.0f);
     place<FillObject>(*card, {0, 0, 100, 80}, 0xFFC0A000u);
     auto* poking = place<FSceneGroup2D>(*card, {-30, 30, 40, 50});
-    place<FillObject>(*poking, {0, 0, 300, 300}, 0xFFFF00FFu);         // clipped to the child and the card's rectangle
+    place<FillObject>(*poking, {0, 0, 300, 300}, 0xFFFF00FFu);  // clipped to the child and the card's rectangle
     auto* faded = place<ImageObject>(*card, {34, 24, 66, 56}, image, 2.0f);
     faded->setAlpha(128);
 
@@ -174,7 +175,8 @@ TEST_F(ScreenPictureTest, AScreenOfNestedGroupsDrawsItsImagesFillsAndOutlines) {
         {200, 150, 0x00FF00u, "outline on the screen"},
         {230, 180, 0x203040u, "hidden and transparent fills"},
     };
-    for (const Expected& e : expected) EXPECT_EQ(back.at(e.x, e.y) & k_rgb, e.rgb) << e.what << " at " << e.x << "," << e.y;
+    for (const Expected& e : expected)
+        EXPECT_EQ(back.at(e.x, e.y) & k_rgb, e.rgb) << e.what << " at " << e.x << "," << e.y;
 
     EXPECT_TRUE(d3d9test::matchesGolden(crop(back, {0, 0, 320, 240}), "Graph/screen_picture.png"));
 }

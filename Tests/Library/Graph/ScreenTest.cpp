@@ -118,9 +118,9 @@ TEST_F(Screen, ADeviceLeavesOnceAndEntersAgainBeforeItsMove) {
     screen.onPointerMove(2, {10, 10});
     screen.onInput6(2);
     screen.onInput6(2);
-    EXPECT_EQ(m_log, (Log{"screen move 2 (10,10)", "screen enter 2 (10,10)", "screen move 2 (900,10)", "screen leave 2",
-                          "screen move 2 (901,10)", "screen move 2 (10,10)", "screen enter 2 (10,10)",
-                          "screen leave 2"}));
+    EXPECT_EQ(m_log,
+              (Log{"screen move 2 (10,10)", "screen enter 2 (10,10)", "screen move 2 (900,10)", "screen leave 2",
+                   "screen move 2 (901,10)", "screen move 2 (10,10)", "screen enter 2 (10,10)", "screen leave 2"}));
     EXPECT_FALSE(screen.isPointerInside(2));
 }
 

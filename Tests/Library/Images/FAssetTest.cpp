@@ -19,7 +19,8 @@ public:
     NumberedFiles() : FEngineInterface(FEngine::k_slotFileSystem) {}
     void openNumbered(const FInStreamPtr& holder, std::int32_t folder, std::int32_t sub) override {
         ++m_opens;
-        const auto bytes = FSharedPtr<std::string>::wrap(new std::string(std::to_string(folder) + "," + std::to_string(sub)));
+        const auto bytes =
+            FSharedPtr<std::string>::wrap(new std::string(std::to_string(folder) + "," + std::to_string(sub)));
         moveResult(holder, FInStreamPtr::wrap(new FMemoryStreambuf(bytes->data(), bytes->size(), bytes)));
     }
     void open(const FInStreamPtr&, const FString&) override {}
@@ -73,7 +74,9 @@ protected:
         asset->readRecordHeader(in);
         return asset;
     }
-    FSharedPtr<TextAsset> read(std::uint8_t flags, std::uint8_t policy) { return read(header("a", {{0, flags, policy}})); }
+    FSharedPtr<TextAsset> read(std::uint8_t flags, std::uint8_t policy) {
+        return read(header("a", {{0, flags, policy}}));
+    }
 
     NumberedFiles m_files;
     TextLoader m_loader;
@@ -115,7 +118,8 @@ TEST_F(Assets, LoadFlagsAndUnloadPoliciesGiveTheirStates) {
         {FAsset::k_flagDeferLoad, 0, FAsset::k_stateClosed, 0, FAsset::k_stateLoaded, ""},
         {FAsset::k_flagLoadWhileUsed, 0, FAsset::k_stateClosed, 0, FAsset::k_stateClosed, "p"},
         {FAsset::k_flagPreload, 0, FAsset::k_stateInMemory, 0, FAsset::k_stateInMemory, "p"},
-        {FAsset::k_flagKeepSource | FAsset::k_flagLoadWhileUsed, 0, FAsset::k_stateClosed, 0, FAsset::k_stateClosed, "p"},
+        {FAsset::k_flagKeepSource | FAsset::k_flagLoadWhileUsed, 0, FAsset::k_stateClosed, 0, FAsset::k_stateClosed,
+         "p"},
         {0, FAsset::k_policyKeep, FAsset::k_stateLoaded, 1, FAsset::k_stateLoaded, ""},
         {0, FAsset::k_policyRelease, FAsset::k_stateLoaded, 1, FAsset::k_stateClosed, "p"},
     };
@@ -205,7 +209,7 @@ TEST_F(Assets, ImagesChooseTheirLoaderByExtensionInAnyCase) {
     const struct {
         const char16_t* name;
         CountingLoader* loader;
-    } cases[] = {{u"000/000005_0.png", &png}, {u"a.PNG", &png}, {u"b.Jpg", &jpeg}, {u"c.j32", &j32},
+    } cases[] = {{u"000/000005_0.png", &png}, {u"a.PNG", &png},    {u"b.Jpg", &jpeg},        {u"c.j32", &j32},
                  {u"d.gif", nullptr},         {u"e.ppm", nullptr}, {u"noextension", nullptr}};
     for (const auto& c : cases) {
         SCOPED_TRACE(FString(c.name).toUtf8());

@@ -80,25 +80,25 @@ TEST_P(JpegMatchesReference, DecodesLikeTheReferenceDecoder) {
         for (int x = 0; x < layout.width; ++x) ASSERT_EQ(pixelFromTop(image, x, y)[3], 255);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cjpeg, JpegMatchesReference,
-    ::testing::Values(Layout{"-sample 1x1", 64, 48}, Layout{"-sample 1x1 -quality 100", 19, 7},
-                      Layout{"-sample 2x2", 33, 17}, Layout{"-sample 2x2 -optimize", 80, 61},
-                      Layout{"-sample 2x2", 1, 1},
-                      Layout{"-sample 2x2 -restart 1", 45, 40}, Layout{"-sample 1x1 -restart 3B", 37, 29},
-                      Layout{"-sample 2x2 -restart 2B", 70, 33}),
-    // Named after the options and the size: "sample_1x1_quality_100_19x7".
-    [](const ::testing::TestParamInfo<Layout>& info) {
-        std::string name;
-        for (const char* c = info.param.options; *c; ++c) {
-            if (std::isalnum(static_cast<unsigned char>(*c))) {
-                name += *c;
-            } else if (!name.empty() && name.back() != '_') {
-                name += '_';
-            }
-        }
-        return name + "_" + std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
-    });
+INSTANTIATE_TEST_SUITE_P(Cjpeg, JpegMatchesReference,
+                         ::testing::Values(Layout{"-sample 1x1", 64, 48}, Layout{"-sample 1x1 -quality 100", 19, 7},
+                                           Layout{"-sample 2x2", 33, 17}, Layout{"-sample 2x2 -optimize", 80, 61},
+                                           Layout{"-sample 2x2", 1, 1}, Layout{"-sample 2x2 -restart 1", 45, 40},
+                                           Layout{"-sample 1x1 -restart 3B", 37, 29},
+                                           Layout{"-sample 2x2 -restart 2B", 70, 33}),
+                         // Named after the options and the size: "sample_1x1_quality_100_19x7".
+                         [](const ::testing::TestParamInfo<Layout>& info) {
+                             std::string name;
+                             for (const char* c = info.param.options; *c; ++c) {
+                                 if (std::isalnum(static_cast<unsigned char>(*c))) {
+                                     name += *c;
+                                 } else if (!name.empty() && name.back() != '_') {
+                                     name += '_';
+                                 }
+                             }
+                             return name + "_" + std::to_string(info.param.width) + "x" +
+                                    std::to_string(info.param.height);
+                         });
 
 TEST(FJpegDecompress, KeepsTheDecodedPictureRightSideUp) {
     // Rows are stored bottom-up: the first buffer row is the picture's lowest row.
@@ -110,7 +110,7 @@ TEST(FJpegDecompress, KeepsTheDecodedPictureRightSideUp) {
         }
     FImage image;
     decodeInto(image, cjpeg(picture, "-sample 1x1 -quality 100"));
-    EXPECT_LT(image.getPixels()[0], 8);                      // lowest row: black
+    EXPECT_LT(image.getPixels()[0], 8);  // lowest row: black
     EXPECT_GT(image.getPixels()[15 * image.getStride()], 247);  // top row: white
 }
 
@@ -155,8 +155,7 @@ TEST(FJpegDecompress, RejectsScansOfSingleComponents) {
     testsupport::TempDir dir;
     const auto scans = dir.write("scans", "0;\n1;\n2;\n");
     const std::string jpeg = cjpeg(testPicture(16, 16), "-scans '" + scans.string() + "'");
-    EXPECT_EQ(decodeError(jpeg).rfind(corrupted("SOS: m_numberComponents (1) == m_globalNumberComponents (3)"), 0),
-              0u);
+    EXPECT_EQ(decodeError(jpeg).rfind(corrupted("SOS: m_numberComponents (1) == m_globalNumberComponents (3)"), 0), 0u);
 }
 
 TEST(FJpegDecompress, ChecksTheTablesAScanSelects) {
@@ -171,8 +170,11 @@ TEST(FJpegDecompress, ChecksTheTablesAScanSelects) {
 
 TEST(FJpegDecompress, SkipsApplicationAndCommentSegments) {
     const std::string jpeg = cjpeg(testPicture(20, 20), "");
-    const std::string extra = std::string("\xFF\xFE\x00\x05" "abc", 7) + std::string("\xFF\xDE\x00\x02", 4) +
-                              std::string("\xFF\xEF\x00\x04zz", 6);
+    const std::string extra = std::string(
+                                  "\xFF\xFE\x00\x05"
+                                  "abc",
+                                  7) +
+                              std::string("\xFF\xDE\x00\x02", 4) + std::string("\xFF\xEF\x00\x04zz", 6);
     FImage plain, padded;
     decodeInto(plain, jpeg);
     decodeInto(padded, jpeg.substr(0, 2) + extra + jpeg.substr(2));
@@ -188,7 +190,8 @@ TEST(FJpegDecompress, AcceptsTheNumberOfLinesSegment) {
     const std::string jpeg = cjpeg(testPicture(32, 24), "");
     FImage plain;
     decodeInto(plain, jpeg);
-    for (const std::string& dnl : {std::string("\xFF\xDC\x00\x04\x00\x18", 6), std::string("\xFF\xDC\x00\x06\x00\x18\x00\x00", 8)}) {
+    for (const std::string& dnl :
+         {std::string("\xFF\xDC\x00\x04\x00\x18", 6), std::string("\xFF\xDC\x00\x06\x00\x18\x00\x00", 8)}) {
         FImage image;
         decodeInto(image, beforeEnd(jpeg, dnl));
         EXPECT_EQ(image.getSize(), (FImage::Size{32, 24}));
@@ -236,8 +239,7 @@ TEST(FJpegDecompress, TruncatedOrDamagedFilesRaiseAndNeverCrash) {
     std::mt19937 random(7);
     for (int i = 0; i < 300; ++i) {
         std::string damaged = jpeg;
-        for (int k = 0; k < 3; ++k)
-            damaged[random() % damaged.size()] = static_cast<char>(random() & 0xFF);
+        for (int k = 0; k < 3; ++k) damaged[random() % damaged.size()] = static_cast<char>(random() & 0xFF);
         const std::string text = decodeError(damaged);
         if (!text.empty()) {
             EXPECT_TRUE(text.rfind(messageText(9).toUtf8(), 0) == 0 || text.rfind("SOF: m_dataPrecision", 0) == 0 ||
@@ -333,8 +335,8 @@ struct FlatPicture {
 };
 
 TEST(FJpegDecompress, ChromaSubsampledByOneTwoAndFour) {
-    for (const FlatPicture picture : {FlatPicture{70, 45, 1}, FlatPicture{70, 45, 2}, FlatPicture{70, 45, 4},
-                                      FlatPicture{5, 3, 4}}) {
+    for (const FlatPicture picture :
+         {FlatPicture{70, 45, 1}, FlatPicture{70, 45, 2}, FlatPicture{70, 45, 4}, FlatPicture{5, 3, 4}}) {
         FImage image;
         decodeInto(image, picture.encode());
         ASSERT_EQ(image.getSize(), (FImage::Size{picture.width, picture.height}));

@@ -108,10 +108,19 @@ TEST(FPixelFormat, PackedRoundTripInEveryKind) {
         std::uint32_t white;
         std::uint32_t colour;  // 0xC0804020 (luminance 75.3) read back
     } cases[] = {
-        {1, 0xFFFFFFFF, 0xFFFFFFFF}, {2, 0xFFFFFFFF, 0x44444444}, {3, 0xFFFFFFFF, 0x4B4B4B4B},
-        {4, 0xFFFFFFFF, 0xFF804020}, {5, 0xFFFFFFFF, 0xC0804020}, {6, 0xFFFFFFFF, 0xDB884422},
-        {7, 0xFEFEFEFE, 0xBF7F3F1F}, {8, 0xFFFFFFFF, 0xC0804020}, {9, 0xFFFFFFFF, 0xC0804020},
-        {10, 0xFFFFFFFF, 0x4B4B4B4B}, {11, 0, 0}, {12, 0, 0}, {13, 0, 0},
+        {1, 0xFFFFFFFF, 0xFFFFFFFF},
+        {2, 0xFFFFFFFF, 0x44444444},
+        {3, 0xFFFFFFFF, 0x4B4B4B4B},
+        {4, 0xFFFFFFFF, 0xFF804020},
+        {5, 0xFFFFFFFF, 0xC0804020},
+        {6, 0xFFFFFFFF, 0xDB884422},
+        {7, 0xFEFEFEFE, 0xBF7F3F1F},
+        {8, 0xFFFFFFFF, 0xC0804020},
+        {9, 0xFFFFFFFF, 0xC0804020},
+        {10, 0xFFFFFFFF, 0x4B4B4B4B},
+        {11, 0, 0},
+        {12, 0, 0},
+        {13, 0, 0},
     };
     for (const Case& c : cases) {
         const FPixelFormatInfo* info = pixelFormatInfo(c.kind);

@@ -23,11 +23,13 @@ Bgr reference(int y, int cb, int cr, bool studio) {
                 clamp255((l + 104595 * v) >> 16)};
     }
     const std::int64_t l = 65536 * std::int64_t{y};
-    return {clamp255((l + 116129 * u) >> 16), clamp255((l - 46801 * v - 22553 * u) >> 16), clamp255((l + 91881 * v) >> 16)};
+    return {clamp255((l + 116129 * u) >> 16), clamp255((l - 46801 * v - 22553 * u) >> 16),
+            clamp255((l + 91881 * v) >> 16)};
 }
 
 Bgr convertOne(int y, int cb, int cr, bool studio) {
-    const std::uint8_t Y = static_cast<std::uint8_t>(y), Cb = static_cast<std::uint8_t>(cb), Cr = static_cast<std::uint8_t>(cr);
+    const std::uint8_t Y = static_cast<std::uint8_t>(y), Cb = static_cast<std::uint8_t>(cb),
+                       Cr = static_cast<std::uint8_t>(cr);
     std::uint8_t out[4] = {};
     convertYCbCr(out, 4, &Cr, &Cb, 1, 1, 1, 1, 1, &Y, studio);
     EXPECT_EQ(out[3], 255);
@@ -40,11 +42,9 @@ TEST(YCbCr, MatricesGiveTheirKnownColours) {
         bool studio;
         Bgr bgr;
     } cases[] = {
-        {128, 128, 128, false, {128, 128, 128}},
-        {255, 255, 128, false, {255, 211, 255}},  // blue clamps
-        {0, 0, 255, false, {0, 0, 178}},          // green and blue clamp at 0
-        {16, 128, 128, true, {0, 0, 0}},
-        {235, 128, 128, true, {254, 254, 254}},
+        {128, 128, 128, false, {128, 128, 128}}, {255, 255, 128, false, {255, 211, 255}},  // blue clamps
+        {0, 0, 255, false, {0, 0, 178}},  // green and blue clamp at 0
+        {16, 128, 128, true, {0, 0, 0}},         {235, 128, 128, true, {254, 254, 254}},
         {0, 128, 128, true, {0, 0, 0}},  // below black clamps
     };
     for (const auto& c : cases) {
@@ -59,9 +59,7 @@ TEST(YCbCr, MatricesGiveTheirKnownColours) {
 // pixel by pixel: bottom-up rows, chroma (x div k, y div k) counted from the top.
 TEST(YCbCr, EveryLayoutConvertsEveryPixelBottomUp) {
     std::mt19937 random(7);
-    const struct {
-        int w, h;
-    } sizes[] = {{1, 1}, {3, 3}, {7, 5}, {16, 16}, {34, 18}, {600, 5}, {257, 9}};
+    const struct { int w, h; } sizes[] = {{1, 1}, {3, 3}, {7, 5}, {16, 16}, {34, 18}, {600, 5}, {257, 9}};
     for (const auto& size : sizes) {
         for (const int k : {1, 2, 4}) {
             for (const bool studio : {false, true}) {
@@ -80,14 +78,15 @@ TEST(YCbCr, EveryLayoutConvertsEveryPixelBottomUp) {
                     convertYCbCr(out.data(), outputStride, cr.data(), cb.data(), k, size.w, size.h, lumaStride,
                                  chromaStride, y.data(), true);
                 else
-                    convertYCbCrFullRange(out.data(), outputStride, cb.data(), cr.data(), k, size.w, size.h,
-                                          lumaStride, chromaStride, y.data());
+                    convertYCbCrFullRange(out.data(), outputStride, cb.data(), cr.data(), k, size.w, size.h, lumaStride,
+                                          chromaStride, y.data());
                 int wrong = 0;
                 for (int row = 0; row < size.h; ++row) {
                     const std::uint8_t* line = out.data() + static_cast<std::size_t>(size.h - 1 - row) * outputStride;
                     for (int x = 0; x < size.w; ++x) {
                         const std::size_t c = static_cast<std::size_t>(row / k) * chromaStride + x / k;
-                        const Bgr want = reference(y[static_cast<std::size_t>(row) * lumaStride + x], cb[c], cr[c], studio);
+                        const Bgr want =
+                            reference(y[static_cast<std::size_t>(row) * lumaStride + x], cb[c], cr[c], studio);
                         const std::uint8_t* p = line + x * 4;
                         if (Bgr{p[0], p[1], p[2]} != want || p[3] != 255) ++wrong;
                     }
@@ -109,7 +108,8 @@ TEST(YCbCr, PartialBlocksTakeTheirOneChromaSample) {
     ycbcrToBgraFull2(out, 12, y, cb, cr, 3, 2, 3, 3);
     const int redOf[4] = {reference(128, 128, 100, false)[2], reference(128, 128, 120, false)[2],
                           reference(128, 128, 140, false)[2], reference(128, 128, 160, false)[2]};
-    const int expected[3][3] = {{redOf[0], redOf[0], redOf[1]}, {redOf[0], redOf[0], redOf[1]}, {redOf[2], redOf[2], redOf[3]}};
+    const int expected[3][3] = {
+        {redOf[0], redOf[0], redOf[1]}, {redOf[0], redOf[0], redOf[1]}, {redOf[2], redOf[2], redOf[3]}};
     for (int row = 0; row < 3; ++row)
         for (int x = 0; x < 3; ++x) EXPECT_EQ(out[(2 - row) * 12 + x * 4 + 2], expected[row][x]) << row << "," << x;
 }

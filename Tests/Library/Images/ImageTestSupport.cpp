@@ -118,8 +118,8 @@ void noFlush(png_structp) {}
 }  // namespace
 
 PngLayout pngLayout(int width, int height, int colorType, int bitDepth, std::vector<std::uint8_t> samples,
-                std::vector<std::uint8_t> palette, std::vector<std::uint8_t> transparency,
-                std::vector<std::uint16_t> transparentColor) {
+                    std::vector<std::uint8_t> palette, std::vector<std::uint8_t> transparency,
+                    std::vector<std::uint16_t> transparentColor) {
     PngLayout layout;
     layout.width = width;
     layout.height = height;
@@ -159,7 +159,8 @@ std::string writePng(const PngLayout& layout) {
         }
     }
     if (!layout.transparency.empty() || !layout.transparentColor.empty()) {
-        png_set_tRNS(png, info, layout.transparency.empty() ? nullptr : const_cast<png_bytep>(layout.transparency.data()),
+        png_set_tRNS(png, info,
+                     layout.transparency.empty() ? nullptr : const_cast<png_bytep>(layout.transparency.data()),
                      static_cast<int>(layout.transparency.size()), layout.transparentColor.empty() ? nullptr : &colour);
     }
     png_write_info(png, info);

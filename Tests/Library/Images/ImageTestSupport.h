@@ -60,8 +60,8 @@ struct PngLayout {
     std::vector<std::uint16_t> transparentColor;  // tRNS for grey / RGB: 1 or 3 values
 };
 PngLayout pngLayout(int width, int height, int colorType, int bitDepth, std::vector<std::uint8_t> samples,
-                std::vector<std::uint8_t> palette = {}, std::vector<std::uint8_t> transparency = {},
-                std::vector<std::uint16_t> transparentColor = {});
+                    std::vector<std::uint8_t> palette = {}, std::vector<std::uint8_t> transparency = {},
+                    std::vector<std::uint16_t> transparentColor = {});
 std::string writePng(const PngLayout& layout);
 
 }  // namespace imagetest

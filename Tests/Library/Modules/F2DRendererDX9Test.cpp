@@ -160,8 +160,8 @@ TEST_F(F2DRendererDX9Test, DepthIsOneAfterClearAndZeroAfterReset) {
 
 TEST_F(F2DRendererDX9Test, FilledRectangleCoversExactlyItsPixelsInTheCallersColour) {
     const d3d9testing::Picture back = frame([](F2DRendererDX9& r) { r.fillRect(0xFF123456u, {10, 20, 30, 40}); });
-    expectPixels(back, {{10, 20, 0x123456u}, {29, 39, 0x123456u}, {9, 20, 0u}, {30, 20, 0u}, {10, 19, 0u},
-                        {10, 40, 0u}});
+    expectPixels(back,
+                 {{10, 20, 0x123456u}, {29, 39, 0x123456u}, {9, 20, 0u}, {30, 20, 0u}, {10, 19, 0u}, {10, 40, 0u}});
 }
 
 TEST_F(F2DRendererDX9Test, FrameOutlineIsClosedOnAllFourSides) {
@@ -182,8 +182,9 @@ TEST_F(F2DRendererDX9Test, LineIsDrawnBetweenItsPointsAfterOtherDrawing) {
         r.drawLine({5, 100}, {50, 100}, k_red);
         r.drawLine({60, 10}, {60, 40}, k_blue);
     });
-    expectPixels(back, {{5, 100, 0xFF0000u}, {30, 100, 0xFF0000u}, {30, 101, 0u}, {30, 99, 0u}, {60, 25, 0x0000FFu},
-                        {61, 25, 0u}});
+    expectPixels(
+        back,
+        {{5, 100, 0xFF0000u}, {30, 100, 0xFF0000u}, {30, 101, 0u}, {30, 99, 0u}, {60, 25, 0x0000FFu}, {61, 25, 0u}});
 }
 
 // --- Images ---------------------------------------------------------------------------------------
@@ -201,10 +202,14 @@ TEST_F(F2DRendererDX9Test, ImagesAreMirroredTrimmedTintedAndTurned) {
     });
 
     // Upper-left and lower-right quadrants of each mirrored copy.
-    expectPixels(back, {{12, 12, 0xFF0000u}, {36, 36, 0xFFFFFFu},    // as stored
-                        {52, 12, 0x00FF00u}, {76, 36, 0x0000FFu},    // left-right
-                        {92, 12, 0x0000FFu}, {116, 36, 0x00FF00u},   // top-bottom
-                        {132, 12, 0xFFFFFFu}, {156, 36, 0xFF0000u}});  // both
+    expectPixels(back, {{12, 12, 0xFF0000u},
+                        {36, 36, 0xFFFFFFu},  // as stored
+                        {52, 12, 0x00FF00u},
+                        {76, 36, 0x0000FFu},  // left-right
+                        {92, 12, 0x0000FFu},
+                        {116, 36, 0x00FF00u},  // top-bottom
+                        {132, 12, 0xFFFFFFu},
+                        {156, 36, 0xFF0000u}});  // both
 
     // The trimmed block lands 8 in and 4 down at scale 2, 16 by 16 pixels.
     expectPixels(back, {{16, 60, 0xFFFF00u}, {31, 75, 0xFFFF00u}, {15, 60, 0u}, {16, 59, 0u}, {32, 75, 0u}});
@@ -269,7 +274,7 @@ TEST_F(F2DRendererDX9Test, NestedStatesOffsetScaleTurnAndClipWhatIsDrawn) {
         // Inside it, a group doubled about its origin, clipped to the outer group.
         push({60, 30, 110, 60}, {}, 0.0f, {2, 2});
         r.fillRect(0xFF2080FFu, {0, 0, 20, 10});  // (75..115, 45..65) on screen
-        drawImageAt(r, image, {20, 0});            // (115..147, 45..77), cut at x = 120
+        drawImageAt(r, image, {20, 0});  // (115..147, 45..77), cut at x = 120
         pop();
         pop();
         // A group turned 30 degrees counter-clockwise about its centre, with a child that
@@ -316,7 +321,7 @@ TEST_F(F2DRendererDX9Test, GlyphQuadsAreDrawnOnceEachGroupedByAtlas) {
         clipGlyphQuad(r.drawStates(), second, glyph, {10, 10}, 1.0f, k_green, list);  // drawn after all of `first`
         clipGlyphQuad(r.drawStates(), first, glyph, {10, 10}, 1.0f, k_blue, list);
         clipGlyphQuad(r.drawStates(), first, glyph, {30, 10}, 2.0f, k_blue, list);
-        clipGlyphQuad(r.drawStates(), first, glyph, {96, 30}, 2.0f, k_red, list);    // cut by the group
+        clipGlyphQuad(r.drawStates(), first, glyph, {96, 30}, 2.0f, k_red, list);  // cut by the group
         clipGlyphQuad(r.drawStates(), second, glyph, {200, 10}, 1.0f, k_red, list);  // outside: spare
         r.drawGlyphQuads(list);
         finishGlyphQuads(list);

@@ -62,9 +62,9 @@ TEST_F(ApplicationScreens, AScreenIsBuiltPreparedSwitchedOnTheMainThreadAndThenT
     turn();  // no screen: a turn does nothing
     show(1);
 
-    EXPECT_EQ(takeEvents(), (Events{"s1 drop cached@app", "s1 activate@app", "s1 scene 0@app",
-                                    "s1 draw prepared@app", "image loaded@app", "clear widgets@main",
-                                    "s1 first insert@main", "s1 attach@main", "s1 report@main", "s1 shown@app"}));
+    EXPECT_EQ(takeEvents(), (Events{"s1 drop cached@app", "s1 activate@app", "s1 scene 0@app", "s1 draw prepared@app",
+                                    "image loaded@app", "clear widgets@main", "s1 first insert@main", "s1 attach@main",
+                                    "s1 report@main", "s1 shown@app"}));
     EXPECT_EQ(m_factory.built(1), 1);
     EXPECT_TRUE(m_module.isScreenCached(1));
     EXPECT_TRUE(m_module.currentScreen()->isMarshalled());
@@ -90,8 +90,8 @@ TEST_F(ApplicationScreens, InputReachesANewScreenOnlyAfterTwoSettleTurns) {
     runJobs();
     turn(34);
 
-    EXPECT_EQ(takeEvents(), (Events{"s1 turn 0@app", "s1 turn 0@app", "s1 key 121@app", "s1 down 0 8 6,6@app",
-                                    "s1 turn 34@app"}));
+    EXPECT_EQ(takeEvents(),
+              (Events{"s1 turn 0@app", "s1 turn 0@app", "s1 key 121@app", "s1 down 0 8 6,6@app", "s1 turn 34@app"}));
     EXPECT_TRUE(m_module.isInputEnabled());
 
     show(2);  // the next switch: input waits for its settle turns again
@@ -180,16 +180,15 @@ TEST_F(ApplicationScreens, ASwitchAskedForWhileTheWindowIsInactiveWaitsUntilItIs
     askForScreen(2);
     runJobs(3);  // the switch retries while the window stays inactive
     EXPECT_EQ(m_module.currentScreenId(), 1);
-    EXPECT_EQ(takeEvents(), (Events{"s2 drop cached@app", "s2 activate@app", "s2 scene 0@app",
-                                    "s2 draw prepared@app"}));
+    EXPECT_EQ(takeEvents(),
+              (Events{"s2 drop cached@app", "s2 activate@app", "s2 scene 0@app", "s2 draw prepared@app"}));
 
     application.activated();
     runJobs();
 
     EXPECT_EQ(m_module.currentScreenId(), 2);
-    EXPECT_EQ(takeEvents(), (Events{"s1 activated@app", "s1 deactivate@main", "s1 detach@main",
-                                    "s2 first insert@main", "s2 attach@main", "s2 report@main",
-                                    "s1 destroyed@main", "s2 shown@app"}));
+    EXPECT_EQ(takeEvents(), (Events{"s1 activated@app", "s1 deactivate@main", "s1 detach@main", "s2 first insert@main",
+                                    "s2 attach@main", "s2 report@main", "s1 destroyed@main", "s2 shown@app"}));
 }
 
 // A full-screen switch deactivates the window while it is still a window and gives its

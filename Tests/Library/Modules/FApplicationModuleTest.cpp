@@ -53,9 +53,18 @@ TEST_F(ApplicationEvents, EveryServiceEventBecomesAJobForItsOperationOnTheApplic
         {[&] { application->restored(); }, "s1 resume"},
         {[&] { application->closeRequest(); }, "app close request"},
         {[&] { input->pointerEnter(1); }, "app enter 1"},
-        {[&] { input->pointerMove(0, {3, 4}); }, "s1 move 0 3,4"},
-        {[&] { input->pointerDown(0, 8, {1, 2}); }, "s1 down 0 8 1,2"},
-        {[&] { input->pointerUp(0, 8, {1, 3}); }, "s1 up 0 8 1,3"},
+        {[&] {
+             input->pointerMove(0, {3, 4});
+         },
+         "s1 move 0 3,4"},
+        {[&] {
+             input->pointerDown(0, 8, {1, 2});
+         },
+         "s1 down 0 8 1,2"},
+        {[&] {
+             input->pointerUp(0, 8, {1, 3});
+         },
+         "s1 up 0 8 1,3"},
         {[&] { input->pointerLeave(2); }, "app leave 2"},
         {[&] { input->deviceCursor(1); }, "s1 cursor 1"},
         {[&] { input->pointerDeviceRemoved(3); }, "s1 input6 3"},
@@ -222,8 +231,8 @@ TEST_F(ApplicationFlush, AJobThatAsksForAFlushIsDrainedBeforeTheNextJobOthersAtT
         runJobs();
         turn();
 
-        const Events expected = askForFlush ? Events{"job 1", "set 1@main", "job 2"}
-                                            : Events{"job 1", "job 2", "set 1@main"};
+        const Events expected =
+            askForFlush ? Events{"job 1", "set 1@main", "job 2"} : Events{"job 1", "job 2", "set 1@main"};
         EXPECT_EQ(takeEvents(), expected) << "flush asked for: " << askForFlush;
     }
 }
@@ -251,7 +260,7 @@ TEST_F(ApplicationFrames, MinimizingFreezesSceneTimeAndTheFirstFrameAfterRestori
     frameAt(1217);
 
     EXPECT_EQ(takeEvents(), (Events{"s1 scene 0@main", "s1 scene 16@main", "s1 pause@app", "s1 scene 0@main",
-                             "s1 scene 0@main", "s1 resume@app", "s1 scene 0@main", "s1 scene 17@main"}));
+                                    "s1 scene 0@main", "s1 resume@app", "s1 scene 0@main", "s1 scene 17@main"}));
 }
 
 TEST_F(ApplicationFrames, FramesDrawTheCurrentScreenIntoTheFrameContext) {
@@ -287,7 +296,7 @@ TEST(UpdateSceneObject, PassesZeroWhilePausedAndTakesTheLockOnlyForLiveObjectsTh
         std::int32_t elapsed;
         bool locked;
     } cases[] = {
-        {0, true, true, 17, true},  {1, true, true, 0, true},     {0, false, true, 17, false},
+        {0, true, true, 17, true},   {1, true, true, 0, true},    {0, false, true, 17, false},
         {0, true, false, 17, false}, {2, false, false, 0, false},
     };
     for (const auto& c : cases) {
@@ -356,8 +365,8 @@ TEST_F(ApplicationLifetime, TheWindowIsShownAtTheStartDestroyedAtTheStopAndTheGr
     module.requestStop();
     module.runMessages(false);
 
-    EXPECT_EQ(log.events(), (Events{"show window@app", "before drain@main", "set 1@main", "after drain@main",
-                                    "destroy window@app"}));
+    EXPECT_EQ(log.events(),
+              (Events{"show window@app", "before drain@main", "set 1@main", "after drain@main", "destroy window@app"}));
 }
 
 }  // namespace

@@ -194,7 +194,8 @@ TEST_F(AssetLoaders, MissingOrDamagedFilesRaiseAndLeaveTheImageUnloaded) {
         const char* header;
         const char* text;
     } cases[] = {
-        {u"pictures/none.jpg", "A file required by the application is missing.", "Could not find file pictures/none.jpg"},
+        {u"pictures/none.jpg", "A file required by the application is missing.",
+         "Could not find file pictures/none.jpg"},
         {u"pictures/damaged.jpg", k_corrupted, ""},
         {u"pictures/alpha.png", k_corrupted, ""},  // not a JPEG
     };
@@ -216,8 +217,8 @@ TEST_F(AssetLoaders, VideosChooseTheirPlayerByTheExactExtension) {
     const struct {
         const char16_t* name;
         FAssetLoaderService* loader;  // chosen by the extension
-        const char* error;            // null: loads
-        std::int32_t fps;             // with the players installed
+        const char* error;  // null: loads
+        std::int32_t fps;  // with the players installed
     } cases[] = {
         {u"clips/intro.theora", &m_video2.service(), "Header read: stream done", 0},
         {u"clips/intro.gwvideo", &m_video.service(), "version (1735882345) == 8", 0},

@@ -66,7 +66,7 @@ TEST(FDebugLink, HostComesFromTheSecondArgument) {
         {u"\"C:\\Program Files\\Glintmoor\\glintmoor.exe\" /debug /lang:fr", true, "127.0.0.1"},
         {u"glintmoor.exe /debug:monitor.lan", true, "monitor.lan"},
         {u"glintmoor.exe /debugXmonitor", true, "monitor"},  // one separator character is skipped
-        {u"glintmoor.exe /debug:", true, "127.0.0.1"},        // no host: the local machine
+        {u"glintmoor.exe /debug:", true, "127.0.0.1"},  // no host: the local machine
         {u"glintmoor.exe \"/debug:10.0.0.7\"", true, "10.0.0.7"},
     };
     for (const Case& c : cases) {
@@ -139,8 +139,8 @@ TEST_F(DebugLinkModule, DebugSwitchConnectsToTheLocalToolAndSendsLogLines) {
 }
 
 TEST_F(DebugLinkModule, WithoutTheSwitchTheServiceExistsAndSendsNothing) {
-    for (const FString& commandLine : {FString(u"glintmoor.exe"), FString(u"glintmoor.exe /lang:fr /debug"),
-                                       FString(GetCommandLineW())}) {
+    for (const FString& commandLine :
+         {FString(u"glintmoor.exe"), FString(u"glintmoor.exe /lang:fr /debug"), FString(GetCommandLineW())}) {
         FDebugLinkModule module(commandLine);
         EXPECT_FALSE(module.link().connected());
         ASSERT_NE(getService<FDebugLinkService>(FEngine::k_slotDebugLink), nullptr);

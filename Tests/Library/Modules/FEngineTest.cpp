@@ -102,9 +102,9 @@ TEST_F(Engine, StopsGroupsInReverseOrderPollingWithAMainLoopTurnAfterEachPoll) {
 
     m_engine.stopModules();
 
-    EXPECT_EQ(events, (Events{"stop d5", "poll d5", "delete d5",                      // group 5
+    EXPECT_EQ(events, (Events{"stop d5", "poll d5", "delete d5",  // group 5
                               "stop c3", "stop b3", "poll c3", "delete c3", "poll b3",  // group 3, pass 1
-                              "poll b3", "delete b3",                                   // pass 2
+                              "poll b3", "delete b3",  // pass 2
                               "stop a1", "poll a1", "delete a1"}));
     for (FModule* module : m_engine.modules()) EXPECT_EQ(module, nullptr);
 }
@@ -166,9 +166,9 @@ TEST(EngineLanguage, ReadsTheLocaleIdFromTheRegistry) {
         int language;
     };
     const Case cases[] = {
-        {nullptr, REG_SZ, 0}, {u"1036", REG_SZ, 1},    {u"1033", REG_SZ, 0}, {u"1040", REG_SZ, 2},
-        {u"1031", REG_SZ, 3}, {u"1034", REG_SZ, 4},    {u"1045", REG_SZ, 5}, {u"1049", REG_SZ, 6},
-        {u"1029", REG_SZ, 7}, {u"0x40c", REG_SZ, 0},   {u"2057", REG_SZ, 0}, {u"", REG_SZ, 0},
+        {nullptr, REG_SZ, 0},    {u"1036", REG_SZ, 1},  {u"1033", REG_SZ, 0}, {u"1040", REG_SZ, 2},
+        {u"1031", REG_SZ, 3},    {u"1034", REG_SZ, 4},  {u"1045", REG_SZ, 5}, {u"1049", REG_SZ, 6},
+        {u"1029", REG_SZ, 7},    {u"0x40c", REG_SZ, 0}, {u"2057", REG_SZ, 0}, {u"", REG_SZ, 0},
         {u"1036", REG_DWORD, 0},
     };
     for (const Case& c : cases) {
@@ -189,10 +189,14 @@ TEST(EngineLanguage, ReadsTheLocaleIdFromTheRegistry) {
 
 TEST(EngineFormat, WritesThousandsWithCommas) {
     const std::pair<std::int32_t, const char16_t*> cases[] = {
-        {0, u"0"},           {7, u"7"},
-        {999, u"999"},       {1000, u"1,000"},
-        {123456, u"123,456"}, {1234567, u"1,234,567"},
-        {2147483647, u"2,147,483,647"}, {-5, u""},
+        {0, u"0"},
+        {7, u"7"},
+        {999, u"999"},
+        {1000, u"1,000"},
+        {123456, u"123,456"},
+        {1234567, u"1,234,567"},
+        {2147483647, u"2,147,483,647"},
+        {-5, u""},
     };
     for (const auto& [value, text] : cases) EXPECT_EQ(FEngine::formatThousands(value), FString(text)) << value;
 }

@@ -47,7 +47,9 @@ TEST(FFilePattern, MatchesFromTheEndSectionBySection) {
         {u"screen.xml", u"xscreen.xml", false},
         {u"caf\u00e9/m\u00fcsic.ogg", u"caf\u00e9/*.ogg", true},
     };
-    for (const Case& c : cases) EXPECT_EQ(FFile::matches(c.name, c.pattern), c.match) << FString(c.name).toUtf8() << " ~ " << FString(c.pattern).toUtf8();
+    for (const Case& c : cases)
+        EXPECT_EQ(FFile::matches(c.name, c.pattern), c.match)
+            << FString(c.name).toUtf8() << " ~ " << FString(c.pattern).toUtf8();
 }
 
 TEST(FFilePattern, QuestionMarkBeforeStarInOneSectionRaises) {
@@ -73,7 +75,9 @@ public:
     FInStreamPtr open(const FFile& record) override {
         // A stream that may announce more bytes than it holds.
         struct Announcing : FMemoryStreambuf {
-            Announcing(const std::string& b, std::int64_t size) : FMemoryStreambuf(b.data(), b.size()) { m_dataSize = size; }
+            Announcing(const std::string& b, std::int64_t size) : FMemoryStreambuf(b.data(), b.size()) {
+                m_dataSize = size;
+            }
         };
         return FInStreamPtr::wrap(new Announcing(m_contents.at(&record), record.m_size));
     }
@@ -120,8 +124,8 @@ TEST_F(MountList, ListKeepsTheRecordOfHighestPriorityPerName) {
     FFileSet found;
     m_mounts.list(found, u"*.xml");
     m_mounts.list(found, u"*.txt");
-    EXPECT_EQ(names(found), (std::vector<std::pair<std::string, std::int32_t>>{
-                                {"config.xml", 6}, {"only.txt", 3}, {"same.txt", 6}}));
+    EXPECT_EQ(names(found),
+              (std::vector<std::pair<std::string, std::int32_t>>{{"config.xml", 6}, {"only.txt", 3}, {"same.txt", 6}}));
     EXPECT_EQ(readAll(*m_mounts.open(u"config.xml")), "archived");
     EXPECT_EQ(readAll(*m_mounts.open(u"only.txt")), "only");
     EXPECT_FALSE(m_mounts.open(u"nothing.txt"));
@@ -139,7 +143,9 @@ TEST_F(MountList, NumberedLookupsSearchEveryMountAndRaiseOnAMiss) {
     mountZip({{"001/000012_0.scr", "screen twelve"}, {"001/000013_2.scr", "thirteen two"}}, 6);
     EXPECT_EQ(readAll(*m_mounts.openNumbered(12, 3)), "screen twelve");
     EXPECT_EQ(m_mounts.findNumbered(13, 2)->m_name, u"001/000013_2.scr");
-    expectEngineError([&] { m_mounts.openNumbered(13, 1); }, std::string(k_corrupted) + " You should repair the installation of the application.\n\nCould not find file 13, 1");
+    expectEngineError([&] { m_mounts.openNumbered(13, 1); },
+                      std::string(k_corrupted) +
+                          " You should repair the installation of the application.\n\nCould not find file 13, 1");
     expectEngineError([&] { m_mounts.findNumbered(14, 0); }, "Could not find file 14, 0");
 }
 
@@ -230,7 +236,9 @@ std::string linuxPath(const FString& root) {
 
 TEST_F(DirectoryMounts, UserDataFolderListsOpensCreatesAndRemoves) {
     // The same in a data folder whose path holds Cyrillic and Chinese letters.
-    for (const char* folder : {"", "\xD0\x9F\xD0\xBE\xD0\xBB\xD1\x8C\xD0\xB7\xD0\xBE\xD0\xB2\xD0\xB0\xD1\x82\xD0\xB5\xD0\xBB\xD1\x8C \xE7\x94\xA8\xE6\x88\xB7"}) {
+    for (const char* folder : {"",
+                               "\xD0\x9F\xD0\xBE\xD0\xBB\xD1\x8C\xD0\xB7\xD0\xBE\xD0\xB2\xD0\xB0\xD1\x82\xD0\xB5\xD0"
+                               "\xBB\xD1\x8C \xE7\x94\xA8\xE6\x88\xB7"}) {
         SCOPED_TRACE(folder);
         if (*folder) setenv("XDG_DATA_HOME", (m_user.root().path() / folder / "share").c_str(), 1);
         const auto mount = m_mounts.directory(FDirectoryArchive::k_userData);
@@ -246,7 +254,8 @@ TEST_F(DirectoryMounts, UserDataFolderListsOpensCreatesAndRemoves) {
         ASSERT_EQ(found.size(), 2u);
         m_mounts.list(found, u"saves/profile.dat");
         ASSERT_EQ(found.size(), 2u);
-        const FFilePtr record = *std::find_if(found.begin(), found.end(), [](const FFilePtr& r) { return r->m_name == u"profile.dat"; });
+        const FFilePtr record =
+            *std::find_if(found.begin(), found.end(), [](const FFilePtr& r) { return r->m_name == u"profile.dat"; });
         EXPECT_EQ(record->m_extension, u".dat");
         EXPECT_EQ(record->m_priority, 3);
         EXPECT_EQ(record->m_size, 13);
@@ -274,7 +283,8 @@ TEST_F(DirectoryMounts, UserDataFolderListsOpensCreatesAndRemoves) {
 TEST_F(DirectoryMounts, ArchiveEntriesOutrankLooseFiles) {
     std::filesystem::create_directories(userData());
     std::ofstream(userData() / "Config.XML") << "loose";
-    const auto archive = m_dir.write("product.zip", makeZip(m_dir, {{"config.xml", "archived"}, {"secret.txt", "s"}}, "-e -P folder"));
+    const auto archive =
+        m_dir.write("product.zip", makeZip(m_dir, {{"config.xml", "archived"}, {"secret.txt", "s"}}, "-e -P folder"));
     // Mount the archive from its own folder through a record of the temporary-folder kind.
     auto record = makeSharedPtr<FFile>();
     record->m_archive = m_mounts.directory(FDirectoryArchive::k_temporary).get();
@@ -319,7 +329,8 @@ TEST_F(DirectoryMounts, EveryRootResolvesToItsFolderWhichIsMadeWhenMissing) {
         }
     }
     EXPECT_TRUE(m_mounts.directory(FDirectoryArchive::k_driveRoot)->list(u"*.*").empty());
-    FFileSet self = m_mounts.directory(FDirectoryArchive::k_executableFolder)->list(FString::fromUtf8(program.filename().string()));
+    FFileSet self =
+        m_mounts.directory(FDirectoryArchive::k_executableFolder)->list(FString::fromUtf8(program.filename().string()));
     ASSERT_EQ(self.size(), 1u);
     EXPECT_EQ((*self.begin())->m_priority, 1);
 
@@ -415,7 +426,7 @@ TEST_F(FileModule, ArchiveKeyIsTheUserSettingElseTheMachineSetting) {
     const std::string machine = keyHex(keyFromPassword("machine"));
     struct Case {
         const char* label;
-        std::string user;     // empty: no value
+        std::string user;  // empty: no value
         std::string machine;
         const char* password;  // of the key read; null: none
     };
@@ -492,10 +503,17 @@ TEST_F(FileModule, UpdateArchivesOverrideTheProductArchiveByPriority) {
 
 TEST(FFileUpdatePriority, FollowsTheExtensionsTwoCharacters) {
     const std::pair<const char16_t*, std::optional<std::int32_t>> cases[] = {
-        {u".u00", 7}, {u".uaa", 7}, {u".u01", 8}, {u".u10", 43}, {u".Uz9", 7 + 36 * 25 + 9},
-        {u".u1", std::nullopt}, {u".zip", std::nullopt}, {u".u001", std::nullopt},
+        {u".u00", 7},
+        {u".uaa", 7},
+        {u".u01", 8},
+        {u".u10", 43},
+        {u".Uz9", 7 + 36 * 25 + 9},
+        {u".u1", std::nullopt},
+        {u".zip", std::nullopt},
+        {u".u001", std::nullopt},
     };
-    for (const auto& [extension, priority] : cases) EXPECT_EQ(updateArchivePriority(extension), priority) << FString(extension).toUtf8();
+    for (const auto& [extension, priority] : cases)
+        EXPECT_EQ(updateArchivePriority(extension), priority) << FString(extension).toUtf8();
 }
 
 TEST_F(FileModule, Md5HexEqualsMd5sum) {

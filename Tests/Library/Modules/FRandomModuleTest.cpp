@@ -24,12 +24,12 @@ TEST(FRandomModuleRange, MasksToTheSpanAndRedrawsAboveIt) {
         std::size_t used;  // draws taken
     };
     const Case cases[] = {
-        {5, 5, {0xFFFFFFFF}, 5, 1},                     // mask 0
-        {1, 10, {0x1A, 0xF, 0x23}, 4, 3},                // mask 15: 10 and 15 are redrawn
-        {1, 10, {0xFFFFFFF9}, 10, 1},                    // 9: the top of the span
-        {-5, 5, {0x8000000B, 0x0A}, 5, 2},               // mask 15, span 10
-        {0, 256, {0x1FF, 0x101, 0x100}, 256, 3},         // mask 511
-        {INT32_MIN, INT32_MAX, {0x80000001}, 1, 1},      // the whole range: nothing is redrawn
+        {5, 5, {0xFFFFFFFF}, 5, 1},  // mask 0
+        {1, 10, {0x1A, 0xF, 0x23}, 4, 3},  // mask 15: 10 and 15 are redrawn
+        {1, 10, {0xFFFFFFF9}, 10, 1},  // 9: the top of the span
+        {-5, 5, {0x8000000B, 0x0A}, 5, 2},  // mask 15, span 10
+        {0, 256, {0x1FF, 0x101, 0x100}, 256, 3},  // mask 511
+        {INT32_MIN, INT32_MAX, {0x80000001}, 1, 1},  // the whole range: nothing is redrawn
     };
     for (const Case& c : cases) {
         std::size_t used = 0;

@@ -208,7 +208,8 @@ TEST_F(ScreenFiles, MalformedScreenFilesRaiseTheirErrors) {
     unknownWidget.owner->screen.children = {stranger};
     sf::ScreenFile unknownKind;
     unknownKind.assets = {{9, 1, "odd", {}, ""}};
-    std::string negativeLength = sf::ByteWriter().u32(0x47575363).u8(21).s16(1).s16(5).s16(1).cstring("t").s16(0).s16(1).s16(-2).data();
+    std::string negativeLength =
+        sf::ByteWriter().u32(0x47575363).u8(21).s16(1).s16(5).s16(1).cstring("t").s16(0).s16(1).s16(-2).data();
 
     const struct {
         std::string bytes;
@@ -236,7 +237,8 @@ TEST_F(ScreenFiles, MalformedScreenFilesRaiseTheirErrors) {
         }
     }
     expectEngineError([&] { service().loadScreenFolder(nullptr, -1, 0, 0, false); }, k_corrupted);
-    expectEngineError([&] { service().loadScreenFolder(nullptr, 99, 0, 0, false); }, "Could not find file 099/GWScreen");
+    expectEngineError([&] { service().loadScreenFolder(nullptr, 99, 0, 0, false); },
+                      "Could not find file 099/GWScreen");
 }
 
 TEST_F(ScreenFiles, WithoutAnAssetArchiveTheStartFails) {
@@ -244,8 +246,11 @@ TEST_F(ScreenFiles, WithoutAnAssetArchiveTheStartFails) {
 }
 
 TEST_F(ScreenFiles, ATargetNameLongerThan511BytesIsACorruptedFile) {
-    expectEngineError([&] { install({{"Glintmoor.zip", {{"GWTarget", sf::targetFileBytes(std::string(512, 'x'))}}}}); },
-                      k_corrupted);
+    expectEngineError(
+        [&] {
+            install({{"Glintmoor.zip", {{"GWTarget", sf::targetFileBytes(std::string(512, 'x'))}}}});
+        },
+        k_corrupted);
 }
 
 TEST_F(ScreenFiles, ALanguageUpdateArchiveReplacesThePlainOnes) {
@@ -262,9 +267,10 @@ TEST(UpdateArchivePriority, LettersFoldAndOtherCharactersCountZero) {
     const struct {
         const char16_t* extension;
         int priority;
-    } cases[] = {{u".u00", 7}, {u".uaa", 7}, {u".UAA", 7}, {u".u01", 8}, {u".u10", 43}, {u".uB1", 7 + 36 + 1},
-                 {u".u-1", 8}, {u".u~~", 7}};
-    for (const auto& c : cases) EXPECT_EQ(updateArchivePriority(c.extension), c.priority) << FString(c.extension).toUtf8();
+    } cases[] = {{u".u00", 7},  {u".uaa", 7},          {u".UAA", 7}, {u".u01", 8},
+                 {u".u10", 43}, {u".uB1", 7 + 36 + 1}, {u".u-1", 8}, {u".u~~", 7}};
+    for (const auto& c : cases)
+        EXPECT_EQ(updateArchivePriority(c.extension), c.priority) << FString(c.extension).toUtf8();
     EXPECT_FALSE(updateArchivePriority(u".zip"));
 }
 

@@ -193,8 +193,8 @@ TEST_F(FScriptInstanceTest, ReadsScriptsFromArchivesBeforeTheFolder) {
     auto record = makeSharedPtr<FFile>();
     record->m_name = u"product.zip";
     const FSharedPtr<FFileArchive> archive = zip.mount(record, archivetest::memoryStream(bytes), FZipKeyMaterial{});
-    const auto folder = FSharedPtr<FFileArchive>::wrap(
-        new FDirectoryArchive(FDirectoryArchive::k_currentFolder, FString()));
+    const auto folder =
+        FSharedPtr<FFileArchive>::wrap(new FDirectoryArchive(FDirectoryArchive::k_currentFolder, FString()));
     const auto previous = std::filesystem::current_path();
     std::filesystem::current_path(testsupport::fixture("Serial"));
     FScriptInstance::setScriptReader(FScriptInstance::readerOver({archive, folder}));
@@ -216,22 +216,23 @@ TEST_F(FScriptInstanceTest, GettersWaitForTheRun) {
 // Values the reference interpreter computes for the same script, rounded by a Lua function.
 std::map<std::string, int> referenceValues(const std::vector<std::string>& names) {
     testsupport::TempDir dir;
-    std::string harness = "dofile(arg[1])\n"
-                          "local function round(x)\n"
-                          "  local f = math.floor(x)\n"
-                          "  local d = x - f\n"
-                          "  if d > 0.5 or (d == 0.5 and f % 2 == 1) then f = f + 1 end\n"
-                          "  return f\n"
-                          "end\n"
-                          "for _, k in ipairs(arg) do\n"
-                          "  if _ > 1 then print(k .. '=' .. string.format('%d', round(tonumber(_G[k])))) end\n"
-                          "end\n"
-                          "for r = 1, #BBGrids do for p = 1, 18 do\n"
-                          "  print('grid' .. r .. '.' .. p .. '=' .. string.format('%d', round(BBGrids[r][p])))\n"
-                          "end end\n";
+    std::string harness =
+        "dofile(arg[1])\n"
+        "local function round(x)\n"
+        "  local f = math.floor(x)\n"
+        "  local d = x - f\n"
+        "  if d > 0.5 or (d == 0.5 and f % 2 == 1) then f = f + 1 end\n"
+        "  return f\n"
+        "end\n"
+        "for _, k in ipairs(arg) do\n"
+        "  if _ > 1 then print(k .. '=' .. string.format('%d', round(tonumber(_G[k])))) end\n"
+        "end\n"
+        "for r = 1, #BBGrids do for p = 1, 18 do\n"
+        "  print('grid' .. r .. '.' .. p .. '=' .. string.format('%d', round(BBGrids[r][p])))\n"
+        "end end\n";
     const auto harnessPath = dir.write("harness.lua", harness);
-    std::string command = "lua5.1 '" + harnessPath.string() + "' '" +
-                          testsupport::fixture("Serial/Scripts/params.lua").string() + "'";
+    std::string command =
+        "lua5.1 '" + harnessPath.string() + "' '" + testsupport::fixture("Serial/Scripts/params.lua").string() + "'";
     for (const std::string& name : names) command += " " + name;
     std::map<std::string, int> values;
     FILE* out = popen(command.c_str(), "r");
@@ -247,8 +248,8 @@ std::map<std::string, int> referenceValues(const std::vector<std::string>& names
 }
 
 TEST_F(FScriptInstanceTest, AgreesWithTheReferenceInterpreter) {
-    const std::vector<std::string> names = {"test", "BBTimeToChoose", "half", "threeHalves", "negativeHalf",
-                                            "almost", "fromString", "computed", "scaled", "joined"};
+    const std::vector<std::string> names = {"test",   "BBTimeToChoose", "half",     "threeHalves", "negativeHalf",
+                                            "almost", "fromString",     "computed", "scaled",      "joined"};
     const std::map<std::string, int> expected = referenceValues(names);
     ASSERT_EQ(expected.size(), names.size() + 4 * 18);
 

@@ -205,8 +205,7 @@ TEST_F(Threads, AfterAReportedErrorItemsStillEndAndGiveTheirThreadsBack) {
         Task failing([] {
             try {
                 F_RAISE(9, "inflate failed");
-            } catch (const FDebug::CordavinException&) {
-            }
+            } catch (const FDebug::CordavinException&) {}
         });
         failing.start();
     }
@@ -288,8 +287,8 @@ TEST_F(Threads, AnItemThatDoesNotEndIsLoggedAndItsThreadLeftRunning) {
     task->start();
     running.wait();
     HANDLE thread = nullptr;
-    ASSERT_TRUE(DuplicateHandle(GetCurrentProcess(), task->thread()->handle(), GetCurrentProcess(), &thread, 0,
-                                FALSE, DUPLICATE_SAME_ACCESS));
+    ASSERT_TRUE(DuplicateHandle(GetCurrentProcess(), task->thread()->handle(), GetCurrentProcess(), &thread, 0, FALSE,
+                                DUPLICATE_SAME_ACCESS));
     {
         // The 5 s the item is given pass at once.
         const DWORD self = GetCurrentThreadId();

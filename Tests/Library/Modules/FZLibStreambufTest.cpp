@@ -56,10 +56,13 @@ protected:
         stream->start();
         return stream;
     }
-    std::unique_ptr<FZLibStreambuf> make(const std::string& data) { return make(rawDeflate(data), data.size(), crcOf(data)); }
+    std::unique_ptr<FZLibStreambuf> make(const std::string& data) {
+        return make(rawDeflate(data), data.size(), crcOf(data));
+    }
 
     static std::uint32_t crcOf(const std::string& data) {
-        return static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size())));
+        return static_cast<std::uint32_t>(
+            crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size())));
     }
 
     // Truncated or damaged data, and sizes or CRC that do not match, raise on the reader.
@@ -139,8 +142,8 @@ TEST_F(InflateStream, ClosesWhileTheWorkerWaits) {
         ASSERT_EQ(stream->sgetn(some.data(), std::streamsize{read}), read);
         stream.reset();  // returns at once with the worker ended
     }
-    auto neverStarted = std::make_unique<FZLibStreambuf>(
-        FZipEntryParams{makeSharedPtr<FZipSource>(memoryStream("")), 0, 0, 0, 0});
+    auto neverStarted =
+        std::make_unique<FZLibStreambuf>(FZipEntryParams{makeSharedPtr<FZipSource>(memoryStream("")), 0, 0, 0, 0});
     neverStarted.reset();
 }
 

@@ -106,7 +106,8 @@ TEST_F(ZipArchive, SeeksForwardAndBackwardInsideEntries) {
         EXPECT_EQ(stream->pubseekoff(-100, std::ios::end), static_cast<std::int64_t>(data.size()) - 100);
         EXPECT_EQ(readAll(*stream), data.substr(data.size() - 100));
         EXPECT_EQ(stream->sgetc(), std::char_traits<char>::eof());
-        expectEngineError([&] { stream->pubseekpos(data.size() + 1); }, "dir == std::ios::beg, off (1048577) >= 0 && off <= m_dataSize (1048576)");
+        expectEngineError([&] { stream->pubseekpos(data.size() + 1); },
+                          "dir == std::ios::beg, off (1048577) >= 0 && off <= m_dataSize (1048576)");
         expectEngineError([&] { stream->pubseekoff(1, std::ios::end); }, "dir == std::ios::end, off (1) <= 0");
     }
 }
@@ -199,7 +200,8 @@ TEST_F(ZipArchive, AWrongKeyEndsTheEntrysWorkerAndGivesItsThreadBack) {
     const std::string wrongKey =
         expectEngineError([&] { read(*mount(encrypted, keyFromPassword("wrong")), u"e.bin"); }, k_corrupted);
     EXPECT_TRUE(wrongKey.find("Wrong key or damaged entry") != std::string::npos ||
-                wrongKey.find("result (-3)") != std::string::npos || wrongKey.find("Damaged entry") != std::string::npos)
+                wrongKey.find("result (-3)") != std::string::npos ||
+                wrongKey.find("Damaged entry") != std::string::npos)
         << wrongKey;
     EXPECT_EQ(log.lines(), std::vector<std::string>{});
     EXPECT_EQ(m_pool.size(), 1u);
@@ -216,7 +218,8 @@ TEST_F(ZipArchive, DamagedOrWronglyKeyedEntriesRaiseWhenRead) {
     const std::string wrongKey =
         expectEngineError([&] { read(*mount(encrypted, keyFromPassword("wrong")), u"e.bin"); }, k_corrupted);
     EXPECT_TRUE(wrongKey.find("Wrong key or damaged entry") != std::string::npos ||
-                wrongKey.find("result (-3)") != std::string::npos || wrongKey.find("Damaged entry") != std::string::npos)
+                wrongKey.find("result (-3)") != std::string::npos ||
+                wrongKey.find("Damaged entry") != std::string::npos)
         << wrongKey;
 
     Patched flipped{stored};
@@ -226,7 +229,8 @@ TEST_F(ZipArchive, DamagedOrWronglyKeyedEntriesRaiseWhenRead) {
     Patched smashed{deflated};
     std::memset(&smashed.bytes[smashed.local() + 2000], 0x55, 64);
     const std::string what = expectEngineError([&] { read(*mount(smashed.bytes), u"d.bin"); }, k_corrupted);
-    EXPECT_TRUE(what.find("result (-3)") != std::string::npos || what.find("Damaged entry") != std::string::npos) << what;
+    EXPECT_TRUE(what.find("result (-3)") != std::string::npos || what.find("Damaged entry") != std::string::npos)
+        << what;
 
     // Deflate64 has no inflater here.
     Patched method9{deflated};
@@ -256,7 +260,8 @@ TEST_F(ZipArchive, EntriesReadFromSeveralThreadsAtOnce) {
                     const auto stream = from.open(**found.begin());
                     std::string got;
                     char c[777];
-                    for (std::streamsize n; (n = stream->sgetn(c, sizeof c)) > 0;) got.append(c, static_cast<std::size_t>(n));
+                    for (std::streamsize n; (n = stream->sgetn(c, sizeof c)) > 0;)
+                        got.append(c, static_cast<std::size_t>(n));
                     if (got != files[name]) ++mismatches;
                 } catch (...) {
                     ++mismatches;

@@ -47,8 +47,8 @@ void drawMaterial(FGraphDX9Module& module, const FImageRef& image, const FRect& 
     const FPointF offset = module.vertexOffset();
     const float height = static_cast<float>(module.logicalSize().y);
     auto vertex = [&](std::int32_t x, std::int32_t y, float u, float v) {
-        return Vertex{static_cast<float>(x) + offset.x, height - static_cast<float>(y) + offset.y, 0.0f, 0xFFFFFFFFu,
-                      u, v};
+        return Vertex{
+            static_cast<float>(x) + offset.x, height - static_cast<float>(y) + offset.y, 0.0f, 0xFFFFFFFFu, u, v};
     };
     const Vertex quad[4] = {vertex(rect.left, rect.top, 0, 1), vertex(rect.right, rect.top, 1, 1),
                             vertex(rect.right, rect.bottom, 1, 0), vertex(rect.left, rect.bottom, 0, 0)};
@@ -206,7 +206,8 @@ TEST_F(GraphDX9Module, FullScreenStartsAPopUpWithAFullScreenDevice) {
     EXPECT_TRUE(graphics()->isFullScreen());
     EXPECT_FALSE(module.presentParameters().Windowed);
     EXPECT_NE(module.presentParameters().FullScreen_RefreshRateInHz, 0u);
-    EXPECT_EQ(static_cast<DWORD>(GetWindowLongA(module.window(), GWL_STYLE)), static_cast<DWORD>(WS_POPUP | WS_VISIBLE));
+    EXPECT_EQ(static_cast<DWORD>(GetWindowLongA(module.window(), GWL_STYLE)),
+              static_cast<DWORD>(WS_POPUP | WS_VISIBLE));
     EXPECT_EQ(static_cast<DWORD>(GetWindowLongA(module.window(), GWL_EXSTYLE)), static_cast<DWORD>(WS_EX_TOPMOST));
 }
 
@@ -250,7 +251,8 @@ TEST_F(GraphDX9Module, ModeChangesRestyleTheWindowAndComeBackToTheSavedWindow) {
     module.changeWindowMode(0);
     EXPECT_TRUE(graphics()->isFullScreen());
     EXPECT_FALSE(module.presentParameters().Windowed);
-    EXPECT_EQ(static_cast<DWORD>(GetWindowLongA(module.window(), GWL_STYLE)), static_cast<DWORD>(WS_POPUP | WS_VISIBLE));
+    EXPECT_EQ(static_cast<DWORD>(GetWindowLongA(module.window(), GWL_STYLE)),
+              static_cast<DWORD>(WS_POPUP | WS_VISIBLE));
     EXPECT_EQ(clientSize(), (FPoint{800, 600}));
 
     module.changeWindowMode(1);

@@ -13,12 +13,12 @@ TEST_F(PlatformTest, KeysReachTheKeyListenerAsEngineCodes) {
         SDL_Scancode key;
         const char* code;
     } cases[] = {
-        {SDL_SCANCODE_TAB, "E021"},      {SDL_SCANCODE_KP_ENTER, "E001"}, {SDL_SCANCODE_RETURN, "E001"},
-        {SDL_SCANCODE_F1, "E00F"},       {SDL_SCANCODE_F12, "E01A"},      {SDL_SCANCODE_ESCAPE, "E002"},
-        {SDL_SCANCODE_LEFT, "E003"},     {SDL_SCANCODE_DOWN, "E006"},     {SDL_SCANCODE_PAGEUP, "E007"},
-        {SDL_SCANCODE_BACKSPACE, "E009"}, {SDL_SCANCODE_DELETE, "E00A"},  {SDL_SCANCODE_INSERT, "E00B"},
-        {SDL_SCANCODE_LCTRL, "E00D"},    {SDL_SCANCODE_A, "0061"},        {SDL_SCANCODE_7, "0037"},
-        {SDL_SCANCODE_SPACE, "0020"},    {SDL_SCANCODE_KP_8, "0038"},     {SDL_SCANCODE_LGUI, "0000"},
+        {SDL_SCANCODE_TAB, "E021"},       {SDL_SCANCODE_KP_ENTER, "E001"}, {SDL_SCANCODE_RETURN, "E001"},
+        {SDL_SCANCODE_F1, "E00F"},        {SDL_SCANCODE_F12, "E01A"},      {SDL_SCANCODE_ESCAPE, "E002"},
+        {SDL_SCANCODE_LEFT, "E003"},      {SDL_SCANCODE_DOWN, "E006"},     {SDL_SCANCODE_PAGEUP, "E007"},
+        {SDL_SCANCODE_BACKSPACE, "E009"}, {SDL_SCANCODE_DELETE, "E00A"},   {SDL_SCANCODE_INSERT, "E00B"},
+        {SDL_SCANCODE_LCTRL, "E00D"},     {SDL_SCANCODE_A, "0061"},        {SDL_SCANCODE_7, "0037"},
+        {SDL_SCANCODE_SPACE, "0020"},     {SDL_SCANCODE_KP_8, "0038"},     {SDL_SCANCODE_LGUI, "0000"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(SDL_GetScancodeName(c.key));
@@ -42,7 +42,8 @@ TEST_F(PlatformTest, HeldKeyRepeatsItsFirstCodeAndGoesUpOnce) {
     injectKey(m_window, SDL_SCANCODE_B, false);
     injectKey(m_window, SDL_SCANCODE_B, false);  // a second release of the same key
     pump();
-    EXPECT_EQ(m_application->events(), (Events{"down E00C", "down 0042", "up E00C", "repeat 0042", "repeat 0042", "up 0042"}));
+    EXPECT_EQ(m_application->events(),
+              (Events{"down E00C", "down 0042", "up E00C", "repeat 0042", "repeat 0042", "up 0042"}));
     EXPECT_TRUE(m_platform.service().getPressedKeys().empty());
 }
 
@@ -160,7 +161,6 @@ TEST_F(PlatformTest, PumpTakesTwoMessagesPerKindWaiting) {
         while (PeekMessageA(&left, nullptr, WM_USER, WM_USER + 10, PM_REMOVE)) ++postedLeft;
         EXPECT_EQ(postedLeft, c.postedLeft);
     }
-
 }
 
 TEST_F(PlatformTest, CommandLineOfAnotherCopyGoesToTheApplication) {
@@ -172,15 +172,16 @@ TEST_F(PlatformTest, CommandLineOfAnotherCopyGoesToTheApplication) {
         FString line;
     } cases[] = {
         {1, std::string("a\0b\0\0\0", 6), 0, {"command line"}, u"ab"},
-        {1, std::string("a\0b\0c", 5), 0, {"command line"}, u"ab"},       // odd byte dropped, no terminator
-        {1, std::string("x\0\0\0y\0", 6), 0, {"command line"}, u"x"},     // stops at the terminator
+        {1, std::string("a\0b\0c", 5), 0, {"command line"}, u"ab"},  // odd byte dropped, no terminator
+        {1, std::string("x\0\0\0y\0", 6), 0, {"command line"}, u"x"},  // stops at the terminator
         {1, std::string(), 0, {"command line"}, u""},
         {7, std::string("a\0\0\0", 4), 1, {}, u""},  // not a command line
     };
     for (const Case& c : cases) {
         ShowWindow(m_window, SW_MINIMIZE);
         m_application->clear();
-        COPYDATASTRUCT data{c.tag, static_cast<DWORD>(c.bytes.size()), c.bytes.empty() ? nullptr : const_cast<char*>(c.bytes.data())};
+        COPYDATASTRUCT data{c.tag, static_cast<DWORD>(c.bytes.size()),
+                            c.bytes.empty() ? nullptr : const_cast<char*>(c.bytes.data())};
         EXPECT_EQ(SendMessageA(m_window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data)), c.answer);
         const Events events = m_application->events();
         EXPECT_EQ(Events(events.begin(), events.begin() + std::min(events.size(), c.expected.size())), c.expected);

@@ -219,8 +219,7 @@ protected:
         if (!m_applicationThread) return;
         m_application->m_thread = nullptr;
         m_applicationThread->requestStop();
-        while (!m_applicationThread->isStopped(50)) {
-        }
+        while (!m_applicationThread->isStopped(50)) {}
         m_applicationThread.reset();
     }
 
@@ -235,8 +234,7 @@ protected:
     // Empties the thread's queue, WM_QUIT included, without handling anything.
     static void drainQueue() {
         MSG m;
-        while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
-        }
+        while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {}
     }
 
     testsupport::ScopedUserEnvironment m_environment;  // class sockets and locks go to a private folder

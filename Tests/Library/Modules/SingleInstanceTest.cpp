@@ -251,7 +251,8 @@ constexpr const char* k_childLine = "GLINTMOOR_SECOND_COPY_LINE";
 [[maybe_unused]] const bool g_secondCopy = [] {
     const char* line = std::getenv(k_childLine);
     if (!line) return false;
-    const int code = RunSingleInstance(makeSharedString(FString::fromUtf8(line)), [](FSharedPtr<FString>) { std::_Exit(3); });
+    const int code =
+        RunSingleInstance(makeSharedString(FString::fromUtf8(line)), [](FSharedPtr<FString>) { std::_Exit(3); });
     std::_Exit(code);
 }();
 

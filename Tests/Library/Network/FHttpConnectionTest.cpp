@@ -24,7 +24,8 @@ TEST(HttpText, UrlsSplitAndGetRequestsHaveTheirExactText) {
         const char* request;
     };
     const Case cases[] = {
-        {u"http://example.org/cgi-bin/a.cgi?x=1", 80, 1, "GET /cgi-bin/a.cgi?x=1 HTTP/1.1\r\nHost: example.org\r\n\r\n"},
+        {u"http://example.org/cgi-bin/a.cgi?x=1", 80, 1,
+         "GET /cgi-bin/a.cgi?x=1 HTTP/1.1\r\nHost: example.org\r\n\r\n"},
         {u"example.org/cgi-bin/a.cgi?x=1", 80, 1, "GET /cgi-bin/a.cgi?x=1 HTTP/1.1\r\nHost: example.org\r\n\r\n"},
         {u"example.org", 8080, 0, "GET  HTTP/1.0\r\nHost: example.org:8080\r\n\r\n"},
         {u"HTTP://Example.org/p", 80, 2, "GET //Example.org/p\r\nHost: HTTP:\r\n\r\n"},
@@ -90,23 +91,35 @@ TEST_F(NetworkTest, ResponsesAndFailuresGiveTheirEvents) {
     const Case cases[] = {
         {"status 404", HttpTestServer::withLength("404 Not Found", "no"), {"sent", "error:404"}},
         {"status 204", HttpTestServer::answer("204 No Content", "", ""), {"sent", "error:204"}},
-        {"body in 16-byte units and blocks", {HttpTestServer::withLength("200 OK", kilobytes).bytes, 700, 2},
+        {"body in 16-byte units and blocks",
+         {HttpTestServer::withLength("200 OK", kilobytes).bytes, 700, 2},
          {"sent", "data:" + kilobytes, "finished"}},
-        {"short body after the last unit", HttpTestServer::answer("200 OK", "Content-Length: 2\r\n", "hi"),
+        {"short body after the last unit",
+         HttpTestServer::answer("200 OK", "Content-Length: 2\r\n", "hi"),
          {"sent", "data:hi", "finished"}},
-        {"no Content-Length: read until close", HttpTestServer::answer("200 OK", "", "until the end"),
+        {"no Content-Length: read until close",
+         HttpTestServer::answer("200 OK", "", "until the end"),
          {"sent", "data:until the end", "finished"}},
-        {"bytes beyond Content-Length", HttpTestServer::answer("200 OK", "Content-Length: 3\r\n", "abcdef"),
+        {"bytes beyond Content-Length",
+         HttpTestServer::answer("200 OK", "Content-Length: 3\r\n", "abcdef"),
          {"sent", "data:abc", "finished"}},
-        {"negative Content-Length", HttpTestServer::answer("200 OK", "Content-Length: -5\r\n", "abc"), {"sent", "error:1003"}},
-        {"Content-Length no number", HttpTestServer::answer("200 OK", "Content-Length: x\r\n", "abc"), {"sent", "error:1003"}},
-        {"Content-Length over the cap", HttpTestServer::answer("200 OK", "Content-Length: 999999999\r\n", "abc"),
+        {"negative Content-Length",
+         HttpTestServer::answer("200 OK", "Content-Length: -5\r\n", "abc"),
          {"sent", "error:1003"}},
-        {"header over 1024 bytes", HttpTestServer::answer("200 OK", "X: " + std::string(1100, 'x') + "\r\n", "abc"),
+        {"Content-Length no number",
+         HttpTestServer::answer("200 OK", "Content-Length: x\r\n", "abc"),
          {"sent", "error:1003"}},
-        {"body shorter than announced", HttpTestServer::answer("200 OK", "Content-Length: 10\r\n", "abc"),
+        {"Content-Length over the cap",
+         HttpTestServer::answer("200 OK", "Content-Length: 999999999\r\n", "abc"),
+         {"sent", "error:1003"}},
+        {"header over 1024 bytes",
+         HttpTestServer::answer("200 OK", "X: " + std::string(1100, 'x') + "\r\n", "abc"),
+         {"sent", "error:1003"}},
+        {"body shorter than announced",
+         HttpTestServer::answer("200 OK", "Content-Length: 10\r\n", "abc"),
          {"sent", "error:1002"}},
-        {"bad bytes in the header", HttpTestServer::answer("200 \xFF\xFE", "Content-Length: 1\r\n", "z"),
+        {"bad bytes in the header",
+         HttpTestServer::answer("200 \xFF\xFE", "Content-Length: 1\r\n", "z"),
          {"sent", "data:z", "finished"}},
     };
     for (const Case& c : cases) {
@@ -187,8 +200,10 @@ TEST_F(NetworkTest, DownloadsGoToAFileAndPostsSendTheirBytes) {
     EXPECT_TRUE(post->postData(url("/cgi-bin/up.cgi"), data, 3, "application/octet-stream"));
     EXPECT_EQ(eventsOf(*post), (Events{"post"}));
     ASSERT_TRUE(server.waitForRequests(2, 5000));
-    EXPECT_EQ(server.requests()[1], "POST /cgi-bin/up.cgi HTTP/1.0\r\nContent-Type: application/octet-stream\r\n"
-                                    "Content-Length: 3\r\n\r\na" + std::string(1, '\0') + "b");
+    EXPECT_EQ(server.requests()[1],
+              "POST /cgi-bin/up.cgi HTTP/1.0\r\nContent-Type: application/octet-stream\r\n"
+              "Content-Length: 3\r\n\r\na" +
+                  std::string(1, '\0') + "b");
 
     FSharedPtr<FHttpConnection> form = network().createHttpClient(1, server.port());
     EXPECT_TRUE(form->postForm(url("/f"), "xyz", 3, "multipart/form-data", text(u"name=1")));
@@ -196,7 +211,8 @@ TEST_F(NetworkTest, DownloadsGoToAFileAndPostsSendTheirBytes) {
     const std::string request = server.requests()[2];
     const std::size_t body = request.find("\r\n\r\n") + 4;
     const std::string boundary = request.substr(body, 34);
-    EXPECT_EQ(request.substr(0, body), "POST /f HTTP/1.0\r\nContent-Type: multipart/form-data\r\nContent-Length: 91\r\n\r\n");
+    EXPECT_EQ(request.substr(0, body),
+              "POST /f HTTP/1.0\r\nContent-Type: multipart/form-data\r\nContent-Length: 91\r\n\r\n");
     EXPECT_EQ(request.substr(body), boundary + "--\r\n\r\nxyz\r\n" + boundary + "--\r\n\r\nname=1");
     for (char c : boundary.substr(2)) EXPECT_TRUE(c >= 0x21 && c <= 0x7A);
 

@@ -66,7 +66,8 @@ protected:
         return value ? value->toUtf8() : "<none>";
     }
     static HttpTestServer::Reply version(const std::string& number, const std::string& link = "http://dl.example/u/") {
-        return HttpTestServer::withLength("200 OK", "<root><version>" + number + "</version><link>" + link + "</link></root>");
+        return HttpTestServer::withLength("200 OK",
+                                          "<root><version>" + number + "</version><link>" + link + "</link></root>");
     }
 
     testsupport::ScopedUserEnvironment m_user;
@@ -161,7 +162,8 @@ TEST_F(UpdateCheck, FailuresAndOddRepliesStartNormally) {
         {"malformed XML", HttpTestServer::withLength("200 OK", "<root><version>1.0.3</version")},
         {"no link", HttpTestServer::withLength("200 OK", "<root><version>1.0.3</version></root>")},
         {"not a web link", version("1.0.3", "file:///tmp/")},
-        {"no root", HttpTestServer::withLength("200 OK", "<answer><version>1.0.3</version><link>http://x/</link></answer>")},
+        {"no root",
+         HttpTestServer::withLength("200 OK", "<answer><version>1.0.3</version><link>http://x/</link></answer>")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

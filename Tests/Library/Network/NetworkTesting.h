@@ -28,7 +28,8 @@ public:
         std::string body;
         FInStreambuf* in = FAsyncResult::wait(stream);
         char block[512];
-        for (std::streamsize n; in && (n = in->sgetn(block, sizeof block)) > 0;) body.append(block, static_cast<std::size_t>(n));
+        for (std::streamsize n; in && (n = in->sgetn(block, sizeof block)) > 0;)
+            body.append(block, static_cast<std::size_t>(n));
         add(id, "data:" + body);
     }
     void fileReceived(std::int32_t id, const FString& file) override { add(id, "file:" + file.toUtf8()); }

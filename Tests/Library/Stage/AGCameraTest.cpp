@@ -14,7 +14,8 @@
 namespace {
 
 AGMemBuffer view(const std::string& bytes, const char* name) {
-    return AGMemBuffer(reinterpret_cast<const std::uint8_t*>(bytes.data()), static_cast<std::uint32_t>(bytes.size()), name);
+    return AGMemBuffer(reinterpret_cast<const std::uint8_t*>(bytes.data()), static_cast<std::uint32_t>(bytes.size()),
+                       name);
 }
 
 std::unique_ptr<PCCamera> loadCamera(const StageCamera& file) {
@@ -90,7 +91,7 @@ TEST_F(AGCameraTest, ProjectsLeftHandedWithItsFieldOfViewAndAspect) {
     const AGVector3 corner = project(*camera, {10, 10, 0});
     EXPECT_NEAR(corner.x, 0.5f, 1e-5f);
     EXPECT_NEAR(corner.y, 1.0f, 1e-5f);
-    EXPECT_NEAR(project(*camera, {0, 0, -9}).z, 0.0f, 1e-5f);    // at near
+    EXPECT_NEAR(project(*camera, {0, 0, -9}).z, 0.0f, 1e-5f);  // at near
     EXPECT_NEAR(project(*camera, {0, 0, 4990}).z, 1.0f, 1e-5f);  // at far
     // The right of the picture is +x: a left-handed view looking down +z.
     EXPECT_GT(project(*camera, {1, 0, 0}).x, 0.0f);

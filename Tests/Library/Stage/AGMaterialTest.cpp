@@ -16,7 +16,8 @@ protected:
     AGMaterials() {
         m_engine.init();
         for (std::uint8_t i = 0; i < 3; ++i)
-            m_files["t" + std::to_string(i) + ".pic"] = writeRawPic(4, 4, false, std::vector<std::uint8_t>(16, 0), {{i, 0, 0}});
+            m_files["t" + std::to_string(i) + ".pic"] =
+                writeRawPic(4, 4, false, std::vector<std::uint8_t>(16, 0), {{i, 0, 0}});
     }
     ~AGMaterials() override { m_engine.shutdown(); }
 
@@ -44,7 +45,8 @@ TEST_F(AGMaterials, ColoursAreGreyAndTexturesShared) {
     auto* a = static_cast<AGMaterial*>(manager().load("red.mat", nullptr, ResourceKind::material));
     auto* b = static_cast<AGMaterial*>(manager().load("second.mat", nullptr, ResourceKind::material));
     const D3DMATERIAL9& m = a->m_deviceMaterial;
-    EXPECT_EQ((std::array<float, 4>{m.Diffuse.r, m.Diffuse.g, m.Diffuse.b, m.Diffuse.a}), (std::array<float, 4>{0.5f, 0.5f, 0.5f, 0.25f}));
+    EXPECT_EQ((std::array<float, 4>{m.Diffuse.r, m.Diffuse.g, m.Diffuse.b, m.Diffuse.a}),
+              (std::array<float, 4>{0.5f, 0.5f, 0.5f, 0.25f}));
     EXPECT_EQ(m.Ambient.r, 0.5f);
     EXPECT_EQ(m.Specular.a, 0.25f);
     ASSERT_EQ(a->m_textures.size(), 1u);
@@ -57,7 +59,8 @@ TEST_F(AGMaterials, ColoursAreGreyAndTexturesShared) {
 }
 
 TEST_F(AGMaterials, TextureAnimationsSwitchTexturesByFrame) {
-    m_files["flip.tan"] = writeTextureAnim({"t1.pic", "t2.pic"}, writeTrack({0, 15}, nameValues({"t1.pic", "t2.pic"})), 30, 1, 30);
+    m_files["flip.tan"] =
+        writeTextureAnim({"t1.pic", "t2.pic"}, writeTrack({0, 15}, nameValues({"t1.pic", "t2.pic"})), 30, 1, 30);
     StageMaterial flipping;
     flipping.animations = {{"flip.tan", {uvTrack(1), uvTrack(2)}}};
     m_files["flip.mat"] = writeMaterial(flipping);
@@ -72,7 +75,8 @@ TEST_F(AGMaterials, TextureAnimationsSwitchTexturesByFrame) {
     const struct {
         std::uint32_t elapsed;  // ms; frames are elapsed x 0.03
         AGTexture* shown;
-    } steps[] = {{0, first}, {400, first}, {100, second}, {300, first} /* after the last key */, {200, first} /* wrapped */};
+    } steps[] = {
+        {0, first}, {400, first}, {100, second}, {300, first} /* after the last key */, {200, first} /* wrapped */};
     for (const auto& s : steps) {
         material->update(s.elapsed);
         EXPECT_EQ(material->m_textures[0], s.shown) << animation.m_controller.m_currentFrame;

@@ -226,9 +226,10 @@ TEST_F(AGModels, MalformedModelsAreFormatErrors) {
         {"UV map past the UVs", with([](StageModel& m) { m.meshes[0].uvMap[0] = 24; })},
         {"index past the mesh's vertices", with([](StageModel& m) { m.meshes[0].indices[5] = 24; })},
         {"more triangles than indices", with([](StageModel& m) { m.meshes[0].triangleCount = 13; })},
-        {"skinned vertex past the positions", with([](StageModel& m) { m.geometry.influences = {{30, {0}, {1}}}; })},
-        {"skinned vertex without a normal",
-         with([](StageModel& m) {
+        {"skinned vertex past the positions", with([](StageModel& m) {
+             m.geometry.influences = {{30, {0}, {1}}};
+         })},
+        {"skinned vertex without a normal", with([](StageModel& m) {
              m.geometry.normals.resize(2);
              m.geometry.influences = {{5, {0}, {1}}};
          })},

@@ -20,7 +20,8 @@ TEST(AGName, KeyIsTheUninvertedCrc) {
 
 TEST(AGMemBuffer, ReadsLittleEndianAndRefusesToPassItsEnd) {
     const std::string bytes = stageU32(0x11223344) + stageU16(0xBEEF) + stageF32(1.5f) + std::string("name\0", 5);
-    AGMemBuffer buffer(reinterpret_cast<const std::uint8_t*>(bytes.data()), static_cast<std::uint32_t>(bytes.size()), "a.mdl");
+    AGMemBuffer buffer(reinterpret_cast<const std::uint8_t*>(bytes.data()), static_cast<std::uint32_t>(bytes.size()),
+                       "a.mdl");
     EXPECT_EQ(buffer.readU32(), 0x11223344u);
     EXPECT_EQ(buffer.readU16(), 0xBEEF);
     EXPECT_EQ(buffer.readF32(), 1.5f);
@@ -30,7 +31,8 @@ TEST(AGMemBuffer, ReadsLittleEndianAndRefusesToPassItsEnd) {
         buffer.readU16();
         ADD_FAILURE();
     } catch (const FDebug::CordavinException& e) {
-        EXPECT_NE(std::string(e.what()).find("Invalid stage file a.mdl: needs 2 bytes at 15 of 15"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("Invalid stage file a.mdl: needs 2 bytes at 15 of 15"), std::string::npos)
+            << e.what();
     }
     const std::string open = "no end";
     AGMemBuffer unterminated(reinterpret_cast<const std::uint8_t*>(open.data()), 6, "b.mat");
@@ -59,7 +61,9 @@ public:
 
 class AGResources : public testing::Test {
 protected:
-    static std::string texture(std::uint8_t red) { return writeRawPic(4, 4, false, std::vector<std::uint8_t>(16, 0), {{red, 0, 0}}); }
+    static std::string texture(std::uint8_t red) {
+        return writeRawPic(4, 4, false, std::vector<std::uint8_t>(16, 0), {{red, 0, 0}});
+    }
 
     stagetest::MemoryFiles m_memory;
     std::map<std::string, std::string>& m_files = m_memory.files;
@@ -96,7 +100,8 @@ TEST_F(AGResources, PlainFilesAndDirectoryMembersShareTheirKeys) {
     EXPECT_EQ(m_manager.get("whatever", "counter", ResourceKind::texture), member);
     // A name the archive lacks falls back to the plain file; with neither it raises.
     m_files["data/loose.pic"] = texture(7);
-    EXPECT_EQ(static_cast<AGTexture*>(m_manager.load("loose.pic", nullptr, ResourceKind::texture))->levels()[0].bytes[2], 7);
+    EXPECT_EQ(
+        static_cast<AGTexture*>(m_manager.load("loose.pic", nullptr, ResourceKind::texture))->levels()[0].bytes[2], 7);
     EXPECT_THROW(m_manager.load("missing.pic", nullptr, ResourceKind::texture), FDebug::wruntime_error);
     m_manager.setDirectory(nullptr);
 }
@@ -123,8 +128,7 @@ TEST_F(AGResources, ACachedNameIsNotHandedOutAsAnotherKind) {
             ADD_FAILURE() << "no error";
         } catch (const FDebug::CordavinException& e) {
             EXPECT_NE(std::string(e.what()).find("Invalid stage file"), std::string::npos) << e.what();
-        } catch (const FDebug::TreatedException&) {
-        }
+        } catch (const FDebug::TreatedException&) {}
     }
     EXPECT_EQ(loaded->m_useCount, 1);
     m_manager.release(loaded);
@@ -140,7 +144,8 @@ TEST_F(AGResources, DirectoriesCheckTheirTable) {
     const std::string shortTable = stageU32(3) + stageU32(0);
     for (const std::string& bytes : {pastEnd, shortTable}) {
         AGDirectory directory;
-        EXPECT_THROW(directory.loadBytes(std::vector<std::uint8_t>(bytes.begin(), bytes.end()), "bad.dir"), FDebug::wruntime_error);
+        EXPECT_THROW(directory.loadBytes(std::vector<std::uint8_t>(bytes.begin(), bytes.end()), "bad.dir"),
+                     FDebug::wruntime_error);
         EXPECT_EQ(directory.open(hashAGName("a")), nullptr);
     }
     AGDirectory missing;

@@ -23,7 +23,8 @@ StageScene sampleScene() {
 }
 
 void readScene(const std::string& bytes, AGSceneFile& out) {
-    AGMemBuffer buffer(reinterpret_cast<const std::uint8_t*>(bytes.data()), static_cast<std::uint32_t>(bytes.size()), "s.scn");
+    AGMemBuffer buffer(reinterpret_cast<const std::uint8_t*>(bytes.data()), static_cast<std::uint32_t>(bytes.size()),
+                       "s.scn");
     out.read(buffer);
 }
 
@@ -81,14 +82,16 @@ TEST(AGSceneFile, MalformedFilesRaiseOneFormatErrorNamingTheFile) {
 
 TEST(AGEventFile, ReadsTrackAndTimingAndRefusesShortFiles) {
     const std::string bytes = writeEventFile({4}, {30}, 60, 25) + "trailing bytes";
-    AGMemBuffer buffer(reinterpret_cast<const std::uint8_t*>(bytes.data()), static_cast<std::uint32_t>(bytes.size()), "s.tev");
+    AGMemBuffer buffer(reinterpret_cast<const std::uint8_t*>(bytes.data()), static_cast<std::uint32_t>(bytes.size()),
+                       "s.tev");
     AGEventFile events;
     events.read(buffer);
     EXPECT_EQ(events.events.eventFrame(4), 30);
     EXPECT_EQ(events.frames, 60.0f);
     EXPECT_EQ(events.fps, 25.0f);
     const std::string cut = writeEventFile({4}, {30}, 60, 25).substr(0, 13);
-    AGMemBuffer shortBuffer(reinterpret_cast<const std::uint8_t*>(cut.data()), static_cast<std::uint32_t>(cut.size()), "s.tev");
+    AGMemBuffer shortBuffer(reinterpret_cast<const std::uint8_t*>(cut.data()), static_cast<std::uint32_t>(cut.size()),
+                            "s.tev");
     EXPECT_THROW(events.read(shortBuffer), FDebug::wruntime_error);
 }
 

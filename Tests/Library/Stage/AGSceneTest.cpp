@@ -108,7 +108,8 @@ TEST_F(StageSceneTest, RendersThroughAnAnimatedCamera) {
 
 std::vector<std::uint32_t> tiles(const AGModel& model) {
     std::vector<std::uint32_t> out;
-    for (const AGMaterial* material : model.m_materials) out.push_back(static_cast<std::uint32_t>(material->m_textures[0]->tile()));
+    for (const AGMaterial* material : model.m_materials)
+        out.push_back(static_cast<std::uint32_t>(material->m_textures[0]->tile()));
     return out;
 }
 
@@ -120,7 +121,8 @@ TEST_F(StageSceneTest, BackgroundLoadsTheStageAndEditsItsModelsByName) {
     EXPECT_EQ(m_background->m_skins.size(), 3u);
     ASSERT_NE(m_background->findModelAnimation(std::string(stage::k_directory) + "crowd_01.anm"), nullptr);
     // Every stage camera is in the archive.
-    for (std::size_t number = 0; number < stage::cameraNames().size(); ++number) EXPECT_GT(camera(number)->m_controller.m_lastFrame, 0.0f);
+    for (std::size_t number = 0; number < stage::cameraNames().size(); ++number)
+        EXPECT_GT(camera(number)->m_controller.m_lastFrame, 0.0f);
     // The loop starts at the event track's id 4 (frame 30 of 240 at 30 frames a second).
     EXPECT_EQ(m_background->m_controller.m_mode, AGController::k_loop);
     EXPECT_EQ(m_background->m_controller.m_loopStart, 30.0f);
@@ -159,7 +161,8 @@ TEST_F(StageSceneTest, BackgroundLoadsTheStageAndEditsItsModelsByName) {
     EXPECT_EQ(m_scene->m_light->m_position, (AGVector3{0, 4.5f, -2}));
     m_background->releaseAll();
     EXPECT_TRUE(m_background->m_models.empty());
-    EXPECT_EQ(AGResourceManager::instance()->findByPath(hashAGName(std::string(stage::k_directory) + "key.lit")), nullptr);
+    EXPECT_EQ(AGResourceManager::instance()->findByPath(hashAGName(std::string(stage::k_directory) + "key.lit")),
+              nullptr);
 }
 
 TEST_F(StageSceneTest, MenuBackgroundLoadsFromPlainFilesWithItsFourCameras) {
@@ -172,7 +175,8 @@ TEST_F(StageSceneTest, MenuBackgroundLoadsFromPlainFilesWithItsFourCameras) {
     m_background->showAllModels();
     std::vector<AGCamera*> cameras;
     for (const std::string& path : stage::menuCameraPaths()) {
-        cameras.push_back(static_cast<AGCamera*>(AGResourceManager::instance()->get(path, nullptr, ResourceKind::camera)));
+        cameras.push_back(
+            static_cast<AGCamera*>(AGResourceManager::instance()->get(path, nullptr, ResourceKind::camera)));
         m_cameras.push_back(cameras.back());
         cameras.back()->setViewport(0, 0, 160, 120, 0, 1);
         cameras.back()->m_width = 160;
@@ -205,11 +209,13 @@ TEST_F(StageSceneTest, SampleSceneSkinsItsFigureAndAnimatesItsBox) {
 
 TEST_F(StageSceneTest, MalformedOrMissingSceneFilesRaise) {
     AGBackground background;
-    EXPECT_NE(testsupport::engineErrorText([&] { background.loadScene("database/stage/none.scn"); })
-                  .find("Could not open file database/stage/none.scn"),
+    EXPECT_NE(testsupport::engineErrorText([&] {
+                  background.loadScene("database/stage/none.scn");
+              }).find("Could not open file database/stage/none.scn"),
               std::string::npos);
-    EXPECT_NE(testsupport::engineErrorText([&] { background.loadEvents("database/stage/none.scn"); })
-                  .find("Could not open file database/stage/none.tev"),
+    EXPECT_NE(testsupport::engineErrorText([&] {
+                  background.loadEvents("database/stage/none.scn");
+              }).find("Could not open file database/stage/none.tev"),
               std::string::npos);
     StageScene broken;
     broken.models = {std::string(stage::k_directory) + "floor.mdl"};
@@ -276,11 +282,13 @@ public:
 
 TEST_F(StageSceneTest, DrawsVisibleModelsNearestFirstThenLayeredFarthestFirst) {
     std::vector<const AGModel*> drawn;
-    Recorder far(drawn, 30, AGModel::k_visible), near(drawn, 5, AGModel::k_visible), middle(drawn, 10, AGModel::k_visible),
-        hidden(drawn, 1, 0), glowNear(drawn, 20, AGModel::k_visible | AGModel::k_layered),
+    Recorder far(drawn, 30, AGModel::k_visible), near(drawn, 5, AGModel::k_visible),
+        middle(drawn, 10, AGModel::k_visible), hidden(drawn, 1, 0),
+        glowNear(drawn, 20, AGModel::k_visible | AGModel::k_layered),
         glowFar(drawn, 40, AGModel::k_visible | AGModel::k_layered), tie(drawn, 10, AGModel::k_visible);
     AGScene scene;
-    for (Recorder* model : {&far, &near, &middle, &hidden, &glowNear, &glowFar, &tie}) ASSERT_TRUE(scene.addModel(model));
+    for (Recorder* model : {&far, &near, &middle, &hidden, &glowNear, &glowFar, &tie})
+        ASSERT_TRUE(scene.addModel(model));
 
     // Without a camera there are no keys: nothing is drawn.
     scene.render(0, 0, 0);

@@ -76,13 +76,13 @@ TEST_F(AGSkins, SkinnedVerticesMatchHandComputedPositions) {
     EXPECT_EQ(geometry.m_threeBone, 1u);
     geometry.skin(skin, "test.file");
 
-    expectNear(geometry.m_skinnedPositions[0], {0, 1, 0});        // one bone: the rotation
+    expectNear(geometry.m_skinnedPositions[0], {0, 1, 0});  // one bone: the rotation
     expectNear(geometry.m_skinnedNormals[0], {0, 1, 0});
-    expectNear(geometry.m_skinnedPositions[1], {7, 0, 0});        // 0.25 x 4 + 0.75 x 8
-    expectNear(geometry.m_skinnedNormals[1], {0, 0, 1});          // translations leave normals
+    expectNear(geometry.m_skinnedPositions[1], {7, 0, 0});  // 0.25 x 4 + 0.75 x 8
+    expectNear(geometry.m_skinnedNormals[1], {0, 0, 1});  // translations leave normals
     expectNear(geometry.m_skinnedPositions[2], {4.9f, 0.5f, 0});  // 0.2 (11, 0, 0) + 0.3 (9, 0, 0) + 0.5 (0, 1, 0)
     expectNear(geometry.m_skinnedNormals[2], {0.5f, 0.5f, 0});
-    expectNear(geometry.m_skinnedPositions[3], {5, 5, 5});        // no influence: as read
+    expectNear(geometry.m_skinnedPositions[3], {5, 5, 5});  // no influence: as read
 }
 
 TEST_F(AGSkins, GeometryWithoutInfluencesHasNoSkinnedArrays) {
@@ -184,7 +184,8 @@ TEST_F(AGSkinAnimations, BoneIndicesPastTheSkinAreFormatErrors) {
         errorOf([&] { blendSkinAnimationExceptRoot(m_animation, small, m_controller, 1); }),
         errorOf([&] { blendRootHeight(m_animation, small, m_controller, 1); }),
     };
-    for (const std::string& error : errors) EXPECT_NE(error.find("Invalid stage file walk.ska"), std::string::npos) << error;
+    for (const std::string& error : errors)
+        EXPECT_NE(error.find("Invalid stage file walk.ska"), std::string::npos) << error;
     EXPECT_EQ(small.m_animation, nullptr);
 }
 

@@ -17,33 +17,34 @@ namespace {
 // Every level of the texture's chain is in its device texture, row by row at the lock's pitch.
 void expectDeviceHoldsLevels(const AGTexture& texture) {
     const bool dxt1 = texture.isDxt1();
-        IDirect3DTexture9* device = texture.deviceTexture();
-        ASSERT_NE(device, nullptr);
-        ASSERT_EQ(device->GetLevelCount(), texture.levels().size());
-        for (UINT level = 0; level < device->GetLevelCount(); ++level) {
-            const AGTexture::Level& want = texture.levels()[level];
-            D3DSURFACE_DESC desc{};
-            device->GetLevelDesc(level, &desc);
-            EXPECT_EQ(desc.Format, dxt1 ? D3DFMT_DXT1 : D3DFMT_A8R8G8B8);
-            EXPECT_EQ(desc.Width, want.width);
-            D3DLOCKED_RECT locked{};
-            ASSERT_EQ(device->LockRect(level, &locked, nullptr, D3DLOCK_READONLY), D3D_OK);
-            const std::size_t rowBytes = dxt1 ? std::size_t{(want.width + 3) / 4} * 8 : std::size_t{want.width} * 4;
-            const std::size_t rows = dxt1 ? (want.height + 3) / 4 : want.height;
-            for (std::size_t row = 0; row < rows; ++row)
-                EXPECT_EQ(std::memcmp(static_cast<const std::uint8_t*>(locked.pBits) + row * static_cast<std::size_t>(locked.Pitch),
-                                      want.bytes.data() + row * rowBytes, rowBytes),
-                          0)
-                    << level << "," << row;
-            device->UnlockRect(level);
-        }
+    IDirect3DTexture9* device = texture.deviceTexture();
+    ASSERT_NE(device, nullptr);
+    ASSERT_EQ(device->GetLevelCount(), texture.levels().size());
+    for (UINT level = 0; level < device->GetLevelCount(); ++level) {
+        const AGTexture::Level& want = texture.levels()[level];
+        D3DSURFACE_DESC desc{};
+        device->GetLevelDesc(level, &desc);
+        EXPECT_EQ(desc.Format, dxt1 ? D3DFMT_DXT1 : D3DFMT_A8R8G8B8);
+        EXPECT_EQ(desc.Width, want.width);
+        D3DLOCKED_RECT locked{};
+        ASSERT_EQ(device->LockRect(level, &locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+        const std::size_t rowBytes = dxt1 ? std::size_t{(want.width + 3) / 4} * 8 : std::size_t{want.width} * 4;
+        const std::size_t rows = dxt1 ? (want.height + 3) / 4 : want.height;
+        for (std::size_t row = 0; row < rows; ++row)
+            EXPECT_EQ(std::memcmp(
+                          static_cast<const std::uint8_t*>(locked.pBits) + row * static_cast<std::size_t>(locked.Pitch),
+                          want.bytes.data() + row * rowBytes, rowBytes),
+                      0)
+                << level << "," << row;
+        device->UnlockRect(level);
+    }
 }
 
 class AGTextureDevice : public stagetest::StageDeviceTest {
 protected:
-
     static std::unique_ptr<AGTexture> load(const std::string& bytes) {
-        AGMemBuffer buffer(reinterpret_cast<const std::uint8_t*>(bytes.data()), static_cast<std::uint32_t>(bytes.size()), "t.pic");
+        AGMemBuffer buffer(reinterpret_cast<const std::uint8_t*>(bytes.data()),
+                           static_cast<std::uint32_t>(bytes.size()), "t.pic");
         auto texture = std::make_unique<AGTexture>();
         texture->Load(buffer);
         return texture;
@@ -52,7 +53,6 @@ protected:
     stagetest::MemoryFiles m_memory;
     std::map<std::string, std::string>& m_files = m_memory.files;
 };
-
 
 // Every level of the chain reaches the device at its pitch, raw and DXT1, sizes not a
 // multiple of 4 included.
@@ -98,7 +98,8 @@ TEST_F(AGTextureDevice, StripsOfTilesBindTheChosenTile) {
     };
     strip->bind(0);
     EXPECT_EQ(boundTexel().first, 6u);  // no tile chosen: the whole strip
-    for (const auto& [tile, colour] : {std::pair<std::uint32_t, std::uint32_t>{1, 0x00FF00u}, {2, 0x0A141Eu}, {9, 0x0A141Eu}}) {
+    for (const auto& [tile, colour] :
+         {std::pair<std::uint32_t, std::uint32_t>{1, 0x00FF00u}, {2, 0x0A141Eu}, {9, 0x0A141Eu}}) {
         strip->setTile(tile);
         strip->bind(0);
         EXPECT_EQ(boundTexel(), (std::pair<UINT, std::uint32_t>(2, colour))) << tile;  // past the end: the last tile
@@ -111,7 +112,8 @@ TEST_F(AGTextureDevice, StripsOfTilesBindTheChosenTile) {
 }
 
 TEST_F(AGTextureDevice, PngTexturesLoadThroughD3dx) {
-    const std::string png = imagetest::writePng(imagetest::pngLayout(8, 4, 2, 8, std::vector<std::uint8_t>(8 * 4 * 3, 90)));
+    const std::string png =
+        imagetest::writePng(imagetest::pngLayout(8, 4, 2, 8, std::vector<std::uint8_t>(8 * 4 * 3, 90)));
     auto texture = load(png);
     ASSERT_TRUE(texture->isPng());
     texture->bind(1);
@@ -174,8 +176,7 @@ TEST_F(AGTextureDevice, PalettesReColourEveryLevel) {
             ADD_FAILURE() << "no error";
         } catch (const FDebug::CordavinException& e) {
             EXPECT_NE(std::string(e.what()).find("Invalid stage file bad.pic"), std::string::npos) << e.what();
-        } catch (const FDebug::TreatedException&) {
-        }
+        } catch (const FDebug::TreatedException&) {}
         EXPECT_FALSE(texture->hasPendingPalette());
     }
 }

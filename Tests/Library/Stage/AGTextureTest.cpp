@@ -15,7 +15,8 @@
 namespace {
 
 std::unique_ptr<AGTexture> loadTexture(const std::string& bytes, const char* name = "t.pic") {
-    AGMemBuffer buffer(reinterpret_cast<const std::uint8_t*>(bytes.data()), static_cast<std::uint32_t>(bytes.size()), name);
+    AGMemBuffer buffer(reinterpret_cast<const std::uint8_t*>(bytes.data()), static_cast<std::uint32_t>(bytes.size()),
+                       name);
     auto texture = std::make_unique<AGTexture>();
     texture->Load(buffer);
     return texture;
@@ -28,8 +29,14 @@ TEST(AGPicture, DxtBlocksMatchTheirExactForms) {
     for (auto& p : pixels) p[0] = 30, p[1] = 20, p[2] = 10, p[3] = 255;
     encodeDxt1Block(pixels, block);
     const std::uint16_t e = static_cast<std::uint16_t>((10 >> 3) << 11 | (20 >> 2) << 5 | (30 >> 3));
-    const std::array<std::uint8_t, 8> solid = {static_cast<std::uint8_t>(e), static_cast<std::uint8_t>(e >> 8),
-                                               static_cast<std::uint8_t>(e), static_cast<std::uint8_t>(e >> 8), 0, 0, 0, 0};
+    const std::array<std::uint8_t, 8> solid = {static_cast<std::uint8_t>(e),
+                                               static_cast<std::uint8_t>(e >> 8),
+                                               static_cast<std::uint8_t>(e),
+                                               static_cast<std::uint8_t>(e >> 8),
+                                               0,
+                                               0,
+                                               0,
+                                               0};
     EXPECT_EQ(std::to_array(block), solid);
     // Red 0 in the even pixels, 255 in the odd ones: inset 15, endpoints red 30 and 1.
     for (int p = 0; p < 16; ++p) pixels[p][0] = 0, pixels[p][1] = 0, pixels[p][2] = p % 2 ? 255 : 0;
@@ -43,7 +50,9 @@ TEST(AGPicture, RawPicturesExpandThroughTheirPalette) {
     ASSERT_FALSE(plain->isPng());
     const auto& level0 = plain->levels()[0].bytes;
     ASSERT_EQ(level0.size(), 64u);
-    for (std::size_t i = 0; i < 64; i += 4) EXPECT_EQ((std::array<int, 4>{level0[i], level0[i + 1], level0[i + 2], level0[i + 3]}), (std::array<int, 4>{0, 0, 255, 255}));
+    for (std::size_t i = 0; i < 64; i += 4)
+        EXPECT_EQ((std::array<int, 4>{level0[i], level0[i + 1], level0[i + 2], level0[i + 3]}),
+                  (std::array<int, 4>{0, 0, 255, 255}));
     // Every level down to 1 x 1 is filled.
     ASSERT_EQ(plain->levels().size(), 3u);
     EXPECT_EQ(plain->levels()[2].bytes, (std::vector<std::uint8_t>{0, 0, 255, 255}));
@@ -73,8 +82,7 @@ TEST(AGPicture, DamagedRawPicturesRaiseTheFormatError) {
             ADD_FAILURE() << "no error";
         } catch (const FDebug::CordavinException& e) {
             EXPECT_NE(std::string(e.what()).find("Invalid stage file bad.pic"), std::string::npos) << e.what();
-        } catch (const FDebug::TreatedException&) {
-        }
+        } catch (const FDebug::TreatedException&) {}
     }
 }
 

@@ -12,7 +12,8 @@ namespace {
 
 AGTrackFloat floatTrack(const std::vector<float>& times, const std::vector<float>& values) {
     const std::string bytes = writeTrack(times, floatValues(values));
-    AGMemBuffer buffer(reinterpret_cast<const std::uint8_t*>(bytes.data()), static_cast<std::uint32_t>(bytes.size()), "t");
+    AGMemBuffer buffer(reinterpret_cast<const std::uint8_t*>(bytes.data()), static_cast<std::uint32_t>(bytes.size()),
+                       "t");
     AGTrackFloat track;
     track.read(buffer);
     return track;
@@ -52,7 +53,8 @@ TEST(AGTrack, RotationsBlendAlongTheShortWay) {
 
 TEST(AGTrack, EventsAndNamesAtFrames) {
     const std::string bytes = writeEventTrack({4, 4, 2}, {12, 30, 7});
-    AGMemBuffer buffer(reinterpret_cast<const std::uint8_t*>(bytes.data()), static_cast<std::uint32_t>(bytes.size()), "e");
+    AGMemBuffer buffer(reinterpret_cast<const std::uint8_t*>(bytes.data()), static_cast<std::uint32_t>(bytes.size()),
+                       "e");
     AGTrackEvent events;
     events.read(buffer);
     EXPECT_TRUE(events.hasEvent(4));
@@ -60,11 +62,13 @@ TEST(AGTrack, EventsAndNamesAtFrames) {
     EXPECT_EQ(events.eventFrame(9), 65535);
 
     const std::string names = writeTrack({0, 5}, std::string("a.pic\0b.pic\0", 12));
-    AGMemBuffer nameBuffer(reinterpret_cast<const std::uint8_t*>(names.data()), static_cast<std::uint32_t>(names.size()), "n");
+    AGMemBuffer nameBuffer(reinterpret_cast<const std::uint8_t*>(names.data()),
+                           static_cast<std::uint32_t>(names.size()), "n");
     AGTrackCrc crc;
     crc.read(nameBuffer);
     std::string name;
-    for (const auto& [frame, want] : std::vector<std::pair<float, std::string>>{{0, "a.pic"}, {4.9f, "a.pic"}, {5, "b.pic"}, {9, "a.pic"}}) {
+    for (const auto& [frame, want] :
+         std::vector<std::pair<float, std::string>>{{0, "a.pic"}, {4.9f, "a.pic"}, {5, "b.pic"}, {9, "a.pic"}}) {
         crc.evaluate(frame, name);
         EXPECT_EQ(name, want) << frame;
     }
@@ -75,7 +79,8 @@ TEST(AGTrack, EventsAndNamesAtFrames) {
 TEST(AGTrack, ShortTracksRaiseTheFormatError) {
     const std::string full = writeTrack({0, 10}, floatValues({1, 2}));
     for (std::size_t cut = 0; cut < full.size(); ++cut) {
-        AGMemBuffer buffer(reinterpret_cast<const std::uint8_t*>(full.data()), static_cast<std::uint32_t>(cut), "cut.anm");
+        AGMemBuffer buffer(reinterpret_cast<const std::uint8_t*>(full.data()), static_cast<std::uint32_t>(cut),
+                           "cut.anm");
         AGTrackFloat track;
         EXPECT_THROW(track.read(buffer), FDebug::wruntime_error) << cut;
     }
@@ -191,7 +196,8 @@ TEST(AGController, WithoutLengthNothingMovesAndLoopsHold) {
 
 TEST(AGController, LoopStartComesFromTheEvents) {
     const std::string bytes = writeEventTrack({2, 4}, {3, 15});
-    AGMemBuffer buffer(reinterpret_cast<const std::uint8_t*>(bytes.data()), static_cast<std::uint32_t>(bytes.size()), "e");
+    AGMemBuffer buffer(reinterpret_cast<const std::uint8_t*>(bytes.data()), static_cast<std::uint32_t>(bytes.size()),
+                       "e");
     AGTrackEvent events;
     events.read(buffer);
     AGController c;

@@ -17,7 +17,8 @@ namespace stagetest {
 template <typename T>
 void loadFrom(T& resource, const std::string& bytes, const std::string& name = "test.file") {
     if constexpr (std::is_base_of_v<AGResource, T>) resource.setPath(name);
-    AGMemBuffer buffer(reinterpret_cast<const std::uint8_t*>(bytes.data()), static_cast<std::uint32_t>(bytes.size()), name);
+    AGMemBuffer buffer(reinterpret_cast<const std::uint8_t*>(bytes.data()), static_cast<std::uint32_t>(bytes.size()),
+                       name);
     resource.Load(buffer);
 }
 

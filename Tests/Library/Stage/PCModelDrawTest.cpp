@@ -103,7 +103,8 @@ std::vector<std::uint8_t> bytesOf(IDirect3DVertexBuffer9* buffer) {
     buffer->GetDesc(&desc);
     void* data = nullptr;
     buffer->Lock(0, 0, &data, D3DLOCK_READONLY);
-    std::vector<std::uint8_t> out(static_cast<const std::uint8_t*>(data), static_cast<const std::uint8_t*>(data) + desc.Size);
+    std::vector<std::uint8_t> out(static_cast<const std::uint8_t*>(data),
+                                  static_cast<const std::uint8_t*>(data) + desc.Size);
     buffer->Unlock();
     return out;
 }
@@ -120,14 +121,21 @@ TEST_F(PCModelDraw, BuffersAndDeclarationFollowTheMesh) {
         bool colours;
         int uvSets;
     } cases[] = {
-        {"mode 0", plain,
-         {{0, D3DDECLTYPE_FLOAT3, D3DDECLUSAGE_POSITION, 0}, {1, D3DDECLTYPE_D3DCOLOR, D3DDECLUSAGE_COLOR, 0},
+        {"mode 0",
+         plain,
+         {{0, D3DDECLTYPE_FLOAT3, D3DDECLUSAGE_POSITION, 0},
+          {1, D3DDECLTYPE_D3DCOLOR, D3DDECLUSAGE_COLOR, 0},
           {2, D3DDECLTYPE_FLOAT3, D3DDECLUSAGE_NORMAL, 0}},
-         true, 0},
-        {"mode 5 without colours", writeModel(twoSets),
-         {{0, D3DDECLTYPE_FLOAT3, D3DDECLUSAGE_POSITION, 0}, {2, D3DDECLTYPE_FLOAT3, D3DDECLUSAGE_NORMAL, 0},
-          {3, D3DDECLTYPE_FLOAT2, D3DDECLUSAGE_TEXCOORD, 0}, {4, D3DDECLTYPE_FLOAT2, D3DDECLUSAGE_TEXCOORD, 1}},
-         false, 2},
+         true,
+         0},
+        {"mode 5 without colours",
+         writeModel(twoSets),
+         {{0, D3DDECLTYPE_FLOAT3, D3DDECLUSAGE_POSITION, 0},
+          {2, D3DDECLTYPE_FLOAT3, D3DDECLUSAGE_NORMAL, 0},
+          {3, D3DDECLTYPE_FLOAT2, D3DDECLUSAGE_TEXCOORD, 0},
+          {4, D3DDECLTYPE_FLOAT2, D3DDECLUSAGE_TEXCOORD, 1}},
+         false,
+         2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -164,8 +172,9 @@ TEST_F(PCModelDraw, DrawingWithALightLeavesLightingOff) {
 TEST_F(PCModelDraw, ShadingModes) {
     const AGQuaternion turn = {0.2798f, 0.3647f, 0.1159f, 0.8806f};  // about 40 degrees on two axes
     for (std::uint32_t mode = 0; mode <= 4; ++mode) {
-        PCModel* model = place(writeModel(boxModel({0, 0, 0}, {1.4f, 1.4f, 1.4f}, 0xFFE0A060u, k_dir + "floor.mat", mode)),
-                               matrixFromRotation(turn, {-4.0f + 2.0f * mode, mode % 2 ? -1.2f : 1.2f, 7}));
+        PCModel* model =
+            place(writeModel(boxModel({0, 0, 0}, {1.4f, 1.4f, 1.4f}, 0xFFE0A060u, k_dir + "floor.mat", mode)),
+                  matrixFromRotation(turn, {-4.0f + 2.0f * mode, mode % 2 ? -1.2f : 1.2f, 7}));
         model->m_light = &m_light;
         model->draw();
     }

@@ -58,7 +58,8 @@ TEST(RenderSorter, PushGrowsPastTheResetSizeAndStopsAtTheCounterLimit) {
     sorter.sort();
     EXPECT_EQ(sorter.m_order[0], 1u);
     sorter.reset(0);
-    for (std::uint32_t i = 0; i < RenderSorter::k_maximumKeys; ++i) ASSERT_TRUE(sorter.push(static_cast<float>(i % 7), item(i)));
+    for (std::uint32_t i = 0; i < RenderSorter::k_maximumKeys; ++i)
+        ASSERT_TRUE(sorter.push(static_cast<float>(i % 7), item(i)));
     EXPECT_FALSE(sorter.push(0, item(0)));
     sorter.sort();
     EXPECT_EQ(sorter.m_order[0], 0u);

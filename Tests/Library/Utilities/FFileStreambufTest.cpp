@@ -11,7 +11,8 @@ FString pathOf(const std::filesystem::path& p) { return FString::fromUtf8(p.stri
 
 TEST(FFileStreambufIn, BufferCapacityFollowsTheFileSize) {
     testsupport::TempDir dir;
-    const std::pair<std::size_t, std::size_t> cases[] = {{0, 64}, {1, 96}, {32, 96}, {33, 128}, {40896, 40960}, {100000, 40960}};
+    const std::pair<std::size_t, std::size_t> cases[] = {{0, 64},   {1, 96},        {32, 96},
+                                                         {33, 128}, {40896, 40960}, {100000, 40960}};
     for (const auto& [size, capacity] : cases) {
         FFileStreambufInInterface stream(pathOf(dir.write("f" + std::to_string(size), std::string(size, 'x'))));
         EXPECT_EQ(stream.dataSize(), static_cast<std::int64_t>(size));

@@ -109,12 +109,12 @@ TEST_F(SceneObjectTest, CallLockedTakesTheOwnLockOnlyForLiveLockingObjectsOffThe
         bool attached, needsLock, onDrainingThread, locked;
     };
     const Case cases[] = {
-        {true, true, false, true},   {true, true, true, false},   {true, false, false, false},
+        {true, true, false, true},   {true, true, true, false},    {true, false, false, false},
         {false, true, false, false}, {false, false, false, false}, {true, false, true, false},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "attached " << c.attached << " needsLock " << c.needsLock
-                                        << " draining " << c.onDrainingThread);
+        SCOPED_TRACE(testing::Message() << "attached " << c.attached << " needsLock " << c.needsLock << " draining "
+                                        << c.onDrainingThread);
         Widget widget(c.needsLock);
         if (c.attached) widget.attach();
         std::optional<FThreadCallQueue::OwnerScope> frame;

@@ -27,7 +27,8 @@ TEST(FInStreambuf, ShortReadsRaiseAndConsume) {
     // One byte left: the wide read fails without the localized header and eats the byte.
     expectEngineError([&] { stream.readU16(); }, "No more bytes");
     EXPECT_EQ(stream.position(), 3);
-    expectEngineError([&] { stream.readU8(); }, "corrupted. You should repair the installation of the application.\n\nval != eof");
+    expectEngineError([&] { stream.readU8(); },
+                      "corrupted. You should repair the installation of the application.\n\nval != eof");
 
     FMemoryStreambuf empty(k_bytes, 0);
     expectEngineError([&] { empty.readU32(); }, "No more bytes");

@@ -22,7 +22,8 @@ TEST(FSha1Digest, PassesTheFips180Vectors) {
         {"", "da39a3ee5e6b4b0d3255bfef95601890afd80709"},
         {"abc", "a9993e364706816aba3e25717850c26c9cd0d89d"},
         {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq", "84983e441c3bd26ebaae4aa1f95129e5e54670f1"},
-        {"abcdefghbcdefghicdefghijdefghijkefghijklfghijklmghijklmnhijklmnoijklmnopjklmnopqklmnopqrlmnopqrsmnopqrstnopqrstu",
+        {"abcdefghbcdefghicdefghijdefghijkefghijklfghijklmghijklmnhijklmnoijklmnopjklmnopqklmnopqrlmnopqrsmnopqrstnopqr"
+         "stu",
          "a49b2446a02c645bf419f995b67091253a04a259"},
         {std::string(1000000, 'a'), "34aa973cd4c4daa4f61eeb2bdbad27316534016f"},
     };
@@ -40,7 +41,8 @@ TEST(FSha1Digest, PassesTheFips180Vectors) {
 TEST(FSha1Digest, HashesStringsAsTheirAsciiFormsJoined) {
     // "ab" + "-" for the accented letter + "c"
     EXPECT_EQ(sha1Hex(u"a", u"b\u00E9", u"c").toUtf8(), "7c087e22456f2bba11f2326fddc9c188eb5ff8f2");
-    EXPECT_EQ(sha1Hex(u"a", std::vector<FString>{u"b", u"\u0416"}, u"c").toUtf8(), "7c087e22456f2bba11f2326fddc9c188eb5ff8f2");
+    EXPECT_EQ(sha1Hex(u"a", std::vector<FString>{u"b", u"\u0416"}, u"c").toUtf8(),
+              "7c087e22456f2bba11f2326fddc9c188eb5ff8f2");
     EXPECT_EQ(sha1Hex(u"", std::vector<FString>{}, u"").toUtf8(), "da39a3ee5e6b4b0d3255bfef95601890afd80709");
 }
 

@@ -48,9 +48,11 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"\xE0\x80\x80", "UTF-8: overlong (e0 128)", u""},
                       Case{"\xED\xA0\x80", "UTF-8: overlong (ed 160)", u""},
                       Case{"\xF0\x9F\x98\x80", "UTF8-4 (240)", u""},
-                      Case{"\x80", "UTF-8: !UTF8-char : UTF8-tail (128)", u""},
-                      Case{"\xF5", "UTF-8 (245)", u""}, Case{"a\xC3", "UTF-8: supplementalBytes", u""},
-                      Case{"\xC3" "a", "UTF8-tail: UTF8-1 (97)", u""},
+                      Case{"\x80", "UTF-8: !UTF8-char : UTF8-tail (128)", u""}, Case{"\xF5", "UTF-8 (245)", u""},
+                      Case{"a\xC3", "UTF-8: supplementalBytes", u""},
+                      Case{"\xC3"
+                           "a",
+                           "UTF8-tail: UTF8-1 (97)", u""},
                       Case{"\xE2\xC3\xA9", "UTF8-tail: UTF8-2 (195)", u""},
                       Case{"\xC3\xC3\xA9", "UTF-8: !UTF8-char : UTF8-tail (169)", u""}),
     // Named after the input's bytes in hex and whether it is valid: "valid_C3A9", "invalid_C080".
@@ -86,14 +88,10 @@ struct ReplaceCase {
 
 TEST(FStringOps, ReplaceAllScansLeftToRightWithoutOverlap) {
     const ReplaceCase cases[] = {
-        {u"aaaa", u"aa", u"a", u"aa"},
-        {u"aaa", u"aa", u"b", u"ba"},
-        {u"a.b.c", u".", u"/", u"a/b/c"},
-        {u"abc", u"x", u"y", u"abc"},
-        {u"abab", u"ab", u"", u""},
-        {u"ab", u"", u"x", u"ab"},  // an empty pattern changes nothing
-        {u"", u"a", u"b", u""},
-        {u"a", u"a", u"aa", u"aa"},  // the search restarts after the replacement
+        {u"aaaa", u"aa", u"a", u"aa"},    {u"aaa", u"aa", u"b", u"ba"},
+        {u"a.b.c", u".", u"/", u"a/b/c"}, {u"abc", u"x", u"y", u"abc"},
+        {u"abab", u"ab", u"", u""},       {u"ab", u"", u"x", u"ab"},  // an empty pattern changes nothing
+        {u"", u"a", u"b", u""},           {u"a", u"a", u"aa", u"aa"},  // the search restarts after the replacement
     };
     for (const ReplaceCase& c : cases) {
         SCOPED_TRACE(FString(c.source).toUtf8() + " / " + FString(c.pattern).toUtf8());
@@ -117,8 +115,8 @@ TEST(FStringOps, FindAndFindRangeAnswerMinusOneOutOfRange) {
     const char16_t run[] = u"ca";
     EXPECT_EQ(FString::findRange(text, 0, run, 2), 2);
     EXPECT_EQ(FString::findRange(text, 3, run, 2), -1);
-    EXPECT_EQ(FString::findRange(text, 6, run, 1), -1);   // start not below the length
-    EXPECT_EQ(FString::findRange(text, 5, run, 2), -1);   // start + count beyond the length
+    EXPECT_EQ(FString::findRange(text, 6, run, 1), -1);  // start not below the length
+    EXPECT_EQ(FString::findRange(text, 5, run, 2), -1);  // start + count beyond the length
     EXPECT_EQ(FString::findRange(text, -2, run, 1), -1);
     EXPECT_EQ(FString::findRange(u"", 0, run, 0), -1);
 }

@@ -42,7 +42,8 @@ TEST(FSystemFeaturesWindows, KindAndPersonalEditionOfAcceptedSystems) {
     };
     for (const Case& c : cases) {
         const FSystemFeaturesWindows features(c.info);
-        EXPECT_EQ(features.kind(), c.kind) << c.info.dwPlatformId << " " << c.info.dwMajorVersion << "." << c.info.dwMinorVersion;
+        EXPECT_EQ(features.kind(), c.kind)
+            << c.info.dwPlatformId << " " << c.info.dwMajorVersion << "." << c.info.dwMinorVersion;
         EXPECT_EQ(features.personal(), c.personal) << c.info.dwPlatformId << " " << c.info.dwMajorVersion;
     }
 }
@@ -64,10 +65,13 @@ TEST(FSystemFeaturesWindows, UnsupportedSystemsAreRefusedWithTheirText) {
     };
     const Case cases[] = {
         {version(VER_PLATFORM_WIN32s, 3, 1), "dwPlatformId (VER_PLATFORM_WIN32s)", 34},
-        {version(VER_PLATFORM_WIN32_WINDOWS, 3, 95), "dwPlatformId (VER_PLATFORM_WIN32_WINDOWS), dwMajorVersion (3) < 4", 42},
+        {version(VER_PLATFORM_WIN32_WINDOWS, 3, 95),
+         "dwPlatformId (VER_PLATFORM_WIN32_WINDOWS), dwMajorVersion (3) < 4", 42},
         {version(VER_PLATFORM_WIN32_NT, 2, 0), "dwPlatformId (VER_PLATFORM_WIN32_NT), dwMajorVersion (2) < 3", 92},
-        {version(VER_PLATFORM_WIN32_NT, 3, 51), "dwPlatformId (VER_PLATFORM_WIN32_NT), dwMajorVersion (3) -- NT 3.x", 98},
-        {version(VER_PLATFORM_WIN32_NT, 4, 0), "dwPlatformId (VER_PLATFORM_WIN32_NT), dwMajorVersion (4) -- NT 4.x", 104},
+        {version(VER_PLATFORM_WIN32_NT, 3, 51), "dwPlatformId (VER_PLATFORM_WIN32_NT), dwMajorVersion (3) -- NT 3.x",
+         98},
+        {version(VER_PLATFORM_WIN32_NT, 4, 0), "dwPlatformId (VER_PLATFORM_WIN32_NT), dwMajorVersion (4) -- NT 4.x",
+         104},
     };
     FErrorReporter& reporter = FErrorReporter::instance();
     for (const Case& c : cases) {
@@ -75,8 +79,9 @@ TEST(FSystemFeaturesWindows, UnsupportedSystemsAreRefusedWithTheirText) {
         std::string shown;
         reporter.setMessageBoxForTest([&](const std::string& text, const std::string&) { shown = text; });
         EXPECT_THROW(FSystemFeaturesWindows{c.info}, FDebug::CordavinException);
-        const std::string expected = messageText(17).toUtf8() + "\n\n" + c.text + "\n\n..\\..\\..\\Source\\Utilities\\" +
-                                     "FSystemFeaturesWindows.cpp (" + std::to_string(c.line) + ")";
+        const std::string expected = messageText(17).toUtf8() + "\n\n" + c.text +
+                                     "\n\n..\\..\\..\\Source\\Utilities\\" + "FSystemFeaturesWindows.cpp (" +
+                                     std::to_string(c.line) + ")";
         EXPECT_EQ(shown, expected);
     }
     reporter.setMessageBoxForTest({});

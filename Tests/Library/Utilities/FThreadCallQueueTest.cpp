@@ -52,7 +52,9 @@ public:
         total += v;
         log.push_back("total " + std::to_string(total));
     }
-    void take(const Tally& t) { log.push_back("tally " + std::to_string(t.value) + " live " + std::to_string(Tally::live)); }
+    void take(const Tally& t) {
+        log.push_back("tally " + std::to_string(t.value) + " live " + std::to_string(Tally::live));
+    }
     void fail(const Tally&) { throw std::runtime_error("setter failed"); }
     void drainAgain(FThreadCallQueue* const& queue) { nestedDrain = queue->drain(); }
     void relay(FThreadCallQueue* const& queue) { relayQueued = callOnOwnerThread(*queue, this, &Recorder::number, 3); }
@@ -107,8 +109,8 @@ TEST_F(FThreadCallQueueTest, RecordsRunAtTheDrainInWritingOrderWithTheirArgument
     EXPECT_TRUE(m_queue.hasPendingCalls());
 
     EXPECT_TRUE(m_queue.drain());
-    const Log expected{"true",    "-7",          "2.500000", "self",     "1,2",     "1,2,3,4",
-                       "short",   std::string(200, 'x'),     "shared 42", "none", "total 5", "total 11"};
+    const Log expected{"true",      "-7",   "2.500000", "self",    "1,2", "1,2,3,4", "short", std::string(200, 'x'),
+                       "shared 42", "none", "total 5",  "total 11"};
     EXPECT_EQ(m_target.log, expected);
     EXPECT_FALSE(m_queue.hasPendingCalls());
     EXPECT_EQ(m_queue.drainingThread(), 0u);
@@ -219,7 +221,8 @@ TEST_F(FThreadCallQueueTest, DroppedRecordsDoNotRunButReleaseTheirCopies) {
 
 TEST_F(FThreadCallQueueTest, CallsRunAtOnceOnTheDrainingThreadAndAreQueuedElsewhere) {
     int wakes = 0;
-    FDelegate<void()>* waker = makeFunctionDelegate(&wakes, +[](int* count) { ++*count; });
+    FDelegate<void()>* waker = makeFunctionDelegate(
+        &wakes, +[](int* count) { ++*count; });
     FThreadCallQueue queue(waker);
     freeDelegate(waker);  // the queue keeps its own clone
 

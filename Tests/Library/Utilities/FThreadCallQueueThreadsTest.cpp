@@ -44,8 +44,8 @@ TEST(FThreadCallQueueThreads, TwoWritersFillingTheAreasAtOnceLoseAndCorruptNothi
     for (const bool drainMeanwhile : {false, true}) {
         SCOPED_TRACE(drainMeanwhile ? "draining meanwhile" : "draining afterwards");
         std::atomic<int> wakes{0};
-        FDelegate<void()>* waker =
-            makeFunctionDelegate(&wakes, +[](std::atomic<int>* count) { count->fetch_add(1); });
+        FDelegate<void()>* waker = makeFunctionDelegate(
+            &wakes, +[](std::atomic<int>* count) { count->fetch_add(1); });
         FThreadCallQueue queue(waker);
         freeDelegate(waker);
         Sink sink;

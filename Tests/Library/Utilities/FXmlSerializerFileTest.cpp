@@ -131,8 +131,8 @@ TEST(FXmlSerializerFile, ReadsAndWritesEngineStreams) {
     EXPECT_EQ(testsupport::readFile(file), "<root><v>42</v></root>");
 
     const std::string text = testsupport::readFile(file);
-    auto reader = FXmlSerializer::createReader(
-        makeAsyncResult<FInStreambuf>(new FMemoryStreambuf(text.data(), text.size())));
+    auto reader =
+        FXmlSerializer::createReader(makeAsyncResult<FInStreambuf>(new FMemoryStreambuf(text.data(), text.size())));
     ASSERT_TRUE(reader);
     std::int32_t v = 0;
     reader->readInt("v", v);
@@ -140,11 +140,12 @@ TEST(FXmlSerializerFile, ReadsAndWritesEngineStreams) {
     EXPECT_FALSE(FXmlSerializer::createReader(FSharedPtr<FInStreambuf>()));
 
     // A stream that refuses the document reports the engine's error; the writer ends quietly.
-    EXPECT_EQ(testsupport::engineError([&] {
-                  FXmlSerializer writer(FSharedPtr<FOutStreambuf>::adopt(new FFileStreambufOutInterface(pathOf(file), 8)));
-                  writer.writeInt("v", 43);
-              }),
-              "Writing to file more than allowed!");
+    EXPECT_EQ(
+        testsupport::engineError([&] {
+            FXmlSerializer writer(FSharedPtr<FOutStreambuf>::adopt(new FFileStreambufOutInterface(pathOf(file), 8)));
+            writer.writeInt("v", 43);
+        }),
+        "Writing to file more than allowed!");
 }
 
 TEST(FXmlSerializerFile, KilledSaveLeavesThePreviousFileReadable) {

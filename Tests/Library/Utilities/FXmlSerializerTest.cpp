@@ -204,7 +204,7 @@ TEST(FXmlSerializer, ReadsWithDefaultsWhenTheKeyIsMissing) {
 }
 
 TEST(FXmlSerializer, BoolIsTrueOnlyForTrueOrOne) {
-    const std::pair<const char*, bool> cases[] = {{"true", true}, {"1", true}, {"TRUE", false},
+    const std::pair<const char*, bool> cases[] = {{"true", true}, {"1", true},  {"TRUE", false},
                                                   {"yes", false}, {"0", false}, {"false", false}};
     for (const auto& [text, expected] : cases) {
         bool value = !expected;
@@ -219,9 +219,8 @@ TEST(FXmlSerializer, NumericTextSetsTheStatusFlag) {
         std::int32_t value;
         bool ok;
     };
-    const Case cases[] = {{"42", 42, true},       {" -7", -7, true},     {"12abc", 12, true},
-                          {"abc", 99, false},     {"-", 99, false},      {"99999999999", 99, false},
-                          {"\xC3\xA9", 99, false}};
+    const Case cases[] = {{"42", 42, true}, {" -7", -7, true},          {"12abc", 12, true},    {"abc", 99, false},
+                          {"-", 99, false}, {"99999999999", 99, false}, {"\xC3\xA9", 99, false}};
     for (const Case& c : cases) {
         auto r = readerOf(std::string("<i>") + c.text + "</i><ok>1</ok>");
         std::int32_t value = 99;

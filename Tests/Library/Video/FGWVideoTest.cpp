@@ -40,7 +40,8 @@ public:
     Movie(int frames, const std::function<bool(int)>& whole, bool keyTable = true) {
         for (int n = 0; n < frames; ++n) {
             if (whole(n)) {
-                writer.addImageFrame(GWVideoWriter::k_png, writePng(pngLayout(k_width, k_height, 2, 8, solid(k_width, k_height, n))),
+                writer.addImageFrame(GWVideoWriter::k_png,
+                                     writePng(pngLayout(k_width, k_height, 2, 8, solid(k_width, k_height, n))),
                                      {0, 0, k_width, k_height}, false, keyTable);
                 picture.width = k_width;
                 picture.height = k_height;
@@ -48,7 +49,8 @@ public:
                 paint(0, 0, k_width, k_height, n);
             } else {
                 const GWVideoPlacement at = squareOf(n);
-                writer.addImageFrame(GWVideoWriter::k_png, writePng(pngLayout(2, 2, 2, 8, solid(2, 2, n))), at, true, false);
+                writer.addImageFrame(GWVideoWriter::k_png, writePng(pngLayout(2, 2, 2, 8, solid(2, 2, n))), at, true,
+                                     false);
                 paint(at.x, at.y, 2, 2, n);
             }
             expected.push_back(picture);
@@ -63,7 +65,8 @@ private:
         const std::vector<std::uint8_t> rgb = solid(1, 1, n);
         for (int y = y0; y < y0 + h; ++y)
             for (int x = x0; x < x0 + w; ++x) {
-                std::uint8_t* p = picture.pixels.data() + (static_cast<std::size_t>(k_height - 1 - y) * k_width + x) * 4;
+                std::uint8_t* p =
+                    picture.pixels.data() + (static_cast<std::size_t>(k_height - 1 - y) * k_width + x) * 4;
                 p[0] = rgb[2];
                 p[1] = rgb[1];
                 p[2] = rgb[0];
@@ -115,7 +118,8 @@ TEST(GWVideo, PlaysPreloadedWithPartialFramesCompleted) {
     show(player, consumer, 13);
     expectShows(consumer, movie.expected[0]);
     EXPECT_EQ(player.decodedFrames(), 14);  // nothing decoded after open
-    for (const int beyond : {14, 100000, -1}) EXPECT_EQ(player.showFrame(consumer, beyond, false), FVideoPlayer::k_endOfVideo);
+    for (const int beyond : {14, 100000, -1})
+        EXPECT_EQ(player.showFrame(consumer, beyond, false), FVideoPlayer::k_endOfVideo);
 }
 
 TEST(GWVideo, OnDemandSeeksFromTheNearestKeyFrame) {
@@ -129,13 +133,13 @@ TEST(GWVideo, OnDemandSeeksFromTheNearestKeyFrame) {
         int frame;
         std::int64_t decodes;  // frames decoded by the show
     } steps[] = {
-        {0, 0},    // decoded at open
-        {4, 4},    // 1 to 4 from the current frame
-        {5, 1},    // the next frame
+        {0, 0},  // decoded at open
+        {4, 4},  // 1 to 4 from the current frame
+        {5, 1},  // the next frame
         {50, 11},  // key frame 40, then 41 to 50
-        {45, 0},   // decoded on the way
-        {40, 0},   // the key frame itself, decoded
-        {52, 2},   // 51 and 52 from the decoded 50
+        {45, 0},  // decoded on the way
+        {40, 0},  // the key frame itself, decoded
+        {52, 2},  // 51 and 52 from the decoded 50
         {39, 34},  // from the decoded frame 5, nearer than key frame 0
     };
     for (const auto& step : steps) {
@@ -167,7 +171,8 @@ TEST(GWVideo, OnDemandSeeksFromTheNearestKeyFrame) {
 }
 
 TEST(GWVideo, WithoutKeyFramesOnDemandPlaysFromTheStart) {
-    Movie movie(6, [](int n) { return n == 0; }, false);
+    Movie movie(
+        6, [](int n) { return n == 0; }, false);
     MemoryVideo video(movie.writer.finish(), true);
     FGWVideo& player = video.open<FGWVideo>();
     FVideoConsumer consumer;
@@ -179,7 +184,8 @@ TEST(GWVideo, WithoutKeyFramesOnDemandPlaysFromTheStart) {
 std::string header(std::int32_t version, std::int64_t frames, std::int32_t fps, std::int64_t keyFrames = -1) {
     GWVideoWriter writer(fps);
     writer.m_version = version;
-    writer.addImageFrame(GWVideoWriter::k_png, writePng(pngLayout(2, 2, 2, 8, solid(2, 2, 1))), {0, 0, 2, 2}, false, true);
+    writer.addImageFrame(GWVideoWriter::k_png, writePng(pngLayout(2, 2, 2, 8, solid(2, 2, 1))), {0, 0, 2, 2}, false,
+                         true);
     writer.m_frameCountOverride = frames;
     writer.m_keyFrameCountOverride = keyFrames;
     return writer.finish();
@@ -194,8 +200,8 @@ TEST(GWVideo, HeaderLimitsAndDamagedTablesRaiseTheFormatError) {
     withBadItem.addRawFrame(0x03, "", true);
 
     std::string negativeName = header(8, 1, 25);
-    negativeName.replace(12, 4, gwBigEndian32(1) + gwBigEndian32(0) + gwBigEndian32(0) + gwBigEndian32(1) +
-                                    gwBigEndian32(0xFFFFFFFF));
+    negativeName.replace(
+        12, 4, gwBigEndian32(1) + gwBigEndian32(0) + gwBigEndian32(0) + gwBigEndian32(1) + gwBigEndian32(0xFFFFFFFF));
     std::string keyBeyondCount = header(8, 1, 25);
     keyBeyondCount.replace(20, 4, gwBigEndian32(7));  // the key frame's number
 
@@ -221,10 +227,8 @@ TEST(GWVideo, HeaderLimitsAndDamagedTablesRaiseTheFormatError) {
         SCOPED_TRACE(c.name);
         MemoryVideo video(c.bytes, true);
         const std::string raised = raisedText([&] { video.open<FGWVideo>(); });
-        if (c.text)
-            EXPECT_THAT(raised, HasSubstr(c.text));
-        else
-            EXPECT_EQ(raised, "");
+        if (c.text) EXPECT_THAT(raised, HasSubstr(c.text));
+        else EXPECT_EQ(raised, "");
     }
 }
 
@@ -238,9 +242,10 @@ TEST(GWVideo, FrameTypesAndSequences) {
     sequence.items = {{0, 0, false, {}}, {0, 5, false, {}}, marked};
     GWVideoWriter writer(10);
     writer.addSequence(sequence);
-    writer.addImageFrame(GWVideoWriter::k_png, writePng(pngLayout(2, 2, 2, 8, solid(2, 2, 1))), {0, 0, 2, 2}, false, true);
+    writer.addImageFrame(GWVideoWriter::k_png, writePng(pngLayout(2, 2, 2, 8, solid(2, 2, 1))), {0, 0, 2, 2}, false,
+                         true);
     writer.addRawFrame(0x05, "", false);  // nothing read
-    writer.addRawFrame(0x13, "", true);   // image kind 3: nothing read
+    writer.addRawFrame(0x13, "", true);  // image kind 3: nothing read
     writer.addRawFrame(0x03, "", false);
     writer.addRawFrame(0x03, "", false);
     writer.addRawFrame(0x20, "", false);
@@ -266,10 +271,8 @@ TEST(GWVideo, DamagedFilesNeverCrash) {
     for (std::size_t at = 0; at < file.size(); at += 13) {
         for (const bool onDemand : {false, true}) {
             std::string bytes = file;
-            if (onDemand)
-                bytes[at] = static_cast<char>(bytes[at] ^ 0x5A);
-            else
-                bytes.resize(at);
+            if (onDemand) bytes[at] = static_cast<char>(bytes[at] ^ 0x5A);
+            else bytes.resize(at);
             MemoryVideo video(bytes, onDemand);
             raisedText([&] {
                 FGWVideo& player = video.open<FGWVideo>();

@@ -110,9 +110,12 @@ TEST(VideoTheora, ReferencePlanesMatchAnIndependentDecoder) {
         for (std::size_t n = 0; n < reference.size(); ++n) {
             SCOPED_TRACE(n);
             const char* at = raw.data() + n * (luma + 2 * chroma);
-            EXPECT_TRUE(std::equal(reference[n].y.begin(), reference[n].y.end(), reinterpret_cast<const std::uint8_t*>(at)));
-            EXPECT_TRUE(std::equal(reference[n].cb.begin(), reference[n].cb.end(), reinterpret_cast<const std::uint8_t*>(at + luma)));
-            EXPECT_TRUE(std::equal(reference[n].cr.begin(), reference[n].cr.end(), reinterpret_cast<const std::uint8_t*>(at + luma + chroma)));
+            EXPECT_TRUE(
+                std::equal(reference[n].y.begin(), reference[n].y.end(), reinterpret_cast<const std::uint8_t*>(at)));
+            EXPECT_TRUE(std::equal(reference[n].cb.begin(), reference[n].cb.end(),
+                                   reinterpret_cast<const std::uint8_t*>(at + luma)));
+            EXPECT_TRUE(std::equal(reference[n].cr.begin(), reference[n].cr.end(),
+                                   reinterpret_cast<const std::uint8_t*>(at + luma + chroma)));
         }
     }
 }
@@ -185,8 +188,7 @@ TEST(VideoTheora, DamagedFilesNeverCrash) {
             raisedText([&] {
                 FVideoTheora& player = video.open<FVideoTheora>();
                 FVideoConsumer consumer;
-                for (int n = 0; n < 8 && player.showFrame(consumer, n, false) != FVideoPlayer::k_endOfVideo; ++n) {
-                }
+                for (int n = 0; n < 8 && player.showFrame(consumer, n, false) != FVideoPlayer::k_endOfVideo; ++n) {}
                 player.releaseConsumer(consumer);
             });
         }

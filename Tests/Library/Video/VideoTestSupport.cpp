@@ -75,12 +75,14 @@ std::vector<Planes> referenceTheoraPlanes(const std::string& file) {
             frame.shiftY = info.pixel_fmt == TH_PF_420 ? 1 : 0;
             const int px = static_cast<int>(info.pic_x), py = static_cast<int>(info.pic_y);
             for (int y = 0; y < frame.height; ++y)
-                for (int x = 0; x < frame.width; ++x) frame.y.push_back(planes[0].data[(py + y) * planes[0].stride + px + x]);
+                for (int x = 0; x < frame.width; ++x)
+                    frame.y.push_back(planes[0].data[(py + y) * planes[0].stride + px + x]);
             for (int c = 1; c <= 2; ++c) {
                 std::vector<std::uint8_t>& out = c == 1 ? frame.cb : frame.cr;
                 for (int y = 0; y < frame.chromaHeight(); ++y)
                     for (int x = 0; x < frame.chromaWidth(); ++x)
-                        out.push_back(planes[c].data[((py >> frame.shiftY) + y) * planes[c].stride + (px >> frame.shiftX) + x]);
+                        out.push_back(
+                            planes[c].data[((py >> frame.shiftY) + y) * planes[c].stride + (px >> frame.shiftX) + x]);
             }
             frames.push_back(std::move(frame));
         }
@@ -106,7 +108,8 @@ Picture pictureOf(const Planes& planes) {
             const int l = planes.y[static_cast<std::size_t>(y) * picture.width + x] - 16;
             const int u = planes.cb[chroma] - 128;
             const int v = planes.cr[chroma] - 128;
-            std::uint8_t* out = picture.pixels.data() + (static_cast<std::size_t>(picture.height - 1 - y) * picture.width + x) * 4;
+            std::uint8_t* out =
+                picture.pixels.data() + (static_cast<std::size_t>(picture.height - 1 - y) * picture.width + x) * 4;
             out[0] = static_cast<std::uint8_t>(clamp255((76283 * l + 132251 * u) >> 16));
             out[1] = static_cast<std::uint8_t>(clamp255((76283 * l - 53280 * v - 25624 * u) >> 16));
             out[2] = static_cast<std::uint8_t>(clamp255((76283 * l + 104595 * v) >> 16));

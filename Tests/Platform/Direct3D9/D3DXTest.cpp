@@ -29,7 +29,8 @@ protected:
         D3DLOCKED_RECT locked{};
         EXPECT_EQ(texture->LockRect(level, &locked, nullptr, D3DLOCK_READONLY), D3D_OK);
         for (UINT y = 0; y < desc.Height; ++y) {
-            const auto* row = reinterpret_cast<const std::uint32_t*>(static_cast<std::uint8_t*>(locked.pBits) + y * locked.Pitch);
+            const auto* row =
+                reinterpret_cast<const std::uint32_t*>(static_cast<std::uint8_t*>(locked.pBits) + y * locked.Pitch);
             out.pixels.insert(out.pixels.end(), row, row + desc.Width);
         }
         texture->UnlockRect(level);
@@ -58,8 +59,8 @@ TEST_F(D3DX, PngWithTransparencyBecomesA8R8G8B8WithAFullChain) {
     IDirect3DTexture9* texture = nullptr;
     D3DXIMAGE_INFO info{};
     ASSERT_EQ(D3DXCreateTextureFromFileInMemoryEx(m_device, png.data(), static_cast<UINT>(png.size()), D3DX_DEFAULT,
-                                                  D3DX_DEFAULT, 0, 0, D3DFMT_FROM_FILE, D3DPOOL_MANAGED,
-                                                  D3DX_DEFAULT, D3DX_DEFAULT, 0, &info, nullptr, &texture),
+                                                  D3DX_DEFAULT, 0, 0, D3DFMT_FROM_FILE, D3DPOOL_MANAGED, D3DX_DEFAULT,
+                                                  D3DX_DEFAULT, 0, &info, nullptr, &texture),
               D3D_OK);
     EXPECT_EQ(info.Width, 5u);
     EXPECT_EQ(info.Height, 3u);
@@ -112,8 +113,8 @@ TEST_F(D3DX, DataThatIsNotAGoodPngIsRefused) {
     const std::string cases[] = {
         "",
         "DDS |this is not a png file at all",
-        png.substr(0, 8),                 // the signature alone
-        png.substr(0, png.size() / 2),    // cut short
+        png.substr(0, 8),  // the signature alone
+        png.substr(0, png.size() / 2),  // cut short
         png.substr(0, 16) + std::string(png.size() - 16, '\x5a'),  // damaged after the signature
     };
     for (const std::string& bytes : cases) {
@@ -134,7 +135,8 @@ TEST_F(D3DX, EmptyTexturesAndSurfaceLoads) {
     EXPECT_EQ(texture->GetLevelCount(), 3u);
 
     // Two rows of four 24-bit pixels (blue, green, red), loaded from the second column on.
-    const std::uint8_t rows[2][12] = {{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, {13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24}};
+    const std::uint8_t rows[2][12] = {{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12},
+                                      {13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24}};
     IDirect3DSurface9* surface = nullptr;
     ASSERT_EQ(texture->GetSurfaceLevel(0, &surface), D3D_OK);
     const RECT source{1, 0, 3, 2}, dest{0, 0, 2, 2};

@@ -55,8 +55,7 @@ TEST_F(Direct3DTest, AdapterReportsDesktopModeCapsAndFormats) {
     EXPECT_EQ(m_d3d->CheckDeviceMultiSampleType(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, TRUE, D3DMULTISAMPLE_NONMASKABLE,
                                                 &levels),
               D3DERR_NOTAVAILABLE);
-    EXPECT_EQ(m_d3d->CheckDeviceMultiSampleType(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, TRUE, D3DMULTISAMPLE_NONE,
-                                                &levels),
+    EXPECT_EQ(m_d3d->CheckDeviceMultiSampleType(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, TRUE, D3DMULTISAMPLE_NONE, &levels),
               D3D_OK);
     EXPECT_EQ(levels, 1u);
 }
@@ -67,13 +66,13 @@ TEST_F(Direct3DTest, DeviceCreationAnswersEachVertexProcessingAttempt) {
         DWORD flags;
         HRESULT expected;
     };
-    const Case cases[] = {{0x44, D3DERR_NOTAVAILABLE},
-                          {0x84, D3DERR_NOTAVAILABLE},
-                          {0x24, D3D_OK},
-                          {D3DCREATE_SOFTWARE_VERTEXPROCESSING | D3DCREATE_PUREDEVICE, D3DERR_NOTAVAILABLE},
-                          {D3DCREATE_MULTITHREADED, D3DERR_INVALIDCALL},
-                          {D3DCREATE_SOFTWARE_VERTEXPROCESSING | D3DCREATE_HARDWARE_VERTEXPROCESSING,
-                           D3DERR_INVALIDCALL}};
+    const Case cases[] = {
+        {0x44, D3DERR_NOTAVAILABLE},
+        {0x84, D3DERR_NOTAVAILABLE},
+        {0x24, D3D_OK},
+        {D3DCREATE_SOFTWARE_VERTEXPROCESSING | D3DCREATE_PUREDEVICE, D3DERR_NOTAVAILABLE},
+        {D3DCREATE_MULTITHREADED, D3DERR_INVALIDCALL},
+        {D3DCREATE_SOFTWARE_VERTEXPROCESSING | D3DCREATE_HARDWARE_VERTEXPROCESSING, D3DERR_INVALIDCALL}};
     for (const Case& k : cases) {
         IDirect3DDevice9* device = reinterpret_cast<IDirect3DDevice9*>(1);
         EXPECT_EQ(create(k.flags, windowedParams(800, 600), &device), k.expected) << std::hex << k.flags;
@@ -432,7 +431,8 @@ TEST_F(Device, HostileVertexValuesDrawWithoutHarm) {
         m_device->SetSamplerState(0, D3DSAMP_MAGFILTER, filter);
         for (float bad : values) {
             for (int slot = 0; slot < 10; ++slot) {
-                V tri[3] = {{1, 1, 0.5f, 1, 1, 0, 0, 1, 0, 0}, {30, 2, 0.5f, 0.5f, 0, 1, 0, 1, 2, 0},
+                V tri[3] = {{1, 1, 0.5f, 1, 1, 0, 0, 1, 0, 0},
+                            {30, 2, 0.5f, 0.5f, 0, 1, 0, 1, 2, 0},
                             {3, 29, 0.5f, 2, 0, 0, 1, 1, 0, 3}};
                 reinterpret_cast<float*>(&tri[slot % 3])[slot] = bad;
                 EXPECT_EQ(m_device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, tri, sizeof(V)), D3D_OK);

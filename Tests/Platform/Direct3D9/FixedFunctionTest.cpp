@@ -63,7 +63,8 @@ TEST_F(FixedFunction, TwoDimensionalPathMapsTexelsOneToOne) {
     EXPECT_EQ(pixel(4, 4), 0u);
 
     // An image drawn at (10, 5): every texel lands on one pixel, unchanged.
-    IDirect3DTexture9* texture = makeTexture(4, 3, [](UINT x, UINT y) { return 0xFF000000u | (x * 60) << 16 | (y * 100) << 8 | 7; });
+    IDirect3DTexture9* texture =
+        makeTexture(4, 3, [](UINT x, UINT y) { return 0xFF000000u | (x * 60) << 16 | (y * 100) << 8 | 7; });
     m_device->SetTexture(0, texture);
     m_device->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1);
     const XyzColourTex image[4] = {vertex(10, 5, 0xFFFFFFFFu, 0, 0), vertex(10, 8, 0xFFFFFFFFu, 0, 1),
@@ -125,7 +126,8 @@ TEST_F(FixedFunction, IndexedListOverSeveralStreams) {
     EXPECT_EQ(count, 5u);
 
     // A square in clip space (identity transforms) split into a left and a right half.
-    const float positions[6][3] = {{-1, 1, 0.5f}, {0, 1, 0.5f}, {1, 1, 0.5f}, {-1, -1, 0.5f}, {0, -1, 0.5f}, {1, -1, 0.5f}};
+    const float positions[6][3] = {{-1, 1, 0.5f},  {0, 1, 0.5f},  {1, 1, 0.5f},
+                                   {-1, -1, 0.5f}, {0, -1, 0.5f}, {1, -1, 0.5f}};
     const D3DCOLOR colours[6] = {0xFFFF0000u, 0xFFFF0000u, 0xFF00FF00u, 0xFFFF0000u, 0xFFFF0000u, 0xFF00FF00u};
     const float normals[6][3] = {};
     const float uvs[6][2] = {};
@@ -143,9 +145,9 @@ TEST_F(FixedFunction, IndexedListOverSeveralStreams) {
                                           buffer(normals, sizeof normals), buffer(uvs, sizeof uvs)};
     const UINT strides[4] = {12, 4, 12, 8};
     IDirect3DIndexBuffer9* ib = nullptr;
-    ASSERT_EQ(m_device->CreateIndexBuffer(sizeof indices, D3DUSAGE_WRITEONLY, D3DFMT_INDEX16, D3DPOOL_MANAGED, &ib,
-                                          nullptr),
-              D3D_OK);
+    ASSERT_EQ(
+        m_device->CreateIndexBuffer(sizeof indices, D3DUSAGE_WRITEONLY, D3DFMT_INDEX16, D3DPOOL_MANAGED, &ib, nullptr),
+        D3D_OK);
     void* p = nullptr;
     ib->Lock(0, 0, &p, 0);
     std::memcpy(p, indices, sizeof indices);

@@ -74,8 +74,8 @@ TEST_F(PixelPaths, RoutinesMatchTheScalarOnes) {
                         auto expected = dst, actual = dst;
                         scalar.blendAlphaSpan(src.data(), expected.data(), live.data(), n, forced, func, ref);
                         vector.blendAlphaSpan(src.data(), actual.data(), live.data(), n, forced, func, ref);
-                        EXPECT_EQ(actual, expected) << "blend, alpha test " << int{func} << " against " << ref
-                                                    << ", forced alpha " << forced;
+                        EXPECT_EQ(actual, expected)
+                            << "blend, alpha test " << int{func} << " against " << ref << ", forced alpha " << forced;
                     }
                     auto expected = live, actual = live;
                     scalar.alphaTest(src.data(), expected.data(), n, func, ref);
@@ -91,7 +91,8 @@ TEST_F(PixelPaths, RoutinesMatchTheScalarOnes) {
             scalar.fillDepth(expectedDepth.data(), n, 0.25f);
             vector.fillDepth(actualDepth.data(), n, 0.25f);
             EXPECT_EQ(actualDepth, expectedDepth) << "depth fill";
-            for (std::uint32_t colour : {0xFFFFFFFFu, 0xFFFFE080u, 0x80FF00FFu, 0u, static_cast<std::uint32_t>(random())}) {
+            for (std::uint32_t colour :
+                 {0xFFFFFFFFu, 0xFFFFE080u, 0x80FF00FFu, 0u, static_cast<std::uint32_t>(random())}) {
                 std::vector<std::uint32_t> expectedTint(n), actualTint(n);
                 scalar.modulateBy(src.data(), colour, expectedTint.data(), n);
                 vector.modulateBy(src.data(), colour, actualTint.data(), n);
@@ -127,7 +128,7 @@ TEST_F(PixelPaths, PicturesMatchTheScalarPath) {
                 m_device->SetRenderState(D3DRS_ALPHAFUNC, test);
                 m_device->SetRenderState(D3DRS_ALPHAREF, test == D3DCMP_GREATER ? 128 : 0);
                 const float x = static_cast<float>(quad * 7), y = static_cast<float>(quad * 5);
-                drawRect(x, y, x + 29, y + 13, 0xFFFFFFFFu);                                  // one to one
+                drawRect(x, y, x + 29, y + 13, 0xFFFFFFFFu);  // one to one
                 drawRect(x, y + 8, x + 83, y + 50, 0xC0FFE080u, -0.4f, -0.3f, 1.7f, 1.2f);  // stretched
                 drawRect(x + 3, y + 2, x + 18, y + 9, 0xFFFFFFFFu, 1.5f, 2.0f, -0.5f, -1.0f);  // shrunk, mirrored
                 const d3d9test::TVertex a{x + 1.3f, y + 60.2f, 0.5f, 1, 0xFF80FFFFu, -0.6f, 0.1f},
@@ -165,9 +166,8 @@ TEST_F(PixelPaths, SpanShortcutsDrawWhatEveryStepDraws) {
         static const UINT sizes[] = {1, 3, 16, 29, 64, 150};
         const UINT tw = sizes[pick(6)], th = sizes[pick(5)];
         const bool opaque = pick(2) == 0;
-        IDirect3DTexture9* texture = makeTexture(tw, th, [&](UINT, UINT) {
-            return opaque ? 0xFF000000u | (random() & 0xFFFFFFu) : randomPixel(random);
-        });
+        IDirect3DTexture9* texture = makeTexture(
+            tw, th, [&](UINT, UINT) { return opaque ? 0xFF000000u | (random() & 0xFFFFFFu) : randomPixel(random); });
         m_device->SetTexture(0, texture);
         drawAs2D();
         const DWORD filter = pick(3) ? D3DTEXF_LINEAR : D3DTEXF_POINT;
@@ -204,7 +204,8 @@ TEST_F(PixelPaths, SpanShortcutsDrawWhatEveryStepDraws) {
                 v1 = uniform(-0.5f, 1.5f);
             }
             std::array<TVertex, 4> q{TVertex{x0, y0, 0.5f, 1, colour, u0, v0}, TVertex{x1, y0, 0.5f, 1, colour, u1, v0},
-                                     TVertex{x1, y1, 0.5f, 1, colour, u1, v1}, TVertex{x0, y1, 0.5f, 1, colour, u0, v1}};
+                                     TVertex{x1, y1, 0.5f, 1, colour, u1, v1},
+                                     TVertex{x0, y1, 0.5f, 1, colour, u0, v1}};
             if (kind == 4) q[2].x += uniform(-10, 10);  // not a rectangle
             std::rotate(q.begin(), q.begin() + pick(4), q.end());
             quads.push_back(q);
@@ -221,7 +222,8 @@ TEST_F(PixelPaths, SpanShortcutsDrawWhatEveryStepDraws) {
             d3d9::setPixelPath(path);
             for (bool shortcuts : {false, true}) {
                 d3d9::setSpanShortcuts(shortcuts);
-                EXPECT_EQ(draw().pixels, expected.pixels) << "path " << static_cast<int>(path) << ", shortcuts " << shortcuts;
+                EXPECT_EQ(draw().pixels, expected.pixels)
+                    << "path " << static_cast<int>(path) << ", shortcuts " << shortcuts;
             }
         }
         texture->Release();
@@ -241,14 +243,22 @@ TEST_F(PixelPaths, QuadsDrawAsTheirTwoTriangles) {
     m_device->SetTexture(0, texture);
     using d3d9test::TVertex;
     const TVertex quads[][4] = {
-        {{-0.5f, -0.5f, 0.5f, 1, 0xFFFFFFFFu, 0, 0}, {19.5f, -0.5f, 0.5f, 1, 0xFFFFFFFFu, 1, 0},
-         {19.5f, 11.5f, 0.5f, 1, 0xFFFFFFFFu, 1, 1}, {-0.5f, 11.5f, 0.5f, 1, 0xFFFFFFFFu, 0, 1}},
-        {{3.2f, 14.1f, 0.5f, 1, 0xC0FFE080u, 0, 0}, {28.2f, 14.1f, 0.5f, 1, 0xC0FFE080u, 1, 0},
-         {28.2f, 29.1f, 0.5f, 1, 0xC0FFE080u, 1, 1}, {3.2f, 29.1f, 0.5f, 1, 0xC0FFE080u, 0, 1}},
-        {{30.0f, 2.0f, 0.5f, 1, 0xFFFF0000u, 0, 0}, {60.0f, 5.0f, 0.5f, 1, 0x8000FF00u, 1, 0},
-         {55.0f, 40.0f, 0.5f, 1, 0xFF0000FFu, 1, 1}, {33.0f, 30.0f, 0.5f, 1, 0x40FFFFFFu, 0, 1}},
-        {{10.0f, 30.0f, 0.5f, 1, 0x80FFFFFFu, 0, 0}, {40.0f, 47.0f, 0.5f, 1, 0x80FFFFFFu, 1, 1},
-         {40.0f, 30.0f, 0.5f, 1, 0x80FFFFFFu, 1, 0}, {12.0f, 46.0f, 0.5f, 1, 0x80FFFFFFu, 0, 1}},
+        {{-0.5f, -0.5f, 0.5f, 1, 0xFFFFFFFFu, 0, 0},
+         {19.5f, -0.5f, 0.5f, 1, 0xFFFFFFFFu, 1, 0},
+         {19.5f, 11.5f, 0.5f, 1, 0xFFFFFFFFu, 1, 1},
+         {-0.5f, 11.5f, 0.5f, 1, 0xFFFFFFFFu, 0, 1}},
+        {{3.2f, 14.1f, 0.5f, 1, 0xC0FFE080u, 0, 0},
+         {28.2f, 14.1f, 0.5f, 1, 0xC0FFE080u, 1, 0},
+         {28.2f, 29.1f, 0.5f, 1, 0xC0FFE080u, 1, 1},
+         {3.2f, 29.1f, 0.5f, 1, 0xC0FFE080u, 0, 1}},
+        {{30.0f, 2.0f, 0.5f, 1, 0xFFFF0000u, 0, 0},
+         {60.0f, 5.0f, 0.5f, 1, 0x8000FF00u, 1, 0},
+         {55.0f, 40.0f, 0.5f, 1, 0xFF0000FFu, 1, 1},
+         {33.0f, 30.0f, 0.5f, 1, 0x40FFFFFFu, 0, 1}},
+        {{10.0f, 30.0f, 0.5f, 1, 0x80FFFFFFu, 0, 0},
+         {40.0f, 47.0f, 0.5f, 1, 0x80FFFFFFu, 1, 1},
+         {40.0f, 30.0f, 0.5f, 1, 0x80FFFFFFu, 1, 0},
+         {12.0f, 46.0f, 0.5f, 1, 0x80FFFFFFu, 0, 1}},
     };
     auto draw = [&](int way) {
         m_device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF203040u, 1.0f, 0);
@@ -277,7 +287,8 @@ TEST_F(PixelPaths, OpaqueImagesAreCopiedUntilALockMakesATexelTransparent) {
     createDevice(16, 8);
     drawAs2D();
     m_device->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_NOTEQUAL);
-    IDirect3DTexture9* texture = makeTexture(16, 8, [](UINT x, UINT y) { return 0xFF000000u | (x * 16) << 16 | y * 32; });
+    IDirect3DTexture9* texture =
+        makeTexture(16, 8, [](UINT x, UINT y) { return 0xFF000000u | (x * 16) << 16 | y * 32; });
     m_device->SetTexture(0, texture);
     m_device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF00FF00u, 1.0f, 0);
     drawRect(-0.5f, -0.5f, 15.5f, 7.5f, 0xFFFFFFFFu);

@@ -23,14 +23,16 @@ TVertex at(float x, float y) { return TVertex{x, y, 0.5f, 1.0f, 0x00010101u, 0, 
 std::vector<Tiling> tilings() {
     std::vector<Tiling> all;
     // Two triangles sharing the diagonal.
-    all.push_back({"diagonal", {at(2.5f, 2.5f), at(29.5f, 2.5f), at(29.5f, 29.5f),
-                                at(2.5f, 2.5f), at(29.5f, 29.5f), at(2.5f, 29.5f)}});
+    all.push_back(
+        {"diagonal",
+         {at(2.5f, 2.5f), at(29.5f, 2.5f), at(29.5f, 29.5f), at(2.5f, 2.5f), at(29.5f, 29.5f), at(2.5f, 29.5f)}});
     // Two triangles sharing the other diagonal, wound the other way round.
-    all.push_back({"anti-diagonal", {at(29.5f, 2.5f), at(2.5f, 29.5f), at(2.5f, 2.5f),
-                                     at(29.5f, 2.5f), at(29.5f, 29.5f), at(2.5f, 29.5f)}});
+    all.push_back(
+        {"anti-diagonal",
+         {at(29.5f, 2.5f), at(2.5f, 29.5f), at(2.5f, 2.5f), at(29.5f, 2.5f), at(29.5f, 29.5f), at(2.5f, 29.5f)}});
     // A fan of eight around the pixel centre (16, 16): vertical, horizontal and 45-degree edges
     // through pixel centres, all meeting on one.
-    const float ring[8][2] = {{2.5f, 2.5f}, {16, 2.5f},  {29.5f, 2.5f}, {29.5f, 16},
+    const float ring[8][2] = {{2.5f, 2.5f},   {16, 2.5f},  {29.5f, 2.5f}, {29.5f, 16},
                               {29.5f, 29.5f}, {16, 29.5f}, {2.5f, 29.5f}, {2.5f, 16}};
     Tiling fan{"fan", {}};
     for (int i = 0; i < 8; ++i) {
@@ -70,7 +72,8 @@ TEST_F(Raster, SharedEdgesDrawEveryPixelExactlyOnce) {
                 const bool inside = x >= 3 && x <= 29 && y >= 3 && y <= 29;
                 const std::uint32_t expected = inside ? 0x010101u : 0u;
                 if ((pic.at(x, y) & 0xFFFFFFu) != expected) {
-                    if (++wrong <= 5) ADD_FAILURE() << "pixel (" << x << ", " << y << ") = " << std::hex << pic.at(x, y);
+                    if (++wrong <= 5)
+                        ADD_FAILURE() << "pixel (" << x << ", " << y << ") = " << std::hex << pic.at(x, y);
                 }
             }
         }
@@ -97,8 +100,8 @@ TEST_F(Raster, CullModesFollowScreenWinding) {
         DWORD cull;
         bool clockwiseDrawn, counterClockwiseDrawn;
     };
-    for (const Case& k : {Case{D3DCULL_NONE, true, true}, Case{D3DCULL_CCW, true, false},
-                          Case{D3DCULL_CW, false, true}}) {
+    for (const Case& k :
+         {Case{D3DCULL_NONE, true, true}, Case{D3DCULL_CCW, true, false}, Case{D3DCULL_CW, false, true}}) {
         m_device->SetRenderState(D3DRS_CULLMODE, k.cull);
         m_device->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1.0f, 0);
         drawTriangle(a, b, c);
@@ -163,7 +166,8 @@ TEST_F(Raster, PointAndLinearFiltering) {
 
 TEST_F(Raster, LinearFilteringAtTexelCentresReproducesTheTexture) {
     // The 2D path maps texels one to one; linear filtering must then give the texels exactly.
-    IDirect3DTexture9* texture = makeTexture(16, 16, [](UINT x, UINT y) { return 0xFF000000u | (x * 16) << 8 | y * 16; });
+    IDirect3DTexture9* texture =
+        makeTexture(16, 16, [](UINT x, UINT y) { return 0xFF000000u | (x * 16) << 8 | y * 16; });
     m_device->SetTexture(0, texture);
     m_device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
     m_device->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
@@ -248,7 +252,8 @@ TEST_F(Raster, BlendModes) {
         double (*f)(double, double, double);
     };
     const Case cases[] = {
-        {"alpha", D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, [](double s, double d, double a) { return s * a + d * (1 - a); }},
+        {"alpha", D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA,
+         [](double s, double d, double a) { return s * a + d * (1 - a); }},
         {"additive", D3DBLEND_SRCALPHA, D3DBLEND_ONE, [](double s, double d, double a) { return s * a + d; }},
         {"replace", D3DBLEND_ONE, D3DBLEND_ZERO, [](double s, double, double) { return s; }},
         {"keep", D3DBLEND_ZERO, D3DBLEND_ONE, [](double, double d, double) { return d; }},
@@ -277,7 +282,7 @@ TEST_F(Raster, AlphaTest) {
         bool drawn;  // for alpha 0x80
     };
     const Case cases[] = {
-        {D3DCMP_NOTEQUAL, 0, true},       {D3DCMP_NOTEQUAL, 0x80, false}, {D3DCMP_GREATER, 0x80, false},
+        {D3DCMP_NOTEQUAL, 0, true},        {D3DCMP_NOTEQUAL, 0x80, false}, {D3DCMP_GREATER, 0x80, false},
         {D3DCMP_GREATEREQUAL, 0x80, true}, {D3DCMP_LESS, 0x81, true},      {D3DCMP_EQUAL, 0x80, true},
         {D3DCMP_NEVER, 0, false},          {D3DCMP_ALWAYS, 0xFF, true},
     };
@@ -297,8 +302,10 @@ TEST_F(Raster, DepthTestAndWrite) {
     m_device->SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE);
     m_device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
     auto quad = [&](float z, D3DCOLOR colour) {
-        const TVertex q[4] = {{0, 0, z, 1, colour, 0, 0}, {8, 0, z, 1, colour, 0, 0},
-                              {8, 8, z, 1, colour, 0, 0}, {0, 8, z, 1, colour, 0, 0}};
+        const TVertex q[4] = {{0, 0, z, 1, colour, 0, 0},
+                              {8, 0, z, 1, colour, 0, 0},
+                              {8, 8, z, 1, colour, 0, 0},
+                              {0, 8, z, 1, colour, 0, 0}};
         m_device->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, q, sizeof(TVertex));
     };
     quad(0.5f, 0xFF0000FFu);
@@ -322,7 +329,7 @@ TEST_F(Raster, TextureCoordinatesArePerspectiveCorrect) {
                           {31.5f, 4, 0.5f, 0.25f, 0xFFFFFFFFu, 1, 1},
                           {-0.5f, 4, 0.5f, 1.0f, 0xFFFFFFFFu, 0, 1}};
     ASSERT_EQ(m_device->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, q, sizeof(TVertex)), D3D_OK);
-    EXPECT_EQ(pixel(22, 1), 0u);         // 70 % across
+    EXPECT_EQ(pixel(22, 1), 0u);  // 70 % across
     EXPECT_EQ(pixel(29, 1), 0xFFFFFFu);  // 90 % across
     m_device->SetTexture(0, nullptr);
     texture->Release();
@@ -330,9 +337,8 @@ TEST_F(Raster, TextureCoordinatesArePerspectiveCorrect) {
 
 TEST_F(Raster, LinesCoverOnePixelPerColumnOrRow) {
     m_device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
-    const TVertex strip[3] = {{10, 5, 0.5f, 1, 0xFFFFFFFFu, 0, 0},
-                              {20, 5, 0.5f, 1, 0xFFFFFFFFu, 0, 0},
-                              {25, 10, 0.5f, 1, 0xFFFFFFFFu, 0, 0}};
+    const TVertex strip[3] = {
+        {10, 5, 0.5f, 1, 0xFFFFFFFFu, 0, 0}, {20, 5, 0.5f, 1, 0xFFFFFFFFu, 0, 0}, {25, 10, 0.5f, 1, 0xFFFFFFFFu, 0, 0}};
     m_device->SetRenderState(D3DRS_LASTPIXEL, FALSE);
     ASSERT_EQ(m_device->DrawPrimitiveUP(D3DPT_LINESTRIP, 2, strip, sizeof(TVertex)), D3D_OK);
     const auto pic = picture();

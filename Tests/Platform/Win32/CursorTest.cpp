@@ -34,7 +34,7 @@ TEST(Cursor, AlphaCursorFromABottomUpBitfieldDibShowsUpright) {
     ASSERT_NE(bits, nullptr);
     auto* pixels = static_cast<std::uint32_t*>(bits);
     for (int x = 0; x < 32; ++x) pixels[x] = 0x80FF0000u;  // first row in memory: the bottom one
-    pixels[31 * 32] = 0xFF00FF00u;                          // last row in memory: the top one
+    pixels[31 * 32] = 0xFF00FF00u;  // last row in memory: the top one
     HBITMAP mask = CreateBitmap(32, 32, 1, 1, nullptr);
     ICONINFO info{FALSE, 3, 4, mask, colour};
     HICON cursor = CreateIconIndirect(&info);

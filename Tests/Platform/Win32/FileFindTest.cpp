@@ -30,7 +30,8 @@ using Names = std::vector<std::string>;
 
 TEST(FindFile, FollowsTheSystemWildcardRules) {
     testsupport::TempDir dir;
-    for (const char* name : {"readme", "readme.txt", "Data.ZIP", "a.txt", "ab.txt", "abc.txt", "archive.tar.gz", "noext"}) {
+    for (const char* name :
+         {"readme", "readme.txt", "Data.ZIP", "a.txt", "ab.txt", "abc.txt", "archive.tar.gz", "noext"}) {
         dir.write(name, "x");
     }
     fs::create_directory(dir / "Fonts");
@@ -40,8 +41,12 @@ TEST(FindFile, FollowsTheSystemWildcardRules) {
         Names names;  // sorted without regard to case
     };
     const Case cases[] = {
-        {u"*", {".", "..", "a.txt", "ab.txt", "abc.txt", "archive.tar.gz", "Data.ZIP", "Fonts", "noext", "readme", "readme.txt"}},
-        {u"*.*", {".", "..", "a.txt", "ab.txt", "abc.txt", "archive.tar.gz", "Data.ZIP", "Fonts", "noext", "readme", "readme.txt"}},
+        {u"*",
+         {".", "..", "a.txt", "ab.txt", "abc.txt", "archive.tar.gz", "Data.ZIP", "Fonts", "noext", "readme",
+          "readme.txt"}},
+        {u"*.*",
+         {".", "..", "a.txt", "ab.txt", "abc.txt", "archive.tar.gz", "Data.ZIP", "Fonts", "noext", "readme",
+          "readme.txt"}},
         {u"*.zip", {"Data.ZIP"}},
         {u"*.TXT", {"a.txt", "ab.txt", "abc.txt", "readme.txt"}},
         {u"*.gz", {"archive.tar.gz"}},

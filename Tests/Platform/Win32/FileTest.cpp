@@ -50,8 +50,9 @@ TEST(File, FindsNamesWithoutRegardToCaseAndWithEitherSeparator) {
     dir.write("Data/Screens/Menu.XML", "menu");
     dir.write("Data/Screens/menu.xml.bak", "other");
 
-    for (const std::u16string& spelling : {w(dir / "DATA/screens/menu.xml"), windowsStyle(dir / "data/SCREENS/MENU.xml"),
-                                           w(dir.path()) + u"\\Data/./Fonts/..\\Screens\\mEnU.xMl"}) {
+    for (const std::u16string& spelling :
+         {w(dir / "DATA/screens/menu.xml"), windowsStyle(dir / "data/SCREENS/MENU.xml"),
+          w(dir.path()) + u"\\Data/./Fonts/..\\Screens\\mEnU.xMl"}) {
         HANDLE h = open(spelling, GENERIC_READ, OPEN_EXISTING);
         ASSERT_NE(h, INVALID_HANDLE_VALUE) << fs::path(spelling).string();
         EXPECT_EQ(readAll(h), "menu");
@@ -102,14 +103,20 @@ TEST(File, CreationDispositionsAnswerAsDocumented) {
         const char* contentAfter;  // null: no file afterwards
     };
     const Case cases[] = {
-        {CREATE_NEW, true, false, ERROR_FILE_EXISTS, "data"},  {CREATE_NEW, false, true, ERROR_SUCCESS, ""},
-        {CREATE_ALWAYS, true, true, ERROR_ALREADY_EXISTS, ""}, {CREATE_ALWAYS, false, true, ERROR_SUCCESS, ""},
-        {OPEN_EXISTING, true, true, ERROR_SUCCESS, "data"},    {OPEN_EXISTING, false, false, ERROR_FILE_NOT_FOUND, nullptr},
-        {OPEN_ALWAYS, true, true, ERROR_ALREADY_EXISTS, "data"}, {OPEN_ALWAYS, false, true, ERROR_SUCCESS, ""},
-        {TRUNCATE_EXISTING, true, true, ERROR_SUCCESS, ""},    {TRUNCATE_EXISTING, false, false, ERROR_FILE_NOT_FOUND, nullptr},
+        {CREATE_NEW, true, false, ERROR_FILE_EXISTS, "data"},
+        {CREATE_NEW, false, true, ERROR_SUCCESS, ""},
+        {CREATE_ALWAYS, true, true, ERROR_ALREADY_EXISTS, ""},
+        {CREATE_ALWAYS, false, true, ERROR_SUCCESS, ""},
+        {OPEN_EXISTING, true, true, ERROR_SUCCESS, "data"},
+        {OPEN_EXISTING, false, false, ERROR_FILE_NOT_FOUND, nullptr},
+        {OPEN_ALWAYS, true, true, ERROR_ALREADY_EXISTS, "data"},
+        {OPEN_ALWAYS, false, true, ERROR_SUCCESS, ""},
+        {TRUNCATE_EXISTING, true, true, ERROR_SUCCESS, ""},
+        {TRUNCATE_EXISTING, false, false, ERROR_FILE_NOT_FOUND, nullptr},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "disposition " << c.disposition << (c.exists ? " on an existing file" : " on a new name"));
+        SCOPED_TRACE(testing::Message() << "disposition " << c.disposition
+                                        << (c.exists ? " on an existing file" : " on a new name"));
         TempDir dir;
         if (c.exists) dir.write("f.bin", "data");
         SetLastError(12345);

@@ -176,8 +176,7 @@ TEST(KernelNamedMutex, SecondHandleInTheProcessFindsTheNameTaken) {
     const std::string line = std::to_string(mutex ? GetLastError() : 9999u) + "\n";
     if (write(3, line.data(), line.size()) >= 0) {
         char c;
-        while (read(0, &c, 1) > 0) {
-        }
+        while (read(0, &c, 1) > 0) {}
     }
     CloseHandle(mutex);
     _exit(0);
@@ -261,6 +260,5 @@ TEST(KernelNamedMutex, NameHeldByAnotherProcessIsTakenUntilThatProcessEnds) {
         second.stop(0);
     }
 }
-
 
 }  // namespace

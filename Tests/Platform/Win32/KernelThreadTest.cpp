@@ -92,8 +92,8 @@ TEST(KernelThread, DuplicatedCurrentThreadHandleWorksFromOtherThreads) {
 }
 
 TEST(KernelThread, PriorityAndAffinityAreKeptPerThread) {
-    for (int priority : {THREAD_PRIORITY_IDLE, THREAD_PRIORITY_LOWEST, THREAD_PRIORITY_TIME_CRITICAL,
-                         THREAD_PRIORITY_NORMAL}) {
+    for (int priority :
+         {THREAD_PRIORITY_IDLE, THREAD_PRIORITY_LOWEST, THREAD_PRIORITY_TIME_CRITICAL, THREAD_PRIORITY_NORMAL}) {
         EXPECT_TRUE(SetThreadPriority(GetCurrentThread(), priority));
         EXPECT_EQ(GetThreadPriority(GetCurrentThread()), priority);
     }

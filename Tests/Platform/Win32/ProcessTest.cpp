@@ -76,8 +76,15 @@ TEST(Process, CommandLineSplitsBackIntoTheArguments) {
     EXPECT_EQ(split(GetCommandLineW()), expected);
     EXPECT_EQ(GetCommandLineW(), GetCommandLineW());  // built once
 
-    const std::vector<std::string> tricky = {"C:\\Games\\My Game\\glintmoor.exe", "/debug", "", "a b", "say \"hi\"",
-                                             "ends\\", "dir\\ with\\\\", "q\\\"x", "\t"};
+    const std::vector<std::string> tricky = {"C:\\Games\\My Game\\glintmoor.exe",
+                                             "/debug",
+                                             "",
+                                             "a b",
+                                             "say \"hi\"",
+                                             "ends\\",
+                                             "dir\\ with\\\\",
+                                             "q\\\"x",
+                                             "\t"};
     const std::string line = win32::commandLineOf(tricky);
     const std::u16string wide(line.begin(), line.end());
     std::vector<std::u16string> wanted;

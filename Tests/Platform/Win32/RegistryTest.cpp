@@ -46,8 +46,8 @@ protected:
 TEST_F(Registry, ValuesRoundTripWithSizeQueries) {
     HKEY key = nullptr;
     DWORD disposition = 0;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, u"Software\\Kavro\\Glintmoor 2010", 0, nullptr, REG_OPTION_NON_VOLATILE,
-                              KEY_ALL_ACCESS, nullptr, &key, &disposition),
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, u"Software\\Kavro\\Glintmoor 2010", 0, nullptr,
+                              REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &key, &disposition),
               ERROR_SUCCESS);
     EXPECT_EQ(disposition, REG_CREATED_NEW_KEY);
     EXPECT_EQ(setString(key, u"CheckForUpdate", u"Always"), ERROR_SUCCESS);
@@ -59,14 +59,16 @@ TEST_F(Registry, ValuesRoundTripWithSizeQueries) {
     EXPECT_EQ(RegCloseKey(key), ERROR_SUCCESS);
     EXPECT_EQ(RegCloseKey(key), ERROR_INVALID_HANDLE);
 
-    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"SOFTWARE\\kavro\\GLINTMOOR 2010\\", 0, KEY_QUERY_VALUE, &key), ERROR_SUCCESS);
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"SOFTWARE\\kavro\\GLINTMOOR 2010\\", 0, KEY_QUERY_VALUE, &key),
+              ERROR_SUCCESS);
     DWORD type = 0, size = 0;
     EXPECT_EQ(RegQueryValueExW(key, u"CheckForUpdate", nullptr, &type, nullptr, &size), ERROR_SUCCESS);
     EXPECT_EQ(type, REG_SZ);
     EXPECT_EQ(size, 12u);  // "Never" and its terminator
     WCHAR small[3];
     size = sizeof small;
-    EXPECT_EQ(RegQueryValueExW(key, u"CheckForUpdate", nullptr, &type, reinterpret_cast<LPBYTE>(small), &size), ERROR_MORE_DATA);
+    EXPECT_EQ(RegQueryValueExW(key, u"CheckForUpdate", nullptr, &type, reinterpret_cast<LPBYTE>(small), &size),
+              ERROR_MORE_DATA);
     EXPECT_EQ(size, 12u);
 
     std::string bytes;
@@ -83,7 +85,8 @@ TEST_F(Registry, ValuesRoundTripWithSizeQueries) {
 
     char narrow[16];
     size = sizeof narrow;
-    EXPECT_EQ(RegQueryValueExA(key, "UPDATETARGET", nullptr, &type, reinterpret_cast<LPBYTE>(narrow), &size), ERROR_SUCCESS);
+    EXPECT_EQ(RegQueryValueExA(key, "UPDATETARGET", nullptr, &type, reinterpret_cast<LPBYTE>(narrow), &size),
+              ERROR_SUCCESS);
     EXPECT_EQ(std::string(narrow, size), "1036");
 
     EXPECT_EQ(setString(key, u"Other", u"x"), ERROR_ACCESS_DENIED);  // opened for queries only
@@ -108,8 +111,9 @@ TEST_F(Registry, MachineValuesAreKeptPerUserOverTheMachineWideStore) {
     HKEY key = nullptr;
     std::string bytes;
     DWORD type = 0;
-    ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Glintmoor 2010\\", 0, KEY_QUERY_VALUE | KEY_SET_VALUE, &key),
-              ERROR_SUCCESS);
+    ASSERT_EQ(
+        RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Glintmoor 2010\\", 0, KEY_QUERY_VALUE | KEY_SET_VALUE, &key),
+        ERROR_SUCCESS);
     EXPECT_EQ(query(key, u"LANGUAGE", type, bytes), ERROR_SUCCESS);
     EXPECT_EQ(text(bytes), std::u16string(u"1036", 5));
 
@@ -144,7 +148,8 @@ TEST_F(Registry, DamagedFilesReadAsEmptyAndAreKeptWhenRewritten) {
         SCOPED_TRACE(contents);
         std::ofstream(folder / ".values", std::ios::binary) << contents;
         HKEY key = nullptr;
-        ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\Glintmoor", 0, KEY_QUERY_VALUE | KEY_SET_VALUE, &key), ERROR_SUCCESS);
+        ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\Glintmoor", 0, KEY_QUERY_VALUE | KEY_SET_VALUE, &key),
+                  ERROR_SUCCESS);
         DWORD type = 0;
         std::string bytes;
         testing::internal::CaptureStderr();
@@ -181,7 +186,8 @@ TEST_F(Registry, AnyNameAndDataSurviveTheTextFormat) {
         {u"custom", 0x1234, std::string("\x01", 1)},
     };
     HKEY key = nullptr;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, u"Software\\.hidden/slash\\%20", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, u"Software\\.hidden/slash\\%20", 0, nullptr, 0, KEY_ALL_ACCESS,
+                              nullptr, &key, nullptr),
               ERROR_SUCCESS);
     for (const Case& c : cases) {
         EXPECT_EQ(RegSetValueExW(key, c.name.c_str(), 0, c.type, reinterpret_cast<const BYTE*>(c.data.data()),

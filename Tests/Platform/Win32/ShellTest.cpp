@@ -79,8 +79,8 @@ TEST(Shell, DocumentsFolderIsTheDesktopsAndCreatedOnRequest) {
     EXPECT_TRUE(fs::is_directory(home / "Documents"));
 
     std::ofstream(home / ".config/user-dirs.dirs") << "# written by xdg-user-dirs-update\n"
-                                                     << "XDG_DESKTOP_DIR=\"$HOME/Рабочий стол\"\n"
-                                                     << "XDG_DOCUMENTS_DIR=\"$HOME/Документы\"\n";
+                                                   << "XDG_DESKTOP_DIR=\"$HOME/Рабочий стол\"\n"
+                                                   << "XDG_DOCUMENTS_DIR=\"$HOME/Документы\"\n";
     EXPECT_EQ(folderPath(CSIDL_PERSONAL | CSIDL_FLAG_CREATE), home / "Документы");
     EXPECT_TRUE(fs::is_directory(home / "Документы"));
 }
@@ -118,8 +118,8 @@ class FakeOpener {
 public:
     FakeOpener() : m_path("PATH", (m_dir.path().string() + ":" + std::getenv("PATH")).c_str()) {
         const fs::path script = m_dir / "xdg-open";
-        std::ofstream(script) << "#!/bin/sh\nprintf '%s|' \"$#\" \"$@\" >> '" << (m_dir / "calls").string() << "'\necho >> '"
-                              << (m_dir / "calls").string() << "'\n";
+        std::ofstream(script) << "#!/bin/sh\nprintf '%s|' \"$#\" \"$@\" >> '" << (m_dir / "calls").string()
+                              << "'\necho >> '" << (m_dir / "calls").string() << "'\n";
         fs::permissions(script, fs::perms::owner_all);
     }
 
@@ -173,7 +173,8 @@ TEST(Shell, OpensAddressesAndDocumentsWithoutAShell) {
 
     EXPECT_EQ(shellExecute(u"missing.html", nullptr, opener.dir().path().u16string().c_str()), SE_ERR_FNF);
     EXPECT_EQ(shellExecute(u"nowhere\\missing.html", nullptr, opener.dir().path().u16string().c_str()), SE_ERR_PNF);
-    EXPECT_EQ(reinterpret_cast<INT_PTR>(ShellExecuteW(nullptr, u"print", u"https://x.example/", nullptr, nullptr, 5)), SE_ERR_NOASSOC);
+    EXPECT_EQ(reinterpret_cast<INT_PTR>(ShellExecuteW(nullptr, u"print", u"https://x.example/", nullptr, nullptr, 5)),
+              SE_ERR_NOASSOC);
 }
 
 TEST(Shell, CommandLineSplitsByTheSystemQuotingRules) {
@@ -185,12 +186,13 @@ TEST(Shell, CommandLineSplitsByTheSystemQuotingRules) {
         {u"game.exe /lang:fr /debug", {u"game.exe", u"/lang:fr", u"/debug"}},
         {u"\"C:\\Program Files\\Game\\game.exe\" a", {u"C:\\Program Files\\Game\\game.exe", u"a"}},
         {u"g \"a b\" c", {u"g", u"a b", u"c"}},
-        {u"g a\\\\\\b \"a\\\\\\\"b\"", {u"g", u"a\\\\\\b", u"a\\\"b"}},  // backslashes are literal unless a quote follows
-        {u"g \\\"a\\\"", {u"g", u"\"a\""}},                                 // odd: literal quote
-        {u"g \"c:\\dir\\\\\" next", {u"g", u"c:\\dir\\", u"next"}},         // even: n backslashes, quote ends
-        {u"g \"c:\\dir\\\" next", {u"g", u"c:\\dir\" next"}},               // odd inside quotes: still quoted
-        {u"g a\"b c\"d", {u"g", u"ab cd"}},                                 // quoted part inside an argument
-        {u"g \"a\"\"b\"", {u"g", u"a\"b"}},                                 // "" inside quotes
+        {u"g a\\\\\\b \"a\\\\\\\"b\"",
+         {u"g", u"a\\\\\\b", u"a\\\"b"}},  // backslashes are literal unless a quote follows
+        {u"g \\\"a\\\"", {u"g", u"\"a\""}},  // odd: literal quote
+        {u"g \"c:\\dir\\\\\" next", {u"g", u"c:\\dir\\", u"next"}},  // even: n backslashes, quote ends
+        {u"g \"c:\\dir\\\" next", {u"g", u"c:\\dir\" next"}},  // odd inside quotes: still quoted
+        {u"g a\"b c\"d", {u"g", u"ab cd"}},  // quoted part inside an argument
+        {u"g \"a\"\"b\"", {u"g", u"a\"b"}},  // "" inside quotes
         {u"g \"\" x", {u"g", u"", u"x"}},
         {u" g a", {u"", u"g", u"a"}},  // a leading blank: empty program name
         {u"g\ta  \t", {u"g", u"a"}},

@@ -35,7 +35,8 @@ int g_previousCalls = 0;
 extern "C" void previousAction(int) { ++g_previousCalls; }
 
 bool waitForCalls(int count) {
-    for (int i = 0; i < 2000 && g_callCount.load() < count; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    for (int i = 0; i < 2000 && g_callCount.load() < count; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     return g_callCount.load() >= count;
 }
 
@@ -43,7 +44,8 @@ TEST(ConsoleControl, SignalsReachTheHandlersNewestFirstAndTheOldActionsComeBack)
     g_callCount = 0;
     g_previousCalls = 0;
     g_secondTakes = true;
-    struct sigaction mine {}, saved[2];
+    struct sigaction mine {
+    }, saved[2];
     mine.sa_handler = &previousAction;
     sigemptyset(&mine.sa_mask);
     sigaction(SIGINT, &mine, &saved[0]);

@@ -46,8 +46,8 @@ protected:
         if (except) FD_SET(s, &e);
         timeval timeout{milliseconds / 1000, (milliseconds % 1000) * 1000};
         const int count = select(0, &r, &w, &e, &timeout);
-        std::string letters = (FD_ISSET(s, &r) ? "r" : "") + std::string(FD_ISSET(s, &w) ? "w" : "") +
-                              (FD_ISSET(s, &e) ? "e" : "");
+        std::string letters =
+            (FD_ISSET(s, &r) ? "r" : "") + std::string(FD_ISSET(s, &w) ? "w" : "") + (FD_ISSET(s, &e) ? "e" : "");
         EXPECT_EQ(count, static_cast<int>(letters.size()));
         return letters;
     }

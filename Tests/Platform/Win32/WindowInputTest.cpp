@@ -112,15 +112,15 @@ TEST(WindowKeyboard, CharactersOfAUsLayout) {
         char16_t expected;
     };
     const Case cases[] = {
-        {'A', false, false, false, u'a'},       {'A', true, false, false, u'A'},
-        {'A', false, true, false, u'A'},        {'A', true, true, false, u'a'},
-        {'1', false, false, false, u'1'},       {'1', true, false, false, u'!'},
-        {'0', true, false, false, u')'},        {VK_OEM_1, true, false, false, u':'},
-        {VK_OEM_7, false, false, false, u'\''}, {VK_OEM_2, true, false, false, u'?'},
-        {VK_SPACE, false, false, false, u' '},  {VK_RETURN, false, false, false, u'\r'},
+        {'A', false, false, false, u'a'},        {'A', true, false, false, u'A'},
+        {'A', false, true, false, u'A'},         {'A', true, true, false, u'a'},
+        {'1', false, false, false, u'1'},        {'1', true, false, false, u'!'},
+        {'0', true, false, false, u')'},         {VK_OEM_1, true, false, false, u':'},
+        {VK_OEM_7, false, false, false, u'\''},  {VK_OEM_2, true, false, false, u'?'},
+        {VK_SPACE, false, false, false, u' '},   {VK_RETURN, false, false, false, u'\r'},
         {VK_NUMPAD7, false, false, false, u'7'}, {VK_DIVIDE, false, false, false, u'/'},
-        {'C', false, false, true, 0x03},        {VK_F1, false, false, false, 0},
-        {VK_LEFT, false, false, false, 0},      {VK_SHIFT, true, false, false, 0},
+        {'C', false, false, true, 0x03},         {VK_F1, false, false, false, 0},
+        {VK_LEFT, false, false, false, 0},       {VK_SHIFT, true, false, false, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);
@@ -152,8 +152,8 @@ TEST_F(WindowTest, MouseMessagesCarryClientPointsAndButtonFlags) {
     injectWheel(m_window, -1);
     pump();
 
-    const std::vector<UINT> expected{WM_SETCURSOR,   WM_MOUSEMOVE,  WM_LBUTTONDOWN, WM_SETCURSOR, WM_MOUSEMOVE,
-                                     WM_RBUTTONDOWN, WM_RBUTTONUP,  WM_LBUTTONUP,   WM_MOUSEWHEEL};
+    const std::vector<UINT> expected{WM_SETCURSOR,   WM_MOUSEMOVE, WM_LBUTTONDOWN, WM_SETCURSOR, WM_MOUSEMOVE,
+                                     WM_RBUTTONDOWN, WM_RBUTTONUP, WM_LBUTTONUP,   WM_MOUSEWHEEL};
     EXPECT_EQ(messageNumbers({WM_SETCURSOR, WM_MOUSEMOVE, WM_LBUTTONDOWN, WM_LBUTTONUP, WM_RBUTTONDOWN, WM_RBUTTONUP,
                               WM_MOUSEWHEEL}),
               expected);

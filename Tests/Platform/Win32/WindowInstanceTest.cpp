@@ -180,8 +180,8 @@ TEST_F(WindowTest, BadCopyDataFromAPeerIsRefusedWithoutDelivery) {
         truncated = rawCopyData(path, m_window, 100, "only ten b");
         unknownWindow = rawCopyData(path, reinterpret_cast<HWND>(0x4444), 3, "abc");
     });
-    EXPECT_EQ(oversized.status, 2u);      // refused before any payload is read
-    EXPECT_EQ(truncated.status, 99u);     // the connection is dropped
+    EXPECT_EQ(oversized.status, 2u);  // refused before any payload is read
+    EXPECT_EQ(truncated.status, 99u);  // the connection is dropped
     EXPECT_EQ(unknownWindow.status, 1u);  // no such window
     EXPECT_TRUE(recorded(WM_COPYDATA).empty());
 

@@ -86,7 +86,7 @@ TEST_F(WindowTest, QueueStatusReportsKindsPresentAndNew) {
     EXPECT_EQ(HIWORD(status), QS_POSTMESSAGE | QS_KEY | QS_PAINT);
     EXPECT_EQ(LOWORD(status) & (QS_POSTMESSAGE | QS_KEY), static_cast<WORD>(QS_POSTMESSAGE | QS_KEY));
     EXPECT_EQ(LOWORD(GetQueueStatus(QS_ALLINPUT)) & QS_KEY, 0);  // no longer new
-    EXPECT_EQ(HIWORD(GetQueueStatus(QS_KEY)), QS_KEY);             // the filter applies
+    EXPECT_EQ(HIWORD(GetQueueStatus(QS_KEY)), QS_KEY);  // the filter applies
 
     injectKey(m_window, SDL_SCANCODE_A, false);
     pump();
@@ -142,7 +142,7 @@ TEST_F(WindowTest, SendMessageFromAnotherThreadRunsOnTheWindowThread) {
     LRESULT answer = -1;
     std::thread sender([&] {
         answer = SendMessageA(m_window, WM_USER + 9, 0, 0);  // the default procedure answers 0
-        ShowWindow(m_window, SW_SHOWMINNOACTIVE);              // changes run on the window thread too
+        ShowWindow(m_window, SW_SHOWMINNOACTIVE);  // changes run on the window thread too
         done = true;
     });
     MSG m;

@@ -46,24 +46,25 @@ inline LRESULT CALLBACK recordingProc(HWND hwnd, UINT message, WPARAM wParam, LP
         r.log.push_back({hwnd, message, wParam, lParam, win32::window::currentThreadId()});
     }
     switch (message) {
-    case WM_CREATE:
-        SetWindowLongPtrA(hwnd, GWLP_USERDATA,
-                          reinterpret_cast<LONG_PTR>(reinterpret_cast<CREATESTRUCTA*>(lParam)->lpCreateParams));
-        return 0;
-    case WM_KEYDOWN:
-    case WM_SYSKEYDOWN:
-        GetKeyboardState(r.keyboardAtKeyDown);
-        break;
-    case WM_COPYDATA: {
-        const auto* cds = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
-        std::lock_guard guard(r.lock);
-        r.copyDataTag = cds->dwData;
-        r.copyData.assign(static_cast<const BYTE*>(cds->lpData), static_cast<const BYTE*>(cds->lpData) + cds->cbData);
-        return r.copyDataAnswer;
-    }
-    case WM_CLOSE:
-        if (r.keepOpenOnClose) return 0;
-        break;
+        case WM_CREATE:
+            SetWindowLongPtrA(hwnd, GWLP_USERDATA,
+                              reinterpret_cast<LONG_PTR>(reinterpret_cast<CREATESTRUCTA*>(lParam)->lpCreateParams));
+            return 0;
+        case WM_KEYDOWN:
+        case WM_SYSKEYDOWN:
+            GetKeyboardState(r.keyboardAtKeyDown);
+            break;
+        case WM_COPYDATA: {
+            const auto* cds = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
+            std::lock_guard guard(r.lock);
+            r.copyDataTag = cds->dwData;
+            r.copyData.assign(static_cast<const BYTE*>(cds->lpData),
+                              static_cast<const BYTE*>(cds->lpData) + cds->cbData);
+            return r.copyDataAnswer;
+        }
+        case WM_CLOSE:
+            if (r.keepOpenOnClose) return 0;
+            break;
     }
     return DefWindowProcA(hwnd, message, wParam, lParam);
 }
@@ -172,7 +173,8 @@ protected:
     static std::vector<UINT> messageNumbers(std::initializer_list<UINT> ofInterest) {
         std::vector<UINT> out;
         for (const Recorded& r : recorded()) {
-            if (std::find(ofInterest.begin(), ofInterest.end(), r.message) != ofInterest.end()) out.push_back(r.message);
+            if (std::find(ofInterest.begin(), ofInterest.end(), r.message) != ofInterest.end())
+                out.push_back(r.message);
         }
         return out;
     }

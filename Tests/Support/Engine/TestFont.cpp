@@ -9,7 +9,7 @@ namespace {
 
 struct Shape {
     char16_t code;
-    int width;    // pixels
+    int width;  // pixels
     int advance;  // pixels
 };
 
@@ -31,7 +31,8 @@ FontFile testFont(int divisor, bool withSpace) {
     FontFile font;
     font.name = "Test";
     font.divisor = static_cast<std::int8_t>(divisor);
-    font.lineBox = {0, static_cast<std::int16_t>(-12 * d), static_cast<std::int16_t>(14 * d), static_cast<std::int16_t>(4 * d)};
+    font.lineBox = {0, static_cast<std::int16_t>(-12 * d), static_cast<std::int16_t>(14 * d),
+                    static_cast<std::int16_t>(4 * d)};
     font.secondBox = {0, static_cast<std::int16_t>(-10 * d), static_cast<std::int16_t>(14 * d), 0};
     const int height = 10 * divisor;
     int x = 1;
@@ -39,7 +40,8 @@ FontFile testFont(int divisor, bool withSpace) {
         const int w = s.width * divisor;
         FontFileGlyph g;
         g.code = s.code;
-        g.atlas = {static_cast<std::int16_t>(x), 1, static_cast<std::int16_t>(x + w), static_cast<std::int16_t>(1 + height)};
+        g.atlas = {static_cast<std::int16_t>(x), 1, static_cast<std::int16_t>(x + w),
+                   static_cast<std::int16_t>(1 + height)};
         g.advance = static_cast<std::int16_t>(s.advance * divisor + (s.code == u'o' ? divisor - 1 : 0));
         g.offsetX = 0;
         g.offsetY = static_cast<std::int16_t>(-height - 1);
@@ -59,7 +61,9 @@ FontFile testFont(int divisor, bool withSpace) {
     return font;
 }
 
-std::vector<std::uint8_t> testFontBytes(int divisor, bool withSpace) { return writeFontFile(testFont(divisor, withSpace)); }
+std::vector<std::uint8_t> testFontBytes(int divisor, bool withSpace) {
+    return writeFontFile(testFont(divisor, withSpace));
+}
 
 FFontRef loadFont(const std::vector<std::uint8_t>& bytes) {
     FFontRef font = makeSharedPtr<FFont>();

@@ -59,6 +59,8 @@ InteractiveHost& interactiveHost() {
     return host ? *host : applicationHost();
 }
 
-InteractiveHost* installInteractiveHost(InteractiveHost* host) { return g_host.exchange(host, std::memory_order_acq_rel); }
+InteractiveHost* installInteractiveHost(InteractiveHost* host) {
+    return g_host.exchange(host, std::memory_order_acq_rel);
+}
 
 }  // namespace interactive

@@ -65,18 +65,21 @@ const VolumeRow k_rows[CreditsWidget::k_rowCount] = {
 // Texts of folder 12 raised by this layer.
 constexpr std::int32_t k_textConfirmation = 176;
 constexpr std::int32_t k_textDeviceNotice = 192;
-constexpr std::int32_t k_textDevicesLost = 200;    // with captions 201 and 202
-constexpr std::int32_t k_textDevicesFound = 203;   // with captions 204 and 205
-constexpr std::int32_t k_textStatusChoice = 209;   // with captions 210 and 211
+constexpr std::int32_t k_textDevicesLost = 200;  // with captions 201 and 202
+constexpr std::int32_t k_textDevicesFound = 203;  // with captions 204 and 205
+constexpr std::int32_t k_textStatusChoice = 209;  // with captions 210 and 211
 // Folder 6.
 constexpr std::int32_t k_textMenuNoticeA = 60;
 constexpr std::int32_t k_textMenuNoticeB = 61;
 
 std::int16_t* settingOf(GameSettings& settings, CreditsWidget::Row row) {
     switch (row) {
-    case CreditsWidget::k_music: return &settings.m_musicVolume;
-    case CreditsWidget::k_effects: return &settings.m_fxVolume;
-    default: return &settings.m_voiceVolume;
+        case CreditsWidget::k_music:
+            return &settings.m_musicVolume;
+        case CreditsWidget::k_effects:
+            return &settings.m_fxVolume;
+        default:
+            return &settings.m_voiceVolume;
     }
 }
 
@@ -84,9 +87,15 @@ void setDirectorVolume(CreditsWidget::Row row, std::int32_t value) {
     SoundDirector* director = interactiveHost().soundDirector();
     if (!director) return;
     switch (row) {
-    case CreditsWidget::k_music: director->setMusicVolume(value); break;
-    case CreditsWidget::k_effects: director->setEffectsVolume(value); break;
-    default: director->setVoiceVolume(value); break;
+        case CreditsWidget::k_music:
+            director->setMusicVolume(value);
+            break;
+        case CreditsWidget::k_effects:
+            director->setEffectsVolume(value);
+            break;
+        default:
+            director->setVoiceVolume(value);
+            break;
     }
 }
 
@@ -119,13 +128,17 @@ const layouts::ObjectHandle& InteractiveScreen::optionsObject(std::int32_t id) c
 
 FSharedPtr<FString> InteractiveScreen::boxText(std::int32_t id) const { return copyOf(textOf(boxObject(id))); }
 
-CreditsWidget* InteractiveScreen::optionsPanel() const { return widgetOf<CreditsWidget>(m_optionsLayout.keyed[k_panel]); }
+CreditsWidget* InteractiveScreen::optionsPanel() const {
+    return widgetOf<CreditsWidget>(m_optionsLayout.keyed[k_panel]);
+}
 CheckBoxWidget* InteractiveScreen::fullScreenBox() const {
     return widgetOf<CheckBoxWidget>(m_optionsLayout.keyed[k_fullScreenBox]);
 }
 FSceneObject2D* InteractiveScreen::helpPanel() const { return optionsKeyed(k_helpPanel); }
 FSceneObject2D* InteractiveScreen::helpSecondPart() const { return optionsKeyed(k_helpSecondPart); }
-FButtonWidget* InteractiveScreen::doneButton() const { return widgetOf<FButtonWidget>(m_optionsLayout.keyed[k_doneButton]); }
+FButtonWidget* InteractiveScreen::doneButton() const {
+    return widgetOf<FButtonWidget>(m_optionsLayout.keyed[k_doneButton]);
+}
 
 // ---- activation and the options panel
 
@@ -188,9 +201,11 @@ void InteractiveScreen::buildFrames() {
     for (int k = 0; k < NineSliceFrame::k_pieceCount; ++k)
         pieces[static_cast<std::size_t>(k)] = imageOf(sharedObject(k_framePieces + k));
     const FSceneObject2D* pageArea = optionsKeyed(k_pageFrameArea);
-    replaceChild(creditsPage(), m_pageFrame, makeSharedPtr<NineSliceFrame>(pieces, pageArea ? pageArea->getRect() : FRect{}));
+    replaceChild(creditsPage(), m_pageFrame,
+                 makeSharedPtr<NineSliceFrame>(pieces, pageArea ? pageArea->getRect() : FRect{}));
     for (std::size_t i = 0; i < m_savedTopLeft.size(); ++i)
-        if (const FSceneObject2D* object = optionsKeyed(k_savedCornerObjects[i])) m_savedTopLeft[i] = object->getPosition();
+        if (const FSceneObject2D* object = optionsKeyed(k_savedCornerObjects[i]))
+            m_savedTopLeft[i] = object->getPosition();
     for (std::size_t i = 0; i < m_savedRects.size(); ++i)
         if (const FSceneObject2D* object = optionsKeyed(k_savedRectObjects[i])) m_savedRects[i] = object->getRect();
     replaceChild(optionsPanel(), m_panelFrame, makeSharedPtr<NineSliceFrame>(pieces, m_savedRects[k_panelFrameRect]));
@@ -269,19 +284,28 @@ void InteractiveScreen::showBlockingNotice(std::int32_t) {
 void InteractiveScreen::showStatusMessage(std::int32_t code) {
     std::int32_t text = 0;
     switch (code) {
-    case 2:
-    case 4:
-    case 20:
-    case 21: text = 215; break;
-    case 5: text = 212; break;
-    case 9: text = 207; break;
-    case 12: text = 208; break;
-    case 3:
-    case 6:
-        pushChoiceMessage(boxText(k_textStatusChoice), boxText(k_textStatusChoice + 1), boxText(k_textStatusChoice + 2),
-                          k_kindStatus, false);
-        return;
-    default: return;
+        case 2:
+        case 4:
+        case 20:
+        case 21:
+            text = 215;
+            break;
+        case 5:
+            text = 212;
+            break;
+        case 9:
+            text = 207;
+            break;
+        case 12:
+            text = 208;
+            break;
+        case 3:
+        case 6:
+            pushChoiceMessage(boxText(k_textStatusChoice), boxText(k_textStatusChoice + 1),
+                              boxText(k_textStatusChoice + 2), k_kindStatus, false);
+            return;
+        default:
+            return;
     }
     pushMessage(boxText(text), PopupMessage::k_noButton, true, nullptr, k_kindStatus);
 }
@@ -295,33 +319,37 @@ void InteractiveScreen::onInputDevicesChanged(std::int32_t code) {
 }
 
 void InteractiveScreen::showMenuNoticeA() {
-    pushMessage(copyOf(textOf(sharedObject(k_textMenuNoticeA))), PopupMessage::k_oneButton, true, nullptr, k_kindMenuNoticeA);
+    pushMessage(copyOf(textOf(sharedObject(k_textMenuNoticeA))), PopupMessage::k_oneButton, true, nullptr,
+                k_kindMenuNoticeA);
 }
 
 void InteractiveScreen::showMenuNoticeB() {
-    pushMessage(copyOf(textOf(sharedObject(k_textMenuNoticeB))), PopupMessage::k_oneButton, true, nullptr, k_kindMenuNoticeB);
+    pushMessage(copyOf(textOf(sharedObject(k_textMenuNoticeB))), PopupMessage::k_oneButton, true, nullptr,
+                k_kindMenuNoticeB);
 }
 
 void InteractiveScreen::onMessageDone(std::int32_t kind) {
     if (kind == k_kindStatus || kind == k_kindInputDevices)
         pushMessage(boxText(k_textConfirmation), PopupMessage::k_question, false, nullptr, k_kindConfirmation);
-    else if (kind == k_kindConfirmation)
-        clearQueue();
+    else if (kind == k_kindConfirmation) clearQueue();
 }
 
 void InteractiveScreen::onMessageCancel() {
     switch (frontMessageKind()) {
-    case k_kindStatus:
-        clearQueue();
-        interactiveHost().restartLoadWorker();
-        interactiveHost().reloadUserData();
-        break;
-    case k_kindInputDevices:
-        clearQueue();
-        interactiveHost().notifyPlatform();
-        break;
-    case k_kindConfirmation: break;
-    default: OptionsMenuLayout::onMessageCancel(); break;
+        case k_kindStatus:
+            clearQueue();
+            interactiveHost().restartLoadWorker();
+            interactiveHost().reloadUserData();
+            break;
+        case k_kindInputDevices:
+            clearQueue();
+            interactiveHost().notifyPlatform();
+            break;
+        case k_kindConfirmation:
+            break;
+        default:
+            OptionsMenuLayout::onMessageCancel();
+            break;
     }
 }
 

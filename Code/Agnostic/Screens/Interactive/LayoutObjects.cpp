@@ -34,8 +34,8 @@ FSharedPtr<FString> copyOf(const FSharedPtr<FString>& text) {
     return text ? makeSharedPtr<FString>(*text) : makeSharedPtr<FString>();
 }
 
-const layouts::ObjectHandle& objectById(const layouts::FolderCatalogue& entry, std::span<const layouts::ObjectHandle> ids,
-                                        std::int32_t id) {
+const layouts::ObjectHandle& objectById(const layouts::FolderCatalogue& entry,
+                                        std::span<const layouts::ObjectHandle> ids, std::int32_t id) {
     std::size_t index = 0;
     for (const layouts::IdRange& range : entry.ids) {
         if (range.contains(id)) {

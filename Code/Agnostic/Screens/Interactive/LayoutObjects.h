@@ -23,8 +23,8 @@ FSharedPtr<FString> copyOf(const FSharedPtr<FString>& text);
 
 // The handle a class holds for an object id (its id table follows the catalogue's ranges), or a
 // null handle for an id the class does not hold.
-const layouts::ObjectHandle& objectById(const layouts::FolderCatalogue& entry, std::span<const layouts::ObjectHandle> ids,
-                                        std::int32_t id);
+const layouts::ObjectHandle& objectById(const layouts::FolderCatalogue& entry,
+                                        std::span<const layouts::ObjectHandle> ids, std::int32_t id);
 
 template <class T>
 T* widgetOf(const layouts::WidgetHandle& handle) {

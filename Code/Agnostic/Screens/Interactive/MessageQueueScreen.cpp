@@ -28,7 +28,7 @@ enum BoxObject : std::size_t {
     k_group = 9,
 };
 
-constexpr std::int32_t k_standardPieces = 3223;   // folder 12, nine pieces
+constexpr std::int32_t k_standardPieces = 3223;  // folder 12, nine pieces
 constexpr std::int32_t k_alternatePieces = 7270;  // folder 6, nine pieces
 constexpr std::int32_t k_choiceLook = 3232;
 constexpr std::int32_t k_standardLook = 7413;
@@ -41,7 +41,7 @@ constexpr std::uint32_t k_black = 0xFF000000u;
 
 struct Captions {
     std::int32_t type;
-    std::int32_t first;   // button 1
+    std::int32_t first;  // button 1
     std::int32_t second;  // button 0
 };
 constexpr Captions k_captions[] = {{-1, 175, 174}, {1, 216, 180}, {4, 173, 174}};
@@ -55,7 +55,8 @@ bool alternateLook(std::int32_t kind) {
 MessageQueueScreen::MessageQueueScreen() {
     const FSceneObject2D* area = boxKeyed(k_frameArea);
     m_frameShown = makeSharedPtr<NineSliceFrame>(framePieces(false), area ? area->getRect() : FRect{});
-    if (FSceneGroup2D* group = messageGroup(); group && m_frameShown) group->addChild(shareAs<FSceneObject2D>(m_frameShown));
+    if (FSceneGroup2D* group = messageGroup(); group && m_frameShown)
+        group->addChild(shareAs<FSceneObject2D>(m_frameShown));
     m_queue.clear();
 }
 
@@ -124,10 +125,8 @@ void MessageQueueScreen::pushChoiceMessage(const FSharedPtr<FString>& text, cons
 
 void MessageQueueScreen::showFront() {
     if (m_queue.empty()) return;
-    if (m_queue.front().style == PopupMessage::k_choice)
-        showChoice(m_queue.front());
-    else
-        showPlain(m_queue.front());
+    if (m_queue.front().style == PopupMessage::k_choice) showChoice(m_queue.front());
+    else showPlain(m_queue.front());
 }
 
 void MessageQueueScreen::showPlain(const PopupMessage& message) {
@@ -170,7 +169,8 @@ void MessageQueueScreen::setUpButtons(std::int32_t type) {
 }
 
 void MessageQueueScreen::layOutBox() {
-    if (FSceneObject2D* dim = dimLayer()) dim->setAlphaOnOwnerThread(alternateLook(frontMessageKind()) ? 0 : k_dimAlpha);
+    if (FSceneObject2D* dim = dimLayer())
+        dim->setAlphaOnOwnerThread(alternateLook(frontMessageKind()) ? 0 : k_dimAlpha);
     if (FSceneGroup2D* group = messageGroup()) group->setVisibleOnOwnerThread(true);
     m_boxShown = true;
     for (std::size_t index : {k_group, k_text, k_entryLabel, k_entryFrame, k_entryField, k_button1, k_button0})
@@ -178,8 +178,10 @@ void MessageQueueScreen::layOutBox() {
     if (FSceneObject2D* text = boxKeyed(k_text)) text->setVisibleOnOwnerThread(true);
     for (std::size_t index : {k_entryLabel, k_entryFrame, k_entryField})
         if (FSceneObject2D* object = boxKeyed(index)) object->setVisibleOnOwnerThread(false);
-    if (FSceneObject2D* button = boxKeyed(k_button1)) button->setVisibleOnOwnerThread(m_shownType != PopupMessage::k_noButton);
-    if (FSceneObject2D* button = boxKeyed(k_button0)) button->setVisibleOnOwnerThread(m_shownType == PopupMessage::k_question);
+    if (FSceneObject2D* button = boxKeyed(k_button1))
+        button->setVisibleOnOwnerThread(m_shownType != PopupMessage::k_noButton);
+    if (FSceneObject2D* button = boxKeyed(k_button0))
+        button->setVisibleOnOwnerThread(m_shownType == PopupMessage::k_question);
     setFocus(nullptr);
 }
 

@@ -62,7 +62,7 @@ public:
     virtual void onMessageCancel();
 
     // The objects of the box (folder 12's keyed objects).
-    FButtonWidget* firstButton() const;   // button 1
+    FButtonWidget* firstButton() const;  // button 1
     FButtonWidget* secondButton() const;  // button 0
     FTextWidget* messageText() const;
     FSceneObject2D* dimLayer() const;

@@ -32,7 +32,7 @@ struct PopupMessage {
     const FDelegate<void()>* callback(std::int32_t key) const;
 
     FSharedPtr<FString> text;
-    FSharedPtr<FString> firstCaption;   // button 1 of a choice message
+    FSharedPtr<FString> firstCaption;  // button 1 of a choice message
     FSharedPtr<FString> secondCaption;  // button 0 of a choice message
     std::int32_t type = k_noButton;
     std::int32_t style = k_plain;

@@ -24,9 +24,13 @@ std::optional<std::int16_t> QuestionAudioSet::findQuestionClip(const std::string
     return findId(std::get<0>(m_set.maps), questionNumber);
 }
 
-ObjectHandle SharedTextSet::findBiography(const std::string& name) const { return findHandle(std::get<0>(m_set.maps), name); }
+ObjectHandle SharedTextSet::findBiography(const std::string& name) const {
+    return findHandle(std::get<0>(m_set.maps), name);
+}
 
-ObjectHandle HeadIconSet::findHeadIcon(const std::string& name) const { return findHandle(std::get<0>(m_set.maps), name); }
+ObjectHandle HeadIconSet::findHeadIcon(const std::string& name) const {
+    return findHandle(std::get<0>(m_set.maps), name);
+}
 
 ObjectHandle ClothingIconSet::findClothingIcon(const std::string& name) const {
     return findHandle(std::get<0>(m_set.maps), name);

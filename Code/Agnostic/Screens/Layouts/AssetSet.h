@@ -48,19 +48,19 @@ public:
         m_set.file.load(nullptr, Folder, entry.objectCount, screenFolders().screenLanguage());
         resolveIds(entry, m_set.ids);
         if constexpr (sizeof...(Maps) > 0) {
-            std::apply([&](Maps&... maps) {
-                const NameMapSlot slots[] = {NameMapSlot(&maps)...};
-                fillNameMaps(entry, entry.nameTable(), slots);
-            }, m_set.maps);
+            std::apply(
+                [&](Maps&... maps) {
+                    const NameMapSlot slots[] = {NameMapSlot(&maps)...};
+                    fillNameMaps(entry, entry.nameTable(), slots);
+                },
+                m_set.maps);
         }
     }
 
     void reloadScreenFiles(std::int32_t language) override {
         const FolderCatalogue& entry = catalogueFolder(Folder);
-        if (entry.languageIds.empty())
-            m_set.file.reload(language);
-        else
-            reloadLanguageObjects(m_set.file, entry, m_set.ids, language);
+        if (entry.languageIds.empty()) m_set.file.reload(language);
+        else reloadLanguageObjects(m_set.file, entry, m_set.ids, language);
     }
 
     // Id handle i of the set (in id-table order).

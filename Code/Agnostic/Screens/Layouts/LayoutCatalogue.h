@@ -15,10 +15,10 @@ namespace layouts {
 
 // Inclusive range of 16-bit object ids.
 struct IdRange {
-  std::int32_t first;
-  std::int32_t last;
-  std::int32_t count() const { return last - first + 1; }
-  bool contains(std::int32_t id) const { return id >= first && id <= last; }
+    std::int32_t first;
+    std::int32_t last;
+    std::int32_t count() const { return last - first + 1; }
+    bool contains(std::int32_t id) const { return id >= first && id <= last; }
 };
 
 enum class Family : std::uint8_t { ScreenLayout, AssetSet, Empty };
@@ -27,8 +27,8 @@ enum class Family : std::uint8_t { ScreenLayout, AssetSet, Empty };
 enum class ObjectKind : std::uint8_t { Text, Image, Font, Sound, Music, Video, ButtonSkin, Raw };
 
 struct KindRange {
-  IdRange ids;
-  ObjectKind kind;
+    IdRange ids;
+    ObjectKind kind;
 };
 
 // Widget type hashes of the screen files.
@@ -48,41 +48,41 @@ constexpr std::uint32_t k_hashPlaceholder = 4183633203u;
 
 // A keyed object whose widget type differs from the folder's default.
 struct KeyedWidget {
-  std::int32_t index;
-  std::uint32_t typeHash;
+    std::int32_t index;
+    std::uint32_t typeHash;
 };
 
 // One row of a set's name table: {name, object id}; {null, -1} switches to numeric rows,
 // {null, other} opens the next name map.
 struct NameTableRow {
-  const char* name;
-  std::int32_t value;
+    const char* name;
+    std::int32_t value;
 };
 
 struct FolderCatalogue {
-  std::int32_t folder;
-  const char* className;
-  Family family;
-  const char* baseClass;                     // the screen class a layout derives from
-  std::span<const char* const> assetSets;    // asset-set bases in declaration order
-  std::span<const IdRange> ids;              // objects held by id, in member order
-  std::span<const IdRange> languageIds;      // the language list
-  std::int32_t keyedCount;
-  std::span<const char* const> buttons;      // button i -> the operation it calls
-  std::span<const char* const> declarationOrder;  // order in which the operations are declared
-  std::span<const std::int32_t> groupPointers;    // keyed indexes the group pointers address
-  std::uint32_t defaultWidget;               // type hash of keyed objects past the buttons
-  std::span<const KeyedWidget> widgets;      // keyed objects of another type
-  std::span<const KindRange> kinds;          // kinds of ids that are neither texts nor images
-  std::int32_t objectCount;
-  std::span<const NameTableRow> (*nameTable)();  // null for classes without one
+    std::int32_t folder;
+    const char* className;
+    Family family;
+    const char* baseClass;  // the screen class a layout derives from
+    std::span<const char* const> assetSets;  // asset-set bases in declaration order
+    std::span<const IdRange> ids;  // objects held by id, in member order
+    std::span<const IdRange> languageIds;  // the language list
+    std::int32_t keyedCount;
+    std::span<const char* const> buttons;  // button i -> the operation it calls
+    std::span<const char* const> declarationOrder;  // order in which the operations are declared
+    std::span<const std::int32_t> groupPointers;  // keyed indexes the group pointers address
+    std::uint32_t defaultWidget;  // type hash of keyed objects past the buttons
+    std::span<const KeyedWidget> widgets;  // keyed objects of another type
+    std::span<const KindRange> kinds;  // kinds of ids that are neither texts nor images
+    std::int32_t objectCount;
+    std::span<const NameTableRow> (*nameTable)();  // null for classes without one
 
-  std::int32_t idCount() const;
-  std::int32_t buttonCount() const { return static_cast<std::int32_t>(buttons.size()); }
-  bool holdsId(std::int32_t id) const;
-  bool isLanguageObject(std::int32_t id) const;
-  ObjectKind kindOf(std::int32_t id) const;
-  std::uint32_t widgetHash(std::int32_t keyedIndex) const;
+    std::int32_t idCount() const;
+    std::int32_t buttonCount() const { return static_cast<std::int32_t>(buttons.size()); }
+    bool holdsId(std::int32_t id) const;
+    bool isLanguageObject(std::int32_t id) const;
+    ObjectKind kindOf(std::int32_t id) const;
+    std::uint32_t widgetHash(std::int32_t keyedIndex) const;
 };
 
 // Every folder of the game, in folder order (1 to 20, then 900 and 901).

@@ -8,16 +8,17 @@ namespace layouts {
 namespace {
 
 [[noreturn]] void raiseMissing(const FolderCatalogue& entry, const char* what, long long value) {
-    raiseError(beginError(F_SOURCE_TAG) << messageText(9) << u"\n\n" << "Screen folder " << static_cast<long long>(entry.folder)
-                                        << " (" << entry.className << ") has no object with " << what << " " << value);
+    raiseError(beginError(F_SOURCE_TAG) << messageText(9) << u"\n\n"
+                                        << "Screen folder " << static_cast<long long>(entry.folder) << " ("
+                                        << entry.className << ") has no object with " << what << " " << value);
 }
 
 // A class whose member count differs from its catalogue row was built against another catalogue.
 void checkCount(const FolderCatalogue& entry, const char* what, std::size_t members, std::size_t listed) {
     if (members != listed)
-        raiseError(beginError(F_SOURCE_TAG) << messageText(3) << u"\n\n" << entry.className << " holds "
-                                            << static_cast<long long>(members) << " " << what << " but its folder lists "
-                                            << static_cast<long long>(listed));
+        raiseError(beginError(F_SOURCE_TAG) << messageText(3) << u"\n\n"
+                                            << entry.className << " holds " << static_cast<long long>(members) << " "
+                                            << what << " but its folder lists " << static_cast<long long>(listed));
 }
 
 }  // namespace
@@ -44,11 +45,12 @@ void resolveKeys(const FolderCatalogue& entry, std::span<WidgetHandle> keyed) {
 
 void bindButton(const FolderCatalogue& entry, std::size_t index, FSceneObject2D& widget, const ClickDelegate& click) {
     if (!screenFolders().bindClick(widget, click))
-        raiseError(beginError(F_SOURCE_TAG) << messageText(9) << u"\n\n" << "Screen folder "
-                                            << static_cast<long long>(entry.folder) << " (" << entry.className
-                                            << "): keyed object " << static_cast<long long>(index) << " (key "
-                                            << static_cast<long long>(objectKey(entry.folder, static_cast<std::int32_t>(index)))
-                                            << ") is not a button");
+        raiseError(beginError(F_SOURCE_TAG)
+                   << messageText(9) << u"\n\n"
+                   << "Screen folder " << static_cast<long long>(entry.folder) << " (" << entry.className
+                   << "): keyed object " << static_cast<long long>(index) << " (key "
+                   << static_cast<long long>(objectKey(entry.folder, static_cast<std::int32_t>(index)))
+                   << ") is not a button");
 }
 
 void reloadLanguageObjects(ScreenFileRef& file, const FolderCatalogue& entry, std::span<ObjectHandle> ids,

@@ -64,7 +64,8 @@ void bindButtons(Layout* layout, const FolderCatalogue& entry, std::span<WidgetH
 
 // The load sequence of a layout or a set: fill the record and load the folder, then resolve.
 template <std::size_t N, std::size_t M>
-void loadLayoutFolder(LayoutHandles<N, M>& handles, FScreen* owner, const FolderCatalogue& entry, std::int32_t language) {
+void loadLayoutFolder(LayoutHandles<N, M>& handles, FScreen* owner, const FolderCatalogue& entry,
+                      std::int32_t language) {
     handles.file.load(owner, entry.folder, entry.objectCount, language);
     resolveIds(entry, handles.ids);
     resolveKeys(entry, handles.keyed);

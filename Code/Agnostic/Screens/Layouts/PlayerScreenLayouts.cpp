@@ -8,7 +8,8 @@ namespace {
 // The screen's own folder, loaded after the sets with the screen as owner, its buttons bound and
 // its group pointers set.
 template <class Layout, std::size_t N, std::size_t M, std::size_t K, std::size_t G>
-void loadPlayerLayout(Layout* layout, LayoutHandles<N, M>& handles, const std::array<ButtonOperation<Layout>, K>& buttons,
+void loadPlayerLayout(Layout* layout, LayoutHandles<N, M>& handles,
+                      const std::array<ButtonOperation<Layout>, K>& buttons,
                       std::array<const WidgetHandle*, G>& groups) {
     const FolderCatalogue& entry = catalogueFolder(Layout::k_folder);
     loadLayoutFolder(handles, layout, entry, screenFolders().screenLanguage());
@@ -21,9 +22,9 @@ void loadPlayerLayout(Layout* layout, LayoutHandles<N, M>& handles, const std::a
 GameScreenLayout::GameScreenLayout() {
     using L = GameScreenLayout;
     static constexpr std::array<ButtonOperation<L>, 14> k_buttons = {
-        &L::onStopClicked,    &L::onBoardOptionAClicked, &L::onAnswer0Clicked, &L::onAnswer1Clicked,
+        &L::onStopClicked,    &L::onBoardOptionAClicked, &L::onAnswer0Clicked,      &L::onAnswer1Clicked,
         &L::onAnswer2Clicked, &L::onAnswer3Clicked,      &L::onBoardOptionBClicked, &L::openPauseMenu,
-        &L::onOptionsClicked, &L::onPassClicked,         &L::closePauseMenu,   &L::askQuitShow,
+        &L::onOptionsClicked, &L::onPassClicked,         &L::closePauseMenu,        &L::askQuitShow,
         &L::onSkipClicked,    &L::onSpinClicked};
     loadPlayerLayout(this, m_gameLayout, k_buttons, m_groups);
 }
@@ -52,15 +53,29 @@ void GameScreenLayout::onSpinClicked(FButtonWidget*) {}
 
 ProfileMenuLayout::ProfileMenuLayout() {
     using L = ProfileMenuLayout;
-    static constexpr std::array<ButtonOperation<L>, 23> k_buttons = {
-        &L::onProfileButton0Clicked,  &L::onProfileButton1Clicked,  &L::onProfileButton2Clicked,
-        &L::onProfileButton3Clicked,  &L::onProfileButton4Clicked,  &L::onProfileButton5Clicked,
-        &L::onProfileButton6Clicked,  &L::nextStep,                 &L::previousStep,
-        &L::onProfileButton9Clicked,  &L::onProfileButton10Clicked, &L::onProfileButton11Clicked,
-        &L::onProfileButton12Clicked, &L::onProfileButton13Clicked, &L::showFirstTab,
-        &L::showSecondTab,            &L::confirmName,              &L::onProfileButton17Clicked,
-        &L::onProfileButton18Clicked, &L::onProfileButton19Clicked, &L::onProfileButton20Clicked,
-        &L::onProfileButton21Clicked, &L::onProfileButton22Clicked};
+    static constexpr std::array<ButtonOperation<L>, 23> k_buttons = {&L::onProfileButton0Clicked,
+                                                                     &L::onProfileButton1Clicked,
+                                                                     &L::onProfileButton2Clicked,
+                                                                     &L::onProfileButton3Clicked,
+                                                                     &L::onProfileButton4Clicked,
+                                                                     &L::onProfileButton5Clicked,
+                                                                     &L::onProfileButton6Clicked,
+                                                                     &L::nextStep,
+                                                                     &L::previousStep,
+                                                                     &L::onProfileButton9Clicked,
+                                                                     &L::onProfileButton10Clicked,
+                                                                     &L::onProfileButton11Clicked,
+                                                                     &L::onProfileButton12Clicked,
+                                                                     &L::onProfileButton13Clicked,
+                                                                     &L::showFirstTab,
+                                                                     &L::showSecondTab,
+                                                                     &L::confirmName,
+                                                                     &L::onProfileButton17Clicked,
+                                                                     &L::onProfileButton18Clicked,
+                                                                     &L::onProfileButton19Clicked,
+                                                                     &L::onProfileButton20Clicked,
+                                                                     &L::onProfileButton21Clicked,
+                                                                     &L::onProfileButton22Clicked};
     loadPlayerLayout(this, m_profileLayout, k_buttons, m_groups);
 }
 ProfileMenuLayout::~ProfileMenuLayout() = default;

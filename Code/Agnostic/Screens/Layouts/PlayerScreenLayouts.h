@@ -13,7 +13,9 @@
 
 namespace layouts {
 
-class GameScreenLayout : public InteractiveScreen, public AnswerAudioSet, public QuestionAudioSet,
+class GameScreenLayout : public InteractiveScreen,
+                         public AnswerAudioSet,
+                         public QuestionAudioSet,
                          public GameScreenAssets {
 public:
     static constexpr std::int32_t k_folder = 5;
@@ -46,7 +48,9 @@ protected:
     std::array<const WidgetHandle*, k_groupCount> m_groups{};
 };
 
-class ProfileMenuLayout : public InteractiveScreen, public ProfileMenuAssets, public HeadIconSet,
+class ProfileMenuLayout : public InteractiveScreen,
+                          public ProfileMenuAssets,
+                          public HeadIconSet,
                           public ClothingIconSet {
 public:
     static constexpr std::int32_t k_folder = 7;

@@ -28,8 +28,8 @@ public:
     virtual ~ScreenFolderService() = default;
 
     // The screen module's load: with an owner and no reload, the owner builds the folder's widgets.
-    virtual void loadScreenFolder(FScreen* owner, std::int32_t folder, std::int32_t objectCount,
-                                  std::int32_t language, bool reload) = 0;
+    virtual void loadScreenFolder(FScreen* owner, std::int32_t folder, std::int32_t objectCount, std::int32_t language,
+                                  bool reload) = 0;
     virtual void unloadScreenFolder(std::int32_t folder) = 0;
     // The table's handle of an asset or text id (its own holder), or a null handle.
     virtual ObjectHandle findById(std::int32_t id) = 0;

@@ -17,10 +17,8 @@ namespace layouts {
 template <std::size_t N, std::size_t M>
 void reloadOwnFolder(FScreen& screen, LayoutHandles<N, M>& layout, std::int32_t folder, std::int32_t language) {
     const FolderCatalogue& entry = catalogueFolder(folder);
-    if (entry.languageIds.empty())
-        layout.file.reload(language);
-    else
-        reloadLanguageObjects(layout.file, entry, layout.ids, language);
+    if (entry.languageIds.empty()) layout.file.reload(language);
+    else reloadLanguageObjects(layout.file, entry, layout.ids, language);
     screenFolders().refreshText(screen);
 }
 

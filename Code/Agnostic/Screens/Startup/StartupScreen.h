@@ -55,7 +55,8 @@ using EndHandler = FSharedPtr<FDelegate<void()>>;
 // job is dropped when the screen dies first.
 template <class Screen>
 EndHandler postedEndHandler(Screen* screen, void (Screen::*member)()) {
-    FDelegate<void()>* posted = makePostedDelegate(static_cast<FCallDispatcher*>(FApplicationModule::instance()), screen, member);
+    FDelegate<void()>* posted =
+        makePostedDelegate(static_cast<FCallDispatcher*>(FApplicationModule::instance()), screen, member);
     EndHandler shared = makeSharedDelegate(posted);
     freeDelegate(posted);
     return shared;

@@ -71,7 +71,8 @@ LogoScreen::LogoScreen()
     addChildOnOwnerThread(m_group);
     addChildOnOwnerThread(m_delay);
     m_endHandler = postedEndHandler(this, &LogoScreen::step);
-    if (auto* logo = dynamic_cast<FImageWidget*>(&picture())) logo->assignImage(assetOf<FImage>(m_layout.ids[0]), false);
+    if (auto* logo = dynamic_cast<FImageWidget*>(&picture()))
+        logo->assignImage(assetOf<FImage>(m_layout.ids[0]), false);
 }
 
 void LogoScreen::onActivate() {

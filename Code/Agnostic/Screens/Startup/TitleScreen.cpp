@@ -4,7 +4,8 @@
 
 namespace startup {
 
-TitleScreen::TitleScreen() : m_picture(FSceneObject2DRef::wrap(new FImageWidget)), m_delay(makeSharedPtr<FDelayEffect2D>()) {
+TitleScreen::TitleScreen()
+    : m_picture(FSceneObject2DRef::wrap(new FImageWidget)), m_delay(makeSharedPtr<FDelayEffect2D>()) {
     m_ownFolderRef.load(nullptr, k_ownFolder, 0, layouts::screenFolders().screenLanguage());
     setSize({k_screenWidth, k_screenHeight});
     addChild(m_picture);
@@ -44,10 +45,8 @@ void TitleScreen::update(std::int32_t elapsedMs) {
     }
     if (m_countdown <= 0) return;
     if (--m_countdown > 0) return;
-    if (m_delayMs < 1)
-        continueToMenu();
-    else
-        m_delay->setDelayOnOwnerThread(m_delayMs, true);
+    if (m_delayMs < 1) continueToMenu();
+    else m_delay->setDelayOnOwnerThread(m_delayMs, true);
 }
 
 void TitleScreen::onMessageDone(std::int32_t kind) {

@@ -84,7 +84,8 @@ TEST_F(SaveFiles, RejectedFilesReadAsAbsentAndLeaveTheTargetAlone) {
         {"verified but lacking elements", incomplete, digestOf(incomplete), true},
         {"verified without Save", noSave, digestOf(noSave), true},
         {"verified but not XML", "<root><Save>", digestOf("<root><Save>"), true},
-        {"verified with a count that is no number", "<root><Save><value>1</value><name>a</name><list count=\"x\"/></Save></root>",
+        {"verified with a count that is no number",
+         "<root><Save><value>1</value><name>a</name><list count=\"x\"/></Save></root>",
          digestOf("<root><Save><value>1</value><name>a</name><list count=\"x\"/></Save></root>"), true},
     };
     for (const Case& c : cases) {
@@ -134,9 +135,11 @@ TEST_F(SaveFiles, AnInterruptedSaveLeavesThePreviousOrTheNewRecord) {
         {"pending pair without its integrity file", {{"s.xml.new", newXml}}, 7},
         {"pending pair written", {{"s.xml.new", newXml}, {"s.xml.new.crc", newCrc}}, 7},
         {"new file in place beside the old integrity file",
-         {{"s.xml.new", newXml}, {"s.xml.new.crc", newCrc}, {"s.xml", newXml}}, 99},
+         {{"s.xml.new", newXml}, {"s.xml.new.crc", newCrc}, {"s.xml", newXml}},
+         99},
         {"new pair in place, pending pair left",
-         {{"s.xml.new", newXml}, {"s.xml.new.crc", newCrc}, {"s.xml", newXml}, {"s.xml.crc", newCrc}}, 99},
+         {{"s.xml.new", newXml}, {"s.xml.new.crc", newCrc}, {"s.xml", newXml}, {"s.xml.crc", newCrc}},
+         99},
         {"new pair in place, pending file left", {{"s.xml.new", newXml}, {"s.xml", newXml}, {"s.xml.crc", newCrc}}, 99},
     };
     for (const Case& c : cases) {

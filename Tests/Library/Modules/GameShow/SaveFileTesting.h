@@ -15,7 +15,7 @@
 
 namespace savetesting {
 
-inline const std::string k_salt1 = "test-salt-one/0123456789abcdefghij";                // 34
+inline const std::string k_salt1 = "test-salt-one/0123456789abcdefghij";  // 34
 inline const std::string k_salt2 = "test-salt-two/0123456789abcdefghijklmnopqrst";  // 44
 
 // The 20 raw bytes that `sha1sum` gives for salt + file + salt.

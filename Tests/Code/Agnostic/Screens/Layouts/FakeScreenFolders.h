@@ -54,8 +54,9 @@ public:
             const std::uint32_t key = layouts::objectKey(folder, j);
             if (m_keys.count(key) || reload) continue;
             const bool button = entry.widgetHash(j) == layouts::k_hashButton && !(notButtonFolder == folder && j == 0);
-            m_keys[key] = button ? FSharedPtr<FSceneObject2D>::adopt(newOfKind<FakeButton>(FHeapRegistry::k_defaultKind))
-                                 : FSharedPtr<FSceneObject2D>::adopt(newOfKind<FakeWidget>(FHeapRegistry::k_defaultKind));
+            m_keys[key] = button
+                              ? FSharedPtr<FSceneObject2D>::adopt(newOfKind<FakeButton>(FHeapRegistry::k_defaultKind))
+                              : FSharedPtr<FSceneObject2D>::adopt(newOfKind<FakeWidget>(FHeapRegistry::k_defaultKind));
         }
     }
     void unloadScreenFolder(std::int32_t folder) override {
@@ -94,13 +95,13 @@ public:
 
     std::vector<std::string> log;
     std::map<std::int32_t, int> loads;
-    std::int32_t missingId = 0;      // an id the folder that holds it leaves out
+    std::int32_t missingId = 0;  // an id the folder that holds it leaves out
     std::int32_t notButtonFolder = 0;  // a folder whose keyed object 0 is no button
 
 private:
     static layouts::ObjectHandle text(std::int32_t id, std::int32_t language) {
-        FSharedPtr<FString> s = makeSharedPtr<FString>(
-            FString::fromUtf8("text " + std::to_string(id) + " in " + std::to_string(language)));
+        FSharedPtr<FString> s =
+            makeSharedPtr<FString>(FString::fromUtf8("text " + std::to_string(id) + " in " + std::to_string(language)));
         return layouts::ObjectHandle::fromHolder(s.detachHolder());
     }
 

@@ -31,7 +31,8 @@ protected:
     }
 
     // Pixels of a band that are near white (letters) and of any other colour.
-    static std::pair<int, int> lettersIn(const d3d9testing::Picture& picture, int top, int bottom, int left, int right) {
+    static std::pair<int, int> lettersIn(const d3d9testing::Picture& picture, int top, int bottom, int left,
+                                         int right) {
         int light = 0, other = 0;
         for (int y = top; y < bottom; ++y)
             for (int x = left; x < right; ++x) {

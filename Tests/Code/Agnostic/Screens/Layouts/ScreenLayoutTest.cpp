@@ -13,7 +13,6 @@ using layouttest::FakeScreenFolders;
 
 namespace {
 
-
 class PopupScreen : public MessageBoxLayout {
 public:
     void onPopupButton1Clicked(FButtonWidget* button) override {
@@ -54,7 +53,8 @@ TEST(ScreenLayout, AMissingObjectOrANonButtonRaisesTheErrorNamingFolderAndObject
         FakeScreenFolders folders;
         folders.missingId = 3232;
         const std::string error = testsupport::engineErrorBox([] { MessageBoxLayout screen; });
-        EXPECT_NE(error.find("Screen folder 12 (MessageBoxLayout) has no object with id 3232"), std::string::npos) << error;
+        EXPECT_NE(error.find("Screen folder 12 (MessageBoxLayout) has no object with id 3232"), std::string::npos)
+            << error;
         // Everything built so far was released: both folders unloaded.
         EXPECT_EQ(folders.loads[12], 0);
         EXPECT_EQ(folders.loads[6], 0);

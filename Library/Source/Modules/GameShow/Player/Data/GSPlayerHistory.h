@@ -20,8 +20,9 @@ public:
     GSPlayerHistory() = default;
     virtual ~GSPlayerHistory() = default;
 
-    static FSharedPtr<GSPlayerHistory> create(std::int32_t playerId, const AvatarVisualRecord& avatar, std::int32_t score,
-                                              std::int32_t type, std::int32_t playOrder, std::int32_t hotKey);
+    static FSharedPtr<GSPlayerHistory> create(std::int32_t playerId, const AvatarVisualRecord& avatar,
+                                              std::int32_t score, std::int32_t type, std::int32_t playOrder,
+                                              std::int32_t hotKey);
 
     // "playerId", "playerAvatar" (a section), "playerScore", "playerType", "playerPlayOrder",
     // "playerHotKey", "informationPlayer" (a map), in that order.

@@ -42,8 +42,9 @@ GSSaveSalts GSSaveSalts::fromSettings() {
 
 bool GSLoadWorker::start() {
     if (!m_mount) {
-        startWith(FSharedPtr<FFileArchive>::wrap(new FDirectoryArchive(FDirectoryArchive::k_userData, applicationName())),
-                  GSSaveSalts::fromSettings());
+        startWith(
+            FSharedPtr<FFileArchive>::wrap(new FDirectoryArchive(FDirectoryArchive::k_userData, applicationName())),
+            GSSaveSalts::fromSettings());
     }
     return true;
 }
@@ -81,9 +82,9 @@ std::optional<std::string> GSLoadWorker::readPair(const FString& name) const {
     const std::optional<std::string> stored = readFile(name + k_checksumSuffix);
     if (!stored) return std::nullopt;
     const std::vector<std::uint8_t> digest = digestOf(*bytes);
-    if (stored->size() != digest.size() || !std::equal(digest.begin(), digest.end(), stored->begin(), [](std::uint8_t a, char b) {
-            return a == static_cast<std::uint8_t>(b);
-        })) {
+    if (stored->size() != digest.size() ||
+        !std::equal(digest.begin(), digest.end(), stored->begin(),
+                    [](std::uint8_t a, char b) { return a == static_cast<std::uint8_t>(b); })) {
         return std::nullopt;
     }
     return bytes;
@@ -92,7 +93,8 @@ std::optional<std::string> GSLoadWorker::readPair(const FString& name) const {
 void GSLoadWorker::finishInterruptedSave(const FString& name) {
     const FString pending = name + k_pendingSuffix;
     const bool pendingFile = GetFileAttributesW(pathOf(pending).c_str()) != INVALID_FILE_ATTRIBUTES;
-    const bool pendingChecksum = GetFileAttributesW(pathOf(pending + k_checksumSuffix).c_str()) != INVALID_FILE_ATTRIBUTES;
+    const bool pendingChecksum =
+        GetFileAttributesW(pathOf(pending + k_checksumSuffix).c_str()) != INVALID_FILE_ATTRIBUTES;
     if (!pendingFile && !pendingChecksum) return;
     if (!readPair(name)) {
         if (const std::optional<std::string> bytes = readPair(pending)) {
@@ -124,8 +126,9 @@ std::optional<std::string> GSLoadWorker::readVerified(const FString& name) {
 bool GSLoadWorker::writePair(const FString& name, const std::string& bytes) {
     if (!m_mount) return false;
     if (bytes.size() > static_cast<std::size_t>(k_saveFileCap)) {
-        F_LOG(Warn) << "Writing to file more than allowed! " << name << " would take " << static_cast<long long>(bytes.size())
-                    << " bytes (at most " << k_saveFileCap << "): the previous file is kept";
+        F_LOG(Warn) << "Writing to file more than allowed! " << name << " would take "
+                    << static_cast<long long>(bytes.size()) << " bytes (at most " << k_saveFileCap
+                    << "): the previous file is kept";
         return false;
     }
     const std::vector<std::uint8_t> digestBytes = digestOf(bytes);

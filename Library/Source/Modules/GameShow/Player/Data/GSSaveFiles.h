@@ -111,7 +111,8 @@ bool loadSaveFile(const GSSaveFileAccess& access, const FString& name, Target& t
     const std::optional<std::string> bytes = access.worker().readVerified(name);
     if (!bytes || bytes->empty()) return false;
     Target scratch = target;
-    if (!readSaveDocument(*bytes, [](FSerializer& s, void* o) { static_cast<Target*>(o)->serialize(s); }, &scratch))
+    if (!readSaveDocument(
+            *bytes, [](FSerializer& s, void* o) { static_cast<Target*>(o)->serialize(s); }, &scratch))
         return false;
     target = std::move(scratch);
     return true;
