@@ -388,8 +388,13 @@ TEST_F(Lobby, CreatesAnAccountAndLogsInWithIt) {
     module.setTimeLimit(5000);
     EXPECT_FALSE(module.login(u"Newcomer", u"pw-new", nullptr));
     module.createAccount();
-    EXPECT_EQ(m_server.createdAccounts(), (std::vector<std::string>{"Newcomer nobody@example.invalid"}));
+    EXPECT_EQ(m_server.createdAccounts(), (std::vector<std::string>{"Newcomer pw-new nobody@example.invalid"}));
     EXPECT_TRUE(module.login(u"Newcomer", u"pw-new", nullptr));
+
+    // The password does not outlive the session.
+    module.logout(nullptr);
+    module.createAccount();
+    EXPECT_EQ(m_server.createdAccounts().back(), "Newcomer  nobody@example.invalid");
 }
 
 // Names from the server are decoded with replacement, never raising.

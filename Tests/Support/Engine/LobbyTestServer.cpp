@@ -175,12 +175,12 @@ std::uint32_t LobbyTestServer::State::handle(Client& client, std::uint32_t proto
         if (!in.string(password) || !in.string(name) || !in.string(userPassword) || !in.u32(groups) ||
             !in.string(email))
             return kit::k_resultMalformed;
+        created.push_back(name + " " + userPassword + " " + email);
         if (password != k_creationPassword) return kit::k_resultLoginRefused;
         for (const auto& [id, account] : accounts) {
             if (account.name == name) return k_accountExists;
         }
         accounts[nextAccount++] = {name, userPassword};
-        created.push_back(name + " " + email);
         return kit::k_resultSuccess;
     }
     if (user == 0) return kit::k_resultNotLoggedIn;

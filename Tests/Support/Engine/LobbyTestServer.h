@@ -45,7 +45,7 @@ public:
     void setAnswerUnknownMethods(bool unknown);
 
     // What the server saw: the lobby protocol's calls as "method arguments..." lines, the
-    // accounts created as "name email", and the participants of a gathering.
+    // account creations asked for as "name password email", and the participants of a gathering.
     std::vector<std::string> protocolCalls() const;
     std::vector<std::string> createdAccounts() const;
     std::vector<std::uint32_t> participants(std::uint32_t gathering) const;
