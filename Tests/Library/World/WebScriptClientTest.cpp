@@ -1,4 +1,5 @@
 #include "Library/World/WorldTesting.h"
+#include "Utilities/FUtilPlatformServices.h"
 #include "World/FKavroWorldGlobals.h"
 
 #include <gtest/gtest.h>
@@ -179,7 +180,6 @@ TEST_F(WebScriptTest, EachFaultGivesItsStatus) {
         {"the service's error number", {Fault::k_errorNumber, 17}, 17},
         {"script not found", {Fault::k_httpStatus, 404}, 5},
         {"server error", {Fault::k_httpStatus, 500}, -1},
-        {"an answer later than the time-out", {Fault::k_delay, 1500}, 3},
         {"a body cut short", {Fault::k_truncated}, 3},
         {"a Content-Length shorter than the body", {Fault::k_wrongLength, 10}, 4},
         {"not XML", {Fault::k_malformedXml}, 4},
@@ -195,7 +195,6 @@ TEST_F(WebScriptTest, EachFaultGivesItsStatus) {
         void parseAnswer(FSerializer& reader) override { serializeWorldField(reader, "count", count); }
         std::int32_t count = -1;
     };
-    m_client.setTimeOut(500);
     m_service.setAnswer("dim_inbox_count", "<count>4</count>");
     for (const Case& c : cases) {
         m_service.injectFault("dim_inbox_count", c.fault);
@@ -203,6 +202,11 @@ TEST_F(WebScriptTest, EachFaultGivesItsStatus) {
                   c.status)
             << c.what;
     }
+    // An answer later than the time-out; the next exchange waits until the service is free.
+    m_client.setTimeOut(300);
+    m_service.injectFault("dim_inbox_count", {Fault::k_delay, 600});
+    EXPECT_EQ(send(web("dim_inbox_count")), 3);
+    m_client.setTimeOut(30000);
     m_service.clearFaults();
     auto good = FSharedPtr<WorldRequest>::wrap(new CountRequest(u"dim_inbox_count", &m_owner, 0, true));
     EXPECT_EQ(send(good), 0);
@@ -336,6 +340,32 @@ TEST_F(DownloadTest, PathsThatLeaveTheDataFolderAreRefused) {
     }
     EXPECT_TRUE(m_service.log().empty());
     EXPECT_TRUE(files(m_data.path()).empty());  // nothing in the data folder or beside it
+}
+
+}  // namespace
+
+namespace {
+
+TEST(WorldSettingsTest, HostPortAndSaltsComeFromTheSettingsAndNeverReachTheLog) {
+    testsupport::ScopedUserEnvironment user;
+    EXPECT_FALSE(readWorldSettings().complete());
+    LogLines lines;
+    writeSetting(u"WorldHost", "world.example");
+    writeSetting(u"WorldPort", "8080");
+    writeSetting(u"WorldSalt1", k_leadSalt);
+    writeSetting(u"WorldSalt2", "too-short-salt");
+    WorldSettings settings = readWorldSettings();
+    EXPECT_EQ(settings.host, u"world.example");
+    EXPECT_EQ(settings.port, 8080);
+    EXPECT_EQ(settings.leadSalt.toUtf8(), k_leadSalt);
+    EXPECT_TRUE(settings.trailSalt.empty());
+    EXPECT_FALSE(settings.complete());
+    writeSetting(u"WorldSalt2", k_trailSalt);
+    EXPECT_TRUE(readWorldSettings().complete());
+    for (const std::string& line : lines.lines()) {
+        EXPECT_EQ(line.find("too-short-salt"), std::string::npos) << line;
+        EXPECT_EQ(line.find(k_leadSalt), std::string::npos) << line;
+    }
 }
 
 }  // namespace
