@@ -47,6 +47,7 @@ void FLocalDatabase::execute(const FSharedPtr<WorldRequest>& request) {
     auto* query = dynamic_cast<WorldDbQuery*>(request.get());
     if (!query) return;
     ensureOpen();
+    query->setDataFolder(m_dataFolder);
     const FSharedPtr<WorldRequest> keep = request;  // the request may leave its operation's queue meanwhile
     FSharedPtr<WorldResultSet> rows = makeSharedPtr<WorldResultSet>();
     while (!query->statements().empty()) {

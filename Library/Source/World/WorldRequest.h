@@ -97,7 +97,13 @@ public:
     const std::deque<WorldStatement>& statements() const { return m_statements; }
     bool transactionOpen() const { return m_transactionOpen; }
 
+    // The data folder the local database serves (a full path ending with a separator), set
+    // before the statements run; row readers that check cached files look there only.
+    void setDataFolder(const FString& folder) { m_dataFolder = folder; }
+    const FString& dataFolder() const { return m_dataFolder; }
+
 private:
+    FString m_dataFolder;
     std::deque<WorldStatement> m_statements;
     bool m_transactionOpen = false;
 };

@@ -1,0 +1,267 @@
+#include "World/WorldCatalogueRequests.h"
+
+#include "Utilities/FSerializer.h"
+#include "World/WorldResultSet.h"
+
+namespace {
+
+constexpr std::int32_t k_previewResourceType = 16;
+
+// Reads a record inside the element `key`.
+template <class Record>
+void readSection(FSerializer& reader, const char* key, Record& record) {
+    std::int32_t count = -1;
+    reader.beginArray(key, count);
+    record.serialize(reader);
+    reader.endArray(key);
+}
+
+// The masks the answer readers set: they live as long as any serializer may name them.
+std::int32_t k_itemMaskOfGetItem = 0x189fe;
+std::int32_t k_resourceIdOnly = 1;
+std::int32_t k_resourceAllButId = 0x3e;
+
+}  // namespace
+
+// Items
+
+ItemQuery::ItemQuery(WorldOperation* owner, FKWItem& target, std::int32_t idItem)
+    : WorldDbQuery(owner), m_target(target) {
+    m_target.id_item = idItem;
+    addStatement(
+        0,
+        u"SELECT kw_dim_items.id_model, kw_dim_items.id_store, kw_dim_items.id_item_category, "
+        u"kw_dim_items.id_brand, kw_dim_items.name, kw_dim_items.id_sex, kw_dim_items.id_silhouette, "
+        u"kw_dim_silhouettes.description, kw_dim_items.id_rarity, kw_dim_items.id_game FROM kw_dim_silhouettes "
+        u"LEFT JOIN kw_dim_items ON (kw_dim_silhouettes.id_silhouette = kw_dim_items.id_silhouette) WHERE "
+        u"kw_dim_items.id_item = ? LIMIT 1;",
+        {idItem});
+    addStatement(1,
+                 u"SELECT kw_rel_items_resources.id_resource FROM kw_rel_items_resources WHERE "
+                 u"kw_rel_items_resources.id_item = ? ORDER BY kw_rel_items_resources.id_resource ASC;",
+                 {idItem});
+    addStatement(
+        2,
+        u"SELECT kw_rel_items_resources.id_resource FROM kw_rel_items_resources, kw_dim_resources WHERE "
+        u"kw_rel_items_resources.id_item = ? AND kw_dim_resources.id_resource = kw_rel_items_resources.id_resource "
+        u"AND kw_dim_resources.id_type_resource = ? LIMIT 1;",
+        {idItem, k_previewResourceType});
+}
+
+void ItemQuery::onRows(FSharedPtr<WorldResultSet>& rows, std::int32_t tag) {
+    if (tag == 2) {
+        if (rows && !rows->rows.empty()) m_target.id_resource_preview = rows->integer(0, 0);
+        rows.release();
+        return;
+    }
+    const FSharedPtr<WorldResultSet> kept = rows;
+    if (!requireRows(rows, false)) {
+        clearStatements();  // a miss: the rest says nothing
+        return;
+    }
+    if (tag == 0) {
+        std::int32_t* fields[] = {&m_target.id_model,
+                                  &m_target.id_store,
+                                  &m_target.id_item_category,
+                                  &m_target.id_brand,
+                                  &m_target.name,
+                                  &m_target.id_sex,
+                                  &m_target.silhouette.id_silhouette,
+                                  &m_target.silhouette.description,
+                                  &m_target.id_rarity,
+                                  &m_target.id_game};
+        for (std::int32_t c = 0; c < 10; ++c) *fields[c] = kept->integer(0, c);
+    } else {
+        for (std::size_t r = 0; r < kept->rows.size(); ++r) m_target.list_resources.emplace_back(kept->integer(r, 0));
+    }
+}
+
+DimItemsGetItemRequest::DimItemsGetItemRequest(WorldOperation* owner, FKWItem& target, std::int32_t idItem)
+    : WorldWebRequest(u"dim_items_getItem", owner, k_get, true), m_target(target) {
+    m_target.id_item = idItem;
+    addParameter(u"id_item", idItem);
+}
+
+void DimItemsGetItemRequest::parseAnswer(FSerializer& reader) {
+    reader.setOption(k_maskItem, &k_itemMaskOfGetItem);
+    reader.setOption(k_maskResource, &k_resourceIdOnly);
+    readSection(reader, "item", m_target);
+}
+
+ItemsReplaceQuery::ItemsReplaceQuery(WorldOperation* owner, const FKWItem& item) : WorldDbQuery(owner) {
+    addBegin();
+    addStatement(
+        -1,
+        u"REPLACE INTO kw_dim_items (id_item, id_model, id_store, id_item_category, id_brand, context, name, "
+        u"id_sex, id_silhouette, id_rarity, id_game, date_start, date_end) VALUES (?, ?, ?, ?, ?, ' ', ?, ?, ?, "
+        u"?, ?, CURRENT_TIMESTAMP, CURRENT_TIMESTAMP);",
+        {item.id_item, item.id_model, item.id_store, item.id_item_category, item.id_brand, item.name, item.id_sex,
+         item.silhouette.id_silhouette, item.id_rarity, item.id_game});
+    addStatement(-1, u"DELETE FROM kw_rel_items_resources WHERE id_item=?;", {item.id_item});
+    for (const FKWResource& resource : item.list_resources)
+        addStatement(-1, u"INSERT INTO kw_rel_items_resources (id_item, id_resource) VALUES (?, ?);",
+                     {item.id_item, resource.id_resource});
+    addEnd();
+}
+
+// Resources
+
+ResourceQuery::ResourceQuery(WorldOperation* owner, FKWResource& target, std::int32_t idResource)
+    : WorldDbQuery(owner), m_target(target) {
+    m_target.id_resource = idResource;
+    addStatement(-1,
+                 u"SELECT file_prefix,file_size,file,file_checksum,id_type_resource FROM kw_dim_resources WHERE "
+                 u"id_resource=? LIMIT 1",
+                 {idResource});
+}
+
+void ResourceQuery::onRows(FSharedPtr<WorldResultSet>& rows, std::int32_t) {
+    if (m_status == k_worldFileMissing) {  // the result of the DELETE below
+        rows.release();
+        return;
+    }
+    const FSharedPtr<WorldResultSet> kept = rows;
+    if (!requireRows(rows, false)) return;
+    m_target.file_prefix = kept->text(0, 0);
+    m_target.file_size = kept->integer(0, 1);
+    m_target.file_name = kept->text(0, 2);
+    m_target.file_checksum = kept->text(0, 3);
+    m_target.id_type_resource = kept->integer(0, 4);
+    m_target.localFolder = m_target.getLocalFolder();
+    // The cached row holds only while its file is in the data folder.
+    if (!dataFolder().empty() && fileExists(dataFolder() + buildLocalFilePath(m_target))) return;
+    addStatement(-1, u"DELETE FROM kw_dim_resources WHERE id_resource=?", {m_target.id_resource});
+    m_status = k_worldFileMissing;
+}
+
+DimResourcesGetResourceRequest::DimResourcesGetResourceRequest(WorldOperation* owner, FKWResource& target,
+                                                               std::int32_t idResource)
+    : WorldWebRequest(u"dim_resources_getResource", owner, k_get, true), m_target(target) {
+    m_target.id_resource = idResource;
+    addParameter(u"id_resource", idResource);
+}
+
+void DimResourcesGetResourceRequest::parseAnswer(FSerializer& reader) {
+    reader.setOption(k_maskResource, &k_resourceAllButId);
+    m_target.serialize(reader);
+    m_target.localFolder = m_target.getLocalFolder();
+}
+
+ResourceStore::ResourceStore(WorldOperation* owner, const FKWResource& resource) : WorldDbQuery(owner) {
+    addStatement(
+        -1,
+        u"REPLACE INTO kw_dim_resources (id_resource,file_prefix,file_size,file,file_checksum,id_type_resource) "
+        u"VALUES (?,?,?,?,?,?);",
+        {resource.id_resource, resource.file_prefix, resource.file_size, resource.file_name, resource.file_checksum,
+         resource.id_type_resource});
+}
+
+DefaultResourcesSelectQuery::DefaultResourcesSelectQuery(WorldOperation* owner, std::int32_t idGame,
+                                                         std::int32_t idTypeDefault)
+    : WorldDbQuery(owner) {
+    addStatement(-1,
+                 u"SELECT kw_dim_default_resources.id_resource FROM kw_dim_default_resources WHERE "
+                 u"kw_dim_default_resources.id_type_default = ? AND kw_dim_default_resources.id_game = ? LIMIT 1",
+                 {idTypeDefault, idGame});
+}
+
+void DefaultResourcesSelectQuery::onRows(FSharedPtr<WorldResultSet>& rows, std::int32_t) {
+    if (rows && !rows->rows.empty()) {
+        m_result = rows->integer(0, 0);
+    } else {
+        m_status = k_worldNoDefault;
+    }
+    rows.release();
+}
+
+DimDefaultResourcesGetRequest::DimDefaultResourcesGetRequest(WorldOperation* owner, std::int32_t idGame,
+                                                             std::int32_t idTypeDefault)
+    : WorldWebRequest(u"dim_default_resources_get", owner, k_get, true) {
+    addParameter(u"id_type_default", idTypeDefault);
+    addParameter(u"id_game", idGame);
+}
+
+void DimDefaultResourcesGetRequest::parseAnswer(FSerializer& reader) {
+    reader.setOption(k_maskResource, &k_resourceIdOnly);
+    std::list<FKWResource> defaults;
+    serializeResourceList(reader, "list_resources", defaults);
+    if (defaults.empty()) {
+        m_result = -1;
+        m_status = k_worldNoDefault;
+    } else {
+        m_result = defaults.front().id_resource;
+    }
+}
+
+DefaultResourcesInsertQuery::DefaultResourcesInsertQuery(WorldOperation* owner, std::int32_t idGame,
+                                                         std::int32_t idTypeDefault, std::int32_t idResource)
+    : WorldDbQuery(owner) {
+    addStatement(-1, u"INSERT INTO kw_dim_default_resources (id_game, id_type_default, id_resource) VALUES (?, ?, ?);",
+                 {idGame, idTypeDefault, idResource});
+}
+
+// Silhouettes
+
+SilhouettesSelectQuery::SilhouettesSelectQuery(WorldOperation* owner) : WorldDbQuery(owner) {
+    addStatement(-1,
+                 u"SELECT id_silhouette, description FROM kw_dim_silhouettes WHERE id_silhouette > 0 ORDER BY "
+                 u"id_silhouette ASC;");
+}
+
+void SilhouettesSelectQuery::onRows(FSharedPtr<WorldResultSet>& rows, std::int32_t) {
+    const FSharedPtr<WorldResultSet> kept = rows;
+    if (!requireRows(rows, false)) return;
+    for (std::size_t r = 0; r < kept->rows.size(); ++r) {
+        FKWSilhouette silhouette;
+        silhouette.id_silhouette = kept->integer(r, 0);
+        silhouette.description = kept->integer(r, 1);
+        m_silhouettes.push_back(silhouette);
+    }
+}
+
+DimSilhouettesGetListRequest::DimSilhouettesGetListRequest(WorldOperation* owner)
+    : WorldWebRequest(u"dim_silhouettes_getList", owner, k_get, true) {}
+
+void DimSilhouettesGetListRequest::parseAnswer(FSerializer& reader) { serializeSilhouetteList(reader, m_silhouettes); }
+
+SilhouettesDeleteQuery::SilhouettesDeleteQuery(WorldOperation* owner, const std::list<FKWSilhouette>& silhouettes)
+    : WorldDbQuery(owner) {
+    addBegin();
+    addStatement(-1, u"DELETE FROM kw_dim_silhouettes;");
+    for (const FKWSilhouette& silhouette : silhouettes)
+        addStatement(-1,
+                     u"INSERT INTO kw_dim_silhouettes (id_silhouette, description, date_creation) VALUES (?, ?, "
+                     u"CURRENT_TIMESTAMP);",
+                     {silhouette.id_silhouette, silhouette.description});
+    addEnd();
+}
+
+// Locations
+
+LocationQuery::LocationQuery(WorldOperation* owner, FKWLocation& target, std::int32_t idLocation)
+    : WorldDbQuery(owner), m_target(target) {
+    m_target.id_location = idLocation;
+    addStatement(-1, u"SELECT id_location, description FROM kw_dim_locations WHERE id_location = ?;", {idLocation});
+}
+
+void LocationQuery::onRows(FSharedPtr<WorldResultSet>& rows, std::int32_t) {
+    const FSharedPtr<WorldResultSet> kept = rows;
+    if (!requireRows(rows, false)) return;
+    m_target.id_location = kept->integer(0, 0);
+    m_target.id_description = kept->integer(0, 1);
+    m_status = k_worldOk;
+}
+
+DimLocationsGetRequest::DimLocationsGetRequest(WorldOperation* owner, std::list<FKWLocation>& target)
+    : WorldWebRequest(u"dim_locations_get", owner, k_get, false), m_target(target) {}
+
+void DimLocationsGetRequest::parseAnswer(FSerializer& reader) { serializeLocationList(reader, m_target); }
+
+LocationsStore::LocationsStore(WorldOperation* owner, const std::list<FKWLocation>& locations) : WorldDbQuery(owner) {
+    addBegin();
+    addStatement(-1, u"DELETE FROM kw_dim_locations");
+    for (const FKWLocation& location : locations)
+        addStatement(-1, u"INSERT INTO kw_dim_locations (id_location, description) VALUES (?, ?)",
+                     {location.id_location, location.id_description});
+    addEnd();
+}

@@ -1,0 +1,140 @@
+// The requests of the world's catalogue reads: items, resources, default resources, silhouettes
+// and locations, each as a web method of the world service and as the local queries and writes
+// of its cache. Every statement binds its values; a write of several statements brackets them
+// with "BEGIN;" and "END;", so a failing one rolls the whole write back.
+//
+// Requests that fill a record or a list hold a plain pointer to it; the owner operation keeps
+// it alive until the request has finished. Threads: as every request (WorldRequest.h).
+#pragma once
+
+#include "World/FKavroWorldGlobals.h"
+#include "World/WorldRequest.h"
+
+#include <list>
+#include <vector>
+
+// Items
+
+// The item's row (found only with its silhouette's row), its resource ids in ascending order
+// (appended to list_resources) and its preview resource (type 16). A miss: status 11.
+class ItemQuery : public WorldDbQuery {
+public:
+    ItemQuery(WorldOperation* owner, FKWItem& target, std::int32_t idItem);
+    void onRows(FSharedPtr<WorldResultSet>& rows, std::int32_t tag) override;
+
+private:
+    FKWItem& m_target;
+};
+
+class DimItemsGetItemRequest : public WorldWebRequest {
+public:
+    DimItemsGetItemRequest(WorldOperation* owner, FKWItem& target, std::int32_t idItem);
+    void parseAnswer(FSerializer& reader) override;
+
+private:
+    FKWItem& m_target;
+};
+
+// Replaces the item's row and its resource rows.
+class ItemsReplaceQuery : public WorldDbQuery {
+public:
+    ItemsReplaceQuery(WorldOperation* owner, const FKWItem& item);
+};
+
+// Resources
+
+// The resource's row; its file must be in the data folder, else the row is deleted and the
+// status is 9. No row: status 11.
+class ResourceQuery : public WorldDbQuery {
+public:
+    ResourceQuery(WorldOperation* owner, FKWResource& target, std::int32_t idResource);
+    void onRows(FSharedPtr<WorldResultSet>& rows, std::int32_t tag) override;
+    FKWResource& target() const { return m_target; }
+
+private:
+    FKWResource& m_target;
+};
+
+class DimResourcesGetResourceRequest : public WorldWebRequest {
+public:
+    DimResourcesGetResourceRequest(WorldOperation* owner, FKWResource& target, std::int32_t idResource);
+    void parseAnswer(FSerializer& reader) override;
+    FKWResource& target() const { return m_target; }
+
+private:
+    FKWResource& m_target;
+};
+
+class ResourceStore : public WorldDbQuery {
+public:
+    ResourceStore(WorldOperation* owner, const FKWResource& resource);
+};
+
+class DefaultResourcesSelectQuery : public WorldDbQuery {
+public:
+    DefaultResourcesSelectQuery(WorldOperation* owner, std::int32_t idGame, std::int32_t idTypeDefault);
+    void onRows(FSharedPtr<WorldResultSet>& rows, std::int32_t tag) override;
+    std::int32_t m_result = -1;
+};
+
+// No default in the answer: result -1 and status 18.
+class DimDefaultResourcesGetRequest : public WorldWebRequest {
+public:
+    DimDefaultResourcesGetRequest(WorldOperation* owner, std::int32_t idGame, std::int32_t idTypeDefault);
+    void parseAnswer(FSerializer& reader) override;
+    std::int32_t m_result = -1;
+};
+
+class DefaultResourcesInsertQuery : public WorldDbQuery {
+public:
+    DefaultResourcesInsertQuery(WorldOperation* owner, std::int32_t idGame, std::int32_t idTypeDefault,
+                                std::int32_t idResource);
+};
+
+// Silhouettes
+
+class SilhouettesSelectQuery : public WorldDbQuery {
+public:
+    explicit SilhouettesSelectQuery(WorldOperation* owner);
+    void onRows(FSharedPtr<WorldResultSet>& rows, std::int32_t tag) override;
+    std::list<FKWSilhouette> m_silhouettes;
+};
+
+class DimSilhouettesGetListRequest : public WorldWebRequest {
+public:
+    explicit DimSilhouettesGetListRequest(WorldOperation* owner);
+    void parseAnswer(FSerializer& reader) override;
+    std::list<FKWSilhouette> m_silhouettes;
+};
+
+// Replaces every silhouette row.
+class SilhouettesDeleteQuery : public WorldDbQuery {
+public:
+    SilhouettesDeleteQuery(WorldOperation* owner, const std::list<FKWSilhouette>& silhouettes);
+};
+
+// Locations
+
+class LocationQuery : public WorldDbQuery {
+public:
+    LocationQuery(WorldOperation* owner, FKWLocation& target, std::int32_t idLocation);
+    void onRows(FSharedPtr<WorldResultSet>& rows, std::int32_t tag) override;
+
+private:
+    FKWLocation& m_target;
+};
+
+class DimLocationsGetRequest : public WorldWebRequest {
+public:
+    DimLocationsGetRequest(WorldOperation* owner, std::list<FKWLocation>& target);
+    void parseAnswer(FSerializer& reader) override;
+
+private:
+    std::list<FKWLocation>& m_target;
+};
+
+// Replaces every location row.
+class LocationsStore : public WorldDbQuery {
+public:
+    LocationsStore(WorldOperation* owner, const std::list<FKWLocation>& locations);
+};
