@@ -33,7 +33,28 @@ private:
     std::int32_t m_step = 0;
 };
 
-class GetItemOperation : public WorldOperation {
+// A record read with its resource files: the record from the cache or the web (steps 0 and 1),
+// then one cache lookup per resource (step 2), a web lookup for each miss, the downloads after
+// the last lookup (step 3), and a row stored for each verified download after the last one
+// (step 4).
+class ResourceChainOperation : public WorldOperation {
+protected:
+    explicit ResourceChainOperation(bool withResources) : m_withResources(withResources) {}
+    // Step 2: one lookup per resource of the record (none: the operation ends).
+    void queueResourceLookups(std::list<FKWResource>& resources);
+    // Steps 2 to 4 for a finished request.
+    void resourceStep(WorldRequest& request);
+
+    std::int32_t m_step = 0;
+    bool m_withResources;
+
+private:
+    std::vector<FKWResource*> m_toDownload;
+    std::map<const WorldRequest*, FKWResource*> m_downloads;  // download -> its resource
+    std::vector<FKWResource*> m_verified;  // downloads whose size and MD5 were right
+};
+
+class GetItemOperation : public ResourceChainOperation {
 public:
     using Result = std::function<void(std::int32_t& status, FKWItem& item)>;
 
@@ -45,15 +66,55 @@ public:
 
     FKWItem m_item;
     Result m_result;
+};
+
+class GetAttributeOperation : public ResourceChainOperation {
+public:
+    using Result = std::function<void(std::int32_t& status, FKWAttribute& attribute)>;
+
+    GetAttributeOperation(std::int32_t idAttribute, bool withResources);
+    void onRequestDone(WorldRequest& request) override;
+    void finish() override {
+        if (m_result) m_result(m_status, m_attribute);
+    }
+
+    FKWAttribute m_attribute;
+    Result m_result;
+};
+
+class GetPaletteOperation : public WorldOperation {
+public:
+    using Result = std::function<void(std::int32_t& status, FKWPalette& palette)>;
+
+    explicit GetPaletteOperation(std::int32_t idPalette);
+    void onRequestDone(WorldRequest& request) override;
+    void finish() override {
+        if (m_result) m_result(m_status, m_palette);
+    }
+
+    FKWPalette m_palette;
+    Result m_result;
 
 private:
-    void queueResourceLookups();
-
     std::int32_t m_step = 0;
-    bool m_withResources;
-    std::vector<FKWResource*> m_toDownload;
-    std::map<const WorldRequest*, FKWResource*> m_downloads;  // download -> its resource
-    std::vector<FKWResource*> m_verified;  // downloads whose size and MD5 were right
+};
+
+class GetDefaultAttributeOperation : public WorldOperation {
+public:
+    using Result = std::function<void(std::int32_t& status, std::int32_t& idAttribute)>;
+
+    GetDefaultAttributeOperation(std::int32_t idSex, std::int32_t idGame, std::int32_t idTypeDefault);
+    void onRequestDone(WorldRequest& request) override;
+    void finish() override {
+        if (m_result) m_result(m_status, m_idAttribute);
+    }
+
+    std::int32_t m_idAttribute = -1;
+    Result m_result;
+
+private:
+    std::int32_t m_step = 0;
+    std::int32_t m_idSex, m_idGame, m_idTypeDefault;
 };
 
 class GetDefaultResourceOperation : public WorldOperation {

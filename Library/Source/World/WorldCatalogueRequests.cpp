@@ -265,3 +265,142 @@ LocationsStore::LocationsStore(WorldOperation* owner, const std::list<FKWLocatio
                      {location.id_location, location.id_description});
     addEnd();
 }
+
+// Attributes
+
+namespace {
+
+std::int32_t k_attributeMaskOfGetAttribute = 0x37;
+std::int32_t k_attributeIdOnly = 1;
+std::int32_t k_paletteAllButId = 0xe;
+
+}  // namespace
+
+AttributeQuery::AttributeQuery(WorldOperation* owner, FKWAttribute& target, std::int32_t idAttribute)
+    : WorldDbQuery(owner), m_target(target) {
+    m_target.id_attribute = idAttribute;
+    addStatement(
+        0, u"SELECT id_type_attribute, id_sex, description FROM kw_dim_attributes WHERE id_attribute = ? LIMIT 1;",
+        {idAttribute});
+    addStatement(1,
+                 u"SELECT id_resource FROM kw_rel_attribute_resources WHERE id_attribute = ? ORDER BY id_resource ASC;",
+                 {idAttribute});
+}
+
+void AttributeQuery::onRows(FSharedPtr<WorldResultSet>& rows, std::int32_t tag) {
+    const FSharedPtr<WorldResultSet> kept = rows;
+    if (!requireRows(rows, false)) return;
+    if (tag == 0) {
+        m_target.id_type_attribute = kept->integer(0, 0);
+        m_target.id_sex = kept->integer(0, 1);
+        m_target.description = kept->integer(0, 2);
+    } else {
+        for (std::size_t r = 0; r < kept->rows.size(); ++r) m_target.list_resources.emplace_back(kept->integer(r, 0));
+    }
+}
+
+DimAttributesGetAttributeRequest::DimAttributesGetAttributeRequest(WorldOperation* owner, FKWAttribute& target,
+                                                                   std::int32_t idAttribute)
+    : WorldWebRequest(u"dim_attributes_getAttribute", owner, k_get, true), m_target(target) {
+    m_target.id_attribute = idAttribute;
+    addParameter(u"id_attribute", idAttribute);
+}
+
+void DimAttributesGetAttributeRequest::parseAnswer(FSerializer& reader) {
+    reader.setOption(k_maskAttribute, &k_attributeMaskOfGetAttribute);
+    reader.setOption(k_maskResource, &k_resourceIdOnly);
+    readSection(reader, "attribute", m_target);
+}
+
+AttributeStore::AttributeStore(WorldOperation* owner, const FKWAttribute& attribute) : WorldDbQuery(owner) {
+    addBegin();
+    // REPLACE: an attribute cached before (without its resources, say) is rewritten.
+    addStatement(-1,
+                 u"INSERT OR REPLACE INTO kw_dim_attributes (id_attribute, id_type_attribute, id_sex, description) "
+                 u"VALUES (?, ?, ?, ?);",
+                 {attribute.id_attribute, attribute.id_type_attribute, attribute.id_sex, attribute.description});
+    addStatement(-1, u"DELETE FROM kw_rel_attribute_resources WHERE id_attribute=?;", {attribute.id_attribute});
+    for (const FKWResource& resource : attribute.list_resources)
+        addStatement(-1, u"INSERT INTO kw_rel_attribute_resources (id_attribute, id_resource) VALUES (?, ?);",
+                     {attribute.id_attribute, resource.id_resource});
+    addEnd();
+}
+
+DefaultAttributesSelectQuery::DefaultAttributesSelectQuery(WorldOperation* owner, std::int32_t idSex,
+                                                           std::int32_t idGame)
+    : WorldDbQuery(owner) {
+    addStatement(-1,
+                 u"SELECT kw_dim_default_attributes.id_attribute FROM kw_dim_default_attributes WHERE "
+                 u"kw_dim_default_attributes.id_sex = ? AND kw_dim_default_attributes.id_game = ? LIMIT 1",
+                 {idSex, idGame});
+}
+
+void DefaultAttributesSelectQuery::onRows(FSharedPtr<WorldResultSet>& rows, std::int32_t) {
+    const FSharedPtr<WorldResultSet> kept = rows;
+    if (requireRows(rows, false)) m_result = kept->integer(0, 0);
+}
+
+DimDefaultAttributesGetRequest::DimDefaultAttributesGetRequest(WorldOperation* owner, std::int32_t idSex,
+                                                               std::int32_t idGame, std::int32_t idTypeDefault)
+    : WorldWebRequest(u"dim_default_attributes_get", owner, k_get, true) {
+    addParameter(u"id_type_default", idTypeDefault);
+    addParameter(u"id_sex", idSex);
+    addParameter(u"id_game", idGame);
+}
+
+void DimDefaultAttributesGetRequest::parseAnswer(FSerializer& reader) {
+    reader.setOption(k_maskAttribute, &k_attributeIdOnly);
+    std::list<FKWAttribute> defaults;
+    serializeAttributeList(reader, "list_attributes", defaults);
+    m_result = defaults.empty() ? -1 : defaults.front().id_attribute;
+}
+
+DefaultAttributesInsertQuery::DefaultAttributesInsertQuery(WorldOperation* owner, std::int32_t idSex,
+                                                           std::int32_t idGame, std::int32_t idAttribute)
+    : WorldDbQuery(owner) {
+    addStatement(-1, u"INSERT INTO kw_dim_default_attributes (id_game, id_sex, id_attribute) VALUES (?, ?, ?);",
+                 {idGame, idSex, idAttribute});
+}
+
+// Palettes
+
+PaletteQuery::PaletteQuery(WorldOperation* owner, FKWPalette& target, std::int32_t idPalette)
+    : WorldDbQuery(owner), m_target(target) {
+    m_target.id_palette = idPalette;
+    addStatement(
+        -1,
+        u"SELECT id_type_palette, id_palette_resource, red, green, blue FROM kw_dim_palettes WHERE id_palette = ? "
+        u"LIMIT 1;",
+        {idPalette});
+}
+
+void PaletteQuery::onRows(FSharedPtr<WorldResultSet>& rows, std::int32_t) {
+    const FSharedPtr<WorldResultSet> kept = rows;
+    if (!requireRows(rows, false)) return;
+    m_target.id_type_palette = kept->integer(0, 0);
+    m_target.resource.id_resource = kept->integer(0, 1);
+    const auto byte = [&](std::int32_t column) { return static_cast<std::uint32_t>(kept->integer(0, column)) & 0xFF; };
+    m_target.colour = 0xFF000000u | (byte(2) << 16) | (byte(3) << 8) | byte(4);
+}
+
+DimPalettesGetPaletteRequest::DimPalettesGetPaletteRequest(WorldOperation* owner, FKWPalette& target,
+                                                           std::int32_t idPalette)
+    : WorldWebRequest(u"dim_palettes_getPalette", owner, k_get, true), m_target(target) {
+    m_target.id_palette = idPalette;
+    addParameter(u"id_palette", idPalette);
+}
+
+void DimPalettesGetPaletteRequest::parseAnswer(FSerializer& reader) {
+    reader.setOption(k_maskPalette, &k_paletteAllButId);
+    m_target.serialize(reader);
+}
+
+PaletteStore::PaletteStore(WorldOperation* owner, const FKWPalette& palette) : WorldDbQuery(owner) {
+    addStatement(
+        -1,
+        u"REPLACE INTO kw_dim_palettes (id_palette, id_type_palette, id_palette_resource, red, green, blue) "
+        u"VALUES (?, ?, ?, ?, ?, ?);",
+        {palette.id_palette, palette.id_type_palette, palette.resource.id_resource,
+         static_cast<std::int32_t>((palette.colour >> 16) & 0xFF),
+         static_cast<std::int32_t>((palette.colour >> 8) & 0xFF), static_cast<std::int32_t>(palette.colour & 0xFF)});
+}

@@ -138,3 +138,77 @@ class LocationsStore : public WorldDbQuery {
 public:
     LocationsStore(WorldOperation* owner, const std::list<FKWLocation>& locations);
 };
+
+// Attributes
+
+// The attribute's row and its resource ids (appended to list_resources); either missing: 11.
+class AttributeQuery : public WorldDbQuery {
+public:
+    AttributeQuery(WorldOperation* owner, FKWAttribute& target, std::int32_t idAttribute);
+    void onRows(FSharedPtr<WorldResultSet>& rows, std::int32_t tag) override;
+
+private:
+    FKWAttribute& m_target;
+};
+
+class DimAttributesGetAttributeRequest : public WorldWebRequest {
+public:
+    DimAttributesGetAttributeRequest(WorldOperation* owner, FKWAttribute& target, std::int32_t idAttribute);
+    void parseAnswer(FSerializer& reader) override;
+
+private:
+    FKWAttribute& m_target;
+};
+
+// Writes (or rewrites) the attribute's row and its resource rows.
+class AttributeStore : public WorldDbQuery {
+public:
+    AttributeStore(WorldOperation* owner, const FKWAttribute& attribute);
+};
+
+class DefaultAttributesSelectQuery : public WorldDbQuery {
+public:
+    DefaultAttributesSelectQuery(WorldOperation* owner, std::int32_t idSex, std::int32_t idGame);
+    void onRows(FSharedPtr<WorldResultSet>& rows, std::int32_t tag) override;
+    std::int32_t m_result = -1;
+};
+
+// An empty answer gives the result -1 with status 0.
+class DimDefaultAttributesGetRequest : public WorldWebRequest {
+public:
+    DimDefaultAttributesGetRequest(WorldOperation* owner, std::int32_t idSex, std::int32_t idGame,
+                                   std::int32_t idTypeDefault);
+    void parseAnswer(FSerializer& reader) override;
+    std::int32_t m_result = -1;
+};
+
+class DefaultAttributesInsertQuery : public WorldDbQuery {
+public:
+    DefaultAttributesInsertQuery(WorldOperation* owner, std::int32_t idSex, std::int32_t idGame,
+                                 std::int32_t idAttribute);
+};
+
+// Palettes
+
+class PaletteQuery : public WorldDbQuery {
+public:
+    PaletteQuery(WorldOperation* owner, FKWPalette& target, std::int32_t idPalette);
+    void onRows(FSharedPtr<WorldResultSet>& rows, std::int32_t tag) override;
+
+private:
+    FKWPalette& m_target;
+};
+
+class DimPalettesGetPaletteRequest : public WorldWebRequest {
+public:
+    DimPalettesGetPaletteRequest(WorldOperation* owner, FKWPalette& target, std::int32_t idPalette);
+    void parseAnswer(FSerializer& reader) override;
+
+private:
+    FKWPalette& m_target;
+};
+
+class PaletteStore : public WorldDbQuery {
+public:
+    PaletteStore(WorldOperation* owner, const FKWPalette& palette);
+};

@@ -198,3 +198,56 @@ TEST_F(CatalogueTest, DefaultsSilhouettesAndLocationsAreCachedAfterTheirWebFetch
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CatalogueTest, AttributesPalettesAndDefaultAttributesAreCachedThrough) {
+    // Attribute 31 is cached without its resource rows: a miss, and its row must be rewritable.
+    writeTemplate({"INSERT INTO kw_dim_attributes VALUES (31, 9, 9, 9)"});
+    m_service.setAnswer("dim_attributes_getAttribute",
+                        "<attribute><id_attribute>31</id_attribute><id_type_attribute>2</id_type_attribute>"
+                        "<id_sex>1</id_sex><description>500</description><list_resources count=\"1\">"
+                        "<_0><id_resource>13</id_resource></_0></list_resources></attribute>");
+    auto cold = make<GetAttributeOperation>(31, true);
+    EXPECT_EQ(run<GetAttributeOperation>(cold), 0);
+    EXPECT_EQ(sent(), (Scripts{"dim_attributes_getAttribute", "dim_resources_getResource", "/data/avatars/r13.png"}));
+    EXPECT_EQ(sqlRows(data("client.kavro"), "SELECT * FROM kw_dim_attributes"), (Scripts{"31|2|1|500"}));
+    auto warm = make<GetAttributeOperation>(31, true);
+    EXPECT_EQ(run<GetAttributeOperation>(warm), 0);
+    EXPECT_EQ(sent(), Scripts{});
+    EXPECT_EQ(static_cast<GetAttributeOperation&>(*warm).m_attribute.description, 500);
+    EXPECT_EQ(static_cast<GetAttributeOperation&>(*warm).m_attribute.list_resources.front().file_name, u"r13.png");
+
+    m_service.setAnswer("dim_palettes_getPalette",
+                        "<id_type_palette>3</id_type_palette><id_palette_resource>12</id_palette_resource>"
+                        "<r>255</r><g>128</g><b>0</b>");
+    for (int call = 0; call < 2; ++call) {
+        auto palette = make<GetPaletteOperation>(8);
+        EXPECT_EQ(run<GetPaletteOperation>(palette), 0);
+        EXPECT_EQ(static_cast<GetPaletteOperation&>(*palette).m_palette.colour, 0xFFFF8000u);
+        EXPECT_EQ(static_cast<GetPaletteOperation&>(*palette).m_palette.resource.id_resource, 12);
+    }
+    EXPECT_EQ(sent(), (Scripts{"dim_palettes_getPalette"}));
+
+    m_service.setHandler("dim_default_attributes_get", [](const WorldWebService::Request& request) {
+        if (request.parameter("id_sex") == "1")
+            return std::string(
+                "<list_attributes count=\"1\"><_0><id_attribute>31</id_attribute></_0></list_attributes>");
+        return std::string("<list_attributes count=\"0\"/>");
+    });
+    for (int call = 0; call < 2; ++call) {
+        auto fallback = make<GetDefaultAttributeOperation>(1, 1, 2);
+        EXPECT_EQ(run<GetDefaultAttributeOperation>(fallback), 0);
+        EXPECT_EQ(static_cast<GetDefaultAttributeOperation&>(*fallback).m_idAttribute, 31);
+    }
+    EXPECT_EQ(sent(), (Scripts{"dim_default_attributes_get"}));
+    // None known: -1, and nothing cached, so the service is asked again.
+    for (int call = 0; call < 2; ++call) {
+        auto none = make<GetDefaultAttributeOperation>(2, 1, 2);
+        EXPECT_EQ(run<GetDefaultAttributeOperation>(none), 0);
+        EXPECT_EQ(static_cast<GetDefaultAttributeOperation&>(*none).m_idAttribute, -1);
+    }
+    EXPECT_EQ(sent(), (Scripts{"dim_default_attributes_get", "dim_default_attributes_get"}));
+}
+
+}  // namespace
