@@ -136,6 +136,32 @@ void GetPaletteOperation::onRequestDone(WorldRequest& request) {
     WorldOperation::onRequestDone(request);
 }
 
+// The default item
+
+GetDefaultItemOperation::GetDefaultItemOperation(std::int32_t idSex, std::int32_t idGame, std::int32_t idTypeDefault,
+                                                 bool inventory)
+    : m_idSex(idSex), m_idGame(idGame), m_idTypeDefault(idTypeDefault), m_inventory(inventory) {
+    queue(new DefaultItemsSelectQuery(this, idSex, idGame, idTypeDefault, inventory));
+}
+
+void GetDefaultItemOperation::onRequestDone(WorldRequest& request) {
+    if (m_step == 0) {
+        if (auto* local = dynamic_cast<DefaultItemsSelectQuery*>(&request)) {
+            if (request.succeeded()) {
+                m_idItem = local->m_result;
+            } else {
+                queue(new DimDefaultItemsGetRequest(this, m_idSex, m_idGame, m_idTypeDefault, m_inventory));
+            }
+        } else if (auto* web = dynamic_cast<DimDefaultItemsGetRequest*>(&request); web && request.succeeded()) {
+            m_idItem = web->m_result;
+            // No default known to the service: nothing to cache (a row of -1 would answer for ever).
+            if (m_idItem != -1) queue(new DefaultItemsInsertQuery(this, m_idSex, m_idGame, m_idItem, m_inventory));
+            m_step = 1;
+        }
+    }
+    WorldOperation::onRequestDone(request);
+}
+
 // The default attribute
 
 GetDefaultAttributeOperation::GetDefaultAttributeOperation(std::int32_t idSex, std::int32_t idGame,

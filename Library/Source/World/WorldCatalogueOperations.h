@@ -99,6 +99,25 @@ private:
     std::int32_t m_step = 0;
 };
 
+class GetDefaultItemOperation : public WorldOperation {
+public:
+    using Result = std::function<void(std::int32_t& status, std::int32_t& idItem)>;
+
+    GetDefaultItemOperation(std::int32_t idSex, std::int32_t idGame, std::int32_t idTypeDefault, bool inventory);
+    void onRequestDone(WorldRequest& request) override;
+    void finish() override {
+        if (m_result) m_result(m_status, m_idItem);
+    }
+
+    std::int32_t m_idItem = -1;
+    Result m_result;
+
+private:
+    std::int32_t m_step = 0;
+    std::int32_t m_idSex, m_idGame, m_idTypeDefault;
+    bool m_inventory;
+};
+
 class GetDefaultAttributeOperation : public WorldOperation {
 public:
     using Result = std::function<void(std::int32_t& status, std::int32_t& idAttribute)>;

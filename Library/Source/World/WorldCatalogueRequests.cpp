@@ -104,6 +104,82 @@ ItemsReplaceQuery::ItemsReplaceQuery(WorldOperation* owner, const FKWItem& item)
     addEnd();
 }
 
+DefaultItemsSelectQuery::DefaultItemsSelectQuery(WorldOperation* owner, std::int32_t idSex, std::int32_t idGame,
+                                                 std::int32_t idItemCategory, bool inventory)
+    : WorldDbQuery(owner) {
+    addStatement(-1,
+                 u"SELECT kw_dim_default_items.id_item FROM kw_dim_default_items JOIN kw_dim_items on "
+                 u"(kw_dim_items.id_item = kw_dim_default_items.id_item)WHERE kw_dim_default_items.id_sex = ? AND "
+                 u"kw_dim_default_items.id_game = ? AND kw_dim_default_items.flag_isinventory = ? AND "
+                 u"kw_dim_items.id_item_category = ? LIMIT 1",
+                 {idSex, idGame, inventory, idItemCategory});
+}
+
+void DefaultItemsSelectQuery::onRows(FSharedPtr<WorldResultSet>& rows, std::int32_t) {
+    const FSharedPtr<WorldResultSet> kept = rows;
+    if (requireRows(rows, false)) m_result = kept->integer(0, 0);
+}
+
+DimDefaultItemsGetRequest::DimDefaultItemsGetRequest(WorldOperation* owner, std::int32_t idSex, std::int32_t idGame,
+                                                     std::int32_t idTypeDefault, bool inventory)
+    : WorldWebRequest(u"dim_default_items_get", owner, k_get, true) {
+    addParameter(u"id_type_default", idTypeDefault);
+    addParameter(u"id_sex", idSex);
+    addParameter(u"id_game", idGame);
+    addParameter(u"flag_isinventory", inventory ? 1 : 0);
+}
+
+void DimDefaultItemsGetRequest::parseAnswer(FSerializer& reader) {
+    static std::int32_t idOnly = 1;
+    reader.setOption(k_maskItem, &idOnly);
+    std::list<FKWItem> defaults;
+    serializeItemList(reader, defaults);
+    m_result = defaults.empty() ? -1 : defaults.front().id_item;
+}
+
+DefaultItemsInsertQuery::DefaultItemsInsertQuery(WorldOperation* owner, std::int32_t idSex, std::int32_t idGame,
+                                                 std::int32_t idItem, bool inventory)
+    : WorldDbQuery(owner) {
+    addStatement(-1,
+                 u"INSERT INTO kw_dim_default_items (id_game, id_sex, id_item, flag_isinventory) VALUES (?, ?, ?, ?);",
+                 {idGame, idSex, idItem, inventory});
+}
+
+DimInventoryGetStocksForItemsRequest::DimInventoryGetStocksForItemsRequest(WorldOperation* owner,
+                                                                           const std::list<FKWItem>& items)
+    : WorldWebRequest(u"dim_inventory_getStocksForItems", owner, k_get, true) {
+    for (const FKWItem& item : items) {
+        if (m_items.size() == k_maxItems) break;
+        m_items.push_back(item);
+    }
+    FString ids;
+    for (const FKWItem& item : m_items) {
+        if (item.id_item < 1) continue;
+        if (!ids.empty()) ids += u';';
+        ids += FString::fromAscii(std::to_string(item.id_item));
+    }
+    addParameter(u"list_items", ids);
+}
+
+void DimInventoryGetStocksForItemsRequest::parseAnswer(FSerializer& reader) {
+    static std::int32_t idAndQuantity = 0x2001;
+    reader.setOption(k_maskItem, &idAndQuantity);
+    std::list<FKWItem> answer;
+    serializeItemList(reader, answer);
+    if (answer.size() != m_items.size()) {
+        m_status = k_worldShortAnswer;
+        return;
+    }
+    for (const FKWItem& stock : answer) {
+        for (FKWItem& item : m_items) {
+            if (item.id_item == stock.id_item) {
+                item.qty = stock.qty;
+                break;
+            }
+        }
+    }
+}
+
 // Resources
 
 ResourceQuery::ResourceQuery(WorldOperation* owner, FKWResource& target, std::int32_t idResource)

@@ -41,6 +41,42 @@ public:
     ItemsReplaceQuery(WorldOperation* owner, const FKWItem& item);
 };
 
+// The default item of a kind: the first cached one of that category.
+class DefaultItemsSelectQuery : public WorldDbQuery {
+public:
+    DefaultItemsSelectQuery(WorldOperation* owner, std::int32_t idSex, std::int32_t idGame, std::int32_t idItemCategory,
+                            bool inventory);
+    void onRows(FSharedPtr<WorldResultSet>& rows, std::int32_t tag) override;
+    std::int32_t m_result = -1;
+};
+
+// An empty answer gives the result -1 with status 0.
+class DimDefaultItemsGetRequest : public WorldWebRequest {
+public:
+    DimDefaultItemsGetRequest(WorldOperation* owner, std::int32_t idSex, std::int32_t idGame,
+                              std::int32_t idTypeDefault, bool inventory);
+    void parseAnswer(FSerializer& reader) override;
+    std::int32_t m_result = -1;
+};
+
+class DefaultItemsInsertQuery : public WorldDbQuery {
+public:
+    DefaultItemsInsertQuery(WorldOperation* owner, std::int32_t idSex, std::int32_t idGame, std::int32_t idItem,
+                            bool inventory);
+};
+
+// The stock of a list of items: the answer must hold as many items as were asked for (else
+// status 1 and nothing changes); each answered item's qty goes to the first item of the same id.
+class DimInventoryGetStocksForItemsRequest : public WorldWebRequest {
+public:
+    // At most this many items are asked for at once; the rest of a longer list is left out.
+    static constexpr std::size_t k_maxItems = 1000;
+
+    DimInventoryGetStocksForItemsRequest(WorldOperation* owner, const std::list<FKWItem>& items);
+    void parseAnswer(FSerializer& reader) override;
+    std::list<FKWItem> m_items;
+};
+
 // Resources
 
 // The resource's row; its file must be in the data folder, else the row is deleted and the

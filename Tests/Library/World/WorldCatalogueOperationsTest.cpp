@@ -2,6 +2,7 @@
 #include "Support/WorldTemplate.h"
 #include "World/FSqliteDatabaseService.h"
 #include "World/WorldCatalogueOperations.h"
+#include "World/WorldCatalogueRequests.h"
 #include "World/WorldConnection.h"
 
 #include <gtest/gtest.h>
@@ -248,6 +249,50 @@ TEST_F(CatalogueTest, AttributesPalettesAndDefaultAttributesAreCachedThrough) {
         EXPECT_EQ(static_cast<GetDefaultAttributeOperation&>(*none).m_idAttribute, -1);
     }
     EXPECT_EQ(sent(), (Scripts{"dim_default_attributes_get", "dim_default_attributes_get"}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CatalogueTest, DefaultItemsAndStocks) {
+    writeTemplate({"INSERT INTO kw_dim_items (id_item, id_item_category, id_silhouette) VALUES (90, 4, 3)"});
+    m_service.setHandler("dim_default_items_get", [](const WorldWebService::Request& request) {
+        if (request.parameter("id_type_default") == "4" && request.parameter("flag_isinventory") == "1")
+            return std::string("<list_items count=\"1\"><_0><id_item>90</id_item></_0></list_items>");
+        return std::string("<list_items count=\"0\"/>");
+    });
+    for (int call = 0; call < 2; ++call) {
+        auto item = make<GetDefaultItemOperation>(1, 1, 4, true);
+        EXPECT_EQ(run<GetDefaultItemOperation>(item), 0);
+        EXPECT_EQ(static_cast<GetDefaultItemOperation&>(*item).m_idItem, 90);
+    }
+    EXPECT_EQ(sent(), (Scripts{"dim_default_items_get"}));
+
+    // Stocks: the answer must match the request's length.
+    std::list<FKWItem> items{FKWItem(12, 1), FKWItem(0, 1), FKWItem(57, 2)};
+    m_service.setAnswer(
+        "dim_inventory_getStocksForItems",
+        "<list_items count=\"3\"><_0><id_item>57</id_item><qty>5</qty></_0>"
+        "<_1><id_item>12</id_item><qty>2</qty></_1><_2><id_item>99</id_item><qty>9</qty></_2></list_items>");
+    auto stocks = FSharedPtr<WorldOperation>::wrap(new WorldOperation);
+    auto& request = stocks->queue(new DimInventoryGetStocksForItemsRequest(stocks.get(), items));
+    const FSharedPtr<WorldRequest> keep = stocks->requests().front();
+    bool done = false;
+    stocks->m_completion = [&](const FSharedPtr<WorldOperation>&) { done = true; };
+    m_connection.queueOperation(stocks);
+    for (int turn = 0; turn < 1500 && !done; ++turn) {
+        NetworkEvent event;
+        if (!m_listener.pop(event, 10)) continue;
+        if (event.kind == NetworkEvent::k_data) m_connection.onDataReceived(event.id, event.body);
+        if (event.kind == NetworkEvent::k_error) m_connection.onNetworkError(event.id, event.code);
+    }
+    ASSERT_TRUE(done);
+    EXPECT_EQ(stocks->m_status, 0);
+    EXPECT_EQ(m_service.log().back().parameter("list_items"), "12;57");
+    std::vector<std::int32_t> quantities;
+    for (const FKWItem& item : request.m_items) quantities.push_back(item.qty);
+    EXPECT_EQ(quantities, (std::vector<std::int32_t>{2, 0, 5}));
 }
 
 }  // namespace
