@@ -47,7 +47,7 @@ void FLocalDatabase::execute(const FSharedPtr<WorldRequest>& request) {
     auto* query = dynamic_cast<WorldDbQuery*>(request.get());
     if (!query) return;
     ensureOpen();
-    query->setDataFolder(m_dataFolder);
+    query->setDataFolder(m_dataFolder);  // the connection does it as well; direct callers need it
     const FSharedPtr<WorldRequest> keep = request;  // the request may leave its operation's queue meanwhile
     FSharedPtr<WorldResultSet> rows = makeSharedPtr<WorldResultSet>();
     while (!query->statements().empty()) {

@@ -248,3 +248,32 @@ class PaletteStore : public WorldDbQuery {
 public:
     PaletteStore(WorldOperation* owner, const FKWPalette& palette);
 };
+
+// Localizations and strings
+
+// The localizations of a game and of every game (-1), by id, with their files' descriptions.
+class LocalizationsSelectQuery : public WorldDbQuery {
+public:
+    LocalizationsSelectQuery(WorldOperation* owner, std::int32_t idGame);
+    void onRows(FSharedPtr<WorldResultSet>& rows, std::int32_t tag) override;
+    std::list<FKWLocalization> m_localizations;
+};
+
+class DimLocalizationsGetListRequest : public WorldWebRequest {
+public:
+    DimLocalizationsGetListRequest(WorldOperation* owner, std::int32_t idGame);
+    void parseAnswer(FSerializer& reader) override;
+    std::list<FKWLocalization> m_localizations;
+};
+
+// Replaces the rows of every game the list names; an empty list writes nothing.
+class LocalizationsDeleteQuery : public WorldDbQuery {
+public:
+    LocalizationsDeleteQuery(WorldOperation* owner, const std::list<FKWLocalization>& localizations);
+};
+
+// Replaces the strings of a game by those read from one file.
+class StringsDeleteQuery : public WorldDbQuery {
+public:
+    StringsDeleteQuery(WorldOperation* owner, std::int32_t idGame, const std::vector<FKWString>& strings);
+};

@@ -10,6 +10,7 @@ WorldConnection::~WorldConnection() {
 }
 
 void WorldConnection::setDataFolder(const FString& folder) {
+    m_dataFolder = folder;
     m_database.setDataFolder(folder);
     m_webClient.setDataFolder(folder);
 }
@@ -32,6 +33,7 @@ void WorldConnection::pump() {
             continue;
         }
         const FSharedPtr<WorldRequest> request = requests.front();
+        request->setDataFolder(m_dataFolder);
         switch (request->m_kind) {
             case WorldRequest::k_local:
                 m_database.execute(request);

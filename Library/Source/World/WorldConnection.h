@@ -90,4 +90,5 @@ private:
     FLocalDatabase m_database;
     WebScriptClient m_webClient;
     std::deque<FSharedPtr<WorldOperation>> m_operations;
+    FString m_dataFolder;
 };

@@ -6,6 +6,7 @@
 #include "Utilities/FXmlSerializer.h"
 #include "Win32/Windows.h"
 #include "World/FKavroWorldGlobals.h"
+#include "World/WebScriptClient.h"
 #include "World/WorldOperation.h"
 #include "World/WorldResultSet.h"
 
@@ -163,6 +164,34 @@ void ResourceDownload::onFileReceived(std::int32_t size) {
 void ResourceDownload::onNetworkError(std::int32_t code) {
     if (!m_temporaryPath.empty()) deleteFile(m_temporaryPath);
     WorldWebRequest::onNetworkError(code);
+}
+
+// The strings file
+
+WorldImmediateRequest::WorldImmediateRequest(WorldOperation* owner, const FString& path, std::int32_t idGame)
+    : WorldRequest(owner, k_immediate), m_path(path), m_idGame(idGame) {}
+
+void WorldImmediateRequest::notifyOwner() {
+    if (done()) return;
+    bool inside = !dataFolder().empty() && !m_path.empty();
+    FString piece;
+    for (std::size_t i = 0; inside && i <= m_path.size(); ++i) {
+        if (i == m_path.size() || m_path[i] == u'\\' || m_path[i] == u'/') {
+            inside = piece.empty() ? i != 0 && i != m_path.size() : isSafePathPiece(piece);
+            piece.clear();
+        } else {
+            piece += m_path[i];
+        }
+    }
+    std::unique_ptr<FXmlSerializer> reader =
+        inside && fileExists(dataFolder() + m_path) ? FXmlSerializer::readFile(dataFolder() + m_path) : nullptr;
+    m_strings.clear();
+    if (reader) {
+        reader->tolerateMissing();
+        serializeStringList(*reader, m_strings);
+    }
+    m_status = reader && reader->m_ok && reader->m_complete ? k_worldOk : k_worldShortAnswer;
+    WorldRequest::notifyOwner();
 }
 
 // Files

@@ -11,6 +11,7 @@
 #include "Utilities/FBase.h"
 #include "Utilities/FSharedPtr.h"
 #include "Utilities/FString.h"
+#include "World/FKavroWorldGlobals.h"
 #include "World/FSqlValue.h"
 
 #include <cstdint>
@@ -56,12 +57,18 @@ public:
     bool done() const { return m_done; }
     WorldOperation* owner() const { return m_owner; }
 
+    // The world's data folder (a full path ending with a separator), set by the world
+    // connection before the request runs; requests that look at cached files look there only.
+    void setDataFolder(const FString& folder) { m_dataFolder = folder; }
+    const FString& dataFolder() const { return m_dataFolder; }
+
     std::int32_t m_status = 0;
     std::int32_t m_kind;
 
 private:
     WorldOperation* m_owner;
     bool m_done = false;
+    FString m_dataFolder;
 };
 
 // One SQL statement of a query: the text with "?" places and the values bound to them.
@@ -97,13 +104,7 @@ public:
     const std::deque<WorldStatement>& statements() const { return m_statements; }
     bool transactionOpen() const { return m_transactionOpen; }
 
-    // The data folder the local database serves (a full path ending with a separator), set
-    // before the statements run; row readers that check cached files look there only.
-    void setDataFolder(const FString& folder) { m_dataFolder = folder; }
-    const FString& dataFolder() const { return m_dataFolder; }
-
 private:
-    FString m_dataFolder;
     std::deque<WorldStatement> m_statements;
     bool m_transactionOpen = false;
 };
@@ -182,10 +183,19 @@ private:
     FString m_finalPath;
 };
 
-// A request of kind 2: it completes as soon as the connection reaches it.
+// The immediate request (kind 2): when the connection reaches it, it reads a downloaded text file
+// of localized strings ("root" holding "list_strings") from the data folder. Status 0 when the
+// whole list was read, 1 when the file is missing, lies outside the data folder or is not
+// readable (the strings read before the fault stay).
 class WorldImmediateRequest : public WorldRequest {
 public:
-    explicit WorldImmediateRequest(WorldOperation* owner) : WorldRequest(owner, k_immediate) {}
+    // `path`: the file's path under the data folder (a resource's local folder and file name).
+    WorldImmediateRequest(WorldOperation* owner, const FString& path, std::int32_t idGame);
+    void notifyOwner() override;
+
+    FString m_path;
+    std::int32_t m_idGame;
+    std::vector<FKWString> m_strings;
 };
 
 // File helpers of the world's data folder (full paths; "\" and "/" both separate).

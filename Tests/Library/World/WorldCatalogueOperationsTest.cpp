@@ -296,3 +296,47 @@ TEST_F(CatalogueTest, DefaultItemsAndStocks) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CatalogueTest, LocalizationsAndStringsAreStoredAndReadBack) {
+    writeTemplate({"INSERT INTO kw_dim_resources VALUES (5, '/data/loc/', 10, 'en.xml', 'abc', 3)",
+                   "INSERT INTO kw_dim_resources VALUES (6, '/data/loc/', 11, 'fr.xml', 'def', 3)"});
+    std::list<FKWLocalization> localizations(3);
+    const std::int32_t games[] = {7, 7, -1};
+    std::int32_t id = 1;
+    for (FKWLocalization& localization : localizations) {
+        localization.id_localization = id;
+        localization.id_game = games[id - 1];
+        localization.resource.id_resource = id == 2 ? 6 : 5;
+        ++id;
+    }
+    std::vector<FKWString> strings(1);
+    strings[0].id = 4;
+    strings[0].name = u"String_Bio";
+    strings[0].list_languages.resize(3);
+    const char16_t* texts[] = {u"one", u"L'été", u"\"two\""};
+    for (int i = 0; i < 3; ++i) {
+        strings[0].list_languages[static_cast<std::size_t>(i)].id_language = i + 1;
+        strings[0].list_languages[static_cast<std::size_t>(i)].string = texts[i];
+    }
+    auto store = FSharedPtr<WorldOperation>::wrap(new WorldOperation);
+    store->queue(new LocalizationsDeleteQuery(store.get(), localizations));
+    store->queue(new StringsDeleteQuery(store.get(), 7, strings));
+    auto& select = store->queue(new LocalizationsSelectQuery(store.get(), 7));
+    const FSharedPtr<WorldRequest> keep = store->requests().back();
+    m_connection.queueOperation(store);
+    EXPECT_EQ(store->m_status, 0);
+    ASSERT_EQ(select.m_localizations.size(), 3u);
+    EXPECT_EQ(select.m_localizations.back().resource.file_name, u"en.xml");
+    EXPECT_EQ(std::next(select.m_localizations.begin())->resource.file_name, u"fr.xml");
+    EXPECT_EQ(select.m_localizations.front().resource.localFolder, u"loc\\");
+    EXPECT_EQ(sqlRows(data("client.kavro"),
+                      "SELECT id_string, name, string, id_language FROM kw_dim_strings WHERE "
+                      "id_game = 7 ORDER BY id_language"),
+              (Scripts{"4|String_Bio|one|1", "4|String_Bio|L'été|2", "4|String_Bio|\"two\"|3"}));
+    // The template's strings of game 1 stay.
+    EXPECT_EQ(sqlRows(data("client.kavro"), "SELECT count(*) FROM kw_dim_strings WHERE id_game = 1"), (Scripts{"2"}));
+}
+
+}  // namespace

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -132,11 +133,26 @@ TEST_F(WorldConnectionTest, LocalOperationsCompleteInsideQueueOperation) {
     EXPECT_EQ(m_connection.queuedOperations(), 0u);
     EXPECT_TRUE(m_service.log().empty());
 
-    // An immediate request completes at once.
-    auto immediate = make<WorldOperation>();
-    immediate->queue(new WorldImmediateRequest(immediate.get()));
-    m_connection.queueOperation(immediate);
-    EXPECT_EQ(immediate->m_status, 0);
+    // An immediate request completes at once: a strings file of the data folder is read.
+    std::filesystem::create_directories(m_data / "data" / "loc");
+    {
+        std::ofstream(m_data / "data" / "loc" / "en.xml")
+            << "<root><list_strings count=\"1\"><_0><id>4</id><name>String_Bio</name><list_languages count=\"2\">"
+               "<_0><id_language>1</id_language><string>Hi \"you\"</string></_0><_1><id_language>2</id_language>"
+               "<string>L'été</string></_1></list_languages></_0></list_strings></root>";
+    }
+    for (const char16_t* path : {u"loc\\en.xml", u"loc/en.xml", u"..\\data\\loc\\en.xml", u"loc\\none.xml"}) {
+        auto immediate = make<WorldOperation>();
+        auto& read = immediate->queue(new WorldImmediateRequest(immediate.get(), path, 1));
+        const FSharedPtr<WorldRequest> keep = immediate->requests().front();
+        m_connection.queueOperation(immediate);
+        const bool found = FString(path).find(u"en.xml") != FString::npos && FString(path).find(u"..") == FString::npos;
+        EXPECT_EQ(immediate->m_status, found ? 0 : 1) << FString(path).toUtf8();
+        EXPECT_EQ(read.m_strings.size(), found ? 1u : 0u);
+        if (found) {
+            EXPECT_EQ(read.m_strings[0].list_languages[1].string, u"L'été");
+        }
+    }
     EXPECT_EQ(m_connection.queuedOperations(), 0u);
 }
 
