@@ -1,12 +1,14 @@
 #include "ScreenFolders.h"
 
 #include "FolderPlan.h"
+#include "GameScreenObjects.h"
 #include "FontFiles.h"
 #include "GlyphAtlas.h"
 #include "LayoutCatalogue.h"
 #include "MediaFiles.h"
 #include "PackBuilder.h"
 #include "ScreenFileOutput.h"
+#include "ShowFolders.h"
 
 #include <algorithm>
 #include <cctype>
@@ -700,9 +702,21 @@ FolderPlan planFolder(PackContext& context, FontCache& fontCache, const FolderCa
             case ObjectKind::Video:
                 plan.assets.push_back({id, PlannedAssetKind::Video, mediaEntry(entry.folder, id), true});
                 break;
-            case ObjectKind::Font:
+            case ObjectKind::Font: {  // a font of its own: the caption face
+                const std::string name = numberedEntry(entry.folder, id, "fnt");
+                context.archive.add(name, fontCache.file(k_fontCaption));
+                plan.assets.push_back({id, PlannedAssetKind::Font, name});
+                break;
+            }
+            case ObjectKind::Raw: {
+                if (entry.folder != 5 || id != layouts::gamescreen::k_questionPool)
+                    throw std::logic_error("content builder: no data for object " + std::to_string(id));
+                const std::string name = numberedEntry(entry.folder, id, "bin");
+                context.archive.add(name, questionPoolData());
+                plan.assets.push_back({id, PlannedAssetKind::Data, name});
+                break;
+            }
             case ObjectKind::Music:
-            case ObjectKind::Raw:
                 throw std::logic_error("content builder: no writer for this object kind yet");
         }
     }
