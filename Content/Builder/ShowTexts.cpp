@@ -62,10 +62,13 @@ std::vector<PoolQuestion> parseQuestions(const std::string& text, const std::str
     std::vector<PoolQuestion> questions;
     std::set<std::uint32_t> seen;
     forEachLine(text, [&](int number, const std::string& line) {
-        std::vector<std::string> fields;
-        std::string field;
-        std::istringstream in(line);
-        while (std::getline(in, field, '|')) fields.push_back(trim(field));
+        std::vector<std::string> fields;  // an empty last field counts too
+        for (std::size_t start = 0;;) {
+            const std::size_t bar = line.find('|', start);
+            fields.push_back(trim(line.substr(start, bar == std::string::npos ? std::string::npos : bar - start)));
+            if (bar == std::string::npos) break;
+            start = bar + 1;
+        }
         if (fields.size() != 6) fail(fileName, number, "a question needs six fields separated by \"|\"");
         for (const std::string& f : fields)
             if (f.empty()) fail(fileName, number, "a field is empty");

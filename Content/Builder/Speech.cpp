@@ -2,8 +2,8 @@
 
 #include "Writers/SampleWriter.h"
 
-#include <espeak-ng/speak_lib.h>
-
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,39 +18,14 @@
 #include <stdexcept>
 #include <thread>
 
+extern char** environ;
+
 namespace content {
 namespace {
 
-constexpr const char* k_voiceName = "en-us";
-constexpr int k_wordsPerMinute = 155;
 constexpr double k_peak = 0.7 * 32767.0;
 constexpr int k_silence = 200;  // a sample below this level counts as silence when trimming
 constexpr std::uint32_t k_edgeMs = 40;  // silence kept before and after the words
-
-// What the child's synthesiser hands back.
-std::vector<std::int16_t> g_childSamples;
-
-int collect(short* wave, int count, espeak_EVENT*) {
-    if (wave && count > 0) g_childSamples.insert(g_childSamples.end(), wave, wave + count);
-    return 0;
-}
-
-std::once_flag g_setUpOnce;
-int g_synthRate = 0;
-
-// Sets up the synthesiser once in this process, before any child is forked.
-void setUpSynthesiser() {
-    std::call_once(g_setUpOnce, [] {
-        const int rate = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr, espeakINITIALIZE_DONT_EXIT);
-        if (rate <= 0) throw std::runtime_error("content builder: the speech synthesiser could not start");
-        espeak_SetSynthCallback(collect);
-        if (espeak_SetVoiceByName(k_voiceName) != EE_OK)
-            throw std::runtime_error(std::string("content builder: no speech voice ") + k_voiceName);
-        espeak_SetParameter(espeakRATE, k_wordsPerMinute, 0);
-        g_synthRate = rate;
-    });
-    if (g_synthRate <= 0) throw std::runtime_error("content builder: the speech synthesiser could not start");
-}
 
 bool writeAll(int fd, const void* data, std::size_t size) {
     const char* p = static_cast<const char*>(data);
@@ -76,42 +51,74 @@ bool readAll(int fd, void* data, std::size_t size) {
     return true;
 }
 
-// Speaks `text` in a forked child and reads its samples (at the synthesiser's rate) back.
-std::vector<std::int16_t> speakInChild(const std::string& text) {
-    int fds[2];
-    if (::pipe(fds) != 0) throw std::runtime_error("content builder: no pipe for the speech child");
-    const pid_t child = ::fork();
-    if (child < 0) {
-        ::close(fds[0]);
-        ::close(fds[1]);
-        throw std::runtime_error("content builder: cannot fork a speech child");
+// One speaker program with a pipe each way; one thread uses it at a time.
+class Speaker {
+public:
+    Speaker() {
+        int toChild[2] = {-1, -1}, fromChild[2] = {-1, -1};
+        if (::pipe2(toChild, O_CLOEXEC) != 0 || ::pipe2(fromChild, O_CLOEXEC) != 0) {
+            for (int fd : {toChild[0], toChild[1], fromChild[0], fromChild[1]})
+                if (fd >= 0) ::close(fd);
+            throw std::runtime_error("content builder: no pipe for the speaker");
+        }
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, toChild[0], 0);
+        posix_spawn_file_actions_adddup2(&actions, fromChild[1], 1);
+        char program[] = CONTENT_SPEAKER;
+        char* argv[] = {program, nullptr};
+        const int spawned = ::posix_spawn(&m_pid, program, &actions, nullptr, argv, environ);
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(toChild[0]);
+        ::close(fromChild[1]);
+        m_in = toChild[1];
+        m_out = fromChild[0];
+        if (spawned != 0) m_pid = 0;
+        std::uint32_t rate = 0;
+        if (spawned != 0 || !readAll(m_out, &rate, sizeof rate) || rate == 0) {
+            close();
+            throw std::runtime_error(std::string("content builder: the speaker ") + CONTENT_SPEAKER + " did not start");
+        }
+        m_rate = rate;
     }
-    if (child == 0) {
-        ::close(fds[0]);
-        g_childSamples.clear();
-        const espeak_ERROR spoken =
-            espeak_Synth(text.c_str(), text.size() + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8, nullptr, nullptr);
-        espeak_Synchronize();
-        const std::uint32_t count = spoken == EE_OK ? static_cast<std::uint32_t>(g_childSamples.size()) : 0;
-        const bool ok = writeAll(fds[1], &count, sizeof count) &&
-                        writeAll(fds[1], g_childSamples.data(), count * sizeof(std::int16_t));
-        ::_exit(ok && spoken == EE_OK ? 0 : 1);
+    ~Speaker() { close(); }
+    Speaker(const Speaker&) = delete;
+    Speaker& operator=(const Speaker&) = delete;
+
+    std::uint32_t rate() const { return m_rate; }
+
+    // The samples of `text` at rate().
+    std::vector<std::int16_t> speak(const std::string& text) {
+        const std::uint32_t length = static_cast<std::uint32_t>(text.size());
+        std::uint32_t count = 0;
+        std::vector<std::int16_t> samples;
+        bool ok = writeAll(m_in, &length, sizeof length) && writeAll(m_in, text.data(), text.size()) &&
+                  readAll(m_out, &count, sizeof count);
+        if (ok) {
+            samples.resize(count);
+            ok = readAll(m_out, samples.data(), count * sizeof(std::int16_t));
+        }
+        if (!ok || samples.empty()) throw std::runtime_error("content builder: the speaker failed on \"" + text + "\"");
+        return samples;
     }
-    ::close(fds[1]);
-    std::uint32_t count = 0;
-    std::vector<std::int16_t> samples;
-    bool ok = readAll(fds[0], &count, sizeof count);
-    if (ok) {
-        samples.resize(count);
-        ok = readAll(fds[0], samples.data(), count * sizeof(std::int16_t));
+
+private:
+    void close() {
+        if (m_in >= 0) ::close(m_in);  // the speaker ends at the end of its input
+        if (m_out >= 0) ::close(m_out);
+        m_in = m_out = -1;
+        if (m_pid > 0) {
+            int status = 0;
+            while (::waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {}
+            m_pid = 0;
+        }
     }
-    ::close(fds[0]);
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {}
-    if (!ok || !WIFEXITED(status) || WEXITSTATUS(status) != 0 || samples.empty())
-        throw std::runtime_error("content builder: the speech child failed on \"" + text + "\"");
-    return samples;
-}
+
+    pid_t m_pid = 0;
+    int m_in = -1;
+    int m_out = -1;
+    std::uint32_t m_rate = 0;
+};
 
 // The words without the synthesiser's leading and trailing silence, with a short edge kept.
 std::vector<std::int16_t> trimmed(const std::vector<std::int16_t>& in, std::uint32_t rate) {
@@ -175,16 +182,23 @@ std::vector<std::int16_t> resample(const std::vector<std::int16_t>& in, std::uin
     return out;
 }
 
-std::vector<std::int16_t> speak(const std::string& text) {
-    setUpSynthesiser();
-    std::vector<std::int16_t> pcm = resample(trimmed(speakInChild(text), static_cast<std::uint32_t>(g_synthRate)),
-                                             static_cast<std::uint32_t>(g_synthRate), k_voiceRate);
+namespace {
+
+// A text spoken, trimmed, resampled to the voice rate and normalised.
+std::vector<std::int16_t> voiced(Speaker& speaker, const std::string& text) {
+    std::vector<std::int16_t> pcm = resample(trimmed(speaker.speak(text), speaker.rate()), speaker.rate(), k_voiceRate);
     normalise(pcm);
     return pcm;
 }
 
+}  // namespace
+
+std::vector<std::int16_t> speak(const std::string& text) {
+    Speaker speaker;
+    return voiced(speaker, text);
+}
+
 std::vector<std::vector<std::uint8_t>> speakAll(const std::vector<std::string>& texts, unsigned threads) {
-    setUpSynthesiser();  // before the pool's threads exist, so every child forks from the same state
     if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
     threads = std::min<unsigned>(threads, static_cast<unsigned>(std::max<std::size_t>(texts.size(), 1)));
     std::vector<std::vector<std::uint8_t>> files(texts.size());
@@ -192,14 +206,13 @@ std::vector<std::vector<std::uint8_t>> speakAll(const std::vector<std::string>& 
     std::mutex failureLock;
     std::exception_ptr failure;
     auto work = [&] {
-        for (std::size_t i = next++; i < texts.size(); i = next++) {
-            try {
-                files[i] = sampleFile(speak(texts[i]));
-            } catch (...) {
-                std::lock_guard<std::mutex> lock(failureLock);
-                if (!failure) failure = std::current_exception();
-                next = texts.size();
-            }
+        try {
+            Speaker speaker;
+            for (std::size_t i = next++; i < texts.size(); i = next++) files[i] = sampleFile(voiced(speaker, texts[i]));
+        } catch (...) {
+            std::lock_guard<std::mutex> lock(failureLock);
+            if (!failure) failure = std::current_exception();
+            next = texts.size();
         }
     };
     std::vector<std::thread> pool;

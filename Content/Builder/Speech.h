@@ -2,11 +2,11 @@
 // are stored at and written in the sample format.
 //
 // The synthesiser keeps state from one text to the next (so the same text can come out a few
-// samples apart) and is not thread-safe. Each text is therefore spoken by a child process forked
-// from a builder whose synthesiser is set up and has spoken nothing: every clip starts from the
-// same state, whatever order the texts come in, and the pack stays the same from build to build.
-// A pool of threads, one per core, forks the children, reads their samples back, resamples and
-// encodes, so synthesis runs on every core.
+// samples apart) and is not thread-safe. The texts are therefore spoken by the builder's small
+// speaker program (Content/Speaker), which sets the synthesiser up once and speaks each text in
+// a child forked from that untouched state: every clip is the same whatever came before it, and
+// the pack stays the same from build to build. A pool of threads, one per core, each with a
+// speaker of its own, speaks, resamples and encodes, so synthesis runs on every core.
 #pragma once
 
 #include <cstdint>
@@ -19,7 +19,7 @@ namespace content {
 constexpr std::uint32_t k_voiceRate = 16000;
 
 // 16-bit mono samples of `text` at k_voiceRate, peak-normalised, leading and trailing silence
-// trimmed. Throws when the synthesiser cannot be set up or its child fails.
+// trimmed. Throws when the speaker cannot start or fails.
 std::vector<std::int16_t> speak(const std::string& text);
 
 // Every text spoken and written as a sample file, in the order of `texts`, on `threads` threads
