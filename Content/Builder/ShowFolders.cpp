@@ -39,7 +39,30 @@ std::int32_t clipId(std::span<const layouts::NameTableRow> table, std::uint32_t 
     throw std::runtime_error("content builder: question " + key + " has no voice clip");
 }
 
+struct ScreenText {
+    std::int32_t id;
+    const char* words;
+};
+// The show's own captions (the others are filled at run time).
+constexpr ScreenText k_screenTexts[] = {
+    {19, "Only player left"},
+    {21, "That is the end of the show!"},
+    {33, "Second question round"},
+    {35, "No spins left for the first board"},
+    {36, "No spins left for the second board"},
+    {38, "Pass"},
+    {39, "Your turn!"},
+    {40, "Play your passed spins"},
+    {50, "Spin or pass?"},
+};
+
 }  // namespace
+
+const char* gameScreenText(std::int32_t id) {
+    for (const ScreenText& text : k_screenTexts)
+        if (text.id == id) return text.words;
+    return nullptr;
+}
 
 std::vector<std::uint8_t> questionPoolData() { return writeQuestionPool(poolQuestions()); }
 

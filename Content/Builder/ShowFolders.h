@@ -19,4 +19,7 @@ bool isSpokenLine(std::int32_t folder, std::int32_t id);
 
 void writeShowVoices(PackContext& context);
 
+// The words of a text of the game screen's folder that the show shows as it stands, or null.
+const char* gameScreenText(std::int32_t id);
+
 }  // namespace content

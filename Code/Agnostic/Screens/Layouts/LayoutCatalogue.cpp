@@ -33,7 +33,13 @@ constexpr Ops k_order5 = {"onSkipClicked",         "onStopClicked",    "onAnswer
                           "onBoardOptionBClicked", "closePauseMenu",   "askQuitShow",      "onOptionsClicked",
                           "onPassClicked",         "onSpinClicked"};
 constexpr std::int32_t k_groups5[] = {2, 89, 100, 118, 144, 163};
-constexpr KeyedWidget k_widgets5[] = {{181, k_hashBigBoard}, {200, k_hashStageScene}};
+// The host's caption (70) and the results' texts are labels; the show's panels are groups that
+// hold their buttons.
+constexpr KeyedWidget k_widgets5[] = {
+    {66, k_hashText},   {67, k_hashText},   {68, k_hashText},   {70, k_hashText},   {71, k_hashText},
+    {72, k_hashText},   {77, k_hashText},   {79, k_hashText},   {80, k_hashText},   {83, k_hashText},
+    {84, k_hashText},   {85, k_hashText},   {143, k_hashGroup}, {176, k_hashGroup}, {181, k_hashBigBoard},
+    {182, k_hashGroup}, {186, k_hashGroup}, {187, k_hashGroup}, {192, k_hashGroup}, {200, k_hashStageScene}};
 // The host's lines, the effects and the two background loops the show plays.
 constexpr KindRange k_kinds5[] = {{{6723, 6726}, ObjectKind::Sound},
                                   {{6732, 6737}, ObjectKind::Sound},
@@ -58,6 +64,7 @@ constexpr KindRange k_kinds5[] = {{{6723, 6726}, ObjectKind::Sound},
                                   {{7013, 7017}, ObjectKind::Sound},
                                   {{7029, 7031}, ObjectKind::Sound},
                                   {{7033, 7034}, ObjectKind::Sound},
+                                  {{7037, 7037}, ObjectKind::Sound},  // the countdown's tick
                                   {{7039, 7039}, ObjectKind::Sound},
                                   {{7116, 7125}, ObjectKind::Sound},
                                   // The question pool, and the two fonts of the results.

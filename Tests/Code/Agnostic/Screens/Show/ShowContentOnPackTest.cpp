@@ -9,6 +9,7 @@
 #include "Graph/FButtonWidget.h"
 #include "Graph/FDataAsset.h"
 #include "Graph/FSceneGroup2D.h"
+#include "Graph/FTextWidget.h"
 #include "Modules/FScreenModule.h"
 #include "Support/AudioCapture.h"
 #include "Support/Engine/ScreenHarness.h"
@@ -110,6 +111,35 @@ TEST_F(ShowContentOnPack, TheGameScreensFolderLoadsWithEveryObjectAndWidget) {
         EXPECT_TRUE(dynamic_cast<FButtonWidget*>(show().keyed(static_cast<std::size_t>(b)).get())) << "button " << b;
     EXPECT_TRUE(dynamic_cast<FSceneGroup2D*>(show().keyed(gs::k_bigBoard).get()));
     EXPECT_TRUE(dynamic_cast<FSceneGroup2D*>(show().keyed(gs::k_stageScene).get()));
+    // The host's caption and the results' words are labels; the panels hold their buttons.
+    for (std::int32_t label : {gs::k_hostCaption, gs::k_moneyText, gs::k_firstWinnerText, gs::k_resultsCaption})
+        EXPECT_TRUE(dynamic_cast<FTextWidget*>(show().keyed(static_cast<std::size_t>(label)).get())) << label;
+    const struct {
+        std::int32_t panel, button;
+    } panels[] = {{gs::k_pausePanel, gs::k_continueButton},
+                  {gs::k_spinOrPassPanel, gs::k_spinButton},
+                  {gs::k_stopPanel, gs::k_stopButton},
+                  {gs::k_skipPanel, gs::k_skipButton},
+                  {gs::k_neighbourChoicePanel, gs::k_boardOptionAButton}};
+    for (const auto& p : panels) {
+        FSceneObject2D* panel = show().keyed(static_cast<std::size_t>(p.panel)).get();
+        EXPECT_FALSE(panel->isVisible()) << p.panel;
+        EXPECT_EQ(show().keyed(static_cast<std::size_t>(p.button))->getParent(), panel) << p.button;
+    }
+    // The answer buttons are shown, apart, inside the screen.
+    for (std::int32_t a = 0; a < gs::k_answerButtonCount; ++a) {
+        FSceneObject2D& button = *show().keyed(static_cast<std::size_t>(gs::k_firstAnswerButton + a));
+        EXPECT_TRUE(button.isVisible());
+        const FRect r = button.getRect();
+        EXPECT_GE(r.left, 0);
+        EXPECT_LE(r.bottom, 600);
+    }
+    if (const char* dir = std::getenv("GLINTMOOR_CAPTURE_DIR")) {
+        m_harness->savePicture(std::filesystem::path(dir) / "game_screen.png");
+        show().keyed(gs::k_pausePanel)->setVisible(true);
+        show().keyed(gs::k_hostCaption)->setVisible(true);
+        m_harness->savePicture(std::filesystem::path(dir) / "game_screen_paused.png");
+    }
 }
 
 // The built pool: at least 120 questions of five texts each, ids that are keys of both sets,
