@@ -45,15 +45,15 @@ struct ScreenText {
 };
 // The show's own captions (the others are filled at run time).
 constexpr ScreenText k_screenTexts[] = {
-    {19, "Only player left"},
-    {21, "That is the end of the show!"},
-    {33, "Second question round"},
-    {35, "No spins left for the first board"},
-    {36, "No spins left for the second board"},
-    {38, "Pass"},
-    {39, "Your turn!"},
-    {40, "Play your passed spins"},
-    {50, "Spin or pass?"},
+    {gs::k_onlyPlayerLeftCaption, "Only player left"},
+    {gs::k_endOfShowCaption, "That is the end of the show!"},
+    {gs::k_secondRoundCaption, "Second question round"},
+    {gs::k_noSpinsFirstBoardCaption, "No spins left for the first board"},
+    {gs::k_noSpinsSecondBoardCaption, "No spins left for the second board"},
+    {gs::k_passCaption, "Pass"},
+    {gs::k_turnText, "Your turn!"},
+    {gs::k_passedSpinsText, "Play your passed spins"},
+    {gs::k_spinOrPassText, "Spin or pass?"},
 };
 
 }  // namespace

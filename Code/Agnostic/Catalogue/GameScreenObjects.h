@@ -27,6 +27,17 @@ constexpr std::int32_t k_lastSpinBackdrop = 6742;  // the backdrop behind the la
 constexpr std::int32_t k_firstSquarePicture = 6898;  // square pictures: 6898 to 6944
 constexpr std::int32_t k_lastSquarePicture = 6944;
 
+// Texts of the folder that the show shows as they stand.
+constexpr std::int32_t k_onlyPlayerLeftCaption = 19;  // the pass button when one player is left
+constexpr std::int32_t k_endOfShowCaption = 21;
+constexpr std::int32_t k_secondRoundCaption = 33;
+constexpr std::int32_t k_noSpinsFirstBoardCaption = 35;
+constexpr std::int32_t k_noSpinsSecondBoardCaption = 36;
+constexpr std::int32_t k_passCaption = 38;
+constexpr std::int32_t k_turnText = 39;
+constexpr std::int32_t k_passedSpinsText = 40;
+constexpr std::int32_t k_spinOrPassText = 50;
+
 // ---- keyed objects (index in the folder's key table)
 constexpr std::int32_t k_stopButton = 0;
 constexpr std::int32_t k_boardOptionAButton = 1;
