@@ -45,15 +45,20 @@ struct ScreenText {
 };
 // The show's own captions (the others are filled at run time).
 constexpr ScreenText k_screenTexts[] = {
+    {gs::k_winnerCaption, "Congratulations!"},
+    {gs::k_loserCaption, "Better luck next time!"},
     {gs::k_onlyPlayerLeftCaption, "Only player left"},
     {gs::k_endOfShowCaption, "That is the end of the show!"},
     {gs::k_secondRoundCaption, "Second question round"},
+    {gs::k_noWinnerText, "Nobody wins this time!"},
     {gs::k_noSpinsFirstBoardCaption, "No spins left for the first board"},
     {gs::k_noSpinsSecondBoardCaption, "No spins left for the second board"},
     {gs::k_passCaption, "Pass"},
     {gs::k_turnText, "Your turn!"},
     {gs::k_passedSpinsText, "Play your passed spins"},
     {gs::k_spinOrPassText, "Spin or pass?"},
+    {gs::k_oneWinnerTemplate, "The winner is player "},
+    {gs::k_severalWinnersTemplate, "The winners are players "},
 };
 
 }  // namespace

@@ -28,15 +28,20 @@ constexpr std::int32_t k_firstSquarePicture = 6898;  // square pictures: 6898 to
 constexpr std::int32_t k_lastSquarePicture = 6944;
 
 // Texts of the folder that the show shows as they stand.
+constexpr std::int32_t k_winnerCaption = 9;  // the results' caption when a human won
+constexpr std::int32_t k_loserCaption = 10;
 constexpr std::int32_t k_onlyPlayerLeftCaption = 19;  // the pass button when one player is left
 constexpr std::int32_t k_endOfShowCaption = 21;
 constexpr std::int32_t k_secondRoundCaption = 33;
+constexpr std::int32_t k_noWinnerText = 34;
 constexpr std::int32_t k_noSpinsFirstBoardCaption = 35;
 constexpr std::int32_t k_noSpinsSecondBoardCaption = 36;
 constexpr std::int32_t k_passCaption = 38;
 constexpr std::int32_t k_turnText = 39;
 constexpr std::int32_t k_passedSpinsText = 40;
 constexpr std::int32_t k_spinOrPassText = 50;
+constexpr std::int32_t k_oneWinnerTemplate = 55;  // the winners' seat numbers follow, each with a blank
+constexpr std::int32_t k_severalWinnersTemplate = 56;
 
 // ---- keyed objects (index in the folder's key table)
 constexpr std::int32_t k_stopButton = 0;
