@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <map>
 #include <stdexcept>
+#include <tuple>
 
 namespace content {
 namespace {
@@ -742,6 +743,14 @@ void planGameScreen(OverlayPlanner& o) {
     PlannedWidget view = o.keyed(gs::k_results3DView, 200, 90, 400, 300);
     view.visible = false;
     widgets.push_back(view);
+    // The face-off of the last spins: two views side by side, each with its frame in front.
+    for (const auto& [index, frame, x] : {std::tuple{gs::k_lastSpinViewA, gs::k_lastSpinFrameA, 40},
+                                          std::tuple{gs::k_lastSpinViewB, gs::k_lastSpinFrameB, 420}})
+        for (std::int32_t part : {index, frame}) {
+            PlannedWidget w = o.keyed(part, x, 70, 340, 300);
+            w.visible = false;
+            widgets.push_back(w);
+        }
     o.finish(std::move(widgets));
 }
 

@@ -74,6 +74,7 @@ constexpr std::int32_t k_resultsBackdrop = 96;
 constexpr std::int32_t k_leaveResultsButton = 97;
 constexpr std::int32_t k_replayButton = 98;
 constexpr std::int32_t k_lastSpinFrameA = 141;
+constexpr std::int32_t k_lastSpinFrameB = 142;
 constexpr std::int32_t k_skipPanel = 143;
 constexpr std::int32_t k_resultsHighlight = 162;
 constexpr std::int32_t k_firstNeighbourOption = 163;  // the four option fades: keyed 163 to 166
