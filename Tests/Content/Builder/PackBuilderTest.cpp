@@ -15,7 +15,9 @@ extern "C" {
 #include <lualib.h>
 }
 
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <set>
 
@@ -40,7 +42,13 @@ TEST(PackBuilder, ThePackBesideTheProgramHoldsEveryFolderAndStaysSmall) {
     ASSERT_TRUE(std::filesystem::exists(pack));
     EXPECT_LT(std::filesystem::file_size(pack), 50u * 1024 * 1024);
 
-    const content::PackArchiveWriter entries = content::buildPackEntries(k_fonts);
+    // The entries as Info-ZIP lists them (building the pack again would take as long as the build).
+    std::set<std::string> entries;
+    FILE* listing = ::popen(("unzip -Z1 '" + pack.string() + "'").c_str(), "r");
+    ASSERT_TRUE(listing);
+    char line[512];
+    while (std::fgets(line, sizeof line, listing)) entries.insert(std::string(line, std::strcspn(line, "\n")));
+    EXPECT_EQ(::pclose(listing), 0);
     EXPECT_TRUE(entries.contains("Scripts/params.lua"));
     EXPECT_TRUE(entries.contains("GWTarget"));
     for (const char* named : {"Sounds/click.gwsample", "Sounds/error.gwsample", "Sounds/menu.music", "samples/1.samp",
