@@ -162,32 +162,30 @@ void AGAvatar::update() {
     if (!m_visible) return;
     for (AGModel* part : m_parts)
         if (part) part->m_local = m_world;
-    AGSkinAnimation* playing = m_animations[k_playSlot];
-    if (!playing || !m_skin) {
-        if (m_skin) m_skin->buildBones();
-        return;
-    }
     const PCTimerManager* timer = PCTimerManager::instance();
     const std::uint32_t elapsed = timer ? timer->m_delta : 0;
-    AGController& current = m_controllers[k_playSlot];
-    current.update(elapsed);
-    applySkinAnimation(current, *playing, *m_skin);
-    if (AGSkinAnimation* next = m_animations[k_blendSlot]) {
-        m_blendElapsed += static_cast<float>(elapsed);
-        const float t = m_blendDuration > 0.0f ? m_blendElapsed / m_blendDuration : 2.0f;
-        if (t > 1.0f) {
-            m_animations[k_playSlot] = next;
-            current = m_controllers[k_blendSlot];
-            m_animations[k_blendSlot] = nullptr;
-            current.update(elapsed);
-            current.m_state = k_stateBlendDone;
-            applySkinAnimation(current, *next, *m_skin);
-        } else {
-            AGController& incoming = m_controllers[k_blendSlot];
-            incoming.update(elapsed);
-            blendSkinAnimation(incoming, *next, *m_skin, t);
+    if (AGSkinAnimation* playing = m_animations[k_playSlot]) {
+        AGController& current = m_controllers[k_playSlot];
+        current.update(elapsed);
+        if (m_skin) applySkinAnimation(current, *playing, *m_skin);
+        if (AGSkinAnimation* next = m_animations[k_blendSlot]) {
+            m_blendElapsed += static_cast<float>(elapsed);
+            const float t = m_blendDuration > 0.0f ? m_blendElapsed / m_blendDuration : 2.0f;
+            if (t > 1.0f) {
+                m_animations[k_playSlot] = next;
+                current = m_controllers[k_blendSlot];
+                m_animations[k_blendSlot] = nullptr;
+                current.update(elapsed);
+                current.m_state = k_stateBlendDone;
+                if (m_skin) applySkinAnimation(current, *next, *m_skin);
+            } else {
+                AGController& incoming = m_controllers[k_blendSlot];
+                incoming.update(elapsed);
+                if (m_skin) blendSkinAnimation(incoming, *next, *m_skin, t);
+            }
         }
     }
+    if (!m_skin) return;
     // The parts' own skin update this tick finds the bones built.
     m_skin->buildBones();
     m_skin->m_updated = true;
