@@ -41,7 +41,8 @@ public:
             return std::vector<std::uint8_t>(it->second.begin(), it->second.end());
         });
         PCTimerManager::instance()->start(0);
-        m_view = shareAs<MenuAvatarScene>(WidgetFactory::create(WidgetFactory::k_menuAvatarScene, nullptr));
+        m_widget = WidgetFactory::create(WidgetFactory::k_menuAvatarScene, nullptr);
+        m_view = dynamic_cast<MenuAvatarScene*>(m_widget.get());
         m_view->setRect({0, 0, static_cast<std::int32_t>(kWidth), static_cast<std::int32_t>(kHeight)});
         m_view->createRenderObject();
         m_view->finishCameraMove();
@@ -53,7 +54,8 @@ public:
     }
 
     ~AvatarSceneFrame() {
-        m_view.reset();
+        m_view = nullptr;
+        m_widget.release();
         m_stage.shutdown();
         AGResourceManager::setFileReader(nullptr);
         m_device->Release();
@@ -80,7 +82,8 @@ private:
     FRandomModule m_random;
     PCEngine m_stage;
     std::map<std::string, std::string> m_files;
-    FSharedPtr<MenuAvatarScene> m_view;
+    FSceneObject2DRef m_widget;
+    MenuAvatarScene* m_view = nullptr;
     std::uint32_t m_now = 0;
 };
 

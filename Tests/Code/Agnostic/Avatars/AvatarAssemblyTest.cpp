@@ -2,6 +2,7 @@
 #include "Agnostic/AvatarPreset.h"
 #include "AvatarTestSupport.h"
 #include "Stage/AGModel.h"
+#include "Stage/AGSkin.h"
 #include "Support/EngineError.h"
 
 namespace {

@@ -154,13 +154,24 @@ TEST_F(GameAvatarTest, AKitLoadStartsMenuLoopAgainAndGivesTheOldAnimationsBack) 
     const FString kit = u"Database/animation/Kit/male/Kit_GMR_ChM_AtN0000.xml";
     avatar->loadAnimationKit(kit);
     EXPECT_TRUE(avatar->isLoading());
-    avatar->playAnimation(GameAvatar::k_winBig, AGController::k_playOnce, false);
+    // While the kit loads the figure takes no idle break.
+    for (int i = 0; i < 5; ++i) {
+        FThreadCallQueue::OwnerScope drawing(m_queue);
+        m_now += 20000;
+        PCTimerManager::instance()->tickAt(m_now);
+        avatar->update();
+    }
+    EXPECT_EQ(avatar->currentSlot(), GameAvatar::k_menuLoopBreak);
     m_queue.drain();
     EXPECT_FALSE(avatar->isLoading());
-    EXPECT_EQ(avatar->currentSlot(), GameAvatar::k_menuLoop) << "asked while the kit loaded: nothing";
+    EXPECT_EQ(avatar->currentSlot(), GameAvatar::k_menuLoop);
     EXPECT_EQ(avatar->getVisual().m_animationKit, kit);
     ASSERT_EQ(avatar->slotAnimations(GameAvatar::k_menuLoop).size(), 1u);
     EXPECT_EQ(avatar->playing(), avatar->slotAnimations(GameAvatar::k_menuLoop).back());
+    EXPECT_EQ(avatar->m_controllers[AGAvatar::k_playSlot].m_mode, AGController::k_loop);
+    // The first kit's own menu loop went back to the manager with its last use.
+    const std::string first = "Database/animation/male/ChM_Menu_Loop_01.ska";
+    EXPECT_EQ(AGResourceManager::instance()->findByPath(hashAGName(first)), nullptr);
 }
 
 // A fresh profile's figure names no kit: an empty kit that plays nothing.

@@ -8,7 +8,9 @@
 #include "Modules/FEngine.h"
 #include "Modules/FRandomModule.h"
 #include "Platform/Direct3D9/DeviceFixture.h"
+#include "Stage/AGBackground.h"
 #include "Stage/AGCamera.h"
+#include "Stage/AGModel.h"
 #include "Stage/AGScene.h"
 #include "Stage/PCEngine.h"
 #include "Support/GoldenImage.h"
@@ -36,14 +38,15 @@ protected:
             m_memory.files[path] = placeholderavatars::writeKit(slots, names);
         getService<FRandomService>(FEngine::k_slotRandom)->seed(3);
         PCTimerManager::instance()->start(0);
-        FSceneObject2DRef widget = WidgetFactory::create(WidgetFactory::k_menuAvatarScene, nullptr);
-        m_view = shareAs<MenuAvatarScene>(widget);
+        m_widget = WidgetFactory::create(WidgetFactory::k_menuAvatarScene, nullptr);
+        m_view = dynamic_cast<MenuAvatarScene*>(m_widget.get());
         ASSERT_TRUE(m_view);
         m_view->setRect({0, 0, k_width, k_height});
         m_view->createRenderObject();
     }
     void TearDown() override {
-        m_view.reset();
+        m_view = nullptr;
+        m_widget.release();
         m_queue.drain();
         m_stage.shutdown();
         DeviceTest::TearDown();
@@ -74,7 +77,8 @@ protected:
     TestCallQueueService m_service{m_queue};
     PCEngine m_stage;
     stagetest::MemoryFiles m_memory;
-    FSharedPtr<MenuAvatarScene> m_view;
+    FSceneObject2DRef m_widget;
+    MenuAvatarScene* m_view = nullptr;
     std::uint32_t m_now = 0;
 };
 
