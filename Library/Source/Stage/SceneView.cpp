@@ -8,6 +8,7 @@
 #include "Stage/AGScene.h"
 #include "Stage/PCEngine.h"
 #include "Utilities/FCallOnOwnerThread.h"
+#include "Utilities/FDebug.h"
 
 #include <mutex>
 
@@ -187,8 +188,10 @@ void SceneView::setAvatar(int slot, AGAvatar* avatar) {
 AGAvatar* SceneView::avatar(int slot) const { return slot >= 0 && slot < k_avatarSlots ? m_avatars[slot] : nullptr; }
 
 void SceneView::loadCameras() {
-    AGResourceManager& manager = *AGResourceManager::instance();
     m_cameras.assign(static_cast<std::size_t>(m_cameraCount), nullptr);
+    AGResourceManager* resources = AGResourceManager::instance();
+    if (!resources) F_RAISE(3, "No 3D resource manager");
+    AGResourceManager& manager = *resources;
     for (const auto& [index, path] : m_cameraPaths) {
         if (index < 0 || index >= m_cameraCount) continue;
         m_cameras[static_cast<std::size_t>(index)] =
