@@ -1,5 +1,6 @@
 #include "PackBuilder.h"
 
+#include "GameData.h"
 #include "MediaFiles.h"
 #include "ParamsScript.h"
 #include "ScreenFolders.h"
@@ -21,6 +22,7 @@ const std::vector<PackStep>& packSteps() {
         {"interface sounds", writeInterfaceSounds},
         {"menu music", writeMenuMusic},
         {"3D stage", writeStageFiles},
+        {"game data", writeGameData},
     };
     return steps;
 }

@@ -1,0 +1,28 @@
+// The game's data files: the computer opponents by episode ("database/AI/GMR_AIs.xml") with one
+// avatar description per opponent, the guest list with its guests ("Database/Guests/"), and the
+// prize lists ("database/UnlockedPrizes/GMR_UnlockPrizes.xml"). Every name, look and strength
+// is our own, kept in GameData.cpp.
+#pragma once
+
+#include "PackBuilder.h"
+
+#include <cstdint>
+#include <string>
+
+namespace content {
+
+// Episodes, one per show the show panel offers, and the lists of the prize file.
+constexpr int k_episodeCount = 20;
+constexpr int k_opponentsPerEpisode = 2;
+constexpr int k_guestCount = 12;
+constexpr int k_prizeListCount = 24;
+// Every prize names an item id below this in its category's option list of the base avatars.
+constexpr std::int32_t k_prizeItemIds = 6;
+
+constexpr const char* k_episodesPath = "database/AI/GMR_AIs.xml";
+constexpr const char* k_guestListPath = "Database/Guests/GMR_Guests.xml";
+constexpr const char* k_prizesPath = "database/UnlockedPrizes/GMR_UnlockPrizes.xml";
+
+void writeGameData(PackContext& context);
+
+}  // namespace content
