@@ -56,7 +56,9 @@ constexpr Look k_guests[k_guestCount] = {
 AvatarVisualRecord visualOf(const Look& look) {
     return AvatarVisualRecord(FString::fromUtf8(look.name), FString::fromUtf8(look.male ? k_maleBase : k_femaleBase),
                               FString::fromUtf8(look.male ? k_maleKits[look.kit] : k_femaleKits[look.kit]),
-                              look.items[0], look.items[1], look.items[2], look.items[3], look.items[4]);
+                              look.items[0] % k_optionCounts[0], look.items[1] % k_optionCounts[1],
+                              look.items[2] % k_optionCounts[2], look.items[3] % k_optionCounts[3],
+                              look.items[4] % k_optionCounts[4]);
 }
 
 // The document a serializer writes under "root".
@@ -110,26 +112,28 @@ GSPrizeEntry prize(bool male, std::int32_t type, std::int32_t id) {
     return entry;
 }
 
-// List 0: items 0 and 1 of every category for both genders (every new profile); lists 1 to 20:
-// two items per gender that winning show n unlocks, walking through the categories and the
-// higher item ids; lists 21 to 23: the three bonus lists of the code words (one item listed
-// twice, which the bonus tab shows once).
+// List 0: item 0 of every category for both genders (every new profile); lists 1 to 20: two
+// items per gender that winning show n unlocks, walking through the categories and their other
+// items; lists 21 to 23: the three bonus lists of the code words, each category's last item (one
+// item listed twice, which the bonus tab shows once).
 std::vector<GSPrizeList> prizeLists() {
     std::vector<GSPrizeList> lists(k_prizeListCount);
     for (bool male : {false, true}) {
-        for (std::int32_t type = 1; type <= 5; ++type)
-            for (std::int32_t id = 0; id < 2; ++id) lists[0].push_back(prize(male, type, id));
+        for (std::int32_t type = 1; type <= 5; ++type) lists[0].push_back(prize(male, type, 0));
         for (std::int32_t show = 1; show <= 20; ++show) {
             for (std::int32_t k = 0; k < 2; ++k) {
                 const std::int32_t step = 2 * (show - 1) + k;
-                lists[show].push_back(prize(male, 1 + step % 5, 2 + (step / 5) % (k_prizeItemIds - 2)));
+                const std::int32_t type = 1 + step % 5;
+                lists[show].push_back(prize(male, type, 1 + (step / 5) % (k_optionCounts[type - 1] - 1)));
             }
         }
         for (std::int32_t bonus = 0; bonus < 3; ++bonus) {
             GSPrizeList& list = lists[21 + bonus];
-            for (std::int32_t type = 1; type <= 5; ++type)
-                list.push_back(prize(male, type, k_prizeItemIds - 1 - bonus));
-            list.push_back(prize(male, 1 + bonus, k_prizeItemIds - 1 - bonus));
+            for (std::int32_t type = 1; type <= 5; ++type) {
+                const std::int32_t last = k_optionCounts[type - 1] - 1;
+                list.push_back(prize(male, type, std::max(0, last - bonus % 2)));
+            }
+            list.push_back(prize(male, 1 + bonus, k_optionCounts[bonus] - 1));
         }
     }
     return lists;

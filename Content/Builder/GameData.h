@@ -16,8 +16,9 @@ constexpr int k_episodeCount = 20;
 constexpr int k_opponentsPerEpisode = 2;
 constexpr int k_guestCount = 12;
 constexpr int k_prizeListCount = 24;
-// Every prize names an item id below this in its category's option list of the base avatars.
-constexpr std::int32_t k_prizeItemIds = 6;
+// The length of each category's option list in the pack's base avatars (hairstyle, eyewear, top,
+// bottom, footwear): every look and prize names an item id below it.
+constexpr std::int32_t k_optionCounts[5] = {3, 2, 3, 3, 2};
 
 constexpr const char* k_episodesPath = "database/AI/GMR_AIs.xml";
 constexpr const char* k_guestListPath = "Database/Guests/GMR_Guests.xml";

@@ -65,6 +65,9 @@ TEST_F(GameData, EveryShowHasTwoOpponentsWithLooksStrengthsAndABiography) {
             const AvatarVisualRecord look = visual(opponent.m_aiXml.toUtf8());
             EXPECT_NE(look.m_name, u"NULL");
             EXPECT_NE(look.m_baseAvatar, u"NULL");
+            const std::int32_t items[5] = {look.m_hairstyle, look.m_eyewear, look.m_top, look.m_bottom,
+                                           look.m_footwear};
+            for (int c = 0; c < 5; ++c) EXPECT_LT(items[c], content::k_optionCounts[c]);
         }
     }
     EXPECT_EQ(firstBios.size(), static_cast<std::size_t>(content::k_episodeCount));
@@ -99,7 +102,8 @@ TEST_F(GameData, ThePrizeFileHoldsTwentyFourListsOfItemsTheBaseAvatarsOffer) {
                 EXPECT_GE(entry.m_type, 1);
                 EXPECT_LE(entry.m_type, 5);
                 EXPECT_GE(entry.m_id, 0);
-                EXPECT_LT(entry.m_id, content::k_prizeItemIds);
+                if (entry.m_type >= 1 && entry.m_type <= 5)
+                    EXPECT_LT(entry.m_id, content::k_optionCounts[entry.m_type - 1]);
                 count += entry.m_male == male;
             }
             // A show's panel shows two prizes for either gender.
