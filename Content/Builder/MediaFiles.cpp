@@ -1,7 +1,7 @@
 #include "MediaFiles.h"
 
 #include "FolderPlan.h"
-#include "LayoutCatalogue.h"
+#include "Agnostic/Catalogue/LayoutCatalogue.h"
 #include "Writers/MusicSynth.h"
 #include "Writers/SampleSynth.h"
 #include "Writers/SampleWriter.h"

@@ -3,7 +3,7 @@
 #include "FolderPlan.h"
 #include "FontFiles.h"
 #include "GlyphAtlas.h"
-#include "LayoutCatalogue.h"
+#include "Agnostic/Catalogue/LayoutCatalogue.h"
 #include "MediaFiles.h"
 #include "PackBuilder.h"
 #include "ScreenFileOutput.h"

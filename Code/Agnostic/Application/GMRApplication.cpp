@@ -1,11 +1,12 @@
-#include "Agnostic/GMRApplication.h"
+#include "Agnostic/Application/GMRApplication.h"
 
-#include "Agnostic/GameFactories.h"
-#include "Agnostic/ScreenFactory.h"
+#include "Agnostic/Application/GameFactories.h"
+#include "Agnostic/Application/GMRApplicationHost.h"
+#include "Agnostic/Application/ScreenFactory.h"
 #include "Graph/FGraphicsService.h"
 #include "Graph/FScreenBase.h"
-#include "Modules/FFileModule.h"
-#include "Modules/FScreenModule.h"
+#include "Modules/Files/FFileModule.h"
+#include "Modules/Graphics/FScreenModule.h"
 #include "Stage/AGResource.h"
 #include "Utilities/FDebug.h"
 #include "Utilities/FLog.h"
@@ -66,7 +67,9 @@ bool GMRApplication::programScriptExists(const std::string& path) { return stati
 
 GMRApplication::GMRApplication(FScreenFactory* screens, bool isInline)
     : FApplicationModule(screens ? screens : &gameScreens(), isInline),
-      m_gameModel(std::make_unique<GMRGameModel>(*this)) {}
+      m_gameModel(std::make_unique<GMRGameModel>(*this)) {
+    interactive::setApplicationHost(&GMRApplicationHost::instance());
+}
 
 GMRApplication::~GMRApplication() {
     m_gameModel.reset();

@@ -13,10 +13,10 @@
 // Threads: everything runs on the application thread (the start-up included) unless stated.
 #pragma once
 
-#include "Agnostic/GMRGameModel.h"
-#include "Agnostic/ParamsTable.h"
-#include "Modules/FApplicationModule.h"
-#include "Modules/FScriptInstance.h"
+#include "Agnostic/Model/GMRGameModel.h"
+#include "Agnostic/Model/ParamsTable.h"
+#include "Modules/Application/FApplicationModule.h"
+#include "Modules/Script/FScriptInstance.h"
 #include "Utilities/FGraphSceneObjectBase.h"
 #include "Utilities/FKeysMatch.h"
 

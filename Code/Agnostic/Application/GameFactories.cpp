@@ -1,4 +1,4 @@
-#include "Agnostic/GameFactories.h"
+#include "Agnostic/Application/GameFactories.h"
 
 #include "Audio/FMusicAsset.h"
 #include "Audio/FSoundAsset.h"

@@ -10,8 +10,8 @@
 #include "Graph/FSceneGroup2D.h"
 #include "Graph/FWidgetFactory.h"
 #include "Images/FAsset.h"
-#include "Modules/FScreenModule.h"
-#include "Agnostic/Widgets/InteractiveWidgets.h"
+#include "Modules/Graphics/FScreenModule.h"
+#include "Agnostic/Screens/Widgets/InteractiveWidgets.h"
 
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include "Agnostic/GameModule.h"
+#include "Agnostic/Application/GameModule.h"
 
 GameModule::GameModule() = default;
 

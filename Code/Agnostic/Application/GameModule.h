@@ -2,8 +2,8 @@
 // concrete game module fills the hooks with nothing, so the interface has no effect.
 #pragma once
 
-#include "Modules/FEngine.h"
-#include "Modules/FModule.h"
+#include "Modules/Core/FEngine.h"
+#include "Modules/Core/FModule.h"
 #include "Utilities/FSyncWindows.h"
 
 #include <cstdint>

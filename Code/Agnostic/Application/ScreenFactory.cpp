@@ -1,4 +1,4 @@
-#include "Agnostic/ScreenFactory.h"
+#include "Agnostic/Application/ScreenFactory.h"
 
 #include "Agnostic/Screens/Startup/LoadingScreen.h"
 #include "Agnostic/Screens/Startup/MovieScreens.h"
@@ -11,16 +11,16 @@ namespace {
 
 // One row per screen id; a screen joins the game by giving its row a maker.
 const ScreenFactory::Row k_screens[] = {
-    {ScreenFactory::k_notice, "NoticeScreen", &ScreenFactory::make<startup::NoticeScreen>},
-    {ScreenFactory::k_timeout, "TimeoutScreen", &ScreenFactory::make<startup::TimeoutScreen>},
-    {ScreenFactory::k_logos, "LogoScreen", &ScreenFactory::make<startup::LogoScreen>},
-    {ScreenFactory::k_game, "GameScreen", nullptr},
-    {ScreenFactory::k_loading, "LoadingScreen", &ScreenFactory::make<startup::LoadingScreen>},
-    {ScreenFactory::k_mainMenu, "MainMenuScreen", nullptr},
-    {ScreenFactory::k_showIntro, "ShowIntroScreen", nullptr},
-    {ScreenFactory::k_title, "TitleScreen", &ScreenFactory::make<startup::TitleScreen>},
-    {ScreenFactory::k_openingMovie, "OpeningMovieScreen", &ScreenFactory::make<startup::OpeningMovieScreen>},
-    {ScreenFactory::k_introMovie, "IntroMovieScreen", &ScreenFactory::make<startup::IntroMovieScreen>},
+    {k_noticeScreen, "NoticeScreen", &ScreenFactory::make<startup::NoticeScreen>},
+    {k_timeoutScreen, "TimeoutScreen", &ScreenFactory::make<startup::TimeoutScreen>},
+    {k_logoScreen, "LogoScreen", &ScreenFactory::make<startup::LogoScreen>},
+    {k_gameScreen, "GameScreen", nullptr},
+    {k_loadingScreen, "LoadingScreen", &ScreenFactory::make<startup::LoadingScreen>},
+    {k_mainMenuScreen, "MainMenuScreen", nullptr},
+    {k_showIntroScreen, "ShowIntroScreen", nullptr},
+    {k_titleScreen, "TitleScreen", &ScreenFactory::make<startup::TitleScreen>},
+    {k_openingMovieScreen, "OpeningMovieScreen", &ScreenFactory::make<startup::OpeningMovieScreen>},
+    {k_introMovieScreen, "IntroMovieScreen", &ScreenFactory::make<startup::IntroMovieScreen>},
 };
 
 }  // namespace

@@ -1,4 +1,4 @@
-// ScreenFactory: the game's screens by id. The application module asks it once per id and caches
+// ScreenFactory: the game's screens by id (ScreenIds.h). The application module asks it once per id and caches
 // what it gets. Every id of the game has a row in the table of ScreenFactory.cpp: the screen's
 // class name and its maker; a row whose screen is not built yet has no maker, and asking for it
 // logs and gives nothing (the current screen stays).
@@ -6,27 +6,14 @@
 // Threads: the application thread.
 #pragma once
 
-#include "Modules/FScreenFactory.h"
+#include "Agnostic/Application/ScreenIds.h"
+#include "Modules/Graphics/FScreenFactory.h"
 
 #include <cstdint>
 #include <optional>
 
 class ScreenFactory final : public FScreenFactory {
 public:
-    // Ids of the game's screens.
-    enum Id : std::int32_t {
-        k_notice = 0,
-        k_timeout = 1,
-        k_logos = 2,
-        k_game = 3,
-        k_loading = 4,
-        k_mainMenu = 5,
-        k_showIntro = 6,
-        k_title = 7,
-        k_openingMovie = 8,
-        k_introMovie = 900,
-    };
-
     using Maker = FSharedPtr<FScreenBase> (*)();
     struct Row {
         std::int32_t id;

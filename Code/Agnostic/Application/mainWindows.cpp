@@ -1,6 +1,6 @@
 // The Windows entry point of the game.
-#include "Agnostic/GameProgram.h"
-#include "Modules/FSingleInstance.h"
+#include "Agnostic/Application/GameProgram.h"
+#include "Modules/Core/FSingleInstance.h"
 #include "Utilities/FLog.h"
 #include "Win32/WinMain.h"
 

@@ -1,4 +1,4 @@
-#include "Agnostic/SoundDirector.h"
+#include "Agnostic/Audio/SoundDirector.h"
 
 #include "Audio/FSoundAsset.h"
 

@@ -10,8 +10,8 @@
 // timer.
 #pragma once
 
-#include "Modules/FAudioModuleService.h"
-#include "Modules/FRandomModule.h"
+#include "Modules/Core/FAudioModuleService.h"
+#include "Modules/Core/FRandomModule.h"
 #include "Utilities/FDelegate.h"
 #include "Utilities/FSharedPtr.h"
 #include "Utilities/FSyncWindows.h"

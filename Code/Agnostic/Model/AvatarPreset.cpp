@@ -1,4 +1,4 @@
-#include "Agnostic/AvatarPreset.h"
+#include "Agnostic/Model/AvatarPreset.h"
 
 const AvatarVisualRecord AvatarPreset::Guy1(u"Guy1", u"Database/Avatar/BaseAvatar/ChM_GMR_BaseAvatar0002.xml",
                                             u"Database/animation/Kit/male/Kit_GMR_ChM_AtP0000.xml", 0, 0, 0, 0, 0);

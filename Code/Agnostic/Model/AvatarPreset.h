@@ -2,7 +2,7 @@
 // fills the third seat of a local show for two players.
 #pragma once
 
-#include "Modules/GameShow/Player/Data/AvatarVisualRecord.h"
+#include "PlayerData/AvatarVisualRecord.h"
 
 struct AvatarPreset {
     static const AvatarVisualRecord Guy1;

@@ -1,8 +1,8 @@
-#include "Agnostic/GMRGameModel.h"
+#include "Agnostic/Model/GMRGameModel.h"
 
-#include "Modules/FAudioModuleService.h"
-#include "Modules/FEngine.h"
-#include "Modules/FRandomModule.h"
+#include "Modules/Core/FAudioModuleService.h"
+#include "Modules/Core/FEngine.h"
+#include "Modules/Core/FRandomModule.h"
 #include "Utilities/FLog.h"
 
 GMRGameModel::GMRGameModel(FApplicationModule& owner) : m_owner(owner), m_seatInput(std::make_unique<SeatInputMap>()) {

@@ -6,8 +6,8 @@
 // Threads: the application thread.
 #pragma once
 
-#include "Agnostic/GMRUserData.h"
-#include "Agnostic/SoundDirector.h"
+#include "Agnostic/Model/GMRUserData.h"
+#include "Agnostic/Audio/SoundDirector.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,6 +1,6 @@
-#include "Agnostic/GMRPlayerProfile.h"
+#include "Agnostic/Model/GMRPlayerProfile.h"
 
-#include "Agnostic/GMRUserData.h"
+#include "Agnostic/Model/GMRUserData.h"
 #include "Utilities/FLog.h"
 
 bool GMRPlayerProfile::save() {

@@ -2,7 +2,7 @@
 // model's profile access point and captures the running show.
 #pragma once
 
-#include "Modules/GameShow/Player/Data/GSPlayerProfile.h"
+#include "PlayerData/GSPlayerProfile.h"
 
 class GMRUserData;
 

@@ -1,4 +1,4 @@
-#include "Agnostic/GMRUserData.h"
+#include "Agnostic/Model/GMRUserData.h"
 
 bool GMRUserData::loadUserData() {
     if (m_settings.isMissing()) m_settings.save();

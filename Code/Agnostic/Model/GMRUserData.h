@@ -4,10 +4,10 @@
 // the running show through the game model's GMRShowState.
 #pragma once
 
-#include "Agnostic/GameSettings.h"
-#include "Agnostic/ProfileManager.h"
-#include "Modules/GameShow/Player/Data/GSPlayerHistory.h"
-#include "Modules/GameShow/Player/Data/GSSaveFiles.h"
+#include "Agnostic/Model/GameSettings.h"
+#include "Agnostic/Model/ProfileManager.h"
+#include "PlayerData/GSPlayerHistory.h"
+#include "PlayerData/GSSaveFiles.h"
 #include "Utilities/FSharedPtr.h"
 
 #include <cstdint>

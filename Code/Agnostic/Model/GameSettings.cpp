@@ -1,7 +1,7 @@
-#include "Agnostic/GameSettings.h"
+#include "Agnostic/Model/GameSettings.h"
 
-#include "Agnostic/GMRUserData.h"
-#include "Modules/GameShow/Player/Data/GSSavedContainers.h"
+#include "Agnostic/Model/GMRUserData.h"
+#include "PlayerData/GSSavedContainers.h"
 #include "Utilities/FSerializer.h"
 
 #include <limits>

@@ -5,7 +5,7 @@
 // Threads: made and read on the application thread; the script runs on a pooled thread.
 #pragma once
 
-#include "Modules/FScriptInstance.h"
+#include "Modules/Script/FScriptInstance.h"
 
 #include <cstdint>
 

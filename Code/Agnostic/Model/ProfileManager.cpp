@@ -1,9 +1,9 @@
-#include "Agnostic/ProfileManager.h"
+#include "Agnostic/Model/ProfileManager.h"
 
-#include "Agnostic/GMRUserData.h"
-#include "Modules/FEngine.h"
-#include "Modules/FFileModule.h"
-#include "Modules/GameShow/Player/Data/GSSavedContainers.h"
+#include "Agnostic/Model/GMRUserData.h"
+#include "Modules/Core/FEngine.h"
+#include "Modules/Files/FFileModule.h"
+#include "PlayerData/GSSavedContainers.h"
 #include "Utilities/FLog.h"
 #include "Utilities/FXmlSerializer.h"
 

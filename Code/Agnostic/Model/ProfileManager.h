@@ -2,7 +2,7 @@
 // "profiles.xml" and the lists of unlockable prizes. The thread that owns the game model.
 #pragma once
 
-#include "Agnostic/GMRPlayerProfile.h"
+#include "Agnostic/Model/GMRPlayerProfile.h"
 #include "Utilities/FString.h"
 
 #include <array>

@@ -1,4 +1,4 @@
-#include "Modules/GameShow/Player/Data/AvatarVisualRecord.h"
+#include "PlayerData/AvatarVisualRecord.h"
 
 #include "Utilities/FSerializer.h"
 

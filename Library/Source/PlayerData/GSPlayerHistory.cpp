@@ -1,6 +1,6 @@
-#include "Modules/GameShow/Player/Data/GSPlayerHistory.h"
+#include "PlayerData/GSPlayerHistory.h"
 
-#include "Modules/GameShow/Player/Data/GSSavedContainers.h"
+#include "PlayerData/GSSavedContainers.h"
 #include "Utilities/FDebug.h"
 
 FSharedPtr<GSPlayerHistory> GSPlayerHistory::create(std::int32_t playerId, const AvatarVisualRecord& avatar,

@@ -4,7 +4,7 @@
 // through shared handles; the thread that owns the profile uses them.
 #pragma once
 
-#include "Modules/GameShow/Player/Data/AvatarVisualRecord.h"
+#include "PlayerData/AvatarVisualRecord.h"
 #include "Utilities/FSharedPtr.h"
 
 #include <cstdint>

@@ -1,6 +1,6 @@
-#include "Modules/GameShow/Player/Data/GSPlayerProfile.h"
+#include "PlayerData/GSPlayerProfile.h"
 
-#include "Modules/GameShow/Player/Data/GSSavedContainers.h"
+#include "PlayerData/GSSavedContainers.h"
 #include "Utilities/FDebug.h"
 
 #include <algorithm>

@@ -5,8 +5,8 @@
 // history and show records. The thread that owns the profile manager uses them.
 #pragma once
 
-#include "Modules/GameShow/Player/Data/AvatarVisualRecord.h"
-#include "Modules/GameShow/Player/Data/GSPlayerHistory.h"
+#include "PlayerData/AvatarVisualRecord.h"
+#include "PlayerData/GSPlayerHistory.h"
 #include "Utilities/FSharedPtr.h"
 #include "Utilities/FString.h"
 

@@ -1,6 +1,6 @@
-#include "Modules/GameShow/Player/Data/GSSaveFiles.h"
+#include "PlayerData/GSSaveFiles.h"
 
-#include "Modules/FProcessModule.h"
+#include "Modules/Core/FProcessModule.h"
 #include "Utilities/FLog.h"
 #include "Utilities/FMemoryStreambuf.h"
 #include "Utilities/FSerializerFiles.h"

@@ -16,7 +16,7 @@
 // (the start-up on the starting thread, afterwards the application module's thread).
 #pragma once
 
-#include "Modules/FFileModule.h"
+#include "Modules/Files/FFileModule.h"
 #include "Utilities/FBase.h"
 #include "Utilities/FSerializer.h"
 #include "Utilities/FSharedPtr.h"

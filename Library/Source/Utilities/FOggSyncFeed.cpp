@@ -1,4 +1,4 @@
-#include "Video/FOggSyncFeed.h"
+#include "Utilities/FOggSyncFeed.h"
 
 #include <algorithm>
 #include <ios>

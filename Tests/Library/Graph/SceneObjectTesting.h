@@ -5,9 +5,9 @@
 
 #include "Graph/F2DPreparationRenderer.h"
 #include "Graph/FScreen.h"
-#include "Modules/FDebugLinkModule.h"
-#include "Modules/FEngine.h"
-#include "Library/Graph/SceneTestLoop.h"
+#include "Modules/Core/FDebugLinkModule.h"
+#include "Modules/Core/FEngine.h"
+#include "Support/Engine/SceneTestLoop.h"
 #include "Utilities/FThreadCallQueue.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "Modules/GameShow/Player/Data/AvatarVisualRecord.h"
-#include "Modules/GameShow/Player/Data/GSPlayerHistory.h"
+#include "PlayerData/AvatarVisualRecord.h"
+#include "PlayerData/GSPlayerHistory.h"
 #include "Support/EngineError.h"
 #include "Utilities/FXmlSerializer.h"
 

@@ -1,6 +1,6 @@
-#include "Library/Modules/GameShow/SaveFileTesting.h"
-#include "Modules/GameShow/Player/Data/GSSaveFiles.h"
-#include "Modules/GameShow/Player/Data/GSSavedContainers.h"
+#include "Support/Engine/SaveFileTesting.h"
+#include "PlayerData/GSSaveFiles.h"
+#include "PlayerData/GSSavedContainers.h"
 #include "Utilities/FLog.h"
 #include "Utilities/FSerializer.h"
 

@@ -1,7 +1,7 @@
 // A headless device with the 3D engine created on it, as the graphics module does.
 #pragma once
 
-#include "Platform/Direct3D9/DeviceFixture.h"
+#include "Support/DeviceFixture.h"
 #include "Stage/PCEngine.h"
 
 namespace stagetest {

@@ -1,9 +1,9 @@
 #include "Video/FGWVideo.h"
 
-#include "../Images/ImageTestSupport.h"
+#include "Support/Engine/ImageTesting.h"
 #include "Images/FImageDecode.h"
 #include "Images/FImageInput.h"
-#include "VideoTestSupport.h"
+#include "Support/Engine/VideoTesting.h"
 #include "Writers/GWVideoWriter.h"
 
 #include <gmock/gmock.h>

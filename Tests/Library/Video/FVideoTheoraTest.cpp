@@ -1,7 +1,7 @@
 #include "Video/FVideoTheora.h"
 
-#include "../Images/ImageTestSupport.h"
-#include "VideoTestSupport.h"
+#include "Support/Engine/ImageTesting.h"
+#include "Support/Engine/VideoTesting.h"
 #include "Support/TestEnvironment.h"
 #include "Writers/TheoraWriter.h"
 

@@ -1,7 +1,7 @@
 // The Direct3D object and the device: creation, capabilities, lost devices and resets,
 // reference counts, clearing, resources and their locks, draw-call checks, GDI text.
 #include "Direct3D9/Gdi.h"
-#include "DeviceFixture.h"
+#include "Support/DeviceFixture.h"
 
 #include <atomic>
 #include <limits>

@@ -3,11 +3,11 @@
 // the modules whose services archives use.
 #pragma once
 
-#include "Library/Modules/ModuleTestSupport.h"
-#include "Modules/FThreadPoolModule.h"
-#include "Modules/FZLibModule.h"
-#include "Modules/FZipModule.h"
-#include "Modules/FZipStreambuf.h"
+#include "Support/Engine/ModuleTesting.h"
+#include "Modules/Core/FThreadPoolModule.h"
+#include "Modules/Files/FZLibModule.h"
+#include "Modules/Files/FZipModule.h"
+#include "Modules/Files/FZipStreambuf.h"
 #include "Support/TestEnvironment.h"
 
 #include <functional>

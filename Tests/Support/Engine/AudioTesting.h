@@ -6,8 +6,8 @@
 #include "Audio/FAudioSampleFormat.h"
 #include "Audio/FSoundAsset.h"
 #include "Audio/FSoundLoader.h"
-#include "Library/Modules/ModuleTestSupport.h"
-#include "Modules/FThreadPoolModule.h"
+#include "Support/Engine/ModuleTesting.h"
+#include "Modules/Core/FThreadPoolModule.h"
 #include "Writers/SampleWriter.h"
 #include "Utilities/FMemoryStreambuf.h"
 

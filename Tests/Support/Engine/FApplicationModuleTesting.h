@@ -7,13 +7,13 @@
 
 #include "Graph/F2DPreparationRenderer.h"
 #include "Graph/FScreenBase.h"
-#include "Library/Graph/SceneTestLoop.h"
+#include "Support/Engine/SceneTestLoop.h"
 #include "Support/Engine/MainLoopStub.h"
-#include "Library/Modules/ModuleTestSupport.h"
-#include "Modules/FApplicationModule.h"
-#include "Modules/FBoundCall.h"
-#include "Modules/FProcessModule.h"
-#include "Modules/FScreenFactory.h"
+#include "Support/Engine/ModuleTesting.h"
+#include "Modules/Application/FApplicationModule.h"
+#include "Modules/Core/FBoundCall.h"
+#include "Modules/Core/FProcessModule.h"
+#include "Modules/Graphics/FScreenFactory.h"
 
 #include <gtest/gtest.h>
 

@@ -5,8 +5,8 @@
 
 #include "Direct3D9/D3D9Testing.h"
 #include "Graph/FGraphicsService.h"
-#include "Library/Modules/ModuleTestSupport.h"
-#include "Modules/FGraphDX9Module.h"
+#include "Support/Engine/ModuleTesting.h"
+#include "Modules/Graphics/FGraphDX9Module.h"
 #include "Support/TestEnvironment.h"
 #include "Utilities/FCallQueueService.h"
 #include "Win32/Windows.h"

@@ -1,4 +1,4 @@
-#include "ImageTestSupport.h"
+#include "ImageTesting.h"
 
 #include "Support/TestEnvironment.h"
 #include "Utilities/FDebug.h"

@@ -2,8 +2,8 @@
 // with an engine of its own and a clean error reporter.
 #pragma once
 
-#include "Modules/FEngine.h"
-#include "Modules/FTimerModule.h"
+#include "Modules/Core/FEngine.h"
+#include "Modules/Core/FTimerModule.h"
 #include "Utilities/FErrorReporter.h"
 #include "Utilities/FLog.h"
 #include "Win32/Windows.h"

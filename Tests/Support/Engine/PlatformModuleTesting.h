@@ -4,16 +4,16 @@
 // graphics module makes it. Display events are injected as in the window layer's tests.
 #pragma once
 
-#include "Library/Modules/GraphServiceStub.h"
-#include "Library/Modules/ModuleTestSupport.h"
-#include "Modules/FApplicationService.h"
-#include "Modules/FBoundCall.h"
-#include "Modules/FInputModule.h"
-#include "Modules/FPlatformSpecificModuleWindows.h"
-#include "Modules/FProcessModule.h"
-#include "Modules/FSingleInstance.h"
-#include "Modules/FThreadedModule.h"
-#include "Platform/Win32/WindowTesting.h"
+#include "Support/Engine/GraphServiceStub.h"
+#include "Support/Engine/ModuleTesting.h"
+#include "Modules/Application/FApplicationService.h"
+#include "Modules/Core/FBoundCall.h"
+#include "Modules/Input/FInputModule.h"
+#include "Modules/Core/FPlatformSpecificModuleWindows.h"
+#include "Modules/Core/FProcessModule.h"
+#include "Modules/Core/FSingleInstance.h"
+#include "Modules/Core/FThreadedModule.h"
+#include "Support/WindowTesting.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "VideoTestSupport.h"
+#include "VideoTesting.h"
 
 #include "Utilities/FMemoryStreambuf.h"
 

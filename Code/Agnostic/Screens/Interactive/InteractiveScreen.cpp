@@ -1,12 +1,12 @@
-#include "Agnostic/Widgets/WidgetHandles.h"
+#include "Agnostic/Screens/Widgets/WidgetHandles.h"
 #include "InteractiveScreen.h"
 
 #include "InteractiveHost.h"
 #include "LayoutObjects.h"
 
-#include "Agnostic/GameSettings.h"
-#include "Agnostic/SoundDirector.h"
-#include "Agnostic/Widgets/CheckBoxWidget.h"
+#include "Agnostic/Model/GameSettings.h"
+#include "Agnostic/Audio/SoundDirector.h"
+#include "Agnostic/Screens/Widgets/CheckBoxWidget.h"
 #include "Graph/FTextWidget.h"
 #include "Utilities/FCallOnOwnerThread.h"
 

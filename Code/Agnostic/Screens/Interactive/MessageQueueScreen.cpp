@@ -1,10 +1,10 @@
-#include "Agnostic/Widgets/WidgetHandles.h"
+#include "Agnostic/Screens/Widgets/WidgetHandles.h"
 #include "MessageQueueScreen.h"
 
 #include "InteractiveHost.h"
 #include "LayoutObjects.h"
 
-#include "Agnostic/Widgets/CheckBoxWidget.h"
+#include "Agnostic/Screens/Widgets/CheckBoxWidget.h"
 #include "Graph/FButtonWidget.h"
 #include "Graph/FTextWidget.h"
 

@@ -1,4 +1,4 @@
-#include "Agnostic/Widgets/WidgetHandles.h"
+#include "Agnostic/Screens/Widgets/WidgetHandles.h"
 #include "MenuListWidget.h"
 
 #include "Graph/FEasing.h"

@@ -1,4 +1,4 @@
-#include "Agnostic/Widgets/WidgetHandles.h"
+#include "Agnostic/Screens/Widgets/WidgetHandles.h"
 #include "PopupEntryWidget.h"
 
 PopupEntryWidget::PopupEntryWidget(const FButtonWidgetRef& button, const FSceneObject2DRef& imageWidget,

@@ -1,8 +1,8 @@
-#include "Modules/FApplicationCallQueue.h"
+#include "Modules/Application/FApplicationCallQueue.h"
 
 #include "Graph/FGraphicsService.h"
-#include "Modules/FBoundCall.h"
-#include "Modules/FProcessModule.h"
+#include "Modules/Core/FBoundCall.h"
+#include "Modules/Core/FProcessModule.h"
 #include "Utilities/FDelegate.h"
 
 #include <utility>

@@ -1,13 +1,13 @@
-#include "Modules/FApplicationModule.h"
+#include "Modules/Application/FApplicationModule.h"
 
 #include "Graph/FGraphicsService.h"
 #include "Graph/FScreenBase.h"
-#include "Modules/FApplicationServices.h"
-#include "Modules/FBoundCall.h"
-#include "Modules/FCursor.h"
-#include "Modules/FPlatformSpecificModuleWindows.h"
-#include "Modules/FProcessModule.h"
-#include "Modules/FTimerModule.h"
+#include "Modules/Application/FApplicationServices.h"
+#include "Modules/Core/FBoundCall.h"
+#include "Modules/Input/FCursor.h"
+#include "Modules/Core/FPlatformSpecificModuleWindows.h"
+#include "Modules/Core/FProcessModule.h"
+#include "Modules/Core/FTimerModule.h"
 
 #include <memory>
 #include <utility>

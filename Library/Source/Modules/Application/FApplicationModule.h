@@ -18,11 +18,11 @@
 #pragma once
 
 #include "Graph/FPoint.h"
-#include "Modules/FApplicationCallQueue.h"
-#include "Modules/FApplicationScreens.h"
-#include "Modules/FApplicationService.h"
-#include "Modules/FApplicationUiSounds.h"
-#include "Modules/FThreadedModule.h"
+#include "Modules/Application/FApplicationCallQueue.h"
+#include "Modules/Application/FApplicationScreens.h"
+#include "Modules/Application/FApplicationService.h"
+#include "Modules/Application/FApplicationUiSounds.h"
+#include "Modules/Core/FThreadedModule.h"
 #include "Utilities/FCallQueueService.h"
 #include "Utilities/FDelegate.h"
 #include "Utilities/FSharedPtr.h"

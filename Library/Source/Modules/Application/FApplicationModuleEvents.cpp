@@ -2,8 +2,8 @@
 // object says otherwise. Most hand the event on to the current screen.
 #include "Graph/FInputService.h"
 #include "Graph/FScreenBase.h"
-#include "Modules/FApplicationModule.h"
-#include "Modules/FApplicationModuleNeighbours.h"
+#include "Modules/Application/FApplicationModule.h"
+#include "Modules/Application/FApplicationModuleNeighbours.h"
 
 template <class Call>
 void FApplicationModule::forwardToScreen(Call&& call) {

@@ -4,9 +4,9 @@
 // is empty the module goes without.
 #pragma once
 
-#include "Modules/FApplicationService.h"
-#include "Modules/FAudioModuleService.h"
-#include "Modules/FEngine.h"
+#include "Modules/Application/FApplicationService.h"
+#include "Modules/Core/FAudioModuleService.h"
+#include "Modules/Core/FEngine.h"
 #include "Utilities/FSharedPtr.h"
 
 #include <cstdint>

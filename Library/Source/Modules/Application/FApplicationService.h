@@ -10,7 +10,7 @@
 #pragma once
 
 #include "Graph/FRect.h"
-#include "Modules/FEngine.h"
+#include "Modules/Core/FEngine.h"
 #include "Utilities/FApplicationJobs.h"
 #include "Utilities/FSharedPtr.h"
 #include "Utilities/FString.h"

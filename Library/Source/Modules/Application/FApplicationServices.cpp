@@ -1,8 +1,8 @@
-#include "Modules/FApplicationServices.h"
+#include "Modules/Application/FApplicationServices.h"
 
 #include "Graph/FScreenHost.h"
-#include "Modules/FApplicationModule.h"
-#include "Modules/FApplicationService.h"
+#include "Modules/Application/FApplicationModule.h"
+#include "Modules/Application/FApplicationService.h"
 
 #include <utility>
 

@@ -1,6 +1,6 @@
-#include "Modules/FApplicationUiSounds.h"
+#include "Modules/Application/FApplicationUiSounds.h"
 
-#include "Modules/FApplicationModuleNeighbours.h"
+#include "Modules/Application/FApplicationModuleNeighbours.h"
 
 #include <utility>
 

@@ -3,7 +3,7 @@
 // the audio module; here its types are only named.
 #pragma once
 
-#include "Modules/FEngine.h"
+#include "Modules/Core/FEngine.h"
 #include "Utilities/FSharedPtr.h"
 #include "Utilities/FSyncWindows.h"
 

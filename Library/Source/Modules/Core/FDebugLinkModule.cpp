@@ -1,4 +1,4 @@
-#include "Modules/FDebugLinkModule.h"
+#include "Modules/Core/FDebugLinkModule.h"
 
 #include "Utilities/FLog.h"
 

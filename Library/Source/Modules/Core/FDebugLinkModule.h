@@ -10,8 +10,8 @@
 #pragma once
 
 #include "Graph/FDebugLinkService.h"
-#include "Modules/FEngine.h"
-#include "Modules/FModule.h"
+#include "Modules/Core/FEngine.h"
+#include "Modules/Core/FModule.h"
 #include "Utilities/FString.h"
 #include "Utilities/FSyncWindows.h"
 #include "Win32/Windows.h"

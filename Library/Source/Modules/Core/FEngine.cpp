@@ -1,7 +1,7 @@
-#include "Modules/FEngine.h"
+#include "Modules/Core/FEngine.h"
 
-#include "Modules/FModule.h"
-#include "Modules/FProcessModule.h"
+#include "Modules/Core/FModule.h"
+#include "Modules/Core/FProcessModule.h"
 #include "Utilities/FDebug.h"
 #include "Utilities/FErrorReporter.h"
 #include "Utilities/FLog.h"

@@ -1,6 +1,6 @@
-#include "Modules/FIdleModule.h"
+#include "Modules/Core/FIdleModule.h"
 
-#include "Modules/FThreadPoolModule.h"
+#include "Modules/Core/FThreadPoolModule.h"
 
 #include <vector>
 

@@ -2,8 +2,8 @@
 // idle too long in the pool and calls the registered idle listeners.
 #pragma once
 
-#include "Modules/FEngine.h"
-#include "Modules/FThreadedModule.h"
+#include "Modules/Core/FEngine.h"
+#include "Modules/Core/FThreadedModule.h"
 #include "Utilities/FDelegate.h"
 #include "Utilities/FSharedPtr.h"
 #include "Utilities/FSyncWindows.h"

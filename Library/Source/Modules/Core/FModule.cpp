@@ -1,4 +1,4 @@
-#include "Modules/FModule.h"
+#include "Modules/Core/FModule.h"
 
 namespace {
 

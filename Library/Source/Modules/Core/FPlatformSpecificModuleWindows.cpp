@@ -1,11 +1,11 @@
-#include "Modules/FPlatformSpecificModuleWindows.h"
+#include "Modules/Core/FPlatformSpecificModuleWindows.h"
 
 #include "Graph/FGraphicsService.h"
-#include "Modules/FApplicationService.h"
-#include "Modules/FInputModule.h"
-#include "Modules/FProcessModule.h"
-#include "Modules/FSingleInstance.h"
-#include "Modules/FTimerModule.h"
+#include "Modules/Application/FApplicationService.h"
+#include "Modules/Input/FInputModule.h"
+#include "Modules/Core/FProcessModule.h"
+#include "Modules/Core/FSingleInstance.h"
+#include "Modules/Core/FTimerModule.h"
 #include "Utilities/FDebug.h"
 #include "Utilities/FLog.h"
 

@@ -7,8 +7,8 @@
 // Threads: everything here runs on the main thread, which owns the window.
 #pragma once
 
-#include "Modules/FEngine.h"
-#include "Modules/FModule.h"
+#include "Modules/Core/FEngine.h"
+#include "Modules/Core/FModule.h"
 #include "Win32/Windows.h"
 
 #include <cstdint>

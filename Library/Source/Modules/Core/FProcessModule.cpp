@@ -1,7 +1,7 @@
-#include "Modules/FProcessModule.h"
+#include "Modules/Core/FProcessModule.h"
 
 #include "Graph/FGraphicsService.h"
-#include "Modules/FPlatformSpecificModuleWindows.h"
+#include "Modules/Core/FPlatformSpecificModuleWindows.h"
 #include "Utilities/FErrorReporter.h"
 #include "Utilities/FLog.h"
 #include "Utilities/FUtilPlatformServices.h"

@@ -4,8 +4,8 @@
 // switches and carries the quit flag that ends the main loop.
 #pragma once
 
-#include "Modules/FEngine.h"
-#include "Modules/FThreadedModule.h"
+#include "Modules/Core/FEngine.h"
+#include "Modules/Core/FThreadedModule.h"
 #include "Utilities/FSharedPtr.h"
 #include "Utilities/FString.h"
 

@@ -1,6 +1,6 @@
-#include "Modules/FRandomModule.h"
+#include "Modules/Core/FRandomModule.h"
 
-#include "Modules/FTimerModule.h"
+#include "Modules/Core/FTimerModule.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 // one lock.
 #pragma once
 
-#include "Modules/FEngine.h"
-#include "Modules/FModule.h"
+#include "Modules/Core/FEngine.h"
+#include "Modules/Core/FModule.h"
 #include "Utilities/FIsaac.h"
 #include "Utilities/FSyncWindows.h"
 

@@ -1,4 +1,4 @@
-#include "Modules/FSingleInstance.h"
+#include "Modules/Core/FSingleInstance.h"
 
 #include "Utilities/FDebug.h"
 #include "Utilities/FErrorReporter.h"

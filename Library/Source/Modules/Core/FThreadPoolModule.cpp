@@ -1,7 +1,7 @@
-#include "Modules/FThreadPoolModule.h"
+#include "Modules/Core/FThreadPoolModule.h"
 
-#include "Modules/FThreadWindows.h"
-#include "Modules/FTimerModule.h"
+#include "Modules/Core/FThreadWindows.h"
+#include "Modules/Core/FTimerModule.h"
 
 namespace {
 

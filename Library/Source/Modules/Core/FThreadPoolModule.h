@@ -2,8 +2,8 @@
 // Threads idle for 5 s are deleted by `flush`, but only once the run is 30 s old.
 #pragma once
 
-#include "Modules/FEngine.h"
-#include "Modules/FModule.h"
+#include "Modules/Core/FEngine.h"
+#include "Modules/Core/FModule.h"
 #include "Utilities/FSyncWindows.h"
 
 #include <cstdint>

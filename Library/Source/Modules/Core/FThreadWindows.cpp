@@ -1,7 +1,7 @@
-#include "Modules/FThreadWindows.h"
+#include "Modules/Core/FThreadWindows.h"
 
-#include "Modules/FEngine.h"
-#include "Modules/FThreadPoolModule.h"
+#include "Modules/Core/FEngine.h"
+#include "Modules/Core/FThreadPoolModule.h"
 #include "Utilities/FDebug.h"
 #include "Utilities/FErrorReporter.h"
 #include "Utilities/FLog.h"

@@ -1,6 +1,6 @@
-#include "Modules/FThreadedModule.h"
+#include "Modules/Core/FThreadedModule.h"
 
-#include "Modules/FTimerModule.h"
+#include "Modules/Core/FTimerModule.h"
 
 #include <algorithm>
 #include <vector>

@@ -4,9 +4,9 @@
 // process module).
 #pragma once
 
-#include "Modules/FBoundCall.h"
-#include "Modules/FModule.h"
-#include "Modules/FThreadWindows.h"
+#include "Modules/Core/FBoundCall.h"
+#include "Modules/Core/FModule.h"
+#include "Modules/Core/FThreadWindows.h"
 #include "Utilities/FSyncWindows.h"
 
 #include <cstdint>

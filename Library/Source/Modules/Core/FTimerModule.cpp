@@ -1,4 +1,4 @@
-#include "Modules/FTimerModule.h"
+#include "Modules/Core/FTimerModule.h"
 
 #include "Utilities/FLog.h"
 #include "Utilities/FUtilPlatformWindows.h"

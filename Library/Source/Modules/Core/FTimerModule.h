@@ -3,9 +3,9 @@
 // to the millisecond without anything waking every millisecond.
 #pragma once
 
-#include "Modules/FEngine.h"
-#include "Modules/FModule.h"
-#include "Modules/FThreadWindows.h"
+#include "Modules/Core/FEngine.h"
+#include "Modules/Core/FModule.h"
+#include "Modules/Core/FThreadWindows.h"
 #include "Utilities/FSyncWindows.h"
 
 #include <atomic>

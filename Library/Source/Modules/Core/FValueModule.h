@@ -2,8 +2,8 @@
 // in the module. Nothing reads the value back.
 #pragma once
 
-#include "Modules/FEngine.h"
-#include "Modules/FModule.h"
+#include "Modules/Core/FEngine.h"
+#include "Modules/Core/FModule.h"
 
 #include <atomic>
 #include <cstdint>

@@ -1,7 +1,7 @@
-#include "Modules/FFileModule.h"
+#include "Modules/Files/FFileModule.h"
 
-#include "Modules/FProcessModule.h"
-#include "Modules/FZipModule.h"
+#include "Modules/Core/FProcessModule.h"
+#include "Modules/Files/FZipModule.h"
 #include "Utilities/FDebug.h"
 #include "Utilities/FFileStreambuf.h"
 #include "Utilities/FLog.h"

@@ -7,9 +7,9 @@
 #pragma once
 
 #include "Images/FAsset.h"
-#include "Modules/FEngine.h"
-#include "Modules/FModule.h"
-#include "Modules/FZipStreambuf.h"
+#include "Modules/Core/FEngine.h"
+#include "Modules/Core/FModule.h"
+#include "Modules/Files/FZipStreambuf.h"
 #include "Utilities/FBase.h"
 #include "Utilities/FInStreambuf.h"
 #include "Utilities/FOutStreambuf.h"

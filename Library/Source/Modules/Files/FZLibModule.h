@@ -1,9 +1,9 @@
 // FZLibModule: the zlib stream service, which makes the inflate streams of deflated zip entries.
 #pragma once
 
-#include "Modules/FEngine.h"
-#include "Modules/FModule.h"
-#include "Modules/FZipStreambuf.h"
+#include "Modules/Core/FEngine.h"
+#include "Modules/Core/FModule.h"
+#include "Modules/Files/FZipStreambuf.h"
 
 // The zlib stream service (the zlib slot). Any thread.
 class FZLibStreamService : public FEngineInterface {

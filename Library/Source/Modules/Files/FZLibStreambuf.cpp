@@ -1,4 +1,4 @@
-#include "Modules/FZLibStreambuf.h"
+#include "Modules/Files/FZLibStreambuf.h"
 
 #include "Utilities/FDebug.h"
 

@@ -13,8 +13,8 @@
 // pool is published) when the stream is built, and start() sets it running.
 #pragma once
 
-#include "Modules/FThreadWindows.h"
-#include "Modules/FZipStreambuf.h"
+#include "Modules/Core/FThreadWindows.h"
+#include "Modules/Files/FZipStreambuf.h"
 #include "Utilities/FSyncWindows.h"
 
 #include <atomic>

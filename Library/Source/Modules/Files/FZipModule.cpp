@@ -1,6 +1,6 @@
-#include "Modules/FZipModule.h"
+#include "Modules/Files/FZipModule.h"
 
-#include "Modules/FZLibModule.h"
+#include "Modules/Files/FZLibModule.h"
 #include "Utilities/FDebug.h"
 
 #include <algorithm>

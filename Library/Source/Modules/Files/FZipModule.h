@@ -4,10 +4,10 @@
 // Entries are stored or deflated, optionally with traditional encryption.
 #pragma once
 
-#include "Modules/FEngine.h"
-#include "Modules/FFileModule.h"
-#include "Modules/FModule.h"
-#include "Modules/FZipStreambuf.h"
+#include "Modules/Core/FEngine.h"
+#include "Modules/Files/FFileModule.h"
+#include "Modules/Core/FModule.h"
+#include "Modules/Files/FZipStreambuf.h"
 
 #include <cstdint>
 #include <vector>

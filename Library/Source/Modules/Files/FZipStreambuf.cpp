@@ -1,4 +1,4 @@
-#include "Modules/FZipStreambuf.h"
+#include "Modules/Files/FZipStreambuf.h"
 
 #include "Utilities/FDebug.h"
 

@@ -1,9 +1,9 @@
-#include "Modules/F2DRendererDX9.h"
+#include "Modules/Graphics/F2DRendererDX9.h"
 
 #include "Direct3D9/D3D9.h"
 #include "Graph/FFont.h"
 #include "Graph/FMaterialDX9.h"
-#include "Modules/FGraphDX9Module.h"
+#include "Modules/Graphics/FGraphDX9Module.h"
 
 #include <array>
 #include <vector>

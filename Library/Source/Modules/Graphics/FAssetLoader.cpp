@@ -1,4 +1,4 @@
-#include "Modules/FAssetLoader.h"
+#include "Modules/Graphics/FAssetLoader.h"
 
 #include "Images/FImageDecode.h"
 #include "Images/FImageInput.h"

@@ -18,9 +18,9 @@
 #include "Graph/FVideoAsset.h"
 #include "Images/FAsset.h"
 #include "Images/FImage.h"
-#include "Modules/FEngine.h"
-#include "Modules/FFileModule.h"
-#include "Modules/FModule.h"
+#include "Modules/Core/FEngine.h"
+#include "Modules/Files/FFileModule.h"
+#include "Modules/Core/FModule.h"
 #include "Utilities/FDebug.h"
 
 // What every asset sees of its loader. Any thread; a decode runs under the asset's lock.

@@ -1,4 +1,4 @@
-#include "Modules/FFontAssetLoader.h"
+#include "Modules/Graphics/FFontAssetLoader.h"
 
 #include "Graph/FFontFile.h"
 

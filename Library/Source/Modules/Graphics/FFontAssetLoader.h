@@ -3,7 +3,7 @@
 #pragma once
 
 #include "Graph/FFont.h"
-#include "Modules/FAssetLoader.h"
+#include "Modules/Graphics/FAssetLoader.h"
 
 using FFontLoaderService = FAssetLoaderOf<FFont>;
 

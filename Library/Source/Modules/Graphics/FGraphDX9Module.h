@@ -12,7 +12,7 @@
 
 #include "Direct3D9/D3D9.h"
 #include "Graph/FDeviceObjectRegistry.h"
-#include "Modules/FGraphWindows.h"
+#include "Modules/Graphics/FGraphWindows.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,8 +1,8 @@
-#include "Modules/FGraphWindows.h"
+#include "Modules/Graphics/FGraphWindows.h"
 
 #include "Graph/F2DRenderer.h"
-#include "Modules/FBoundCall.h"
-#include "Modules/FProcessModule.h"
+#include "Modules/Core/FBoundCall.h"
+#include "Modules/Core/FProcessModule.h"
 #include "Utilities/FDebug.h"
 
 #include <algorithm>

@@ -8,7 +8,7 @@
 #include "Graph/FGraphicsService.h"
 #include "Graph/FPoint.h"
 #include "Graph/FRect.h"
-#include "Modules/FModule.h"
+#include "Modules/Core/FModule.h"
 #include "Utilities/FSharedPtr.h"
 #include "Utilities/FSyncWindows.h"
 #include "Win32/Windows.h"

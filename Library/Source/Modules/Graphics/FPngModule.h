@@ -2,7 +2,7 @@
 // decoding is the PNG image loader's (ImageAssetLoader).
 #pragma once
 
-#include "Modules/FModule.h"
+#include "Modules/Core/FModule.h"
 
 class FPngModule : public FModule {
 public:

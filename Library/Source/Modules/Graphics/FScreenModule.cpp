@@ -1,4 +1,4 @@
-#include "Modules/FScreenModule.h"
+#include "Modules/Graphics/FScreenModule.h"
 
 #include "Graph/FButtonSkin.h"
 #include "Graph/FDataAsset.h"

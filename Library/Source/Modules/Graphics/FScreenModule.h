@@ -13,9 +13,9 @@
 #include "Graph/FScreenObjectTable.h"
 #include "Graph/FWidgetFactory.h"
 #include "Images/FAsset.h"
-#include "Modules/FEngine.h"
-#include "Modules/FFileModule.h"
-#include "Modules/FModule.h"
+#include "Modules/Core/FEngine.h"
+#include "Modules/Files/FFileModule.h"
+#include "Modules/Core/FModule.h"
 #include "Utilities/FMakerRegistry.h"
 
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "Modules/FCursor.h"
+#include "Modules/Input/FCursor.h"
 
 #include "Utilities/FLog.h"
 

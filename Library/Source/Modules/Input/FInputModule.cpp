@@ -1,7 +1,7 @@
-#include "Modules/FInputModule.h"
+#include "Modules/Input/FInputModule.h"
 
 #include "Graph/FGraphicsService.h"
-#include "Modules/FApplicationService.h"
+#include "Modules/Application/FApplicationService.h"
 
 #include <utility>
 

@@ -3,9 +3,9 @@
 // Keyboard input does not pass through it.
 #pragma once
 
-#include "Modules/FCursor.h"
-#include "Modules/FEngine.h"
-#include "Modules/FModule.h"
+#include "Modules/Input/FCursor.h"
+#include "Modules/Core/FEngine.h"
+#include "Modules/Core/FModule.h"
 #include "Graph/FInputService.h"
 #include "Graph/FRect.h"
 #include "Utilities/FSharedPtr.h"

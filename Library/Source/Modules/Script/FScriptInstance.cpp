@@ -1,6 +1,6 @@
-#include "Modules/FScriptInstance.h"
+#include "Modules/Script/FScriptInstance.h"
 
-#include "Modules/FFileModule.h"
+#include "Modules/Files/FFileModule.h"
 #include "Utilities/FDebug.h"
 
 #include <lua.hpp>

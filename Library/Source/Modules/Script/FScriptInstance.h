@@ -13,7 +13,7 @@
 // error path.
 #pragma once
 
-#include "Modules/FThreadWindows.h"
+#include "Modules/Core/FThreadWindows.h"
 #include "Utilities/FSharedPtr.h"
 #include "Utilities/FSyncWindows.h"
 

@@ -1,13 +1,13 @@
 // The game's application object: its start-up, pause and resume on losing and regaining the
 // window, the pointer filters, the device events and the pause list. The object runs inline: the
 // test thread is its application thread and drives its jobs.
-#include "Agnostic/GMRApplication.h"
-#include "Agnostic/GMRUserData.h"
-#include "Agnostic/ParamsTable.h"
-#include "Library/Modules/FApplicationModuleTesting.h"
-#include "Library/Modules/GraphServiceStub.h"
-#include "Library/Modules/PlatformModuleTesting.h"
-#include "Modules/FFileModule.h"
+#include "Agnostic/Application/GMRApplication.h"
+#include "Agnostic/Model/GMRUserData.h"
+#include "Agnostic/Model/ParamsTable.h"
+#include "Support/Engine/FApplicationModuleTesting.h"
+#include "Support/Engine/GraphServiceStub.h"
+#include "Support/Engine/PlatformModuleTesting.h"
+#include "Modules/Files/FFileModule.h"
 #include "Support/EngineError.h"
 #include "Support/NullAudio.h"
 #include "Support/TestEnvironment.h"

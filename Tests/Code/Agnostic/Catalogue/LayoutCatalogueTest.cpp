@@ -1,6 +1,6 @@
 // The catalogue's own consistency: counts that follow from its ranges, ids unique across all
 // folders, language lists inside the id sets, and the voice-clip tables' ordering.
-#include "Agnostic/Screens/Layouts/LayoutCatalogue.h"
+#include "Agnostic/Catalogue/LayoutCatalogue.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "Agnostic/AvatarPreset.h"
-#include "Agnostic/GMRUserData.h"
-#include "Library/Modules/GameShow/SaveFileTesting.h"
-#include "Modules/FEngine.h"
-#include "Modules/FFileModule.h"
+#include "Agnostic/Model/AvatarPreset.h"
+#include "Agnostic/Model/GMRUserData.h"
+#include "Support/Engine/SaveFileTesting.h"
+#include "Modules/Core/FEngine.h"
+#include "Modules/Files/FFileModule.h"
 #include "Support/EngineError.h"
 
 #include <gtest/gtest.h>

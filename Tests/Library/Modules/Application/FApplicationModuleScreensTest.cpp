@@ -1,7 +1,7 @@
 #include "Support/NullAudio.h"
-#include "Library/Modules/FApplicationModuleTesting.h"
-#include "Modules/FApplicationModuleNeighbours.h"
-#include "Modules/FDebugLinkModule.h"
+#include "Support/Engine/FApplicationModuleTesting.h"
+#include "Modules/Application/FApplicationModuleNeighbours.h"
+#include "Modules/Core/FDebugLinkModule.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "Library/Modules/FApplicationModuleTesting.h"
-#include "Library/Modules/GraphServiceStub.h"
-#include "Modules/FApplicationModuleNeighbours.h"
+#include "Support/Engine/FApplicationModuleTesting.h"
+#include "Support/Engine/GraphServiceStub.h"
+#include "Modules/Application/FApplicationModuleNeighbours.h"
 #include "Utilities/FCallOnOwnerThread.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // The application module on a thread of its own, with a main loop, frames and reporters running
 // at the same time (the threading core worth running under ThreadSanitizer).
-#include "Library/Modules/FApplicationModuleTesting.h"
+#include "Support/Engine/FApplicationModuleTesting.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "Modules/FDebugLinkModule.h"
+#include "Modules/Core/FDebugLinkModule.h"
 
-#include "ModuleTestSupport.h"
+#include "Support/Engine/ModuleTesting.h"
 #include "Support/LoopbackListener.h"
 #include "Utilities/FLog.h"
 

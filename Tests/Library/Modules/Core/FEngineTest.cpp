@@ -1,7 +1,7 @@
-#include "Library/Modules/ModuleTestSupport.h"
-#include "Modules/FEngine.h"
-#include "Modules/FModule.h"
-#include "Modules/FProcessModule.h"
+#include "Support/Engine/ModuleTesting.h"
+#include "Modules/Core/FEngine.h"
+#include "Modules/Core/FModule.h"
+#include "Modules/Core/FProcessModule.h"
 #include "Support/TestEnvironment.h"
 #include "Win32/Registry.h"
 

@@ -1,7 +1,7 @@
-#include "Library/Modules/GraphServiceStub.h"
-#include "Library/Modules/ModuleTestSupport.h"
-#include "Modules/FBoundCall.h"
-#include "Modules/FProcessModule.h"
+#include "Support/Engine/GraphServiceStub.h"
+#include "Support/Engine/ModuleTesting.h"
+#include "Modules/Core/FBoundCall.h"
+#include "Modules/Core/FProcessModule.h"
 #include "Utilities/FLog.h"
 #include "Utilities/FUtilPlatformServices.h"
 

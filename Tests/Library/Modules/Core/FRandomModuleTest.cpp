@@ -1,6 +1,6 @@
-#include "Modules/FRandomModule.h"
+#include "Modules/Core/FRandomModule.h"
 
-#include "ModuleTestSupport.h"
+#include "Support/Engine/ModuleTesting.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,8 +1,8 @@
-#include "Library/Modules/ModuleTestSupport.h"
-#include "Library/Utilities/WaitStepRecorder.h"
-#include "Modules/FIdleModule.h"
-#include "Modules/FThreadPoolModule.h"
-#include "Modules/FThreadWindows.h"
+#include "Support/Engine/ModuleTesting.h"
+#include "Support/Engine/WaitStepRecorder.h"
+#include "Modules/Core/FIdleModule.h"
+#include "Modules/Core/FThreadPoolModule.h"
+#include "Modules/Core/FThreadWindows.h"
 #include "Utilities/FDebug.h"
 #include "Utilities/FLog.h"
 

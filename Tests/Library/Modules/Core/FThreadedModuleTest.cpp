@@ -1,7 +1,7 @@
-#include "Library/Modules/ModuleTestSupport.h"
-#include "Library/Utilities/WaitStepRecorder.h"
-#include "Modules/FBoundCall.h"
-#include "Modules/FThreadedModule.h"
+#include "Support/Engine/ModuleTesting.h"
+#include "Support/Engine/WaitStepRecorder.h"
+#include "Modules/Core/FBoundCall.h"
+#include "Modules/Core/FThreadedModule.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "Library/Modules/ModuleTestSupport.h"
-#include "Modules/FTimerModule.h"
+#include "Support/Engine/ModuleTesting.h"
+#include "Modules/Core/FTimerModule.h"
 #include "Utilities/FLog.h"
 #include "Utilities/FSyncWindows.h"
 

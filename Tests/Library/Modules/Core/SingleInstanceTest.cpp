@@ -2,10 +2,10 @@
 #include <sys/socket.h>
 #include <sys/un.h>
 
-#include "Library/Modules/PlatformModuleTesting.h"
-#include "Library/Utilities/WaitStepRecorder.h"
-#include "Modules/FSingleInstance.h"
-#include "Platform/Win32/WindowTesting.h"
+#include "Support/Engine/PlatformModuleTesting.h"
+#include "Support/Engine/WaitStepRecorder.h"
+#include "Modules/Core/FSingleInstance.h"
+#include "Support/WindowTesting.h"
 #include "Utilities/FDebug.h"
 #include "Utilities/FErrorReporter.h"
 

@@ -1,5 +1,5 @@
-#include "Library/Modules/ArchiveTestSupport.h"
-#include "Modules/FZLibStreambuf.h"
+#include "Support/Engine/ArchiveTesting.h"
+#include "Modules/Files/FZLibStreambuf.h"
 #include "Utilities/FMemoryStreambuf.h"
 
 #include <gtest/gtest.h>

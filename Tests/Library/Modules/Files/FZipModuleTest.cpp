@@ -1,5 +1,5 @@
-#include "Library/Modules/ArchiveTestSupport.h"
-#include "Modules/FZipModule.h"
+#include "Support/Engine/ArchiveTesting.h"
+#include "Modules/Files/FZipModule.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,13 @@
 // The Direct3D 9 2D renderer over the graphics module's headless device: the device states it
 // sets, and what images, rectangles, outlines, lines and glyph quads put into the 800 by 600
 // back buffer inside nested draw states, compared pixel by pixel and with small golden crops.
-#include "Modules/F2DRendererDX9.h"
+#include "Modules/Graphics/F2DRendererDX9.h"
 
 #include "Graph/FMaterialDX9.h"
-#include "Library/Modules/ArchiveTestSupport.h"
-#include "Library/Graph/PictureImages.h"
-#include "Library/Modules/GraphModuleTesting.h"
-#include "Modules/FAssetLoader.h"
+#include "Support/Engine/ArchiveTesting.h"
+#include "Support/Engine/PictureImages.h"
+#include "Support/Engine/GraphModuleTesting.h"
+#include "Modules/Graphics/FAssetLoader.h"
 #include "Support/GoldenImage.h"
 
 #include <gtest/gtest.h>

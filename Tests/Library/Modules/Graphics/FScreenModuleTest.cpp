@@ -1,12 +1,12 @@
 #include "Graph/FButtonWidget.h"
 #include "Graph/FImageWidget.h"
 #include "Graph/FScreen.h"
-#include "Library/Images/ImageTestSupport.h"
-#include "Library/Modules/ArchiveTestSupport.h"
-#include "Modules/FAssetLoader.h"
-#include "Modules/FFileModule.h"
-#include "Modules/FPngModule.h"
-#include "Modules/FScreenModule.h"
+#include "Support/Engine/ImageTesting.h"
+#include "Support/Engine/ArchiveTesting.h"
+#include "Modules/Graphics/FAssetLoader.h"
+#include "Modules/Files/FFileModule.h"
+#include "Modules/Graphics/FPngModule.h"
+#include "Modules/Graphics/FScreenModule.h"
 #include "Writers/ScreenFileWriter.h"
 
 #include <gtest/gtest.h>

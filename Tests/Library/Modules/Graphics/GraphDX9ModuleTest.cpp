@@ -1,13 +1,13 @@
 // The graphics module over the software device, headless: window and device creation, the
 // frame on every paint message, lost devices and desktop format changes, window modes and
 // sizes, materials drawn through the frame and the statistics overlay.
-#include "Library/Modules/GraphModuleTesting.h"
+#include "Support/Engine/GraphModuleTesting.h"
 
 #include "Graph/F2DRenderer.h"
 #include "Graph/FMaterialDX9.h"
 #include "Images/FImage.h"
-#include "Modules/FPlatformSpecificModuleWindows.h"
-#include "Modules/FProcessModule.h"
+#include "Modules/Core/FPlatformSpecificModuleWindows.h"
+#include "Modules/Core/FProcessModule.h"
 #include "Support/GoldenImage.h"
 
 #include <gtest/gtest.h>

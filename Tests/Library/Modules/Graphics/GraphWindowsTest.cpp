@@ -1,7 +1,7 @@
 // The Direct3D-free part of the graphics module: video-memory tiers, layout, the logical screen's
 // shape, cursor clipping and the device cursors.
 #include "Graph/F2DPreparationRenderer.h"
-#include "Library/Modules/GraphModuleTesting.h"
+#include "Support/Engine/GraphModuleTesting.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "Modules/FCursor.h"
-#include "Platform/Win32/WindowTesting.h"
+#include "Modules/Input/FCursor.h"
+#include "Support/WindowTesting.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "Library/Modules/PlatformModuleTesting.h"
+#include "Support/Engine/PlatformModuleTesting.h"
 
 namespace platformtest {
 namespace {

@@ -2,7 +2,7 @@
 // 17's texts once, scrolls them through the page's window in 130 s of frames and starts again.
 #include "Graph/FTextWidget.h"
 
-#include "InteractivePack.h"
+#include "Support/Engine/InteractiveTesting.h"
 
 using interactivetest::PackTest;
 

@@ -5,7 +5,7 @@
 #include "Graph/FImageWidget.h"
 #include "Graph/FTextWidget.h"
 
-#include "InteractivePack.h"
+#include "Support/Engine/InteractiveTesting.h"
 
 using interactivetest::PackTest;
 

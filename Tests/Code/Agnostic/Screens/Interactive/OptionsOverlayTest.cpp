@@ -1,15 +1,15 @@
 // The options overlay of an interactive screen built from folders 6, 12 and 17 of the pack: the
 // volume sliders drive the application's sound director and settings, the check box switches the
 // display mode, and the done button saves "settings.xml" with its integrity file.
-#include "Agnostic/GMRUserData.h"
-#include "Agnostic/SoundDirector.h"
-#include "Agnostic/Widgets/CheckBoxWidget.h"
-#include "Agnostic/Widgets/WidgetHandles.h"
+#include "Agnostic/Model/GMRUserData.h"
+#include "Agnostic/Audio/SoundDirector.h"
+#include "Agnostic/Screens/Widgets/CheckBoxWidget.h"
+#include "Agnostic/Screens/Widgets/WidgetHandles.h"
 #include "Graph/FGraphicsService.h"
-#include "Modules/FEngine.h"
+#include "Modules/Core/FEngine.h"
 #include "Support/TestEnvironment.h"
 
-#include "InteractivePack.h"
+#include "Support/Engine/InteractiveTesting.h"
 
 #include <cstdlib>
 #include <filesystem>

@@ -1,9 +1,9 @@
 // The whole start-up chain on the game's own screen factory and pack: notice, opening movie,
 // logos, intro movie, title, loading, then the main menu asked for (not built yet: the loading
 // screen stays and the log says why).
-#include "Agnostic/ScreenFactory.h"
+#include "Agnostic/Application/ScreenFactory.h"
 #include "Agnostic/Screens/Startup/StartupScreen.h"
-#include "Library/Modules/ModuleTestSupport.h"
+#include "Support/Engine/ModuleTesting.h"
 #include "Support/Engine/ScreenHarness.h"
 
 #include <gtest/gtest.h>

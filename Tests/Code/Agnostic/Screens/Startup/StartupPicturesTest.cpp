@@ -1,7 +1,7 @@
 // Frames of the start-up screens drawn from the pack by the software device: each shows its art
 // (not a cleared or single-coloured frame). With GLINTMOOR_SCREEN_PICTURES set to a folder, the
 // frames are written there as PNG files for a look.
-#include "Code/Startup/StartupTesting.h"
+#include "Code/Agnostic/Screens/Startup/StartupTesting.h"
 #include "Support/GoldenImage.h"
 
 #include <gtest/gtest.h>

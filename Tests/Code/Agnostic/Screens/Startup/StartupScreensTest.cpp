@@ -7,7 +7,7 @@
 #include "Agnostic/Screens/Startup/TitleScreen.h"
 #include "Graph/FButtonWidget.h"
 #include "Support/Engine/ScreenHarness.h"
-#include "Code/Startup/StartupTesting.h"
+#include "Code/Agnostic/Screens/Startup/StartupTesting.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "Code/Startup/StartupTesting.h"
+#include "Code/Agnostic/Screens/Startup/StartupTesting.h"
 
 #include "Agnostic/Screens/Startup/LoadingScreen.h"
 #include "Agnostic/Screens/Startup/TimedScreens.h"
@@ -44,7 +44,7 @@ StartupTest::~StartupTest() { m_harness.reset(); }
 
 void StartupTest::rebuild() {
     m_harness.reset();
-    startup::setNextScreenId(startup::k_mainMenuScreen);
+    startup::setNextScreenId(k_mainMenuScreen);
     m_harness = std::make_unique<screenharness::ScreenHarness>(m_table);
 }
 

@@ -3,7 +3,7 @@
 // sounds the pack's click), and the audio module playing on SDL's disk driver. The capture plays in real time, so the test waits on it.
 #include "Agnostic/Screens/Startup/TitleScreen.h"
 #include "Audio/FSoundAsset.h"
-#include "Code/Startup/StartupTesting.h"
+#include "Code/Agnostic/Screens/Startup/StartupTesting.h"
 #include "Graph/FButtonWidget.h"
 #include "Support/AudioCapture.h"
 #include "Support/Engine/ScreenHarness.h"

@@ -1,8 +1,8 @@
 // The credits roll of the options panel and the menu list's pop-in and hover, stepped frame by
 // frame with the elapsed milliseconds a screen's update passes.
-#include "Agnostic/Widgets/CreditsWidget.h"
-#include "Agnostic/Widgets/MenuListWidget.h"
-#include "Agnostic/Widgets/WidgetHandles.h"
+#include "Agnostic/Screens/Widgets/CreditsWidget.h"
+#include "Agnostic/Screens/Widgets/MenuListWidget.h"
+#include "Agnostic/Screens/Widgets/WidgetHandles.h"
 #include "Graph/FScreen.h"
 #include "Images/FBuiltInImages.h"
 #include "Support/Engine/TestFont.h"

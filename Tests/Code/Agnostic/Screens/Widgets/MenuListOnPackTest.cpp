@@ -3,12 +3,12 @@
 // which the list's doubled update makes 25 ms of frames; built while the screen is live, the
 // entries still form their grid.
 #include "Agnostic/Screens/Interactive/LayoutObjects.h"
-#include "Agnostic/Screens/Layouts/PlayerScreenLayouts.h"
-#include "Agnostic/Widgets/MenuListWidget.h"
-#include "Agnostic/Widgets/WidgetHandles.h"
+#include "Agnostic/Screens/Menus/ProfileMenuLayout.h"
+#include "Agnostic/Screens/Widgets/MenuListWidget.h"
+#include "Agnostic/Screens/Widgets/WidgetHandles.h"
 #include "Graph/FImageWidget.h"
-#include "Modules/FScreenModule.h"
-#include "Modules/FEngine.h"
+#include "Modules/Graphics/FScreenModule.h"
+#include "Modules/Core/FEngine.h"
 #include "Support/Engine/ScreenHarness.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The slider and the check box of the options panel.
-#include "Agnostic/Widgets/CheckBoxWidget.h"
-#include "Agnostic/Widgets/SliderWidget.h"
-#include "Agnostic/Widgets/WidgetHandles.h"
+#include "Agnostic/Screens/Widgets/CheckBoxWidget.h"
+#include "Agnostic/Screens/Widgets/SliderWidget.h"
+#include "Agnostic/Screens/Widgets/WidgetHandles.h"
 #include "Graph/FScreen.h"
 
 #include <gtest/gtest.h>

@@ -6,7 +6,7 @@
 // operations that have no effect of their own.
 #pragma once
 
-#include "Agnostic/GMRApplication.h"
+#include "Agnostic/Application/GMRApplication.h"
 #include "Agnostic/Screens/Interactive/InteractiveHost.h"
 #include "Agnostic/Screens/Interactive/InteractiveScreen.h"
 #include "Support/Engine/ScreenHarness.h"

@@ -1,8 +1,8 @@
-#include "InteractivePack.h"
+#include "InteractiveTesting.h"
 
 #include "Agnostic/Screens/Interactive/LayoutObjects.h"
 #include "Agnostic/Screens/Layouts/ScreenFolderService.h"
-#include "Agnostic/SoundDirector.h"
+#include "Agnostic/Audio/SoundDirector.h"
 
 namespace interactivetest {
 namespace {
