@@ -3,6 +3,7 @@
 #include "Agnostic/Catalogue/ObjectNames.h"
 #include "FolderPlan.h"
 #include "Agnostic/Catalogue/LayoutCatalogue.h"
+#include "ShowFolders.h"
 #include "Writers/MusicSynth.h"
 #include "Writers/SampleSynth.h"
 #include "Writers/SampleWriter.h"
@@ -128,7 +129,9 @@ void writeFolderSounds(PackContext& context) {
     const std::vector<std::uint8_t> loop = backgroundLoop();
     for (const layouts::FolderCatalogue& entry : layouts::folderCatalogue())
         for (std::int32_t id : layouts::idTable(entry)) {
-            if (entry.kindOf(id) != layouts::ObjectKind::Sound || find(entry.folder, id)) continue;
+            if (entry.kindOf(id) != layouts::ObjectKind::Sound || find(entry.folder, id) ||
+                isSpokenLine(entry.folder, id))
+                continue;  // movie sound tracks and the host's voice have writers of their own
             context.archive.add(
                 mediaEntry(entry.folder, id),
                 isBackground(entry.folder, id) ? loop : sampleFile(placeholderTone(id, k_toneRate), k_toneRate));

@@ -11,6 +11,7 @@
 #include "Modules/Files/FFileModule.h"
 #include "Modules/Graphics/FFontAssetLoader.h"
 #include "Modules/Graphics/FGraphDX9Module.h"
+#include "Stage/PCEngine.h"
 #include "Modules/Input/FInputModule.h"
 #include "Modules/Graphics/FPngModule.h"
 #include "Modules/Core/FProcessModule.h"
@@ -169,6 +170,8 @@ ScreenHarness::ScreenHarness(FScreenFactory& screens, Options options)
                                             : std::make_unique<CountingApplication>(&screens, m_requests);
     // The graphics module hands the application's call queue its frame renderer when it starts.
     m.graphics = std::make_unique<FGraphDX9Module>();
+    // The 3D stage engine comes with the device, as in the program.
+    m.graphics->setStageEngine(std::make_unique<PCEngine>());
     getService<FGraphicsService>(FEngine::k_slotGraphics)->setWindowMode(1);
     m.graphics->start();
     m.input.start();
