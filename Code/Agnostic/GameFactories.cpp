@@ -1,5 +1,7 @@
 #include "Agnostic/GameFactories.h"
 
+#include "Agnostic/Screens/Widgets/KeyboardWidget.h"
+
 #include "Audio/FMusicAsset.h"
 #include "Audio/FSoundAsset.h"
 
@@ -19,9 +21,10 @@ FAssetRef SceneObjectFactory::create(std::int16_t kind) {
 }
 
 void WidgetFactory::registerTypes(FWidgetFactory& factory) {
-    // The check box, the credits and the menu list; the stage, the keyboard, the avatar preview
-    // and the big board register here as their classes join the game.
+    // The check box, the credits and the menu list, and the keyboard; the stage, the avatar
+    // preview and the big board register here as their classes join the game.
     registerInteractiveWidgets(factory);
+    factory.registerType(k_keyboard, &FWidgetFactory::make<KeyboardWidget>);
 }
 
 FSceneObject2DRef WidgetFactory::create(std::uint32_t typeHash, FSceneGroup2D* parent) {

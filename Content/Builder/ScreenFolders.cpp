@@ -6,6 +6,8 @@
 #include "LayoutCatalogue.h"
 #include "MediaFiles.h"
 #include "PackBuilder.h"
+#include "ProfileMenuFolder.h"
+#include "ProfileMenuObjects.h"
 #include "ScreenFileOutput.h"
 
 #include <algorithm>
@@ -23,6 +25,7 @@ using layouts::ObjectKind;
 constexpr int k_screenWidth = 800;
 constexpr int k_screenHeight = 600;
 constexpr int k_iconSize = 64;
+constexpr int k_thumbnailSize = 92;  // the head and item icons, at the size the profile list shows them
 constexpr int k_framePieceSize = 24;
 constexpr int k_knobWidth = 24;
 constexpr int k_knobHeight = 32;
@@ -133,6 +136,8 @@ constexpr OverlayText k_overlayTexts[] = {
 std::string englishText(const FolderCatalogue& entry, std::int32_t id) {
     for (const OverlayText& text : k_overlayTexts)
         if (text.folder == entry.folder && text.id == id) return text.words;
+    if (entry.folder == layouts::profilemenu::k_folder)
+        if (std::string words = profileMenuText(id); !words.empty()) return words;
     for (const layouts::NameTableRow& row : layouts::sharedTextNames())
         if (row.value == id) {
             const std::string name = row.name;
@@ -166,7 +171,10 @@ enum class PictureRole {
     Shade,
     Groove,
     Fill,
-    Bubble
+    Bubble,
+    KeyIcon,
+    Badge,
+    CellFrame
 };
 
 PictureRole roleOf(const FolderCatalogue& entry, std::int32_t id, bool firstPicture) {
@@ -185,8 +193,18 @@ PictureRole roleOf(const FolderCatalogue& entry, std::int32_t id, bool firstPict
             if (id >= 7270 && id <= 7278) return PictureRole::FramePiece;
             if (id >= 7382 && id <= 7390) return PictureRole::Knob;  // the options panel's slider knobs
             return PictureRole::Icon;
+        case 7:
+            if (id == layouts::profilemenu::k_keyIconImage) return PictureRole::KeyIcon;
+            if (id == layouts::profilemenu::k_entryPlaceholder) return PictureRole::Badge;
+            if (id == layouts::profilemenu::k_cellFrameImage) return PictureRole::CellFrame;
+            break;
         case 8:
             return id == 3222 ? PictureRole::Backdrop : PictureRole::Spinner;
+        case 9: {
+            const std::int32_t category = id - layouts::profilemenu::k_firstCategoryFrame;
+            if (category >= 0 && category < layouts::profilemenu::k_categoryFrameCount) return PictureRole::CellFrame;
+            return PictureRole::Icon;
+        }
         case 11:
             return PictureRole::HeadIcon;
         case 12:
@@ -216,14 +234,6 @@ const char* iconName(const FolderCatalogue& entry, std::int32_t id) {
     for (const auto& row : table)
         if (row.name && row.value == id) return row.name;
     return nullptr;
-}
-
-std::string clothingLabel(const std::string& name) {
-    if (name.find("_top_") != std::string::npos) return "Top";
-    if (name.find("_bot_") != std::string::npos) return "Bot";
-    if (name.find("_foot_") != std::string::npos) return "Ft";
-    if (name.find("_eyes_") != std::string::npos) return "Eye";
-    return "Hr";
 }
 
 // Draws one picture and adds its file; returns the entry name.
@@ -286,9 +296,15 @@ std::string addPicture(PackContext& context, const FolderCatalogue& entry, std::
         case PictureRole::Square:
             return png(p.icon(k_iconSize, paletteFor(id), "$" + std::to_string(id % 46)));
         case PictureRole::HeadIcon:
-            return png(p.headIcon(k_iconSize, iconName(entry, id)));
+            return png(p.headIcon(k_thumbnailSize, iconName(entry, id)));
         case PictureRole::ClothingIcon:
-            return png(p.icon(k_iconSize, paletteFor(id), clothingLabel(iconName(entry, id))));
+            return png(p.itemIcon(k_thumbnailSize, iconName(entry, id)));
+        case PictureRole::KeyIcon:
+            return png(p.backArrow(34, 26));
+        case PictureRole::Badge:
+            return png(p.icon(k_thumbnailSize, paletteFor(3), "Taken"));
+        case PictureRole::CellFrame:  // the default frame, and the five category frames of folder 9
+            return png(p.frame(100, 100, paletteFor(entry.folder == 7 ? 5 : id)));
         case PictureRole::Icon:
             return png(p.icon(k_iconSize, paletteFor(id), twoLetters(id)));
     }
@@ -659,6 +675,48 @@ void planOptionsOverlay(OverlayPlanner& o) {
     o.finish({panel, page, help});
 }
 
+// The profile menu's planner, through the overlay planner's keyed objects.
+class ProfileMenuTools final : public ProfileMenuFolderTools {
+public:
+    ProfileMenuTools(PackContext& context, FolderPlan& plan, ExtraIds& extra, const FolderFonts& fonts,
+                     OverlayPlanner& overlay)
+        : m_context(context), m_plan(plan), m_extra(extra), m_fonts(fonts), m_overlay(overlay) {}
+
+    std::int32_t text(const std::string& english) override {
+        const std::int32_t id = m_extra.next();
+        m_plan.texts.push_back(translated(id, english));
+        return id;
+    }
+    std::int32_t skin(int width, int height, FontRole role, SkinLook look) override {
+        if (look == SkinLook::Button)
+            return addSkin(m_context, m_plan, m_extra, m_extra.next(), font(role), width, height, "", true).id;
+        // A clear frame, its rim in another colour for each state.
+        PlannedSkin frame{m_extra.next(), {}, font(role)};
+        const int palettes[4] = {5, 3, 0, 1};
+        for (int state = 0; state < 4; ++state) {
+            const std::int32_t id = m_extra.next();
+            const std::string name = numberedEntry(m_plan.folder, id, "png");
+            m_context.archive.add(name, encodePng(m_context.painter.frame(width, height, paletteFor(palettes[state]))));
+            m_plan.assets.push_back({id, PlannedAssetKind::Image, name});
+            frame.looks[static_cast<std::size_t>(state)] = id;
+        }
+        m_plan.skins.push_back(frame);
+        return frame.id;
+    }
+    std::int32_t font(FontRole role) override { return m_fonts.ids[static_cast<std::size_t>(role)]; }
+    PlannedWidget keyed(std::int32_t index, int x, int y, int width, int height) override {
+        return m_overlay.keyed(index, x, y, width, height);
+    }
+    void finish(std::vector<PlannedWidget> widgets) override { m_overlay.finish(std::move(widgets)); }
+
+private:
+    PackContext& m_context;
+    FolderPlan& m_plan;
+    ExtraIds& m_extra;
+    const FolderFonts& m_fonts;
+    OverlayPlanner& m_overlay;
+};
+
 bool isOverlay(const FolderCatalogue& entry) { return entry.folder == 12 || entry.folder == 17; }
 
 FolderPlan planFolder(PackContext& context, FontCache& fontCache, const FolderCatalogue& entry) {
@@ -710,6 +768,10 @@ FolderPlan planFolder(PackContext& context, FontCache& fontCache, const FolderCa
         OverlayPlanner overlay(context, entry, plan, extra, fonts);
         if (entry.folder == 12) planMessageBox(overlay);
         else planOptionsOverlay(overlay);
+    } else if (plan.owned && entry.folder == layouts::profilemenu::k_folder) {
+        OverlayPlanner overlay(context, entry, plan, extra, fonts);
+        ProfileMenuTools tools(context, plan, extra, fonts, overlay);
+        planProfileMenu(tools, layouts::objectKey(entry.folder, k_extraKeyBase), backdrop);
     } else if (plan.owned) {
         planWidgets(context, entry, plan, extra, fonts, backdrop, pictures, texts);
     }

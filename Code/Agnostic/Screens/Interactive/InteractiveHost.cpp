@@ -24,6 +24,10 @@ public:
         GMRApplication* application = GMRApplication::instance();
         return application ? application->gameModel().soundDirector() : nullptr;
     }
+    ProfileManager* profileManager() override {
+        GMRApplication* application = GMRApplication::instance();
+        return application ? &application->gameModel().userData().profileManager() : nullptr;
+    }
     void setDisplayWindowed(bool windowed) override {
         if (auto* graphics = getService<FGraphicsService>(FEngine::k_slotGraphics))
             graphics->setWindowMode(windowed ? GMRApplication::k_windowedMode : GMRApplication::k_fullScreenMode);
