@@ -220,6 +220,18 @@ RgbaPicture Painter::frame(int width, int height, const Palette& palette) const 
     return canvas.picture();
 }
 
+RgbaPicture Painter::outline(int width, int height, const Palette& palette, double lineWidth) const {
+    Canvas canvas(width, height);
+    if (lineWidth <= 0) return canvas.picture();
+    cairo_t* cr = canvas.cr();
+    cairo_set_line_width(cr, lineWidth);
+    setColour(cr, rgb(palette.accent), 0.95);
+    roundedRect(cr, lineWidth / 2, lineWidth / 2, width - lineWidth, height - lineWidth,
+                std::min(width, height) * 0.16);
+    cairo_stroke(cr);
+    return canvas.picture();
+}
+
 RgbaPicture Painter::buttonFace(int width, int height, ButtonState state, const Palette& palette,
                                 const std::string& caption) const {
     Canvas canvas(width, height);

@@ -38,6 +38,9 @@ public:
     RgbaPicture panel(int width, int height, const Palette& palette) const;
     // A rounded frame with a clear inside, to lie over a picture.
     RgbaPicture frame(int width, int height, const Palette& palette) const;
+    // A thin rounded rim in the accent colour along the picture's edge, clear inside; a line
+    // width of 0 gives a wholly clear picture.
+    RgbaPicture outline(int width, int height, const Palette& palette, double lineWidth) const;
     // One state of a button's face, with its caption in the middle when one is given (the engine
     // draws a caption of its own only where the game gives the skin a caption font).
     RgbaPicture buttonFace(int width, int height, ButtonState state, const Palette& palette,

@@ -690,13 +690,16 @@ public:
     std::int32_t skin(int width, int height, FontRole role, SkinLook look) override {
         if (look == SkinLook::Button)
             return addSkin(m_context, m_plan, m_extra, m_extra.next(), font(role), width, height, "", true).id;
-        // A clear frame, its rim in another colour for each state.
+        // Clear over the picture while idle; a rim of another colour when pressed, hovered or
+        // chosen (disabled).
         PlannedSkin frame{m_extra.next(), {}, font(role)};
-        const int palettes[4] = {5, 3, 0, 1};
+        const int palettes[4] = {5, 2, 0, 1};
+        const double rims[4] = {0, 4, 4, 6};
         for (int state = 0; state < 4; ++state) {
             const std::int32_t id = m_extra.next();
             const std::string name = numberedEntry(m_plan.folder, id, "png");
-            m_context.archive.add(name, encodePng(m_context.painter.frame(width, height, paletteFor(palettes[state]))));
+            m_context.archive.add(
+                name, encodePng(m_context.painter.outline(width, height, paletteFor(palettes[state]), rims[state])));
             m_plan.assets.push_back({id, PlannedAssetKind::Image, name});
             frame.looks[static_cast<std::size_t>(state)] = id;
         }

@@ -288,37 +288,32 @@ void ProfileMenuScreen::onEditorTab(FButtonWidget* clicked) {
 
 // ---- the wizard (mode 0)
 
+void ProfileMenuScreen::showWizardStep(std::int32_t step) {
+    setCaptionText(step == k_stepLook       ? pm::k_textLookStep
+                   : step == k_stepAttitude ? pm::k_textAttitudeStep
+                                            : pm::k_textNameStep);
+    setEnabled(button(pm::k_backButton), step != k_stepLook);
+    setNextCaption(step == k_stepName ? pm::k_textCreate : pm::k_textNextStep);
+    if (step == k_stepName) setFocus(nameField());
+    setVisible(list(), step == k_stepLook);
+    setVisible(keyedObject(pm::k_attitudePanel), step == k_stepAttitude);
+    setVisible(keyboard(), step == k_stepName);
+}
+
 void ProfileMenuScreen::showListPanel() {
-    setCaptionText(pm::k_textLookStep);
-    setEnabled(button(pm::k_backButton), false);
-    setNextCaption(pm::k_textNextStep);
-    setVisible(list(), true);
-    setVisible(keyedObject(pm::k_attitudePanel), false);
-    setVisible(keyboard(), false);
+    showWizardStep(k_stepLook);
     if (MenuListWidget* entries = list()) entries->refresh();
 }
 
-void ProfileMenuScreen::showAttitudePanel() {
-    setCaptionText(pm::k_textAttitudeStep);
-    setEnabled(button(pm::k_backButton), true);
-    setNextCaption(pm::k_textNextStep);
-    setVisible(list(), false);
-    setVisible(keyedObject(pm::k_attitudePanel), true);
-    setVisible(keyboard(), false);
-}
+void ProfileMenuScreen::showAttitudePanel() { showWizardStep(k_stepAttitude); }
 
 void ProfileMenuScreen::showNameEntryPanel() {
-    setCaptionText(pm::k_textNameStep);
-    setEnabled(button(pm::k_backButton), true);
-    setNextCaption(pm::k_textCreate);
-    setFocus(nameField());
-    setVisible(list(), false);
-    setVisible(keyedObject(pm::k_attitudePanel), false);
-    KeyboardWidget* keys = keyboard();
-    if (!keys) return;
-    keys->setVisibleOnOwnerThread(true);
-    keys->useStandardLayout();
-    if (const MenuListWidget* entries = list()) keys->setPositionOnOwnerThread(entries->getPosition());
+    showWizardStep(k_stepName);
+    // Backspace and space at their standard places; the keyboard where the list is.
+    if (KeyboardWidget* keys = keyboard()) {
+        keys->useStandardLayout();
+        if (const MenuListWidget* entries = list()) keys->setPositionOnOwnerThread(entries->getPosition());
+    }
 }
 
 void ProfileMenuScreen::releaseAttitudeChoice() {

@@ -162,6 +162,8 @@ private:
     // The keyed object's rectangle (empty when the folder lacks it), and an image widget of it.
     FRect keyedRect(std::int32_t keyedIndex) const;
     const FImageWidget* imageWidget(std::int32_t keyedIndex) const;
+    // A wizard step's caption, Back, Next's caption, focus and the one panel it shows.
+    void showWizardStep(std::int32_t step);
     void resetEditorTabs();
     void releaseAttitudeChoice();
     void dispatchPick(std::int32_t index);
