@@ -23,6 +23,8 @@ public:
         ProfileMenuScreen::onLookPicked(index, step);
     }
     void onProfilePicked(std::int32_t index) override { profiles.push_back(index); }
+    void onEditorItemPicked(std::int32_t index) override { items.push_back(index); }
+    void onNameTabItemPicked(std::int32_t index) override { nameTabPicks.push_back(index); }
     void onPlayerPresetPicked(std::int32_t index) override { presets.push_back(index); }
     void showListPanel() override {
         showHeads();
@@ -59,6 +61,8 @@ public:
     std::vector<std::int32_t> looks;
     std::vector<std::int32_t> profiles;
     std::vector<std::int32_t> presets;
+    std::vector<std::int32_t> items;
+    std::vector<std::int32_t> nameTabPicks;
 };
 
 // Makes the test menu for one screen id.

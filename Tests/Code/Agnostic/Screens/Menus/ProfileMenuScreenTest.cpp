@@ -4,6 +4,7 @@
 // ignores a second pick until the first one's scene changes are applied.
 #include "Agnostic/GMRApplication.h"
 #include "Agnostic/Screens/Layouts/ProfileMenuObjects.h"
+#include "Graph/FImageWidget.h"
 #include "Modules/FApplicationService.h"
 #include "Support/Engine/ProfileMenuTesting.h"
 #include "Support/Engine/ScreenHarness.h"
@@ -194,6 +195,55 @@ TEST_F(ProfileMenu, TheKeyboardTypesCapitalsThroughPointerEvents) {
     harness().run(300);
     EXPECT_FALSE(key.isGrown());
     EXPECT_EQ(key.getScale().x, 1.0f);
+}
+
+TEST_F(ProfileMenu, TheLookEditorsTabsChooseACategoryTheNameTabItsOwnHandlerAndModeThreeKeepsItsFrames) {
+    auto framesShow = [&](const FImageRef& image) {
+        for (const FImageWidgetRef& frame : menu().list()->cellFrames())
+            if (frame->image().get() != image.get()) return false;
+        return true;
+    };
+    auto tabsEnabled = [&] {
+        std::vector<bool> enabledTabs;
+        for (std::int32_t t = 0; t < pm::k_editorTabCount; ++t)
+            enabledTabs.push_back(enabled(pm::k_firstEditorTab + t));
+        return enabledTabs;
+    };
+    setMode(ProfileMenuScreen::k_modeEditor);
+    EXPECT_EQ(captionText(), text(pm::k_textEditor));
+    EXPECT_TRUE(visible(pm::k_editorPanel));
+    EXPECT_EQ(tabsEnabled(), (std::vector<bool>{false, true, true, true, true, true}));
+    ASSERT_TRUE(menu().menuCategoryFrame(0));
+    EXPECT_TRUE(framesShow(menu().menuCategoryFrame(0)));
+    click(*menu().button(pm::k_firstEditorTab + 2));
+    EXPECT_EQ(menu().step(), 2);
+    EXPECT_EQ(tabsEnabled(), (std::vector<bool>{true, true, false, true, true, true}));
+    EXPECT_TRUE(framesShow(menu().menuCategoryFrame(2)));
+    harness().run(400);
+    menu().pickEntry(1);
+    harness().runJobs();
+    EXPECT_EQ(menu().items, (std::vector<std::int32_t>{}));  // items are picked on tab 0 only
+
+    // The name tab: picks go to its own hook; Enter under the editor's caption confirms the name.
+    click(*menu().button(pm::k_firstEditorTab + ProfileMenuScreen::k_nameTab));
+    EXPECT_EQ(menu().step(), ProfileMenuScreen::k_nameTab);
+    menu().pickNameTabEntry(4);
+    harness().runJobs();
+    EXPECT_EQ(menu().nameTabPicks, (std::vector<std::int32_t>{4}));
+    menu().keyboard()->setVisibleOnOwnerThread(true);
+    menu().button(pm::k_nameConfirmButton)->setVisibleOnOwnerThread(true);
+    harness().step();
+    ASSERT_TRUE(menu().nameField()->hasFocus());
+    key(FTextEntryWidget::k_keyEnter);
+    EXPECT_FALSE(visible(pm::k_keyboard));
+    EXPECT_FALSE(visible(pm::k_nameConfirmButton));
+
+    // Leaving the editor shows category 0, and mode 3 keeps those frames.
+    setMode(ProfileMenuScreen::k_modePlayers);
+    EXPECT_EQ(menu().previousMode(), ProfileMenuScreen::k_modeEditor);
+    EXPECT_TRUE(framesShow(menu().menuCategoryFrame(0)));
+    setMode(ProfileMenuScreen::k_modeProfiles);
+    EXPECT_TRUE(framesShow(menu().menuCellFrameTemplate()->image()));
 }
 
 TEST_F(ProfileMenu, ModesTwoAndThreeEnableNewAndDeleteByUsedSlots) {
