@@ -620,12 +620,10 @@ RgbaPicture Painter::backArrow(int width, int height) const {
     cairo_fill(cr);
     cairo_set_line_width(cr, h * 0.12);
     cairo_set_source_rgb(cr, 0.2, 0.2, 0.3);
-    for (int k = -1; k <= 1; k += 2) {
-        cairo_move_to(cr, w * 0.5, h * 0.3);
-        cairo_line_to(cr, w * 0.8, h * 0.7);
-        cairo_move_to(cr, w * 0.8, h * 0.3);
-        cairo_line_to(cr, w * 0.5, h * 0.7);
-    }
+    cairo_move_to(cr, w * 0.5, h * 0.3);
+    cairo_line_to(cr, w * 0.8, h * 0.7);
+    cairo_move_to(cr, w * 0.8, h * 0.3);
+    cairo_line_to(cr, w * 0.5, h * 0.7);
     cairo_stroke(cr);
     return canvas.picture();
 }

@@ -113,7 +113,13 @@ public:
     // Shows entry `index` as the chosen one (its button disabled, the others enabled unless
     // badged) without running a hook.
     void markEntry(std::int32_t index);
-    // Names the main menu uses for the same operations.
+    // The main menu's names for operations of this layer. A subclass overrides the virtual
+    // operation itself: finishWizard (confirmNewProfile), onAttitudeChosen (onKitSelected),
+    // confirmName (checkUnlockCode), showAttitudePanel (showConfirmPanel), showCategory
+    // (selectEntry), showNameTab (resetNameEntry), onLookPicked (onLookSelected), onProfilePicked
+    // (onProfileSelected), onPlayerProfilePicked (onPlayerProfileSelected), onPlayerPresetPicked
+    // (onPlayerLookSelected), onEditorItemPicked (bindListSelection), onNameTabItemPicked
+    // (onBonusItemSelected). The calls below reach the overrides.
     void reset() { clearRecordedSelections(); }
     bool confirmNewProfile() { return finishWizard(); }
     void onKitSelected(std::int32_t index) { onAttitudeChosen(index); }
