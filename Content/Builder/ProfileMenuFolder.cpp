@@ -29,7 +29,7 @@ constexpr int k_entryLeft = 20, k_entryTop = 16;
 constexpr int k_key = 50, k_keyPitch = 54;
 constexpr int k_firstRowX = 24, k_firstRowY = 20;
 constexpr int k_secondRowX = k_firstRowX + k_keyPitch / 2, k_secondRowY = k_firstRowY + k_keyPitch;
-constexpr int k_iconKeyWidth = 56;
+constexpr int k_iconKeyWidth = 62;
 constexpr int k_keyShift = 24;
 
 // The footer buttons.
