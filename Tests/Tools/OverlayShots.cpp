@@ -9,7 +9,7 @@
 // small concrete menu of the tests, as the main menu will be) shows the new-profile wizard's
 // looks and its name step with the on-screen keyboard, typed on by pointer clicks.
 #include "Agnostic/GMRApplication.h"
-#include "Agnostic/Screens/Layouts/ProfileMenuObjects.h"
+#include "Agnostic/Catalogue/ProfileMenuObjects.h"
 #include "Agnostic/Screens/Startup/StartupScreen.h"
 #include "Agnostic/Screens/Startup/TitleScreen.h"
 #include "Graph/FGraphicsService.h"

@@ -3,7 +3,7 @@
 #include "Agnostic/ProfileManager.h"
 #include "Agnostic/Screens/Interactive/InteractiveHost.h"
 #include "Agnostic/Screens/Interactive/LayoutObjects.h"
-#include "Agnostic/Screens/Layouts/ProfileMenuObjects.h"
+#include "Agnostic/Catalogue/ProfileMenuObjects.h"
 #include "Agnostic/Widgets/WidgetHandles.h"
 #include "Modules/FApplicationService.h"
 #include "Modules/FBoundCall.h"

@@ -3,7 +3,7 @@
 // events, New and Delete by used slots, recorded picks with their badges, and the re-arm that
 // ignores a second pick until the first one's scene changes are applied.
 #include "Agnostic/GMRApplication.h"
-#include "Agnostic/Screens/Layouts/ProfileMenuObjects.h"
+#include "Agnostic/Catalogue/ProfileMenuObjects.h"
 #include "Graph/FImageWidget.h"
 #include "Modules/FApplicationService.h"
 #include "Support/Engine/ProfileMenuTesting.h"
