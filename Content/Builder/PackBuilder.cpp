@@ -1,5 +1,6 @@
 #include "PackBuilder.h"
 
+#include "GameData.h"
 #include "MediaFiles.h"
 #include "ParamsScript.h"
 #include "ScreenFolders.h"
@@ -15,10 +16,15 @@ void writeParams(PackContext& context) { context.archive.add("Scripts/params.lua
 
 const std::vector<PackStep>& packSteps() {
     static const std::vector<PackStep> steps = {
-        {"tunables script", writeParams},        {"screen folders", writeScreenFolders},
-        {"start-up movies", writeStartupMovies}, {"folder sounds", writeFolderSounds},
-        {"show voices", writeShowVoices},        {"interface sounds", writeInterfaceSounds},
-        {"menu music", writeMenuMusic},          {"3D stage", writeStageFiles},
+        {"tunables script", writeParams},
+        {"screen folders", writeScreenFolders},
+        {"start-up movies", writeStartupMovies},
+        {"folder sounds", writeFolderSounds},
+        {"show voices", writeShowVoices},
+        {"interface sounds", writeInterfaceSounds},
+        {"menu music", writeMenuMusic},
+        {"3D stage", writeStageFiles},
+        {"game data", writeGameData},
     };
     return steps;
 }
