@@ -91,7 +91,6 @@ struct ID3DXInclude;
 
 struct ID3DXBuffer : IUnknown {
     virtual LPVOID GetBufferPointer() = 0;
-    virtual DWORD GetBufferSize() = 0;
 };
 
 struct ID3DXEffectPool : IUnknown {};
@@ -101,7 +100,6 @@ struct ID3DXEffect : IUnknown {
     virtual D3DXHANDLE GetTechniqueByName(LPCSTR name) = 0;
     virtual D3DXHANDLE GetParameterByName(D3DXHANDLE parent, LPCSTR name) = 0;
     virtual HRESULT SetTechnique(D3DXHANDLE technique) = 0;
-    virtual D3DXHANDLE GetCurrentTechnique() = 0;
     // Every technique has one pass; BeginPass and CommitChanges set the device's states.
     virtual HRESULT Begin(UINT* passes, DWORD flags) = 0;
     virtual HRESULT BeginPass(UINT pass) = 0;
@@ -110,16 +108,13 @@ struct ID3DXEffect : IUnknown {
     virtual HRESULT End() = 0;
     // Values by parameter handle (or name); an unknown one fails with D3DERR_INVALIDCALL.
     virtual HRESULT SetBool(D3DXHANDLE parameter, BOOL value) = 0;
-    virtual HRESULT SetInt(D3DXHANDLE parameter, INT value) = 0;
     virtual HRESULT SetFloat(D3DXHANDLE parameter, FLOAT value) = 0;
     virtual HRESULT SetVector(D3DXHANDLE parameter, const D3DXVECTOR4* value) = 0;
     virtual HRESULT SetMatrix(D3DXHANDLE parameter, const D3DXMATRIX* value) = 0;
     virtual HRESULT SetTexture(D3DXHANDLE parameter, IDirect3DBaseTexture9* texture) = 0;
-    virtual HRESULT SetValue(D3DXHANDLE parameter, LPCVOID data, UINT bytes) = 0;
     virtual HRESULT GetBool(D3DXHANDLE parameter, BOOL* value) = 0;
     virtual HRESULT GetFloat(D3DXHANDLE parameter, FLOAT* value) = 0;
     virtual HRESULT GetVector(D3DXHANDLE parameter, D3DXVECTOR4* value) = 0;
-    virtual HRESULT GetMatrix(D3DXHANDLE parameter, D3DXMATRIX* value) = 0;
     virtual HRESULT GetTexture(D3DXHANDLE parameter, IDirect3DBaseTexture9** texture) = 0;
     virtual HRESULT GetDevice(IDirect3DDevice9** device) = 0;
 };

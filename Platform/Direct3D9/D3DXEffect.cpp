@@ -94,7 +94,6 @@ class Buffer final : public RefCounted<ID3DXBuffer> {
 public:
     explicit Buffer(std::string text) : m_text(std::move(text)) {}
     LPVOID GetBufferPointer() override { return m_text.data(); }
-    DWORD GetBufferSize() override { return static_cast<DWORD>(m_text.size() + 1); }
 
 private:
     std::string m_text;
@@ -115,7 +114,6 @@ public:
         m_technique = technique;
         return D3D_OK;
     }
-    D3DXHANDLE GetCurrentTechnique() override { return m_technique; }
     HRESULT Begin(UINT* passes, DWORD) override {
         if (passes) *passes = 1;
         m_begun = true;
@@ -142,7 +140,6 @@ public:
     }
 
     HRESULT SetBool(D3DXHANDLE h, BOOL v) override { return setFloats(h, {v ? 1.0f : 0.0f}); }
-    HRESULT SetInt(D3DXHANDLE h, INT v) override { return setFloats(h, {static_cast<float>(v)}); }
     HRESULT SetFloat(D3DXHANDLE h, FLOAT v) override { return setFloats(h, {v}); }
     HRESULT SetVector(D3DXHANDLE h, const D3DXVECTOR4* v) override {
         if (!v) return D3DERR_INVALIDCALL;
@@ -162,14 +159,6 @@ public:
         p->set = true;
         return D3D_OK;
     }
-    HRESULT SetValue(D3DXHANDLE h, LPCVOID data, UINT bytes) override {
-        Parameter* p = parameter(h);
-        if (!p || (!data && bytes)) return D3DERR_INVALIDCALL;
-        std::memset(p->values, 0, sizeof p->values);
-        std::memcpy(p->values, data, std::min<UINT>(bytes, sizeof p->values));
-        p->set = true;
-        return D3D_OK;
-    }
     HRESULT GetBool(D3DXHANDLE h, BOOL* v) override {
         Parameter* p = parameter(h);
         if (!p || !v) return D3DERR_INVALIDCALL;
@@ -186,12 +175,6 @@ public:
         Parameter* p = parameter(h);
         if (!p || !v) return D3DERR_INVALIDCALL;
         *v = {p->values[0], p->values[1], p->values[2], p->values[3]};
-        return D3D_OK;
-    }
-    HRESULT GetMatrix(D3DXHANDLE h, D3DXMATRIX* m) override {
-        Parameter* p = parameter(h);
-        if (!p || !m) return D3DERR_INVALIDCALL;
-        std::memcpy(m->m, p->values, sizeof p->values);
         return D3D_OK;
     }
     HRESULT GetTexture(D3DXHANDLE h, IDirect3DBaseTexture9** texture) override {
