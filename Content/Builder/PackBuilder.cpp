@@ -3,6 +3,7 @@
 #include "MediaFiles.h"
 #include "ParamsScript.h"
 #include "ScreenFolders.h"
+#include "ShowFolders.h"
 #include "StageFiles.h"
 
 namespace content {
@@ -14,13 +15,10 @@ void writeParams(PackContext& context) { context.archive.add("Scripts/params.lua
 
 const std::vector<PackStep>& packSteps() {
     static const std::vector<PackStep> steps = {
-        {"tunables script", writeParams},
-        {"screen folders", writeScreenFolders},
-        {"start-up movies", writeStartupMovies},
-        {"folder sounds", writeFolderSounds},
-        {"interface sounds", writeInterfaceSounds},
-        {"menu music", writeMenuMusic},
-        {"3D stage", writeStageFiles},
+        {"tunables script", writeParams},        {"screen folders", writeScreenFolders},
+        {"start-up movies", writeStartupMovies}, {"folder sounds", writeFolderSounds},
+        {"show voices", writeShowVoices},        {"interface sounds", writeInterfaceSounds},
+        {"menu music", writeMenuMusic},          {"3D stage", writeStageFiles},
     };
     return steps;
 }
