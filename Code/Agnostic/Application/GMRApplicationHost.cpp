@@ -46,7 +46,7 @@ void GMRApplicationHost::startLoadWorker() {
     if (GMRApplication* application = GMRApplication::instance()) application->gameModel().worker().start();
 }
 
-void GMRApplicationHost::setSeatInputScreen(interactive::InteractiveScreen* screen) {
+void GMRApplicationHost::setSeatInputScreen(InteractiveScreen* screen) {
     if (GMRApplication* application = GMRApplication::instance())
         application->gameModel().seatInput().setCurrentScreen(screen);
 }
