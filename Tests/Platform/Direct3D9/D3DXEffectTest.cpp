@@ -1,5 +1,5 @@
 #include "Direct3D9/D3DX9.h"
-#include "DeviceFixture.h"
+#include "Support/DeviceFixture.h"
 
 #include <cstring>
 #include <string>
