@@ -57,7 +57,9 @@ protected:
 };
 
 TEST_F(SampleFilesTest, EverySampleReadsAndEveryCutRaisesTheFormatError) {
-    for (const auto& [sample, bytes] : graphics3dSampleFiles()) {
+    for (const auto& file : graphics3dSampleFiles()) {
+        const std::string& sample = file.first;
+        const std::string& bytes = file.second;
         SCOPED_TRACE(sample);
         load(sample, bytes);
         for (std::size_t n = 0; n < bytes.size(); ++n)
@@ -67,7 +69,9 @@ TEST_F(SampleFilesTest, EverySampleReadsAndEveryCutRaisesTheFormatError) {
 }
 
 TEST_F(SampleFilesTest, HugeCountsAreRefusedBeforeAnyAllocation) {
-    for (const auto& [sample, bytes] : graphics3dSampleFiles()) {
+    for (const auto& file : graphics3dSampleFiles()) {
+        const std::string& sample = file.first;
+        const std::string& bytes = file.second;
         if (sample.ends_with(".package")) continue;
         // The first count of each record, set to 0x7FFFFFFF.
         const std::size_t at = sample == "transform" || sample == "skeletal" ? 8
