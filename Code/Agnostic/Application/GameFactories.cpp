@@ -6,6 +6,8 @@
 #include "Audio/FSoundAsset.h"
 #include "Agnostic/Avatars/GameAvatar.h"
 #include "Agnostic/Avatars/MenuAvatarScene.h"
+#include "Agnostic/Catalogue/LayoutCatalogue.h"
+#include "Graph/FSceneGroup2D.h"
 #include "Modules/Core/FEngine.h"
 
 void SceneObjectFactory::registerKinds(FAssetFactory& factory) {
@@ -29,6 +31,10 @@ void WidgetFactory::registerTypes(FWidgetFactory& factory) {
     registerInteractiveWidgets(factory);
     factory.registerType(k_menuAvatarScene, &FWidgetFactory::make<MenuAvatarScene>);
     factory.registerType(k_keyboard, &FWidgetFactory::make<KeyboardWidget>);
+    // The stage and the big board stand as plain groups until their classes join the game.
+    for (std::uint32_t hash : {layouts::k_hashStageScene, layouts::k_hashBigBoard}) {
+        if (!factory.knows(hash)) factory.registerType(hash, &FWidgetFactory::make<FSceneGroup2D>);
+    }
     // The figures the scene views put into their avatar slots.
     SceneView::setAvatarMaker([](const AvatarVisualRecord& description) -> AGAvatar* {
         return new GameAvatar(FEngine::instance(), description);

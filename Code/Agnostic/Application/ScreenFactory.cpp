@@ -1,5 +1,6 @@
 #include "Agnostic/Application/ScreenFactory.h"
 
+#include "Agnostic/Screens/Show/GameScreen.h"
 #include "Agnostic/Screens/Startup/LoadingScreen.h"
 #include "Agnostic/Screens/Startup/MovieScreens.h"
 #include "Agnostic/Screens/Startup/TimedScreens.h"
@@ -14,7 +15,7 @@ const ScreenFactory::Row k_screens[] = {
     {k_noticeScreen, "NoticeScreen", &ScreenFactory::make<startup::NoticeScreen>},
     {k_timeoutScreen, "TimeoutScreen", &ScreenFactory::make<startup::TimeoutScreen>},
     {k_logoScreen, "LogoScreen", &ScreenFactory::make<startup::LogoScreen>},
-    {k_gameScreen, "GameScreen", nullptr},
+    {k_gameScreen, "GameScreen", &ScreenFactory::make<GameScreen>},
     {k_loadingScreen, "LoadingScreen", &ScreenFactory::make<startup::LoadingScreen>},
     {k_mainMenuScreen, "MainMenuScreen", nullptr},
     {k_showIntroScreen, "ShowIntroScreen", nullptr},

@@ -46,8 +46,10 @@ void switchActiveObject(AvatarBehaviourState* newState, AvatarStateSlot& slot);
 class AvatarBehaviourMachine {
 public:
     static constexpr std::int32_t k_stateCount = 11;
-    // The state a machine starts in when the game model adds its contestant (idle).
-    static constexpr std::int32_t k_startState = 0;
+    // The state a machine starts in when the game model adds its contestant: the start state,
+    // which hands over to the applause at its first update, so every contestant applauds until
+    // the show first switches it.
+    static constexpr std::int32_t k_startState = 1;
 
     AvatarBehaviourMachine(GMRGameModel* model, GSContestant* contestant);
     virtual ~AvatarBehaviourMachine();

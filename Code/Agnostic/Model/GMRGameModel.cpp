@@ -73,10 +73,8 @@ GSContestant& GMRGameModel::addContestant(std::int32_t type, std::int32_t seat, 
     GSContestant& contestant = addContestantToList(seat, std::move(visual), type, hotKey);
     auto machine = FSharedPtr<AvatarBehaviourMachine>::wrap(new AvatarBehaviourMachine(this, &contestant));
     contestant.setBehaviourMachine(machine);
-    // The start state becomes current first, so switching to it runs its exit once, then its enter.
-    AvatarBehaviourState* start = machine->state(AvatarBehaviourMachine::k_startState);
-    machine->stateSlot().m_active = start;
-    switchActiveObject(start, machine->stateSlot());
+    // From no state at all: only the start state's enter runs.
+    switchActiveObject(machine->state(AvatarBehaviourMachine::k_startState), machine->stateSlot());
     return contestant;
 }
 
@@ -109,6 +107,19 @@ bool GMRGameModel::allContestantsAnswered() const {
         anySeated = true;
     }
     return anySeated;
+}
+
+bool GMRGameModel::isSeatOut(std::int32_t seat) const {
+    const GSContestant* contestant = contestantInSeat(seat);
+    return contestant && contestant->m_grumkins >= 4;
+}
+
+bool GMRGameModel::allSeatsOut() const {
+    const std::int32_t seats = m_gameMode == k_modeLocalPlayers && m_playerCount == 2 ? 2 : k_seats;
+    for (std::int32_t seat = 0; seat < seats; ++seat) {
+        if (!isSeatOut(seat)) return false;
+    }
+    return true;
 }
 
 // --- Set-ups ---

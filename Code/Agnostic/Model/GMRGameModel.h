@@ -19,6 +19,8 @@
 #include "Agnostic/Model/GMRGameModelBase.h"
 #include "Agnostic/Model/GSLoadManager.h"
 #include "Agnostic/Model/SeatInputMap.h"
+#include "Agnostic/Model/StageManager.h"
+#include "Agnostic/Screens/Show/QuestionList.h"
 #include "PlayerData/AvatarVisualRecord.h"
 
 #include <cstdint>
@@ -58,6 +60,11 @@ public:
     std::int32_t findSeatByHotKey(std::uint16_t key) const;
     // True when every seated contestant of seats 0, 1, 2 holds an answer (and one is seated).
     bool allContestantsAnswered() const;
+    // A seat is out with four grumkins or more (an empty seat is not out).
+    bool isSeatOut(std::int32_t seat) const;
+    // Seats 0 and 1 out in a local show of two players; else seats 0, 1 and 2 out.
+    bool allSeatsOut() const;
+    Contestants copyContestants() const { return m_contestants; }
 
     // The one-player show: the human (seat 0 for show numbers 3, 7, 11, ..., else a seat drawn
     // from the engine's random service) and opponents 0 and 1 of the show's episode with their
@@ -125,6 +132,9 @@ public:
     bool m_onlineSecondFlag = false;
     // Set by the end of a show once it has unlocked prizes.
     bool m_prizeUnlocked = false;
+    // The question pool and its walk; the show's turn bookkeeping.
+    QuestionList m_questionList;
+    StageManager m_stageManager{this};
 
 private:
     // Empties the seats.

@@ -168,13 +168,13 @@ TEST_F(GameModelTest, LocalShowsSeatTheirPlayersInOrderAndFillASeatForTwo) {
     EXPECT_EQ(model().contestants()[2]->getPlayerInfoRef()->m_playerHotKey, 0xE001);
 }
 
-TEST_F(GameModelTest, AnAddedContestantsMachineStartsIdleThroughOneSwitch) {
+TEST_F(GameModelTest, AnAddedContestantsMachineStartsInTheStartStateThroughOneSwitch) {
     GSContestant& added = model().addContestant(1, 2, AvatarPreset::Guy1, 0xA1);
     AvatarBehaviourMachine& machine = *added.m_behaviour;
     EXPECT_EQ(machine.m_contestant, &added);
-    EXPECT_EQ(machine.activeStateId(), AvatarBehaviourMachine::k_startState);
-    // The start state was made current before the switch, so it is also the previous one.
-    EXPECT_EQ(machine.stateSlot().m_previous, machine.state(AvatarBehaviourMachine::k_startState));
+    EXPECT_EQ(machine.activeStateId(), 1);
+    // The machine had no state before the switch.
+    EXPECT_EQ(machine.stateSlot().m_previous, nullptr);
     EXPECT_EQ(model().findContestantBySeat(2)->get(), &added);
     EXPECT_EQ(model().findContestantBySeat(0), model().contestants().end());
 }

@@ -1,0 +1,448 @@
+// The game screen's object: construction, teardown, keys and clicks, the frame, pause and resume
+// with the pause menu.
+#include "Agnostic/Screens/Show/GameScreen.h"
+
+#include "Agnostic/Application/GMRApplication.h"
+#include "Agnostic/Catalogue/GameScreenObjects.h"
+#include "Agnostic/Catalogue/LayoutCatalogue.h"
+#include "Agnostic/Model/AvatarBehaviourMachine.h"
+#include "Agnostic/Screens/Startup/StartupScreen.h"
+#include "Graph/FButtonWidget.h"
+#include "Utilities/FCallOnOwnerThread.h"
+#include "Utilities/FDebug.h"
+#include "Utilities/FLog.h"
+
+#include <algorithm>
+
+namespace gs = layouts::gamescreen;
+
+namespace {
+
+GMRApplication& application() {
+    GMRApplication* app = GMRApplication::instance();
+    if (!app) raiseError(beginError(F_SOURCE_TAG) << "The game screen needs the game's application object.");
+    return *app;
+}
+
+ParamsTable& tunables() {
+    ParamsTable* params = application().params();
+    if (!params) raiseError(beginError(F_SOURCE_TAG) << "Unable to find script (" << ParamsTable::k_scriptName << ")");
+    return *params;
+}
+
+// The stage widget of the folder, when the folder holds one that speaks to the show.
+ShowStage* stageWidget(const layouts::WidgetHandle& handle) { return dynamic_cast<ShowStage*>(handle.get()); }
+
+}  // namespace
+
+GameScreen::GameScreen()
+    : m_gameModel(application().gameModel()),
+      m_stageManager(m_gameModel.m_stageManager),
+      m_questionList(m_gameModel.m_questionList),
+      m_buzzRelay(m_gameModel.buzzRelay()),
+      m_soundDirector(m_gameModel.soundDirector()) {
+    // Tunables: no defaults; a missing one ends the run through the script's error.
+    FScriptInstance& script = tunables().script();
+    m_qrTimeForBuzzer = script.getInt(ParamsTable::k_qrTimeForBuzzer);
+    m_qrTimeForAIPlayersToAnswer = script.getInt(ParamsTable::k_qrTimeForAIPlayersToAnswer);
+    m_qrTimeForHumanPlayerToAnswer = script.getInt(ParamsTable::k_qrTimeForHumanPlayerToAnswer);
+    m_qrTimeForReveal = script.getInt(ParamsTable::k_qrTimeForReveal);
+    m_qrTimeToShowMessage = script.getInt(ParamsTable::k_qrTimeToShowMessage);
+    m_qrTimeForShowHelp = script.getInt(ParamsTable::k_qrTimeForShowHelp);
+    m_timeForSpinOrpass = script.getInt(ParamsTable::k_timeForSpinOrpass);
+
+    // Timers: in the screen's update set and in the application's pause list.
+    m_showTimer = makeSharedPtr<FDelayEffect2D>();
+    m_secondTimer = makeSharedPtr<FDelayEffect2D>();
+    for (const FSharedPtr<FDelayEffect2D>& timer : {m_showTimer, m_secondTimer}) {
+        addChildOnOwnerThread(timer);
+        m_pausable.push_back(timer.get());
+        application().addToPauseList(timer.get());
+    }
+    m_dispatch = posted(&GameScreen::dispatchPhase);
+    m_instruction = posted(&GameScreen::displayInstruction);
+    m_askNextInTurnHandler = posted(&GameScreen::askNextInTurn);
+    m_announceBoardPlayerHandler = posted(&GameScreen::announceBoardPlayer);
+    m_announceTurnOrderHandler = posted(&GameScreen::announceTurnOrder);
+    m_revealHandler = posted(&GameScreen::revealAnswer);
+    m_checkResultsHandler = posted(&GameScreen::checkQRResults);
+    m_openBuzzersHandler = posted(&GameScreen::openBuzzers);
+    m_openBuzzerAnswerHandler = posted(&GameScreen::openBuzzerAnswer);
+    m_answerTimeUpHandler = posted(&GameScreen::onAnswerTimeUp);
+    m_buzzHelpDoneHandler = posted(&GameScreen::onBuzzHelpDone);
+
+    m_questionList.m_perRound = script.getInt(ParamsTable::k_qrNbOfQuestionsPerRound);
+
+    // The stage: the folder's stage widget, or a quiet one that only keeps the counters.
+    m_stage = stageWidget(m_gameLayout.keyed[gs::k_stageScene]);
+    if (!m_stage) {
+        m_quietStage = std::make_unique<QuietStage>();
+        m_stage = m_quietStage.get();
+    }
+
+    // Sound: the opening's background fades in; the effects come back when the opening ends.
+    if (SoundDirector* sound = director()) {
+        sound->setEffectsVolume(0);
+        sound->playBackground(soundOf(gs::k_introBackground), false);
+        sound->fadeBackground(3000, m_gameModel.settings().m_fxVolume);
+    }
+
+    // The dimming overlay over the whole logical screen.
+    m_overlay = FSceneObject2DRef::wrap(new FImageWidget);
+    m_overlay->setRect({0, 0, startup::k_screenWidth, startup::k_screenHeight});
+    m_overlay->setVisible(false);
+    addChild(m_overlay);
+
+    setShowTimerCallback(m_dispatch);
+    m_seatCount = gameMode() == GMRGameModelBase::k_modeLocalPlayers ? m_gameModel.playerCount() : 3;
+    for (std::int32_t seat = 0; seat < GMRGameModel::k_seats; ++seat) prepareSeat(seat);
+
+    showCaptionPanel(false);
+    m_boardStopArmed = false;
+    findFirstHumanSeat();
+    m_questionHelp = true;
+    m_boardHelp = true;
+    buildHostLines();
+    m_reactionPoseShown = m_decisionPoseShown = m_bigWinPoseShown = false;
+}
+
+GameScreen::~GameScreen() {
+    // Nothing of the screen may be reached once it is gone: its effects leave the application's
+    // pause list and the sound director's hooks (which may hold the screen's handlers) are cleared.
+    if (GMRApplication* app = GMRApplication::instance()) {
+        auto& list = app->pauseList();
+        for (FGraphSceneObjectBase* effect : m_pausable)
+            list.erase(std::remove(list.begin(), list.end(), effect), list.end());
+    }
+    if (SoundDirector* sound = director()) {
+        sound->setLineEndCallback(nullptr);
+        sound->setEffectEndCallback(nullptr);
+    }
+    if (m_stageManager.m_gameScreen == this) m_stageManager.m_gameScreen = nullptr;
+}
+
+void GameScreen::buildHostLines() {
+    for (std::int32_t list = 0; list < k_hostLineLists; ++list) {
+        for (std::int32_t id : gs::hostLineList(list))
+            m_hostLines[static_cast<std::size_t>(list)].push_back(soundOf(id));
+    }
+}
+
+FSharedPtr<FSoundAsset> GameScreen::soundOf(std::int32_t objectId) const {
+    static const std::vector<std::int32_t> ids = layouts::idTable(layouts::catalogueFolder(k_folder));
+    const auto at = std::find(ids.begin(), ids.end(), objectId);
+    if (at == ids.end()) return {};
+    return startup::assetOf<FSoundAsset>(m_gameLayout.ids.at(static_cast<std::size_t>(at - ids.begin())));
+}
+
+FSharedPtr<FDataAsset> GameScreen::questionPool() const {
+    static const std::vector<std::int32_t> ids = layouts::idTable(layouts::catalogueFolder(k_folder));
+    const auto at = std::find(ids.begin(), ids.end(), gs::k_questionPool);
+    if (at == ids.end()) return {};
+    return startup::assetOf<FDataAsset>(m_gameLayout.ids.at(static_cast<std::size_t>(at - ids.begin())));
+}
+
+GameScreen::Handler GameScreen::posted(void (GameScreen::*member)()) { return startup::postedEndHandler(this, member); }
+
+// --- Widgets ---
+
+bool GameScreen::isHelpShown() const {
+    const FSceneObject2D* help = helpPanel();
+    return help && help->isVisible();
+}
+
+bool GameScreen::isKeyedShown(std::int32_t key) const {
+    const layouts::WidgetHandle& handle = m_gameLayout.keyed.at(static_cast<std::size_t>(key));
+    return handle && handle->isVisible();
+}
+
+void GameScreen::setKeyedShown(std::int32_t key, bool shown) {
+    if (const layouts::WidgetHandle& handle = m_gameLayout.keyed.at(static_cast<std::size_t>(key)))
+        handle->setVisibleOnOwnerThread(shown);
+}
+
+bool GameScreen::isAnswerButtonShown(std::int32_t index) const { return isKeyedShown(gs::k_firstAnswerButton + index); }
+
+bool GameScreen::isAnswerButtonEnabled(std::int32_t index) const {
+    auto* button = dynamic_cast<FButtonWidget*>(
+        m_gameLayout.keyed.at(static_cast<std::size_t>(gs::k_firstAnswerButton + index)).get());
+    return button && button->isEnabled();
+}
+
+void GameScreen::setAnswerButtonsEnabled(bool enabled) {
+    for (std::int32_t i = 0; i < gs::k_answerButtonCount; ++i) {
+        if (auto* button = dynamic_cast<FButtonWidget*>(
+                m_gameLayout.keyed[static_cast<std::size_t>(gs::k_firstAnswerButton + i)].get()))
+            button->setEnabledOnOwnerThread(enabled);
+    }
+}
+
+void GameScreen::hideSkipButton() { setKeyedShown(gs::k_skipButton, false); }
+
+void GameScreen::hideSpinOrPassPanel() { setKeyedShown(gs::k_spinOrPassPanel, false); }
+
+std::vector<FAssetRef> GameScreen::grumkinClips() { return {}; }
+
+std::vector<FSharedPtr<FSoundAsset>> GameScreen::grumkinClipSounds() { return {}; }
+
+void GameScreen::showCaptionPanel(bool shown) { setKeyedShown(gs::k_hostCaption, shown); }
+
+// --- Seats ---
+
+void GameScreen::prepareSeat(std::int32_t seat) {
+    if (ContestantAvatarView* view = m_stage->avatarView()) m_gameModel.createContestantAvatar(*view, seat);
+    ++m_readySeats;
+    m_answeredSeats = (m_answeredSeats << 1) | 1u;
+    if (m_readySeats == GMRGameModel::k_seats) {
+        m_gameModel.m_onlineLocalTurn = false;
+        m_gameModel.m_onlineSecondFlag = false;
+        bindAnswerButtons();
+        m_stageManager.startQuestionRound(this);
+        setPhase(k_roundStart);
+    }
+    m_gameModel.attachNametag(seat);
+}
+
+void GameScreen::releaseSeat(std::int32_t) { --m_readySeats; }
+
+void GameScreen::bindAnswerButtons() {
+    for (std::int32_t i = 0; i < gs::k_answerButtonCount; ++i) {
+        if (const layouts::WidgetHandle& button =
+                m_gameLayout.keyed[static_cast<std::size_t>(gs::k_firstAnswerButton + i)]) {
+            const FRect r = button->getRect();
+            m_answerCentres[static_cast<std::size_t>(i)] = {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+            button->setVisibleOnOwnerThread(false);
+        }
+    }
+}
+
+void GameScreen::findFirstHumanSeat() {
+    m_firstHumanSeat = -1;
+    for (std::int32_t seat = 0; seat < m_seatCount; ++seat) {
+        if (isHuman(seat)) {
+            m_firstHumanSeat = seat;
+            return;
+        }
+    }
+}
+
+bool GameScreen::isHuman(std::int32_t seat) const {
+    const GSContestant* c = m_gameModel.contestantInSeat(seat);
+    return c && !c->m_isComputer;
+}
+
+void GameScreen::switchState(std::int32_t seat, std::int32_t state) {
+    GSContestant* c = m_gameModel.contestantInSeat(seat);
+    if (!c || !c->m_behaviour) return;
+    switchActiveObject(c->m_behaviour->state(state), c->m_behaviour->stateSlot());
+    trace(ShowEvent::k_avatarState, seat, state);
+}
+
+void GameScreen::switchEverySeat(std::int32_t state, bool skipOut) {
+    for (std::int32_t seat = 0; seat < m_seatCount; ++seat) {
+        if (skipOut && m_gameModel.isSeatOut(seat)) continue;
+        switchState(seat, state);
+    }
+}
+
+// --- Keys and clicks ---
+
+void GameScreen::onKey(std::uint16_t key) {
+    if (key == k_keyEnter) MessageQueueScreen::onKey(key);  // the front message's first button
+    // A paused show takes no buzz and no stop.
+    if (m_gameModel.m_pauseDepth > 0) return;
+    const std::int32_t round = m_gameModel.m_roundIndex;
+    const bool boardWaits = (round == 1 || round == 3) && m_boardStopArmed;
+    if (gameMode() == GMRGameModelBase::k_modeOnline) {
+        if (key != k_keySpace) return;
+        if (boardWaits && isHuman(m_stageManager.m_currentPlayer)) onStopClicked(nullptr);
+        return;  // an online buzz reaches the screen through the relay's bound delegate
+    }
+    const std::int32_t seat = boardWaits ? m_stageManager.m_currentPlayer : m_gameModel.findSeatByHotKey(key);
+    if (seat < 0 || m_gameModel.isSeatOut(seat)) return;
+    if (boardWaits) {
+        if (key == k_keySpace && isHuman(m_stageManager.m_currentPlayer)) onStopClicked(nullptr);
+        return;
+    }
+    if (m_gameModel.m_showPhase != k_buzzersOpen) return;
+    stopShowTimer();
+    m_stageManager.setCurrentPlayer(seat);
+    onBuzz(seat);
+}
+
+void GameScreen::onPointerUp(std::int32_t device, std::int32_t code, const FPoint& position) {
+    const layouts::WidgetHandle& pauseButton = m_gameLayout.keyed[gs::k_pauseButton];
+    const bool overPause = pauseButton && pauseButton->isVisible() && pauseButton->containsPoint(position);
+    const bool paused = m_gameModel.m_pauseDepth > 0;
+    const std::int32_t round = m_gameModel.m_roundIndex;
+    const bool boardWaits = (round == 1 || round == 3) && m_boardStopArmed;
+    if (gameMode() == GMRGameModelBase::k_modeOnline) {
+        if (boardWaits && isHuman(m_stageManager.m_currentPlayer)) onStopClicked(nullptr);
+    } else if (!overPause && !paused) {
+        if (isHelpShown()) {
+            hideHelp();
+            if (m_showTimer->remaining() > 0) m_showTimer->finishOnOwnerThread();
+        } else if (boardWaits) {
+            if (isHuman(m_stageManager.m_currentPlayer)) {
+                onStopClicked(nullptr);
+            } else {
+                m_boardStopArmed = false;
+                if (SoundDirector* sound = director()) sound->routeVoice(SoundDirector::k_effects).setMuted(true);
+                onSkipClicked(nullptr);
+            }
+        } else if (gameMode() == GMRGameModelBase::k_modeOnePlayer && m_gameModel.m_showPhase == k_buzzersOpen) {
+            const std::int32_t seat = m_gameModel.findSeatByHotKey(k_keySpace);
+            if (seat >= 0) {
+                stopShowTimer();
+                m_stageManager.setCurrentPlayer(seat);
+                onBuzz(seat);
+            }
+        }
+    }
+    if (m_introRunning && !overPause && !paused) skipIntro();
+    GameScreenLayout::onPointerUp(device, code, position);
+}
+
+void GameScreen::skipIntro() {
+    m_introRunning = false;
+    stopShowTimer();
+    setShowTimerCallback(m_dispatch);
+    if (SoundDirector* sound = director()) {
+        sound->setEffectsVolume(m_gameModel.settings().m_fxVolume);
+        sound->setEffectEndCallback(nullptr);
+        sound->routeVoice(SoundDirector::k_effects).setMuted(true);
+        sound->crossfadeBackground(8000, soundOf(gs::k_showBackground));
+        sound->routeVoice(SoundDirector::k_lines).setMuted(true);
+    }
+    for (std::int32_t group : {ShowStage::k_lightBoxes, ShowStage::k_backgrounds, ShowStage::k_boardScreens})
+        m_stage->restartGroup(group);
+    for (std::int32_t group : {std::int32_t{ShowStage::k_logo}, 3, 4, 5, std::int32_t{ShowStage::k_background}})
+        m_stage->resumeGroup(group);
+    m_stage->finishCameraMove(ShowStage::k_wideCamera);
+    setKeyedShown(gs::k_bigBoard, false);
+    switchEverySeat(0, false);
+    dispatchPhase();
+}
+
+void GameScreen::onActivate() {
+    GameScreenLayout::onActivate();
+    startOpening();
+}
+
+// --- The frame ---
+
+void GameScreen::update(std::int32_t elapsedMs) {
+    GameScreenLayout::update(elapsedMs);
+    if (m_gameModel.m_pauseDepth > 0) return;
+    if (gameMode() != GMRGameModelBase::k_modeOnline) {
+        for (std::int32_t seat = 0; seat < GMRGameModel::k_seats; ++seat) {
+            GSContestant* c = m_gameModel.contestantInSeat(seat);
+            if (c && c->m_behaviour) c->m_behaviour->update(elapsedMs);
+        }
+    }
+    if (SoundDirector* sound = director()) sound->update(elapsedMs);
+}
+
+// --- Pause and resume ---
+
+void GameScreen::applyPause(std::int32_t delta, std::vector<FGraphSceneObjectBase*> effects) {
+    for (FGraphSceneObjectBase* effect : effects) effect->m_pauseCount += delta;
+}
+
+void GameScreen::pauseOwnParts(std::int32_t delta) {
+    // The effects' pause counters belong to the drawing side: changed there.
+    marshalCall(this, &GameScreen::applyPause, delta, std::vector<FGraphSceneObjectBase*>(application().pauseList()));
+    requestCallQueueFlush();
+}
+
+void GameScreen::pauseShow() {
+    if (m_gameModel.m_pauseDepth++ != 0) return;
+    if (SoundDirector* sound = director()) {
+        for (SoundDirector::Group group :
+             {SoundDirector::k_music, SoundDirector::k_effects, SoundDirector::k_lines, SoundDirector::k_background})
+            sound->routeVoice(group).pause();
+    }
+    pauseOwnParts(1);
+    if (isKeyedShown(gs::k_spinOrPassPanel)) {
+        for (std::int32_t key : {gs::k_spinButton, gs::k_passButton}) {
+            if (auto* button = dynamic_cast<FButtonWidget*>(m_gameLayout.keyed[static_cast<std::size_t>(key)].get()))
+                button->setEnabledOnOwnerThread(false);
+        }
+    }
+    const std::int32_t phase = m_gameModel.m_showPhase;
+    if (phase == k_buzzerAnswering || phase == k_answeringInTurn) {
+        if (GSContestant* c = answerer(k_buzzerAnswering); c && !c->m_isComputer) setAnswerButtonsEnabled(false);
+    }
+}
+
+void GameScreen::resumeShow() {
+    if (m_gameModel.m_pauseDepth <= 0) return;
+    if (--m_gameModel.m_pauseDepth != 0) return;
+    if (SoundDirector* sound = director()) {
+        for (SoundDirector::Group group :
+             {SoundDirector::k_music, SoundDirector::k_background, SoundDirector::k_effects, SoundDirector::k_lines})
+            sound->routeVoice(group).resume();
+    }
+    setFocus(nullptr);
+    if (isKeyedShown(gs::k_spinOrPassPanel)) {
+        for (std::int32_t key : {gs::k_spinButton, gs::k_passButton}) {
+            if (auto* button = dynamic_cast<FButtonWidget*>(m_gameLayout.keyed[static_cast<std::size_t>(key)].get()))
+                button->setEnabledOnOwnerThread(true);
+        }
+    }
+    pauseOwnParts(-1);
+    const std::int32_t phase = m_gameModel.m_showPhase;
+    if ((phase == k_buzzerAnswering || phase == k_answeringInTurn) && m_stageManager.m_currentPlayer >= 0) {
+        if (GSContestant* c = answerer(k_buzzerAnswering); c && !c->m_isComputer && m_answerChosen < 0)
+            setAnswerButtonsEnabled(true);
+    }
+}
+
+void GameScreen::onWindowPause() {
+    if (m_gameModel.m_pauseDepth == 0) pauseShow();
+}
+
+void GameScreen::onWindowResume() {
+    if (m_gameModel.m_pauseDepth > 0 && !m_pauseMenuOpen) resumeShow();
+}
+
+// --- The pause menu ---
+
+void GameScreen::openPauseMenu(FButtonWidget*) {
+    if (m_pauseDialogOpen) return;
+    m_pauseMenuOpen = true;
+    pauseShow();
+    m_overlay->setVisibleOnOwnerThread(true);
+    m_overlay->bringToFrontOnOwnerThread();
+    setKeyedShown(gs::k_pausePanel, true);
+    if (const layouts::WidgetHandle& panel = m_gameLayout.keyed[gs::k_pausePanel]) panel->bringToFrontOnOwnerThread();
+}
+
+void GameScreen::closePauseMenu(FButtonWidget*) {
+    if (m_pauseDialogOpen) return;
+    m_pauseMenuOpen = false;
+    setKeyedShown(gs::k_pausePanel, false);
+    resumeShow();
+    m_overlay->setVisibleOnOwnerThread(false);
+}
+
+void GameScreen::askQuitShow(FButtonWidget*) {
+    if (!m_pauseMenuOpen) return;
+    m_pauseDialogOpen = true;
+    // The answers to the confirmation belong to the end of the show.
+    pushMessage(makeSharedPtr<FString>(u"Leave the show?"), 0, false, nullptr, 12);
+    setKeyedShown(gs::k_pausePanel, false);
+}
+
+void GameScreen::onOptionsClicked(FButtonWidget*) {
+    if (!m_pauseMenuOpen) return;
+    m_pauseDialogOpen = true;
+    setKeyedShown(gs::k_pausePanel, false);
+    showOptionsPanel();
+}
+
+void GameScreen::onOptionsDoneClicked(FButtonWidget* button) {
+    InteractiveScreen::onOptionsDoneClicked(button);
+    setKeyedShown(gs::k_pausePanel, true);
+    m_pauseDialogOpen = false;
+}

@@ -1,0 +1,313 @@
+// GameScreen (screen 3): the screen on which a whole show is played. It owns no rules of the
+// game: the game model holds the contestants, the show phase, the round index and the question
+// list, the stage manager holds the turn state, and the show's steps are handlers of this screen
+// that the phase dispatcher and the screen's timers call one after the other.
+//
+// Its handlers are split over sources by job: GameScreen.cpp (construction, keys, clicks,
+// frames, pause and resume), GameScreenFlow.cpp (the dispatcher and the question flow's
+// helpers), GameScreenActions.cpp (player actions).
+//
+// Threads: every step of the show runs on the application thread: the timers' and the sound
+// director's callbacks post their step there as a job (in firing order), so no game logic runs
+// on the drawing thread. Scene changes go through the owner-thread setters.
+#pragma once
+
+#include "Agnostic/Model/GMRGameModel.h"
+#include "Agnostic/Screens/Show/GameScreenLayout.h"
+#include "Agnostic/Screens/Show/ShowStage.h"
+#include "Graph/FDataAsset.h"
+#include "Graph/FEffect2DTimed.h"
+#include "Graph/FImageWidget.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class ParamsTable;
+
+// One event of the show, for the show's log and for whoever watches the show (tests).
+struct ShowEvent {
+    enum Kind : std::int32_t {
+        k_phase,  // a: the new phase
+        k_round,  // a: the new round index
+        k_line,  // a: the host-line list played from (-1: a single sound), b: the sound's object id
+        k_buzz,  // a: seat
+        k_answer,  // a: seat, b: answer code
+        k_score,  // a: seat, b: earned spins after the answer
+        k_pass,  // a: passer, b: target
+        k_avatarState,  // a: seat, b: state
+        k_step,  // a: step number (GameScreen::Step)
+    };
+    Kind kind;
+    std::int32_t a = 0;
+    std::int32_t b = 0;
+    bool operator==(const ShowEvent&) const = default;
+};
+
+class ShowObserver {
+public:
+    virtual void onShowEvent(const ShowEvent& event) = 0;
+
+protected:
+    ~ShowObserver() = default;
+};
+
+class GameScreen : public layouts::GameScreenLayout, public StageManagerHost {
+public:
+    // Show phases.
+    enum Phase : std::int32_t {
+        k_roundStart = 0,
+        k_buzzersOpen = 1,
+        k_nobodyBuzzed = 2,
+        k_buzzerAtButton = 3,
+        k_buzzerAnswering = 4,
+        k_answeringInTurn = 5,
+        k_afterReveal = 6,
+        k_nextInTurn = 7,
+        k_boardTurn = 8,
+        k_allAnswered = 9,
+        k_nextRound = 11,
+        k_passedSpinsToPlay = 12,
+        k_spinOrPass = 13,
+        k_endOfShow = 14,
+        k_buzzed = 16,
+    };
+    // Player actions.
+    static constexpr std::int32_t k_actionSpin = 6;
+    static constexpr std::int32_t k_actionPass = 7;
+    static constexpr std::uint16_t k_keyEnter = 0xE001;
+    static constexpr std::uint16_t k_keySpace = 0x20;
+    static constexpr std::int32_t k_hostLineLists = 82;
+    static constexpr std::int32_t k_nextInTurnDelayMs = 300;
+    // The steps of the rounds, the opening and the end that the dispatcher and the question flow
+    // hand over to (ShowEvent::k_step).
+    enum Step : std::int32_t {
+        k_stepStartNextRound,
+        k_stepContinueBoardRound,
+        k_stepAskNextInTurn,
+        k_stepRevealAnswer,
+        k_stepCheckResults,
+        k_stepOpenBuzzers,
+        k_stepOpenBuzzerAnswer,
+        k_stepAnswerTimeUp,
+        k_stepAnnounceTurnOrder,
+        k_stepEndShow,
+        k_stepBuzz,
+        k_stepTakeSpin,
+        k_stepBuzzHelpDone,
+        k_stepOpening,
+        k_stepSkip,
+        k_stepStop,
+    };
+
+    GameScreen();
+    ~GameScreen() override;
+
+    // --- Screen operations ---
+    void onPointerUp(std::int32_t device, std::int32_t code, const FPoint& position) override;
+    void onKey(std::uint16_t key) override;
+    void onPause() override { onWindowPause(); }
+    void onResume() override { onWindowResume(); }
+    void update(std::int32_t elapsedMs) override;
+    void onActivate() override;
+    void onOptionsDoneClicked(FButtonWidget* button) override;
+
+    // --- Buttons ---
+    void onSkipClicked(FButtonWidget* button) override;
+    void onStopClicked(FButtonWidget* button) override;
+    void onAnswer0Clicked(FButtonWidget*) override { deliverAnswer(0); }
+    void onAnswer1Clicked(FButtonWidget*) override { deliverAnswer(1); }
+    void onAnswer2Clicked(FButtonWidget*) override { deliverAnswer(2); }
+    void onAnswer3Clicked(FButtonWidget*) override { deliverAnswer(3); }
+    void openPauseMenu(FButtonWidget* button) override;
+    void closePauseMenu(FButtonWidget* button) override;
+    void askQuitShow(FButtonWidget* button) override;
+    void onOptionsClicked(FButtonWidget* button) override;
+    void onPassClicked(FButtonWidget* button) override;
+    void onSpinClicked(FButtonWidget* button) override;
+
+    // --- Pause and resume: nested by the game model's pause depth ---
+    void pauseShow();
+    void resumeShow();
+    // The window's pause: only from depth 0; its resume: only above 0 and with no pause menu.
+    void onWindowPause();
+    void onWindowResume();
+
+    // --- The show flow ---
+    void dispatchPhase();
+    void onPlayerAction(std::int32_t action);
+    void nextAnswerer();
+    void startRoundPlay();
+    void resumeSavedShow();
+    void displayInstruction();
+    void playQuestionIntro();
+    void removeOneAnswer();
+    void hideAnswerButton(std::int32_t index);
+    void fillAnswers();
+    void styleAnswerButtons();
+    void announceBoardPlayer();
+    void prepareSeat(std::int32_t seat);
+    void releaseSeat(std::int32_t seat);
+    void bindAnswerButtons();
+    void findFirstHumanSeat();
+    void showCaptionPanel(bool shown);
+    // The current player's (or in phase 4 the first buzzer's) answer from a button or the
+    // computer: stored in m_answerChosen and handed on as a player action.
+    void deliverAnswer(std::int32_t index);
+    void recordAnswer();
+
+    // --- StageManagerHost ---
+    void setSpinCounter(std::int32_t counter, std::int32_t value) override { m_stage->setSpinCounter(counter, value); }
+    void setCashCounter(std::int32_t counter, std::int32_t value) override { m_stage->setCashCounter(counter, value); }
+    void removeGrumkinLight(std::int32_t seat) override { m_stage->removeGrumkinLight(seat); }
+    void hideSkipButton() override;
+    void hideSpinOrPassPanel() override;
+    std::vector<FAssetRef> grumkinClips() override;
+    std::vector<FSharedPtr<FSoundAsset>> grumkinClipSounds() override;
+
+    // --- Reads ---
+    // The question pool's data object.
+    FSharedPtr<FDataAsset> questionPool() const;
+    GMRGameModel& model() { return m_gameModel; }
+    ShowStage& stage() { return *m_stage; }
+    FDelayEffect2D& showTimer() { return *m_showTimer; }
+    // The effects this screen put into the application's pause list.
+    const std::vector<FGraphSceneObjectBase*>& pausableEffects() const { return m_pausable; }
+    const std::vector<FSharedPtr<FSoundAsset>>& hostLines(std::int32_t list) const {
+        return m_hostLines.at(static_cast<std::size_t>(list));
+    }
+    std::int32_t seatCount() const { return m_seatCount; }
+    std::int32_t readySeats() const { return m_readySeats; }
+    std::int32_t firstHumanSeat() const { return m_firstHumanSeat; }
+    bool isAnswerButtonShown(std::int32_t index) const;
+    bool isAnswerButtonEnabled(std::int32_t index) const;
+    bool isKeyedShown(std::int32_t key) const;
+    bool isHelpShown() const;
+    // Whether a host line's end will run a step (without sound: one is armed and not yet run).
+    bool isLineEndArmed() const {
+        return m_soundDirector ? m_soundDirector->isArmed(SoundDirector::k_lines) : static_cast<bool>(m_silentLineEnd);
+    }
+    void setObserver(ShowObserver* observer) { m_observer = observer; }
+
+    // Writes the phase (and tells the observer).
+    void setPhase(std::int32_t phase);
+    void setRound(std::int32_t round);
+
+    // Tunables (ms).
+    std::int32_t m_qrTimeForBuzzer = 0;
+    std::int32_t m_qrTimeForAIPlayersToAnswer = 0;
+    std::int32_t m_qrTimeForHumanPlayerToAnswer = 0;
+    std::int32_t m_qrTimeForReveal = 0;
+    std::int32_t m_qrTimeToShowMessage = 0;
+    std::int32_t m_qrTimeForShowHelp = 0;
+    std::int32_t m_timeForSpinOrpass = 0;
+
+    // State words and flags.
+    std::int32_t m_seatCount = 3;
+    std::int32_t m_readySeats = 0;
+    std::int32_t m_firstHumanSeat = -1;
+    std::int32_t m_answerChosen = -1;
+    GMRGameModel::Contestants m_instructionQueue;
+    std::uint32_t m_answeredSeats = 0;
+    bool m_introRunning = true;
+    bool m_crossfadePending = false;
+    bool m_pauseMenuOpen = false;
+    bool m_pauseDialogOpen = false;
+    bool m_boardStopArmed = false;
+    bool m_questionHelp = true;
+    bool m_boardHelp = true;
+    bool m_buzzOpen = false;
+    bool m_answersPending = false;
+    bool m_answerGiven = false;
+    bool m_countdownShown = false;
+    bool m_reactionPoseShown = false;
+    bool m_decisionPoseShown = false;
+    bool m_bigWinPoseShown = false;
+
+protected:
+    using Handler = FSharedPtr<FDelegate<void()>>;
+
+    // The steps specified with the rounds, the opening and the end of the show. Until they are
+    // built here each one tells the observer and logs; a show that reaches one waits there.
+    virtual void startNextRound() { laterStep(k_stepStartNextRound); }
+    virtual void continueBoardRound() { laterStep(k_stepContinueBoardRound); }
+    virtual void askNextInTurn() { laterStep(k_stepAskNextInTurn); }
+    virtual void revealAnswer() { laterStep(k_stepRevealAnswer); }
+    virtual void checkQRResults() { laterStep(k_stepCheckResults); }
+    virtual void openBuzzers() { laterStep(k_stepOpenBuzzers); }
+    virtual void openBuzzerAnswer() { laterStep(k_stepOpenBuzzerAnswer); }
+    virtual void onAnswerTimeUp() { laterStep(k_stepAnswerTimeUp); }
+    virtual void announceTurnOrder() { laterStep(k_stepAnnounceTurnOrder); }
+    virtual void endShow() { laterStep(k_stepEndShow); }
+    virtual void onBuzz(std::int32_t seat);
+    virtual void takeSpin() { laterStep(k_stepTakeSpin); }
+    virtual void onBuzzHelpDone() { laterStep(k_stepBuzzHelpDone); }
+    virtual void startOpening() { laterStep(k_stepOpening); }
+    void laterStep(Step step);
+    void trace(ShowEvent::Kind kind, std::int32_t a = 0, std::int32_t b = 0);
+
+    // Arms the show timer: its one end callback becomes `handler` (whatever was armed is
+    // dropped), then it starts with the delay.
+    void armShowTimer(const Handler& handler, std::int32_t ms);
+    // Only the callback, without starting the timer.
+    void setShowTimerCallback(const Handler& handler);
+    void stopShowTimer();
+    // The next host line's end runs `handler` (posted); an empty handle clears the hook.
+    void armLineEnd(const Handler& handler);
+    void playRandomLine(std::int32_t list, bool notify);
+    void endSilentLine(bool notify);
+    void playSound(std::int32_t objectId, bool notify, bool line);
+    void switchState(std::int32_t seat, std::int32_t state);
+    void switchEverySeat(std::int32_t state, bool skipOut);
+    // The contestant who answers now: the first buzzer in phase `buzzerPhase`, else the current
+    // player.
+    GSContestant* answerer(std::int32_t buzzerPhase);
+    bool isHuman(std::int32_t seat) const;
+    void setAnswerButtonsEnabled(bool enabled);
+    void setKeyedShown(std::int32_t key, bool shown);
+    FSharedPtr<FSoundAsset> soundOf(std::int32_t objectId) const;
+    // A posted handler of a member of this screen.
+    Handler posted(void (GameScreen::*member)());
+    SoundDirector* director() { return m_soundDirector; }
+    std::int32_t gameMode() const { return m_gameModel.gameMode(); }
+
+    // Links.
+    GMRGameModel& m_gameModel;
+    StageManager& m_stageManager;
+    QuestionList& m_questionList;
+    BuzzRelay& m_buzzRelay;
+    SoundDirector* m_soundDirector;
+
+    std::array<std::vector<FSharedPtr<FSoundAsset>>, k_hostLineLists> m_hostLines;
+    std::unique_ptr<QuietStage> m_quietStage;
+    ShowStage* m_stage = nullptr;
+    FSharedPtr<FDelayEffect2D> m_showTimer;
+    FSharedPtr<FDelayEffect2D> m_secondTimer;
+    Handler m_showTimerArmed;  // the callback the show timer holds
+    Handler m_silentLineEnd;  // without sound: the armed line end
+    bool m_silentLineEnded = false;  // without sound: a line ended before its end step was armed
+    FSceneObject2DRef m_overlay;  // the dimming overlay, an FImageWidget
+    std::vector<FGraphSceneObjectBase*> m_pausable;
+    std::array<FPoint, 4> m_answerCentres{};
+    ShowObserver* m_observer = nullptr;
+
+    // The posted handlers of the spine.
+    Handler m_dispatch;
+    Handler m_instruction;
+    Handler m_askNextInTurnHandler;
+    Handler m_announceBoardPlayerHandler;
+    Handler m_announceTurnOrderHandler;
+    Handler m_revealHandler;
+    Handler m_checkResultsHandler;
+    Handler m_openBuzzersHandler;
+    Handler m_openBuzzerAnswerHandler;
+    Handler m_answerTimeUpHandler;
+    Handler m_buzzHelpDoneHandler;
+
+private:
+    void applyPause(std::int32_t delta, std::vector<FGraphSceneObjectBase*> effects);
+    void pauseOwnParts(std::int32_t delta);
+    void buildHostLines();
+    void skipIntro();
+};

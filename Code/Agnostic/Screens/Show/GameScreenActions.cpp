@@ -1,0 +1,151 @@
+// Player actions: answers, spins and passes, from the buttons, the keys, the computer's
+// decisions and the relay.
+#include "Agnostic/Catalogue/GameScreenObjects.h"
+#include "Agnostic/Model/AvatarBehaviourMachine.h"
+#include "Agnostic/Screens/Show/GameScreen.h"
+#include "Agnostic/Screens/Startup/StartupScreen.h"
+
+#include <algorithm>
+
+namespace gs = layouts::gamescreen;
+
+void GameScreen::deliverAnswer(std::int32_t index) {
+    if (m_gameModel.m_pauseDepth > 0) return;
+    m_answerChosen = index;
+    recordAnswer();
+}
+
+void GameScreen::recordAnswer() {
+    if (m_answerChosen < 0) return;
+    m_answerGiven = true;
+    const std::int32_t answer = m_answerChosen;
+    m_answerChosen = -1;
+    onPlayerAction(answer);
+}
+
+void GameScreen::onSpinClicked(FButtonWidget*) {
+    auto* action = makeMemberDelegate(this, &GameScreen::onPlayerAction);
+    m_buzzRelay.dispatch(action, k_actionSpin);
+    freeDelegate(action);
+}
+
+void GameScreen::onPassClicked(FButtonWidget*) {
+    auto* action = makeMemberDelegate(this, &GameScreen::onPlayerAction);
+    m_buzzRelay.dispatch(action, k_actionPass);
+    freeDelegate(action);
+}
+
+void GameScreen::onSkipClicked(FButtonWidget*) {
+    m_stageManager.m_skipFlag = true;
+    laterStep(k_stepSkip);
+}
+
+void GameScreen::onStopClicked(FButtonWidget*) {
+    m_boardStopArmed = false;
+    laterStep(k_stepStop);
+}
+
+void GameScreen::onPlayerAction(std::int32_t action) {
+    for (std::int32_t seat = 0; seat < GMRGameModel::k_seats; ++seat)
+        m_stage->restartGroup(ShowStage::k_firstPodiumGlow + seat);
+
+    if (action == k_actionSpin) {
+        startup::postedEndHandler(this, &GameScreen::takeSpin)->invoke();
+        return;
+    }
+
+    if (action == k_actionPass) {
+        const bool skip = m_stageManager.m_skipFlag;
+        if (!skip) hideSkipButton();
+        const std::int32_t passer = m_stageManager.m_currentPlayer;
+        GSContestant* from = m_gameModel.contestantInSeat(passer);
+        switchState(passer, 7);
+        if (passer >= 0 && passer <= 2)
+            m_stage->setGroupMode(ShowStage::k_firstPodiumGlow + passer, ShowStage::k_modePingPong);
+        m_stageManager.removeFrontPlayer();
+        if (skip) armLineEnd(Handler());
+
+        std::int32_t out = gameMode() == GMRGameModelBase::k_modeLocalPlayers && m_gameModel.playerCount() == 2 ? 1 : 0;
+        for (std::int32_t seat = 0; seat < m_seatCount; ++seat) out += m_gameModel.isSeatOut(seat) ? 1 : 0;
+        if (out >= 2) {
+            setPhase(k_nextRound);
+            if (m_gameModel.m_roundIndex == 1) setRound(3);
+            dispatchPhase();
+            return;
+        }
+
+        m_stageManager.choosePassTarget();
+        std::int32_t target = m_stageManager.m_passTarget;
+        if (m_gameModel.isSeatOut(target)) {
+            for (std::int32_t seat = 0; seat < m_seatCount; ++seat) {
+                if (seat != passer && seat != target && !m_gameModel.isSeatOut(seat)) {
+                    target = seat;
+                    break;
+                }
+            }
+        }
+        GSContestant* to = m_gameModel.contestantInSeat(target);
+        if (from && to) {
+            to->m_passedSpins += from->m_earnedSpins;
+            m_stageManager.showPassedSpins(target, to->m_passedSpins);
+            from->m_earnedSpins = 0;
+            m_stageManager.showEarnedSpins(passer, 0);
+            from->m_passedSpins = 0;
+            m_stageManager.showPassedSpins(passer, 0);
+        }
+        trace(ShowEvent::k_pass, passer, target);
+        auto& queue = m_stageManager.m_boardQueue;
+        if (std::find(queue.begin(), queue.end(), target) == queue.end()) queue.insert(queue.begin(), target);
+        const std::int32_t next = queue.empty() ? m_stageManager.seatCount() : queue.front();
+        setPhase(k_boardTurn);
+        m_stageManager.setCurrentPlayer(next);
+        if (!skip) {
+            if (target >= 0 && target <= 2) {
+                playSound(gs::k_passLines[target], true, true);
+                m_stage->setGroupMode(ShowStage::k_firstPodiumGlow + target, ShowStage::k_modePingPong);
+            }
+            armLineEnd(m_announceBoardPlayerHandler);
+        } else {
+            announceBoardPlayer();
+        }
+        playSound(gs::k_passEffect, false, false);
+        return;
+    }
+
+    // An answer.
+    setShowTimerCallback(m_dispatch);
+    const std::int32_t phase = m_gameModel.m_showPhase;
+    if (phase == k_nobodyBuzzed || phase == k_nextInTurn || phase == k_buzzerAtButton ||
+        m_gameModel.allContestantsAnswered())
+        return;
+    if (action < 0 || action > 3) return;
+    if (phase == k_buzzerAnswering) m_stageManager.setCurrentPlayer(m_stageManager.m_firstBuzzer);
+    GSContestant* who = m_gameModel.contestantInSeat(m_stageManager.m_currentPlayer);
+    if (!who) return;
+    switchState(who->m_seatId, 0);
+    who->m_answer = action;
+    trace(ShowEvent::k_answer, who->m_seatId, action);
+    m_stageManager.scoreAnswer(*who);
+    trace(ShowEvent::k_score, who->m_seatId, who->m_earnedSpins);
+    if (phase == k_buzzerAnswering) {
+        armLineEnd(m_askNextInTurnHandler);
+        playRandomLine(76, true);
+        setPhase(k_nobodyBuzzed);
+        if (!who->m_isComputer) {
+            m_stage->finishCameraMove(ShowStage::k_wideCamera);
+            m_stage->resumeGroup(ShowStage::k_background);
+        }
+        removeOneAnswer();
+        playSound(gs::k_answerEffect, false, false);
+        m_answerGiven = false;
+    } else if (phase == k_answeringInTurn) {
+        if (m_gameModel.allContestantsAnswered()) {
+            setPhase(k_allAnswered);
+            dispatchPhase();
+        } else {
+            setPhase(k_nextInTurn);
+            armShowTimer(m_dispatch, k_nextInTurnDelayMs);
+        }
+        m_answerGiven = false;
+    }
+}

@@ -1,0 +1,430 @@
+// The show's flow: the phase dispatcher, the start of a round's play, the resume of a saved
+// show, the instruction captions and the question flow's helpers.
+#include "Agnostic/Catalogue/GameScreenObjects.h"
+#include "Agnostic/Screens/Show/GameScreen.h"
+#include "Agnostic/Screens/Startup/StartupScreen.h"
+#include "Graph/FButtonWidget.h"
+#include "Modules/Core/FEngine.h"
+#include "Modules/Core/FRandomModule.h"
+#include "Utilities/FDebug.h"
+#include "Utilities/FLog.h"
+
+#include <algorithm>
+
+namespace gs = layouts::gamescreen;
+
+namespace {
+
+std::int32_t drawIndex() {
+    auto* random = getService<FRandomService>(FEngine::k_slotRandom);
+    return random ? random->range(0, 3) : 0;
+}
+
+}  // namespace
+
+// --- Small helpers ---
+
+void GameScreen::setPhase(std::int32_t phase) {
+    m_gameModel.m_showPhase = phase;
+    trace(ShowEvent::k_phase, phase);
+}
+
+void GameScreen::setRound(std::int32_t round) {
+    m_gameModel.m_roundIndex = round;
+    trace(ShowEvent::k_round, round);
+}
+
+void GameScreen::trace(ShowEvent::Kind kind, std::int32_t a, std::int32_t b) {
+    F_LOG(Dev) << "show event " << static_cast<int>(kind) << " " << a << " " << b;
+    if (m_observer) m_observer->onShowEvent({kind, a, b});
+}
+
+void GameScreen::laterStep(Step step) { trace(ShowEvent::k_step, step); }
+
+void GameScreen::onBuzz(std::int32_t seat) {
+    trace(ShowEvent::k_buzz, seat);
+    laterStep(k_stepBuzz);
+}
+
+void GameScreen::setShowTimerCallback(const Handler& handler) {
+    if (m_showTimerArmed) m_showTimer->removeEndListener(m_showTimerArmed);
+    m_showTimerArmed = handler;
+    if (handler) m_showTimer->addEndListener(handler);
+}
+
+void GameScreen::armShowTimer(const Handler& handler, std::int32_t ms) {
+    setShowTimerCallback(handler);
+    m_showTimer->setDelayOnOwnerThread(ms, true);
+}
+
+void GameScreen::stopShowTimer() { m_showTimer->pauseOnOwnerThread(); }
+
+void GameScreen::armLineEnd(const Handler& handler) {
+    if (SoundDirector* sound = director()) sound->setLineEndCallback(handler ? cloneDelegate(handler.get()) : nullptr);
+    else if (handler && m_silentLineEnded) {
+        m_silentLineEnded = false;
+        handler->invoke();
+    } else {
+        m_silentLineEnd = handler;
+    }
+}
+
+void GameScreen::endSilentLine(bool notify) {
+    // Without sound a line ends as it starts; its (posted) end step runs as the next job. A line
+    // whose end step is armed after it started ends when the step is armed.
+    if (director() || !notify) return;
+    if (!m_silentLineEnd) {
+        m_silentLineEnded = true;
+        return;
+    }
+    const Handler end = std::move(m_silentLineEnd);
+    end->invoke();
+}
+
+void GameScreen::playRandomLine(std::int32_t list, bool notify) {
+    const auto& lines = m_hostLines.at(static_cast<std::size_t>(list));
+    trace(ShowEvent::k_line, list, lines.empty() ? 0 : static_cast<std::int32_t>(lines.size()));
+    if (SoundDirector* sound = director()) sound->playRandomLine(lines, notify, false);
+    endSilentLine(notify);
+}
+
+void GameScreen::playSound(std::int32_t objectId, bool notify, bool line) {
+    if (line) trace(ShowEvent::k_line, -1, objectId);
+    SoundDirector* sound = director();
+    if (!sound) {
+        if (line) endSilentLine(notify);
+        return;
+    }
+    if (line) sound->playLine(notify, soundOf(objectId), false);
+    else sound->playEffect(soundOf(objectId), notify);
+}
+
+GSContestant* GameScreen::answerer(std::int32_t buzzerPhase) {
+    const std::int32_t seat =
+        m_gameModel.m_showPhase == buzzerPhase ? m_stageManager.m_firstBuzzer : m_stageManager.m_currentPlayer;
+    return m_gameModel.contestantInSeat(seat);
+}
+
+// --- The dispatcher ---
+
+void GameScreen::dispatchPhase() {
+    const std::int32_t phase = m_gameModel.m_showPhase;
+    const std::int32_t round = m_gameModel.m_roundIndex;
+    SoundDirector* sound = director();
+    switch (phase) {
+        case k_roundStart:
+            m_introRunning = false;
+            m_stageManager.resetTurnDisplay();
+            m_stageManager.resetAnswers();
+            if (sound) sound->fadeOutMusic();
+            if (m_crossfadePending) {
+                m_crossfadePending = false;
+                if (sound) sound->crossfadeBackground(3000, soundOf(gs::k_showBackground));
+            }
+            if (m_questionList.m_askedInRound != 0) {
+                if (sound) sound->crossfadeBackground(5000, soundOf(gs::k_showBackground));
+            } else if (round == 0) {
+                m_stage->restartGroup(ShowStage::k_lightBoxes);
+                m_stage->restartGroup(ShowStage::k_boardScreens);
+            } else if (round == 2) {
+                if (sound) sound->crossfadeBackground(8000, soundOf(gs::k_showBackground));
+                m_stage->restartGroup(ShowStage::k_lightBoxes);
+                m_stage->restartGroup(ShowStage::k_boardScreens);
+            } else if (sound) {
+                sound->crossfadeBackground(5000, soundOf(gs::k_showBackground));
+            }
+            startRoundPlay();
+            break;
+        case k_buzzersOpen:
+            setPhase(k_nobodyBuzzed);
+            switchEverySeat(3, true);
+            setKeyedShown(gs::k_buzzerPhase, false);
+            armLineEnd(m_announceTurnOrderHandler);
+            playRandomLine(57, true);
+            break;
+        case k_nobodyBuzzed:
+            setKeyedShown(gs::k_buzzerPhase, false);
+            removeOneAnswer();
+            askNextInTurn();
+            break;
+        case k_buzzerAtButton: {
+            if (!m_answersPending) break;
+            m_answersPending = false;
+            setKeyedShown(gs::k_buzzerPhase, false);
+            const std::int32_t buzzer = m_stageManager.m_firstBuzzer;
+            bool helpShown = false;
+            GMRPlayerProfile* profile = m_gameModel.profileManager().getCurrentProfile();
+            if (isHuman(buzzer) && m_questionHelp && profile && profile->getSavedInformation() == 1) {
+                m_questionHelp = false;
+                fillAnswers();
+                playSound(gs::k_answersOpenEffect, false, false);
+                setAnswerButtonsEnabled(false);
+                showHelp(makeSharedPtr<FString>(u"Choose your answer."), false, {400, 300});
+                armShowTimer(m_openBuzzerAnswerHandler, m_qrTimeForShowHelp);
+                helpShown = true;
+            } else {
+                fillAnswers();
+                playSound(gs::k_answersOpenEffect, false, false);
+            }
+            if (isHuman(buzzer)) {
+                playRandomLine(gameMode() == GMRGameModelBase::k_modeOnePlayer ? 72 : 47 + buzzer, false);
+                m_stage->playCameraOnce(ShowStage::k_firstPodiumCamera + buzzer);
+                if (!helpShown) openBuzzerAnswer();
+            } else {
+                armLineEnd(m_openBuzzerAnswerHandler);
+                playRandomLine(47 + std::clamp(buzzer, 0, 2), true);
+                if (m_questionList.m_askedInRound == 0) {
+                    m_stage->finishCameraMove(ShowStage::k_wideCamera);
+                    m_stage->resumeGroup(ShowStage::k_background);
+                }
+            }
+            break;
+        }
+        case k_buzzerAnswering:
+        case k_answeringInTurn: {
+            if (m_answerGiven) break;
+            if (phase == k_answeringInTurn && isHelpShown()) hideHelp();
+            setAnswerButtonsEnabled(false);
+            const std::int32_t seat =
+                phase == k_buzzerAnswering ? m_stageManager.m_firstBuzzer : m_stageManager.m_currentPlayer;
+            if (seat >= 0 && seat < 32) m_answeredSeats &= ~(1u << seat);
+            playSound(gs::k_timeUpLine, true, true);
+            armLineEnd(m_answerTimeUpHandler);
+            break;
+        }
+        case k_afterReveal:
+            bindAnswerButtons();
+            showCaptionPanel(false);
+            std::sort(m_stageManager.m_rightList.begin(), m_stageManager.m_rightList.end());
+            ++m_questionList.m_askedInRound;
+            if (m_stageManager.m_rightList.empty()) {
+                armLineEnd(m_checkResultsHandler);
+                playRandomLine(58, true);
+            } else {
+                checkQRResults();
+            }
+            break;
+        case k_nextInTurn:
+            setAnswerButtonsEnabled(false);
+            nextAnswerer();
+            break;
+        case k_boardTurn:
+            m_stage->playCameraOnce(ShowStage::k_boardCamera);
+            continueBoardRound();
+            break;
+        case k_allAnswered:
+            m_stage->finishCameraMove(ShowStage::k_wideCamera);
+            m_stage->resumeGroup(ShowStage::k_background);
+            armLineEnd(m_revealHandler);
+            playRandomLine(50, true);
+            break;
+        case k_nextRound:
+            startNextRound();
+            break;
+        case k_passedSpinsToPlay:
+        case k_spinOrPass:
+            onSpinClicked(nullptr);
+            break;
+        case k_endOfShow:
+            startup::postedEndHandler(this, &GameScreen::endShow)->invoke();
+            break;
+        default:
+            break;  // 10, 15, 16 and anything else: nothing
+    }
+}
+
+void GameScreen::nextAnswerer() {
+    const std::int32_t next = m_stageManager.nextToAnswer();
+    m_stageManager.setCurrentPlayer(next);
+    if (next == m_stageManager.m_playerCount) {
+        setPhase(k_allAnswered);
+        dispatchPhase();
+        return;
+    }
+    styleAnswerButtons();
+    askNextInTurn();
+}
+
+// --- Rounds ---
+
+void GameScreen::startRoundPlay() {
+    setShowTimerCallback(m_dispatch);
+    if (m_gameModel.allSeatsOut()) {
+        startup::postedEndHandler(this, &GameScreen::endShow)->invoke();
+        return;
+    }
+    GMRPlayerProfile* profile = m_gameModel.profileManager().getCurrentProfile();
+    if (profile && profile->m_hasASaveGame) {
+        resumeSavedShow();
+        return;
+    }
+    const std::int32_t round = m_gameModel.m_roundIndex;
+    if (round == 1 || round == 3) {
+        setPhase(k_boardTurn);
+        dispatchPhase();
+        return;
+    }
+    for (std::int32_t seat = 0; seat < GMRGameModel::k_seats; ++seat)
+        m_stage->restartGroup(ShowStage::k_firstPodiumGlow + seat);
+    if (m_questionList.m_askedInRound != 0) {
+        m_stage->finishCameraMove(ShowStage::k_wideCamera);
+        m_stage->resumeGroup(ShowStage::k_background);
+        playQuestionIntro();
+        return;
+    }
+    m_reactionPoseShown = false;
+    m_stage->playCameraOnce(ShowStage::k_questionCamera);
+    showCaptionPanel(true);
+    if (round != 0) {
+        displayInstruction();
+        return;
+    }
+    m_overlay->setVisibleOnOwnerThread(true);
+    showCaptionPanel(false);
+    if (gameMode() == GMRGameModelBase::k_modeOnline) {
+        displayInstruction();
+        return;
+    }
+    if (gameMode() == GMRGameModelBase::k_modeLocalPlayers) m_instructionQueue = m_gameModel.copyContestants();
+    armShowTimer(m_instruction, m_qrTimeToShowMessage);
+}
+
+void GameScreen::resumeSavedShow() {
+    GMRPlayerProfile* profile = m_gameModel.profileManager().getCurrentProfile();
+    if (!profile) return;
+    profile->m_hasASaveGame = false;
+    // A saved show whose records miss a key or whose round is not 0 to 4 cannot be resumed: it
+    // is dropped and the show starts from its beginning.
+    bool usable = profile->m_round >= 0 && profile->m_round <= 4;
+    for (std::int32_t seat = 0; usable && seat < m_seatCount; ++seat) {
+        const GSContestant* c = m_gameModel.contestantInSeat(seat);
+        const FSharedPtr<GSPlayerHistory> record = c ? c->getPlayerInfoRef() : FSharedPtr<GSPlayerHistory>();
+        if (!record) {
+            usable = false;
+            break;
+        }
+        for (std::int32_t key : {0, 1, 2}) usable = usable && record->m_informationPlayer.count(key) != 0;
+    }
+    if (!usable) {
+        F_LOG(Warn) << "the saved show cannot be resumed: it is dropped and the show starts anew";
+        profile->m_player.clear();
+        startRoundPlay();
+        return;
+    }
+    for (std::int32_t seat = 0; seat < m_seatCount; ++seat) {
+        GSContestant* c = m_gameModel.contestantInSeat(seat);
+        const FSharedPtr<GSPlayerHistory> record = c->getPlayerInfoRef();
+        c->m_earnedSpins = record->getSavedInformation(GSPlayerHistory::k_earnedSpins);
+        c->m_passedSpins = record->getSavedInformation(GSPlayerHistory::k_passedSpins);
+        c->m_grumkins = record->getSavedInformation(GSPlayerHistory::k_grumkins);
+        m_stage->setSpinCounter(seat * 4 + 2, c->m_earnedSpins);
+        m_stage->setSpinCounter(seat * 4 + 3, c->m_passedSpins);
+    }
+    setRound(profile->m_round);
+    m_gameModel.setShowNumber(profile->m_idShow);
+    for (std::int32_t seat = 0; seat < m_seatCount; ++seat)
+        m_stage->setSpinCounter(seat * 4 + 1, m_gameModel.contestantInSeat(seat)->m_earnedSpins);
+    const std::int32_t round = m_gameModel.m_roundIndex;
+    if (m_questionList.m_askedInRound < m_questionList.m_perRound && (round == 0 || round == 2)) {
+        playQuestionIntro();
+        return;
+    }
+    if (round == 1 || round == 3 || round == 4) setRound(round - 1);
+    setPhase(k_nextRound);
+    dispatchPhase();
+}
+
+// --- Instruction captions and the question intro ---
+
+void GameScreen::displayInstruction() {
+    const std::int32_t mode = gameMode();
+    if (mode != GMRGameModelBase::k_modeLocalPlayers) {
+        switchEverySeat(0, false);
+        if (mode == GMRGameModelBase::k_modeOnePlayer) showCaptionPanel(false);
+        playQuestionIntro();
+        return;
+    }
+    if (m_instructionQueue.empty()) {
+        showCaptionPanel(false);
+        playQuestionIntro();
+        return;
+    }
+    showCaptionPanel(true);
+    const FSharedPtr<GSContestant> front = m_instructionQueue.front();
+    m_instructionQueue.erase(m_instructionQueue.begin());
+    if (front && !front->m_isComputer) {
+        armShowTimer(m_instruction, m_qrTimeToShowMessage);
+        return;
+    }
+    displayInstruction();
+}
+
+void GameScreen::playQuestionIntro() {
+    m_overlay->setVisibleOnOwnerThread(false);
+    GMRPlayerProfile* profile = m_gameModel.profileManager().getCurrentProfile();
+    if (gameMode() == GMRGameModelBase::k_modeOnePlayer && m_questionList.m_askedInRound == 0 &&
+        m_gameModel.m_roundIndex == 0 && profile && profile->getSavedInformation() == 1 && m_questionHelp) {
+        showHelp(makeSharedPtr<FString>(u"Buzz in!"), false, {400, 300});
+        armShowTimer(m_buzzHelpDoneHandler, m_qrTimeForShowHelp);
+        return;
+    }
+    playRandomLine(m_questionList.m_askedInRound == 0 ? 54 : 56, true);
+    armLineEnd(m_openBuzzersHandler);
+}
+
+// --- Answers ---
+
+void GameScreen::removeOneAnswer() {
+    const FSharedPtr<Question> question = m_questionList.currentQuestion();
+    const std::int32_t correct = question ? question->m_correctPosition : 0;
+    std::int32_t index = 0;
+    if (!isAnswerButtonShown(0)) {
+        fillAnswers();
+        setAnswerButtonsEnabled(false);
+        do index = drawIndex();
+        while (index == correct);
+    } else {
+        const GSContestant* buzzer = m_gameModel.contestantInSeat(m_stageManager.m_firstBuzzer);
+        const std::int32_t theirs = buzzer ? buzzer->m_answer : -1;
+        do index = drawIndex();
+        while (index == correct || (theirs != correct && index == theirs));
+    }
+    hideAnswerButton(index);
+}
+
+void GameScreen::hideAnswerButton(std::int32_t index) { setKeyedShown(gs::k_firstAnswerButton + index, false); }
+
+void GameScreen::fillAnswers() {
+    const FSharedPtr<Question> question = m_questionList.currentQuestion();
+    const GSContestant* who = answerer(k_buzzerAtButton);
+    for (std::int32_t i = 0; i < gs::k_answerButtonCount; ++i) {
+        auto* button = dynamic_cast<FButtonWidget*>(
+            m_gameLayout.keyed[static_cast<std::size_t>(gs::k_firstAnswerButton + i)].get());
+        if (!button) continue;
+        if (question) {
+            std::int32_t wrong = i < question->m_correctPosition ? i : i - 1;
+            button->setCaption(i == question->m_correctPosition
+                                   ? question->m_correctAnswer
+                                   : question->m_wrongAnswers.at(static_cast<std::size_t>(wrong)));
+        }
+        button->setVisibleOnOwnerThread(true);
+        button->setEnabledOnOwnerThread(who && !who->m_isComputer);
+    }
+}
+
+void GameScreen::styleAnswerButtons() {
+    const bool human = isHuman(m_stageManager.m_currentPlayer);
+    for (std::int32_t i = 0; i < gs::k_answerButtonCount; ++i) {
+        if (!isAnswerButtonShown(i)) continue;
+        if (auto* button = dynamic_cast<FButtonWidget*>(
+                m_gameLayout.keyed[static_cast<std::size_t>(gs::k_firstAnswerButton + i)].get()))
+            button->setEnabledOnOwnerThread(human);
+    }
+}
+
+void GameScreen::announceBoardPlayer() {
+    const std::int32_t seat = m_stageManager.m_currentPlayer;
+    if (seat < 0 || seat > 2) return;
+    armLineEnd(m_dispatch);
+    playRandomLine(62 + 4 * seat, true);
+}

@@ -1,0 +1,271 @@
+// The game screen under the show harness: built from its folder as screen 3, the dispatcher's
+// road through a whole show with the later rounds' stand-ins, player actions, pause and resume.
+#include "Agnostic/Application/GMRApplication.h"
+#include "Agnostic/Application/ScreenFactory.h"
+#include "Agnostic/Catalogue/GameScreenObjects.h"
+#include "Agnostic/Model/AvatarBehaviourMachine.h"
+#include "Support/Engine/ShowHarness.h"
+
+#include <gtest/gtest.h>
+
+using showharness::ShowHarness;
+namespace gs = layouts::gamescreen;
+
+namespace {
+
+bool contains(const std::vector<std::int32_t>& list, std::int32_t value) {
+    return std::find(list.begin(), list.end(), value) != list.end();
+}
+
+}  // namespace
+
+TEST(GameScreenFactory, ScreenThreeIsTheGameScreen) {
+    const auto row = ScreenFactory::row(k_gameScreen);
+    ASSERT_TRUE(row);
+    EXPECT_STREQ(row->className, "GameScreen");
+    EXPECT_NE(row->maker, nullptr);
+}
+
+TEST(GameScreenShow, BuildsFromItsFolderWithTunablesSeatsAndHostLines) {
+    ShowHarness harness;
+    harness.startShow();
+    GameScreen& show = harness.show();
+    EXPECT_EQ(harness.screens().currentId(), 3);
+    EXPECT_GT(show.m_qrTimeForBuzzer, 0);
+    EXPECT_GT(show.m_qrTimeToShowMessage, 0);
+    EXPECT_EQ(show.readySeats(), 3);
+    EXPECT_EQ(show.firstHumanSeat(), 0);
+    // Every host-line list holds its sounds, each loaded from the folder.
+    for (std::int32_t list = 0; list < GameScreen::k_hostLineLists; ++list) {
+        const auto& lines = show.hostLines(list);
+        ASSERT_EQ(lines.size(), gs::hostLineList(list).size()) << "list " << list;
+        for (const auto& line : lines) EXPECT_TRUE(line) << "list " << list;
+    }
+    // The third ready seat started the question round.
+    EXPECT_EQ(harness.model().m_stageManager.m_gameScreen, &show);
+    // The show timer and the second timer are the screen's pausable effects.
+    EXPECT_EQ(show.pausableEffects().size(), 2u);
+}
+
+TEST(GameScreenShow, AWholeShowRunsFromTheOpeningToTheEnd) {
+    ShowHarness harness;
+    harness.startShow();
+    ASSERT_TRUE(harness.runToEnd());
+    EXPECT_FALSE(harness.stalled());
+    const std::vector<std::int32_t> phases = harness.phases();
+    // Every phase the spine writes without a buzz, and the board and the end.
+    for (std::int32_t phase : {0, 1, 2, 5, 7, 9, 6, 11, 8, 13, 14}) EXPECT_TRUE(contains(phases, phase)) << phase;
+    std::vector<std::int32_t> rounds;
+    for (const ShowEvent& e : harness.eventsOf(ShowEvent::k_round)) rounds.push_back(e.a);
+    EXPECT_EQ(rounds, (std::vector<std::int32_t>{1, 2, 3, 4}));
+    // The computers answered right every question: they won, the silent human did not.
+    const auto& winners = harness.show().winners();
+    EXPECT_FALSE(winners.empty());
+    EXPECT_FALSE(contains(winners, 0));
+}
+
+namespace {
+
+class ShowTest : public testing::Test {
+protected:
+    ShowTest() { m_harness.startShow(); }
+    GameScreen& show() { return m_harness.show(); }
+    GMRGameModel& model() { return m_harness.model(); }
+    StageManager& stage() { return model().m_stageManager; }
+    GSContestant& seat(std::int32_t s) { return *model().contestantInSeat(s); }
+    // Runs until the phase is written (from now on); false when it is not within the limit.
+    bool runToPhase(std::int32_t phase, std::uint32_t limitMs = 60000) {
+        if (model().m_showPhase == phase) return true;
+        const std::size_t from = m_harness.events().size();
+        const auto written = [&] {
+            const auto& events = m_harness.events();
+            return std::any_of(events.begin() + static_cast<std::ptrdiff_t>(from), events.end(),
+                               [&](const ShowEvent& e) { return e.kind == ShowEvent::k_phase && e.a == phase; });
+        };
+        const bool reached = m_harness.runUntil(written, limitMs) || written();
+        m_harness.settle();
+        return reached;
+    }
+    std::int32_t correct() { return model().m_questionList.currentQuestion()->m_correctPosition; }
+    std::size_t count(ShowEvent::Kind kind) { return m_harness.eventsOf(kind).size(); }
+
+    ShowHarness m_harness;
+};
+
+}  // namespace
+
+TEST_F(ShowTest, TheFirstBuzzersRightAnswerScoresThreeAtOnceThenOneWrongAnswerGoes) {
+    ASSERT_TRUE(runToPhase(GameScreen::k_buzzersOpen));
+    m_harness.screens().keyDown(GMRGameModel::k_keySpace);
+    m_harness.screens().runJobs();
+    ASSERT_TRUE(runToPhase(GameScreen::k_buzzerAnswering));
+    EXPECT_EQ(m_harness.eventsOf(ShowEvent::k_buzz).back(), (ShowEvent{ShowEvent::k_buzz, 0, 0}));
+    EXPECT_EQ(stage().m_firstBuzzer, 0);
+    for (std::int32_t i = 0; i < 4; ++i) EXPECT_TRUE(show().isAnswerButtonShown(i)) << i;
+    const std::int32_t right = correct();
+    show().deliverAnswer(right);
+    EXPECT_EQ(seat(0).m_earnedSpins, 3);
+    EXPECT_EQ(stage().m_rightList, std::vector<std::int32_t>{0});
+    EXPECT_EQ(model().m_showPhase, GameScreen::k_nobodyBuzzed);
+    m_harness.settle();
+    // One wrong answer is hidden; the right one never is.
+    std::int32_t shown = 0;
+    for (std::int32_t i = 0; i < 4; ++i) shown += show().isAnswerButtonShown(i) ? 1 : 0;
+    EXPECT_EQ(shown, 3);
+    EXPECT_TRUE(show().isAnswerButtonShown(right));
+    // The others answer in turn (the computers right): one spin each, then the reveal.
+    ASSERT_TRUE(runToPhase(GameScreen::k_afterReveal));
+    EXPECT_EQ(seat(1).m_earnedSpins, 1);
+    EXPECT_EQ(seat(2).m_earnedSpins, 1);
+}
+
+TEST_F(ShowTest, AnswersOutsideAnAnswerWindowChangeNothing) {
+    ASSERT_TRUE(runToPhase(GameScreen::k_buzzersOpen));
+    model().m_questionList.currentQuestion();
+    for (std::int32_t phase : {GameScreen::k_nobodyBuzzed, GameScreen::k_buzzerAtButton, GameScreen::k_nextInTurn}) {
+        model().m_showPhase = phase;
+        stage().setCurrentPlayer(1);
+        show().onPlayerAction(correct());
+        EXPECT_EQ(seat(1).m_answer, -1) << phase;
+        EXPECT_EQ(seat(1).m_earnedSpins, 0) << phase;
+        EXPECT_EQ(model().m_showPhase, phase);
+    }
+}
+
+TEST_F(ShowTest, HotKeysDoNotBuzzWhileTheShowIsPausedNorForAnOutSeat) {
+    ASSERT_TRUE(runToPhase(GameScreen::k_buzzersOpen));
+    show().openPauseMenu(nullptr);
+    show().onKey(GMRGameModel::k_keySpace);
+    EXPECT_EQ(count(ShowEvent::k_buzz), 0u);
+    EXPECT_EQ(model().m_showPhase, GameScreen::k_buzzersOpen);
+    show().closePauseMenu(nullptr);
+    seat(0).m_grumkins = 4;
+    show().onKey(GMRGameModel::k_keySpace);
+    show().onKey('z');  // no seat has it
+    EXPECT_EQ(count(ShowEvent::k_buzz), 0u);
+    seat(0).m_grumkins = 0;
+    show().onKey(GMRGameModel::k_keySpace);
+    EXPECT_EQ(count(ShowEvent::k_buzz), 1u);
+}
+
+TEST_F(ShowTest, PausesNestAndTheWindowLeavesAPauseMenuAlone) {
+    ASSERT_TRUE(runToPhase(GameScreen::k_buzzersOpen));
+    FApplicationModule& app = m_harness.screens().application();
+    // Nesting: two pauses need two resumes; a resume at depth 0 changes nothing.
+    show().pauseShow();
+    show().pauseShow();
+    show().resumeShow();
+    EXPECT_EQ(model().m_pauseDepth, 1);
+    show().resumeShow();
+    show().resumeShow();
+    EXPECT_EQ(model().m_pauseDepth, 0);
+    // The window: losing it pauses once, however often; getting it back resumes.
+    app.onDeactivate();
+    app.onMinimize();
+    EXPECT_EQ(model().m_pauseDepth, 1);
+    app.onActivate();
+    EXPECT_EQ(model().m_pauseDepth, 0);
+    // A show paused through its menu stays paused when the window comes back.
+    show().openPauseMenu(nullptr);
+    app.onDeactivate();
+    app.onActivate();
+    EXPECT_EQ(model().m_pauseDepth, 1);
+    m_harness.settle();
+    EXPECT_TRUE(show().isKeyedShown(gs::k_pausePanel));
+    // The show timer stands still meanwhile.
+    m_harness.settle();
+    const std::int32_t left = show().showTimer().remaining();
+    m_harness.screens().run(1000);
+    EXPECT_EQ(show().showTimer().remaining(), left);
+    show().closePauseMenu(nullptr);
+    m_harness.settle();
+    EXPECT_EQ(model().m_pauseDepth, 0);
+    m_harness.screens().run(100);
+    EXPECT_LT(show().showTimer().remaining(), left);
+}
+
+TEST_F(ShowTest, AHumanWhoChoseBeforeThePauseGetsTheAnswersBackDisabled) {
+    ASSERT_TRUE(runToPhase(GameScreen::k_buzzersOpen));
+    show().onKey(GMRGameModel::k_keySpace);
+    ASSERT_TRUE(runToPhase(GameScreen::k_buzzerAnswering));
+    m_harness.settle();
+    EXPECT_TRUE(show().isAnswerButtonEnabled(0));
+    show().pauseShow();
+    m_harness.settle();
+    EXPECT_FALSE(show().isAnswerButtonEnabled(0));
+    show().resumeShow();
+    m_harness.settle();
+    EXPECT_TRUE(show().isAnswerButtonEnabled(0));
+    show().pauseShow();
+    show().m_answerChosen = 1;
+    show().resumeShow();
+    m_harness.settle();
+    EXPECT_FALSE(show().isAnswerButtonEnabled(0));
+}
+
+// The board round as the pass finds it: round 1, seat 0 playing with 3 earned spins.
+class PassTest : public ShowTest {
+protected:
+    PassTest() {
+        runToPhase(GameScreen::k_buzzersOpen);
+        model().m_roundIndex = 1;
+        model().m_showPhase = GameScreen::k_spinOrPass;
+        const std::int32_t earned[3] = {3, 0, 2}, winnings[3] = {0, 700, 700};
+        for (std::int32_t s = 0; s < 3; ++s) {
+            seat(s).m_earnedSpins = earned[s];
+            seat(s).m_winnings = winnings[s];
+        }
+        stage().buildBoardOrder(1);  // active 1, 2, 0; queue 2, 0
+        stage().m_boardQueue = {0, 2};
+        stage().setCurrentPlayer(0);
+    }
+};
+
+TEST_F(PassTest, APassMovesTheSpinsToTheRichestAndQueuesThemNext) {
+    show().onPlayerAction(GameScreen::k_actionPass);
+    EXPECT_EQ(m_harness.eventsOf(ShowEvent::k_pass), (std::vector<ShowEvent>{{ShowEvent::k_pass, 0, 1}}));
+    EXPECT_EQ(seat(1).m_passedSpins, 3);
+    EXPECT_EQ(seat(0).m_earnedSpins, 0);
+    EXPECT_EQ(seat(0).m_passedSpins, 0);
+    EXPECT_EQ(stage().m_boardQueue, (std::vector<std::int32_t>{1, 2}));
+    EXPECT_EQ(stage().m_currentPlayer, 1);
+    EXPECT_EQ(model().m_showPhase, GameScreen::k_boardTurn);
+    const auto* quiet = dynamic_cast<QuietStage*>(&show().stage());
+    ASSERT_TRUE(quiet);
+    EXPECT_EQ(quiet->counter(7), 3);  // seat 1's passed spins
+    EXPECT_EQ(quiet->counter(2), 0);  // seat 0's earned spins
+    EXPECT_EQ(seat(0).m_behaviour->activeStateId(), 7);
+}
+
+TEST_F(PassTest, APassToAnOutSeatGoesToTheOtherAndAQueuedTargetKeepsItsPlace) {
+    seat(1).m_grumkins = 4;
+    show().onPlayerAction(GameScreen::k_actionPass);
+    EXPECT_EQ(m_harness.eventsOf(ShowEvent::k_pass).back(), (ShowEvent{ShowEvent::k_pass, 0, 2}));
+    EXPECT_EQ(seat(2).m_passedSpins, 3);
+    EXPECT_EQ(stage().m_boardQueue, std::vector<std::int32_t>{2});
+}
+
+TEST_F(PassTest, WithTwoSeatsOutAPassEndsTheShowFromTheFirstBoard) {
+    seat(1).m_grumkins = 4;
+    seat(2).m_grumkins = 4;
+    show().onPlayerAction(GameScreen::k_actionPass);
+    EXPECT_EQ(count(ShowEvent::k_pass), 0u);
+    // Round 1 becomes 3, and the next round's step makes it the end.
+    EXPECT_EQ(m_harness.eventsOf(ShowEvent::k_round).front(), (ShowEvent{ShowEvent::k_round, 3, 0}));
+    EXPECT_EQ(model().m_showPhase, GameScreen::k_endOfShow);
+}
+
+TEST(GameScreenTeardown, ADiscardedScreensEffectsLeaveThePauseList) {
+    ShowHarness harness;
+    harness.startShow();
+    auto& list = GMRApplication::instance()->pauseList();
+    const std::vector<FGraphSceneObjectBase*> own = harness.show().pausableEffects();
+    for (FGraphSceneObjectBase* effect : own) ASSERT_NE(std::find(list.begin(), list.end(), effect), list.end());
+    harness.screens().request(k_loadingScreen);  // away from the show (the switch empties the list) ...
+    for (FGraphSceneObjectBase* effect : own) list.push_back(effect);  // ... as if it had not
+    harness.screens().application().discardGameScreen();
+    harness.settle();
+    harness.screens().run(100);
+    ASSERT_TRUE(harness.showGone());
+    for (FGraphSceneObjectBase* effect : own) EXPECT_EQ(std::find(list.begin(), list.end(), effect), list.end());
+}

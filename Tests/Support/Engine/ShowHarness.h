@@ -1,0 +1,137 @@
+// The show simulation harness: a whole show played on the screen harness (the real engine,
+// screens, content pack and game application object, with one logic thread that the test drives
+// and a stepped clock). The engine's random service is seeded, input is scripted at virtual
+// times, every event of the show is traced, and a watchdog fails the test when the show waits
+// for nothing: the phase is not the end of the show and no timer, host line, job or scripted
+// input is pending.
+//
+// The steps that the rounds, the opening and the end of the show specify beyond the spine are
+// played by stand-ins here (ScriptedShow), each a few lines that keep the show moving:
+// - the opening ends at once with the dispatcher's round start;
+// - a question's buzzers open at once (the next question of the pool) for QRTimeForBuzzer ms;
+// - a buzz goes straight to the buzzer at the button (no hit-button animation);
+// - the buzzer's and each contestant's answer window opens at once; computers answer right
+//   when the window opens; humans answer through scripted clicks or time out;
+// - the reveal, the results of a question and the turn-order line move on at once;
+// - a board turn spins the front player's spins one at a time, each landing 1000 cash;
+// - the next round adds one to the round index and builds the board order; the end of the show
+//   computes the winners and ends the run.
+// Without an audio service every host line ends at once (the line's end runs as the next job).
+//
+// Threads: the test thread plays the main and the application thread.
+#pragma once
+
+#include "Agnostic/Screens/Show/GameScreen.h"
+#include "Support/Engine/ScreenHarness.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace showharness {
+
+struct Options {
+    std::uint32_t seed = 1;
+    // Game mode and, in mode 2, the player count.
+    std::int32_t gameMode = GMRGameModelBase::k_modeOnePlayer;
+    std::int32_t playerCount = 3;
+    // Seat 0 is human (its hot key the space bar), seats 1 and 2 computers with these keys.
+    bool humanInSeat0 = true;
+    // How long the watchdog waits with nothing pending before it fails the test.
+    std::uint32_t stallMs = 2000;
+};
+
+class ShowHarness;
+
+// The game screen with the stand-ins of the later steps.
+class ScriptedShow : public GameScreen {
+public:
+    explicit ScriptedShow(ShowHarness& harness) : m_harness(harness) {}
+    ~ScriptedShow() override;
+    bool ended() const { return m_ended; }
+    const std::vector<std::int32_t>& winners() const { return m_winners; }
+    // Friends of the test: the flow's helpers in reach.
+    using GameScreen::armLineEnd;
+    using GameScreen::armShowTimer;
+    using GameScreen::m_dispatch;
+
+protected:
+    void startOpening() override;
+    void openBuzzers() override;
+    void onBuzz(std::int32_t seat) override;
+    void openBuzzerAnswer() override;
+    void askNextInTurn() override;
+    void onAnswerTimeUp() override;
+    void announceTurnOrder() override;
+    void revealAnswer() override;
+    void checkQRResults() override;
+    void startNextRound() override;
+    void continueBoardRound() override;
+    void takeSpin() override;
+    void endShow() override;
+
+private:
+    void computerAnswers();
+    void openAnswerWindow(std::int32_t phase, std::int32_t seat);
+
+    ShowHarness& m_harness;
+    bool m_ended = false;
+    std::vector<std::int32_t> m_winners;
+};
+
+class ShowHarness : public ShowObserver {
+public:
+    explicit ShowHarness(Options options = {});
+    ~ShowHarness();
+
+    // Seats the contestants, loads the question pool and shows the game screen (screen 3).
+    void startShow();
+    ScriptedShow& show() { return *m_show; }
+    GMRGameModel& model();
+    screenharness::ScreenHarness& screens() { return *m_screens; }
+
+    // Scripted input: the action runs in the first step at or after the virtual time (ms after
+    // the show started).
+    void at(std::uint32_t ms, std::function<void(ShowHarness&)> action);
+    // Steps until the predicate holds, the show ends or `limitMs` pass; the watchdog runs each step.
+    bool runUntil(const std::function<bool()>& done, std::uint32_t limitMs);
+    // Runs the show to its end; false when it did not end within the limit.
+    bool runToEnd(std::uint32_t limitMs = 600000);
+    std::uint32_t showTime() const;
+
+    const std::vector<ShowEvent>& events() const { return m_events; }
+    std::vector<ShowEvent> eventsOf(ShowEvent::Kind kind) const;
+    // The phases in the order they were written.
+    std::vector<std::int32_t> phases() const;
+    bool stalled() const { return m_stalled; }
+    // Whether the show's screen was destroyed (discarded and released).
+    bool showGone() const { return m_showGone; }
+    // Runs the jobs waiting, then the scene calls they queued (the flush at the end of a turn).
+    void settle();
+
+    void onShowEvent(const ShowEvent& event) override { m_events.push_back(event); }
+
+private:
+    class Screens;
+    struct Scripted {
+        std::uint32_t atMs;
+        std::function<void(ShowHarness&)> action;
+    };
+    bool continuationPending() const;
+    void runScripted();
+
+    Options m_options;
+    std::unique_ptr<Screens> m_table;
+    std::unique_ptr<screenharness::ScreenHarness> m_screens;
+    ScriptedShow* m_show = nullptr;
+    std::vector<ShowEvent> m_events;
+    std::vector<Scripted> m_script;
+    std::uint32_t m_startMs = 0;
+    std::uint32_t m_idleSinceMs = 0;
+    bool m_stalled = false;
+    bool m_showGone = false;
+    friend class ScriptedShow;
+};
+
+}  // namespace showharness
