@@ -4,6 +4,7 @@
 #include "Agnostic/Application/ScreenFactory.h"
 #include "Agnostic/Catalogue/GameScreenObjects.h"
 #include "Agnostic/Catalogue/LayoutCatalogue.h"
+#include "Agnostic/Model/AvatarBehaviourMachine.h"
 #include "Agnostic/Model/AvatarPreset.h"
 #include "Agnostic/Screens/Startup/StartupScreen.h"
 #include "Graph/FDataAsset.h"
@@ -77,6 +78,9 @@ void ScriptedShow::openBuzzerAnswer() {
 }
 
 void ScriptedShow::computerAnswers() {
+    const GSContestant* c = m_gameModel.contestantInSeat(
+        m_gameModel.m_showPhase == k_buzzerAnswering ? m_stageManager.m_firstBuzzer : m_stageManager.m_currentPlayer);
+    if (!c || c->m_answer != -1) return;
     const FSharedPtr<Question> question = m_questionList.currentQuestion();
     m_answerChosen = question ? question->m_correctPosition : 0;
     recordAnswer();
@@ -217,7 +221,10 @@ void ShowHarness::startShow() {
             seat == 0 ? m_options.humanInSeat0
                       : m_options.gameMode == GMRGameModelBase::k_modeLocalPlayers && seat < m_options.playerCount;
         GSContestant& c = game.addContestant(human ? 0 : 1, seat, AvatarPreset::Guy1, keys[seat]);
-        (void)c;
+        if (!human) {
+            c.m_behaviour->m_questionStrength = m_options.questionStrength;
+            c.m_behaviour->m_buzzerSpeed = m_options.buzzerSpeed;
+        }
     }
     game.m_showPhase = -1;
     game.m_roundIndex = 0;

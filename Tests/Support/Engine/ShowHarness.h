@@ -10,8 +10,9 @@
 // - the opening ends at once with the dispatcher's round start;
 // - a question's buzzers open at once (the next question of the pool) for QRTimeForBuzzer ms;
 // - a buzz goes straight to the buzzer at the button (no hit-button animation);
-// - the buzzer's and each contestant's answer window opens at once; computers answer right
-//   when the window opens; humans answer through scripted clicks or time out;
+// - the buzzer's and each contestant's answer window opens at once; the computers' behaviour
+//   machines answer (a computer not in its answer state answers right 1 ms later); humans
+//   answer through scripted clicks or time out;
 // - the reveal, the results of a question and the turn-order line move on at once;
 // - a board turn spins the front player's spins one at a time, each landing 1000 cash;
 // - the next round adds one to the round index and builds the board order; the end of the show
@@ -38,6 +39,10 @@ struct Options {
     std::int32_t playerCount = 3;
     // Seat 0 is human (its hot key the space bar), seats 1 and 2 computers with these keys.
     bool humanInSeat0 = true;
+    // The computers' strengths: the question strength 10 always answers right; buzzer speed 0
+    // never buzzes, so the humans' scripted buzzes decide.
+    std::int32_t questionStrength = 10;
+    std::int32_t buzzerSpeed = 0;
     // How long the watchdog waits with nothing pending before it fails the test.
     std::uint32_t stallMs = 2000;
 };

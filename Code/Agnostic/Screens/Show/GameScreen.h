@@ -13,6 +13,7 @@
 #pragma once
 
 #include "Agnostic/Model/GMRGameModel.h"
+#include "Agnostic/Model/ShowFloor.h"
 #include "Agnostic/Screens/Show/GameScreenLayout.h"
 #include "Agnostic/Screens/Show/ShowStage.h"
 #include "Graph/FDataAsset.h"
@@ -53,7 +54,7 @@ protected:
     ~ShowObserver() = default;
 };
 
-class GameScreen : public layouts::GameScreenLayout, public StageManagerHost {
+class GameScreen : public layouts::GameScreenLayout, public StageManagerHost, public ShowFloor {
 public:
     // Show phases.
     enum Phase : std::int32_t {
@@ -99,6 +100,7 @@ public:
         k_stepOpening,
         k_stepSkip,
         k_stepStop,
+        k_stepBoardAction,
     };
 
     GameScreen();
@@ -135,8 +137,8 @@ public:
     void onWindowResume();
 
     // --- The show flow ---
-    void dispatchPhase();
-    void onPlayerAction(std::int32_t action);
+    void dispatchPhase() override;
+    void onPlayerAction(std::int32_t action) override;
     void nextAnswerer();
     void startRoundPlay();
     void resumeSavedShow();
@@ -155,7 +157,28 @@ public:
     // The current player's (or in phase 4 the first buzzer's) answer from a button or the
     // computer: stored in m_answerChosen and handed on as a player action.
     void deliverAnswer(std::int32_t index);
-    void recordAnswer();
+    void recordAnswer() override;
+    // The seat-1 guest's pose of the show number, when it has one.
+    void playGuestPose(bool blend) override;
+
+    // --- ShowFloor: what the contestants' behaviour machines reach ---
+    void setAnswerChosen(std::int32_t answer) override { m_answerChosen = answer; }
+    bool isAnswerVisible(std::int32_t answer) const override { return isAnswerButtonShown(answer); }
+    void onBoardAction(std::int32_t code) override;
+    bool isPoseShown(Pose pose) const override;
+    void setPoseShown(Pose pose) override;
+    bool isBuzzOpen() const override { return m_buzzOpen; }
+    void setAnswersPending() override { m_answersPending = true; }
+    std::int32_t firstBuzzer() const override { return m_stageManager.m_firstBuzzer; }
+    std::int32_t currentPlayer() const override { return m_stageManager.m_currentPlayer; }
+    std::vector<std::int32_t> rightList() const override { return m_stageManager.m_rightList; }
+    std::vector<std::int32_t> boardQueue() const override { return m_stageManager.m_boardQueue; }
+    bool skipFlag() const override { return m_stageManager.m_skipFlag; }
+    // The big board's reads: nothing until the board joins the screen.
+    std::int32_t squareType() const override { return -1; }
+    std::int32_t lastGain() const override { return 0; }
+    std::vector<std::int32_t> typeValues() const override { return {}; }
+    std::vector<std::vector<std::int32_t>> boardSetTypes() const override { return {}; }
 
     // --- StageManagerHost ---
     void setSpinCounter(std::int32_t counter, std::int32_t value) override { m_stage->setSpinCounter(counter, value); }

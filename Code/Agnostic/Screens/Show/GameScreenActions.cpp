@@ -1,5 +1,7 @@
 // Player actions: answers, spins and passes, from the buttons, the keys, the computer's
 // decisions and the relay.
+#include "Agnostic/Avatars/ContestantAvatars.h"
+#include "Agnostic/Avatars/GameAvatar.h"
 #include "Agnostic/Catalogue/GameScreenObjects.h"
 #include "Agnostic/Model/AvatarBehaviourMachine.h"
 #include "Agnostic/Screens/Show/GameScreen.h"
@@ -43,6 +45,55 @@ void GameScreen::onSkipClicked(FButtonWidget*) {
 void GameScreen::onStopClicked(FButtonWidget*) {
     m_boardStopArmed = false;
     laterStep(k_stepStop);
+}
+
+void GameScreen::onBoardAction(std::int32_t) { laterStep(k_stepBoardAction); }
+
+bool GameScreen::isPoseShown(Pose pose) const {
+    switch (pose) {
+        case Pose::k_reaction:
+            return m_reactionPoseShown;
+        case Pose::k_decision:
+            return m_decisionPoseShown;
+        case Pose::k_bigWin:
+            return m_bigWinPoseShown;
+    }
+    return false;
+}
+
+void GameScreen::setPoseShown(Pose pose) {
+    switch (pose) {
+        case Pose::k_reaction:
+            m_reactionPoseShown = true;
+            break;
+        case Pose::k_decision:
+            m_decisionPoseShown = true;
+            break;
+        case Pose::k_bigWin:
+            m_bigWinPoseShown = true;
+            break;
+    }
+}
+
+void GameScreen::playGuestPose(bool blend) {
+    static constexpr struct {
+        std::int32_t show;
+        const char* animation;
+    } k_poses[] = {
+        {3, "database/animation/gameshows/poses/male/relaxed/chm_atr_loopbreakext_0001.anm"},
+        {7, "database/animation/gameshows/poses/female/shy/chf_atshy_loopbreakext_0001.anm"},
+        {11, "database/animation/gameshows/poses/female/nervous/chf_atn_loopbreakext_0001.anm"},
+        {15, "database/animation/gameshows/poses/male/relaxed/chm_atr_loopbreakext_0001.anm"},
+        {19, "database/animation/gameshows/poses/male/nervous/chm_atn_loopbreakext_0002.anm"},
+    };
+    const GSContestant* guest = m_gameModel.contestantInSeat(1);
+    ContestantAvatar* avatar = guest && guest->m_behaviour ? guest->m_behaviour->m_avatar : nullptr;
+    for (const auto& pose : k_poses) {
+        if (pose.show != m_gameModel.m_showNumber) continue;
+        if (auto* figure = dynamic_cast<GameAvatarAdapter*>(avatar))
+            figure->avatar().playNamedAnimation(pose.animation, blend);
+        return;
+    }
 }
 
 void GameScreen::onPlayerAction(std::int32_t action) {

@@ -4,7 +4,7 @@
 // spoken; and three clips heard through SDL's disk driver, of the length and level of speech.
 #include "Agnostic/Catalogue/GameScreenObjects.h"
 #include "Agnostic/Screens/Show/GameScreenLayout.h"
-#include "Agnostic/Screens/Show/QuestionList.h"
+#include "Agnostic/Model/QuestionList.h"
 #include "Agnostic/Audio/SoundDirector.h"
 #include "Graph/FButtonWidget.h"
 #include "Graph/FDataAsset.h"

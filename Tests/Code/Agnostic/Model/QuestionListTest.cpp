@@ -2,7 +2,7 @@
 // hand: the records in file order, where the walk starts (the stored id, -1, an id that names no
 // question), how it moves (wrapping, every question once before any comes back), and malformed
 // pools (no questions, counts past the data, cut short, bad text).
-#include "Agnostic/Screens/Show/QuestionList.h"
+#include "Agnostic/Model/QuestionList.h"
 #include "Support/EngineError.h"
 #include "Utilities/FMemoryStreambuf.h"
 #include "Writers/QuestionPoolWriter.h"
