@@ -229,6 +229,7 @@ void ShowHarness::startShow() {
     game.m_showPhase = -1;
     game.m_roundIndex = 0;
     game.m_questionList.m_askedInRound = 0;
+    if (m_options.beforeShow) m_options.beforeShow(game);
     m_screens->request(k_gameScreenId);
     m_show = m_table->built;
     ASSERT_TRUE(m_show) << "the game screen was not built";

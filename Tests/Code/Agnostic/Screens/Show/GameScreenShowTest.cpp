@@ -6,6 +6,7 @@
 #include "Agnostic/Model/AvatarBehaviourMachine.h"
 #include "Support/Engine/ShowHarness.h"
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 using showharness::ShowHarness;
@@ -268,4 +269,69 @@ TEST(GameScreenTeardown, ADiscardedScreensEffectsLeaveThePauseList) {
     harness.screens().run(100);
     ASSERT_TRUE(harness.showGone());
     for (FGraphSceneObjectBase* effect : own) EXPECT_EQ(std::find(list.begin(), list.end(), effect), list.end());
+}
+
+namespace {
+
+// Saves a show in the current profile (made when there is none): the round and each seat's
+// record of earned spins (seat + 1), passed spins (0) and grumkins (seat).
+GMRPlayerProfile& saveShow(GMRGameModel& model, std::int32_t round) {
+    if (!model.profileManager().getCurrentProfile()) EXPECT_TRUE(model.profileManager().createProfile(u"Ann"));
+    GMRPlayerProfile& profile = *model.profileManager().getCurrentProfile();
+    profile.m_hasASaveGame = true;
+    profile.m_round = round;
+    profile.m_idShow = 0;
+    for (std::int32_t seat = 0; seat < 3; ++seat)
+        model.contestantInSeat(seat)->getPlayerInfoRef()->m_informationPlayer = {{0, seat + 1}, {1, 0}, {2, seat}};
+    return profile;
+}
+
+std::vector<std::int32_t> roundsOf(const ShowHarness& harness) {
+    std::vector<std::int32_t> rounds;
+    for (const ShowEvent& e : harness.eventsOf(ShowEvent::k_round)) rounds.push_back(e.a);
+    return rounds;
+}
+
+}  // namespace
+
+// A saved show with a key missing from a player's record, or a round outside 0 to 4, cannot be
+// resumed: it is dropped and the show starts from its first question.
+TEST(GameScreenSavedShow, AnUnusableSavedShowIsDroppedAndTheShowStartsNormally) {
+    for (const bool badRound : {false, true}) {
+        GMRPlayerProfile* profile = nullptr;
+        showharness::Options options;
+        options.beforeShow = [&](GMRGameModel& model) {
+            profile = &saveShow(model, badRound ? 7 : 2);
+            if (!badRound) model.contestantInSeat(1)->getPlayerInfoRef()->m_informationPlayer.erase(2);
+        };
+        ShowHarness harness(options);
+        harness.startShow();
+        ASSERT_TRUE(harness.runUntil([&] { return harness.model().m_showPhase == GameScreen::k_buzzersOpen; }, 60000));
+        EXPECT_FALSE(profile->m_hasASaveGame);
+        EXPECT_EQ(harness.model().m_roundIndex, 0) << badRound;
+        EXPECT_TRUE(roundsOf(harness).empty()) << badRound;
+        EXPECT_EQ(harness.model().contestantInSeat(2)->m_grumkins, 0);
+    }
+}
+
+TEST(GameScreenSavedShow, ASavedBoardRoundIsReplayedFromItsStart) {
+    showharness::Options options;
+    options.beforeShow = [](GMRGameModel& model) { saveShow(model, 1); };
+    ShowHarness harness(options);
+    harness.startShow();
+    ASSERT_TRUE(harness.runUntil([&] { return roundsOf(harness).size() >= 3; }, 60000));
+    // Round 1 is set from the save, taken back to 0, and the next round's step replays round 1.
+    const std::vector<std::int32_t> rounds = roundsOf(harness);
+    EXPECT_EQ((std::vector<std::int32_t>{rounds[0], rounds[1], rounds[2]}), (std::vector<std::int32_t>{1, 0, 1}));
+    EXPECT_EQ(harness.model().contestantInSeat(2)->m_grumkins, 2);
+}
+
+TEST(GameScreenWatchdog, AShowWaitingForNothingFailsTheTest) {
+    ShowHarness harness;
+    harness.startShow();
+    ASSERT_TRUE(harness.runUntil([&] { return harness.model().m_showPhase == GameScreen::k_buzzersOpen; }, 60000));
+    // The buzzer window's timer is dropped: nothing will ever move the show on.
+    harness.show().showTimer().pauseOnOwnerThread();
+    EXPECT_NONFATAL_FAILURE(harness.runToEnd(20000), "the show stalls in phase 1");
+    EXPECT_TRUE(harness.stalled());
 }
