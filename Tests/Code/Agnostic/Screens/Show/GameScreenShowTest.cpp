@@ -7,6 +7,7 @@
 #include "Support/Engine/ShowHarness.h"
 
 #include <gtest/gtest-spi.h>
+#include <set>
 #include <gtest/gtest.h>
 
 using showharness::ShowHarness;
@@ -334,4 +335,19 @@ TEST(GameScreenWatchdog, AShowWaitingForNothingFailsTheTest) {
     harness.show().showTimer().pauseOnOwnerThread();
     EXPECT_NONFATAL_FAILURE(harness.runToEnd(20000), "the show stalls in phase 1");
     EXPECT_TRUE(harness.stalled());
+}
+
+// The game screen as a player sees it at the opening. Set GLINTMOOR_SCREEN_PICTURES to a folder
+// to keep a PNG of it.
+TEST(GameScreenPicture, TheOpeningFrameShowsTheScreensArt) {
+    ShowHarness harness;
+    harness.startShow();
+    harness.screens().run(200);
+    const d3d9testing::Picture frame = harness.screens().picture();
+    if (const char* folder = std::getenv("GLINTMOOR_SCREEN_PICTURES"))
+        harness.screens().savePicture(std::filesystem::path(folder) / "game_opening.png");
+    std::set<std::uint32_t> colours;
+    for (int y = 0; y < 600; y += 7)
+        for (int x = 0; x < 800; x += 7) colours.insert(frame.at(x, y) & 0xffffffu);
+    EXPECT_GT(colours.size(), 8u);
 }
