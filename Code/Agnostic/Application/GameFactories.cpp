@@ -6,7 +6,6 @@
 #include "Audio/FSoundAsset.h"
 #include "Agnostic/Avatars/GameAvatar.h"
 #include "Agnostic/Avatars/MenuAvatarScene.h"
-#include "Agnostic/Catalogue/LayoutCatalogue.h"
 #include "Graph/FSceneGroup2D.h"
 #include "Modules/Core/FEngine.h"
 
@@ -32,7 +31,7 @@ void WidgetFactory::registerTypes(FWidgetFactory& factory) {
     factory.registerType(k_menuAvatarScene, &FWidgetFactory::make<MenuAvatarScene>);
     factory.registerType(k_keyboard, &FWidgetFactory::make<KeyboardWidget>);
     // The stage and the big board stand as plain groups until their classes join the game.
-    for (std::uint32_t hash : {layouts::k_hashStageScene, layouts::k_hashBigBoard}) {
+    for (std::uint32_t hash : {k_stageScene, k_bigBoard}) {
         if (!factory.knows(hash)) factory.registerType(hash, &FWidgetFactory::make<FSceneGroup2D>);
     }
     // The figures the scene views put into their avatar slots.

@@ -79,12 +79,20 @@ TEST(WidgetFactory, MakesEachBuiltWidgetIntoItsParentAndNothingForOtherHashes) {
         std::uint32_t hash;
         const std::type_info* type;
     } built[] = {
-        {920622997u, &typeid(FButtonWidget)},   {969192502u, &typeid(FImageWidget)},
-        {1636286499u, &typeid(FTextWidget)},    {2958882478u, &typeid(FTextEntryWidget)},
-        {3086532018u, &typeid(FSceneGroup2D)},  {4183633203u, &typeid(FPlaceholderWidget)},
-        {3745524827u, &typeid(CheckBoxWidget)}, {1428959861u, &typeid(CreditsWidget)},
-        {1021611144u, &typeid(MenuListWidget)}, {1649306070u, &typeid(MenuAvatarScene)},
+        {920622997u, &typeid(FButtonWidget)},
+        {969192502u, &typeid(FImageWidget)},
+        {1636286499u, &typeid(FTextWidget)},
+        {2958882478u, &typeid(FTextEntryWidget)},
+        {3086532018u, &typeid(FSceneGroup2D)},
+        {4183633203u, &typeid(FPlaceholderWidget)},
+        {3745524827u, &typeid(CheckBoxWidget)},
+        {1428959861u, &typeid(CreditsWidget)},
+        {1021611144u, &typeid(MenuListWidget)},
+        {1649306070u, &typeid(MenuAvatarScene)},
         {1255776726u, &typeid(KeyboardWidget)},
+        // The stage and the big board stand as plain groups until their classes join the game.
+        {WidgetFactory::k_stageScene, &typeid(FSceneGroup2D)},
+        {WidgetFactory::k_bigBoard, &typeid(FSceneGroup2D)},
     };
     const auto holder = makeSharedPtr<FSceneGroup2D>();
     FSceneGroup2D& parent = *holder;
@@ -96,9 +104,7 @@ TEST(WidgetFactory, MakesEachBuiltWidgetIntoItsParentAndNothingForOtherHashes) {
             << expected.hash;
     }
     const std::size_t children = parent.childCount();
-    // Hashes of classes the game does not have yet (the stage, the big board) make nothing
-    // either: the screen module reports a file that uses one.
-    for (std::uint32_t hash : {0u, 1u, 123456789u, WidgetFactory::k_stageScene, WidgetFactory::k_bigBoard})
-        EXPECT_FALSE(WidgetFactory::create(hash, &parent)) << hash;
+    // Other hashes make nothing: the screen module reports a file that uses one.
+    for (std::uint32_t hash : {0u, 1u, 123456789u}) EXPECT_FALSE(WidgetFactory::create(hash, &parent)) << hash;
     EXPECT_EQ(parent.childCount(), children);
 }
