@@ -1,5 +1,7 @@
 #include "ScreenFolders.h"
 
+#include "BoardFolder.h"
+
 #include "Agnostic/Catalogue/ObjectNames.h"
 #include "FolderPlan.h"
 #include "GameScreenObjects.h"
@@ -258,6 +260,8 @@ std::string addPicture(PackContext& context, const FolderCatalogue& entry, std::
         context.archive.add(name, encodePng(picture));
         return name;
     };
+    if (entry.folder == 5)
+        if (std::optional<RgbaPicture> square = boardPicture(p, id)) return png(*square);
     switch (role) {
         case PictureRole::Backdrop: {
             const std::string name = numberedEntry(entry.folder, id, "jpg");
@@ -515,6 +519,15 @@ void planWidgets(PackContext& context, const FolderCatalogue& entry, FolderPlan&
                 w.width = placed.width;
                 w.height = placed.height;
                 w.visible = true;
+            }
+        if (entry.folder == 5)
+            if (const std::optional<BoardPlace> place = boardPlace(j)) {
+                w.x = static_cast<std::int16_t>(place->x);
+                w.y = static_cast<std::int16_t>(place->y);
+                w.width = static_cast<std::int16_t>(place->width);
+                w.height = static_cast<std::int16_t>(place->height);
+                w.visible = place->visible;
+                if (place->image) w.image = place->image;
             }
         plan.widgets.push_back(w);
     }
