@@ -1,7 +1,6 @@
 #include "BoardFolder.h"
 
 #include "Agnostic/Catalogue/BoardObjects.h"
-#include "Agnostic/Catalogue/GameScreenObjects.h"
 #include "Agnostic/Screens/Show/SquareKinds.h"
 
 #include <string>
@@ -12,8 +11,10 @@ namespace {
 namespace bb = layouts::gamescreen::bigboard;
 
 constexpr int k_squareSize = 76;
-constexpr int k_boardLeft = 172;
-constexpr int k_boardTop = 104;
+// Inside the board (640 x 400): six columns and five rows of squares, centred.
+constexpr int k_pitch = 80;
+constexpr int k_boardLeft = (640 - 6 * k_pitch) / 2;
+constexpr int k_boardTop = 2;
 constexpr int k_contentInset = 9;
 
 // Palettes by what a square does.
@@ -94,12 +95,8 @@ std::optional<BoardPlace> boardPlace(std::int32_t index) {
         else if (i <= 8) column = 5, row = i - 5;
         else if (i <= 14) column = 14 - i, row = 4;
         else column = 0, row = 18 - i;
-        return BoardPlace{k_boardLeft + column * k_squareSize,
-                          k_boardTop + row * k_squareSize,
-                          k_squareSize,
-                          k_squareSize,
-                          image,
-                          visible};
+        return BoardPlace{
+            k_boardLeft + column * k_pitch, k_boardTop + row * k_pitch, k_squareSize, k_squareSize, image, visible};
     };
     if (index >= bb::k_firstHighlight && index < bb::k_firstHighlight + board::k_squares) {
         const std::int32_t i = index - bb::k_firstHighlight;
@@ -119,8 +116,6 @@ std::optional<BoardPlace> boardPlace(std::int32_t index) {
         const std::int32_t i = index - bb::k_firstFrame;
         return square(i, bb::k_colourPictures[i % 6][0], true);
     }
-    if (index == layouts::gamescreen::k_bigBoard)
-        return BoardPlace{k_boardLeft, k_boardTop, 6 * k_squareSize, 5 * k_squareSize, 0, true};
     return std::nullopt;
 }
 

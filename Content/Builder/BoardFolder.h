@@ -13,8 +13,8 @@ namespace content {
 // The board's picture of object `id` of folder 5; none for an id that is not the board's.
 std::optional<RgbaPicture> boardPicture(const Painter& painter, std::int32_t id);
 
-// Where keyed object `index` of folder 5 lies when it belongs to the board, and the picture it
-// shows when the folder loads (0: its own).
+// Where keyed object `index` of folder 5 lies inside the board when it is one of the board's
+// squares (a highlight, a picture or a frame), and what it shows when the folder loads.
 struct BoardPlace {
     int x, y, width, height;
     std::int32_t image;

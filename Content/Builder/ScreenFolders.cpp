@@ -520,15 +520,6 @@ void planWidgets(PackContext& context, const FolderCatalogue& entry, FolderPlan&
                 w.height = placed.height;
                 w.visible = true;
             }
-        if (entry.folder == 5)
-            if (const std::optional<BoardPlace> place = boardPlace(j)) {
-                w.x = static_cast<std::int16_t>(place->x);
-                w.y = static_cast<std::int16_t>(place->y);
-                w.width = static_cast<std::int16_t>(place->width);
-                w.height = static_cast<std::int16_t>(place->height);
-                w.visible = place->visible;
-                if (place->image) w.image = place->image;
-            }
         plan.widgets.push_back(w);
     }
     if (entry.folder == 4) {  // the frame is drawn behind the logo
@@ -767,6 +758,14 @@ void planGameScreen(OverlayPlanner& o) {
     widgets.push_back(o.keyed(gs::k_stageScene, stage));
     PlannedWidget board = o.keyed(gs::k_bigBoard, 80, 30, 640, 400);
     board.visible = false;
+    // The board's squares lie inside it: highlights under the pictures under the frames.
+    for (std::int32_t index = 0; index < layouts::catalogueFolder(5).keyedCount; ++index)
+        if (const std::optional<BoardPlace> place = boardPlace(index)) {
+            PlannedWidget square = o.keyed(index, place->x, place->y, place->width, place->height);
+            square.image = place->image;
+            square.visible = place->visible;
+            board.children.push_back(square);
+        }
     widgets.push_back(board);
     PlannedWidget caption = o.label(gs::k_hostCaption, {30, 446, 740, 58}, 0, k_fontCaption);
     caption.wrap = true;
