@@ -197,7 +197,12 @@ bool BigBoard::lastSpinOfShow() const {
     return m_host && m_gameModel && m_host->spinsInPlay() == 0 && m_gameModel->m_roundIndex == k_secondBoardRound;
 }
 
-void BigBoard::update(std::int32_t now, std::int32_t elapsed) { FCustomWidget::update(now, elapsed); }
+std::vector<FEffect2D*> BigBoard::effects() const {
+    return {m_landedPictureFade.get(), m_landedHighlightFade.get(), m_nextPictureFade.get(),
+            m_nextHighlightFade.get(), m_previousPictureFade.get(), m_previousHighlightFade.get(),
+            m_stopTimer.get(),         m_highlightTimer.get(),      m_choiceTimer.get(),
+            m_prizeTimer.get()};
+}
 
 // ---- the intro fill
 
@@ -433,6 +438,9 @@ void BigBoard::startLanding() {
 }
 
 void BigBoard::resolveLanding() {
+    m_visited.fill(false);
+    m_visited[static_cast<std::size_t>(m_square)] = true;
+    m_revisit = false;
     m_landingDeferred = false;
     applySquare();
     if (m_landingDeferred) return;
@@ -503,6 +511,15 @@ void BigBoard::applySquare() {
     const bool choiceOrMove = board::isMoveKind(t) || t == board::k_bestOfOtherSide || t == board::k_neighbourChoice;
     if (!board::isSpinKind(t) && !choiceOrMove && lastSpinOfShow() && m_host) m_host->playMusic(bb::k_lastSpinMusic);
     GSContestant* c = m_contestant.get();
+    if (m_revisit) {
+        // A move chain that comes back to a square it reached: that square pays its value and
+        // the chain ends.
+        m_revisit = false;
+        m_lastGain = board::valueOf(t);
+        if (c) c->m_winnings = board::addMoney(c->m_winnings, m_lastGain);
+        recordScore();
+        return;
+    }
     switch (board::kindOf(t)) {
         case board::Kind::Cash:
         case board::Kind::CashAndSpin:
@@ -592,8 +609,9 @@ void BigBoard::applyAddOne() {
 void BigBoard::moveToTarget() {
     m_originSquare = m_square;
     m_originType = m_squareType;
-    // A move chain is bounded by the rows' rules; a square reached again pays its value.
     const std::int32_t target = board::moveTarget(m_squareType, m_square);
+    m_revisit = m_visited[static_cast<std::size_t>(target)];
+    m_visited[static_cast<std::size_t>(target)] = true;
     restoreOrigin();
     m_square = target;
     m_squareType = typeOnBoard(target);

@@ -63,8 +63,12 @@ public:
     void customHook() override {}
     virtual void noOperation() {}
     virtual void startTurn();
-    void update(std::int32_t now, std::int32_t elapsed) override;
+    // The game screen's per-frame call; the board's timers and blinks run as its effects.
+    virtual void frameUpdate(std::int32_t) {}
     virtual void finishLanding();
+
+    // The board's timers and blinks, for the show's pause and resume.
+    std::vector<FEffect2D*> effects() const;
 
     void onPointerMove(std::int32_t device, const FPoint& position) override;
     void onPointerUp(std::int32_t device, std::int32_t code, const FPoint& position) override;
@@ -227,6 +231,9 @@ private:
     std::int32_t m_choiceDefault = 0;
     std::int32_t m_stopTime = 0;
     bool m_faceOffShown = false;
+    // The squares a landing has reached; a move back onto one of them pays that square's value.
+    std::array<bool, k_squares> m_visited{};
+    bool m_revisit = false;
     // The delegates, and the end callback each timer or fade holds now.
     Listener m_pressStop, m_jump, m_nextByDefault, m_takeCashByDefault, m_previousByDefault, m_removeGrumkinByDefault;
     Listener m_finishLanding, m_dispatch, m_introStep, m_redraw;

@@ -345,6 +345,22 @@ TEST_F(BigBoardTest, MovesApplyTheSquareTheyReach) {
     EXPECT_TRUE(m_show.saw("phase 8"));
 }
 
+TEST_F(BigBoardTest, AMoveLoopThatSlippedPastTheRowsEndsOnTheSquareItReachesAgain) {
+    // Two opposite squares facing each other: the generator refuses such rows, so the boards
+    // are set by hand here.
+    BigBoard& b = board(rowOf({}), 1);
+    m_show.skip = true;
+    for (const FSharedPtr<BoardRecord>& record : m_model.m_boardSet.m_boards) {
+        record->m_squares[2].type = board::k_opposite;
+        record->m_squares[12].type = board::k_opposite;
+    }
+    contestant(1).m_winnings = 100;
+    landOn(2);
+    EXPECT_EQ(b.square(), 2);  // 2 -> 12 -> 2 again
+    EXPECT_EQ(contestant(1).m_winnings, 100 + board::valueOf(board::k_opposite));
+    EXPECT_TRUE(m_show.saw("dispatch"));
+}
+
 TEST_F(BigBoardTest, BestOfTheOtherSidePaysTheValueOfTheSquareReached) {
     BigBoard& b = board(rowOf({{2, 14}, {10, 9}, {12, 18}}), 0);
     landOn(2);
