@@ -13,6 +13,7 @@
 #pragma once
 
 #include "Agnostic/Model/GMRUserData.h"
+#include "Agnostic/Model/BoardSet.h"
 #include "Agnostic/Model/BuzzRelay.h"
 #include "Agnostic/Model/ContestantAvatar.h"
 #include "Agnostic/Model/GMREpisodeAvatar.h"
@@ -129,6 +130,8 @@ public:
     bool m_onlineSecondFlag = false;
     // Set by the end of a show once it has unlocked prizes.
     bool m_prizeUnlocked = false;
+    // The boards of the current big-board spin.
+    BoardSet m_boardSet{this};
 
 private:
     // Empties the seats.
