@@ -4,9 +4,10 @@
 //
 // It wraps our software device: resources are made, filled and kept by the wrapped device, and
 // every state call is forwarded to it (so reads of state answer as before), but the frame's
-// clears and draws go to OpenGL instead. At a draw the wrapper reads the vertex and index data
-// straight out of the wrapped buffers (client arrays: the skinned figures rewrite theirs each
-// frame), uploads a texture the first time it is used, and maps the fixed-function state it
+// clears and draws go to OpenGL instead. A buffer is copied into an OpenGL buffer object when a
+// draw first uses it and again whenever its bytes have changed since (the skinned figures
+// rewrite theirs each frame), as a driver uploads a buffer when it is unlocked; a texture is
+// uploaded the first time it is used. The wrapper maps the fixed-function state it
 // tracked onto OpenGL's: transforms (with Direct3D's 0..1 depth range), the lights in world
 // space, the material, vertex colours as the diffuse source, texture stage 0, blending, depth
 // and culling. Only what the stage engine uses is mapped.
@@ -24,6 +25,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <type_traits>
 #include <vector>
 
 namespace glpeer {
@@ -99,6 +101,7 @@ public:
     }
     ~Device() {
         for (const auto& [texture, name] : m_textures) glDeleteTextures(1, &name);
+        for (const auto& [source, mirror] : m_buffers) glDeleteBuffers(1, &mirror.name);
     }
 
     // IUnknown: the wrapper lives on the stack of its owner; the count is the wrapped device's.
@@ -244,33 +247,26 @@ public:
         applyState();
 
         bool hasColour = false, hasTexture = false;
-        std::array<IDirect3DVertexBuffer9*, 16> locked{};
-        auto data = [&](const D3DVERTEXELEMENT9& e) -> const std::uint8_t* {
-            const Stream& s = m_streams[e.Stream];
-            if (!s.buffer) return nullptr;
-            void* bytes = nullptr;
-            if (FAILED(s.buffer->Lock(0, 0, &bytes, D3DLOCK_READONLY))) return nullptr;
-            locked[e.Stream] = s.buffer;
-            return static_cast<const std::uint8_t*>(bytes) + s.offset + e.Offset;
-        };
         glDisableClientState(GL_NORMAL_ARRAY);
         for (const D3DVERTEXELEMENT9& e : found->second) {
-            const std::uint8_t* p = data(e);
-            if (!p) continue;
-            const GLsizei stride = static_cast<GLsizei>(m_streams[e.Stream].stride);
+            const Stream& stream = m_streams[e.Stream];
+            if (!stream.buffer) continue;
+            glBindBuffer(GL_ARRAY_BUFFER, buffer(stream.buffer));
+            const auto* at = reinterpret_cast<const void*>(std::uintptr_t{stream.offset} + e.Offset);
+            const auto stride = static_cast<GLsizei>(stream.stride);
             if (e.Usage == D3DDECLUSAGE_POSITION && e.Type == D3DDECLTYPE_FLOAT3) {
                 glEnableClientState(GL_VERTEX_ARRAY);
-                glVertexPointer(3, GL_FLOAT, stride, p);
+                glVertexPointer(3, GL_FLOAT, stride, at);
             } else if (e.Usage == D3DDECLUSAGE_NORMAL && e.Type == D3DDECLTYPE_FLOAT3) {
                 glEnableClientState(GL_NORMAL_ARRAY);
-                glNormalPointer(GL_FLOAT, stride, p);
+                glNormalPointer(GL_FLOAT, stride, at);
             } else if (e.Usage == D3DDECLUSAGE_COLOR && e.UsageIndex == 0 && e.Type == D3DDECLTYPE_D3DCOLOR) {
                 hasColour = true;
-                glColorPointer(GL_BGRA, GL_UNSIGNED_BYTE, stride, p);
+                glColorPointer(GL_BGRA, GL_UNSIGNED_BYTE, stride, at);
             } else if (e.Usage == D3DDECLUSAGE_TEXCOORD && e.UsageIndex == (m_tss[0][D3DTSS_TEXCOORDINDEX] & 0xFFFF) &&
                        e.Type == D3DDECLTYPE_FLOAT2) {
                 hasTexture = true;
-                glTexCoordPointer(2, GL_FLOAT, stride, p);
+                glTexCoordPointer(2, GL_FLOAT, stride, at);
             }
         }
         if (hasColour) {
@@ -287,16 +283,11 @@ public:
 
         D3DINDEXBUFFER_DESC desc{};
         m_indices->GetDesc(&desc);
-        void* indices = nullptr;
-        if (SUCCEEDED(m_indices->Lock(0, 0, &indices, D3DLOCK_READONLY))) {
-            const bool wide = desc.Format == D3DFMT_INDEX32;
-            const std::uint8_t* first = static_cast<const std::uint8_t*>(indices) + start * (wide ? 4 : 2);
-            glDrawRangeElements(GL_TRIANGLES, 0, vertices ? vertices - 1 : 0, static_cast<GLsizei>(count * 3),
-                                wide ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT, first);
-            m_indices->Unlock();
-        }
-        for (IDirect3DVertexBuffer9* b : locked)
-            if (b) b->Unlock();
+        const bool wide = desc.Format == D3DFMT_INDEX32;
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffer(m_indices));
+        glDrawRangeElements(GL_TRIANGLES, 0, vertices ? vertices - 1 : 0, static_cast<GLsizei>(count * 3),
+                            wide ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
+                            reinterpret_cast<const void*>(std::uintptr_t{start} * (wide ? 4 : 2)));
         return D3D_OK;
     }
     HRESULT DrawPrimitiveUP(D3DPRIMITIVETYPE, UINT, const void*, UINT) override { return D3DERR_INVALIDCALL; }
@@ -372,6 +363,28 @@ private:
             default:
                 return GL_ALWAYS;
         }
+    }
+
+    // The OpenGL buffer holding a vertex or index buffer's bytes, copied again when they changed.
+    template <class Buffer>
+    GLuint buffer(Buffer* source) {
+        Mirror& mirror = m_buffers[source];
+        void* bytes = nullptr;
+        if (FAILED(source->Lock(0, 0, &bytes, D3DLOCK_READONLY))) return mirror.name;
+        typename std::conditional<std::is_same_v<Buffer, IDirect3DVertexBuffer9>, D3DVERTEXBUFFER_DESC,
+                                  D3DINDEXBUFFER_DESC>::type desc{};
+        source->GetDesc(&desc);
+        const auto* data = static_cast<const std::uint8_t*>(bytes);
+        const GLenum target =
+            std::is_same_v<Buffer, IDirect3DVertexBuffer9> ? GL_ARRAY_BUFFER : GL_ELEMENT_ARRAY_BUFFER;
+        if (!mirror.name) glGenBuffers(1, &mirror.name);
+        if (mirror.bytes.size() != desc.Size || std::memcmp(mirror.bytes.data(), data, desc.Size) != 0) {
+            mirror.bytes.assign(data, data + desc.Size);
+            glBindBuffer(target, mirror.name);
+            glBufferData(target, GLsizeiptr(desc.Size), data, GL_DYNAMIC_DRAW);
+        }
+        source->Unlock();
+        return mirror.name;
     }
 
     // The texture's OpenGL name, uploaded with all its levels on first use.
@@ -548,6 +561,11 @@ private:
     IDirect3DVertexDeclaration9* m_declaration = nullptr;
     std::map<IDirect3DVertexDeclaration9*, std::vector<D3DVERTEXELEMENT9>> m_declarations;
     std::map<IDirect3DBaseTexture9*, GLuint> m_textures;
+    struct Mirror {
+        GLuint name = 0;
+        std::vector<std::uint8_t> bytes;  // what the buffer object holds
+    };
+    std::map<const void*, Mirror> m_buffers;
     struct Filters {
         GLenum min = 0, mag = 0;
     };

@@ -106,6 +106,12 @@ public:
         if (m_gl) glFinish();  // llvmpipe rasterizes when the frame is flushed
     }
 
+    // Frames drawn before the measured ones: llvmpipe compiles a shader for each new state of
+    // the pipeline it meets, tens of milliseconds each, once per process.
+    void warmUp() {
+        for (int i = 0; i < 20; ++i) frame();
+    }
+
     // The last frame's pixels, 0xAARRGGBB, top row first.
     std::vector<std::uint32_t> pixels() {
         if (m_gl) return m_gl->pixels();
@@ -142,6 +148,7 @@ private:
 
 void BM_StageFrame800x600(benchmark::State& state) {
     StageFrame stage(Drawer::ours);
+    stage.warmUp();
     for (auto _ : state) stage.frame();
     state.counters["models"] = static_cast<double>(stage.visibleModels());
 }
@@ -149,6 +156,7 @@ BENCHMARK(BM_StageFrame800x600)->Unit(benchmark::kMillisecond);
 
 void BM_StageFrame800x600_llvmpipe(benchmark::State& state) {
     StageFrame stage(Drawer::llvmpipe);
+    stage.warmUp();
     for (auto _ : state) stage.frame();
     state.counters["models"] = static_cast<double>(stage.visibleModels());
 }
