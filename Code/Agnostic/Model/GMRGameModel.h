@@ -13,6 +13,7 @@
 #pragma once
 
 #include "Agnostic/Model/GMRUserData.h"
+#include "Agnostic/Model/BoardSet.h"
 #include "Agnostic/Model/BuzzRelay.h"
 #include "Agnostic/Model/ContestantAvatar.h"
 #include "Agnostic/Model/GMREpisodeAvatar.h"
@@ -137,6 +138,8 @@ public:
     bool m_prizeUnlocked = false;
     // The show's turn bookkeeping.
     StageManager m_stageManager{this};
+    // The boards of the current big-board spin.
+    BoardSet m_boardSet{this};
 
 private:
     // Empties the seats.

@@ -3,6 +3,7 @@
 #include "Agnostic/Application/GameFactories.h"
 #include "Agnostic/Application/ScreenFactory.h"
 #include "Agnostic/Screens/Layouts/ModuleScreenFolders.h"
+#include "Agnostic/Screens/Show/BigBoard.h"
 #include "Audio/FMusicAsset.h"
 #include "Audio/FSoundAsset.h"
 #include "Agnostic/Screens/Widgets/CheckBoxWidget.h"
@@ -90,9 +91,9 @@ TEST(WidgetFactory, MakesEachBuiltWidgetIntoItsParentAndNothingForOtherHashes) {
         {1021611144u, &typeid(MenuListWidget)},
         {1649306070u, &typeid(MenuAvatarScene)},
         {1255776726u, &typeid(KeyboardWidget)},
-        // The stage and the big board stand as plain groups until their classes join the game.
+        {3116256800u, &typeid(BigBoard)},
+        // The stage stands as a plain group until its class joins the game.
         {WidgetFactory::k_stageScene, &typeid(FSceneGroup2D)},
-        {WidgetFactory::k_bigBoard, &typeid(FSceneGroup2D)},
     };
     const auto holder = makeSharedPtr<FSceneGroup2D>();
     FSceneGroup2D& parent = *holder;
