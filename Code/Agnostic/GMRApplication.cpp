@@ -66,7 +66,7 @@ bool GMRApplication::programScriptExists(const std::string& path) { return stati
 
 GMRApplication::GMRApplication(FScreenFactory* screens, bool isInline)
     : FApplicationModule(screens ? screens : &gameScreens(), isInline),
-      m_gameModel(std::make_unique<GMRGameModel>(*this)) {}
+      m_gameModel(std::make_unique<GMRGameModel>(this)) {}
 
 GMRApplication::~GMRApplication() {
     m_gameModel.reset();
@@ -181,10 +181,24 @@ void GMRApplication::onPointerUp(std::int32_t device, std::int32_t button, const
 
 // --- Device events: the seat input map's, not the screen's ---
 
-void GMRApplication::onDeviceCursor(std::int32_t device) { m_gameModel->seatInput().deviceEvent0(device); }
+void GMRApplication::onDeviceCursor(std::int32_t device) { m_gameModel->seatInput().onDeviceCursor(device); }
 
-void GMRApplication::onPointerDeviceRemoved(std::int32_t device) { m_gameModel->seatInput().deviceEvent1(device); }
+void GMRApplication::onPointerDeviceRemoved(std::int32_t device) { m_gameModel->seatInput().onDeviceRemoved(device); }
 
-void GMRApplication::onInput7(std::int32_t value) { m_gameModel->seatInput().deviceEvent2(value); }
+void GMRApplication::onInput7(std::int32_t value) { m_gameModel->seatInput().onDeviceInput7(value); }
 
-void GMRApplication::onInput8(std::int32_t value) { m_gameModel->seatInput().deviceEvent3(value); }
+void GMRApplication::onInput8(std::int32_t value) { m_gameModel->seatInput().onDeviceInput8(value); }
+
+// --- Keys: none reach the game while the seat input map blocks them ---
+
+void GMRApplication::onKeyDown(std::uint16_t key) {
+    if (!m_gameModel->seatInput().isBlocked()) FApplicationModule::onKeyDown(key);
+}
+
+void GMRApplication::onKeyRepeat(std::uint16_t key) {
+    if (!m_gameModel->seatInput().isBlocked()) FApplicationModule::onKeyRepeat(key);
+}
+
+void GMRApplication::onKeyUp(std::uint16_t key) {
+    if (!m_gameModel->seatInput().isBlocked()) FApplicationModule::onKeyUp(key);
+}

@@ -7,13 +7,14 @@
 //   sound director plays (its master voice); regaining it resumes;
 // - pointer events reach a screen only from valid devices, and buttons only when keysMatch finds
 //   them in the screen's list (the right and middle mouse buttons never reach a screen);
-// - the four device events go to the seat input map instead of the screen;
+// - the four device events go to the seat input map instead of the screen, and keys reach
+//   the screen only while the seat input map does not block them;
 // - every screen switch empties the pause list first.
 //
 // Threads: everything runs on the application thread (the start-up included) unless stated.
 #pragma once
 
-#include "Agnostic/GMRGameModel.h"
+#include "Agnostic/Model/GMRGameModel.h"
 #include "Agnostic/ParamsTable.h"
 #include "Modules/FApplicationModule.h"
 #include "Modules/FScriptInstance.h"
@@ -59,6 +60,11 @@ public:
     void onDeactivate() override;
     void onMinimize() override;
     void onRestore() override;
+    // Keys reach the screen unless the seat input map blocks them (while the menus rebuild an
+    // avatar).
+    void onKeyDown(std::uint16_t key) override;
+    void onKeyRepeat(std::uint16_t key) override;
+    void onKeyUp(std::uint16_t key) override;
     void onPointerMove(std::int32_t device, const FPoint& position) override;
     void onPointerDown(std::int32_t device, std::int32_t button, const FPoint& position) override;
     void onPointerUp(std::int32_t device, std::int32_t button, const FPoint& position) override;

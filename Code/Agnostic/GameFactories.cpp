@@ -2,6 +2,9 @@
 
 #include "Audio/FMusicAsset.h"
 #include "Audio/FSoundAsset.h"
+#include "Agnostic/Avatars/GameAvatar.h"
+#include "Agnostic/Avatars/MenuAvatarScene.h"
+#include "Modules/FEngine.h"
 
 void SceneObjectFactory::registerKinds(FAssetFactory& factory) {
     factory.registerType(k_music, &FAssetFactory::make<FMusicAsset>);
@@ -19,9 +22,14 @@ FAssetRef SceneObjectFactory::create(std::int16_t kind) {
 }
 
 void WidgetFactory::registerTypes(FWidgetFactory& factory) {
-    // The check box, the credits and the menu list; the stage, the keyboard, the avatar preview
+    // The check box, the credits, the menu list and the avatar preview; the stage, the keyboard
     // and the big board register here as their classes join the game.
     registerInteractiveWidgets(factory);
+    factory.registerType(k_menuAvatarScene, &FWidgetFactory::make<MenuAvatarScene>);
+    // The figures the scene views put into their avatar slots.
+    SceneView::setAvatarMaker([](const AvatarVisualRecord& description) -> AGAvatar* {
+        return new GameAvatar(FEngine::instance(), description);
+    });
 }
 
 FSceneObject2DRef WidgetFactory::create(std::uint32_t typeHash, FSceneGroup2D* parent) {

@@ -6,6 +6,7 @@
 #include "Audio/FAudioModule.h"
 #include "Audio/FMusicAsset.h"
 #include "Audio/FSoundLoader.h"
+#include "Lobby/FKavroLobbyModule.h"
 #include "Modules/FAssetLoader.h"
 #include "Modules/FDebugLinkModule.h"
 #include "Modules/FEngine.h"
@@ -61,7 +62,7 @@ void createModules(FEngine& engine, const FSharedPtr<FString>& commandLine) {
     engine.addModule(new SoundLoader(SoundLoader::k_sample));  // 20, group 9
     engine.addModule(new ImageAssetLoader(ImageAssetLoader::k_j32));  // 21, group 9
     engine.addModule(new FAudioModule);  // 22, group 11
-    // 23 online lobby (19)
+    engine.addModule(new FKavroLobbyModule);  // 23, group 19
     engine.addModule(new SoundLoader(SoundLoader::k_vorbis));  // 24, group 9
     engine.addModule(new FIdleModule);  // 25, group 3
     engine.addModule(new FPlatformSpecificModuleWindows);  // 26, group 3

@@ -7,14 +7,6 @@
 #include "Utilities/FLog.h"
 #include "Utilities/FXmlSerializer.h"
 
-// Prize entries are record sections inside the prize lists.
-void serializeValue(FSerializer& serializer, const char* name, GSPrizeEntry& entry) {
-    std::int32_t section = -1;
-    serializer.beginArray(name, section);
-    entry.serialize(serializer);
-    serializer.endArray(name);
-}
-
 namespace {
 
 const char16_t k_indexFile[] = u"profiles.xml";

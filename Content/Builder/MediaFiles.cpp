@@ -2,6 +2,7 @@
 
 #include "FolderPlan.h"
 #include "LayoutCatalogue.h"
+#include "ShowFolders.h"
 #include "Writers/MusicSynth.h"
 #include "Writers/SampleSynth.h"
 #include "Writers/SampleWriter.h"
@@ -126,7 +127,9 @@ void writeFolderSounds(PackContext& context) {
     const std::vector<std::uint8_t> loop = backgroundLoop();
     for (const layouts::FolderCatalogue& entry : layouts::folderCatalogue())
         for (std::int32_t id : layouts::idTable(entry)) {
-            if (entry.kindOf(id) != layouts::ObjectKind::Sound || find(entry.folder, id)) continue;
+            if (entry.kindOf(id) != layouts::ObjectKind::Sound || find(entry.folder, id) ||
+                isSpokenLine(entry.folder, id))
+                continue;  // movie sound tracks and the host's voice have writers of their own
             context.archive.add(
                 mediaEntry(entry.folder, id),
                 isBackground(entry.folder, id) ? loop : sampleFile(placeholderTone(id, k_toneRate), k_toneRate));

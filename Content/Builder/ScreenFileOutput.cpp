@@ -97,6 +97,9 @@ screenfile::Asset assetRecord(const PlannedAsset& planned) {
             a.kind = screenfile::k_kindVideo;
             a.kindData = screenfile::flagData(false);
             break;
+        case PlannedAssetKind::Data:
+            a.kind = screenfile::k_kindData;
+            break;
     }
     return a;
 }

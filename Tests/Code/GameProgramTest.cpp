@@ -3,6 +3,7 @@
 #include "Audio/FAudioModule.h"
 #include "Audio/FMusicAsset.h"
 #include "Audio/FSoundLoader.h"
+#include "Lobby/FKavroLobbyModule.h"
 #include "Modules/FAssetLoader.h"
 #include "Modules/FDebugLinkModule.h"
 #include "Modules/FFontAssetLoader.h"
@@ -83,29 +84,44 @@ TEST(GameProgram, CreatesTheModulesInTableOrderWithTheirStartGroupsAndServices) 
     const FSharedPtr<FString> commandLine = makeSharedString(u"/lang:fr");
     createModules(engine, commandLine);
     const std::vector<FModule*>& modules = engine.modules();
-    ASSERT_EQ(modules.size(), 29u);
+    ASSERT_EQ(modules.size(), 30u);
     const std::pair<const std::type_info*, int> expected[] = {
-        {&typeid(FNetworkModuleWindows), 7}, {&typeid(FZipModule), 11},
-        {&typeid(FTimerModule), 1},          {&typeid(FGraphDX9Module), 14},
-        {&typeid(FValueModule), 0},          {&typeid(VideoAssetLoader), 10},
-        {&typeid(FUpdateCheckModule), 8},    {&typeid(AssetLoader), 9},
-        {&typeid(FAudioGWMusicModule), 9},   {&typeid(FInputModule), 19},
-        {&typeid(ImageAssetLoader), 9},      {&typeid(FontAssetLoader), 9},
-        {&typeid(FScreenModule), 15},        {&typeid(FZLibModule), 9},
-        {&typeid(FDebugLinkModule), 2},      {&typeid(ImageAssetLoader), 9},
-        {&typeid(VideoAssetLoader), 10},     {&typeid(FPngModule), 2},
-        {&typeid(SoundLoader), 9},           {&typeid(ImageAssetLoader), 9},
-        {&typeid(FAudioModule), 11},         {&typeid(SoundLoader), 9},
-        {&typeid(FIdleModule), 3},           {&typeid(FPlatformSpecificModuleWindows), 3},
-        {&typeid(FProcessModule), 13},       {&typeid(FRandomModule), 2},
-        {&typeid(FThreadPoolModule), 2},     {&typeid(FFileModule), 13},
+        {&typeid(FNetworkModuleWindows), 7},
+        {&typeid(FZipModule), 11},
+        {&typeid(FTimerModule), 1},
+        {&typeid(FGraphDX9Module), 14},
+        {&typeid(FValueModule), 0},
+        {&typeid(VideoAssetLoader), 10},
+        {&typeid(FUpdateCheckModule), 8},
+        {&typeid(AssetLoader), 9},
+        {&typeid(FAudioGWMusicModule), 9},
+        {&typeid(FInputModule), 19},
+        {&typeid(ImageAssetLoader), 9},
+        {&typeid(FontAssetLoader), 9},
+        {&typeid(FScreenModule), 15},
+        {&typeid(FZLibModule), 9},
+        {&typeid(FDebugLinkModule), 2},
+        {&typeid(ImageAssetLoader), 9},
+        {&typeid(VideoAssetLoader), 10},
+        {&typeid(FPngModule), 2},
+        {&typeid(SoundLoader), 9},
+        {&typeid(ImageAssetLoader), 9},
+        {&typeid(FAudioModule), 11},
+        {&typeid(FKavroLobbyModule), 19},
+        {&typeid(SoundLoader), 9},
+        {&typeid(FIdleModule), 3},
+        {&typeid(FPlatformSpecificModuleWindows), 3},
+        {&typeid(FProcessModule), 13},
+        {&typeid(FRandomModule), 2},
+        {&typeid(FThreadPoolModule), 2},
+        {&typeid(FFileModule), 13},
         {&typeid(GMRGameModule), 3},
     };
     for (std::size_t i = 0; i < modules.size(); ++i) {
         EXPECT_EQ(typeid(*modules[i]), *expected[i].first) << i;
         EXPECT_EQ(modules[i]->startGroup(), expected[i].second) << i;
     }
-    EXPECT_EQ(static_cast<FProcessModule*>(modules[24])->commandLine(), commandLine);  // the same string
+    EXPECT_EQ(static_cast<FProcessModule*>(modules[25])->commandLine(), commandLine);  // the same string
     EXPECT_EQ(commandLine.holder()->count(), 2);
     for (FEngine::Slot slot : {FEngine::k_slotClock,        FEngine::k_slotValueStore,    FEngine::k_slotIdleListeners,
                                FEngine::k_slotMainLoop,     FEngine::k_slotThreadPool,    FEngine::k_slotGameModule,
@@ -115,7 +131,8 @@ TEST(GameProgram, CreatesTheModulesInTableOrderWithTheirStartGroupsAndServices) 
                                FEngine::k_slotLoaderJ32,    FEngine::k_slotLoaderPng,     FEngine::k_slotLoaderVideo,
                                FEngine::k_slotLoaderVideo2, FEngine::k_slotNetwork,       FEngine::k_slotLoaderFont,
                                FEngine::k_slotAudio,        FEngine::k_slotLoaderSample,  FEngine::k_slotLoaderVorbis,
-                               FEngine::k_slotLoaderMusic,  FEngine::k_slotLoaderRawData, FEngine::k_slotScreens}) {
+                               FEngine::k_slotLoaderMusic,  FEngine::k_slotLoaderRawData, FEngine::k_slotScreens,
+                               FEngine::k_slotLobby}) {
         EXPECT_NE(engine.service(slot), nullptr) << slot;
     }
 

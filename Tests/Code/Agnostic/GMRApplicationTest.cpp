@@ -166,6 +166,21 @@ TEST_F(GMRApplicationEvents, DeviceEventsGoToTheSeatInputNotTheScreen) {
     EXPECT_EQ(events(), (Events{"s0 input10 3@app", "s0 input9 4@app"}));
 }
 
+TEST_F(GMRApplicationEvents, KeysDoNotReachTheScreenWhileTheSeatInputBlocksThem) {
+    showSettled(0);
+    auto* keys = getService<FKeyListener>(FEngine::k_slotKeyListener);
+    m_module.gameModel().seatInput().setBlocked(true);
+    keys->keyDown(0x20);
+    keys->keyRepeat(0x20);
+    keys->keyUp(0x20);
+    runJobs();
+    EXPECT_EQ(events(), Events{});
+    m_module.gameModel().seatInput().setBlocked(false);
+    keys->keyDown(0x41);
+    runJobs();
+    EXPECT_NE(events(), Events{});
+}
+
 TEST_F(GMRApplicationEvents, LosingTheWindowOnAMenuPausesTheMasterVoiceOnly) {
     showSettled(0);
     FApplicationService& application = m_module.applicationService();

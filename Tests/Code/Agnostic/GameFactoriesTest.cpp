@@ -1,4 +1,5 @@
 // The game's factories: screens by id, asset objects by record kind, widgets by type hash.
+#include "Agnostic/Avatars/MenuAvatarScene.h"
 #include "Agnostic/GameFactories.h"
 #include "Agnostic/ScreenFactory.h"
 #include "Agnostic/Screens/Layouts/ModuleScreenFolders.h"
@@ -81,7 +82,7 @@ TEST(WidgetFactory, MakesEachBuiltWidgetIntoItsParentAndNothingForOtherHashes) {
         {1636286499u, &typeid(FTextWidget)},    {2958882478u, &typeid(FTextEntryWidget)},
         {3086532018u, &typeid(FSceneGroup2D)},  {4183633203u, &typeid(FPlaceholderWidget)},
         {3745524827u, &typeid(CheckBoxWidget)}, {1428959861u, &typeid(CreditsWidget)},
-        {1021611144u, &typeid(MenuListWidget)},
+        {1021611144u, &typeid(MenuListWidget)}, {1649306070u, &typeid(MenuAvatarScene)},
     };
     const auto holder = makeSharedPtr<FSceneGroup2D>();
     FSceneGroup2D& parent = *holder;
@@ -93,10 +94,10 @@ TEST(WidgetFactory, MakesEachBuiltWidgetIntoItsParentAndNothingForOtherHashes) {
             << expected.hash;
     }
     const std::size_t children = parent.childCount();
-    // Hashes of classes the game does not have yet (the stage, the keyboard, the avatar preview,
-    // the big board) make nothing either: the screen module reports a file that uses one.
-    for (std::uint32_t hash : {0u, 1u, 123456789u, WidgetFactory::k_stageScene, WidgetFactory::k_keyboard,
-                               WidgetFactory::k_menuAvatarScene, WidgetFactory::k_bigBoard})
+    // Hashes of classes the game does not have yet (the stage, the keyboard, the big board) make
+    // nothing either: the screen module reports a file that uses one.
+    for (std::uint32_t hash :
+         {0u, 1u, 123456789u, WidgetFactory::k_stageScene, WidgetFactory::k_keyboard, WidgetFactory::k_bigBoard})
         EXPECT_FALSE(WidgetFactory::create(hash, &parent)) << hash;
     EXPECT_EQ(parent.childCount(), children);
 }

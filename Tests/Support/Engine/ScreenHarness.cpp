@@ -11,6 +11,7 @@
 #include "Modules/FFileModule.h"
 #include "Modules/FFontAssetLoader.h"
 #include "Modules/FGraphDX9Module.h"
+#include "Stage/PCEngine.h"
 #include "Modules/FInputModule.h"
 #include "Modules/FPngModule.h"
 #include "Modules/FProcessModule.h"
@@ -169,6 +170,8 @@ ScreenHarness::ScreenHarness(FScreenFactory& screens, Options options)
                                             : std::make_unique<CountingApplication>(&screens, m_requests);
     // The graphics module hands the application's call queue its frame renderer when it starts.
     m.graphics = std::make_unique<FGraphDX9Module>();
+    // The 3D stage engine comes with the device, as in the program.
+    m.graphics->setStageEngine(std::make_unique<PCEngine>());
     getService<FGraphicsService>(FEngine::k_slotGraphics)->setWindowMode(1);
     m.graphics->start();
     m.input.start();

@@ -35,6 +35,14 @@ public:
     void setFullScreenFlag(bool on) override {
         if (GMRApplication* application = GMRApplication::instance()) application->setFullScreen(on);
     }
+    void setSeatInputScreen(InteractiveScreen* screen) override {
+        if (GMRApplication* application = GMRApplication::instance())
+            application->gameModel().seatInput().setCurrentScreen(screen);
+    }
+    void assignSeatDevices() override {
+        if (GMRApplication* application = GMRApplication::instance())
+            application->gameModel().seatInput().assignDevices();
+    }
     bool reloadUserData() override {
         GMRApplication* application = GMRApplication::instance();
         if (!application) return false;

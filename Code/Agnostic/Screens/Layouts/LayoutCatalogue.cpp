@@ -33,18 +33,44 @@ constexpr Ops k_order5 = {"onSkipClicked",         "onStopClicked",    "onAnswer
                           "onBoardOptionBClicked", "closePauseMenu",   "askQuitShow",      "onOptionsClicked",
                           "onPassClicked",         "onSpinClicked"};
 constexpr std::int32_t k_groups5[] = {2, 89, 100, 118, 144, 163};
-constexpr KeyedWidget k_widgets5[] = {{181, k_hashBigBoard}, {200, k_hashStageScene}};
+// The host's caption (70) and the results' texts are labels; the show's panels are groups that
+// hold their buttons.
+constexpr KeyedWidget k_widgets5[] = {
+    {66, k_hashText},   {67, k_hashText},   {68, k_hashText},   {70, k_hashText},   {71, k_hashText},
+    {72, k_hashText},   {77, k_hashText},   {79, k_hashText},   {80, k_hashText},   {83, k_hashText},
+    {84, k_hashText},   {85, k_hashText},   {143, k_hashGroup}, {176, k_hashGroup}, {181, k_hashBigBoard},
+    {182, k_hashGroup}, {186, k_hashGroup}, {187, k_hashGroup}, {192, k_hashGroup}, {200, k_hashStageScene}};
 // The host's lines, the effects and the two background loops the show plays.
-constexpr KindRange k_kinds5[] = {
-    {{6723, 6726}, ObjectKind::Sound}, {{6732, 6737}, ObjectKind::Sound}, {{6745, 6749}, ObjectKind::Sound},
-    {{6759, 6759}, ObjectKind::Sound}, {{6764, 6764}, ObjectKind::Sound}, {{6788, 6795}, ObjectKind::Sound},
-    {{6798, 6798}, ObjectKind::Sound}, {{6804, 6811}, ObjectKind::Sound}, {{6814, 6816}, ObjectKind::Sound},
-    {{6821, 6830}, ObjectKind::Sound}, {{6833, 6850}, ObjectKind::Sound}, {{6853, 6868}, ObjectKind::Sound},
-    {{6871, 6897}, ObjectKind::Sound}, {{6945, 6945}, ObjectKind::Sound}, {{6950, 6953}, ObjectKind::Sound},
-    {{6955, 6958}, ObjectKind::Sound}, {{6964, 6967}, ObjectKind::Sound}, {{6969, 6980}, ObjectKind::Sound},
-    {{6984, 6987}, ObjectKind::Sound}, {{6989, 7011}, ObjectKind::Sound}, {{7013, 7017}, ObjectKind::Sound},
-    {{7029, 7031}, ObjectKind::Sound}, {{7033, 7034}, ObjectKind::Sound}, {{7039, 7039}, ObjectKind::Sound},
-    {{7116, 7125}, ObjectKind::Sound}};
+constexpr KindRange k_kinds5[] = {{{6723, 6726}, ObjectKind::Sound},
+                                  {{6732, 6737}, ObjectKind::Sound},
+                                  {{6745, 6749}, ObjectKind::Sound},
+                                  {{6759, 6759}, ObjectKind::Sound},
+                                  {{6764, 6764}, ObjectKind::Sound},
+                                  {{6788, 6795}, ObjectKind::Sound},
+                                  {{6798, 6798}, ObjectKind::Sound},
+                                  {{6804, 6811}, ObjectKind::Sound},
+                                  {{6814, 6816}, ObjectKind::Sound},
+                                  {{6821, 6830}, ObjectKind::Sound},
+                                  {{6833, 6850}, ObjectKind::Sound},
+                                  {{6853, 6868}, ObjectKind::Sound},
+                                  {{6871, 6897}, ObjectKind::Sound},
+                                  {{6945, 6945}, ObjectKind::Sound},
+                                  {{6950, 6953}, ObjectKind::Sound},
+                                  {{6955, 6958}, ObjectKind::Sound},
+                                  {{6964, 6967}, ObjectKind::Sound},
+                                  {{6969, 6980}, ObjectKind::Sound},
+                                  {{6984, 6987}, ObjectKind::Sound},
+                                  {{6989, 7011}, ObjectKind::Sound},
+                                  {{7013, 7017}, ObjectKind::Sound},
+                                  {{7029, 7031}, ObjectKind::Sound},
+                                  {{7033, 7034}, ObjectKind::Sound},
+                                  {{7037, 7037}, ObjectKind::Sound},  // the countdown's tick
+                                  {{7039, 7039}, ObjectKind::Sound},
+                                  {{7116, 7125}, ObjectKind::Sound},
+                                  // The question pool, and the two fonts of the results.
+                                  {{6959, 6959}, ObjectKind::Raw},
+                                  {{7020, 7020}, ObjectKind::Font},
+                                  {{7022, 7022}, ObjectKind::Font}};
 
 // ---- folder 6: shared texts
 constexpr IdRange k_ids6[] = {{59, 125}, {7219, 7431}};

@@ -7,6 +7,7 @@
 
 #include "Modules/GameShow/Player/Data/AvatarVisualRecord.h"
 #include "Modules/GameShow/Player/Data/GSPlayerHistory.h"
+#include "Utilities/FSerializer.h"
 #include "Utilities/FSharedPtr.h"
 #include "Utilities/FString.h"
 
@@ -26,6 +27,14 @@ struct GSPrizeEntry {
     void serialize(FSerializer& serializer);
 };
 using GSPrizeList = std::vector<GSPrizeEntry>;
+
+// A prize entry inside a prize list is a record section holding its elements.
+inline void serializeValue(FSerializer& serializer, const char* name, GSPrizeEntry& entry) {
+    std::int32_t section = -1;
+    serializer.beginArray(name, section);
+    entry.serialize(serializer);
+    serializer.endArray(name);
+}
 
 class GSPlayerProfile {
 public:
