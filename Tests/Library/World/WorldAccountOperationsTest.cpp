@@ -1,5 +1,6 @@
 #include "Library/World/CatalogueTesting.h"
 #include "World/WorldAccountOperations.h"
+#include "World/WorldCatalogueOperations.h"
 
 #include <gtest/gtest.h>
 
@@ -299,6 +300,31 @@ TEST_F(AccountTest, MilestoneQueriesReadTheTemplateRows) {
     EXPECT_EQ(states->m_milestones.front().id_milestone, 11);
     EXPECT_EQ(states->m_milestones.front().state, 2);
     EXPECT_EQ(states->m_milestones.front().id_user, 8);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(AccountTest, StorePageItemsAreCompletedFromTheCacheOrTheWeb) {
+    writeTemplate({"INSERT INTO kw_dim_silhouettes VALUES (3, 300, '')"});
+    ASSERT_EQ(runToEnd(new GetItemOperation(77, false)), 0);  // item 77 cached, 78 not
+    m_service.setAnswer("dim_stores_getItemsList",
+                        "<list_items count=\"2\"><_0><id_item>77</id_item><cost>5</cost><cntpromo>0</cntpromo>"
+                        "<qty>1</qty></_0><_1><id_item>78</id_item><cost>6</cost><cntpromo>0</cntpromo><qty>2</qty>"
+                        "</_1></list_items><total_results>12</total_results>");
+    sent();
+    for (int call = 0; call < 2; ++call) {
+        auto* page = new GetStoreItemsOperation(StoreItemsFilter{1, 2, 1, 3, 0, 2});
+        EXPECT_EQ(runToEnd(page), 0);
+        EXPECT_EQ(page->m_totalResults, 12);
+        ASSERT_EQ(page->m_items.size(), 2u);
+        EXPECT_EQ(page->m_items.front().name, 700);
+        EXPECT_EQ(page->m_items.back().name, 700);
+        EXPECT_EQ(page->m_items.back().cost, 6);
+        // The web's item is not cached: every call asks for it again.
+        EXPECT_EQ(sent(), (Scripts{"dim_stores_getItemsList", "dim_items_getItem"}));
+    }
 }
 
 }  // namespace
