@@ -28,6 +28,11 @@ SoundDirector* GMRApplicationHost::soundDirector() {
     return application ? application->gameModel().soundDirector() : nullptr;
 }
 
+ProfileManager* GMRApplicationHost::profileManager() {
+    GMRApplication* application = GMRApplication::instance();
+    return application ? &application->gameModel().userData().profileManager() : nullptr;
+}
+
 void GMRApplicationHost::setDisplayWindowed(bool windowed) {
     if (auto* graphics = getService<FGraphicsService>(FEngine::k_slotGraphics))
         graphics->setWindowMode(windowed ? GMRApplication::k_windowedMode : GMRApplication::k_fullScreenMode);

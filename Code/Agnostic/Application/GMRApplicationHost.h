@@ -14,6 +14,7 @@ public:
 
     GameSettings* gameSettings() override;
     SoundDirector* soundDirector() override;
+    ProfileManager* profileManager() override;
     void setDisplayWindowed(bool windowed) override;
     bool isFullScreen() override;
     void setFullScreenFlag(bool on) override;
