@@ -163,8 +163,12 @@ TEST_F(CatalogueTest, ConversionsAskTheWebOnlyWithoutACachedCounterpart) {
     for (const Case& c : cases) {
         auto* hair = dynamic_cast<ConvertHairOperation*>(c.operation.get());
         auto* silhouette = dynamic_cast<ConvertSilhouetteOperation*>(c.operation.get());
-        if (hair) EXPECT_EQ(run<ConvertHairOperation>(c.operation), 0) << c.what;
-        if (silhouette) EXPECT_EQ(run<ConvertSilhouetteOperation>(c.operation), 0) << c.what;
+        if (hair) {
+            EXPECT_EQ(run<ConvertHairOperation>(c.operation), 0) << c.what;
+        }
+        if (silhouette) {
+            EXPECT_EQ(run<ConvertSilhouetteOperation>(c.operation), 0) << c.what;
+        }
         EXPECT_EQ(hair ? hair->m_idConverted : silhouette->m_idConverted, c.expected) << c.what;
         EXPECT_EQ(sent(), c.scripts) << c.what;
     }
