@@ -302,6 +302,15 @@ TEST_F(AccountTest, MilestoneQueriesReadTheTemplateRows) {
     EXPECT_EQ(states->m_milestones.front().id_user, 8);
 }
 
+TEST_F(AccountTest, AFailedMilestoneCountLeavesTheCompletedCountAtZero) {
+    writeTemplate({"INSERT INTO kw_rel_milestone_usr VALUES (10, 8, 3)", "DROP TABLE kw_rel_milestone_usr"});
+    auto* summary = new GetMilestoneCategorySummaryOperation(1, 8);
+    EXPECT_EQ(runToEnd(summary), 8);
+    ASSERT_EQ(summary->m_summaries.size(), 1u);
+    EXPECT_EQ(summary->m_summaries[0].milestoneCount, 2);
+    EXPECT_EQ(summary->m_summaries[0].completedCount, 0);
+}
+
 }  // namespace
 
 namespace {
