@@ -30,6 +30,7 @@
 #include "Stage/PCEngine.h"
 #include "Utilities/FLog.h"
 #include "Video/FVideoPlayers.h"
+#include "World/FKavroWorldModule.h"
 
 #include <memory>
 
@@ -52,7 +53,7 @@ void createModules(FEngine& engine, const FSharedPtr<FString>& commandLine) {
     engine.addModule(new FInputModule);  // 10, group 19
     engine.addModule(new ImageAssetLoader(ImageAssetLoader::k_jpeg));  // 11, group 9
     engine.addModule(new FontAssetLoader());  // 12, group 9
-    // 13 online world (19)
+    engine.addModule(new FKavroWorldModule(GameVersion()));  // 13, group 19
     engine.addModule(new FScreenModule);  // 14, group 15
     engine.addModule(new FZLibModule);  // 15, group 9
     engine.addModule(new FDebugLinkModule);  // 16, group 2

@@ -18,15 +18,6 @@ std::uint32_t maskOf(const FSerializer& s, std::int32_t key) {
     return mask ? static_cast<std::uint32_t>(*mask) : 0xFFFFFFFFu;
 }
 
-// A record inside its own section, entered with count -1.
-template <class Record>
-void section(FSerializer& s, const char* key, Record& record) {
-    std::int32_t count = -1;
-    s.beginArray(key, count);
-    record.serialize(s);
-    s.endArray(key);
-}
-
 // The list form shared by every list: "count", then "_0", "_1", ... Reading stops at the first
 // element the answer lacks, and at the cap.
 template <class Container, class Element = typename Container::value_type>
@@ -311,7 +302,7 @@ void FKWLocalization::serialize(FSerializer& s) {
     s.setOption(k_maskResource, &allResourceFields);
     field(s, "id_localization", id_localization);
     field(s, "id_game", id_game);
-    section(s, "resource", resource);
+    serializeWorldSection(s, "resource", resource);
 }
 
 void FKWLocation::serialize(FSerializer& s) {

@@ -369,5 +369,14 @@ void serializeWorldField(FSerializer& serializer, const char* key, FString& valu
 // Marks the answer being read as unreadable.
 void markUnreadable(FSerializer& serializer);
 
+// A record inside its own element `key` (entered with count -1), in the serializer's direction.
+template <class Record>
+void serializeWorldSection(FSerializer& serializer, const char* key, Record& record) {
+    std::int32_t count = -1;
+    serializer.beginArray(key, count);
+    record.serialize(serializer);
+    serializer.endArray(key);
+}
+
 // The largest list an answer may hold; reading stops there (the answer counts as unreadable).
 constexpr std::int32_t k_worldListCap = 100000;

@@ -47,7 +47,7 @@ void ResourceChainOperation::queueResourceLookups(std::list<FKWResource>& resour
     for (FKWResource& resource : resources) queue(new ResourceQuery(this, resource, resource.id_resource));
 }
 
-void ResourceChainOperation::resourceStep(WorldRequest& request) {
+bool ResourceChainOperation::resourceStep(WorldRequest& request) {
     if (m_step == 2) {
         if (auto* lookup = dynamic_cast<ResourceQuery*>(&request); lookup && !request.succeeded()) {
             queue(new DimResourcesGetResourceRequest(this, lookup->target(), lookup->target().id_resource));
@@ -55,22 +55,25 @@ void ResourceChainOperation::resourceStep(WorldRequest& request) {
                    fetch && request.succeeded()) {
             m_toDownload.push_back(&fetch->target());
         }
-        if (lastOfBatch() && !m_toDownload.empty()) {
-            m_step = 3;
-            for (FKWResource* resource : m_toDownload)
-                m_downloads[&queue(new ResourceDownload(this, *resource))] = resource;
-        }
-    } else if (m_step == 3) {
+        if (!lastOfBatch()) return false;
+        if (m_toDownload.empty()) return true;
+        m_step = 3;
+        for (FKWResource* resource : m_toDownload)
+            m_downloads[&queue(new ResourceDownload(this, *resource))] = resource;
+        return false;
+    }
+    if (m_step == 3) {
         // Only a verified file makes its row: a row without its file would be taken as cached.
         if (request.succeeded()) {
             const auto found = m_downloads.find(&request);
             if (found != m_downloads.end()) m_verified.push_back(found->second);
         }
-        if (lastOfBatch()) {
-            m_step = 4;
-            for (FKWResource* resource : m_verified) queue(new ResourceStore(this, *resource));
-        }
+        if (!lastOfBatch()) return false;
+        m_step = 4;
+        for (FKWResource* resource : m_verified) queue(new ResourceStore(this, *resource));
+        return m_verified.empty();
     }
+    return m_step == 4 && lastOfBatch();
 }
 
 GetItemOperation::GetItemOperation(std::int32_t idItem, bool withResources) : ResourceChainOperation(withResources) {

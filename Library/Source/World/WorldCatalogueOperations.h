@@ -42,8 +42,9 @@ protected:
     explicit ResourceChainOperation(bool withResources) : m_withResources(withResources) {}
     // Step 2: one lookup per resource of the record (none: the operation ends).
     void queueResourceLookups(std::list<FKWResource>& resources);
-    // Steps 2 to 4 for a finished request.
-    void resourceStep(WorldRequest& request);
+    // Steps 2 to 4 for a finished request; true when the chain has run out (the last request
+    // of its final batch finished and nothing more of it is queued).
+    bool resourceStep(WorldRequest& request);
 
     std::int32_t m_step = 0;
     bool m_withResources;

@@ -7,15 +7,6 @@ namespace {
 
 constexpr std::int32_t k_previewResourceType = 16;
 
-// Reads a record inside the element `key`.
-template <class Record>
-void readSection(FSerializer& reader, const char* key, Record& record) {
-    std::int32_t count = -1;
-    reader.beginArray(key, count);
-    record.serialize(reader);
-    reader.endArray(key);
-}
-
 // The masks the answer readers set: they live as long as any serializer may name them.
 std::int32_t k_itemMaskOfGetItem = 0x189fe;
 std::int32_t k_resourceIdOnly = 1;
@@ -85,7 +76,7 @@ DimItemsGetItemRequest::DimItemsGetItemRequest(WorldOperation* owner, FKWItem& t
 void DimItemsGetItemRequest::parseAnswer(FSerializer& reader) {
     reader.setOption(k_maskItem, &k_itemMaskOfGetItem);
     reader.setOption(k_maskResource, &k_resourceIdOnly);
-    readSection(reader, "item", m_target);
+    serializeWorldSection(reader, "item", m_target);
 }
 
 ItemsReplaceQuery::ItemsReplaceQuery(WorldOperation* owner, const FKWItem& item) : WorldDbQuery(owner) {
@@ -385,7 +376,7 @@ DimAttributesGetAttributeRequest::DimAttributesGetAttributeRequest(WorldOperatio
 void DimAttributesGetAttributeRequest::parseAnswer(FSerializer& reader) {
     reader.setOption(k_maskAttribute, &k_attributeMaskOfGetAttribute);
     reader.setOption(k_maskResource, &k_resourceIdOnly);
-    readSection(reader, "attribute", m_target);
+    serializeWorldSection(reader, "attribute", m_target);
 }
 
 AttributeStore::AttributeStore(WorldOperation* owner, const FKWAttribute& attribute) : WorldDbQuery(owner) {
@@ -550,4 +541,15 @@ StringsDeleteQuery::StringsDeleteQuery(WorldOperation* owner, std::int32_t idGam
                          u"?, ?);",
                          {text.id, text.name, language.string, language.id_language, idGame});
     addEnd();
+}
+
+StringsSelectQuery::StringsSelectQuery(WorldOperation* owner, std::int32_t idLanguage) : WorldDbQuery(owner) {
+    addStatement(-1, u"SELECT id_string, string FROM kw_dim_strings WHERE id_language = ? ORDER BY id_string ASC",
+                 {idLanguage});
+}
+
+void StringsSelectQuery::onRows(FSharedPtr<WorldResultSet>& rows, std::int32_t) {
+    const FSharedPtr<WorldResultSet> kept = rows;
+    if (!requireRows(rows, false)) return;
+    for (std::size_t r = 0; r < kept->rows.size(); ++r) m_texts[kept->integer(r, 0)] = kept->text(r, 1);
 }

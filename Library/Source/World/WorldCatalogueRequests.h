@@ -11,6 +11,7 @@
 #include "World/WorldRequest.h"
 
 #include <list>
+#include <map>
 #include <vector>
 
 // Items
@@ -21,6 +22,7 @@ class ItemQuery : public WorldDbQuery {
 public:
     ItemQuery(WorldOperation* owner, FKWItem& target, std::int32_t idItem);
     void onRows(FSharedPtr<WorldResultSet>& rows, std::int32_t tag) override;
+    FKWItem& target() const { return m_target; }
 
 private:
     FKWItem& m_target;
@@ -182,6 +184,7 @@ class AttributeQuery : public WorldDbQuery {
 public:
     AttributeQuery(WorldOperation* owner, FKWAttribute& target, std::int32_t idAttribute);
     void onRows(FSharedPtr<WorldResultSet>& rows, std::int32_t tag) override;
+    FKWAttribute& target() const { return m_target; }
 
 private:
     FKWAttribute& m_target;
@@ -191,6 +194,7 @@ class DimAttributesGetAttributeRequest : public WorldWebRequest {
 public:
     DimAttributesGetAttributeRequest(WorldOperation* owner, FKWAttribute& target, std::int32_t idAttribute);
     void parseAnswer(FSerializer& reader) override;
+    FKWAttribute& target() const { return m_target; }
 
 private:
     FKWAttribute& m_target;
@@ -230,6 +234,7 @@ class PaletteQuery : public WorldDbQuery {
 public:
     PaletteQuery(WorldOperation* owner, FKWPalette& target, std::int32_t idPalette);
     void onRows(FSharedPtr<WorldResultSet>& rows, std::int32_t tag) override;
+    FKWPalette& target() const { return m_target; }
 
 private:
     FKWPalette& m_target;
@@ -239,6 +244,7 @@ class DimPalettesGetPaletteRequest : public WorldWebRequest {
 public:
     DimPalettesGetPaletteRequest(WorldOperation* owner, FKWPalette& target, std::int32_t idPalette);
     void parseAnswer(FSerializer& reader) override;
+    FKWPalette& target() const { return m_target; }
 
 private:
     FKWPalette& m_target;
@@ -276,4 +282,12 @@ public:
 class StringsDeleteQuery : public WorldDbQuery {
 public:
     StringsDeleteQuery(WorldOperation* owner, std::int32_t idGame, const std::vector<FKWString>& strings);
+};
+
+// The texts of one language by string id, in ascending order (rows required).
+class StringsSelectQuery : public WorldDbQuery {
+public:
+    StringsSelectQuery(WorldOperation* owner, std::int32_t idLanguage);
+    void onRows(FSharedPtr<WorldResultSet>& rows, std::int32_t tag) override;
+    std::map<std::int32_t, FString> m_texts;
 };

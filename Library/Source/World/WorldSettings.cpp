@@ -33,6 +33,7 @@ WorldSettings readWorldSettings() {
         settings.port = stringToInt(port->toAsciiString().c_str());
     settings.leadSalt = salt(u"WorldSalt1", k_leadSaltLength);
     settings.trailSalt = salt(u"WorldSalt2", k_trailSaltLength);
+    if (const FSharedPtr<FString> store = readSetting(u"WorldStoreHost")) settings.storeHost = *store;
     return settings;
 }
 

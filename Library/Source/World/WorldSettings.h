@@ -1,7 +1,8 @@
 // The settings of the online world: the web server ("WorldHost", "WorldPort", port 80 when
 // absent) and the two salts of the request checksum ("WorldSalt1", 20 characters, hashed before
-// the values; "WorldSalt2", 19 characters, hashed after them). They are read from the
-// application's settings, never built in and never logged. Any thread.
+// the values; "WorldSalt2", 19 characters, hashed after them), and the store's host name
+// ("WorldStoreHost"). They are read from the application's settings, never built in and never
+// logged. Any thread.
 #pragma once
 
 #include "Utilities/FString.h"
@@ -14,6 +15,7 @@ struct WorldSettings {
     std::int32_t port = 80;
     FString leadSalt;
     FString trailSalt;
+    FString storeHost;
 
     // Whether requests can be sent: a host and two salts of the right lengths.
     bool complete() const;

@@ -28,6 +28,7 @@
 #include "Utilities/FDebug.h"
 #include "Utilities/FErrorReporter.h"
 #include "Win32/WinMain.h"
+#include "World/FKavroWorldModule.h"
 
 #include <gtest/gtest.h>
 
@@ -84,7 +85,7 @@ TEST(GameProgram, CreatesTheModulesInTableOrderWithTheirStartGroupsAndServices) 
     const FSharedPtr<FString> commandLine = makeSharedString(u"/lang:fr");
     createModules(engine, commandLine);
     const std::vector<FModule*>& modules = engine.modules();
-    ASSERT_EQ(modules.size(), 30u);
+    ASSERT_EQ(modules.size(), 31u);
     const std::pair<const std::type_info*, int> expected[] = {
         {&typeid(FNetworkModuleWindows), 7},
         {&typeid(FZipModule), 11},
@@ -98,6 +99,7 @@ TEST(GameProgram, CreatesTheModulesInTableOrderWithTheirStartGroupsAndServices) 
         {&typeid(FInputModule), 19},
         {&typeid(ImageAssetLoader), 9},
         {&typeid(FontAssetLoader), 9},
+        {&typeid(FKavroWorldModule), 19},
         {&typeid(FScreenModule), 15},
         {&typeid(FZLibModule), 9},
         {&typeid(FDebugLinkModule), 2},
@@ -121,18 +123,39 @@ TEST(GameProgram, CreatesTheModulesInTableOrderWithTheirStartGroupsAndServices) 
         EXPECT_EQ(typeid(*modules[i]), *expected[i].first) << i;
         EXPECT_EQ(modules[i]->startGroup(), expected[i].second) << i;
     }
-    EXPECT_EQ(static_cast<FProcessModule*>(modules[25])->commandLine(), commandLine);  // the same string
+    EXPECT_EQ(static_cast<FProcessModule*>(modules[26])->commandLine(), commandLine);  // the same string
     EXPECT_EQ(commandLine.holder()->count(), 2);
-    for (FEngine::Slot slot : {FEngine::k_slotClock,        FEngine::k_slotValueStore,    FEngine::k_slotIdleListeners,
-                               FEngine::k_slotMainLoop,     FEngine::k_slotThreadPool,    FEngine::k_slotGameModule,
-                               FEngine::k_slotInput,        FEngine::k_slotPlatform,      FEngine::k_slotDebugLink,
-                               FEngine::k_slotRandom,       FEngine::k_slotGraphics,      FEngine::k_slotZipArchives,
-                               FEngine::k_slotZlib,         FEngine::k_slotFileSystem,    FEngine::k_slotLoaderJpeg,
-                               FEngine::k_slotLoaderJ32,    FEngine::k_slotLoaderPng,     FEngine::k_slotLoaderVideo,
-                               FEngine::k_slotLoaderVideo2, FEngine::k_slotNetwork,       FEngine::k_slotLoaderFont,
-                               FEngine::k_slotAudio,        FEngine::k_slotLoaderSample,  FEngine::k_slotLoaderVorbis,
-                               FEngine::k_slotLoaderMusic,  FEngine::k_slotLoaderRawData, FEngine::k_slotScreens,
-                               FEngine::k_slotLobby}) {
+    for (FEngine::Slot slot : {FEngine::k_slotClock,
+                               FEngine::k_slotValueStore,
+                               FEngine::k_slotIdleListeners,
+                               FEngine::k_slotMainLoop,
+                               FEngine::k_slotThreadPool,
+                               FEngine::k_slotGameModule,
+                               FEngine::k_slotInput,
+                               FEngine::k_slotPlatform,
+                               FEngine::k_slotDebugLink,
+                               FEngine::k_slotRandom,
+                               FEngine::k_slotGraphics,
+                               FEngine::k_slotZipArchives,
+                               FEngine::k_slotZlib,
+                               FEngine::k_slotFileSystem,
+                               FEngine::k_slotLoaderJpeg,
+                               FEngine::k_slotLoaderJ32,
+                               FEngine::k_slotLoaderPng,
+                               FEngine::k_slotLoaderVideo,
+                               FEngine::k_slotLoaderVideo2,
+                               FEngine::k_slotNetwork,
+                               FEngine::k_slotLoaderFont,
+                               FEngine::k_slotAudio,
+                               FEngine::k_slotLoaderSample,
+                               FEngine::k_slotLoaderVorbis,
+                               FEngine::k_slotLoaderMusic,
+                               FEngine::k_slotLoaderRawData,
+                               FEngine::k_slotScreens,
+                               FEngine::k_slotLobby,
+                               FEngine::k_slotWorld,
+                               FEngine::k_slotWorldConnection,
+                               FEngine::k_slotWorldNetworkSink}) {
         EXPECT_NE(engine.service(slot), nullptr) << slot;
     }
 
