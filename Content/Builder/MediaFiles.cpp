@@ -1,7 +1,9 @@
 #include "MediaFiles.h"
 
+#include "Agnostic/Catalogue/ObjectNames.h"
 #include "FolderPlan.h"
-#include "LayoutCatalogue.h"
+#include "Agnostic/Catalogue/LayoutCatalogue.h"
+#include "ShowFolders.h"
 #include "Writers/MusicSynth.h"
 #include "Writers/SampleSynth.h"
 #include "Writers/SampleWriter.h"
@@ -27,14 +29,15 @@ struct MediaObject {
 
 // The movie, its sound track (the third object of each folder is a picture).
 constexpr MediaObject k_objects[] = {
-    {19, 7194, "theora", Media::OpeningMovie},
-    {19, 7195, "gwsample", Media::OpeningSound},
-    {16, 7180, "gwvideo", Media::IntroMovie},
-    {16, 7181, "gwsample", Media::IntroSound},
+    {19, layouts::objectId(19, "movie"), "theora", Media::OpeningMovie},
+    {19, layouts::objectId(19, "sound"), "gwsample", Media::OpeningSound},
+    {16, layouts::objectId(16, "movie"), "gwvideo", Media::IntroMovie},
+    {16, layouts::objectId(16, "sound"), "gwsample", Media::IntroSound},
 };
 
 // The show's intro and show backgrounds: looping sounds.
-constexpr std::int32_t k_backgroundIds[] = {6759, 6764};
+constexpr std::int32_t k_backgroundIds[] = {layouts::objectId(5, "introBackground"),
+                                            layouts::objectId(5, "showBackground")};
 
 bool isBackground(std::int32_t folder, std::int32_t id) {
     return folder == 5 &&
@@ -126,7 +129,9 @@ void writeFolderSounds(PackContext& context) {
     const std::vector<std::uint8_t> loop = backgroundLoop();
     for (const layouts::FolderCatalogue& entry : layouts::folderCatalogue())
         for (std::int32_t id : layouts::idTable(entry)) {
-            if (entry.kindOf(id) != layouts::ObjectKind::Sound || find(entry.folder, id)) continue;
+            if (entry.kindOf(id) != layouts::ObjectKind::Sound || find(entry.folder, id) ||
+                isSpokenLine(entry.folder, id))
+                continue;  // movie sound tracks and the host's voice have writers of their own
             context.archive.add(
                 mediaEntry(entry.folder, id),
                 isBackground(entry.folder, id) ? loop : sampleFile(placeholderTone(id, k_toneRate), k_toneRate));

@@ -1,8 +1,10 @@
 #include "PackBuilder.h"
 
+#include "GameData.h"
 #include "MediaFiles.h"
 #include "ParamsScript.h"
 #include "ScreenFolders.h"
+#include "ShowFolders.h"
 #include "StageFiles.h"
 
 namespace content {
@@ -18,9 +20,11 @@ const std::vector<PackStep>& packSteps() {
         {"screen folders", writeScreenFolders},
         {"start-up movies", writeStartupMovies},
         {"folder sounds", writeFolderSounds},
+        {"show voices", writeShowVoices},
         {"interface sounds", writeInterfaceSounds},
         {"menu music", writeMenuMusic},
         {"3D stage", writeStageFiles},
+        {"game data", writeGameData},
     };
     return steps;
 }

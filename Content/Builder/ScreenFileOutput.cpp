@@ -1,6 +1,6 @@
 #include "ScreenFileOutput.h"
 
-#include "LayoutCatalogue.h"
+#include "Agnostic/Catalogue/LayoutCatalogue.h"
 #include "Writers/ScreenFileWriter.h"
 
 #include <algorithm>
@@ -96,6 +96,9 @@ screenfile::Asset assetRecord(const PlannedAsset& planned) {
         case PlannedAssetKind::Video:
             a.kind = screenfile::k_kindVideo;
             a.kindData = screenfile::flagData(false);
+            break;
+        case PlannedAssetKind::Data:
+            a.kind = screenfile::k_kindData;
             break;
     }
     return a;

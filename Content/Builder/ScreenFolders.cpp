@@ -1,18 +1,22 @@
 #include "ScreenFolders.h"
 
+#include "Agnostic/Catalogue/ObjectNames.h"
 #include "FolderPlan.h"
+#include "GameScreenObjects.h"
 #include "FontFiles.h"
 #include "GlyphAtlas.h"
-#include "LayoutCatalogue.h"
+#include "Agnostic/Catalogue/LayoutCatalogue.h"
 #include "MediaFiles.h"
 #include "PackBuilder.h"
 #include "ScreenFileOutput.h"
+#include "ShowFolders.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <map>
 #include <stdexcept>
+#include <tuple>
 
 namespace content {
 namespace {
@@ -29,10 +33,14 @@ constexpr int k_knobHeight = 32;
 constexpr int k_sliderWidth = 200;
 constexpr int k_sliderHeight = 24;
 // Pictures of the overlays: the message box's shade, the sliders' groove and fill, the help bubble.
-constexpr std::int32_t k_overlayShade = 3233;
-constexpr std::int32_t k_sliderGroove = 7183;
-constexpr std::int32_t k_sliderFill = 7184;
-constexpr std::int32_t k_helpBubble = 7185;
+constexpr std::int32_t k_overlayShade = layouts::objectId(12, "overlayShade");
+constexpr std::int32_t k_sliderGroove = layouts::objectId(17, "sliderGroove");
+constexpr std::int32_t k_sliderFill = layouts::objectId(17, "sliderFill");
+constexpr std::int32_t k_helpBubble = layouts::objectId(17, "helpBubble");
+constexpr std::int32_t k_darkFramePieces = layouts::objectId(6, "framePieces");  // nine pieces
+constexpr std::int32_t k_lightFramePieces = layouts::objectId(12, "framePieces");  // nine pieces
+constexpr std::int32_t k_firstKnob = layouts::objectId(6, "musicKnob");  // three knobs of three looks
+constexpr std::int32_t k_lastKnob = layouts::objectId(6, "voiceKnob") + 2;
 constexpr std::int32_t k_extraIdBase = 8000;
 constexpr std::int32_t k_extraIdsPerFolder = 200;
 constexpr std::int32_t k_extraKeyBase = 0x8000;  // keys of widgets no class holds
@@ -131,6 +139,8 @@ constexpr OverlayText k_overlayTexts[] = {
 };
 
 std::string englishText(const FolderCatalogue& entry, std::int32_t id) {
+    if (entry.folder == 5)
+        if (const char* words = gameScreenText(id)) return words;
     for (const OverlayText& text : k_overlayTexts)
         if (text.folder == entry.folder && text.id == id) return text.words;
     for (const layouts::NameTableRow& row : layouts::sharedTextNames())
@@ -172,29 +182,32 @@ enum class PictureRole {
 PictureRole roleOf(const FolderCatalogue& entry, std::int32_t id, bool firstPicture) {
     switch (entry.folder) {
         case 2:
-            return id == 7433 ? PictureRole::Logo : PictureRole::Backdrop;
+            return id == layouts::objectId(2, "logo") ? PictureRole::Logo : PictureRole::Backdrop;
         case 3:
-            return id == 7193 ? PictureRole::Panel : PictureRole::Backdrop;
+            return id == layouts::objectId(3, "panel") ? PictureRole::Panel : PictureRole::Backdrop;
         case 4:
-            return id == 3236 ? PictureRole::Logo : PictureRole::LogoFrame;
+            return id == layouts::objectId(4, "logo") ? PictureRole::Logo : PictureRole::LogoFrame;
         case 5:
-            if (id >= 6898 && id <= 6944) return PictureRole::Square;
-            if (id == 6742 || id == 6743) return PictureRole::Backdrop;
+            if (id >= layouts::objectId(5, "firstSquare") && id <= layouts::objectId(5, "lastSquare"))
+                return PictureRole::Square;
+            if (id == layouts::objectId(5, "backdrop") || id == layouts::objectId(5, "secondBackdrop"))
+                return PictureRole::Backdrop;
             return PictureRole::Icon;
         case 6:
-            if (id >= 7270 && id <= 7278) return PictureRole::FramePiece;
-            if (id >= 7382 && id <= 7390) return PictureRole::Knob;  // the options panel's slider knobs
+            if (id >= k_darkFramePieces && id < k_darkFramePieces + 9) return PictureRole::FramePiece;
+            if (id >= k_firstKnob && id <= k_lastKnob) return PictureRole::Knob;  // the options panel's slider knobs
             return PictureRole::Icon;
         case 8:
-            return id == 3222 ? PictureRole::Backdrop : PictureRole::Spinner;
+            return id == layouts::objectId(8, "backdrop") ? PictureRole::Backdrop : PictureRole::Spinner;
         case 11:
             return PictureRole::HeadIcon;
         case 12:
-            if (id >= 3223 && id <= 3231) return PictureRole::LightFramePiece;  // under the box's dark text
+            if (id >= k_lightFramePieces && id < k_lightFramePieces + 9)
+                return PictureRole::LightFramePiece;  // under the box's dark text
             if (id == k_overlayShade) return PictureRole::Shade;
             return PictureRole::Panel;
         case 15:
-            return id == 7179 ? PictureRole::PlacedBanner : PictureRole::Backdrop;
+            return id == layouts::objectId(15, "banner") ? PictureRole::PlacedBanner : PictureRole::Backdrop;
         case 17:
             if (id == k_sliderGroove) return PictureRole::Groove;
             if (id == k_sliderFill) return PictureRole::Fill;
@@ -262,13 +275,14 @@ std::string addPicture(PackContext& context, const FolderCatalogue& entry, std::
             return png(p.frame(520, 200, palette));
         case PictureRole::FramePiece:
         case PictureRole::LightFramePiece: {
-            const std::int32_t first = entry.folder == 6 ? 7270 : 3223;
+            const std::int32_t first = entry.folder == 6 ? k_darkFramePieces : k_lightFramePieces;
             return png(p.framePiece(id - first, k_framePieceSize, palette, role == PictureRole::LightFramePiece));
         }
         case PictureRole::Knob: {
             // Three knobs of three looks each: normal, hovered, pressed.
             const ButtonState looks[3] = {ButtonState::Normal, ButtonState::Hovered, ButtonState::Pressed};
-            return png(p.buttonFace(k_knobWidth, k_knobHeight, looks[(id - 7382) % 3], paletteFor(entry.folder + 1)));
+            return png(
+                p.buttonFace(k_knobWidth, k_knobHeight, looks[(id - k_firstKnob) % 3], paletteFor(entry.folder + 1)));
         }
         case PictureRole::Shade: {
             RgbaPicture black(8, 8);
@@ -353,8 +367,8 @@ PlannedSkin addSkin(PackContext& context, FolderPlan& plan, ExtraIds& extra, std
     return skin;
 }
 
-constexpr std::int32_t k_tickedLook = 7188;
-constexpr std::int32_t k_untickedLook = 7189;
+constexpr std::int32_t k_tickedLook = layouts::objectId(17, "tickedLook");
+constexpr std::int32_t k_untickedLook = layouts::objectId(17, "untickedLook");
 constexpr int k_checkBoxSize = 32;
 
 // A check box look: the same box in every state, ticked or not.
@@ -583,7 +597,7 @@ void planMessageBox(OverlayPlanner& o) {
     PlannedWidget second = o.keyed(0, k_boxRect.x + k_boxRect.width - 210, buttonsY, 180, 44);
     // Until a message sets them up, the buttons wear the choice look (the engine draws captions)
     // and the standard captions of a one-button message.
-    first.skin = second.skin = 3232;
+    first.skin = second.skin = layouts::objectId(12, "choiceButtonSkin");
     first.text = 173;
     second.text = 174;
     box.children.push_back(first);
@@ -659,6 +673,96 @@ void planOptionsOverlay(OverlayPlanner& o) {
     o.finish({panel, page, help});
 }
 
+// ---- the game screen (folder 5)
+//
+// The stage view fills the top of the screen with the host's caption under it and the four
+// answer buttons below that; the pause button sits in the top right corner. The show's panels
+// (pause menu, spin or pass, stop, skip, the neighbour choice, the results) are groups that the
+// show shows and hides; each holds its buttons and texts. Objects the show places or fills
+// itself at run time, and those it does not use yet, are hidden.
+void planGameScreen(OverlayPlanner& o) {
+    namespace gs = layouts::gamescreen;
+    std::vector<PlannedWidget> widgets;
+    PlannedWidget backdrop = o.keyed(gs::k_boardBackdropPicture, 0, 0, k_screenWidth, k_screenHeight);
+    backdrop.image = gs::k_boardBackdrop;
+    widgets.push_back(backdrop);
+    constexpr FRectPlan stage{0, 0, k_screenWidth, 440};
+    PlannedWidget place = o.keyed(gs::k_stageViewPlace, stage);
+    place.visible = false;  // a waypoint: the stage view's place
+    widgets.push_back(place);
+    widgets.push_back(o.keyed(gs::k_stageScene, stage));
+    PlannedWidget board = o.keyed(gs::k_bigBoard, 80, 30, 640, 400);
+    board.visible = false;
+    widgets.push_back(board);
+    PlannedWidget caption = o.label(gs::k_hostCaption, {30, 446, 740, 58}, 0, k_fontCaption);
+    caption.wrap = true;
+    caption.visible = false;
+    widgets.push_back(caption);
+    const char* const answers[4] = {"Answer A", "Answer B", "Answer C", "Answer D"};
+    for (int a = 0; a < gs::k_answerButtonCount; ++a)
+        widgets.push_back(
+            o.button(gs::k_firstAnswerButton + a, {30 + (a % 2) * 375, 508 + (a / 2) * 46, 365, 40}, answers[a]));
+    widgets.push_back(o.button(gs::k_pauseButton, {700, 8, 92, 36}, "Pause"));
+
+    auto panel = [&](std::int32_t index, std::initializer_list<PlannedWidget> children) {
+        PlannedWidget group = o.group(index);
+        group.children.assign(children.begin(), children.end());
+        widgets.push_back(group);
+    };
+    panel(gs::k_pausePanel, {o.button(gs::k_continueButton, {280, 200, 240, 48}, "Continue"),
+                             o.button(gs::k_optionsButton, {280, 260, 240, 48}, "Options"),
+                             o.button(gs::k_leaveButton, {280, 320, 240, 48}, "Leave the show")});
+    panel(gs::k_spinOrPassPanel, {o.button(gs::k_spinButton, {240, 508, 150, 48}, "Spin"),
+                                  o.button(gs::k_passButton, {410, 508, 150, 48}, "Pass")});
+    panel(gs::k_stopPanel, {o.button(gs::k_stopButton, {325, 508, 150, 48}, "Stop")});
+    panel(gs::k_skipPanel, {o.button(gs::k_skipButton, {660, 548, 130, 44}, "Skip")});
+    panel(gs::k_neighbourChoicePanel, {o.button(gs::k_boardOptionAButton, {220, 508, 170, 48}, "Square before"),
+                                       o.button(gs::k_boardOptionBButton, {410, 508, 170, 48}, "Square after")});
+
+    // The results: the winners' pictures and texts, their winnings, the money, the losers, and
+    // the replay and leave choices with their labels.
+    PlannedWidget results = o.group(gs::k_resultsPanel);
+    PlannedWidget shade = o.keyed(gs::k_resultsBackdrop, 0, 0, k_screenWidth, k_screenHeight);
+    shade.image = gs::k_lastSpinBackdrop;
+    results.children.push_back(shade);
+    results.children.push_back(o.label(gs::k_resultsCaption, {100, 30, 600, 48}, 0, k_fontTitle));
+    const struct {
+        std::int32_t picture, text, winningsPicture, winningsText;
+        int x;
+    } winners[2] = {
+        {gs::k_firstWinnerPanel, gs::k_firstWinnerText, gs::k_firstWinningsPicture, gs::k_firstWinningsText, 90},
+        {gs::k_secondWinnerPanel, gs::k_secondWinnerText, gs::k_secondWinningsPicture, gs::k_secondWinningsText, 430}};
+    for (const auto& w : winners) {
+        results.children.push_back(o.keyed(w.picture, w.x, 96, 280, 180));
+        results.children.push_back(o.label(w.text, {w.x, 284, 280, 34}, 0, k_fontCaption));
+        results.children.push_back(o.keyed(w.winningsPicture, w.x, 324, 280, 34));
+        results.children.push_back(o.label(w.winningsText, {w.x, 324, 280, 34}, 0, k_fontCaption));
+    }
+    results.children.push_back(o.keyed(gs::k_moneyPicture, 250, 368, 300, 40));
+    results.children.push_back(o.label(gs::k_moneyText, {250, 368, 300, 40}, 0, k_fontCaption));
+    for (int l = 0; l < 3; ++l) {
+        results.children.push_back(o.keyed(gs::k_loserPanels[l][0], 40 + l * 250, 420, 220, 40));
+        results.children.push_back(o.label(gs::k_loserPanels[l][1], {40 + l * 250, 420, 220, 40}, 0, k_fontBody));
+    }
+    results.children.push_back(o.keyed(gs::k_replayButton, 150, 520, 220, 48));
+    results.children.push_back(o.label(gs::k_replayLabel, {150, 520, 220, 48}, 0, k_fontCaption));
+    results.children.push_back(o.keyed(gs::k_leaveResultsButton, 430, 520, 220, 48));
+    results.children.push_back(o.label(gs::k_leaveLabel, {430, 520, 220, 48}, 0, k_fontCaption));
+    widgets.push_back(results);
+    PlannedWidget view = o.keyed(gs::k_results3DView, 200, 90, 400, 300);
+    view.visible = false;
+    widgets.push_back(view);
+    // The face-off of the last spins: two views side by side, each with its frame in front.
+    for (const auto& [index, frame, x] : {std::tuple{gs::k_lastSpinViewA, gs::k_lastSpinFrameA, 40},
+                                          std::tuple{gs::k_lastSpinViewB, gs::k_lastSpinFrameB, 420}})
+        for (std::int32_t part : {index, frame}) {
+            PlannedWidget w = o.keyed(part, x, 70, 340, 300);
+            w.visible = false;
+            widgets.push_back(w);
+        }
+    o.finish(std::move(widgets));
+}
+
 bool isOverlay(const FolderCatalogue& entry) { return entry.folder == 12 || entry.folder == 17; }
 
 FolderPlan planFolder(PackContext& context, FontCache& fontCache, const FolderCatalogue& entry) {
@@ -700,9 +804,21 @@ FolderPlan planFolder(PackContext& context, FontCache& fontCache, const FolderCa
             case ObjectKind::Video:
                 plan.assets.push_back({id, PlannedAssetKind::Video, mediaEntry(entry.folder, id), true});
                 break;
-            case ObjectKind::Font:
+            case ObjectKind::Font: {  // a font of its own: the caption face
+                const std::string name = numberedEntry(entry.folder, id, "fnt");
+                context.archive.add(name, fontCache.file(k_fontCaption));
+                plan.assets.push_back({id, PlannedAssetKind::Font, name});
+                break;
+            }
+            case ObjectKind::Raw: {
+                if (entry.folder != 5 || id != layouts::gamescreen::k_questionPool)
+                    throw std::logic_error("content builder: no data for object " + std::to_string(id));
+                const std::string name = numberedEntry(entry.folder, id, "bin");
+                context.archive.add(name, questionPoolData());
+                plan.assets.push_back({id, PlannedAssetKind::Data, name});
+                break;
+            }
             case ObjectKind::Music:
-            case ObjectKind::Raw:
                 throw std::logic_error("content builder: no writer for this object kind yet");
         }
     }
@@ -710,6 +826,9 @@ FolderPlan planFolder(PackContext& context, FontCache& fontCache, const FolderCa
         OverlayPlanner overlay(context, entry, plan, extra, fonts);
         if (entry.folder == 12) planMessageBox(overlay);
         else planOptionsOverlay(overlay);
+    } else if (plan.owned && entry.folder == 5) {
+        OverlayPlanner show(context, entry, plan, extra, fonts);
+        planGameScreen(show);
     } else if (plan.owned) {
         planWidgets(context, entry, plan, extra, fonts, backdrop, pictures, texts);
     }

@@ -366,6 +366,15 @@ int connect(SOCKET s, const sockaddr* address, int addressLength) {
     return fail(fromErrno(error), SOCKET_ERROR);
 }
 
+int shutdown(SOCKET s, int how) {
+    SocketState state;
+    if (!lookup(s, state)) return SOCKET_ERROR;
+    if (how < SD_RECEIVE || how > SD_BOTH) return fail(WSAEINVAL, SOCKET_ERROR);
+    int error = 0;
+    if (!posix::shutdownSocket(state.fd, how, error)) return fail(fromErrno(error), SOCKET_ERROR);
+    return 0;
+}
+
 namespace {
 
 int socketName(SOCKET s, sockaddr* address, int* addressLength, bool peer) {

@@ -217,6 +217,15 @@ SOCKET socket(int family, int type, int protocol);
 int closesocket(SOCKET s);
 int connect(SOCKET s, const sockaddr* address, int addressLength);
 
+#define SD_RECEIVE 0
+#define SD_SEND 1
+#define SD_BOTH 2
+
+// Ends receiving (SD_RECEIVE), sending (SD_SEND) or both on a connected socket; a receive that
+// waits on another thread then returns 0. WSAENOTCONN when not connected, WSAEINVAL for another
+// `how`. The socket stays open until closesocket.
+int shutdown(SOCKET s, int how);
+
 // The address a connected socket's peer has (getpeername) or the socket's own (getsockname).
 // `addressLength` gives the record's size and receives the size written. WSAENOTCONN when not
 // connected; WSAEFAULT for a record smaller than sockaddr_in.

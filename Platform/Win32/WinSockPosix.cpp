@@ -91,6 +91,13 @@ int openSocket(int type, int protocol, int& error) {
 
 void closeSocket(int fd) { ::close(fd); }
 
+bool shutdownSocket(int fd, int how, int& error) {
+    const int osHow = how == 0 ? SHUT_RD : how == 1 ? SHUT_WR : SHUT_RDWR;
+    if (::shutdown(fd, osHow) == 0) return true;
+    error = errno;
+    return false;
+}
+
 int connectIpv4(int fd, std::uint32_t address, std::uint16_t port, int& error) {
     sockaddr_in target{};
     target.sin_family = AF_INET;

@@ -23,6 +23,9 @@ int connectIpv4(int fd, std::uint32_t address, std::uint16_t port, int& error);
 // The socket's own address (`peer` false) or its peer's, in network order. False with `error`.
 bool socketName(int fd, bool peer, std::uint32_t& address, std::uint16_t& port, int& error);
 
+// `how`: 0 receiving, 1 sending, 2 both. False with `error`.
+bool shutdownSocket(int fd, int how, int& error);
+
 enum MessageFlag : int { k_outOfBand = 1, k_peek = 2, k_dontRoute = 4 };
 
 // Never raises SIGPIPE. With `whole`, keeps sending until every byte is queued (a blocking

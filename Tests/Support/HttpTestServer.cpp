@@ -39,6 +39,34 @@ std::size_t announcedLength(const std::string& header) {
 }  // namespace
 
 HttpTestServer::HttpTestServer(std::vector<Reply> replies, int timeLimitMs) {
+    listen();
+    if (m_port == 0) return;
+    m_thread = std::thread([this, replies = std::move(replies), timeLimitMs]() mutable {
+        std::size_t at = 0;
+        serve(
+            [&](const std::string* request, Reply& reply) {
+                if (!request) return at < replies.size();
+                reply = replies[at++];
+                return true;
+            },
+            timeLimitMs);
+    });
+}
+
+HttpTestServer::HttpTestServer(Handler handler, int timeLimitMs) {
+    listen();
+    if (m_port == 0) return;
+    m_thread = std::thread([this, handler = std::move(handler), timeLimitMs] {
+        serve(
+            [&](const std::string* request, Reply& reply) {
+                if (request) reply = handler(*request);
+                return true;
+            },
+            timeLimitMs);
+    });
+}
+
+void HttpTestServer::listen() {
     m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -50,17 +78,18 @@ HttpTestServer::HttpTestServer(std::vector<Reply> replies, int timeLimitMs) {
         return;
     }
     m_port = ntohs(address.sin_port);
-    m_thread = std::thread(
-        [this, replies = std::move(replies), timeLimitMs]() mutable { serve(std::move(replies), timeLimitMs); });
 }
 
-HttpTestServer::~HttpTestServer() {
+void HttpTestServer::stop() {
     if (m_stopPipe[1] >= 0) (void)::write(m_stopPipe[1], "s", 1);
     if (m_thread.joinable()) m_thread.join();
-    for (int fd : {m_listener, m_stopPipe[0], m_stopPipe[1]}) {
-        if (fd >= 0) ::close(fd);
+    for (int* fd : {&m_listener, &m_stopPipe[0], &m_stopPipe[1]}) {
+        if (*fd >= 0) ::close(*fd);
+        *fd = -1;
     }
 }
+
+HttpTestServer::~HttpTestServer() { stop(); }
 
 std::vector<std::string> HttpTestServer::requests() const {
     std::lock_guard guard(m_lock);
@@ -82,9 +111,11 @@ HttpTestServer::Reply HttpTestServer::withLength(const std::string& status, cons
     return answer(status, "Content-Length: " + std::to_string(body.size()) + "\r\n", body);
 }
 
-void HttpTestServer::serve(std::vector<Reply> replies, int timeLimitMs) {
+void HttpTestServer::serve(const std::function<bool(const std::string*, Reply&)>& next, int timeLimitMs) {
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeLimitMs);
-    for (const Reply& reply : replies) {
+    Reply probe;
+    // next(nullptr, reply) only asks whether another reply is due.
+    while (next(nullptr, probe)) {
         if (!readable(m_listener, m_stopPipe[0], deadline)) return;
         const int connection = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
         if (connection < 0) return;
@@ -99,11 +130,20 @@ void HttpTestServer::serve(std::vector<Reply> replies, int timeLimitMs) {
             request.append(buffer, static_cast<std::size_t>(n));
             end = request.find("\r\n\r\n");
         }
+        Reply reply;
+        next(&request, reply);
         {
             std::lock_guard guard(m_lock);
             m_requests.push_back(request);
         }
         m_changed.notify_all();
+        if (reply.delayMs) {
+            pollfd stop{m_stopPipe[0], POLLIN, 0};
+            if (::poll(&stop, 1, reply.delayMs) > 0) {
+                ::close(connection);
+                return;
+            }
+        }
         const std::size_t piece = reply.piece ? reply.piece : reply.bytes.size();
         for (std::size_t at = 0; at < reply.bytes.size(); at += piece) {
             if (at && reply.pauseMs) std::this_thread::sleep_for(std::chrono::milliseconds(reply.pauseMs));

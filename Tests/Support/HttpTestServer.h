@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -22,14 +23,21 @@ public:
         std::size_t piece = 0;
         int pauseMs = 0;  // between pieces
         bool hold = false;  // after sending, keep the connection open until the client closes it
+        int delayMs = 0;  // before sending
     };
+    // Makes the reply to one request (the bytes the client sent).
+    using Handler = std::function<Reply(const std::string& request)>;
 
     explicit HttpTestServer(std::vector<Reply> replies, int timeLimitMs = 20000);
+    // A server that answers every request through `handler` until it is stopped or destroyed.
+    explicit HttpTestServer(Handler handler, int timeLimitMs = 60000);
     ~HttpTestServer();
     HttpTestServer(const HttpTestServer&) = delete;
     HttpTestServer& operator=(const HttpTestServer&) = delete;
 
     std::uint16_t port() const { return m_port; }
+    // Stops serving and closes the port: later connections are refused.
+    void stop();
     // The requests received so far, each as the bytes the client sent.
     std::vector<std::string> requests() const;
     // Waits until `count` requests came (at most `milliseconds`).
@@ -41,7 +49,8 @@ public:
     static Reply withLength(const std::string& status, const std::string& body);
 
 private:
-    void serve(std::vector<Reply> replies, int timeLimitMs);
+    void listen();
+    void serve(const std::function<bool(const std::string*, Reply&)>& next, int timeLimitMs);
 
     int m_listener = -1;
     std::uint16_t m_port = 0;

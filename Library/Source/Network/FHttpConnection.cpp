@@ -1,8 +1,8 @@
 #include "Network/FHttpConnection.h"
 
-#include "Modules/FApplicationService.h"
-#include "Modules/FFileModule.h"
-#include "Modules/FRandomModule.h"
+#include "Modules/Application/FApplicationService.h"
+#include "Modules/Files/FFileModule.h"
+#include "Modules/Core/FRandomModule.h"
 #include "Network/FNetworkModuleWindows.h"
 #include "Utilities/FLog.h"
 #include "Utilities/FMemoryStreambuf.h"
@@ -122,7 +122,12 @@ void FHttpConnection::get(const FSharedPtr<FString>& url) {
 void FHttpConnection::downloadToFile(const FSharedPtr<FString>& url, const FString& name) {
     FFileSystemService* files = getService<FFileSystemService>(FEngine::k_slotFileSystem);
     const FSharedPtr<FFileArchive> folder = files ? files->directory(FDirectoryArchive::k_currentFolder) : nullptr;
-    m_output = folder ? folder->create(name, static_cast<std::int32_t>(k_fileBodyCap)) : nullptr;
+    downloadTo(url, folder ? folder->create(name, static_cast<std::int32_t>(k_fileBodyCap)) : nullptr, name);
+}
+
+void FHttpConnection::downloadTo(const FSharedPtr<FString>& url, const FSharedPtr<FOutStreambuf>& output,
+                                 const FString& name) {
+    m_output = output;
     m_fileName = name;
     m_fileMode = true;
     get(url);

@@ -61,17 +61,27 @@ public:
 
     // The body of the next GET goes to the file `name` under the current folder (caller's thread).
     void downloadToFile(const FSharedPtr<FString>& url, const FString& name);
+    // The same into a stream the caller opened; the file event names `name`. The client lets go
+    // of the stream before that event.
+    void downloadTo(const FSharedPtr<FString>& url, const FSharedPtr<FOutStreambuf>& output, const FString& name);
     void resetResponse();
 
     // The whole GET exchange (network thread): connect, send, receive, close, with its events.
     void runGet(const FSharedPtr<FString>& host, const FSharedPtr<FString>& path);
 
-    // True from startGet until runGet has returned: the client may be released only afterwards.
+    // True from startGet until runGet has returned.
     bool exchangeRunning() const { return m_running.load(); }
+
+    // The holder of the handle the network service made the client in (null for other
+    // clients). A GET exchange keeps a reference on it until it has returned, so a caller may
+    // release its handle at any event, the last one included.
+    FSharedPtrHolder* m_ownHolder = nullptr;
 
     std::int32_t id() const { return m_id; }
     std::int32_t port() const { return m_port; }
     std::int32_t status() const { return m_status; }
+    // The Content-Length of the last response, -1 without one.
+    std::int64_t contentLength() const { return m_contentLength; }
     const FString& reason() const { return *m_reason; }
     FSmartRawConnection& connection() { return *m_connection; }
 

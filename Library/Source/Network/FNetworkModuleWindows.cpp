@@ -49,8 +49,10 @@ FNetworkModuleWindows::~FNetworkModuleWindows() {
 
 FSharedPtr<FHttpConnection> FNetworkModuleWindows::Service::createHttpClient(std::int32_t versionFlag,
                                                                              std::int32_t port) {
-    return FSharedPtr<FHttpConnection>::wrap(new FRegisteredConnection<FHttpConnection>(
+    FSharedPtr<FHttpConnection> client = FSharedPtr<FHttpConnection>::wrap(new FRegisteredConnection<FHttpConnection>(
         m_module.m_registry, FConnectionRegistry::k_http, versionFlag, port, nullptr));
+    if (client) client->m_ownHolder = client.holder();
+    return client;
 }
 
 FSharedPtr<FSmartRawConnection> FNetworkModuleWindows::Service::createStreamConnection() {
@@ -65,8 +67,15 @@ FSharedPtr<FRawConnection> FNetworkModuleWindows::Service::createSocket() {
 
 void FNetworkModuleWindows::Service::postGet(FHttpConnection* client, const FSharedPtr<FString>& host,
                                              const FSharedPtr<FString>& path) {
+    // The job holds the client until its exchange has returned: the caller may release its own
+    // handle at the last event.
+    FSharedPtr<FHttpConnection> keep;
+    if (client->m_ownHolder) {
+        client->m_ownHolder->addRef();
+        keep = FSharedPtr<FHttpConnection>::fromHolder(client->m_ownHolder);
+    }
     m_module.m_tracked.store(1);
-    m_module.postMessage(makeBoundCall(&m_module, &FNetworkModuleWindows::runGet, client, host, path));
+    m_module.postMessage(makeBoundCall(&m_module, &FNetworkModuleWindows::runGet, client, keep, host, path));
 }
 
 void FNetworkModuleWindows::Service::dropConnection(const FSharedPtr<FHttpConnection>& connection) {
@@ -74,7 +83,8 @@ void FNetworkModuleWindows::Service::dropConnection(const FSharedPtr<FHttpConnec
     m_module.postMessage(makeBoundCall(&m_module, &FNetworkModuleWindows::forgetConnection, connection));
 }
 
-void FNetworkModuleWindows::runGet(FHttpConnection* client, FSharedPtr<FString> host, FSharedPtr<FString> path) {
+void FNetworkModuleWindows::runGet(FHttpConnection* client, FSharedPtr<FHttpConnection>, FSharedPtr<FString> host,
+                                   FSharedPtr<FString> path) {
     k_logNetworkHttp.m_flags[0] = true;
     client->runGet(host, path);
 }

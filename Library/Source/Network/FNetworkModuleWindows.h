@@ -5,8 +5,8 @@
 // network-event listener's slot (see FHttpConnection).
 #pragma once
 
-#include "Modules/FEngine.h"
-#include "Modules/FThreadedModule.h"
+#include "Modules/Core/FEngine.h"
+#include "Modules/Core/FThreadedModule.h"
 #include "Network/FHttpConnection.h"
 #include "Network/FRawConnection.h"
 #include "Network/FSmartRawConnection.h"
@@ -64,8 +64,8 @@ public:
     virtual FSharedPtr<FHttpConnection> createHttpClient(std::int32_t versionFlag, std::int32_t port) = 0;
     virtual FSharedPtr<FSmartRawConnection> createStreamConnection() = 0;
     virtual FSharedPtr<FRawConnection> createSocket() = 0;
-    // Runs the client's GET exchange on the network thread; the client must live until its
-    // last event.
+    // Runs the client's GET exchange on the network thread. A client this service made is kept
+    // alive by the exchange; any other must live until its last event.
     virtual void postGet(FHttpConnection* client, const FSharedPtr<FString>& host, const FSharedPtr<FString>& path) = 0;
     // Takes the connection out of the registry (caller's thread) and drops the caller's handle.
     template <class Connection>
@@ -111,7 +111,8 @@ private:
     };
 
     // Network thread.
-    void runGet(FHttpConnection* client, FSharedPtr<FString> host, FSharedPtr<FString> path);
+    void runGet(FHttpConnection* client, FSharedPtr<FHttpConnection> keep, FSharedPtr<FString> host,
+                FSharedPtr<FString> path);
     void forgetConnection(FSharedPtr<FHttpConnection> connection);
 
     std::shared_ptr<FConnectionRegistry> m_registry = std::make_shared<FConnectionRegistry>();

@@ -1,7 +1,7 @@
 // The content pack as the builder writes it: reproducible, small enough, with every folder of
 // the catalogue, and a tunables script the reference Lua interpreter accepts.
 #include "GlyphAtlas.h"
-#include "LayoutCatalogue.h"
+#include "Agnostic/Catalogue/LayoutCatalogue.h"
 #include "PackBuilder.h"
 #include "ParamsScript.h"
 
@@ -15,7 +15,9 @@ extern "C" {
 #include <lualib.h>
 }
 
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <set>
 
@@ -40,12 +42,23 @@ TEST(PackBuilder, ThePackBesideTheProgramHoldsEveryFolderAndStaysSmall) {
     ASSERT_TRUE(std::filesystem::exists(pack));
     EXPECT_LT(std::filesystem::file_size(pack), 50u * 1024 * 1024);
 
-    const content::PackArchiveWriter entries = content::buildPackEntries(k_fonts);
+    // The entries as Info-ZIP lists them (building the pack again would take as long as the build).
+    std::set<std::string> entries;
+    FILE* listing = ::popen(("unzip -Z1 '" + pack.string() + "'").c_str(), "r");
+    ASSERT_TRUE(listing);
+    char line[512];
+    while (std::fgets(line, sizeof line, listing)) entries.insert(std::string(line, std::strcspn(line, "\n")));
+    EXPECT_EQ(::pclose(listing), 0);
     EXPECT_TRUE(entries.contains("Scripts/params.lua"));
     EXPECT_TRUE(entries.contains("GWTarget"));
-    for (const char* named : {"Sounds/click.gwsample", "Sounds/error.gwsample", "Sounds/menu.music", "samples/1.samp",
-                              "samples/2.samp", "Sounds/background.vorbis", "database/stage/gamestage/GMR_Stage.scn",
-                              "database/stage/gamestage/GMR_Stage.tev", "database/stage/gamestage/gmr_stage.dir"})
+    for (const char* named :
+         {"Sounds/click.gwsample", "Sounds/error.gwsample", "Sounds/menu.music", "samples/1.samp", "samples/2.samp",
+          "Sounds/background.vorbis", "database/stage/gamestage/GMR_Stage.scn",
+          "database/stage/gamestage/GMR_Stage.tev", "database/stage/gamestage/gmr_stage.dir",
+          "Database/Avatar/BaseAvatar/ChM_GMR_BaseAvatar0002.xml",
+          "Database/Avatar/BaseAvatar/ChF_GMR_BaseAvatar0002.xml",
+          "Database/animation/Kit/male/Kit_GMR_ChM_AtP0000.xml", "Database/animation/Kit/male/Kit_GMR_ChM_AtN0000.xml",
+          "Database/animation/Kit/female/Kit_GMR_ChF_AtP0000.xml"})
         EXPECT_TRUE(entries.contains(named)) << named;
     for (const layouts::FolderCatalogue& folder : layouts::folderCatalogue()) {
         char name[32];

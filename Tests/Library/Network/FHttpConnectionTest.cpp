@@ -1,5 +1,5 @@
 #include "Library/Network/NetworkTesting.h"
-#include "Modules/FFileModule.h"
+#include "Modules/Files/FFileModule.h"
 #include "Support/HttpTestServer.h"
 #include "Support/LoopbackListener.h"
 #include "Support/TestEnvironment.h"
@@ -219,6 +219,42 @@ TEST_F(NetworkTest, DownloadsGoToAFileAndPostsSendTheirBytes) {
     FSharedPtr<FHttpConnection> refused = network().createHttpClient(1, testsupport::LoopbackListener::unusedPort());
     EXPECT_FALSE(refused->postData(url("/"), "x", 1, "text/plain"));
     EXPECT_EQ(eventsOf(*refused), (Events{"error:1000"}));
+}
+
+// A caller may release its client at the exchange's last event (the world's client does so for
+// every request): the network thread must not touch the client afterwards (run under ASan).
+TEST_F(NetworkTest, AClientReleasedAtItsLastEventIsNotTouchedAfterwards) {
+    class Releasing : public FNetworkEventListener {
+    public:
+        explicit Releasing(FNetworkService& network) : m_network(network) {}
+        void networkError(std::int32_t, std::int32_t) override { end(); }
+        void networkEvent1(std::int32_t) override {}
+        void dataReceived(std::int32_t, const FSharedPtr<void>&) override {}
+        void fileReceived(std::int32_t, const FString&) override {}
+        void objectReceived(std::int32_t) override {}
+        void connectionFinished(std::int32_t) override { end(); }
+
+        FSharedPtr<FHttpConnection> m_client;
+        std::atomic<int> m_ended{0};
+
+    private:
+        void end() {
+            m_network.releaseConnection(m_client);
+            ++m_ended;
+        }
+        FNetworkService& m_network;
+    };
+    HttpTestServer server(
+        {HttpTestServer::withLength("200 OK", "body"), HttpTestServer::withLength("404 Not Found", "")});
+    Releasing releasing(network());
+    for (int exchange = 1; exchange <= 2; ++exchange) {
+        releasing.m_client = network().createHttpClient(1, server.port());
+        FSharedPtr<FHttpConnection> client = releasing.m_client;
+        client->get(url("/x"));
+        client.release();  // the listener's handle is the last one
+        EXPECT_TRUE(eventually([&] { return releasing.m_ended == exchange; }));
+    }
+    EXPECT_TRUE(eventually([&] { return m_module.registry().size() == 0; }));
 }
 
 TEST_F(NetworkTest, TheModuleClosesRegisteredConnectionsOnceAndDropLeavesTheRegistry) {

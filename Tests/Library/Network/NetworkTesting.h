@@ -2,8 +2,8 @@
 // that records the events of every exchange as text.
 #pragma once
 
-#include "Library/Modules/ModuleTestSupport.h"
-#include "Modules/FApplicationService.h"
+#include "Support/Engine/ModuleTesting.h"
+#include "Modules/Application/FApplicationService.h"
 #include "Network/FNetworkModuleWindows.h"
 #include "Utilities/FInStreambuf.h"
 
@@ -17,21 +17,24 @@
 
 namespace nettesting {
 
+// The bytes of a body the network module delivered.
+inline std::string bodyOf(const FSharedPtr<void>& data) {
+    data.holder()->addRef();
+    const auto stream = FSharedPtr<FInStreambuf>::fromHolder(data.holder());
+    std::string body;
+    FInStreambuf* in = FAsyncResult::wait(stream);
+    char block[512];
+    for (std::streamsize n; in && (n = in->sgetn(block, sizeof block)) > 0;)
+        body.append(block, static_cast<std::size_t>(n));
+    return body;
+}
+
 // Events per client id: "sent", "data:<body>", "file:<name>", "post", "finished", "error:<code>".
 class RecordingListener : public FNetworkEventListener {
 public:
     void networkError(std::int32_t id, std::int32_t code) override { add(id, "error:" + std::to_string(code)); }
     void networkEvent1(std::int32_t id) override { add(id, "sent"); }
-    void dataReceived(std::int32_t id, const FSharedPtr<void>& data) override {
-        data.holder()->addRef();
-        const auto stream = FSharedPtr<FInStreambuf>::fromHolder(data.holder());
-        std::string body;
-        FInStreambuf* in = FAsyncResult::wait(stream);
-        char block[512];
-        for (std::streamsize n; in && (n = in->sgetn(block, sizeof block)) > 0;)
-            body.append(block, static_cast<std::size_t>(n));
-        add(id, "data:" + body);
-    }
+    void dataReceived(std::int32_t id, const FSharedPtr<void>& data) override { add(id, "data:" + bodyOf(data)); }
     void fileReceived(std::int32_t id, const FString& file) override { add(id, "file:" + file.toUtf8()); }
     void objectReceived(std::int32_t id) override { add(id, "post"); }
     void connectionFinished(std::int32_t id) override { add(id, "finished"); }

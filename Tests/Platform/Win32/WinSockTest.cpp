@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <string>
+#include <thread>
 
 using testsupport::LoopbackListener;
 
@@ -105,6 +106,29 @@ TEST_F(WinSock, ConnectsSendsAndReceivesOverLoopback) {
     EXPECT_EQ(closesocket(s), 0);
     EXPECT_EQ(closesocket(s), SOCKET_ERROR);
     EXPECT_EQ(WSAGetLastError(), WSAENOTSOCK);
+}
+
+TEST_F(WinSock, ShutdownEndsAReceiveWaitingOnAnotherThread) {
+    LoopbackListener peer;
+    ASSERT_TRUE(peer.listening()) << peer.error();
+    const SOCKET s = connected(peer.port());
+    ASSERT_TRUE(peer.accept(5000));
+    int received = -2;
+    std::thread reader([&] {
+        char buffer[8];
+        received = recv(s, buffer, sizeof buffer, 0);
+    });
+    EXPECT_EQ(shutdown(s, SD_BOTH), 0);
+    reader.join();
+    EXPECT_EQ(received, 0);
+    EXPECT_EQ(shutdown(s, 7), SOCKET_ERROR);
+    EXPECT_EQ(WSAGetLastError(), WSAEINVAL);
+
+    const SOCKET unconnected = socket(AF_INET, SOCK_STREAM, 0);
+    EXPECT_EQ(shutdown(unconnected, SD_BOTH), SOCKET_ERROR);
+    EXPECT_EQ(WSAGetLastError(), WSAENOTCONN);
+    closesocket(unconnected);
+    closesocket(s);
 }
 
 TEST_F(WinSock, NamesTheConnectedPeerAndTheSocketsOwnAddress) {

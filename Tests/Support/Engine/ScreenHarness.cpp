@@ -1,25 +1,26 @@
 #include "Support/Engine/ScreenHarness.h"
 
-#include "Agnostic/GMRApplication.h"
+#include "Agnostic/Application/GMRApplication.h"
 #include "Audio/FAudioModule.h"
 #include "Audio/FMusicAsset.h"
 #include "Audio/FSoundLoader.h"
 #include "Graph/FInputService.h"
-#include "Modules/FAssetLoader.h"
-#include "Modules/FBoundCall.h"
-#include "Modules/FEngine.h"
-#include "Modules/FFileModule.h"
-#include "Modules/FFontAssetLoader.h"
-#include "Modules/FGraphDX9Module.h"
-#include "Modules/FInputModule.h"
-#include "Modules/FPngModule.h"
-#include "Modules/FProcessModule.h"
-#include "Modules/FRandomModule.h"
-#include "Modules/FScreenModule.h"
-#include "Modules/FThreadPoolModule.h"
-#include "Modules/FTimerModule.h"
-#include "Modules/FZLibModule.h"
-#include "Modules/FZipModule.h"
+#include "Modules/Graphics/FAssetLoader.h"
+#include "Modules/Core/FBoundCall.h"
+#include "Modules/Core/FEngine.h"
+#include "Modules/Files/FFileModule.h"
+#include "Modules/Graphics/FFontAssetLoader.h"
+#include "Modules/Graphics/FGraphDX9Module.h"
+#include "Stage/PCEngine.h"
+#include "Modules/Input/FInputModule.h"
+#include "Modules/Graphics/FPngModule.h"
+#include "Modules/Core/FProcessModule.h"
+#include "Modules/Core/FRandomModule.h"
+#include "Modules/Graphics/FScreenModule.h"
+#include "Modules/Core/FThreadPoolModule.h"
+#include "Modules/Core/FTimerModule.h"
+#include "Modules/Files/FZLibModule.h"
+#include "Modules/Files/FZipModule.h"
 #include "Support/Engine/MainLoopStub.h"
 #include "Support/GoldenImage.h"
 #include "Support/TestEnvironment.h"
@@ -169,6 +170,8 @@ ScreenHarness::ScreenHarness(FScreenFactory& screens, Options options)
                                             : std::make_unique<CountingApplication>(&screens, m_requests);
     // The graphics module hands the application's call queue its frame renderer when it starts.
     m.graphics = std::make_unique<FGraphDX9Module>();
+    // The 3D stage engine comes with the device, as in the program.
+    m.graphics->setStageEngine(std::make_unique<PCEngine>());
     getService<FGraphicsService>(FEngine::k_slotGraphics)->setWindowMode(1);
     m.graphics->start();
     m.input.start();

@@ -1,0 +1,108 @@
+// The game screen's objects by name (folder 5 and its sets, folders 1, 13 and 18): the ids and
+// keyed indexes that the show and the content builder use, and the host's 82 line lists. The
+// numbers live here only; code names them.
+//
+// Plain data: no engine types, so the content builder compiles it as it is.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+namespace layouts::gamescreen {
+
+// ---- objects held by id
+constexpr std::int32_t k_questionPool = 6959;  // the question pool's data object
+constexpr std::int32_t k_introBackground = 6759;  // looping background of the opening
+constexpr std::int32_t k_showBackground = 6764;  // looping background of the show
+constexpr std::int32_t k_timeUpLine = 6945;
+constexpr std::int32_t k_answerEffect = 7033;
+constexpr std::int32_t k_answersOpenEffect = 7034;
+constexpr std::int32_t k_passEffect = 7039;
+constexpr std::int32_t k_countdownTick = 7037;
+constexpr std::int32_t k_passLines[3] = {6824, 6825, 6826};  // seat 0, 1, 2 passes
+constexpr std::int32_t k_winnerFont = 7020;  // results: first winner, winnings, loser texts
+constexpr std::int32_t k_secondWinnerFont = 7022;  // results: second winner, money text
+constexpr std::int32_t k_boardBackdrop = 6743;  // the board's backdrop picture
+constexpr std::int32_t k_lastSpinBackdrop = 6742;  // the backdrop behind the last-spin views
+constexpr std::int32_t k_firstSquarePicture = 6898;  // square pictures: 6898 to 6944
+constexpr std::int32_t k_lastSquarePicture = 6944;
+
+// Texts of the folder that the show shows as they stand.
+constexpr std::int32_t k_winnerCaption = 9;  // the results' caption when a human won
+constexpr std::int32_t k_loserCaption = 10;
+constexpr std::int32_t k_onlyPlayerLeftCaption = 19;  // the pass button when one player is left
+constexpr std::int32_t k_endOfShowCaption = 21;
+constexpr std::int32_t k_secondRoundCaption = 33;
+constexpr std::int32_t k_noWinnerText = 34;
+constexpr std::int32_t k_noSpinsFirstBoardCaption = 35;
+constexpr std::int32_t k_noSpinsSecondBoardCaption = 36;
+constexpr std::int32_t k_passCaption = 38;
+constexpr std::int32_t k_turnText = 39;
+constexpr std::int32_t k_passedSpinsText = 40;
+constexpr std::int32_t k_spinOrPassText = 50;
+constexpr std::int32_t k_oneWinnerTemplate = 55;  // the winners' seat numbers follow, each with a blank
+constexpr std::int32_t k_severalWinnersTemplate = 56;
+
+// ---- keyed objects (index in the folder's key table)
+constexpr std::int32_t k_stopButton = 0;
+constexpr std::int32_t k_boardOptionAButton = 1;
+constexpr std::int32_t k_firstAnswerButton = 2;  // answers 0 to 3: keyed 2 to 5
+constexpr std::int32_t k_answerButtonCount = 4;
+constexpr std::int32_t k_boardOptionBButton = 6;
+constexpr std::int32_t k_pauseButton = 7;
+constexpr std::int32_t k_optionsButton = 8;
+constexpr std::int32_t k_passButton = 9;
+constexpr std::int32_t k_continueButton = 10;
+constexpr std::int32_t k_leaveButton = 11;
+constexpr std::int32_t k_skipButton = 12;
+constexpr std::int32_t k_spinButton = 13;
+constexpr std::int32_t k_stageViewPlace = 65;  // where the stage view sits
+constexpr std::int32_t k_moneyText = 66;
+constexpr std::int32_t k_secondWinnerText = 68;
+constexpr std::int32_t k_hostCaption = 70;  // the host's caption text
+constexpr std::int32_t k_leaveLabel = 71;
+constexpr std::int32_t k_replayLabel = 72;
+constexpr std::int32_t k_resultsCaption = 79;
+constexpr std::int32_t k_firstWinnerText = 83;
+constexpr std::int32_t k_firstWinningsText = 84;
+constexpr std::int32_t k_secondWinningsText = 85;
+constexpr std::int32_t k_resultsAnimation = 86;
+constexpr std::int32_t k_resultsSecondAnimation = 87;
+constexpr std::int32_t k_grumkinClip = 88;
+constexpr std::int32_t k_boardBackdropPicture = 95;
+constexpr std::int32_t k_resultsBackdrop = 96;
+constexpr std::int32_t k_leaveResultsButton = 97;
+constexpr std::int32_t k_replayButton = 98;
+constexpr std::int32_t k_lastSpinFrameA = 141;
+constexpr std::int32_t k_lastSpinFrameB = 142;
+constexpr std::int32_t k_skipPanel = 143;
+constexpr std::int32_t k_resultsHighlight = 162;
+constexpr std::int32_t k_firstNeighbourOption = 163;  // the four option fades: keyed 163 to 166
+constexpr std::int32_t k_buzzerPhase = 175;
+constexpr std::int32_t k_stopPanel = 176;
+constexpr std::int32_t k_moneyPicture = 177;
+constexpr std::int32_t k_results3DView = 179;
+constexpr std::int32_t k_bigBoard = 181;
+constexpr std::int32_t k_resultsPanel = 182;
+constexpr std::int32_t k_pausePanel = 186;
+constexpr std::int32_t k_neighbourChoicePanel = 187;
+constexpr std::int32_t k_lastSpinViewA = 189;
+constexpr std::int32_t k_lastSpinViewB = 190;
+constexpr std::int32_t k_spinOrPassPanel = 192;
+constexpr std::int32_t k_resultsHighlightScale = 193;
+constexpr std::int32_t k_secondWinnerPanel = 196;
+constexpr std::int32_t k_firstWinnerPanel = 197;
+constexpr std::int32_t k_firstWinningsPicture = 198;
+constexpr std::int32_t k_secondWinningsPicture = 199;
+constexpr std::int32_t k_stageScene = 200;
+// The loser panels: {picture, text}.
+constexpr std::int32_t k_loserPanels[3][2] = {{191, 80}, {180, 67}, {188, 77}};
+
+// ---- the host's lines
+constexpr int k_hostLineListCount = 82;
+constexpr int k_squareListCount = 46;  // lists 0 to 45 comment the board's 46 square types
+
+// The sound ids of host-line list `list` (0 to 81), in the order the game screen adds them.
+std::span<const std::int32_t> hostLineList(int list);
+
+}  // namespace layouts::gamescreen

@@ -1,0 +1,257 @@
+#include "Agnostic/Model/GMRGameModel.h"
+
+#include "Agnostic/Model/AvatarPreset.h"
+#include "Agnostic/Model/AvatarBehaviourMachine.h"
+#include "Modules/Application/FApplicationModule.h"
+#include "Modules/Core/FEngine.h"
+#include "Modules/Core/FRandomModule.h"
+#include "Utilities/FDebug.h"
+#include "Utilities/FLog.h"
+#include "Utilities/FXmlSerializer.h"
+
+#include <map>
+#include <string>
+#include <utility>
+
+namespace {
+
+// Where the two opponents sit, by the human's seat: {seat, hot key} of opponent 0, then 1.
+struct OpponentSeats {
+    std::int32_t seat[2];
+    std::uint16_t hotKey[2];
+};
+constexpr OpponentSeats k_opponentSeats[GMRGameModel::k_seats] = {
+    {{1, 2}, {GMRGameModel::k_keyOpponentA2, GMRGameModel::k_keyOpponentA1}},
+    {{0, 2}, {GMRGameModel::k_keyOpponentA3, GMRGameModel::k_keyOpponentA1}},
+    {{0, 1}, {GMRGameModel::k_keyOpponentA3, GMRGameModel::k_keyOpponentA2}},
+};
+
+// Reads the "Guests" array of file names; none when the array has no count.
+struct GuestNames {
+    std::vector<FString> names;
+    void serialize(FSerializer& serializer) {
+        std::int32_t count = -1;
+        serializer.beginArray("Guests", count);
+        for (std::int32_t i = 0; i < count; ++i) {
+            FString name;
+            serializer.readString(("_" + std::to_string(i)).c_str(), name);
+            names.push_back(std::move(name));
+        }
+        serializer.endArray("Guests");
+    }
+};
+
+// Reads a guest's file when the mounts have it; false when they do not. A file that is there
+// but is not a description raises the serializer's error.
+template <class Target>
+bool readIfPresent(const FString& path, Target& target) {
+    const FInStreamPtr stream = GSLoadManager::openFirst(path);
+    if (!stream) return false;
+    std::unique_ptr<FXmlSerializer> reader = FXmlSerializer::createReader(stream);
+    if (!reader)
+        raiseError(beginError(F_SOURCE_TAG) << "The file '" << path << "' is not an XML document with a root.");
+    target.serialize(*reader);
+    return true;
+}
+
+}  // namespace
+
+GMRGameModel::GMRGameModel(FApplicationModule* owner)
+    : GMRGameModelBase(owner),
+      m_application(owner),
+      m_episodes(this),
+      m_userData(this),
+      m_buzzRelay(this),
+      m_seatInput(owner) {}
+
+GMRGameModel::~GMRGameModel() = default;
+
+// --- Contestants ---
+
+GSContestant& GMRGameModel::addContestant(std::int32_t type, std::int32_t seat, AvatarVisualRecord visual,
+                                          std::uint16_t hotKey) {
+    GSContestant& contestant = addContestantToList(seat, std::move(visual), type, hotKey);
+    auto machine = FSharedPtr<AvatarBehaviourMachine>::wrap(new AvatarBehaviourMachine(this, &contestant));
+    contestant.setBehaviourMachine(machine);
+    // The start state becomes current first, so switching to it runs its exit once, then its enter.
+    AvatarBehaviourState* start = machine->state(AvatarBehaviourMachine::k_startState);
+    machine->stateSlot().m_active = start;
+    switchActiveObject(start, machine->stateSlot());
+    return contestant;
+}
+
+GMRGameModel::Contestants::const_iterator GMRGameModel::findContestantBySeat(std::int32_t seat) const {
+    for (auto it = m_contestants.begin(); it != m_contestants.end(); ++it) {
+        if (*it && (*it)->m_seatId == seat) return it;
+    }
+    return m_contestants.end();
+}
+
+GSContestant* GMRGameModel::contestantInSeat(std::int32_t seat) const {
+    const auto found = findContestantBySeat(seat);
+    return found == m_contestants.end() ? nullptr : found->get();
+}
+
+std::int32_t GMRGameModel::findSeatByHotKey(std::uint16_t key) const {
+    for (std::int32_t seat = 0; seat < k_seats; ++seat) {
+        const GSContestant* contestant = contestantInSeat(seat);
+        if (contestant && contestant->m_hotKey == key) return seat;
+    }
+    return -1;
+}
+
+bool GMRGameModel::allContestantsAnswered() const {
+    bool anySeated = false;
+    for (std::int32_t seat = 0; seat < k_seats; ++seat) {
+        const GSContestant* contestant = contestantInSeat(seat);
+        if (!contestant) continue;
+        if (contestant->m_answer == -1) return false;
+        anySeated = true;
+    }
+    return anySeated;
+}
+
+// --- Set-ups ---
+
+void GMRGameModel::checkEpisodeOfShow() const {
+    const GMREpisode& episode = m_episodes.episode(m_showNumber);
+    if (episode.size() < 2) {
+        raiseError(beginError(F_SOURCE_TAG) << "Episode " << m_showNumber << " of database/AI/GMR_AIs.xml lists "
+                                            << episode.size() << " opponents; a show needs two.");
+    }
+}
+
+void GMRGameModel::loadAvatarVisual() {
+    removeAllContestants();
+    if (m_gameMode != k_modeOnePlayer) return;
+
+    std::int32_t humanSeat = 0;
+    if ((m_showNumber + 1) % 4 != 0) {
+        if (auto* random = getService<FRandomService>(FEngine::k_slotRandom)) {
+            humanSeat = random->range(0, 2);
+        } else {
+            F_LOG(Warn) << "no random service: the human takes seat 0";
+        }
+    }
+    AvatarVisualRecord human;
+    if (GMRPlayerProfile* profile = profileManager().getCurrentProfile()) {
+        human = profile->getAvatarVisual();
+    } else {
+        F_LOG(Warn) << "no current profile: the human plays with the default look";
+    }
+    addContestant(0, humanSeat, human, k_keySpace);
+
+    GMRAvatarVisualsManager::loadAvatarVisuals(m_episodeLoader, m_episodes);
+    checkEpisodeOfShow();
+    std::unique_ptr<AvatarVisualRecord> opponents[2];
+    for (std::int32_t i = 0; i < 2; ++i)
+        opponents[i] = GMRAvatarVisualsManager::getLoadAvatarVisuals(m_opponentLoader, i, m_episodes, m_showNumber);
+
+    const OpponentSeats& seats = k_opponentSeats[humanSeat];
+    for (std::int32_t i = 0; i < 2; ++i) {
+        addContestant(1, seats.seat[i], *opponents[i], seats.hotKey[i]);
+        applyAiStrengths(seats.seat[i], i);
+    }
+}
+
+void GMRGameModel::addPresetContestants(std::vector<AvatarVisualRecord> records) {
+    removeAllContestants();
+    if (m_gameMode != k_modeLocalPlayers) return;
+    if (records.size() < 2) {
+        F_LOG(Warn) << "a local show needs two or three players, not " << records.size();
+        return;
+    }
+    addContestant(0, 0, records[0], k_keyShift);
+    addContestant(0, 1, records[1], k_keySpace);
+    if (records.size() == 2) {
+        addContestant(1, 2, AvatarPreset::Guy1, 0);
+    } else {
+        addContestant(0, 2, records[2], k_keyEnter);
+    }
+}
+
+void GMRGameModel::restoreSavedContestants() {
+    GMRPlayerProfile* profile = profileManager().getCurrentProfile();
+    std::map<std::int32_t, FSharedPtr<GSPlayerHistory>> saved;
+    if (profile) saved = profile->m_player;
+    removeAllContestants();
+    for (const auto& [seat, history] : saved) {
+        if (!history || seat < 0 || seat >= k_seats || contestantInSeat(seat)) {
+            F_LOG(Warn) << "the saved show's player " << seat << " is not a seat of the show: left out";
+            continue;
+        }
+        GSContestant& contestant = addContestant(history->m_playerType, seat, history->m_playerAvatar,
+                                                 static_cast<std::uint16_t>(history->m_playerHotKey));
+        contestant.m_winnings = history->m_playerScore;
+        contestant.setPlayerInfo(history);
+    }
+}
+
+void GMRGameModel::applyAiStrengths(std::int32_t seat, std::int32_t opponent) {
+    GSContestant* contestant = contestantInSeat(seat);
+    if (!contestant || !contestant->m_behaviour) {
+        F_LOG(Warn) << "seat " << seat << " holds no contestant to take opponent " << opponent << "'s strengths";
+        return;
+    }
+    const GMREpisodeAvatar& strengths = m_episodes.opponent(m_showNumber, opponent);
+    AvatarBehaviourMachine& machine = *contestant->m_behaviour;
+    machine.m_buzzerSpeed = strengths.m_buzzerSpeed;
+    machine.m_questionStrength = strengths.m_questionStrength;
+    machine.m_bigBoardStrength = strengths.m_bigBoardStrength;
+}
+
+// --- Avatars ---
+
+ContestantAvatar* GMRGameModel::createContestantAvatar(ContestantAvatarView& view, std::int32_t seat) {
+    GSContestant* contestant = contestantInSeat(seat);
+    if (!contestant) return nullptr;
+    const AvatarVisualRecord visual = contestant->getAvatarVisual();
+    ContestantAvatar* avatar = view.createAvatarInSlot(seat, visual);
+    if (contestant->m_behaviour) contestant->m_behaviour->m_avatar = avatar;
+    return avatar;
+}
+
+std::string GMRGameModel::nametagModelPath(std::int32_t seat, bool male) {
+    if (seat < 0 || seat >= k_seats) return std::string();
+    return std::string("database/avatar/accessories/gameshows/_offline/") + (male ? "chm" : "chf") +
+           "_nametag_matgmr0" + std::to_string(seat + 1) + ".mdl";
+}
+
+void GMRGameModel::attachNametag(std::int32_t seat) {
+    if (seat < 0 || seat >= k_seats) return;
+    const GSContestant* contestant = contestantInSeat(seat);
+    ContestantAvatar* avatar = contestant && contestant->m_behaviour ? contestant->m_behaviour->m_avatar : nullptr;
+    if (!avatar) return;
+    avatar->setPartModelOnOwnerThread(nametagModelPath(seat, avatar->getVisual().isMale()));
+    avatar->showPart10OnOwnerThread();
+}
+
+// --- Start-up data ---
+
+bool GMRGameModel::loadUserData() { return m_userData.loadUserData(); }
+
+void GMRGameModel::loadGuests() {
+    GuestNames list;
+    if (!readIfPresent(k_guestList, list)) return;
+    for (const FString& name : list.names) {
+        AvatarVisualRecord guest;
+        readIfPresent(FString(k_guestFolder) + name, guest);
+        m_guests.push_back(std::move(guest));
+    }
+}
+
+// --- The running show, for a capture ---
+
+bool GMRGameModel::hasCurrentScreen() const { return m_application && m_application->currentScreenId() >= 0; }
+
+GMRSeatState GMRGameModel::seat(std::int32_t seat) const {
+    GMRSeatState state;
+    if (const GSContestant* contestant = contestantInSeat(seat)) {
+        state.earnedSpins = contestant->m_earnedSpins;
+        state.passedSpins = contestant->m_passedSpins;
+        state.grumkins = contestant->m_grumkins;
+        state.winnings = contestant->m_winnings;
+        state.information = contestant->m_playerInfo;
+    }
+    return state;
+}

@@ -1,0 +1,27 @@
+#include "Agnostic/Model/GMRGameModelBase.h"
+
+#include "Modules/Core/FAudioModuleService.h"
+#include "Modules/Core/FEngine.h"
+#include "Modules/Core/FRandomModule.h"
+#include "Agnostic/Model/GMRGameModel.h"
+
+#include <utility>
+
+GMRGameModelBase::GMRGameModelBase(FApplicationModule* owner) : m_owner(owner) {
+    if (auto* audio = getService<FAudioService>(FEngine::k_slotAudio))
+        m_soundDirector = std::make_unique<SoundDirector>(*audio, getService<FRandomService>(FEngine::k_slotRandom));
+}
+
+GMRGameModelBase::~GMRGameModelBase() {
+    m_soundDirector.reset();
+    m_contestants.clear();
+}
+
+GSContestant& GMRGameModelBase::addContestantToList(std::int32_t seat, AvatarVisualRecord visual, std::int32_t type,
+                                                    std::uint16_t hotKey) {
+    auto* derived = dynamic_cast<GMRGameModel*>(this);
+    m_contestants.push_back(FSharedPtr<GSContestant>::wrap(new GSContestant(derived, seat, type, std::move(visual))));
+    GSContestant& added = *m_contestants.back();
+    added.setHotKey(hotKey);
+    return added;
+}

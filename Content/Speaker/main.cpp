@@ -1,0 +1,91 @@
+// The content builder's speaker: speaks texts with libespeak-ng for the builder, one at a time.
+//   content_speaker
+// It first writes the synthesiser's rate (a 32-bit word) to standard output. Then each request
+// on standard input (a 32-bit byte count and the UTF-8 text) gets its answer (a 32-bit sample
+// count and the 16-bit mono samples at that rate). Words are in the machine's byte order: the
+// builder runs it on the same machine.
+//
+// The synthesiser keeps state from one text to the next, so the speaker sets it up once and
+// speaks every text in a child forked from that untouched state: each text comes out the same
+// whatever came before. The speaker is small, so forking it is cheap.
+#include <espeak-ng/speak_lib.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<std::int16_t> g_samples;
+
+int collect(short* wave, int count, espeak_EVENT*) {
+    if (wave && count > 0) g_samples.insert(g_samples.end(), wave, wave + count);
+    return 0;
+}
+
+bool readAll(int fd, void* data, std::size_t size) {
+    char* p = static_cast<char*>(data);
+    while (size > 0) {
+        const ssize_t n = ::read(fd, p, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        p += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+bool writeAll(int fd, const void* data, std::size_t size) {
+    const char* p = static_cast<const char*>(data);
+    while (size > 0) {
+        const ssize_t n = ::write(fd, p, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        p += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+constexpr const char* k_voiceName = "en-us";
+constexpr int k_wordsPerMinute = 155;
+
+}  // namespace
+
+int main() {
+    const int rate = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr, espeakINITIALIZE_DONT_EXIT);
+    if (rate <= 0 || espeak_SetVoiceByName(k_voiceName) != EE_OK) {
+        std::fprintf(stderr, "content_speaker: the speech synthesiser could not start\n");
+        return 1;
+    }
+    espeak_SetSynthCallback(collect);
+    espeak_SetParameter(espeakRATE, k_wordsPerMinute, 0);
+    // The first answer: the synthesiser's rate.
+    const std::uint32_t rateWord = static_cast<std::uint32_t>(rate);
+    if (!writeAll(1, &rateWord, sizeof rateWord)) return 1;
+    for (;;) {
+        std::uint32_t length = 0;
+        if (!readAll(0, &length, sizeof length)) return 0;  // the builder is done
+        std::string text(length, '\0');
+        if (!readAll(0, text.data(), length)) return 1;
+        const pid_t child = ::fork();
+        if (child < 0) return 1;
+        if (child == 0) {
+            const espeak_ERROR spoken =
+                espeak_Synth(text.c_str(), text.size() + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8, nullptr, nullptr);
+            espeak_Synchronize();
+            const std::uint32_t count = spoken == EE_OK ? static_cast<std::uint32_t>(g_samples.size()) : 0;
+            const bool ok =
+                writeAll(1, &count, sizeof count) && writeAll(1, g_samples.data(), count * sizeof(std::int16_t));
+            ::_exit(ok ? 0 : 1);
+        }
+        int status = 0;
+        while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {}
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return 1;
+    }
+}

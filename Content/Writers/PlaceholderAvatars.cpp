@@ -1,0 +1,453 @@
+#include "Writers/PlaceholderAvatars.h"
+
+#include "Writers/ModelWriters.h"
+#include "Writers/StageWriters.h"
+
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <map>
+
+namespace placeholderavatars {
+namespace {
+
+// The skeleton: bone i's name and parent.
+enum Bone : std::int16_t { k_com, k_hip, k_chest, k_head, k_armL, k_armR, k_legL, k_legR, k_boneCount };
+const char* const k_boneNames[k_boneCount] = {"Bone_COM",  "Bone_Hip",  "Bone_Chest", "Bone_Head",
+                                              "Bone_ArmL", "Bone_ArmR", "Bone_LegL",  "Bone_LegR"};
+const std::int16_t k_parents[k_boneCount] = {255, k_com, k_hip, k_chest, k_chest, k_chest, k_hip, k_hip};
+
+// One body: its file names and proportions (height scale, shoulder half-width, girth).
+struct Body {
+    const char* dir;  // "male" / "female"
+    const char* prefix;  // "chm" / "chf"
+    const char* stem;  // "ChM" / "ChF"
+    float height;
+    float shoulder;
+    float girth;
+    std::uint32_t skin;
+    std::vector<std::uint32_t> tops, bottoms, shoes, hair;
+};
+
+const Body k_bodies[2] = {
+    {"male",
+     "chm",
+     "ChM",
+     1.0f,
+     0.27f,
+     1.0f,
+     0xFFD8A880u,
+     {0xFFC03030u, 0xFF2AA08Au, 0xFFE0B020u},
+     {0xFF283858u, 0xFF707070u, 0xFF6A4A2Au},
+     {0xFF202020u, 0xFFE8E8E8u},
+     {0xFF5A3A1Au, 0xFF181818u, 0xFFD8B050u}},
+    {"female",
+     "chf",
+     "ChF",
+     0.95f,
+     0.23f,
+     0.9f,
+     0xFFE8BC98u,
+     {0xFF8A3AB0u, 0xFFE07A2Au, 0xFF3A7AD0u},
+     {0xFF303040u, 0xFFB05070u, 0xFF40605Au},
+     {0xFFA02030u, 0xFF202020u},
+     {0xFF3A2010u, 0xFFB04020u, 0xFFE0C070u}},
+};
+
+StageVec3 joint(const Body& b, int bone) {
+    const float h = b.height;
+    switch (bone) {
+        case k_hip:
+            return {0, 0.95f * h, 0};
+        case k_chest:
+            return {0, 1.3f * h, 0};
+        case k_head:
+            return {0, 1.55f * h, 0};
+        case k_armL:
+            return {-b.shoulder, 1.5f * h, 0};
+        case k_armR:
+            return {b.shoulder, 1.5f * h, 0};
+        case k_legL:
+            return {-0.1f * b.girth, 0.95f * h, 0};
+        case k_legR:
+            return {0.1f * b.girth, 0.95f * h, 0};
+        default:
+            return {0, 0, 0};
+    }
+}
+
+std::string skinFile(const Body& b) {
+    std::vector<StageBone> bones;
+    for (int i = 0; i < k_boneCount; ++i) {
+        const StageVec3 j = joint(b, i);
+        bones.push_back({k_boneNames[i], stageTranslation(-j[0], -j[1], -j[2]), k_parents[i]});
+    }
+    return writeSkin(bones);
+}
+
+// A box of a model, moved by one bone.
+struct Piece {
+    StageVec3 centre, size;
+    std::uint32_t colour;
+    std::int16_t bone;
+};
+
+std::string skinnedModel(const std::vector<Piece>& pieces, const std::string& material) {
+    StageModel model;
+    StageGeometry& g = model.geometry;
+    std::vector<std::uint16_t> indices;
+    for (const Piece& p : pieces) {
+        const StageModel box = boxModel(p.centre, p.size, p.colour, "", 0);
+        const auto base = static_cast<std::uint16_t>(g.positions.size());
+        for (std::size_t v = 0; v < box.geometry.positions.size(); ++v) {
+            g.positions.push_back(box.geometry.positions[v]);
+            g.normals.push_back(box.geometry.normals[v]);
+            g.colours.push_back(box.geometry.colours[v]);
+            g.uvs.push_back(box.geometry.uvs[v]);
+            g.influences.push_back(
+                {static_cast<std::uint16_t>(base + v), {static_cast<std::uint16_t>(p.bone)}, {1.0f}});
+        }
+        for (const std::uint16_t i : box.meshes[0].indices) indices.push_back(static_cast<std::uint16_t>(base + i));
+    }
+    model.meshes.push_back(wholeMesh(g, std::move(indices), 0));
+    model.materials.push_back(material);
+    return writeModel(model);
+}
+
+// Rotations of a pose: (x, y, z) angles in radians per bone.
+using Pose = std::array<StageVec3, k_boneCount>;
+
+Pose rest() {
+    Pose p{};
+    p[k_armL] = {0, 0, -0.08f};
+    p[k_armR] = {0, 0, 0.08f};
+    return p;
+}
+
+std::array<float, 4> quaternion(const StageVec3& angles) {
+    // z, then x, then y, each about its own axis.
+    auto axis = [](int a, float angle) {
+        std::array<float, 4> q{0, 0, 0, std::cos(angle / 2)};
+        q[static_cast<std::size_t>(a)] = std::sin(angle / 2);
+        return q;
+    };
+    auto mul = [](const std::array<float, 4>& a, const std::array<float, 4>& b) {
+        return std::array<float, 4>{a[3] * b[0] + a[0] * b[3] + a[1] * b[2] - a[2] * b[1],
+                                    a[3] * b[1] - a[0] * b[2] + a[1] * b[3] + a[2] * b[0],
+                                    a[3] * b[2] + a[0] * b[1] - a[1] * b[0] + a[2] * b[3],
+                                    a[3] * b[3] - a[0] * b[0] - a[1] * b[1] - a[2] * b[2]};
+    };
+    return mul(mul(axis(2, angles[2]), axis(0, angles[0])), axis(1, angles[1]));
+}
+
+struct Key {
+    float frame;
+    Pose pose;
+    float lift = 0;  // the whole figure's height above its rest
+};
+
+std::string animationFile(const Body& b, float frames, const std::vector<Key>& keys) {
+    std::vector<StageAnimatedBone> bones;
+    std::vector<float> times;
+    for (const Key& k : keys) times.push_back(k.frame);
+    for (int i = 0; i < k_boneCount; ++i) {
+        StageVec3 offset = joint(b, i);
+        if (k_parents[i] != 255) {
+            const StageVec3 parent = joint(b, k_parents[i]);
+            offset = {offset[0] - parent[0], offset[1] - parent[1], offset[2] - parent[2]};
+        }
+        std::vector<StageVec3> positions;
+        std::vector<std::array<float, 4>> rotations;
+        for (const Key& k : keys) {
+            positions.push_back(i == k_com ? StageVec3{0, k.lift, 0} : offset);
+            rotations.push_back(quaternion(k.pose[static_cast<std::size_t>(i)]));
+        }
+        bones.push_back({static_cast<std::int16_t>(i), writeTrack(times, vectorValues(positions)),
+                         writeTrack(times, quaternionValues(rotations))});
+    }
+    return writeSkinAnimation(frames, 30, bones, writeEventTrack({}, {}));
+}
+
+// A pose from the rest pose with some bones turned.
+Pose pose(std::initializer_list<std::pair<int, StageVec3>> turns) {
+    Pose p = rest();
+    for (const auto& [bone, angles] : turns) p[static_cast<std::size_t>(bone)] = angles;
+    return p;
+}
+
+struct Clip {
+    const char* name;
+    float frames;
+    std::vector<Key> keys;
+};
+
+// The animations, each a short move of its own; loops end on their first pose.
+std::vector<Clip> clips() {
+    const Pose r = rest();
+    const Pose pressed = pose({{k_armR, {0.9f, 0, 0.05f}}});
+    return {
+        {"Menu_Loop_01",
+         60,
+         {{0, pose({{k_hip, {0, 0, 0.04f}}, {k_armL, {0, 0, -0.15f}}, {k_armR, {0, 0, 0.15f}}})},
+          {30, pose({{k_hip, {0, 0, -0.04f}}, {k_armL, {0, 0, -0.15f}}, {k_armR, {0, 0, 0.15f}}})},
+          {59, pose({{k_hip, {0, 0, 0.04f}}, {k_armL, {0, 0, -0.15f}}, {k_armR, {0, 0, 0.15f}}})}}},
+        {"Menu_Loop_02",
+         60,
+         {{0, pose({{k_head, {0, 0.2f, 0}}})},
+          {30, pose({{k_head, {0, -0.2f, 0}}})},
+          {59, pose({{k_head, {0, 0.2f, 0}}})}}},
+        {"Menu_Loop_Break",
+         45,
+         {{0, r},
+          {10, pose({{k_armR, {0, 0, 2.4f}}})},
+          {20, pose({{k_armR, {0, 0, 2.9f}}})},
+          {30, pose({{k_armR, {0, 0, 2.4f}}})},
+          {44, r}}},
+        {"Idle_Loop_01", 60, {{0, r}, {30, pose({{k_chest, {0.04f, 0, 0}}})}, {59, r}}},
+        {"Idle_Loop_02",
+         60,
+         {{0, pose({{k_hip, {0, 0, 0.06f}}, {k_head, {0, 0, -0.05f}}})},
+          {30, pose({{k_hip, {0, 0, 0.03f}}, {k_head, {0, 0, -0.08f}}})},
+          {59, pose({{k_hip, {0, 0, 0.06f}}, {k_head, {0, 0, -0.05f}}})}}},
+        {"Idle_Loop_Break",
+         45,
+         {{0, r}, {12, pose({{k_head, {0, 0.5f, 0}}})}, {30, pose({{k_head, {0, -0.5f, 0}}})}, {44, r}}},
+        {"ClapHappy_Loop",
+         20,
+         {{0, pose({{k_armL, {1.2f, 0, -0.1f}}, {k_armR, {1.2f, 0, 0.1f}}})},
+          {10, pose({{k_armL, {1.2f, 0, 0.35f}}, {k_armR, {1.2f, 0, -0.35f}}})},
+          {19, pose({{k_armL, {1.2f, 0, -0.1f}}, {k_armR, {1.2f, 0, 0.1f}}})}}},
+        {"Idle_Think_Loop",
+         60,
+         {{0, pose({{k_armR, {2.2f, 0, -0.4f}}, {k_head, {0, 0, 0.1f}}})},
+          {30, pose({{k_armR, {2.1f, 0, -0.45f}}, {k_head, {0, 0, 0.14f}}})},
+          {59, pose({{k_armR, {2.2f, 0, -0.4f}}, {k_head, {0, 0, 0.1f}}})}}},
+        {"Lose_Small", 45, {{0, r}, {20, pose({{k_head, {-0.4f, 0, 0}}})}, {44, pose({{k_head, {-0.4f, 0, 0}}})}}},
+        {"Lose_Big",
+         60,
+         {{0, r},
+          {30,
+           pose({{k_head, {-0.7f, 0, 0}}, {k_chest, {-0.4f, 0, 0}}, {k_armL, {0.2f, 0, 0}}, {k_armR, {0.2f, 0, 0}}})},
+          {59,
+           pose({{k_head, {-0.7f, 0, 0}}, {k_chest, {-0.4f, 0, 0}}, {k_armL, {0.2f, 0, 0}}, {k_armR, {0.2f, 0, 0}}})}}},
+        {"Win_Small",
+         45,
+         {{0, r}, {15, pose({{k_armR, {0, 0, 2.8f}}})}, {35, pose({{k_armR, {0, 0, 2.8f}}})}, {44, r}}},
+        {"Win_Medium",
+         45,
+         {{0, r},
+          {15, pose({{k_armL, {0, 0, -2.4f}}, {k_armR, {0, 0, 2.4f}}})},
+          {35, pose({{k_armL, {0, 0, -2.4f}}, {k_armR, {0, 0, 2.4f}}})},
+          {44, r}}},
+        {"Win_Big",
+         60,
+         {{0, r},
+          {12, pose({{k_armL, {0, 0, -2.9f}}, {k_armR, {0, 0, 2.9f}}}), 0.15f},
+          {24, pose({{k_armL, {0, 0, -2.9f}}, {k_armR, {0, 0, 2.9f}}}), 0},
+          {36, pose({{k_armL, {0, 0, -2.9f}}, {k_armR, {0, 0, 2.9f}}}), 0.15f},
+          {48, pose({{k_armL, {0, 0, -2.9f}}, {k_armR, {0, 0, 2.9f}}}), 0},
+          {59, r}}},
+        {"Pass",
+         40,
+         {{0, r},
+          {15, pose({{k_armL, {-0.3f, 0, -0.5f}}, {k_armR, {-0.3f, 0, 0.5f}}, {k_head, {0, 0, 0.2f}}})},
+          {39, r}}},
+        {"GMR_IdlePress_Mute_Loop",
+         60,
+         {{0, pressed}, {30, pose({{k_armR, {0.95f, 0, 0.05f}}, {k_chest, {0.03f, 0, 0}}})}, {59, pressed}}},
+        {"GMR_Idle_Press_Loop_Break",
+         40,
+         {{0, pressed}, {15, pose({{k_armR, {0.9f, 0, 0.05f}}, {k_head, {0, -0.5f, 0}}})}, {39, pressed}}},
+        {"GMR_HitButton_Mute",
+         20,
+         {{0, pressed},
+          {6, pose({{k_armR, {1.4f, 0, 0.05f}}})},
+          {12, pose({{k_armR, {0.7f, 0, 0.05f}}})},
+          {19, pressed}}},
+        {"GMR_HitButton_Talking",
+         20,
+         {{0, pressed},
+          {6, pose({{k_armR, {1.4f, 0, 0.05f}}, {k_head, {0.15f, 0, 0}}})},
+          {12, pose({{k_armR, {0.7f, 0, 0.05f}}, {k_head, {-0.1f, 0, 0}}})},
+          {19, pressed}}},
+        {"GMR_IdlePress_Talking",
+         40,
+         {{0, pressed},
+          {10, pose({{k_armR, {0.9f, 0, 0.05f}}, {k_head, {0.12f, 0, 0}}})},
+          {20, pose({{k_armR, {0.9f, 0, 0.05f}}, {k_head, {-0.12f, 0, 0}}})},
+          {39, pressed}}},
+    };
+}
+
+std::string animationPath(const Body& b, const std::string& clip) {
+    return std::string("Database/animation/") + b.dir + "/" + b.stem + "_" + clip + ".ska";
+}
+
+std::string partPath(const Body& b, const std::string& category, const std::string& name) {
+    return std::string("database/avatar/") + b.dir + "/" + category + "/" + b.prefix + "_" + name + ".mdl";
+}
+
+std::string materialPath() { return "database/avatar/plain.mat"; }
+
+std::string baseAvatarPath(const Body& b, int number) {
+    return std::string("Database/Avatar/BaseAvatar/") + b.stem + "_GMR_BaseAvatar000" + std::to_string(number) + ".xml";
+}
+
+void addBody(Files& out, const Body& b) {
+    const float h = b.height, s = b.shoulder, w = b.girth;
+    const std::string mat = materialPath();
+    const std::string rigg = std::string("database/avatar/") + b.dir + "/rigg/" + b.prefix + "_rigg.skn";
+    out.emplace_back(rigg, skinFile(b));
+    const std::string head = partPath(b, "head", "head_0001");
+    out.emplace_back(head, skinnedModel({{{0, 1.72f * h, 0}, {0.26f, 0.3f, 0.26f}, b.skin, k_head}}, mat));
+    const std::string eyeL = partPath(b, "eyes", "eye_left");
+    const std::string eyeR = partPath(b, "eyes", "eye_right");
+    out.emplace_back(eyeL,
+                     skinnedModel({{{-0.06f, 1.75f * h, -0.135f}, {0.05f, 0.04f, 0.02f}, 0xFF101018u, k_head}}, mat));
+    out.emplace_back(eyeR,
+                     skinnedModel({{{0.06f, 1.75f * h, -0.135f}, {0.05f, 0.04f, 0.02f}, 0xFF101018u, k_head}}, mat));
+
+    std::vector<std::string> hairs;
+    for (std::size_t i = 0; i < b.hair.size(); ++i) {
+        const std::uint32_t c = b.hair[i];
+        std::vector<Piece> pieces;
+        if (i == 0) pieces = {{{0, 1.88f * h, 0.01f}, {0.28f, 0.08f, 0.28f}, c, k_head}};
+        if (i == 1) pieces = {{{0, 1.92f * h, 0.02f}, {0.28f, 0.16f, 0.28f}, c, k_head}};
+        if (i == 2)
+            pieces = {{{0, 1.88f * h, 0.01f}, {0.28f, 0.08f, 0.28f}, c, k_head},
+                      {{0, 1.72f * h, 0.12f}, {0.28f, 0.34f, 0.06f}, c, k_head}};
+        hairs.push_back(partPath(b, "hair", "hair_000" + std::to_string(i + 1)));
+        out.emplace_back(hairs.back(), skinnedModel(pieces, mat));
+    }
+    const std::string glasses = partPath(b, "eyewear", "glasses_0001");
+    out.emplace_back(glasses,
+                     skinnedModel({{{0, 1.75f * h, -0.15f}, {0.22f, 0.05f, 0.02f}, 0xFF000000u, k_head}}, mat));
+    std::vector<std::string> tops, bottoms, shoes;
+    for (std::size_t i = 0; i < b.tops.size(); ++i) {
+        const std::uint32_t c = b.tops[i];
+        tops.push_back(partPath(b, "top", "top_000" + std::to_string(i + 1)));
+        out.emplace_back(tops.back(), skinnedModel({{{0, 1.35f * h, 0}, {0.46f * w, 0.35f * h, 0.24f}, c, k_chest},
+                                                    {{0, 1.07f * h, 0}, {0.42f * w, 0.24f * h, 0.22f}, c, k_hip},
+                                                    {{-s, 1.25f * h, 0}, {0.11f, 0.5f * h, 0.11f}, c, k_armL},
+                                                    {{s, 1.25f * h, 0}, {0.11f, 0.5f * h, 0.11f}, c, k_armR},
+                                                    {{-s, 0.95f * h, 0}, {0.09f, 0.1f, 0.09f}, b.skin, k_armL},
+                                                    {{s, 0.95f * h, 0}, {0.09f, 0.1f, 0.09f}, b.skin, k_armR}},
+                                                   mat));
+    }
+    for (std::size_t i = 0; i < b.bottoms.size(); ++i) {
+        const std::uint32_t c = b.bottoms[i];
+        bottoms.push_back(partPath(b, "bottom", "bottom_000" + std::to_string(i + 1)));
+        out.emplace_back(bottoms.back(), skinnedModel({{{-0.1f * w, 0.5f * h, 0}, {0.15f, 0.85f * h, 0.16f}, c, k_legL},
+                                                       {{0.1f * w, 0.5f * h, 0}, {0.15f, 0.85f * h, 0.16f}, c, k_legR},
+                                                       {{0, 0.92f * h, 0}, {0.42f * w, 0.1f, 0.22f}, c, k_hip}},
+                                                      mat));
+    }
+    for (std::size_t i = 0; i < b.shoes.size(); ++i) {
+        const std::uint32_t c = b.shoes[i];
+        shoes.push_back(partPath(b, "footwear", "shoes_000" + std::to_string(i + 1)));
+        out.emplace_back(shoes.back(), skinnedModel({{{-0.1f * w, 0.05f, -0.04f}, {0.14f, 0.1f, 0.24f}, c, k_legL},
+                                                     {{0.1f * w, 0.05f, -0.04f}, {0.14f, 0.1f, 0.24f}, c, k_legR}},
+                                                    mat));
+    }
+    const std::string noEyewear = std::string(b.prefix) == "chm" ? k_noEyewearMale : k_noEyewearFemale;
+    // Two base avatars per body: the second offers every option, the first a smaller choice.
+    for (int number = 1; number <= 2; ++number) {
+        auto first = [&](const std::vector<std::string>& all, std::size_t n) {
+            return number == 2 ? all : std::vector<std::string>(all.begin(), all.begin() + std::min(n, all.size()));
+        };
+        out.emplace_back(baseAvatarPath(b, number), writeXmlArrays({{"rigg", {rigg}},
+                                                                    {"head", {head}},
+                                                                    {"eye_left", {eyeL}},
+                                                                    {"eye_right", {eyeR}},
+                                                                    {"Hairstyles_Options", first(hairs, 2)},
+                                                                    {"Eyewear_Options", {noEyewear, glasses}},
+                                                                    {"Tops_Options", first(tops, 2)},
+                                                                    {"Bottoms_Options", first(bottoms, 2)},
+                                                                    {"Footwear_Options", shoes}}));
+    }
+    for (const Clip& clip : clips())
+        out.emplace_back(animationPath(b, clip.name), animationFile(b, clip.frames, clip.keys));
+}
+
+std::string xmlEscape(const std::string& text) {
+    std::string out;
+    for (const char c : text) {
+        if (c == '&') out += "&amp;";
+        else if (c == '<') out += "&lt;";
+        else if (c == '>') out += "&gt;";
+        else out += c;
+    }
+    return out;
+}
+
+// The kit of a body: "P" lists both variants of the menu and idle loops, "N" starts from the
+// second and has one menu loop.
+std::vector<XmlArray> kit(const Body& b, bool positive) {
+    auto a = [&](const char* clip) { return animationPath(b, clip); };
+    std::vector<XmlArray> slots = {
+        {"Menu_Loop", positive ? std::vector<std::string>{a("Menu_Loop_01"), a("Menu_Loop_02")}
+                               : std::vector<std::string>{a("Menu_Loop_02")}},
+        {"Menu_Loop_Break", {a("Menu_Loop_Break")}},
+        {"Idle_Loop", positive ? std::vector<std::string>{a("Idle_Loop_01"), a("Idle_Loop_02")}
+                               : std::vector<std::string>{a("Idle_Loop_02"), a("Idle_Loop_01")}},
+        {"Idle_Loop_Break", {a("Idle_Loop_Break")}},
+    };
+    for (const char* clip : {"ClapHappy_Loop", "Idle_Think_Loop", "Lose_Small", "Lose_Big", "Win_Small", "Win_Medium",
+                             "Win_Big", "Pass", "GMR_IdlePress_Mute_Loop", "GMR_Idle_Press_Loop_Break",
+                             "GMR_HitButton_Mute", "GMR_HitButton_Talking", "GMR_IdlePress_Talking"})
+        slots.push_back({clip, {a(clip)}});
+    return slots;
+}
+
+}  // namespace
+
+std::string writeXmlArrays(const std::vector<XmlArray>& arrays) {
+    std::string out = "<?xml version=\"1.0\" ?>\n<root>\n";
+    for (const auto& [name, entries] : arrays) {
+        out += "    <" + name + " count=\"" + std::to_string(entries.size()) + "\">\n";
+        for (std::size_t i = 0; i < entries.size(); ++i)
+            out += "        <_" + std::to_string(i) + ">" + xmlEscape(entries[i]) + "</_" + std::to_string(i) + ">\n";
+        out += "    </" + name + ">\n";
+    }
+    return out + "</root>\n";
+}
+
+const std::vector<std::string>& baseAvatarPaths() {
+    static const std::vector<std::string> paths = {baseAvatarPath(k_bodies[0], 1), baseAvatarPath(k_bodies[0], 2),
+                                                   baseAvatarPath(k_bodies[1], 1), baseAvatarPath(k_bodies[1], 2)};
+    return paths;
+}
+
+const std::vector<std::string>& kitPaths() {
+    static const std::vector<std::string> paths = {"Database/animation/Kit/male/Kit_GMR_ChM_AtP0000.xml",
+                                                   "Database/animation/Kit/male/Kit_GMR_ChM_AtN0000.xml",
+                                                   "Database/animation/Kit/female/Kit_GMR_ChF_AtP0000.xml",
+                                                   "Database/animation/Kit/female/Kit_GMR_ChF_AtN0000.xml"};
+    return paths;
+}
+
+Files bodyFiles() {
+    Files out;
+    StageMaterial plain;
+    plain.opacity = writeTrack({0}, floatValues({1.0f}));
+    out.emplace_back(materialPath(), writeMaterial(plain));
+    for (const Body& b : k_bodies) addBody(out, b);
+    return out;
+}
+
+std::vector<std::pair<std::string, std::vector<XmlArray>>> kitSlots() {
+    const std::vector<std::string>& paths = kitPaths();
+    return {{paths[0], kit(k_bodies[0], true)},
+            {paths[1], kit(k_bodies[0], false)},
+            {paths[2], kit(k_bodies[1], true)},
+            {paths[3], kit(k_bodies[1], false)}};
+}
+
+std::string writeKit(const std::vector<XmlArray>& filled, const std::vector<std::string>& slotNames) {
+    std::map<std::string, std::vector<std::string>> byName(filled.begin(), filled.end());
+    std::vector<XmlArray> arrays;
+    for (const std::string& name : slotNames) arrays.push_back({name, byName[name]});
+    return writeXmlArrays(arrays);
+}
+
+}  // namespace placeholderavatars

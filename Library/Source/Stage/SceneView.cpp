@@ -1,0 +1,201 @@
+#include "Stage/SceneView.h"
+
+#include "Graph/F2DRenderer.h"
+#include "Stage/AGAvatar.h"
+#include "Stage/AGBackground.h"
+#include "Stage/AGCamera.h"
+#include "Stage/AGOwnerThread.h"
+#include "Stage/AGScene.h"
+#include "Stage/PCEngine.h"
+#include "Utilities/FCallOnOwnerThread.h"
+#include "Utilities/FDebug.h"
+
+#include <mutex>
+
+namespace {
+
+SceneView::AvatarMaker& avatarMaker() {
+    static SceneView::AvatarMaker* maker = new SceneView::AvatarMaker;
+    return *maker;
+}
+
+constexpr float k_near = 1.0f;
+constexpr float k_far = 5000.0f;
+
+}  // namespace
+
+SceneView::SceneView() = default;
+
+SceneView::~SceneView() {
+    if (m_initialised.load()) {
+        if (AGResourceManager* manager = AGResourceManager::instance())
+            for (AGCamera* camera : m_cameras)
+                if (camera) manager->releaseOnOwnerThread(camera);
+        m_cameras.clear();
+        m_endFlags.clear();
+        {
+            std::lock_guard<FMutexWindows> guard(m_callbackLock);
+            for (EndCallback*& callback : m_endCallbacks) freeDelegate(callback);
+            m_endCallbacks.clear();
+        }
+        for (AGAvatar*& avatar : m_avatars) {
+            deleteObjectOnOwnerThread(avatar);
+            avatar = nullptr;
+        }
+        // Queued in this order, the background's resources go back before background and scene
+        // are deleted.
+        if (m_scene) m_scene->freeOnOwnerThread();
+        if (m_background) {
+            m_background->releaseAllOnOwnerThread();
+            deleteObjectOnOwnerThread(m_background);
+        }
+        if (m_scene) m_scene->deleteOnOwnerThread();
+        m_background = nullptr;
+        m_scene = nullptr;
+        m_initialised.store(false);
+    }
+    m_cameraPaths.clear();
+}
+
+void SceneView::setAvatarMaker(AvatarMaker maker) { avatarMaker() = std::move(maker); }
+
+AGCamera* SceneView::currentCamera() const {
+    const std::int32_t index = m_currentCamera.load();
+    if (index < 0 || static_cast<std::size_t>(index) >= m_cameras.size()) return nullptr;
+    return m_cameras[static_cast<std::size_t>(index)];
+}
+
+void SceneView::createRenderObject() { m_viewRect = getRect(); }
+
+void SceneView::onScreenFilesLoaded() {
+    FCustomWidget::onScreenFilesLoaded();
+    createRenderObject();
+}
+
+void SceneView::update(std::int32_t now, std::int32_t elapsed) {
+    if (!m_initialised.load()) return;
+    if (!isVisible()) return;
+    const std::int32_t index = m_currentCamera.load();
+    // A view without a chosen camera still runs its scene; only the end detection needs one.
+    if (AGCamera* camera = currentCamera()) {
+        const auto c = static_cast<std::size_t>(index);
+        std::uint8_t* ended = c < m_endFlags.size() ? &m_endFlags[c] : nullptr;
+        if (camera->m_controller.m_state == AGController::k_ended && ended && !*ended) {
+            *ended = 1;
+            m_cameraAtEnd.store(true);
+            std::lock_guard<FMutexWindows> guard(m_callbackLock);
+            if (c < m_endCallbacks.size() && m_endCallbacks[c]) m_endCallbacks[c]->invoke();
+        }
+        if (camera->m_controller.m_state == AGController::k_running && ended && *ended) *ended = 0;
+    }
+    if (m_scene) {
+        if (PCTimerManager* timer = PCTimerManager::instance())
+            timer->m_delta = static_cast<std::uint32_t>(elapsed > 0 ? elapsed : 0);
+        m_scene->update();
+    }
+    FCustomWidget::update(now, elapsed);
+}
+
+void SceneView::draw(F2DRenderer& renderer) {
+    if (!renderer.hasDevice()) return;
+    if (!m_initialised.load() || !isVisible()) return;
+    D3DVIEWPORT9 viewport{};
+    viewport.X = static_cast<DWORD>(m_viewRect.left > 0 ? m_viewRect.left : 0);
+    viewport.Y = static_cast<DWORD>(m_viewRect.top > 0 ? m_viewRect.top : 0);
+    viewport.Width = static_cast<DWORD>(m_viewRect.width() > 0 ? m_viewRect.width() : 0);
+    viewport.Height = static_cast<DWORD>(m_viewRect.height() > 0 ? m_viewRect.height() : 0);
+    viewport.MaxZ = 1.0f;
+    renderer.beginViewport(viewport);
+    if (m_scene) m_scene->draw();
+    renderer.endViewport();
+    renderer.resetRenderStates();
+    FCustomWidget::draw(renderer);
+}
+
+void SceneView::updateCameraProjections(const FRect& rect) {
+    m_viewRect = rect;
+    std::int32_t width = rect.right - rect.left;
+    if (width < 0) width = rect.right;
+    std::int32_t height = rect.bottom - rect.top;
+    if (height < 0) height = rect.bottom;
+    for (AGCamera* camera : m_cameras) {
+        if (!camera) continue;
+        camera->setViewport(static_cast<float>(rect.left), static_cast<float>(rect.top), static_cast<float>(width),
+                            static_cast<float>(height), 0.0f, 1.0f);
+        camera->m_width = static_cast<float>(width);
+        camera->m_height = static_cast<float>(height);
+        camera->m_near = k_near;
+        camera->m_far = k_far;
+        camera->buildProjection();
+    }
+}
+
+void SceneView::setViewport(const FRect& rect) { marshalCall(this, &SceneView::updateCameraProjections, rect); }
+
+void SceneView::setScale(float scale) { FCustomWidget::setScale(scale, scale); }
+
+void SceneView::setScaleOnOwnerThread(float scale) { marshalCall(this, &SceneView::setScale, scale); }
+
+void SceneView::setCameraEndCallback(const EndCallback* callback) {
+    const std::int32_t index = m_currentCamera.load();
+    std::lock_guard<FMutexWindows> guard(m_callbackLock);
+    if (index < 0 || static_cast<std::size_t>(index) >= m_endCallbacks.size()) return;
+    assignDelegateClone(m_endCallbacks[static_cast<std::size_t>(index)], callback);
+}
+
+void SceneView::setCameraSpeedOnOwnerThread(float speed) {
+    if (AGCamera* camera = currentCamera())
+        callStageOnOwnerThread(&camera->m_controller, &AGController::setSpeed, speed);
+}
+
+void SceneView::playCameraMove() {
+    if (AGCamera* camera = currentCamera()) {
+        camera->m_controller.rewindOnOwnerThread();
+        camera->m_controller.setModeOnOwnerThread(AGController::k_playOnce);
+    }
+    m_cameraAtEnd.store(false);
+}
+
+void SceneView::finishCameraMove() {
+    if (AGCamera* camera = currentCamera()) {
+        camera->m_controller.seekToEndOnOwnerThread();
+        camera->m_controller.setModeOnOwnerThread(AGController::k_hold);
+    }
+    m_cameraAtEnd.store(true);
+}
+
+AGAvatar* SceneView::createAvatarInSlot(int slot, const AvatarVisualRecord& description) {
+    if (slot < 0 || slot >= k_avatarSlots || !avatarMaker()) return nullptr;
+    AGAvatar* avatar = avatarMaker()(description);
+    setAvatar(slot, avatar);
+    return avatar;
+}
+
+void SceneView::setAvatar(int slot, AGAvatar* avatar) {
+    if (slot < 0 || slot >= k_avatarSlots) return;
+    if (m_avatars[slot]) {
+        deleteObjectOnOwnerThread(m_avatars[slot]);
+        m_avatars[slot] = nullptr;
+    }
+    m_avatars[slot] = avatar;
+    if (!avatar) return;
+    avatar->m_scene = m_scene;
+    avatar->rebuild();
+    avatar->addToSceneOnOwnerThread(m_scene);
+    avatar->showOnOwnerThread();
+}
+
+AGAvatar* SceneView::avatar(int slot) const { return slot >= 0 && slot < k_avatarSlots ? m_avatars[slot] : nullptr; }
+
+void SceneView::loadCameras() {
+    m_cameras.assign(static_cast<std::size_t>(m_cameraCount), nullptr);
+    AGResourceManager* resources = AGResourceManager::instance();
+    if (!resources) F_RAISE(3, "No 3D resource manager");
+    AGResourceManager& manager = *resources;
+    for (const auto& [index, path] : m_cameraPaths) {
+        if (index < 0 || index >= m_cameraCount) continue;
+        m_cameras[static_cast<std::size_t>(index)] =
+            static_cast<AGCamera*>(manager.get(path, nullptr, ResourceKind::camera));
+    }
+    updateCameraProjections(m_viewRect);
+}

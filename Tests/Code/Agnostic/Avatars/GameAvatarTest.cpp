@@ -1,0 +1,211 @@
+#include "Agnostic/Model/AvatarPreset.h"
+#include "Agnostic/Avatars/GameAvatar.h"
+#include "AvatarTesting.h"
+#include "Stage/AGSkin.h"
+#include "Support/EngineError.h"
+
+#include <set>
+
+namespace {
+
+class GameAvatarTest : public avatartest::AvatarTest {
+protected:
+    // A dressed figure playing its kit (Menu_Loop), shown.
+    std::unique_ptr<GameAvatar> figure(const AvatarVisualRecord& description = AvatarPreset::Guy1) {
+        auto avatar = std::make_unique<GameAvatar>(&m_engine, description);
+        avatar->rebuild();
+        avatar->showOnOwnerThread();
+        m_queue.drain();
+        return avatar;
+    }
+    // Frames of `step` ms until `done` or `limitMs`; the time it took.
+    std::uint32_t runUntil(GameAvatar& avatar, const std::function<bool()>& done, std::uint32_t limitMs,
+                           std::uint32_t step = 100) {
+        std::uint32_t spent = 0;
+        while (!done() && spent < limitMs) {
+            frame(avatar, step);
+            spent += step;
+        }
+        return spent;
+    }
+    static void count(int* calls) { ++*calls; }
+};
+
+TEST_F(GameAvatarTest, ARebuildDressesTheFigureAndStartsMenuLoop) {
+    auto avatar = figure();
+    EXPECT_EQ(avatar->currentSlot(), GameAvatar::k_menuLoop);
+    EXPECT_EQ(avatar->slotAnimations(GameAvatar::k_menuLoop).size(), 2u);
+    EXPECT_EQ(avatar->playing(), avatar->slotAnimations(GameAvatar::k_menuLoop).back());
+    EXPECT_EQ(avatar->m_controllers[AGAvatar::k_playSlot].m_mode, AGController::k_loop);
+    EXPECT_NE(avatar->m_skin, nullptr);
+    EXPECT_NE(avatar->m_parts[2], nullptr);
+    for (const int slot : {GameAvatar::k_menuLoop, GameAvatar::k_idleLoop, GameAvatar::k_winBig, GameAvatar::k_pass,
+                           GameAvatar::k_idlePressTalking})
+        EXPECT_FALSE(avatar->slotAnimations(slot).empty()) << GameAvatar::slotNames()[slot];
+    EXPECT_TRUE(avatar->slotAnimations(GameAvatar::k_qdHitButtonLeft).empty());
+}
+
+// The calls of the application thread take effect at the next drain, in order.
+TEST_F(GameAvatarTest, PlayRequestsQueueAndApplyAtTheNextDrain) {
+    auto avatar = figure();
+    avatar->playAnimation(GameAvatar::k_winBig, AGController::k_playOnce, false);
+    EXPECT_EQ(avatar->currentSlot(), GameAvatar::k_menuLoop);
+    m_queue.drain();
+    EXPECT_EQ(avatar->currentSlot(), GameAvatar::k_winBig);
+    EXPECT_EQ(avatar->playing(), avatar->slotAnimations(GameAvatar::k_winBig).front());
+
+    // The slot that plays already, and an empty slot, change nothing.
+    const float time = 123.0f;
+    avatar->m_controllers[AGAvatar::k_playSlot].m_time = time;
+    avatar->playAnimation(GameAvatar::k_winBig, AGController::k_playOnce, false);
+    avatar->playAnimation(GameAvatar::k_qdWalkStopLeft, AGController::k_playOnce, false);
+    m_queue.drain();
+    EXPECT_EQ(avatar->currentSlot(), GameAvatar::k_winBig);
+    EXPECT_EQ(avatar->m_controllers[AGAvatar::k_playSlot].m_time, time);
+
+    avatar->playAnimation(GameAvatar::k_idleLoop, AGController::k_loop, true);
+    m_queue.drain();
+    EXPECT_EQ(avatar->currentSlot(), GameAvatar::k_idleLoop);
+    EXPECT_NE(avatar->pending(), nullptr) << "blending in";
+}
+
+TEST_F(GameAvatarTest, ASlotPlaysItsAnimationsAsARoundRobin) {
+    auto avatar = figure();
+    std::vector<const AGSkinAnimation*> played;
+    for (int i = 0; i < 4; ++i) {
+        avatar->playAnimation(i % 2 ? GameAvatar::k_pass : GameAvatar::k_idleLoop, AGController::k_loop, false);
+        m_queue.drain();
+        if (i % 2 == 0) played.push_back(avatar->playing());
+        else EXPECT_EQ(avatar->playing(), avatar->slotAnimations(GameAvatar::k_pass).front()) << "one: every time";
+    }
+    EXPECT_NE(played[0], played[1]);
+    avatar->playAnimation(GameAvatar::k_pass, AGController::k_loop, false);
+    m_queue.drain();
+    avatar->playAnimation(GameAvatar::k_idleLoop, AGController::k_loop, false);
+    m_queue.drain();
+    EXPECT_EQ(avatar->playing(), played[0]) << "the order repeats";
+}
+
+// An idle loop is interrupted by its break after a random delay; the break returns to the same
+// loop variant, blending (Idle_Loop) or not (Menu_Loop).
+TEST_F(GameAvatarTest, IdleBreaksReturnToTheSameVariant) {
+    struct Case {
+        int loop, pause;
+        std::uint32_t lowMs, highMs;
+        bool blends;
+    };
+    for (const Case& c : {Case{GameAvatar::k_idleLoop, GameAvatar::k_idleLoopBreak, 10000, 30000, true},
+                          Case{GameAvatar::k_idlePressMuteLoop, GameAvatar::k_idlePressLoopBreak, 2500, 7500, true},
+                          Case{GameAvatar::k_menuLoop, GameAvatar::k_menuLoopBreak, 10000, 30000, false}}) {
+        auto avatar = figure();
+        if (c.loop != GameAvatar::k_menuLoop) {
+            avatar->playAnimation(c.loop, AGController::k_loop, false);
+            m_queue.drain();
+        }
+        const AGSkinAnimation* variant = avatar->playing();
+        const std::int32_t breakAt = avatar->breakAt(c.loop);
+        EXPECT_GE(breakAt, static_cast<std::int32_t>(c.lowMs));
+        EXPECT_LE(breakAt, static_cast<std::int32_t>(c.highMs));
+        const std::uint32_t waited = runUntil(
+            *avatar, [&] { return avatar->currentSlot() == c.pause; }, 40000);
+        EXPECT_EQ(avatar->currentSlot(), c.pause);
+        EXPECT_NEAR(static_cast<double>(waited), breakAt, 100.0);
+        runUntil(
+            *avatar, [&] { return avatar->currentSlot() == c.loop; }, 5000, 50);
+        ASSERT_EQ(avatar->currentSlot(), c.loop) << GameAvatar::slotNames()[c.loop];
+        const AGSkinAnimation* back = avatar->pending() ? avatar->pending() : avatar->playing();
+        EXPECT_EQ(back, variant) << GameAvatar::slotNames()[c.loop];
+        EXPECT_EQ(avatar->pending() != nullptr, c.blends) << GameAvatar::slotNames()[c.loop];
+    }
+}
+
+TEST_F(GameAvatarTest, AHeldControllerGathersNoIdleTime) {
+    auto avatar = figure();
+    avatar->m_controllers[AGAvatar::k_playSlot].setModeOnOwnerThread(AGController::k_hold);
+    runUntil(
+        *avatar, [] { return false; }, 40000, 1000);
+    EXPECT_EQ(avatar->currentSlot(), GameAvatar::k_menuLoop);
+    EXPECT_EQ(avatar->idleTime(), 0);
+}
+
+TEST_F(GameAvatarTest, TheEndOfAOneShotReachesTheEndDelegateOnce) {
+    auto avatar = figure();
+    int ends = 0;
+    std::unique_ptr<GameAvatar::EndDelegate, void (*)(const GameAvatar::EndDelegate*)> delegate(
+        makeFunctionDelegate(&ends, &GameAvatarTest::count), &freeDelegate<void()>);
+    avatar->setEndDelegate(delegate.get());
+    avatar->playNamedAnimation("Database/animation/male/ChM_Win_Small.ska", false);
+    m_queue.drain();
+    EXPECT_EQ(avatar->currentSlot(), GameAvatar::k_noSlot);
+    runUntil(
+        *avatar, [] { return false; }, 3000);
+    EXPECT_EQ(ends, 1);
+    // After a named animation any slot plays, even the one that played before.
+    avatar->playAnimation(GameAvatar::k_loseSmall, AGController::k_playOnce, false);
+    runUntil(
+        *avatar, [] { return false; }, 3000);
+    EXPECT_EQ(ends, 2);
+}
+
+TEST_F(GameAvatarTest, AKitLoadStartsMenuLoopAgainAndGivesTheOldAnimationsBack) {
+    auto avatar = figure();
+    avatar->playAnimation(GameAvatar::k_menuLoopBreak, AGController::k_playOnce, false);
+    m_queue.drain();
+    const FString kit = u"Database/animation/Kit/male/Kit_GMR_ChM_AtN0000.xml";
+    avatar->loadAnimationKit(kit);
+    EXPECT_TRUE(avatar->isLoading());
+    // While the kit loads the figure takes no idle break.
+    for (int i = 0; i < 5; ++i) {
+        FThreadCallQueue::OwnerScope drawing(m_queue);
+        m_now += 20000;
+        PCTimerManager::instance()->tickAt(m_now);
+        avatar->update();
+    }
+    EXPECT_EQ(avatar->currentSlot(), GameAvatar::k_menuLoopBreak);
+    m_queue.drain();
+    EXPECT_FALSE(avatar->isLoading());
+    EXPECT_EQ(avatar->currentSlot(), GameAvatar::k_menuLoop);
+    EXPECT_EQ(avatar->getVisual().m_animationKit, kit);
+    ASSERT_EQ(avatar->slotAnimations(GameAvatar::k_menuLoop).size(), 1u);
+    EXPECT_EQ(avatar->playing(), avatar->slotAnimations(GameAvatar::k_menuLoop).back());
+    EXPECT_EQ(avatar->m_controllers[AGAvatar::k_playSlot].m_mode, AGController::k_loop);
+    // The first kit's own menu loop went back to the manager with its last use.
+    const std::string first = "Database/animation/male/ChM_Menu_Loop_01.ska";
+    EXPECT_EQ(AGResourceManager::instance()->findByPath(hashAGName(first)), nullptr);
+}
+
+// A fresh profile's figure names no kit: an empty kit that plays nothing.
+TEST_F(GameAvatarTest, ANullKitIsAnEmptyKit) {
+    AvatarVisualRecord fresh = AvatarPreset::Girl1;
+    fresh.m_animationKit = u"NULL";
+    auto avatar = figure(fresh);
+    EXPECT_EQ(avatar->playing(), nullptr);
+    avatar->playAnimation(GameAvatar::k_idleLoop, AGController::k_loop, true);
+    runUntil(
+        *avatar, [] { return false; }, 40000, 1000);
+    EXPECT_EQ(avatar->playing(), nullptr);
+    auto bare = figure(AvatarVisualRecord());
+    EXPECT_EQ(bare->playing(), nullptr);
+    EXPECT_EQ(bare->m_skin, nullptr);
+}
+
+TEST_F(GameAvatarTest, ABadKitFileRaisesAClearError) {
+    const std::string path = "Database/animation/Kit/male/Kit_GMR_ChM_AtP0000.xml";
+    std::string noPass = m_memory.files[path];
+    noPass.erase(noPass.find("<Pass"), noPass.find("</Pass>") + 7 - noPass.find("<Pass"));
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"", "System error, File 'Database/animation/Kit/male/Kit_Missing.xml' could not be loaded."},
+        {"<root>", "System error, File '" + path + "' is not a valid XML file."},
+        {noPass, "Could not go in section Pass"},
+    };
+    auto avatar = figure();
+    for (const auto& [file, message] : cases) {
+        FString kit = FString::fromUtf8(path);
+        if (file.empty()) kit = u"Database/animation/Kit/male/Kit_Missing.xml";
+        else m_memory.files[path] = file;
+        EXPECT_EQ(testsupport::engineError([&] { avatar->loadAnimationKit(kit); }), message);
+        EXPECT_FALSE(avatar->isLoading());
+    }
+}
+
+}  // namespace

@@ -1,0 +1,177 @@
+#include "Support/Engine/SceneTestLoop.h"
+#include "Library/Stage/StageTesting.h"
+#include "Agnostic/Model/AvatarPreset.h"
+#include "Agnostic/Avatars/AnimationKitSlots.h"
+#include "Agnostic/Avatars/GameAvatar.h"
+#include "Agnostic/Avatars/MenuAvatarScene.h"
+#include "Agnostic/Application/GameFactories.h"
+#include "Modules/Core/FEngine.h"
+#include "Modules/Core/FRandomModule.h"
+#include "Support/DeviceFixture.h"
+#include "Stage/AGBackground.h"
+#include "Stage/AGCamera.h"
+#include "Stage/AGModel.h"
+#include "Stage/AGScene.h"
+#include "Stage/PCEngine.h"
+#include "Support/GoldenImage.h"
+#include "Writers/PlaceholderAvatars.h"
+#include "Writers/PlaceholderStage.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// The menu's avatar preview as the factory makes it, over the pack's menu background, bodies
+// and kits served from memory, drawn on a small device. The test thread plays the application
+// thread; frame() plays the drawing thread.
+class MenuAvatarSceneTest : public d3d9test::DeviceTest {
+protected:
+    static constexpr int k_width = 160, k_height = 120;
+
+    void SetUp() override {
+        createDevice(k_width, k_height);
+        m_stage.create(d3d9test::fakeWindow(), m_device, &m_service);
+        for (const auto& [path, bytes] : placeholderstage::menuBackgroundFiles()) m_memory.files[path] = bytes;
+        for (const auto& [path, bytes] : placeholderavatars::bodyFiles()) m_memory.files[path] = bytes;
+        const std::vector<std::string> names(animationkit::k_slotNames.begin(), animationkit::k_slotNames.end());
+        for (const auto& [path, slots] : placeholderavatars::kitSlots())
+            m_memory.files[path] = placeholderavatars::writeKit(slots, names);
+        getService<FRandomService>(FEngine::k_slotRandom)->seed(3);
+        PCTimerManager::instance()->start(0);
+        m_widget = WidgetFactory::create(WidgetFactory::k_menuAvatarScene, nullptr);
+        m_view = dynamic_cast<MenuAvatarScene*>(m_widget.get());
+        ASSERT_TRUE(m_view);
+        m_view->setRect({0, 0, k_width, k_height});
+        m_view->createRenderObject();
+    }
+    void TearDown() override {
+        m_view = nullptr;
+        m_widget.release();
+        m_queue.drain();
+        m_stage.shutdown();
+        DeviceTest::TearDown();
+    }
+
+    // One frame `ms` after the last: the queued calls run, the view updates, its scene is drawn.
+    void frame(std::uint32_t ms) {
+        m_now += ms;
+        PCTimerManager::instance()->tickAt(m_now);
+        m_queue.drain();
+        FThreadCallQueue::OwnerScope drawing(m_queue);
+        m_view->update(static_cast<std::int32_t>(m_now), static_cast<std::int32_t>(ms));
+        m_device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF101018u, 1.0f, 0);
+        m_device->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+        m_device->BeginScene();
+        m_view->m_scene->draw();
+        m_device->EndScene();
+    }
+    void lookThrough(int camera) {
+        m_view->m_currentCamera.store(camera);
+        m_view->m_scene->setCameraOnOwnerThread(m_view->m_cameras[static_cast<std::size_t>(camera)]);
+    }
+    static void count(int* calls) { ++*calls; }
+
+    FEngine m_engine;
+    FRandomModule m_random;
+    FThreadCallQueue m_queue;
+    TestCallQueueService m_service{m_queue};
+    PCEngine m_stage;
+    stagetest::MemoryFiles m_memory;
+    FSceneObject2DRef m_widget;
+    MenuAvatarScene* m_view = nullptr;
+    std::uint32_t m_now = 0;
+};
+
+TEST_F(MenuAvatarSceneTest, SetsUpItsFourCamerasAndBackgroundOnce) {
+    EXPECT_TRUE(m_view->m_initialised.load());
+    EXPECT_EQ(m_view->m_cameraCount, 4);
+    EXPECT_EQ(m_view->m_cameraPaths[2], "Database/Stage/BGMenu/Cam_top_bling.cam");
+    EXPECT_EQ(m_view->m_cameraPaths[3], "Database/Stage/BGMenu/Cam_Face.cam");
+    for (AGCamera* camera : m_view->m_cameras) {
+        ASSERT_NE(camera, nullptr);
+        EXPECT_EQ(camera->m_width, static_cast<float>(k_width));
+        EXPECT_EQ(camera->m_viewport[3], static_cast<float>(k_height));
+    }
+    AGScene* scene = m_view->m_scene;
+    m_view->createRenderObject();
+    EXPECT_EQ(m_view->m_scene, scene) << "a second set-up does nothing";
+    m_queue.drain();
+    EXPECT_EQ(scene->m_camera, m_view->m_cameras[0]);
+    EXPECT_EQ(scene->m_models.size(), m_view->m_background->m_models.size());
+    EXPECT_TRUE(scene->m_models[0]->isVisible());
+}
+
+// The first camera's move plays once: its end is reported once, and again after a replay.
+TEST_F(MenuAvatarSceneTest, ReportsTheEndOfACameraMoveOnce) {
+    int ends = 0;
+    std::unique_ptr<SceneView::EndCallback, void (*)(const SceneView::EndCallback*)> callback(
+        makeFunctionDelegate(&ends, &MenuAvatarSceneTest::count), &freeDelegate<void()>);
+    m_view->setCameraEndCallback(callback.get());
+    for (int i = 0; i < 30; ++i) frame(100);
+    EXPECT_EQ(ends, 1);
+    EXPECT_TRUE(m_view->m_cameraAtEnd.load());
+    m_view->playCameraMove();
+    EXPECT_FALSE(m_view->m_cameraAtEnd.load());
+    for (int i = 0; i < 30; ++i) frame(100);
+    EXPECT_EQ(ends, 2);
+    // A paused screen (0 ms frames) leaves the camera where it was.
+    m_view->playCameraMove();
+    frame(500);
+    const float time = m_view->m_cameras[0]->m_controller.m_time;
+    for (int i = 0; i < 5; ++i) frame(0);
+    EXPECT_EQ(m_view->m_cameras[0]->m_controller.m_time, time);
+    m_view->finishCameraMove();
+    frame(100);
+    EXPECT_EQ(ends, 2) << "a finished move reports no end";
+}
+
+// A view whose current camera is none still updates its scene.
+TEST_F(MenuAvatarSceneTest, AViewWithoutACurrentCameraStillRuns) {
+    m_view->m_currentCamera.store(-1);
+    m_view->setCameraSpeedOnOwnerThread(2.0f);
+    m_view->playCameraMove();
+    frame(100);
+    frame(100);
+    m_view->m_currentCamera.store(7);
+    frame(100);
+    SUCCEED();
+}
+
+// From the application thread a figure is made in a slot, dressed and shown at the next drain;
+// the golden frames show it through the four cameras and in a second pose.
+TEST_F(MenuAvatarSceneTest, ShowsTheDressedFigureThroughItsFourCameras) {
+    AGAvatar* made = m_view->createAvatarInSlot(0, AvatarPreset::Guy2);
+    ASSERT_NE(made, nullptr);
+    auto* avatar = dynamic_cast<GameAvatar*>(made);
+    ASSERT_NE(avatar, nullptr);
+    EXPECT_TRUE(m_view->m_scene->m_avatars.empty()) << "joins the scene at the next drain";
+    frame(0);
+    ASSERT_EQ(m_view->m_scene->m_avatars.size(), 1u);
+    EXPECT_TRUE(avatar->isVisible());
+    EXPECT_EQ(avatar->currentSlot(), GameAvatar::k_menuLoop);
+    EXPECT_EQ(m_view->m_scene->m_models.size(), m_view->m_background->m_models.size() + 8);
+
+    const char* const goldens[4] = {"Avatars/menu_cam_all.png", "Avatars/menu_cam_top.png",
+                                    "Avatars/menu_cam_top_bling.png", "Avatars/menu_cam_face.png"};
+    for (int camera = 0; camera < 4; ++camera) {
+        lookThrough(camera);
+        m_view->finishCameraMove();
+        frame(400);
+        EXPECT_TRUE(d3d9test::matchesGolden(picture(), goldens[camera])) << camera;
+    }
+    lookThrough(0);
+    m_view->finishCameraMove();
+    avatar->playAnimation(GameAvatar::k_winBig, AGController::k_playOnce, false);
+    frame(0);
+    frame(400);
+    EXPECT_TRUE(d3d9test::matchesGolden(picture(), "Avatars/figure_win_big.png"));
+
+    // A new figure in the same slot replaces the old one.
+    m_view->createAvatarInSlot(0, AvatarPreset::Girl1);
+    frame(100);
+    EXPECT_EQ(m_view->m_scene->m_avatars.size(), 1u);
+    EXPECT_EQ(m_view->m_scene->m_models.size(), m_view->m_background->m_models.size() + 7);
+    EXPECT_TRUE(d3d9test::matchesGolden(picture(), "Avatars/figure_girl_menu.png"));
+}
+
+}  // namespace

@@ -1,0 +1,301 @@
+// The show's content in the pack the build writes, loaded as the game loads it under the screen
+// harness: the game screen's folder with its two voice-clip sets and its assets, the question
+// pool read from its data object and walked, every question's two clips and every host line
+// spoken; and three clips heard through SDL's disk driver, of the length and level of speech.
+#include "Agnostic/Catalogue/GameScreenObjects.h"
+#include "Agnostic/Screens/Show/GameScreenLayout.h"
+#include "Agnostic/Screens/Show/QuestionList.h"
+#include "Agnostic/Audio/SoundDirector.h"
+#include "Graph/FButtonWidget.h"
+#include "Graph/FDataAsset.h"
+#include "Graph/FSceneGroup2D.h"
+#include "Graph/FTextWidget.h"
+#include "Modules/Graphics/FScreenModule.h"
+#include "Support/AudioCapture.h"
+#include "Support/Engine/ScreenHarness.h"
+#include "Utilities/FMemoryStreambuf.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <thread>
+
+using namespace layouts;
+namespace gs = layouts::gamescreen;
+
+namespace {
+
+constexpr std::int32_t k_gameScreenId = 3;
+
+// The game screen's layout with its members in reach.
+class ShowProbe : public GameScreenLayout {
+public:
+    const WidgetHandle& keyed(std::size_t i) const { return m_gameLayout.keyed.at(i); }
+    std::size_t keyedCount() const { return m_gameLayout.keyed.size(); }
+    const ObjectHandle& id(std::int32_t objectId) const {
+        static const std::vector<std::int32_t> ids = idTable(catalogueFolder(k_folder));
+        const auto at = std::find(ids.begin(), ids.end(), objectId);
+        EXPECT_NE(at, ids.end()) << objectId;
+        return m_gameLayout.ids.at(static_cast<std::size_t>(at - ids.begin()));
+    }
+    std::size_t idCount() const { return m_gameLayout.ids.size(); }
+    FAsset* asset(std::int32_t objectId) const { return static_cast<FAsset*>(id(objectId).get()); }
+    FSoundAsset* sound(std::int32_t objectId) const { return dynamic_cast<FSoundAsset*>(asset(objectId)); }
+    const AnswerAudioSet& answers() const { return *this; }
+    const QuestionAudioSet& questionClips() const { return *this; }
+};
+
+// Builds the game screen's layout as screen 3; the board and the stage read as plain groups
+// until their widgets join the game.
+class ShowTable final : public FScreenFactory {
+public:
+    FSharedPtr<FScreenBase> createScreen(std::int32_t id) override {
+        if (id != k_gameScreenId) return {};
+        FWidgetFactory& widgets = findService<FScreenService>(FEngine::k_slotScreens)->widgetFactory();
+        for (std::uint32_t hash : {k_hashBigBoard, k_hashStageScene})
+            widgets.registerType(hash, &FWidgetFactory::make<FSceneGroup2D>);
+        built = new ShowProbe;
+        return FSharedPtr<FScreenBase>::wrap(built);
+    }
+    ShowProbe* built = nullptr;
+};
+
+class ShowContentOnPack : public testing::Test {
+protected:
+    explicit ShowContentOnPack(bool audio = false) {
+        if (audio) m_capture.emplace();  // before the device opens
+        screenharness::Options options;
+        options.audioDevice = audio;
+        m_harness = std::make_unique<screenharness::ScreenHarness>(m_table, options);
+        m_harness->step();
+        m_harness->request(k_gameScreenId);
+    }
+    ShowProbe& show() { return *m_table.built; }
+
+    // The pool as the game screen reads it: through a stream over its data object.
+    void loadPool(QuestionList& list) {
+        FAsset* pool = show().asset(gs::k_questionPool);
+        ASSERT_TRUE(pool);
+        pool->load();
+        auto* data = dynamic_cast<FDataAsset*>(pool);
+        ASSERT_TRUE(data && data->size() > 0);
+        FMemoryStreambuf stream(data->bytes(), static_cast<std::size_t>(data->size()));
+        list.load(stream);
+    }
+
+    std::optional<testsupport::AudioCapture> m_capture;
+    ShowTable m_table;
+    std::unique_ptr<screenharness::ScreenHarness> m_harness;
+};
+
+// How long a loaded sound lasts, in ms, as its decoder read it (0 when it did not load). A clip
+// made from a file id keeps its source and streams; the others decode whole.
+std::int32_t lengthOf(FSoundAsset& sound) {
+    sound.load();
+    return sound.isLoaded() ? sound.m_length : 0;
+}
+
+}  // namespace
+
+TEST_F(ShowContentOnPack, TheGameScreensFolderLoadsWithEveryObjectAndWidget) {
+    ASSERT_EQ(m_harness->currentId(), k_gameScreenId);
+    const FolderCatalogue& entry = catalogueFolder(GameScreenLayout::k_folder);
+    ASSERT_EQ(show().idCount(), static_cast<std::size_t>(entry.idCount()));
+    ASSERT_EQ(show().keyedCount(), static_cast<std::size_t>(entry.keyedCount));
+    for (std::int32_t objectId : idTable(entry)) EXPECT_TRUE(show().id(objectId)) << "object " << objectId;
+    for (std::size_t i = 0; i < show().keyedCount(); ++i) EXPECT_TRUE(show().keyed(i)) << "keyed " << i;
+    for (std::int32_t b = 0; b < entry.buttonCount(); ++b)
+        EXPECT_TRUE(dynamic_cast<FButtonWidget*>(show().keyed(static_cast<std::size_t>(b)).get())) << "button " << b;
+    EXPECT_TRUE(dynamic_cast<FSceneGroup2D*>(show().keyed(gs::k_bigBoard).get()));
+    EXPECT_TRUE(dynamic_cast<FSceneGroup2D*>(show().keyed(gs::k_stageScene).get()));
+    // The host's caption and the results' words are labels; the panels hold their buttons.
+    for (std::int32_t label : {gs::k_hostCaption, gs::k_moneyText, gs::k_firstWinnerText, gs::k_resultsCaption})
+        EXPECT_TRUE(dynamic_cast<FTextWidget*>(show().keyed(static_cast<std::size_t>(label)).get())) << label;
+    const struct {
+        std::int32_t panel, button;
+    } panels[] = {{gs::k_pausePanel, gs::k_continueButton},
+                  {gs::k_spinOrPassPanel, gs::k_spinButton},
+                  {gs::k_stopPanel, gs::k_stopButton},
+                  {gs::k_skipPanel, gs::k_skipButton},
+                  {gs::k_neighbourChoicePanel, gs::k_boardOptionAButton}};
+    for (const auto& p : panels) {
+        FSceneObject2D* panel = show().keyed(static_cast<std::size_t>(p.panel)).get();
+        EXPECT_FALSE(panel->isVisible()) << p.panel;
+        EXPECT_EQ(show().keyed(static_cast<std::size_t>(p.button))->getParent(), panel) << p.button;
+    }
+    // The show's own captions read as words.
+    auto text = [&](std::int32_t id) { return static_cast<const FString*>(show().id(id).get())->toUtf8(); };
+    EXPECT_EQ(text(gs::k_turnText), "Your turn!");
+    EXPECT_EQ(text(gs::k_oneWinnerTemplate) + "2 ", "The winner is player 2 ");
+    // The answer buttons are shown, apart, inside the screen.
+    for (std::int32_t a = 0; a < gs::k_answerButtonCount; ++a) {
+        FSceneObject2D& button = *show().keyed(static_cast<std::size_t>(gs::k_firstAnswerButton + a));
+        EXPECT_TRUE(button.isVisible());
+        const FRect r = button.getRect();
+        EXPECT_GE(r.left, 0);
+        EXPECT_LE(r.bottom, 600);
+    }
+    if (const char* dir = std::getenv("GLINTMOOR_CAPTURE_DIR")) {
+        m_harness->savePicture(std::filesystem::path(dir) / "game_screen.png");
+        show().keyed(gs::k_pausePanel)->setVisible(true);
+        show().keyed(gs::k_hostCaption)->setVisible(true);
+        m_harness->savePicture(std::filesystem::path(dir) / "game_screen_paused.png");
+    }
+}
+
+// The built pool: at least 120 questions of five texts each, ids that are keys of both sets,
+// and a walk from a stored id that comes round the whole pool once.
+TEST_F(ShowContentOnPack, TheBuiltPoolReadsAndEveryQuestionHasBothClips) {
+    QuestionList list;
+    loadPool(list);
+    ASSERT_GE(list.questions().size(), 120u);
+    std::set<std::int32_t> ids;
+    for (const FSharedPtr<Question>& q : list.questions()) {
+        EXPECT_TRUE(ids.insert(q->m_id).second) << q->m_id;
+        EXPECT_FALSE(q->m_text->toUtf8().empty());
+        EXPECT_FALSE(q->m_correctAnswer->toUtf8().empty());
+        for (const FSharedPtr<FString>& wrong : q->m_wrongAnswers) {
+            EXPECT_FALSE(wrong->toUtf8().empty()) << q->m_id;
+            EXPECT_NE(wrong->toUtf8(), q->m_correctAnswer->toUtf8()) << q->m_id;
+        }
+        // The host reads the question in a second or more, and names the answer.
+        FSharedPtr<FSoundAsset> reading = q->getQuestionClip(show());
+        FSharedPtr<FSoundAsset> answer = q->getAnswerClip(show());
+        EXPECT_GT(lengthOf(*reading), 1000) << q->m_id;
+        EXPECT_GT(lengthOf(*answer), 600) << q->m_id;
+        EXPECT_LT(lengthOf(*reading), 10000) << q->m_id;
+    }
+    const std::int32_t second = list.questions()[1]->m_id;
+    FRandomService* random = getService<FRandomService>(FEngine::k_slotRandom);
+    ASSERT_TRUE(random);
+    list.pickStart(list.questions()[0]->m_id, *random);
+    EXPECT_EQ(list.nextQuestion()->m_id, second);
+    std::set<std::int32_t> walked{second};
+    for (std::size_t i = 1; i < list.questions().size(); ++i) walked.insert(list.nextQuestion()->m_id);
+    EXPECT_EQ(walked, ids);
+}
+
+TEST_F(ShowContentOnPack, BothAudioSetsHoldEveryKey) {
+    for (std::int32_t number : voicedQuestionNumbers()) {
+        const std::string key = std::to_string(number);
+        const std::optional<std::int16_t> answer = show().answers().findAnswerClip(key);
+        const std::optional<std::int16_t> question = show().questionClips().findQuestionClip(key);
+        ASSERT_TRUE(answer && question) << key;
+        EXPECT_EQ(*question, *answer + k_questionClipOffset) << key;
+    }
+    EXPECT_FALSE(show().answers().findAnswerClip("7"));
+    EXPECT_FALSE(show().questionClips().findQuestionClip("007"));
+}
+
+// Every host-line list holds sounds of the folder, each spoken (longer than a beep), and so do the
+// single lines; the show's effects and backgrounds load too.
+TEST_F(ShowContentOnPack, EveryHostLineListHoldsSpokenLines) {
+    for (int list = 0; list < gs::k_hostLineListCount; ++list) {
+        const std::span<const std::int32_t> ids = gs::hostLineList(list);
+        ASSERT_FALSE(ids.empty()) << "list " << list;
+        for (std::int32_t objectId : ids) {
+            FSoundAsset* line = show().sound(objectId);
+            ASSERT_TRUE(line) << "list " << list << " object " << objectId;
+            EXPECT_GT(lengthOf(*line), 400) << "list " << list << " object " << objectId;
+            EXPECT_FALSE(line->m_loop) << objectId;
+        }
+    }
+    for (std::int32_t objectId : {gs::k_timeUpLine, gs::k_passLines[0], gs::k_passLines[1], gs::k_passLines[2]}) {
+        ASSERT_TRUE(show().sound(objectId)) << objectId;
+        EXPECT_GT(lengthOf(*show().sound(objectId)), 400) << objectId;
+    }
+    for (std::int32_t objectId :
+         {gs::k_answerEffect, gs::k_answersOpenEffect, gs::k_passEffect, gs::k_introBackground, gs::k_showBackground}) {
+        ASSERT_TRUE(show().sound(objectId)) << objectId;
+        EXPECT_GT(lengthOf(*show().sound(objectId)), 100) << objectId;
+    }
+}
+
+namespace {
+
+// The same, with the audio module playing on SDL's disk driver.
+class ShowClipsHeard : public ShowContentOnPack {
+protected:
+    ShowClipsHeard() : ShowContentOnPack(true) {}
+
+    // Plays `sound` as a host line and captures about its length and a half second more.
+    std::vector<std::int16_t> hear(const FSharedPtr<FSoundAsset>& sound, std::int32_t lengthMs) {
+        SoundDirector director(*getService<FAudioService>(FEngine::k_slotAudio), nullptr);
+        director.setVoiceVolume(64);  // unity
+        const std::size_t from = m_capture->samples().size();
+        director.playLine(false, sound, false);
+        for (std::int32_t waited = 0; waited < lengthMs + 700; waited += 50) {
+            m_harness->step(50);
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        director.clearAllSounds();
+        const std::vector<std::int16_t> all = m_capture->samples();
+        return std::vector<std::int16_t>(all.begin() + static_cast<std::ptrdiff_t>(from), all.end());
+    }
+};
+
+// The stretch between the first and last sample above `level`, in ms of 44.1 kHz stereo.
+std::int32_t audibleMs(const std::vector<std::int16_t>& stereo, int level) {
+    std::size_t first = stereo.size(), last = 0;
+    for (std::size_t i = 0; i < stereo.size(); ++i)
+        if (std::abs(static_cast<int>(stereo[i])) > level) {
+            first = std::min(first, i);
+            last = i;
+        }
+    return first >= last ? 0 : static_cast<std::int32_t>((last - first) / 2 * 1000 / 44100);
+}
+
+// Writes the capture as a WAV file when GLINTMOOR_CAPTURE_DIR names a folder (for listening).
+void keep(const std::vector<std::int16_t>& stereo, const std::string& name) {
+    const char* dir = std::getenv("GLINTMOOR_CAPTURE_DIR");
+    if (!dir) return;
+    std::ofstream out(std::filesystem::path(dir) / (name + ".wav"), std::ios::binary);
+    auto u32 = [&](std::uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
+    auto u16 = [&](std::uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
+    const std::uint32_t bytes = static_cast<std::uint32_t>(stereo.size() * 2);
+    out.write("RIFF", 4);
+    u32(36 + bytes);
+    out.write("WAVEfmt ", 8);
+    u32(16);
+    u16(1);
+    u16(2);
+    u32(44100);
+    u32(44100 * 4);
+    u16(4);
+    u16(16);
+    out.write("data", 4);
+    u32(bytes);
+    out.write(reinterpret_cast<const char*>(stereo.data()), bytes);
+}
+
+}  // namespace
+
+// A question read out, its answer named and a host line: each heard for about its own length,
+// loud enough to be speech, silent before it starts.
+TEST_F(ShowClipsHeard, AQuestionItsAnswerAndAHostLineAreHeardForTheirLength) {
+    QuestionList list;
+    loadPool(list);
+    ASSERT_FALSE(list.questions().empty());
+    const Question& first = *list.questions()[0];
+    struct Clip {
+        const char* name;
+        FSharedPtr<FSoundAsset> sound;
+    };
+    const Clip clips[] = {{"question", first.getQuestionClip(show())},
+                          {"answer", first.getAnswerClip(show())},
+                          {"welcome", makeSoundAsset(static_cast<std::int16_t>(gs::hostLineList(46)[0]))}};
+    for (const Clip& clip : clips) {
+        const std::int32_t length = lengthOf(*clip.sound);
+        ASSERT_GT(length, 500) << clip.name;
+        const std::vector<std::int16_t> heard = hear(clip.sound, length);
+        keep(heard, clip.name);
+        int peak = 0;
+        for (std::int16_t s : heard) peak = std::max(peak, std::abs(static_cast<int>(s)));
+        EXPECT_GT(peak, 4000) << clip.name;
+        // The words fill the clip (its edges are short), give or take the device's blocks.
+        EXPECT_NEAR(audibleMs(heard, 300), length, 250) << clip.name;
+    }
+}

@@ -1,0 +1,67 @@
+// A lobby server on loopback for the lobby's tests: accounts, the main lobby and rooms,
+// participation with join and leave notices, message delivery to a gathering's participants,
+// friends, account names and creation, the lobby's own protocol (102, methods 1 to 8), a probe
+// switch and fault injection (refused logins, dropped responses, responses of unknown methods).
+// One thread serves every connection; the test's thread reads and changes the state through the
+// calls below. Its interface uses no socket names.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace testsupport {
+
+class LobbyTestServer {
+public:
+    static constexpr const char* k_accessKey = "Q7LOBBY42";
+    static constexpr const char* k_creationPassword = "lobbycreate";
+    static constexpr std::uint32_t k_serviceStation = 7;  // a participant of the main lobby below 1000
+
+    LobbyTestServer();
+    ~LobbyTestServer();
+    LobbyTestServer(const LobbyTestServer&) = delete;
+    LobbyTestServer& operator=(const LobbyTestServer&) = delete;
+
+    std::uint16_t port() const { return m_port; }
+
+    // An account; ids count up from 1200. Answers the id.
+    std::uint32_t addAccount(const std::string& name, const std::string& password);
+    std::uint32_t mainLobbyId() const { return 100; }
+    // A room ("KavroTitleRoom") with its description and capacity; ids count up from 200.
+    std::uint32_t addRoom(const std::string& description, std::uint32_t capacity);
+    // A participant that has no connection (a station of the server).
+    void addStation(std::uint32_t gathering, std::uint32_t userId);
+
+    // Switches.
+    void setProbeUnreachable(bool unreachable);
+    void setRefuseLogins(bool refuse);
+    void setDropResponses(bool drop);
+    void setAnswerUnknownMethods(bool unknown);
+
+    // What the server saw: the lobby protocol's calls as "method arguments..." lines, the
+    // account creations asked for as "name password email", and the participants of a gathering.
+    std::vector<std::string> protocolCalls() const;
+    std::vector<std::string> createdAccounts() const;
+    std::vector<std::uint32_t> participants(std::uint32_t gathering) const;
+    // Waits until the server has logged in `count` users at once (at most `milliseconds`).
+    bool waitForOnline(std::size_t count, int milliseconds) const;
+
+    struct State;
+
+private:
+    void serve();
+
+    int m_listener = -1;
+    int m_stopPipe[2] = {-1, -1};
+    std::uint16_t m_port = 0;
+    std::unique_ptr<State> m_state;
+    std::thread m_thread;
+};
+
+}  // namespace testsupport
