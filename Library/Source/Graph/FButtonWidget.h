@@ -40,6 +40,13 @@ public:
     // Stores a clone (null clears).
     void setOnClick(const ClickDelegate* delegate);
     void setCaption(const FSharedPtr<FString>& text) { m_caption = text; }
+    // Before the button is shown: the caption's offset, line option and layout mode, as a screen
+    // file gives them.
+    void setCaptionLayout(const FPoint& offset, std::int32_t lineOption, std::int32_t layoutMode) {
+        m_captionOffset = offset;
+        m_captionLineOption = lineOption;
+        m_captionLayoutMode = layoutMode;
+    }
     // Whether a caption too wide for the button wraps onto further lines.
     void setCaptionWrap(bool wrap) { m_captionWrap = wrap; }
     void setToggleMode(bool toggle) { m_toggleMode = toggle ? 1 : 0; }
