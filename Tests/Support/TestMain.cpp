@@ -3,6 +3,7 @@
 // caller chose others, then runs the tests. The same defaults hold under ctest, the order check and
 // a program started by hand. The tests run in a fresh working folder of their own, whatever the
 // folder they were started from holds (a content pack lies in the build folder), removed at exit.
+#include "Support/StartingFolder.h"
 #include "Support/TestEnvironment.h"
 #include "Win32/WinMain.h"
 
@@ -24,6 +25,7 @@ int main(int argc, char** argv) {
         deathTestChild |= std::string_view(argv[i]).starts_with("--gtest_internal_run_death_test");
     std::unique_ptr<testsupport::TempDir> working;
     if (!deathTestChild) {
+        testsupport::setStartingFolder(std::filesystem::current_path());
         working = std::make_unique<testsupport::TempDir>();
         std::filesystem::current_path(working->path());
     }
