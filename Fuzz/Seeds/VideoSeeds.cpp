@@ -2,13 +2,12 @@
 // small Theora files (4:2:0, 4:4:4, one with a Vorbis stream first) and ".gwvideo" files with
 // whole and partial PNG frames, a JPEG and a J32 frame, a repeat of the first frame, a sequence
 // and a key-frame table. Usage: VideoSeeds <folder>; the seeds land in <folder>/<target>.
+#include "SeedWriting.h"
 #include "Writers/GWVideoWriter.h"
 #include "Writers/ImageFileWriter.h"
 #include "Writers/TheoraWriter.h"
 
-#include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -76,32 +75,16 @@ std::string gwvideo() {
     return writer.finish();
 }
 
-void write(const fs::path& folder, const char* target, const char* name, const std::string& bytes) {
-    fs::create_directories(folder / target);
-    std::ofstream out(folder / target / name, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!out) throw std::runtime_error(std::string("cannot write ") + (folder / target / name).string());
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <folder>\n", argv[0]);
-        return 2;
-    }
-    try {
-        const fs::path folder = argv[1];
-        write(folder, "TheoraVideo", "420.theora", theora(420, false));
-        write(folder, "TheoraVideo", "444.theora", theora(444, false));
-        write(folder, "TheoraVideo", "vorbis-first.theora", theora(420, true));
+    return seeds::run(argc, argv, "VideoSeeds", [](const fs::path& folder) {
+        seeds::write(folder, "TheoraVideo", "420.theora", theora(420, false));
+        seeds::write(folder, "TheoraVideo", "444.theora", theora(444, false));
+        seeds::write(folder, "TheoraVideo", "vorbis-first.theora", theora(420, true));
         // The target plays odd-sized inputs on demand and even-sized ones preloaded: one of each.
         const std::string video = gwvideo();
-        write(folder, "GWVideo", video.size() % 2 ? "on-demand.gwvideo" : "preloaded.gwvideo", video);
-        write(folder, "GWVideo", video.size() % 2 ? "preloaded.gwvideo" : "on-demand.gwvideo", video + '\0');
-    } catch (const std::exception& error) {
-        std::fprintf(stderr, "VideoSeeds: %s\n", error.what());
-        return 1;
-    }
-    return 0;
+        seeds::write(folder, "GWVideo", video.size() % 2 ? "on-demand.gwvideo" : "preloaded.gwvideo", video);
+        seeds::write(folder, "GWVideo", video.size() % 2 ? "preloaded.gwvideo" : "on-demand.gwvideo", video + '\0');
+    });
 }

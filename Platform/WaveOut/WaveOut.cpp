@@ -56,6 +56,7 @@ struct DeviceState {
     LPWAVECALLBACK callback = nullptr;
     DWORD_PTR instance = 0;
     HWAVEOUT handle = nullptr;
+    std::shared_ptr<void> closedHandle;  // the handle after waveOutClose, until the last report
     int silenceByte = 0;
 
     // SDL's audio thread, with `mutex` free.
@@ -112,7 +113,12 @@ struct DeviceState {
                     lock.lock();
                 }
             }
-            if (stopping) return;
+            if (stopping) {
+                // The callback got the handle with every report: it goes only now.
+                const std::shared_ptr<void> last = std::move(closedHandle);
+                lock.unlock();
+                return;
+            }
         }
     }
 };
@@ -190,9 +196,9 @@ MMRESULT waveOutClose(HWAVEOUT device) {
         std::lock_guard<std::mutex> guard(state.mutex);
         while (!state.queue.empty()) state.finishFront();
         state.stopping = true;  // the notifier reports what is left, then ends
+        state.closedHandle = std::shared_ptr<HWAVEOUT__>(device);  // and then frees the handle
         state.wake.notify_all();
     }
-    delete device;
     return MMSYSERR_NOERROR;
 }
 

@@ -21,7 +21,10 @@ constexpr int k_signals[] = {SIGINT, SIGTERM};
 // pipe that wakes the handler thread.
 std::atomic<int> g_outstanding{0};
 std::atomic<int> g_wakeFd{-1};
-static_assert(std::atomic<int>::is_always_lock_free);
+// The process whose handler thread reads the pipe: a forked child shares the pipe but has no such
+// thread, and its signals must not reach its parent's handlers.
+std::atomic<pid_t> g_wakeOwner{0};
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<pid_t>::is_always_lock_free);
 
 struct Handlers {
     std::mutex lock;  // the list and the installed actions
@@ -52,7 +55,8 @@ extern "C" void onSignal(int signal) {
     }
     const unsigned char byte = static_cast<unsigned char>(signal);
     const int saved = errno;
-    [[maybe_unused]] ssize_t n = ::write(g_wakeFd.load(), &byte, 1);
+    if (::getpid() == g_wakeOwner.load()) [[maybe_unused]]
+        ssize_t n = ::write(g_wakeFd.load(), &byte, 1);
     errno = saved;
 }
 
@@ -81,7 +85,9 @@ void runHandlers(int signal) {
     bool taken = false;
     for (auto it = list.rbegin(); it != list.rend() && !taken; ++it) taken = (*it)(type) != FALSE;
     t_inHandlers = false;
-    if (!taken && !list.empty()) endBySignal(signal);
+    // No handler took it (also when the last one was removed after the signal was caught): the
+    // signal does what it does without handlers.
+    if (!taken) endBySignal(signal);
     g_outstanding.store(0);
 }
 
@@ -102,6 +108,7 @@ void install(Handlers& h, bool catching) {
         if (h.pipe[0] < 0) {
             if (::pipe2(h.pipe, O_CLOEXEC) != 0) return;
             g_wakeFd = h.pipe[1];
+            g_wakeOwner = ::getpid();
             std::thread(handlerThread, h.pipe[0]).detach();
         }
         struct sigaction action {};

@@ -1,17 +1,36 @@
 // The main of every test program: tells the platform layer the product's name and that it runs
 // under test, as the process entry does for the program, picks the headless drivers unless the
 // caller chose others, then runs the tests. The same defaults hold under ctest, the order check and
-// a program started by hand.
+// a program started by hand. The tests run in a fresh working folder of their own, whatever the
+// folder they were started from holds (a content pack lies in the build folder), removed at exit.
+#include "Support/StartingFolder.h"
+#include "Support/TestEnvironment.h"
 #include "Win32/WinMain.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string_view>
 
 int main(int argc, char** argv) {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     win32::configureProcess({"glintmoor", true});
+    // A death test's child runs in its parent's folder (the test framework takes it there): it
+    // ends without removing anything.
+    bool deathTestChild = false;
+    for (int i = 1; i < argc; ++i)
+        deathTestChild |= std::string_view(argv[i]).starts_with("--gtest_internal_run_death_test");
+    std::unique_ptr<testsupport::TempDir> working;
+    if (!deathTestChild) {
+        testsupport::setStartingFolder(std::filesystem::current_path());
+        working = std::make_unique<testsupport::TempDir>();
+        std::filesystem::current_path(working->path());
+    }
     testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    if (working) std::filesystem::current_path(std::filesystem::temp_directory_path());
+    return result;
 }

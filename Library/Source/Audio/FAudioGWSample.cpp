@@ -123,5 +123,7 @@ void FAudioGWSampleModule::streamDecode(FSoundAsset& asset, FAudioStreamRing& ri
             produced += n;
         }
         if (!asset.m_loop) ring.m_ended = 1;
+        // A looping sound with no audio would go round without ever waiting for room.
+        else if (produced == 0) F_RAISE(9, "frames (0) > 0");
     }
 }

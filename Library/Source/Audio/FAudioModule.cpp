@@ -94,6 +94,8 @@ FAudioModule::FAudioModule() : FThreadedModule(k_noPeriod) {
 }
 
 FAudioModule::~FAudioModule() {
+    // Callers on other threads find no service from here on (those inside finish first).
+    m_service.withdraw();
     m_output.release();
     m_keepAlive.clear();
     m_lock->m_root.release();

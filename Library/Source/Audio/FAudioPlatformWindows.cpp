@@ -47,11 +47,13 @@ public:
         join();
     }
 
+    // Ends the loop and waits, quietly and bounded as a join does, for the work to end: it may run
+    // while an error unwinds the program, when every engine wait throws.
     void stop() {
         if (m_stopping) return;
         m_stopping = true;
         m_stop.release();
-        if (state() == k_stateRunning) m_stopped.wait(INFINITE);
+        join();
     }
 
 protected:
@@ -60,13 +62,11 @@ protected:
         while (!m_stop.wait(FAudioPlatformWindows::k_refillMs)) {
             if (m_output.isOpen()) m_output.refill();
         }
-        m_stopped.release();
     }
 
 private:
     FAudioPlatformWindows& m_output;
     FSignalWindows m_stop;
-    FSignalWindows m_stopped;
     bool m_stopping = false;
 };
 

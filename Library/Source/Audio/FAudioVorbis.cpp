@@ -169,8 +169,31 @@ FSharedPtr<FAudioSampleFormat> bufferOf(const std::vector<std::int16_t>& samples
     const std::int32_t channels = info.channels == 1 ? 1 : 2;
     auto buffer = FAudioSampleFormat::allocate16(channels, static_cast<float>(info.rate),
                                                  static_cast<std::int32_t>(samples.size()) / channels, firstFrame);
-    std::memcpy(buffer->samples16(), samples.data(), static_cast<std::size_t>(buffer->bytes()));
+    // A stream of headers alone has no samples, and then no data to copy from.
+    if (!samples.empty()) std::memcpy(buffer->samples16(), samples.data(), static_cast<std::size_t>(buffer->bytes()));
     return buffer;
+}
+
+// The length the stream declares: the granule position of its last page that has one, read from
+// the stream's tail; -1 when no page there has one.
+std::int64_t declaredFrames(FInStreambuf& stream) {
+    constexpr std::int64_t k_tail = 65536;
+    FMutexWindows lock;
+    FOggReadCursor cursor{&stream, &lock, std::max<std::int64_t>(0, stream.dataSize() - k_tail)};
+    ogg_sync_state sync;
+    ogg_sync_init(&sync);
+    std::int64_t declared = -1;
+    for (;;) {
+        ogg_page page;
+        const long result = ogg_sync_pageseek(&sync, &page);
+        if (result > 0) {
+            if (ogg_page_granulepos(&page) >= 0) declared = ogg_page_granulepos(&page);
+        } else if (result == 0 && oggSyncFeed(sync, cursor) == 0) {
+            break;
+        }
+    }
+    ogg_sync_clear(&sync);
+    return declared;
 }
 
 void checkChannels(const vorbis_info& info) {
@@ -191,12 +214,22 @@ void FAudioVorbisModule::decode(FSoundAsset& asset) {
     reader.readHeaders();
     checkChannels(reader.info());
     readComments(reader.comment(), asset);
-    if (asset.m_keepSource) {
+    // Sounds longer than the decode cap are streamed, as those that keep their source are; the
+    // others decode no further than the length they declare (the cap when they declare none).
+    const std::int64_t declared = declaredFrames(*stream);
+    if (asset.m_keepSource || declared > k_longestDecoded) {
         asset.setStreamDecoder(&FAudioVorbisModule::streamDecode, asset.sourceStream());
         return;
     }
+    const std::int64_t longest = declared >= 0 ? declared : k_longestDecoded;
+    const auto channels = static_cast<std::size_t>(reader.info().channels);
+    const std::size_t most = static_cast<std::size_t>(longest) * channels;
     std::vector<std::int16_t> samples;
-    while (reader.decodeInto(samples, samples.size() + 65536)) {}
+    while (reader.decodeInto(samples, std::min(samples.size() + 65536, most + 1))) {
+        if (samples.size() > most) break;
+    }
+    if (samples.size() > most)
+        F_RAISE(9, "frames (" << samples.size() / channels << ") <= declared (" << longest << ")");
     asset.setDecoded(bufferOf(samples, reader.info(), 0));
 }
 
@@ -223,5 +256,7 @@ void FAudioVorbisModule::streamDecode(FSoundAsset& asset, FAudioStreamRing& ring
             ring.push(chunk);
         }
         if (!asset.m_loop) ring.m_ended = 1;
+        // A looping sound with no audio would go round without ever waiting for room.
+        else if (produced == 0) F_RAISE(9, "frames (0) > 0");
     }
 }

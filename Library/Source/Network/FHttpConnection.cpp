@@ -241,13 +241,14 @@ bool FHttpConnection::receive(std::int32_t budget) {
         header.data() + end + 4,
         length ? static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(early), *length)) : early);
 
-    // Body: blocks of at most 1024 bytes, each with a fresh budget; without a length, until
-    // the peer closes.
+    // Body: blocks of at most 1024 bytes, within what is left of the one budget of the whole
+    // answer (a peer that trickles its bytes cannot hold the exchange for long); without a length,
+    // until the peer closes.
     while (!length || m_bodyReceived < *length) {
         const std::int64_t missing = length ? *length - m_bodyReceived : k_headerCap;
         const std::int32_t want = static_cast<std::int32_t>(std::min<std::int64_t>(missing, k_headerCap));
-        std::int32_t blockBudget = m_timeOut;
-        if (m_connection->fill(want, blockBudget)) {
+        if (budget <= 0) return timeOut();
+        if (m_connection->fill(want, budget)) {
             const std::string block = m_connection->take(false);
             deliver(block.data(), block.size());
         } else if (!length && m_connection->peerClosed()) {

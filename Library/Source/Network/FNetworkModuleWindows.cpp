@@ -43,6 +43,8 @@ FNetworkModuleWindows::FNetworkModuleWindows() : FThreadedModule(k_noPeriod) {
 }
 
 FNetworkModuleWindows::~FNetworkModuleWindows() {
+    // Callers on other threads find no service from here on (those inside finish first).
+    m_service.withdraw();
     m_registry->closeAll();
     WSACleanup();
 }

@@ -58,9 +58,9 @@ FString GSLoadWorker::pathOf(const FString& name) const { return m_mount->rootPa
 
 FFileSet GSLoadWorker::listSaveFiles(const FString& name) const { return m_mount ? m_mount->list(name) : FFileSet(); }
 
-std::optional<std::string> GSLoadWorker::readFile(const FString& name) const {
+std::optional<std::string> GSLoadWorker::readFile(const FString& name, std::int64_t most) const {
     std::string bytes;
-    if (!m_mount || !readWholeFile(pathOf(name), bytes)) return std::nullopt;
+    if (!m_mount || !readWholeFile(pathOf(name), bytes, most)) return std::nullopt;
     return bytes;
 }
 
@@ -77,9 +77,10 @@ std::vector<std::uint8_t> GSLoadWorker::digestOf(const std::string& bytes) const
 // The bytes of the file when its integrity file holds their digest. The digest is taken over
 // exactly the bytes handed back.
 std::optional<std::string> GSLoadWorker::readPair(const FString& name) const {
-    std::optional<std::string> bytes = readFile(name);
-    if (!bytes || bytes->size() > static_cast<std::size_t>(k_saveFileCap)) return std::nullopt;
-    const std::optional<std::string> stored = readFile(name + k_checksumSuffix);
+    // Sizes are checked before anything is read: a huge file in the folder costs nothing.
+    std::optional<std::string> bytes = readFile(name, k_saveFileCap);
+    if (!bytes) return std::nullopt;
+    const std::optional<std::string> stored = readFile(name + k_checksumSuffix, k_saveChecksumCap);
     if (!stored) return std::nullopt;
     const std::vector<std::uint8_t> digest = digestOf(*bytes);
     if (stored->size() != digest.size() ||

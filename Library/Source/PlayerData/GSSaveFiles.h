@@ -76,7 +76,8 @@ public:
 
 private:
     FString pathOf(const FString& name) const;
-    std::optional<std::string> readFile(const FString& name) const;
+    // The file's bytes; none when it is missing or larger than `most` bytes.
+    std::optional<std::string> readFile(const FString& name, std::int64_t most = 0x7FFFFFFF) const;
     std::optional<std::string> readPair(const FString& name) const;
     void finishInterruptedSave(const FString& name);
     void removeFile(const FString& name) const;

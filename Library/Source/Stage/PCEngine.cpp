@@ -50,7 +50,14 @@ std::unique_ptr<AGResource> PCResourceManager::createMesh() { return std::make_u
 
 FThreadCallQueue* stageCallQueue() {
     const PCGraphicDevice* device = PCGraphicDevice::instance();
-    return device && device->m_callQueue ? device->m_callQueue->getCallQueue() : nullptr;
+    FCallQueueService* service = device ? device->m_callQueue : nullptr;
+    if (!service) return nullptr;
+    // The service belongs to the application module, which may be gone by now: it is used only
+    // while the run's engine still publishes it (a stage made without an engine keeps its own).
+    if (const FEngineServices* engine = FEngineServices::instance();
+        engine && engine->service(FEngineServices::k_slotCallQueue) != service)
+        return nullptr;
+    return service->getCallQueue();
 }
 
 std::unique_ptr<AGFile> PCFileManager::open(const std::string& name) {

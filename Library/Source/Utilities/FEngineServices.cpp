@@ -31,7 +31,9 @@ void FEngineInterface::publish() {
 void FEngineInterface::withdraw() {
     if (!m_engine) return;
     FEngineInterface* self = this;
-    if (!m_engine->m_services[m_slotIndex].compare_exchange_strong(self, nullptr, std::memory_order_acq_rel)) return;
+    // Sequentially consistent, as FServiceUse's count and read are: either a user's read comes
+    // after the clear (and finds no service) or this wait sees the user's count.
+    if (!m_engine->m_services[m_slotIndex].compare_exchange_strong(self, nullptr, std::memory_order_seq_cst)) return;
     // Users that read the slot before it was cleared finish their call first.
-    while (m_engine->m_serviceUsers[m_slotIndex].load() != 0) Sleep(0);
+    while (m_engine->m_serviceUsers[m_slotIndex].load(std::memory_order_seq_cst) != 0) Sleep(0);
 }

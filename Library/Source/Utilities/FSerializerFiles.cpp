@@ -4,6 +4,8 @@
 
 #include "Win32/Windows.h"
 
+#include <algorithm>
+
 namespace {
 
 // Closes a file handle on every way out.
@@ -33,12 +35,13 @@ bool writeNewFile(const FString& path, const std::string& bytes) {
 
 }  // namespace
 
-bool readWholeFile(const FString& path, std::string& bytes) {
+bool readWholeFile(const FString& path, std::string& bytes, std::int64_t most) {
     FileHandle file{CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                 FILE_ATTRIBUTE_NORMAL, nullptr)};
     if (file.h == INVALID_HANDLE_VALUE) return false;
     LARGE_INTEGER size{};
-    if (!GetFileSizeEx(file.h, &size) || size.QuadPart < 0 || size.QuadPart > 0x7FFFFFFF) return false;
+    if (!GetFileSizeEx(file.h, &size) || size.QuadPart < 0 || size.QuadPart > std::min<std::int64_t>(most, 0x7FFFFFFF))
+        return false;
     bytes.resize(static_cast<std::size_t>(size.QuadPart));
     DWORD read = 0;
     return bytes.empty() ||

@@ -175,6 +175,7 @@ void FGWVideo::decodeFrame(FVideoConsumer& consumer, std::int32_t i, std::uint32
 }
 
 bool FGWVideo::isDecoded(std::int32_t n) const {
+    FScopedLock guard(m_asset.assetLock());
     if (n < 0 || n >= m_frameCount) return false;
     const FImageRef& frame = m_frames[static_cast<std::size_t>(n)];
     return frame && frame->hasPixels();
@@ -185,11 +186,14 @@ bool FGWVideo::frameMarked(std::int32_t n) const {
 }
 
 void FGWVideo::show(FVideoConsumer& consumer, std::int32_t n) {
+    FScopedLock guard(m_asset.assetLock());
     consumer.setCurrentImage(m_frames[static_cast<std::size_t>(n)]);
 }
 
 std::int32_t FGWVideo::showKeyFrame(FVideoConsumer& consumer, std::int32_t k) {
     m_asset.load();
+    // The frames are read and replaced under the asset's lock: another consumer may decode.
+    FScopedLock guard(m_asset.assetLock());
     if (k < 0 || k >= keyFrameCount()) return k_endOfVideo;
     const std::int32_t b = m_keyFrameNumbers[static_cast<std::size_t>(k)];
     if (isDecoded(b)) show(consumer, b);
@@ -199,6 +203,8 @@ std::int32_t FGWVideo::showKeyFrame(FVideoConsumer& consumer, std::int32_t k) {
 
 std::int32_t FGWVideo::showFrame(FVideoConsumer& consumer, std::int32_t n, bool) {
     m_asset.load();
+    // The frames are read and replaced under the asset's lock: another consumer may decode.
+    FScopedLock guard(m_asset.assetLock());
     if (n < 0 || n >= m_frameCount) return k_endOfVideo;
     if (!m_asset.m_streamOnDemand || isDecoded(n)) {
         show(consumer, n);
@@ -264,6 +270,7 @@ std::int32_t FGWVideo::keyFrameSegmentLength(std::int32_t k) const {
 
 void FGWVideo::keepFrame(FVideoConsumer& consumer, std::int32_t n) {
     if (n == -1) n = consumer.m_currentFrame;
+    FScopedLock guard(m_asset.assetLock());
     if (n < 0 || n >= m_frameCount) return;
     FImageRef& frame = m_frames[static_cast<std::size_t>(n)];
     if ((!frame || !frame->hasPixels()) && frame.get() != consumer.currentImage().get())
@@ -272,6 +279,7 @@ void FGWVideo::keepFrame(FVideoConsumer& consumer, std::int32_t n) {
 
 void FGWVideo::dropFrames(std::int32_t first, std::int32_t last) {
     if (!m_asset.m_streamOnDemand) return;
+    FScopedLock guard(m_asset.assetLock());
     first = std::clamp(first, 0, m_frameCount);
     last = std::clamp(last, 0, m_frameCount);
     for (std::int32_t f = first; f < last; ++f) m_frames[static_cast<std::size_t>(f)] = FImageRef();
@@ -279,6 +287,7 @@ void FGWVideo::dropFrames(std::int32_t first, std::int32_t last) {
 
 void FGWVideo::resetFrameCache() {
     if (!m_asset.m_streamOnDemand) return;
+    FScopedLock guard(m_asset.assetLock());
     m_frames.assign(static_cast<std::size_t>(m_frameCount), FImageRef());
 }
 

@@ -9,6 +9,7 @@
 #include "Graph/FVideoAsset.h"
 #include "Utilities/FInStreambuf.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -36,7 +37,7 @@ public:
     void open() override;
 
     // Consumers that hold a play state of this player.
-    int consumerCount() const { return m_consumers; }
+    int consumerCount() const { return m_consumers.load(); }
 
 private:
     struct HeaderState;
@@ -45,5 +46,5 @@ private:
     FVideoAsset& m_asset;
     std::unique_ptr<HeaderState> m_header;
     FInStreamPtr m_stream;
-    int m_consumers = 0;
+    std::atomic<int> m_consumers{0};  // changed by the consumers' threads
 };

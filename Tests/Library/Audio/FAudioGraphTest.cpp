@@ -1,5 +1,6 @@
 #include "Audio/FAudioGraph.h"
 #include "Support/Engine/AudioTesting.h"
+#include "Utilities/FErrorReporter.h"
 
 #include <gtest/gtest.h>
 
@@ -175,6 +176,30 @@ TEST_F(AudioGraph, OutputRefillsFollowTheDevicePosition) {
     const auto position = static_cast<std::int64_t>(out.block().m_position->m_frames);
     EXPECT_EQ(out.timeUntilHeard(position - out.lead()), 100);
     EXPECT_EQ(out.timeUntilHeard(position - out.lead() + 6615), 250);
+}
+
+}  // namespace
+
+namespace {
+
+class AudioOutputDeathTest : public EngineTest {};
+
+// Closing the device while an earlier error unwinds the program (every engine wait then throws)
+// ends the refill thread quietly: the program goes on to its orderly exit.
+TEST_F(AudioOutputDeathTest, ClosingTheDeviceAfterAReportedErrorEndsQuietly) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            FErrorReporter::instance().setMessageBoxForTest([](const std::string&, const std::string&) {});
+            {
+                FAudioModule audio;
+                audio.createOutput(FAudioPlatformWindows::k_openDevice);
+                if (!audio.service().output()->isOpen()) std::_Exit(2);
+                FErrorReporter::instance().reportNarrow("an earlier error");
+            }
+            std::_Exit(0);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "Audio/FAudioVorbis.h"
 #include "Support/Engine/AudioTesting.h"
 #include "Support/EngineError.h"
+#include "Utilities/FErrorReporter.h"
 #include "Writers/VorbisWriter.h"
 
 #include <gtest/gtest.h>
@@ -59,6 +60,59 @@ std::vector<std::int16_t> vorbisfileDecode(const std::vector<std::uint8_t>& byte
     }
     ov_clear(&file);
     return pcm;
+}
+
+// The pages of an Ogg file, to be changed and joined again.
+struct OggPage {
+    std::vector<unsigned char> header, body;
+    std::int64_t granule() const {
+        ogg_page page{const_cast<unsigned char*>(header.data()), static_cast<long>(header.size()),
+                      const_cast<unsigned char*>(body.data()), static_cast<long>(body.size())};
+        return ogg_page_granulepos(&page);
+    }
+    void setGranule(std::int64_t granule) {
+        for (int i = 0; i < 8; ++i) header[6 + i] = static_cast<unsigned char>(granule >> (8 * i));
+    }
+};
+
+std::vector<OggPage> pagesOf(const std::vector<std::uint8_t>& bytes) {
+    ogg_sync_state sync;
+    ogg_sync_init(&sync);
+    char* buffer = ogg_sync_buffer(&sync, static_cast<long>(bytes.size()));
+    std::memcpy(buffer, bytes.data(), bytes.size());
+    ogg_sync_wrote(&sync, static_cast<long>(bytes.size()));
+    std::vector<OggPage> pages;
+    ogg_page page;
+    while (ogg_sync_pageout(&sync, &page) == 1)
+        pages.push_back({{page.header, page.header + page.header_len}, {page.body, page.body + page.body_len}});
+    ogg_sync_clear(&sync);
+    return pages;
+}
+
+std::vector<std::uint8_t> joined(std::vector<OggPage> pages) {
+    std::vector<std::uint8_t> bytes;
+    for (OggPage& p : pages) {
+        ogg_page page{p.header.data(), static_cast<long>(p.header.size()), p.body.data(),
+                      static_cast<long>(p.body.size())};
+        ogg_page_checksum_set(&page);
+        bytes.insert(bytes.end(), p.header.begin(), p.header.end());
+        bytes.insert(bytes.end(), p.body.begin(), p.body.end());
+    }
+    return bytes;
+}
+
+// The header pages of `bytes` alone: a Vorbis stream without any audio packet.
+std::vector<std::uint8_t> headersOnly(const std::vector<std::uint8_t>& bytes) {
+    auto pages = pagesOf(bytes);
+    std::erase_if(pages, [](const OggPage& page) { return page.granule() != 0; });
+    return joined(pages);
+}
+
+// `bytes` with the last page declaring `granule` frames.
+std::vector<std::uint8_t> declaring(const std::vector<std::uint8_t>& bytes, std::int64_t granule) {
+    auto pages = pagesOf(bytes);
+    pages.back().setGranule(granule);
+    return joined(pages);
 }
 
 class VorbisSounds : public AudioEngineTest {
@@ -123,6 +177,40 @@ TEST_F(VorbisSounds, MalformedStreamsRaiseTheirTexts) {
     EXPECT_EQ(error(bytes), "Does not have Vorbis initialized");
     const auto good = vorbis(5000, 1);
     EXPECT_EQ(error(std::vector<std::uint8_t>(good.begin(), good.begin() + 200)), "Header read: stream done");
+}
+
+TEST_F(VorbisSounds, HeadersWithoutAudioDecodeToAnEmptySound) {
+    for (std::int32_t channels : {1, 2}) {
+        auto asset = load(headersOnly(vorbis(5000, channels)));
+        ASSERT_TRUE(asset->decoded());
+        EXPECT_EQ(asset->decoded()->m_capacity, 0) << channels;
+    }
+}
+
+TEST_F(VorbisSounds, LoopingStreamsWithoutAudioEnd) {
+    auto asset = load(headersOnly(vorbis(5000, 2, {"loopstart=0", "looplength=100"})), true);
+    FAudioSoundState state(*asset);
+    ASSERT_NE(state.m_ring, nullptr);
+    EXPECT_TRUE(eventually([&] { return state.m_ring->m_ended.load() == 1; }));
+    // It ended with the format error, reported; the next tests start clean.
+    EXPECT_EQ(FErrorReporter::instance().state(), FErrorReporter::k_stateReported);
+    drainQueuedCalls();
+    FErrorReporter::instance().resetForTest();
+}
+
+TEST_F(VorbisSounds, WholeDecodesStopAtTheDeclaredLengthAndLongSoundsAreStreamed) {
+    const auto bytes = vorbis(30000, 2);
+    // Declaring what it holds: decoded whole.
+    EXPECT_TRUE(load(bytes)->decoded());
+    // Declaring hours: streamed, never decoded whole.
+    for (std::int64_t granule : {FAudioVorbisModule::k_longestDecoded + 1, std::int64_t{1} << 40}) {
+        auto asset = load(declaring(bytes, granule));
+        EXPECT_FALSE(asset->decoded()) << granule;
+        FAudioSoundState state(*asset);
+        EXPECT_NE(state.m_ring, nullptr) << granule;
+    }
+    // Holding more than it declares: the corrupted-file error.
+    EXPECT_EQ(error(declaring(bytes, 1000)).rfind("frames (", 0), 0u) << error(declaring(bytes, 1000));
 }
 
 TEST_F(VorbisSounds, SamplesConvertByClampingAndTruncating) {

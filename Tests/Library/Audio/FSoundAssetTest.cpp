@@ -4,6 +4,7 @@
 #include "Modules/Files/FFileModule.h"
 #include "Support/EngineError.h"
 #include "Support/TestEnvironment.h"
+#include "Utilities/FErrorReporter.h"
 #include "Utilities/FMemoryStreambuf.h"
 #include "Writers/ScreenFileWriter.h"
 
@@ -307,6 +308,18 @@ TEST_F(SoundAssets, StreamedSamplesComeInChunksOfHalfASecondOrAtLeast16384Frames
         EXPECT_EQ(sizes, c.chunks) << c.rate;
         EXPECT_TRUE(eventually([&] { return state.m_ring->m_ended.load() == 1; }));
     }
+}
+
+TEST_F(SoundAssets, LoopingStreamsWithoutFramesEnd) {
+    // One stereo sample: no whole frame, so every pass of the loop yields nothing.
+    auto asset = sound(std::vector<std::int16_t>{7}, {44100, 2, true, false, false, 0, 0}, true);
+    FAudioSoundState state(*asset);
+    ASSERT_NE(state.m_ring, nullptr);
+    EXPECT_TRUE(eventually([&] { return state.m_ring->m_ended.load() == 1; }));
+    // It ended with the format error, reported; the next tests start clean.
+    EXPECT_EQ(FErrorReporter::instance().state(), FErrorReporter::k_stateReported);
+    drainQueuedCalls();
+    FErrorReporter::instance().resetForTest();
 }
 
 // Streams of a sound loaded from a file of the user data folder.

@@ -148,6 +148,17 @@ TEST_F(NetworkTest, RefusedAndSilentServersEndInErrors) {
     EXPECT_EQ(eventsOf(*client), (Events{"sent", "error:1002"}));
 }
 
+// The answer as a whole has one deadline: a server that trickles its body, each block well within
+// the time-out, still ends in the time-out error.
+TEST_F(NetworkTest, AServerThatTricklesItsAnswerEndsInTheTimeOut) {
+    const std::string body(5000, 't');
+    HttpTestServer trickling({{HttpTestServer::withLength("200 OK", body).bytes, 200, 50}});
+    FSharedPtr<FHttpConnection> client = network().createHttpClient(1, trickling.port());
+    client->m_timeOut = 400;  // a 1 KiB block comes in about 250 ms, the whole body in 1.3 s
+    client->get(url("/"));
+    EXPECT_EQ(eventsOf(*client), (Events{"sent", "error:1002"}));
+}
+
 TEST_F(NetworkTest, BackToBackGetsRunOneAfterTheOther) {
     HttpTestServer first({{HttpTestServer::withLength("200 OK", "first").bytes, 4, 20}});
     HttpTestServer second({HttpTestServer::withLength("200 OK", "second")});

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -113,6 +115,35 @@ TEST_F(SaveFiles, ASaveOverTheCapKeepsThePreviousPair) {
     Sample loaded{0, u"", {}};
     EXPECT_TRUE(loadSaveFile(m_access, u"s.xml", loaded));
     EXPECT_EQ(loaded.m_value, 7);
+}
+
+// The most memory the process has held, in KiB (the kernel's high-water mark).
+long peakKib() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+    return 0;
+}
+
+TEST_F(SaveFiles, HugeFilesAreRejectedWithoutBeingRead) {
+    ASSERT_TRUE(saveSaveFile(m_access, u"s.xml", Sample{}));
+    const std::string xml = read("s.xml");
+    const std::string crc = read("s.xml.crc");
+    // Sparse files of 1.5 GiB: nothing on the disk, the whole size in memory if read.
+    constexpr std::uintmax_t k_huge = std::uintmax_t{3} << 29;
+    for (const char* huge : {"s.xml", "s.xml.crc"}) {
+        SCOPED_TRACE(huge);
+        write("s.xml", xml);
+        write("s.xml.crc", crc);
+        std::filesystem::resize_file(file(huge), k_huge);
+        const long before = peakKib();
+        Sample target{1, u"kept", {9}};
+        EXPECT_FALSE(loadSaveFile(m_access, u"s.xml", target));
+        EXPECT_FALSE(m_worker.verifySaveChecksum(u"s.xml"));
+        EXPECT_EQ(target.m_value, 1);
+        EXPECT_LT(peakKib() - before, 256 * 1024);
+    }
 }
 
 // Every state a save can be interrupted in, as the disk holds it: the next load finds the

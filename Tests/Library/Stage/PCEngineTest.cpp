@@ -1,9 +1,12 @@
 #include "Stage/AGMaterial.h"
+#include "Stage/AGOwnerThread.h"
 #include "Stage/AGTexture.h"
 #include "Stage/AGCamera.h"
 #include "Stage/AGLight.h"
 #include "Stage/PCEngine.h"
 #include "Stage/PCModel.h"
+#include "Support/Engine/ModuleTesting.h"
+#include "Support/Engine/SceneTestLoop.h"
 #include "Utilities/FDebug.h"
 
 #include <gtest/gtest.h>
@@ -32,6 +35,21 @@ TEST(PCEngine, CreatesAndDestroysItsSingletons) {
     EXPECT_TRUE(PCGraphicDevice::instance()->hasTargetList());
     EXPECT_EQ(PCContextManager::instance()->m_device, device);
     EXPECT_TRUE(dynamic_cast<PCResourceManager*>(AGResourceManager::instance()));
+}
+
+// The stage reaches the application's call queue only while its service is published: once the
+// service is withdrawn (its module going), calls run at once instead of queueing on a dead queue.
+TEST(PCEngine, TheCallQueueIsUsedOnlyWhileItsServiceIsPublished) {
+    FEngine services;
+    FThreadCallQueue queue;
+    auto service = std::make_unique<TestCallQueueService>(queue);
+    PCEngine engine;
+    engine.create(nullptr, nullptr, service.get());
+    EXPECT_EQ(stageCallQueue(), &queue);
+    service->withdraw();
+    EXPECT_EQ(stageCallQueue(), nullptr);
+    service.reset();
+    EXPECT_EQ(stageCallQueue(), nullptr);
 }
 
 // Materials and textures are made here; the kinds that come with models raise a clear error

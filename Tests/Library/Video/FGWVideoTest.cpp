@@ -9,8 +9,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -169,6 +172,38 @@ TEST(GWVideo, OnDemandSeeksFromTheNearestKeyFrame) {
     EXPECT_FALSE(player.isDecoded(47));
     player.keepFrame(consumer, -1);
     EXPECT_TRUE(player.isDecoded(47));
+}
+
+// Consumers on several threads decode into the shared frames while another drops them: each
+// consumer still sees its own frames whole.
+TEST(GWVideo, ConsumersOnSeveralThreadsShareTheFramesSafely) {
+    Movie movie(24, [](int n) { return n % 8 == 0; });
+    MemoryVideo video(movie.writer.finish(), true);
+    FGWVideo& player = video.open<FGWVideo>();
+    std::atomic<int> playing{2};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 2; ++t) {
+        threads.emplace_back([&, t] {
+            [&] {
+                FVideoConsumer consumer;
+                for (int round = 0; round < 3; ++round) {
+                    for (int n = t; n < 24; n += 1 + t) {
+                        ASSERT_EQ(show(player, consumer, n), n);
+                        player.keepFrame(consumer, -1);
+                        expectShows(consumer, movie.expected[static_cast<std::size_t>(n)]);
+                    }
+                }
+            }();
+            --playing;
+        });
+    }
+    threads.emplace_back([&] {
+        while (playing.load() > 0) {
+            player.dropFrames(1, 24);  // frame 0 stays: every seek may start from it
+            std::this_thread::yield();
+        }
+    });
+    for (std::thread& thread : threads) thread.join();
 }
 
 TEST(GWVideo, WithoutKeyFramesOnDemandPlaysFromTheStart) {

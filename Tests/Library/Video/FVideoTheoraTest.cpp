@@ -11,7 +11,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -139,6 +141,25 @@ TEST(VideoTheora, ServesASecondConsumerAtItsOwnPosition) {
         }
     }
     EXPECT_EQ(player.consumerCount(), 2);
+}
+
+// Consumers on several threads come and go at once: the count of consumers stays exact.
+TEST(VideoTheora, ConsumersOnSeveralThreadsKeepTheCountExact) {
+    const std::string file = theoraFile(34, 18, 420, false, 2);
+    MemoryVideo video(file);
+    FVideoTheora& player = video.open<FVideoTheora>();
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&player] {
+            for (int round = 0; round < 50; ++round) {
+                FVideoConsumer consumer;
+                player.showFrame(consumer, 0, true);
+                player.releaseConsumer(consumer);
+            }
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(player.consumerCount(), 0);
 }
 
 // The length of the first `pages` Ogg pages of `file`.

@@ -119,6 +119,36 @@ TEST(WaveOut, ClosingWithAQueuedHeaderReportsItDone) {
     EXPECT_TRUE(waitFor([&] { return done.count == 1; }));
 }
 
+// The reports that come after the close still get a live handle.
+TEST(WaveOut, ReportsAfterTheCloseGetALiveHandle) {
+    testsupport::AudioCapture disk;
+    struct Late {
+        std::atomic<int> count{0};
+        std::atomic<MMRESULT> position{MMSYSERR_ERROR};
+        static void CALLBACK report(HWAVEOUT device, UINT message, DWORD_PTR instance, DWORD_PTR, DWORD_PTR) {
+            if (message != MM_WOM_DONE) return;
+            auto* late = reinterpret_cast<Late*>(instance);
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the close returns meanwhile
+            MMTIME time{};
+            time.wType = TIME_BYTES;
+            late->position = waveOutGetPosition(device, &time, sizeof time);
+            ++late->count;
+        }
+    } late;
+    HWAVEOUT device = nullptr;
+    const WAVEFORMATEX format = stereo16();
+    ASSERT_EQ(waveOutOpen(&device, WAVE_MAPPER, &format, reinterpret_cast<DWORD_PTR>(&Late::report),
+                          reinterpret_cast<DWORD_PTR>(&late), CALLBACK_FUNCTION),
+              MMSYSERR_NOERROR);
+    std::vector<std::int16_t> data(4000);
+    WAVEHDR header = endlessLoop(data);
+    waveOutPrepareHeader(device, &header, sizeof header);
+    waveOutWrite(device, &header, sizeof header);
+    ASSERT_EQ(waveOutClose(device), MMSYSERR_NOERROR);
+    EXPECT_TRUE(waitFor([&] { return late.count == 1; }));
+    EXPECT_EQ(late.position.load(), MMSYSERR_NOERROR);
+}
+
 // The engine's output refills its playing loop in place and asks for the position between
 // refills. The caller's thread writes here while the device plays on; the device must hear each
 // rewrite (from the next ask on) without ever reading the bytes as they are written.

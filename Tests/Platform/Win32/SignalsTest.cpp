@@ -109,4 +109,21 @@ TEST(ConsoleControl, ASecondSignalWhileTheFirstIsHeldEndsTheProcessAtOnce) {
     EXPECT_NE(std::string(text).find("ending now"), std::string::npos) << text;
 }
 
+// A signal caught just before the last handler is removed is not lost: with no handler left to
+// take it, it ends the process as it would have without any.
+TEST(ConsoleControl, ASignalCaughtAsTheLastHandlerGoesEndsTheProcess) {
+    // A fresh process (a forked one would have no handler thread when this one made it already).
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            g_secondTakes = false;
+            SetConsoleCtrlHandler(&second, TRUE);
+            raise(SIGINT);  // caught; the handler thread may not have run yet
+            SetConsoleCtrlHandler(&second, FALSE);
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            _exit(0);
+        },
+        testing::KilledBySignal(SIGINT), "");
+}
+
 }  // namespace

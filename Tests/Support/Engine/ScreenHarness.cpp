@@ -23,6 +23,7 @@
 #include "Modules/Files/FZipModule.h"
 #include "Support/Engine/MainLoopStub.h"
 #include "Support/GoldenImage.h"
+#include "Support/StartingFolder.h"
 #include "Support/TestEnvironment.h"
 #include "Utilities/FErrorReporter.h"
 #include "Video/FVideoPlayers.h"
@@ -115,8 +116,9 @@ private:
 
 std::filesystem::path defaultPackFolder() {
     if (const char* folder = std::getenv("GLINTMOOR_PACK_DIR")) return folder;
-    // Tests run in build/Tests, benchmarks in build: the pack lies beside the program.
-    const std::filesystem::path here = std::filesystem::current_path();
+    // Tests start in build/Tests, benchmarks in build: the pack lies beside the program. (The test
+    // main then enters a working folder of its own: the folder it started from counts.)
+    const std::filesystem::path here = testsupport::startingFolder();
     return std::filesystem::exists(here / "Glintmoor_0.zip") ? here : here.parent_path();
 }
 

@@ -43,7 +43,7 @@ FApplicationModule::FApplicationModule(FScreenFactory* screens, bool isInline)
 }
 
 FApplicationModule::~FApplicationModule() {
-    m_services->withdrawCallQueue();  // before the queue goes
+    m_services->withdrawAll();  // before the queue and anything else goes
     m_calls.detach();
     try {
         m_calls.drainNow();

@@ -188,6 +188,16 @@ void FApplicationServices::publishCallQueue() { m_set->callQueue.publish(); }
 
 void FApplicationServices::withdrawCallQueue() { m_set->callQueue.withdraw(); }
 
+void FApplicationServices::withdrawAll() {
+    m_set->callQueue.withdraw();
+    m_set->application.withdraw();
+    m_set->input.withdraw();
+    m_set->keys.withdraw();
+    m_set->world.withdraw();
+    m_set->network.withdraw();
+    m_set->spare.withdraw();
+}
+
 FApplicationModule* FApplicationServices::moduleOf(FApplicationService* service) {
     auto* application = dynamic_cast<Application*>(service);
     return application ? &application->module() : nullptr;

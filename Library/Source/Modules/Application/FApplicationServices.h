@@ -24,6 +24,9 @@ public:
     // withdrawn first.
     void publishCallQueue();
     void withdrawCallQueue();
+    // Withdraws every service, the call-queue service first: the module's destructor does so
+    // before anything of the module goes, so no other thread reaches a half-destroyed module.
+    void withdrawAll();
 
     // The module that published `service`, or null when it is not an application module's.
     static FApplicationModule* moduleOf(FApplicationService* service);

@@ -7,6 +7,7 @@
 #include "Utilities/FUtilPlatformServices.h"
 #include "Utilities/FUtilPlatformWindows.h"
 
+#include <atomic>
 #include <cwctype>
 #include <string>
 
@@ -15,6 +16,10 @@ namespace {
 // A turn ticks once per frame period: the main thread sleeps until the next frame is due instead
 // of waking every millisecond. Jobs posted to it still wake it at once.
 constexpr std::uint32_t k_periodMilliseconds = FPlatformSpecificModuleWindows::k_framePeriodMs;
+
+// A console request waits for the main loop to see it (the console target's m_quitTaken). One
+// process module receives console requests at a time.
+std::atomic<bool> g_consoleRequest{false};
 
 bool isBlank(char16_t c) { return std::iswspace(static_cast<std::wint_t>(c)) != 0; }
 bool isNameCharacter(char16_t c) { return std::iswalnum(static_cast<std::wint_t>(c)) != 0; }
@@ -35,7 +40,7 @@ FProcessModule::~FProcessModule() {
     m_service.withdraw();
     FProcessModule* self = this;
     s_consoleTarget.compare_exchange_strong(self, nullptr);
-    m_quitTaken.release();  // a request being handled now lets go
+    if (g_consoleRequest.exchange(false)) m_quitTaken.release();  // a request being handled now lets go
     SetConsoleCtrlHandler(&onConsoleControl, FALSE);
 }
 
@@ -44,6 +49,7 @@ std::atomic<FProcessModule*> FProcessModule::s_consoleTarget{nullptr};
 BOOL WINAPI FProcessModule::onConsoleControl(DWORD) {
     FProcessModule* module = s_consoleTarget.load();
     if (!module) return TRUE;  // the module is going: the run ends anyway
+    g_consoleRequest = true;
     module->m_quit = true;
     // The request counts as handled once the main loop has seen it; a second request before
     // then ends the process at once.
@@ -67,7 +73,9 @@ void FProcessModule::Service::quit() {
 bool FProcessModule::Service::step(int) {
     m_module.turn();
     if (!m_module.m_quit.load()) return true;
-    m_module.m_quitTaken.release();
+    // Only a waiting console request is let go: a quit of another kind (the window closed) leaves
+    // nothing behind that would count a later request as handled before the loop saw it.
+    if (g_consoleRequest.exchange(false)) m_module.m_quitTaken.release();
     return false;
 }
 

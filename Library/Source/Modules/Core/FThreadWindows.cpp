@@ -79,7 +79,14 @@ bool FThread::isAlive() const {
 
 bool FThread::waitIdle(DWORD milliseconds) { return waitUntilIdle(milliseconds, false); }
 
-bool FThread::isIdle() { return isAlive() && waitUntilIdle(k_idleCheckMilliseconds, true); }
+bool FThread::isIdle() {
+    {
+        // A thread whose loop is over (or about to be, after work that failed) takes no more work.
+        FScopedLock guard(m_shared->m_lock);
+        if (m_shared->m_ended) return false;
+    }
+    return isAlive() && waitUntilIdle(k_idleCheckMilliseconds, true);
+}
 
 bool FThread::waitUntilIdle(DWORD milliseconds, bool quietly) {
     const auto waitDone = [&](DWORD ms) {
@@ -162,6 +169,9 @@ unsigned WINAPI FThread::threadMain(void* argument) {
             {
                 FScopedLock guard(shared->m_lock);
                 if (shared->m_abandoned) return k_exitAbandoned;  // the item may be gone
+                // Work that failed ends the loop: say so before the owner sees the item done, so
+                // that it never hands this thread back to the pool.
+                if (result != 0) shared->m_ended = true;
                 item->markDone();
                 shared->m_work = nullptr;
             }

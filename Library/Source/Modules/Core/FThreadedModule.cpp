@@ -3,6 +3,8 @@
 #include "Modules/Core/FTimerModule.h"
 
 #include <algorithm>
+#include <memory>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -12,6 +14,9 @@ FBoundCall* const k_wakeMessage = nullptr;
 FBoundCall* const k_stopMessage = reinterpret_cast<FBoundCall*>(std::uintptr_t{1});
 
 bool isJob(const FBoundCall* message) { return message != k_wakeMessage && message != k_stopMessage; }
+
+// The module whose jobs this thread runs now (an inline module's driver may change).
+thread_local const FThreadedModule* t_runningJobsOf = nullptr;
 
 }  // namespace
 
@@ -132,6 +137,11 @@ void FThreadedModule::removeMessagesFor(const FBase* target) {
 }
 
 void FThreadedModule::postAndWait(FBoundCall* job) {
+    if (t_runningJobsOf == this) {
+        const std::unique_ptr<FBoundCall> owned(job);
+        job->invoke();
+        return;
+    }
     FSignalWindows& done = job->makeCompletion();
     postMessage(job);
     done.wait(INFINITE);
@@ -192,6 +202,11 @@ void FThreadedModule::runMessages(bool alreadySignalled) {
         budget = static_cast<std::uint32_t>(std::min(m_queue.size(), k_jobsPerTurn));
     }
     if (!alreadySignalled && !m_queueSignal.wait(0)) return;
+    struct Running {
+        const FThreadedModule* previous;
+        explicit Running(const FThreadedModule* module) : previous(std::exchange(t_runningJobsOf, module)) {}
+        ~Running() { t_runningJobsOf = previous; }
+    } running(this);
 
     for (;;) {
         FBoundCall* message;

@@ -393,7 +393,10 @@ bool FFileMountList::remove(const FFile& record) {
 
 FFileModule::FFileModule() : m_mounts(readArchiveKey()) { m_mounts.mountDirectories(applicationName()); }
 
-FFileModule::~FFileModule() = default;
+FFileModule::~FFileModule() {
+    // Callers on other threads find no service from here on (those inside finish first).
+    m_service.withdraw();
+}
 
 void FFileModule::Service::mountFirst(const FSharedPtr<FFileArchive>& holder, const FString& pattern) {
     FFileSet found;

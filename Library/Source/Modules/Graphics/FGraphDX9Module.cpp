@@ -103,6 +103,8 @@ FGraphDX9Module::FGraphDX9Module() {
 }
 
 FGraphDX9Module::~FGraphDX9Module() {
+    // Callers on other threads find no service from here on (those inside finish first).
+    service().withdraw();
     // A window still open goes with the module, before the modules its procedure calls are gone.
     if (window() && IsWindow(window())) destroyWindow();
     m_deviceObjects.releaseAll();

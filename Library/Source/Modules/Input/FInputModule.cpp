@@ -7,7 +7,10 @@
 
 FInputModule::FInputModule() = default;
 
-FInputModule::~FInputModule() = default;
+FInputModule::~FInputModule() {
+    // Callers on other threads find no service from here on (those inside finish first).
+    m_service.withdraw();
+}
 
 bool FInputModule::logicalPosition(const FRect& fitted, const FPoint& logical, std::int32_t x, std::int32_t y,
                                    FPoint& out) {

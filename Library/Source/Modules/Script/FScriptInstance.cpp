@@ -6,6 +6,7 @@
 #include <lua.hpp>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <limits>
 #include <mutex>
@@ -115,8 +116,12 @@ FScriptInstance::~FScriptInstance() {
     // Not an engine wait: after a reported error those throw at once, and the worker would
     // outlive the state it uses. The run always ends (a script that never ends would already
     // hold its getters forever).
+    // A run that never started (the item marked done without running, or never started) has
+    // nothing to wait for: the wait ends as soon as the item is no longer running.
     std::unique_lock lock(m_leftLock);
-    m_leftSignal.wait(lock, [this] { return m_left; });
+    while (!m_leftSignal.wait_for(lock, std::chrono::milliseconds(10), [this] { return m_left; })) {
+        if (state() != k_stateRunning) break;
+    }
 }
 
 void FScriptInstance::work() {

@@ -192,15 +192,18 @@ TEST(GameProgramDeathTest, EntryAnswersOneAfterAnEngineError) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
-            testsupport::ScopedUserEnvironment user;
-            InPackFolder pack;
-            static FailingJob job;
-            std::thread poster =
-                whenMainLoopRuns([](FMainLoopService& loop) { loop.post(makeBoundCall(&job, &FailingJob::fail)); });
-            char commandLine[] = "";
-            const int code = WinMain(nullptr, nullptr, commandLine, SW_SHOWDEFAULT);
-            poster.join();
-            std::_Exit(code);
+            int code = 0;
+            {
+                testsupport::ScopedUserEnvironment user;
+                InPackFolder pack;
+                static FailingJob job;
+                std::thread poster =
+                    whenMainLoopRuns([](FMainLoopService& loop) { loop.post(makeBoundCall(&job, &FailingJob::fail)); });
+                char commandLine[] = "";
+                code = WinMain(nullptr, nullptr, commandLine, SW_SHOWDEFAULT);
+                poster.join();
+            }
+            std::_Exit(code);  // the folders above are gone: nothing else is left to clean
         },
         testing::ExitedWithCode(1), "main-thread job failed");
 }

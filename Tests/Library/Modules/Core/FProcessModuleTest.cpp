@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <thread>
@@ -125,6 +127,25 @@ TEST_F(ProcessModule, TerminationSignalEndsTheMainLoop) {
         m_clock.advance(5);
         return !loop.step(1);
     }));
+}
+
+// After a quit of another kind (the window closed), a console request still counts as handled only
+// once the main loop has seen it: a second one before then ends the process at once.
+TEST_F(ProcessModule, AfterAWindowQuitASecondInterruptStillEndsTheProcess) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            FMainLoopService& loop = startLoop();
+            loop.quit();
+            loop.step(1);
+            loop.step(1);
+            std::raise(SIGINT);
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            std::raise(SIGINT);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+            std::_Exit(0);
+        },
+        testing::ExitedWithCode(128 + SIGINT), "interrupted again");
 }
 
 namespace {

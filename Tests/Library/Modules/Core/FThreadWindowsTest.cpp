@@ -224,6 +224,28 @@ TEST_F(Threads, AfterAReportedErrorItemsStillEndAndGiveTheirThreadsBack) {
     EXPECT_EQ(log.lines(), std::vector<std::string>{});
 }
 
+TEST_F(Threads, AThreadWhoseWorkThrewNeverGoesBackToThePool) {
+    BoxRecorder boxes;
+    FThreadPoolModule pool;
+    for (int round = 0; round < 100; ++round) {
+        {
+            Task failing([] { throw std::runtime_error("failed"); });
+            failing.start();
+            ASSERT_TRUE(finishes(failing));
+        }
+        drainQueuedCalls();
+        FErrorReporter::instance().resetForTest();
+        // The next item gets a thread that runs it, never the one whose loop is ending.
+        std::atomic<bool> ran{false};
+        {
+            Task next([&] { ran = true; });
+            next.start();
+            ASSERT_TRUE(finishes(next));
+        }
+        ASSERT_TRUE(ran) << "round " << round;
+    }
+}
+
 TEST_F(Threads, OtherExceptionsOfAWorkerShowTheirTextOrUnknownException) {
     const std::pair<std::function<void()>, std::string> cases[] = {
         {[] { throw std::runtime_error("disk on fire"); }, "disk on fire"},

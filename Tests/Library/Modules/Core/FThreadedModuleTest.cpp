@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -192,6 +193,32 @@ TEST_F(ThreadedModule, SynchronousCallReturnsAfterTheJobRanOnTheModuleThread) {
     module.postAndWait(makeBoundCall(&probe, &Probe::where));
     EXPECT_NE(probe.thread, 0u);
     EXPECT_NE(probe.thread, GetCurrentThreadId());
+
+    module.requestStop();
+    EXPECT_TRUE(eventually([&] { return module.isStopped(50); }));
+}
+
+// A synchronous call made by one of the module's own jobs runs at once instead of waiting for a
+// turn that can never come.
+TEST_F(ThreadedModule, SynchronousCallFromTheModuleThreadRunsAtOnce) {
+    struct Probe : FBase {
+        TestModule* module = nullptr;
+        std::atomic<bool> innerRan{false};
+        std::atomic<bool> outerReturned{false};
+        void inner() { innerRan = true; }
+        void outer() {
+            module->postAndWait(makeBoundCall(this, &Probe::inner));
+            outerReturned = true;
+        }
+    } probe;
+    TestModule module(FThreadedModule::k_noPeriod, false);
+    probe.module = &module;
+    module.start();
+    module.startComplete();
+
+    module.postMessage(makeBoundCall(&probe, &Probe::outer));
+    ASSERT_TRUE(eventually([&] { return probe.outerReturned.load(); }));
+    EXPECT_TRUE(probe.innerRan);
 
     module.requestStop();
     EXPECT_TRUE(eventually([&] { return module.isStopped(50); }));
