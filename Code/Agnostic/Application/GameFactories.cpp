@@ -6,6 +6,7 @@
 #include "Audio/FSoundAsset.h"
 #include "Agnostic/Avatars/GameAvatar.h"
 #include "Agnostic/Avatars/MenuAvatarScene.h"
+#include "Agnostic/Screens/Show/StageScene.h"
 #include "Modules/Core/FEngine.h"
 
 void SceneObjectFactory::registerKinds(FAssetFactory& factory) {
@@ -24,10 +25,11 @@ FAssetRef SceneObjectFactory::create(std::int16_t kind) {
 }
 
 void WidgetFactory::registerTypes(FWidgetFactory& factory) {
-    // The check box, the credits, the menu list, the avatar preview and the keyboard; the stage
-    // and the big board register here as their classes join the game.
+    // The check box, the credits, the menu list, the avatar preview, the stage and the keyboard;
+    // the big board registers here as its class joins the game.
     registerInteractiveWidgets(factory);
     factory.registerType(k_menuAvatarScene, &FWidgetFactory::make<MenuAvatarScene>);
+    factory.registerType(k_stageScene, &FWidgetFactory::make<StageScene>);
     factory.registerType(k_keyboard, &FWidgetFactory::make<KeyboardWidget>);
     // The figures the scene views put into their avatar slots.
     SceneView::setAvatarMaker([](const AvatarVisualRecord& description) -> AGAvatar* {
