@@ -1,8 +1,8 @@
 // One frame of the placeholder game stage at 800 by 600 on the software device, on one thread:
-// the scene's update (background clock, camera move, three skinned figures, every stage model)
-// and its draw (camera and light, the radix draw order, every visible model), as the stage view
-// runs them each frame; the time column is the frame time. The show's goal is at most 6 ms a
-// frame.
+// the scene's update (background clock, camera move, every stage model; the contestants' figures
+// are the avatar bench's) and its draw (camera and light, the radix draw order, every visible
+// model), as the stage view runs them each frame; the time column is the frame time. The show's
+// goal is at most 6 ms a frame.
 //
 // The peer draws the same frames, from the same engine work, through OpenGL's fixed-function
 // pipeline on Mesa's software rasterizer (llvmpipe through OSMesa) on the same thread; the two

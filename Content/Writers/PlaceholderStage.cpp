@@ -1,6 +1,7 @@
 #include "Writers/PlaceholderStage.h"
 
 #include "Writers/ModelWriters.h"
+#include "Writers/PlaceholderAvatars.h"
 #include "Writers/StageWriters.h"
 
 #include <array>
@@ -106,54 +107,6 @@ void addMarker(Members& out, const std::string& name, const StageVec3& at) {
     out.emplace_back(name, writeModel(box));
 }
 
-// A figure of three stacked blocks on bones Bone_COM, Bone_Hip (at height 0.9) and Bone_Head
-// (at 1.6): the legs follow the first bone alone, the body blends two bones and the head three.
-// Built round the origin and placed by its local matrix.
-std::string figureModel(const StageVec3& foot, std::uint32_t colour) {
-    StageModel figure;
-    figure.local = stageTranslation(foot[0], foot[1], foot[2]);
-    StageGeometry& g = figure.geometry;
-    std::vector<std::uint16_t> indices;
-    struct Block {
-        float bottom, top, halfWidth;
-        std::vector<std::uint16_t> bones;
-        std::vector<float> weights;
-        std::uint32_t tint;
-    };
-    const Block blocks[3] = {{0.0f, 0.9f, 0.22f, {0}, {1}, 0xFF303848u},
-                             {0.9f, 1.6f, 0.3f, {0, 1}, {0.5f, 0.5f}, colour},
-                             {1.6f, 2.0f, 0.16f, {0, 1, 2}, {0.2f, 0.3f, 0.5f}, 0xFFE8C0A0u}};
-    for (const Block& b : blocks) {
-        const StageModel part = boxModel({0, (b.bottom + b.top) / 2, 0},
-                                         {b.halfWidth * 2, b.top - b.bottom, b.halfWidth * 1.4f}, b.tint, "", 0);
-        const auto base = static_cast<std::uint16_t>(g.positions.size());
-        for (std::size_t v = 0; v < part.geometry.positions.size(); ++v) {
-            g.positions.push_back(part.geometry.positions[v]);
-            g.normals.push_back(part.geometry.normals[v]);
-            g.colours.push_back(part.geometry.colours[v]);
-            g.uvs.push_back(part.geometry.uvs[v]);
-            g.influences.push_back({static_cast<std::uint16_t>(base + v), b.bones, b.weights});
-        }
-        for (const std::uint16_t i : part.meshes[0].indices) indices.push_back(static_cast<std::uint16_t>(base + i));
-    }
-    figure.meshes.push_back(wholeMesh(g, std::move(indices), 0));
-    figure.materials.push_back(path("plain.mat"));
-    return writeModel(figure);
-}
-
-// Bone_Hip sways side to side and Bone_Head nods over two seconds, looping from frame 0. Bone
-// positions are their joints relative to the parent bone.
-std::string figureAnimation() {
-    const float s = std::sin(0.12f), c = std::cos(0.12f);
-    return writeSkinAnimation(
-        60, 30,
-        {{1, writeTrack({0}, vectorValues({{0, 0.9f, 0}})),
-          writeTrack({0, 30, 59}, quaternionValues({{0, 0, -s, c}, {0, 0, s, c}, {0, 0, -s, c}}))},
-         {2, writeTrack({0, 30, 59}, vectorValues({{0, 0.7f, 0}, {0, 0.76f, 0}, {0, 0.7f, 0}})),
-          writeTrack({0, 30, 59}, quaternionValues({{s, 0, 0, c}, {-s, 0, 0, c}, {s, 0, 0, c}}))}},
-        writeEventTrack({4}, {0}));
-}
-
 struct CameraMove {
     const char* name;
     StageVec3 eyeFrom, eyeTo, target;
@@ -194,6 +147,22 @@ std::string cameraFile(const CameraMove& move) {
 }
 
 const float k_seatX[3] = {-2.4f, 0.0f, 2.4f};
+
+// The stems of the pack's animation kits: their file names without "Kit_" and ".xml".
+std::vector<std::string> kitStems() {
+    std::vector<std::string> out;
+    for (const std::string& kit : placeholderavatars::kitPaths()) {
+        const std::string file = kit.substr(kit.find_last_of('/') + 1);
+        out.push_back(file.substr(4, file.size() - 8));
+    }
+    return out;
+}
+
+// A podium button's press: down by 6 cm over a fifth of a second and back up.
+std::string buttonPress() {
+    return writeModelAnimation(15, 30, writeTrack({0, 6, 14}, vectorValues({{0, 0, 0}, {0, -0.06f, 0}, {0, 0, 0}})),
+                               writeTrack({0}, quaternionValues({{0, 0, 0, 1}})));
+}
 const std::uint32_t k_seatColours[3] = {0xFFB83A3Au, 0xFF3A9A4Au, 0xFF3A5AC8u};
 
 }  // namespace
@@ -245,14 +214,13 @@ Built build() {
                                        path("stage_counter_all_passed_earned.mdl"),
                                        path("light_position.mdl"),
                                        path("crowd_01.mdl")};
-    StageScene scene;
+    StageSceneFile scene;
     scene.animations.push_back({path("crowd_01.mdl"), path("crowd_01.anm")});
 
     const std::vector<std::string> counters = counterModels();
-    out.emplace_back(path("figure.skn"), writeSkin({{"Bone_COM", stageIdentity(), 255},
-                                                    {"Bone_Hip", stageTranslation(0, -0.9f, 0), 0},
-                                                    {"Bone_Head", stageTranslation(0, -1.6f, 0), 1}}));
-    out.emplace_back(path("figure.ska"), figureAnimation());
+    // A light's two looks: sunk under the podium top (unlit) and risen out of it (lit).
+    out.emplace_back(path("grumkin_rest.anm"), writeModelAnimation(1, 30, writeTrack({0}, vectorValues({{0, 0, 0}})),
+                                                                   writeTrack({0}, quaternionValues({{0, 0, 0, 1}}))));
     for (int seat = 0; seat < 3; ++seat) {
         const float x = k_seatX[seat];
         const std::string s = "stage_counter_" + seatName(seat);
@@ -261,14 +229,21 @@ Built build() {
         out.emplace_back(path(s + "_button_top.anm"),
                          writeModelAnimation(30, 30, writeTrack({0}, vectorValues({{0, 0, 0}})),
                                              writeTrack({0}, quaternionValues({{0, 0, 0, 1}}))));
+        scene.animations.push_back({path(s + "_button_top.mdl"), path(s + "_button_top.anm")});
         for (int light = 0; light < 4; ++light) {
             const std::string grumkin = s + "_grumkin_0" + std::to_string(light + 1);
-            addBox(out, path(grumkin + ".mdl"), {x - 0.6f + 0.4f * static_cast<float>(light), 1.14f, 0.25f},
-                   {0.14f, 0.06f, 0.14f}, 0xFF606060u);
-            out.emplace_back(path(grumkin + "_up.anm"),
-                             writeModelAnimation(10, 30, writeTrack({0, 9}, vectorValues({{0, 0, 0}, {0, 0.12f, 0}})),
-                                                 writeTrack({0}, quaternionValues({{0, 0, 0, 1}}))));
+            // Along the podium's front edge, where the audience cameras see them rise.
+            addBox(out, path(grumkin + ".mdl"), {x - 0.6f + 0.4f * static_cast<float>(light), 1.04f, -0.36f},
+                   {0.2f, 0.1f, 0.16f}, 0xFF40E0F0u);
+            out.emplace_back(
+                path(grumkin + "_up.anm"),
+                // Played on the stage's clock: the last key holds the light up to its end
+                // (a frame past a track's last key shows its first).
+                writeModelAnimation(10, 30,
+                                    writeTrack({0, 9, 100000}, vectorValues({{0, 0, 0}, {0, 0.16f, 0}, {0, 0.16f, 0}})),
+                                    writeTrack({0}, quaternionValues({{0, 0, 0, 1}}))));
             models.push_back(path(grumkin + ".mdl"));
+            scene.animations.push_back({path(grumkin + ".mdl"), path("grumkin_rest.anm")});
         }
         addMarker(out, path("avatar_0" + std::to_string(seat + 1) + "_position.mdl"), {x, 0, 0.9f});
         // The cash counter across the podium's front, the three spin counters in a row below.
@@ -276,13 +251,10 @@ Built build() {
         for (int k = 0; k < 3; ++k)
             addCounter(out, counters[static_cast<std::size_t>(seat * 4 + 1 + k)],
                        {x - 0.54f + 0.54f * static_cast<float>(k), 0.4f, -0.46f}, 0.085f, 0.12f);
-        const std::string figure = path("figure_0" + std::to_string(seat + 1) + ".mdl");
-        out.emplace_back(figure, figureModel({x, 0, 0.9f}, k_seatColours[seat] | 0xFF202020u));
-        scene.skins.push_back({figure, path("figure.skn"), path("figure.ska")});
         // A soft beam of light over each podium, drawn after the solid models.
         addBox(out, path(s + "_beam.mdl"), {x, 2.2f, 0.3f}, {0.9f, 4.4f, 0.9f}, 0x30FFE0A0u, true, 3, path("beam.mat"));
         for (const std::string& m : {path(s + "_podium.mdl"), path(s + "_button_top.mdl"),
-                                     path("avatar_0" + std::to_string(seat + 1) + "_position.mdl"), figure})
+                                     path("avatar_0" + std::to_string(seat + 1) + "_position.mdl")})
             models.push_back(m);
         for (int k = 0; k < 4; ++k) models.push_back(counters[static_cast<std::size_t>(seat * 4 + k)]);
         models.push_back(path(s + "_beam.mdl"));
@@ -341,7 +313,7 @@ std::vector<std::pair<std::string, std::string>> menuBackgroundFiles() {
     light.direction[2] = 0.8f;
     light.ambient[0] = light.ambient[1] = light.ambient[2] = 0.3f;
     out.emplace_back(dir + "key.lit", writeLight(light));
-    StageScene scene;
+    StageSceneFile scene;
     scene.models = {dir + "floor.mdl", dir + "plinth.mdl", dir + "backdrop.mdl"};
     scene.frames = 60;
     scene.lights = {dir + "key.lit"};
@@ -358,9 +330,16 @@ std::vector<std::pair<std::string, std::string>> menuBackgroundFiles() {
 
 std::vector<std::pair<std::string, std::string>> stageFiles() {
     const Built built = build();
-    return {{k_scenePath, built.scene},
-            {k_eventPath, writeEventFile({4}, {30}, 240, 30)},
-            {k_archivePath, writeDirArchive(built.members)}};
+    std::vector<std::pair<std::string, std::string>> files = {{k_scenePath, built.scene},
+                                                              {k_eventPath, writeEventFile({4}, {30}, 240, 30)},
+                                                              {k_archivePath, writeDirArchive(built.members)}};
+    // Each kit's hit-the-button movement at each podium, a plain file: the stage loads it at a
+    // press, when its archive is no longer attached.
+    for (const std::string& stem : kitStems())
+        for (int seat = 0; seat < 3; ++seat)
+            for (const char* round : {"_board.anm", "_questions.anm"})
+                files.emplace_back(path("anmbutton/" + stem + "_" + seatName(seat) + round), buttonPress());
+    return files;
 }
 
 }  // namespace placeholderstage

@@ -1,10 +1,12 @@
 // The placeholder game stage, built from code: a floor and back wall, three podiums with their
 // six-cell counters (cash and three spin counters each), button, grumkin-light and position
-// models, a skinned figure behind each podium (vertices moved by one, two and three bones),
-// layered light beams, a key light, the thirteen stage cameras and the event track.
+// models (the contestants' figures stand at the positions), the buttons' idle and press
+// movements (one press per animation kit, seat and round kind), the lights' rest and rise
+// movements, layered light beams, a key light, the thirteen stage cameras and the event track.
 //
 // The scene and event files are plain files; every resource they name is a member of the
-// stage's ".dir" archive, as the stage loads them with the archive attached.
+// stage's ".dir" archive, as the stage loads them with the archive attached. The press movements,
+// loaded later, are plain files.
 #pragma once
 
 #include <string>
@@ -25,7 +27,8 @@ std::vector<std::string> counterModels();
 
 // The archive's members as (name, bytes).
 std::vector<std::pair<std::string, std::string>> archiveMembers();
-// The three files the pack carries: scene, events and the archive, as (path, bytes).
+// The files the pack carries: scene, events, the archive and the buttons' press movements (one
+// per kit, seat and round kind), as (path, bytes).
 std::vector<std::pair<std::string, std::string>> stageFiles();
 
 // The menu's avatar background: a plinth on a floor before a backdrop, a light and the four

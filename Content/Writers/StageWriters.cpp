@@ -139,13 +139,13 @@ std::string writeLight(const StageLight& light) {
     return out;
 }
 
-std::string writeSceneFile(const StageScene& scene) {
+std::string writeSceneFile(const StageSceneFile& scene) {
     std::string out = stageU32(static_cast<std::uint32_t>(scene.models.size())) + nameValues(scene.models);
     out += writeEventTrack(scene.eventIds, scene.eventFrames) + stageF32(scene.frames) + stageF32(scene.fps);
     out += stageU32(0) + stageU32(0);
     out += stageU32(static_cast<std::uint32_t>(scene.skins.size())) +
            stageU32(static_cast<std::uint32_t>(scene.animations.size())) + stageU32(0);
-    for (const StageScene::Skin& skin : scene.skins) out += nameValues({skin.model, skin.skin, skin.animation});
+    for (const StageSceneFile::Skin& skin : scene.skins) out += nameValues({skin.model, skin.skin, skin.animation});
     for (const auto& [model, animation] : scene.animations) out += nameValues({model, animation});
     return out + stageU32(static_cast<std::uint32_t>(scene.lights.size())) + nameValues(scene.lights);
 }
@@ -198,7 +198,7 @@ std::vector<std::pair<std::string, std::string>> sceneSampleFiles() {
     StageLight light;
     light.type = 0;
     light.rangeBase = 10;
-    StageScene scene;
+    StageSceneFile scene;
     scene.models = {dir + "figure.mdl", dir + "box.mdl"};
     scene.eventIds = {4};
     scene.eventFrames = {5};

@@ -76,7 +76,7 @@ std::string writeLight(const StageLight& light);
 // A ".scn": models, the event track, frame count and rate, skin records {model, skin, skin
 // animation}, model-animation records {model, animation}, lights. The fields the reader drops
 // are written empty.
-struct StageScene {
+struct StageSceneFile {
     std::vector<std::string> models;
     std::vector<std::uint16_t> eventIds, eventFrames;
     float frames = 1;
@@ -88,7 +88,7 @@ struct StageScene {
     std::vector<std::pair<std::string, std::string>> animations;
     std::vector<std::string> lights;
 };
-std::string writeSceneFile(const StageScene& scene);
+std::string writeSceneFile(const StageSceneFile& scene);
 // A ".tev": the event track, frame count and rate.
 std::string writeEventFile(const std::vector<std::uint16_t>& ids, const std::vector<std::uint16_t>& frames,
                            float frameCount, float fps);

@@ -7,7 +7,7 @@
 #include "Audio/FSoundAsset.h"
 #include "Agnostic/Avatars/GameAvatar.h"
 #include "Agnostic/Avatars/MenuAvatarScene.h"
-#include "Graph/FSceneGroup2D.h"
+#include "Agnostic/Screens/Show/StageScene.h"
 #include "Modules/Core/FEngine.h"
 
 void SceneObjectFactory::registerKinds(FAssetFactory& factory) {
@@ -26,14 +26,13 @@ FAssetRef SceneObjectFactory::create(std::int16_t kind) {
 }
 
 void WidgetFactory::registerTypes(FWidgetFactory& factory) {
-    // The check box, the credits, the menu list, the avatar preview, the keyboard and the big
-    // board; the stage registers here as its class joins the game.
+    // The check box, the credits, the menu list, the avatar preview, the stage, the keyboard and
+    // the big board.
     registerInteractiveWidgets(factory);
     factory.registerType(k_menuAvatarScene, &FWidgetFactory::make<MenuAvatarScene>);
+    factory.registerType(k_stageScene, &FWidgetFactory::make<StageScene>);
     factory.registerType(k_keyboard, &FWidgetFactory::make<KeyboardWidget>);
     factory.registerType(k_bigBoard, &FWidgetFactory::make<BigBoard>);
-    // The stage stands as a plain group until its class joins the game.
-    if (!factory.knows(k_stageScene)) factory.registerType(k_stageScene, &FWidgetFactory::make<FSceneGroup2D>);
     // The figures the scene views put into their avatar slots.
     SceneView::setAvatarMaker([](const AvatarVisualRecord& description) -> AGAvatar* {
         return new GameAvatar(FEngine::instance(), description);

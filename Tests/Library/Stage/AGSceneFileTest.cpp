@@ -9,8 +9,8 @@
 
 namespace {
 
-StageScene sampleScene() {
-    StageScene s;
+StageSceneFile sampleScene() {
+    StageSceneFile s;
     s.models = {"a.mdl", "b.mdl"};
     s.eventIds = {1, 4, 4};
     s.eventFrames = {3, 20, 40};
@@ -46,7 +46,7 @@ TEST(AGSceneFile, ReadsWhatTheWriterWrites) {
     EXPECT_EQ(scene.lights, (std::vector<std::string>{"key.lit", "fill.lit"}));
 
     // The fields the reader drops are skipped whatever they hold.
-    StageScene empty;
+    StageSceneFile empty;
     empty.lights = {"only.lit"};
     std::string bytes = writeSceneFile(empty);
     const std::size_t unused = 4 + 4 + 4 + 4;  // models, events, frames, fps: then u
@@ -58,11 +58,11 @@ TEST(AGSceneFile, ReadsWhatTheWriterWrites) {
 
 TEST(AGSceneFile, MalformedFilesRaiseOneFormatErrorNamingTheFile) {
     const std::string good = writeSceneFile(sampleScene());
-    StageScene strangerSkin = sampleScene();
+    StageSceneFile strangerSkin = sampleScene();
     strangerSkin.skins[0].model = "c.mdl";
-    StageScene strangerAnimation = sampleScene();
+    StageSceneFile strangerAnimation = sampleScene();
     strangerAnimation.animations[0].first = "c.mdl";
-    StageScene stopped = sampleScene();
+    StageSceneFile stopped = sampleScene();
     stopped.fps = 0;
     std::string hugeCount = good;
     hugeCount.replace(0, 4, stageU32(0x40000000));

@@ -118,7 +118,7 @@ TEST_F(StageSceneTest, BackgroundLoadsTheStageAndEditsItsModelsByName) {
     EXPECT_EQ(m_scene->m_models.size(), m_background->m_models.size());
     EXPECT_EQ(m_scene->m_light, m_background->m_lights[0]);
     EXPECT_EQ(m_scene->m_background, m_background.get());
-    EXPECT_EQ(m_background->m_skins.size(), 3u);
+    EXPECT_TRUE(m_background->m_skins.empty()) << "the figures are the contestants' avatars, not the set's";
     ASSERT_NE(m_background->findModelAnimation(std::string(stage::k_directory) + "crowd_01.anm"), nullptr);
     // Every stage camera is in the archive.
     for (std::size_t number = 0; number < stage::cameraNames().size(); ++number)
@@ -217,7 +217,7 @@ TEST_F(StageSceneTest, MalformedOrMissingSceneFilesRaise) {
                   background.loadEvents("database/stage/none.scn");
               }).find("Could not open file database/stage/none.tev"),
               std::string::npos);
-    StageScene broken;
+    StageSceneFile broken;
     broken.models = {std::string(stage::k_directory) + "floor.mdl"};
     broken.skins = {{"stranger.mdl", "s.skn", "s.ska"}};
     m_memory.files["bad.scn"] = writeSceneFile(broken);
@@ -227,7 +227,7 @@ TEST_F(StageSceneTest, MalformedOrMissingSceneFilesRaise) {
 }
 
 TEST_F(StageSceneTest, EmptySceneGivesItsLightAndTimesTheClock) {
-    StageScene empty;
+    StageSceneFile empty;
     empty.lights = {"lone.lit"};
     empty.frames = 121;
     empty.eventIds = {1};

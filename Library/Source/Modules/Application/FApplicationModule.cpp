@@ -31,6 +31,9 @@ FGraphicsService* graphics() { return getService<FGraphicsService>(FEngine::k_sl
 
 FPlatformService* platform() { return getService<FPlatformService>(FEngine::k_slotPlatform); }
 
+// Drains at tear-down after the screens are released (records may queue further records).
+constexpr int k_teardownDrains = 8;
+
 }  // namespace
 
 FApplicationModule::FApplicationModule(FScreenFactory* screens, bool isInline)
@@ -57,6 +60,14 @@ FApplicationModule::~FApplicationModule() {
     for (FSharedPtr<FCursor>& cursor : m_cursors) cursor.release();
     m_uiSounds.release();
     m_screens.releaseCurrent();
+    // The screens just released give their 3D objects and resources back through queued calls
+    // (the destroying thread is not draining): run them here, in order, while the stage that
+    // owns those objects still stands. A record may queue further ones; a failing one ends it.
+    try {
+        for (int round = 0; round < k_teardownDrains && m_calls.queue().hasPendingCalls(); ++round) m_calls.drainNow();
+    } catch (...) {
+        // Reported by the failing call; what is left is discarded with the queue.
+    }
 }
 
 FApplicationModule* FApplicationModule::instance() {

@@ -32,8 +32,11 @@ TEST_F(AvatarTest, AssemblyDressesEveryCategoryFromTheBaseAvatar) {
                                                                {10, "-"},
                                                                {11, "chm_glasses_0001.mdl"}};
     for (const auto& [slot, file] : expected) EXPECT_EQ(partFile(guy2, slot), file) << "part slot " << slot;
-    for (const AGModel* part : guy2.m_parts)
-        if (part) EXPECT_EQ(part->m_skin, guy2.m_skin);
+    for (const AGModel* part : guy2.m_parts) {
+        if (part) {
+            EXPECT_EQ(part->m_skin, guy2.m_skin);
+        }
+    }
 
     // Guy1 chooses the no-eyewear entry: no eyewear part at all.
     AvatarAssembly guy1(&m_engine, AvatarPreset::Guy1);

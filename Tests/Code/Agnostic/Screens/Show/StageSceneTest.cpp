@@ -1,0 +1,260 @@
+// The show's 3D stage as the widget factory makes it, over the pack's stage, bodies and kits
+// served from memory, on a small device. The test thread plays the application thread; frame()
+// plays the drawing thread (the queued calls run, the view updates).
+#include "Support/Engine/SceneTestLoop.h"
+#include "Library/Stage/StageTesting.h"
+#include "Agnostic/Application/GameFactories.h"
+#include "Agnostic/Avatars/AnimationKitSlots.h"
+#include "Agnostic/Model/AvatarPreset.h"
+#include "Agnostic/Screens/Show/StageScene.h"
+#include "Modules/Core/FEngine.h"
+#include "Modules/Core/FRandomModule.h"
+#include "Support/DeviceFixture.h"
+#include "Stage/AGAvatar.h"
+#include "Stage/AGBackground.h"
+#include "Stage/AGCamera.h"
+#include "Stage/AGMaterial.h"
+#include "Stage/AGModel.h"
+#include "Stage/AGScene.h"
+#include "Stage/AGSkin.h"
+#include "Stage/AGTexture.h"
+#include "Stage/PCEngine.h"
+#include "Writers/PlaceholderAvatars.h"
+#include "Writers/PlaceholderStage.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(StageSceneTexts, CountersFillTheirSixCells) {
+    struct Case {
+        std::int32_t value;
+        const char* spin;
+        const char* cash;
+    };
+    const Case cases[] = {
+        {7, "_____7", "____$7"},        {0, "_____0", "____$0"},     {-1, "______", "_____$"},
+        {500, "___500", "__$500"},      {12345, "_12345", "$12345"}, {123456, "123456", "123456"},
+        {1234567, "1234567", "999999"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(StageScene::spinCounterText(c.value), c.spin) << c.value;
+        EXPECT_EQ(StageScene::cashCounterText(c.value), c.cash) << c.value;
+    }
+    EXPECT_EQ(StageScene::counterModel(9), "database/stage/gamestage/stage_counter_03_display_bottom_02.mdl");
+    EXPECT_EQ(StageScene::counterModel(0), "database/stage/gamestage/stage_counter_01_display_cash_01.mdl");
+}
+
+TEST(StageSceneTexts, APressPlaysTheKitsOwnButtonMovement) {
+    EXPECT_EQ(StageScene::pressAnimationName("Database/animation/Kit/male/Kit_GMR_ChM_AtP0000.xml", 0, false),
+              "database/stage/gamestage/anmbutton/GMR_ChM_AtP0000_01_questions.anm");
+    EXPECT_EQ(StageScene::pressAnimationName("Kit_GMR_ChF_AtN0000.xml", 2, true),
+              "database/stage/gamestage/anmbutton/GMR_ChF_AtN0000_03_board.anm");
+    EXPECT_EQ(StageScene::pressAnimationName("NULL", 1, true), "");
+    EXPECT_EQ(StageScene::pressAnimationName("", 1, true), "");
+}
+
+class StageSceneView : public d3d9test::DeviceTest {
+protected:
+    static constexpr int k_width = 200, k_height = 150;
+
+    void SetUp() override {
+        createDevice(k_width, k_height);
+        m_stage.create(d3d9test::fakeWindow(), m_device, &m_service);
+        for (const auto& [path, bytes] : placeholderstage::stageFiles()) m_memory.files[path] = bytes;
+        for (const auto& [path, bytes] : placeholderavatars::bodyFiles()) m_memory.files[path] = bytes;
+        const std::vector<std::string> names(animationkit::k_slotNames.begin(), animationkit::k_slotNames.end());
+        for (const auto& [path, slots] : placeholderavatars::kitSlots())
+            m_memory.files[path] = placeholderavatars::writeKit(slots, names);
+        getService<FRandomService>(FEngine::k_slotRandom)->seed(5);
+        PCTimerManager::instance()->start(0);
+        m_widget = WidgetFactory::create(WidgetFactory::k_stageScene, nullptr);
+        m_view = dynamic_cast<StageScene*>(m_widget.get());
+        ASSERT_TRUE(m_view);
+        m_view->setRect({0, 0, k_width, k_height});
+        m_view->createRenderObject();
+        frame(0);
+    }
+    void TearDown() override {
+        m_view = nullptr;
+        m_widget.release();
+        m_queue.drain();
+        m_stage.shutdown();
+        DeviceTest::TearDown();
+    }
+
+    void frame(std::uint32_t ms) {
+        m_now += ms;
+        PCTimerManager::instance()->tickAt(m_now);
+        m_queue.drain();
+        FThreadCallQueue::OwnerScope drawing(m_queue);
+        m_view->update(static_cast<std::int32_t>(m_now), static_cast<std::int32_t>(ms));
+    }
+    AGModel* model(const std::string& name) const { return m_view->m_background->findModel(hashAGName(name)); }
+    // The tiles a counter shows, one character a cell.
+    std::string counter(std::int32_t number) const {
+        std::string shown;
+        for (const AGMaterial* material : model(StageScene::counterModel(number))->m_materials) {
+            const std::int32_t tile = material->m_textures[0]->tile();
+            shown += tile == 10 ? '_' : tile == 11 ? '$' : static_cast<char>('0' + tile);
+        }
+        return shown;
+    }
+    const AGModelAnimation* lightAnimation(std::int32_t seat, std::int32_t light) const {
+        return model(StageScene::lightModel(seat, light))->m_animation;
+    }
+    static void count(int* calls) { ++*calls; }
+
+    FEngine m_engine;
+    FRandomModule m_random;
+    FThreadCallQueue m_queue;
+    TestCallQueueService m_service{m_queue};
+    PCEngine m_stage;
+    stagetest::MemoryFiles m_memory;
+    FSceneObject2DRef m_widget;
+    StageScene* m_view = nullptr;
+    std::uint32_t m_now = 0;
+};
+
+TEST_F(StageSceneView, LoadsThirteenCamerasTheSetAndBlankCountersOnce) {
+    EXPECT_TRUE(m_view->m_initialised.load());
+    EXPECT_EQ(m_view->m_cameraCount, StageScene::k_cameras);
+    ASSERT_EQ(m_view->m_cameras.size(), 13u);
+    for (AGCamera* camera : m_view->m_cameras) {
+        ASSERT_NE(camera, nullptr);
+        EXPECT_EQ(camera->m_width, static_cast<float>(k_width));
+    }
+    EXPECT_EQ(m_view->m_cameraPaths[9], "database/stage/gamestage/cam_zoomout_p_02.cam");
+    EXPECT_EQ(m_view->m_endCallbacks.size(), 13u);
+    EXPECT_EQ(AGResourceManager::instance()->directory(), nullptr) << "the archive is detached after the load";
+    AGScene* scene = m_view->m_scene;
+    m_view->createRenderObject();
+    EXPECT_EQ(m_view->m_scene, scene) << "a second set-up does nothing";
+    EXPECT_EQ(scene->m_models.size(), m_view->m_background->m_models.size());
+    EXPECT_EQ(m_view->m_background->m_controller.m_mode, AGController::k_playOnce);
+    for (std::int32_t c = 0; c < 12; ++c) EXPECT_EQ(counter(c), "______") << c;
+    EXPECT_EQ(m_view->boardMode(), 0);
+    EXPECT_TRUE(model(StageScene::k_questionDisplays)->isVisible());
+    EXPECT_FALSE(model(StageScene::k_boardDisplays)->isVisible());
+    // The crowd has its own looping clock; the stage's clock is group 8.
+    ASSERT_EQ(m_view->group(StageScene::k_crowd).m_controllers.size(), 1u);
+    EXPECT_EQ(model("database/stage/gamestage/crowd_01.mdl")->m_controller,
+              m_view->group(StageScene::k_crowd).m_controllers.front());
+    EXPECT_EQ(m_view->group(StageScene::k_sceneBackground).m_controllers.front(), &m_view->m_background->m_controller);
+}
+
+TEST_F(StageSceneView, CountersShowSpinsAndMoneyAndTheQuestionDisplaysBlankTheBoardCounters) {
+    m_view->setSpinCounter(7, 1);
+    m_view->setCashCounter(500, 4);
+    m_view->setSpinCounter(3, 6);
+    m_view->setSpinCounter(2, 11);
+    m_view->setSpinCounter(5, 12);  // no such counter
+    m_view->setCashCounter(9, -1);
+    frame(0);
+    EXPECT_EQ(counter(1), "_____7");
+    EXPECT_EQ(counter(4), "__$500");
+    EXPECT_EQ(counter(6), "_____3");
+
+    m_view->showBoardDisplays();
+    frame(0);
+    EXPECT_EQ(m_view->boardMode(), 1);
+    EXPECT_FALSE(model(StageScene::k_questionDisplays)->isVisible());
+    EXPECT_TRUE(model(StageScene::k_boardDisplays)->isVisible());
+
+    m_view->showQuestionDisplays();
+    frame(0);
+    EXPECT_EQ(m_view->boardMode(), 0);
+    EXPECT_TRUE(model(StageScene::k_questionDisplays)->isVisible());
+    EXPECT_EQ(counter(6), "______");
+    EXPECT_EQ(counter(11), "______");
+    EXPECT_EQ(counter(1), "_____7") << "question spins keep their text";
+    EXPECT_EQ(counter(4), "__$500");
+}
+
+TEST_F(StageSceneView, GrumkinLightsRiseOneByOneAndGoBack) {
+    const AGModelAnimation* unlit = lightAnimation(1, 1);
+    ASSERT_NE(unlit, nullptr);
+    m_view->addGrumkinLights(2, 1);
+    frame(0);
+    EXPECT_EQ(m_view->litLights(1), 2u);
+    EXPECT_NE(lightAnimation(1, 1), unlit);
+    EXPECT_NE(lightAnimation(1, 2), unlit);
+    EXPECT_EQ(lightAnimation(1, 3), lightAnimation(0, 1)) << "the rest";
+    m_view->removeGrumkinLight(1);
+    frame(0);
+    EXPECT_EQ(m_view->litLights(1), 1u);
+    EXPECT_NE(lightAnimation(1, 1), unlit);
+    EXPECT_EQ(lightAnimation(1, 2), unlit);
+
+    m_view->removeGrumkinLight(2);  // none lit: nothing
+    EXPECT_EQ(m_view->litLights(2), 0u);
+    m_view->addGrumkinLights(5, 0);  // the fifth is counted only
+    EXPECT_EQ(m_view->litLights(0), 5u);
+    m_view->removeGrumkinLight(0);
+    EXPECT_EQ(m_view->litLights(0), 5u) << "no fifth light to turn off";
+    m_view->resetGrumkinLights(0);
+    frame(0);
+    EXPECT_EQ(m_view->litLights(0), 0u);
+    for (std::int32_t light = 1; light <= 4; ++light) EXPECT_EQ(lightAnimation(0, light), unlit) << light;
+}
+
+TEST_F(StageSceneView, APressMovesTheButtonWithTheKitAndASecondPressFinishesTheFirst) {
+    AvatarVisualRecord atN = AvatarPreset::Girl1;
+    atN.m_animationKit = u"Database/animation/Kit/female/Kit_GMR_ChF_AtN0000.xml";
+    m_view->createAvatarInSlot(2, atN);
+    m_view->createAvatarInSlot(0, AvatarPreset::Guy1);
+    m_view->showBoardDisplays();
+    m_view->pressPodiumButton(2);
+    EXPECT_FALSE(m_view->pressPending()) << "the press is carried out on the drawing thread";
+    frame(0);
+    ASSERT_TRUE(m_view->pressPending());
+    EXPECT_EQ(m_view->pendingSeat(), 2);
+    const AGModelAnimation* press = m_view->pressAnimation();
+    ASSERT_NE(press, nullptr);
+    EXPECT_EQ(press->m_stem, "GMR_ChF_AtN0000_03_board");
+    AGModel* button = model(StageScene::buttonModel(2));
+    EXPECT_EQ(button->m_animation, press);
+    EXPECT_NE(button->m_controller, &m_view->m_background->m_controller);
+
+    // A second press, on another seat, while the first is under way: the first button goes back
+    // to its idle movement on the stage's clock before the second goes down.
+    m_view->showQuestionDisplays();
+    m_view->pressPodiumButton(0);
+    frame(17);
+    EXPECT_EQ(button->m_controller, &m_view->m_background->m_controller);
+    EXPECT_NE(button->m_animation, press);
+    ASSERT_TRUE(m_view->pressPending());
+    EXPECT_EQ(m_view->pendingSeat(), 0);
+    EXPECT_EQ(m_view->pressAnimation()->m_stem, "GMR_ChM_AtP0000_01_questions");
+
+    for (int i = 0; i < 40 && m_view->pressPending(); ++i) frame(50);
+    EXPECT_FALSE(m_view->pressPending()) << "the press plays once and ends";
+    EXPECT_EQ(model(StageScene::buttonModel(0))->m_controller, &m_view->m_background->m_controller);
+
+    // A seat without a figure has no movement to press with.
+    m_view->pressPodiumButton(1);
+    frame(0);
+    EXPECT_FALSE(m_view->pressPending());
+}
+
+TEST_F(StageSceneView, FiguresStandAtTheirPodiumsAndACameraReportsItsEndOnce) {
+    m_view->createAvatarInSlot(1, AvatarPreset::Guy2);
+    frame(17);
+    AGAvatar* figure = m_view->avatar(1);
+    ASSERT_NE(figure, nullptr);
+    const AGMatrix& place = model("database/stage/gamestage/avatar_02_position.mdl")->m_local;
+    EXPECT_EQ(figure->m_world.m[3][0], place.m[3][0]);
+    EXPECT_EQ(figure->m_world.m[3][2], place.m[3][2]);
+
+    int ends = 0;
+    std::unique_ptr<SceneView::EndCallback, void (*)(const SceneView::EndCallback*)> callback(
+        makeFunctionDelegate(&ends, &StageSceneView::count), &freeDelegate<void()>);
+    m_view->m_currentCamera.store(9);
+    m_view->m_scene->setCameraOnOwnerThread(m_view->m_cameras[9]);
+    m_view->setCameraEndCallback(callback.get());
+    m_view->playCameraMove();
+    for (int i = 0; i < 60; ++i) frame(100);
+    EXPECT_EQ(ends, 1);
+}
+
+}  // namespace
