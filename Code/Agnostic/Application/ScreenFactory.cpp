@@ -1,5 +1,7 @@
 #include "Agnostic/Application/ScreenFactory.h"
 
+#include "Agnostic/Screens/Menus/MainMenuScreen.h"
+#include "Agnostic/Screens/Show/ShowIntroScreen.h"
 #include "Agnostic/Screens/Startup/LoadingScreen.h"
 #include "Agnostic/Screens/Startup/MovieScreens.h"
 #include "Agnostic/Screens/Startup/TimedScreens.h"
@@ -16,8 +18,8 @@ const ScreenFactory::Row k_screens[] = {
     {k_logoScreen, "LogoScreen", &ScreenFactory::make<startup::LogoScreen>},
     {k_gameScreen, "GameScreen", nullptr},
     {k_loadingScreen, "LoadingScreen", &ScreenFactory::make<startup::LoadingScreen>},
-    {k_mainMenuScreen, "MainMenuScreen", nullptr},
-    {k_showIntroScreen, "ShowIntroScreen", nullptr},
+    {k_mainMenuScreen, "MainMenuScreen", &ScreenFactory::make<MainMenuScreen>},
+    {k_showIntroScreen, "ShowIntroScreen", &ScreenFactory::make<ShowIntroScreen>},
     {k_titleScreen, "TitleScreen", &ScreenFactory::make<startup::TitleScreen>},
     {k_openingMovieScreen, "OpeningMovieScreen", &ScreenFactory::make<startup::OpeningMovieScreen>},
     {k_introMovieScreen, "IntroMovieScreen", &ScreenFactory::make<startup::IntroMovieScreen>},
