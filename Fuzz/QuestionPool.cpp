@@ -1,6 +1,6 @@
 // Feeds arbitrary bytes to the question pool's reader: it must read the pool or raise its engine
 // error, never crash, read out of bounds or allocate without limit.
-#include "Agnostic/Screens/Show/QuestionList.h"
+#include "Agnostic/Model/QuestionList.h"
 #include "Utilities/FDebug.h"
 #include "Utilities/FErrorReporter.h"
 #include "Utilities/FMemoryStreambuf.h"

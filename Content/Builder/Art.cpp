@@ -337,6 +337,41 @@ RgbaPicture Painter::logo(int width, int height) const {
     return canvas.picture();
 }
 
+RgbaPicture Painter::boardSquare(int size, const Palette& palette, const std::string& line1,
+                                 const std::string& line2) const {
+    Canvas canvas(size, size);
+    cairo_t* cr = canvas.cr();
+    roundedRect(cr, 3, 3, size - 6, size - 6, size * 0.12);
+    cairo_pattern_t* fill = cairo_pattern_create_linear(0, 0, 0, size);
+    stop(fill, 0, mix(rgb(palette.top), rgb(palette.accent), 0.45));
+    stop(fill, 1, rgb(palette.bottom));
+    cairo_set_source(cr, fill);
+    cairo_fill(cr);
+    cairo_pattern_destroy(fill);
+    const Rgb ink = {1, 1, 1};
+    if (line2.empty()) {
+        centredText(cr, m_bold, line1, size / 2.0, size / 2.0, size * 0.3, size * 0.86, ink);
+    } else {
+        centredText(cr, m_bold, line1, size / 2.0, size * 0.38, size * 0.27, size * 0.86, ink);
+        centredText(cr, m_bold, line2, size / 2.0, size * 0.7, size * 0.18, size * 0.86, {1, 0.92, 0.45});
+    }
+    return canvas.picture();
+}
+
+RgbaPicture Painter::glow(int size, const Palette& palette) const {
+    Canvas canvas(size, size);
+    cairo_t* cr = canvas.cr();
+    const Rgb light = mix(rgb(palette.accent), {1, 1, 1}, 0.55);
+    roundedRect(cr, 1, 1, size - 2, size - 2, size * 0.14);
+    setColour(cr, light, 0.85);
+    cairo_fill(cr);
+    cairo_set_line_width(cr, 3);
+    setColour(cr, {1, 1, 1}, 1.0);
+    roundedRect(cr, 2.5, 2.5, size - 5, size - 5, size * 0.14);
+    cairo_stroke(cr);
+    return canvas.picture();
+}
+
 RgbaPicture Painter::icon(int size, const Palette& palette, const std::string& label) const {
     Canvas canvas(size, size);
     cairo_t* cr = canvas.cr();

@@ -47,6 +47,11 @@ public:
                            const std::string& caption = "") const;
     // The product name in large type with a glow, on a transparent ground.
     RgbaPicture logo(int width, int height) const;
+    // A big-board square: a tile in the palette with one or two lines of text (the second
+    // smaller), legible at the board's square size.
+    RgbaPicture boardSquare(int size, const Palette& palette, const std::string& line1, const std::string& line2) const;
+    // A square's highlight: a bright translucent glow along the edge, clear in the middle.
+    RgbaPicture glow(int size, const Palette& palette) const;
     // A rounded tile with a short label (two or three letters) in its middle.
     RgbaPicture icon(int size, const Palette& palette, const std::string& label) const;
     // A head thumbnail drawn from its name ("chf_head0001_nohatearcurly_loose0001_yel_mat0001"):

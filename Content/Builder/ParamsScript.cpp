@@ -1,5 +1,7 @@
 #include "ParamsScript.h"
 
+#include "Agnostic/Screens/Show/SquareKinds.h"
+
 #include <cstdint>
 #include <sstream>
 
@@ -44,14 +46,12 @@ constexpr int k_highSpin[] = {42, 43, 44, 9, 45};
 constexpr int k_specials[] = {7, 10, 11, 12, 14, 15, 16, 17};
 constexpr int k_grumkins[] = {19, 20};
 
-bool isCorner(int square) { return square == 0 || square == 5 || square == 9 || square == 14; }
-
-// The board's placement rules for square `f` of type `t`, given the squares before it.
-bool allowed(const std::array<int, k_boardSquares>& row, int f, int t) {
-    if (isCorner(f) && (t == 14 || t == 10)) return false;
-    if (t == 16 && f >= 2 && row[f - 2] == 12) return false;
-    if (t == 17 && f >= 1 && row[f - 1] == 17) return false;
-    return true;
+// The board's rules (placement and move chains) for square `f` of type `t`, given the squares
+// before it.
+bool allowed(std::array<int, k_boardSquares> row, int f, int t) {
+    row[static_cast<std::size_t>(f)] = t;
+    for (int later = f + 1; later < k_boardSquares; ++later) row[static_cast<std::size_t>(later)] = 0;
+    return board::rowFault(row).empty();
 }
 
 // A small fixed generator: the rows are the same on every build.

@@ -1,5 +1,7 @@
 #include "ScreenFolders.h"
 
+#include "BoardFolder.h"
+
 #include "Agnostic/Catalogue/ObjectNames.h"
 #include "FolderPlan.h"
 #include "GameScreenObjects.h"
@@ -262,6 +264,8 @@ std::string addPicture(PackContext& context, const FolderCatalogue& entry, std::
         return name;
     };
     if (std::optional<RgbaPicture> menu = menuPicture(p, entry.folder, id)) return png(*menu);
+    if (entry.folder == 5)
+        if (std::optional<RgbaPicture> square = boardPicture(p, id)) return png(*square);
     switch (role) {
         case PictureRole::Backdrop: {
             const std::string name = numberedEntry(entry.folder, id, "jpg");
@@ -758,6 +762,14 @@ void planGameScreen(OverlayPlanner& o) {
     widgets.push_back(o.keyed(gs::k_stageScene, stage));
     PlannedWidget board = o.keyed(gs::k_bigBoard, 80, 30, 640, 400);
     board.visible = false;
+    // The board's squares lie inside it: highlights under the pictures under the frames.
+    for (std::int32_t index = 0; index < layouts::catalogueFolder(5).keyedCount; ++index)
+        if (const std::optional<BoardPlace> place = boardPlace(index)) {
+            PlannedWidget square = o.keyed(index, place->x, place->y, place->width, place->height);
+            square.image = place->image;
+            square.visible = place->visible;
+            board.children.push_back(square);
+        }
     widgets.push_back(board);
     PlannedWidget caption = o.label(gs::k_hostCaption, {30, 446, 740, 58}, 0, k_fontCaption);
     caption.wrap = true;

@@ -1,6 +1,7 @@
 #include "Direct3D9/PixelSpans.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -43,6 +44,72 @@ void sampleRowOneByOne(const Rasterizer::TexelView& view, std::int64_t bu, std::
 void fillScalar(std::uint32_t* dst, std::size_t n, std::uint32_t value) { std::fill(dst, dst + n, value); }
 
 void fillDepthScalar(float* dst, std::size_t n, float value) { std::fill(dst, dst + n, value); }
+
+// Depth tests with the comparison chosen once a row, from pixel `first` of the row on.
+template <class Passes>
+int depthTestWith(double z0, double dz, const float* depth, float* z, std::uint8_t* live, int first, int n,
+                  Passes passes) {
+    int alive = 0;
+    for (int i = first; i < n; ++i) {
+        z[i] = static_cast<float>(z0 + dz * i);
+        live[i] = passes(z[i], depth[i]) ? 1 : 0;
+        alive += live[i];
+    }
+    return alive;
+}
+
+int depthTestFrom(double z0, double dz, const float* depth, std::uint8_t func, float* z, std::uint8_t* live, int first,
+                  int n) {
+    switch (func) {
+        case D3DCMP_NEVER:
+            return depthTestWith(z0, dz, depth, z, live, first, n, [](float, float) { return false; });
+        case D3DCMP_LESS:
+            return depthTestWith(z0, dz, depth, z, live, first, n, [](float a, float b) { return a < b; });
+        case D3DCMP_EQUAL:
+            return depthTestWith(z0, dz, depth, z, live, first, n, [](float a, float b) { return a == b; });
+        case D3DCMP_LESSEQUAL:
+            return depthTestWith(z0, dz, depth, z, live, first, n, [](float a, float b) { return a <= b; });
+        case D3DCMP_GREATER:
+            return depthTestWith(z0, dz, depth, z, live, first, n, [](float a, float b) { return a > b; });
+        case D3DCMP_NOTEQUAL:
+            return depthTestWith(z0, dz, depth, z, live, first, n, [](float a, float b) { return a != b; });
+        case D3DCMP_GREATEREQUAL:
+            return depthTestWith(z0, dz, depth, z, live, first, n, [](float a, float b) { return a >= b; });
+        default:
+            return depthTestWith(z0, dz, depth, z, live, first, n, [](float, float) { return true; });
+    }
+}
+
+int depthTestScalar(double z0, double dz, const float* depth, std::uint8_t func, float* z, std::uint8_t* live, int n) {
+    return depthTestFrom(z0, dz, depth, func, z, live, 0, n);
+}
+
+void reciprocalsFrom(double q0, double dq, float* w, int first, int n) {
+    for (int i = first; i < n; ++i) {
+        const double q = q0 + dq * i;
+        w[i] = q != 0.0 ? static_cast<float>(1.0 / q) : 0.0f;
+    }
+}
+
+void reciprocalsScalar(double q0, double dq, float* w, int n) { reciprocalsFrom(q0, dq, w, 0, n); }
+
+void perspectiveColoursFrom(const double* c, const double* dc, const float* w, std::uint32_t* out, int first, int n) {
+    static const int kShift[4] = {16, 8, 0, 24};
+    for (int i = first; i < n; ++i) {
+        std::uint32_t pixel = 0;
+        for (int k = 0; k < 4; ++k) {
+            const double value = (c[k] + dc[k] * i) * w[i];
+            const double clamped = value >= -1.0 ? (value <= 256.0 ? value : 256.0) : -1.0;
+            const auto rounded = static_cast<std::int32_t>(clamped + 0.5);
+            pixel |= static_cast<std::uint32_t>(rounded < 0 ? 0 : (rounded > 255 ? 255 : rounded)) << kShift[k];
+        }
+        out[i] = pixel;
+    }
+}
+
+void perspectiveColoursScalar(const double* c, const double* dc, const float* w, std::uint32_t* out, int n) {
+    perspectiveColoursFrom(c, dc, w, out, 0, n);
+}
 
 void modulateByScalar(const std::uint32_t* src, std::uint32_t colour, std::uint32_t* out, int n) {
     for (int i = 0; i < n; ++i) {
@@ -567,15 +634,108 @@ __attribute__((target("avx2"))) void fillDepthAvx2(float* dst, std::size_t n, fl
     fillDepthSse2(dst + i, n - i, value);
 }
 
+// Four pixels at a time, in doubles as the scalar forms compute them (no fused multiply-adds:
+// the target has none), so every result is the same bit for bit; the tail goes through them.
+__attribute__((target("avx2"))) inline __m256d pixelIndices(int i) {
+    return _mm256_add_pd(_mm256_set1_pd(static_cast<double>(i)), _mm256_set_pd(3.0, 2.0, 1.0, 0.0));
+}
+
+// A byte a pixel, 0 or 1, for each four-bit mask.
+constexpr std::array<std::uint32_t, 16> kMaskBytes = [] {
+    std::array<std::uint32_t, 16> bytes{};
+    for (unsigned m = 0; m < 16; ++m)
+        for (unsigned b = 0; b < 4; ++b) bytes[m] |= ((m >> b) & 1u) << (8 * b);
+    return bytes;
+}();
+
+template <int Predicate>
+__attribute__((target("avx2"))) int depthTestAvx2With(double z0, double dz, const float* depth, float* z,
+                                                      std::uint8_t* live, int n) {
+    const __m256d start = _mm256_set1_pd(z0), step = _mm256_set1_pd(dz);
+    int alive = 0;
+    for (int i = 0; i + 4 <= n; i += 4) {
+        const __m128 zs = _mm256_cvtpd_ps(_mm256_add_pd(start, _mm256_mul_pd(step, pixelIndices(i))));
+        _mm_storeu_ps(z + i, zs);
+        const auto mask = static_cast<unsigned>(_mm_movemask_ps(_mm_cmp_ps(zs, _mm_loadu_ps(depth + i), Predicate)));
+        std::memcpy(live + i, &kMaskBytes[mask], 4);
+        alive += __builtin_popcount(mask);
+    }
+    return alive;
+}
+
+__attribute__((target("avx2"))) int depthTestAvx2(double z0, double dz, const float* depth, std::uint8_t func, float* z,
+                                                  std::uint8_t* live, int n) {
+    int alive = 0;
+    switch (func) {
+        case D3DCMP_LESS:
+            alive = depthTestAvx2With<_CMP_LT_OQ>(z0, dz, depth, z, live, n);
+            break;
+        case D3DCMP_EQUAL:
+            alive = depthTestAvx2With<_CMP_EQ_OQ>(z0, dz, depth, z, live, n);
+            break;
+        case D3DCMP_LESSEQUAL:
+            alive = depthTestAvx2With<_CMP_LE_OQ>(z0, dz, depth, z, live, n);
+            break;
+        case D3DCMP_GREATER:
+            alive = depthTestAvx2With<_CMP_GT_OQ>(z0, dz, depth, z, live, n);
+            break;
+        case D3DCMP_NOTEQUAL:
+            alive = depthTestAvx2With<_CMP_NEQ_UQ>(z0, dz, depth, z, live, n);
+            break;
+        case D3DCMP_GREATEREQUAL:
+            alive = depthTestAvx2With<_CMP_GE_OQ>(z0, dz, depth, z, live, n);
+            break;
+        default:  // never and always: nothing to compare
+            return depthTestScalar(z0, dz, depth, func, z, live, n);
+    }
+    return alive + depthTestFrom(z0, dz, depth, func, z, live, n & ~3, n);
+}
+
+__attribute__((target("avx2"))) void reciprocalsAvx2(double q0, double dq, float* w, int n) {
+    const __m256d start = _mm256_set1_pd(q0), step = _mm256_set1_pd(dq), one = _mm256_set1_pd(1.0);
+    for (int i = 0; i + 4 <= n; i += 4) {
+        const __m256d q = _mm256_add_pd(start, _mm256_mul_pd(step, pixelIndices(i)));
+        const __m256d zero = _mm256_cmp_pd(q, _mm256_setzero_pd(), _CMP_EQ_OQ);
+        _mm_storeu_ps(w + i, _mm256_cvtpd_ps(_mm256_andnot_pd(zero, _mm256_div_pd(one, q))));  // +0 where q is 0
+    }
+    reciprocalsFrom(q0, dq, w, n & ~3, n);
+}
+
+__attribute__((target("avx2"))) void perspectiveColoursAvx2(const double* c, const double* dc, const float* w,
+                                                            std::uint32_t* out, int n) {
+    static const int kShift[4] = {16, 8, 0, 24};
+    const __m256d low = _mm256_set1_pd(-1.0), high = _mm256_set1_pd(256.0), half = _mm256_set1_pd(0.5);
+    const __m128i none = _mm_setzero_si128(), full = _mm_set1_epi32(255);
+    for (int i = 0; i + 4 <= n; i += 4) {
+        const __m256d index = pixelIndices(i), weight = _mm256_cvtps_pd(_mm_loadu_ps(w + i));
+        __m128i pixels = _mm_setzero_si128();
+        for (int k = 0; k < 4; ++k) {
+            const __m256d value =
+                _mm256_mul_pd(_mm256_add_pd(_mm256_set1_pd(c[k]), _mm256_mul_pd(_mm256_set1_pd(dc[k]), index)), weight);
+            // value >= -1 ? (value <= 256 ? value : 256) : -1, NaN falling to -1.
+            const __m256d upTo = _mm256_blendv_pd(high, value, _mm256_cmp_pd(value, high, _CMP_LE_OQ));
+            const __m256d clamped = _mm256_blendv_pd(low, upTo, _mm256_cmp_pd(value, low, _CMP_GE_OQ));
+            const __m128i rounded = _mm256_cvttpd_epi32(_mm256_add_pd(clamped, half));
+            const __m128i channel = _mm_min_epi32(_mm_max_epi32(rounded, none), full);
+            pixels = _mm_or_si128(pixels, _mm_sll_epi32(channel, _mm_cvtsi32_si128(kShift[k])));
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), pixels);
+    }
+    perspectiveColoursFrom(c, dc, w, out, n & ~3, n);
+}
+
 #endif
 
 constexpr PixelRoutines kScalar{blendAlphaScalar, sampleLinearRowScalar, alphaTestScalar,
-                                fillScalar,       fillDepthScalar,       modulateByScalar};
+                                fillScalar,       fillDepthScalar,       modulateByScalar,
+                                depthTestScalar,  reciprocalsScalar,     perspectiveColoursScalar};
 #if defined(D3D9_VECTOR_PATHS)
-constexpr PixelRoutines kSse2{blendAlphaSse2, sampleLinearRowSse2, alphaTestSse2,
-                              fillSse2,       fillDepthSse2,       modulateBySse2};
+constexpr PixelRoutines kSse2{blendAlphaSse2,  sampleLinearRowSse2, alphaTestSse2,
+                              fillSse2,        fillDepthSse2,       modulateBySse2,
+                              depthTestScalar, reciprocalsScalar,   perspectiveColoursScalar};
 constexpr PixelRoutines kAvx2{blendAlphaAvx2, sampleLinearRowSse2, alphaTestSse2,
-                              fillAvx2,       fillDepthAvx2,       modulateByAvx2};
+                              fillAvx2,       fillDepthAvx2,       modulateByAvx2,
+                              depthTestAvx2,  reciprocalsAvx2,     perspectiveColoursAvx2};
 #endif
 
 bool sanitized() {

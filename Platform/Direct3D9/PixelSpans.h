@@ -35,6 +35,17 @@ struct PixelRoutines {
     void (*fillDepth)(float* dst, std::size_t n, float value);
     // out[i] = src[i] * colour per channel, alpha included, rounded as 8-bit products are.
     void (*modulateBy)(const std::uint32_t* src, std::uint32_t colour, std::uint32_t* out, int n);
+    // The depths of a row's pixels, z[i] = z0 + dz * i rounded to float, and whether each passes
+    // the depth test `func` (a D3DCMP value) against the buffer's depth[i] (live[i] 1 or 0);
+    // returns how many pass.
+    int (*depthTest)(double z0, double dz, const float* depth, std::uint8_t func, float* z, std::uint8_t* live, int n);
+    // w[i] = 1 / (q0 + dq * i) rounded to float, 0 where the sum is 0: the depths that undo the
+    // perspective division of a row's attributes.
+    void (*reciprocals)(double q0, double dq, float* w, int n);
+    // Perspective-correct colours: channel k (red, green, blue, alpha) of pixel i is
+    // (c[k] + dc[k] * i) * w[i], clamped to -1..256 (NaN: -1), rounded half up and clamped to
+    // 0..255.
+    void (*perspectiveColours)(const double* c, const double* dc, const float* w, std::uint32_t* out, int n);
 };
 
 // a * b / 255 rounded to nearest, for 8-bit a and b.

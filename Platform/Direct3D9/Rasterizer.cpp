@@ -47,27 +47,6 @@ inline std::uint32_t clampChannel(std::int32_t v) {
     return static_cast<std::uint32_t>(v < 0 ? 0 : (v > 255 ? 255 : v));
 }
 
-inline bool compare(std::uint8_t func, float a, float b) {
-    switch (func) {
-        case D3DCMP_NEVER:
-            return false;
-        case D3DCMP_LESS:
-            return a < b;
-        case D3DCMP_EQUAL:
-            return a == b;
-        case D3DCMP_LESSEQUAL:
-            return a <= b;
-        case D3DCMP_GREATER:
-            return a > b;
-        case D3DCMP_NOTEQUAL:
-            return a != b;
-        case D3DCMP_GREATEREQUAL:
-            return a >= b;
-        default:
-            return true;
-    }
-}
-
 // --- Texture sampling ------------------------------------------------------------------------
 
 enum Addressing { kWrap, kClamp };
@@ -768,28 +747,14 @@ void Rasterizer::shadeChunk(int y, int x, int n) {
     std::uint8_t live[kChunk];  // 1: the pixel is still written
     float z[kChunk];
     if (depthTest) {
-        const double z0 = m_z.at(x, y);
-        const double dz = m_z.dx;
-        int alive = 0;
-        for (int i = 0; i < n; ++i) {
-            z[i] = static_cast<float>(z0 + dz * i);
-            live[i] = compare(st.depthFunc, z[i], depth[i]) ? 1 : 0;
-            alive += live[i];
-        }
-        if (alive == 0) return;
+        if (pixelRoutines().depthTest(m_z.at(x, y), m_z.dx, depth, st.depthFunc, z, live, n) == 0) return;
     } else {
         std::memset(live, 1, static_cast<std::size_t>(n));
     }
 
     // 1/w per pixel for perspective-correct attributes.
     float w[kChunk];
-    if (m_perspective) {
-        const double q0 = m_rhw.at(x, y);
-        for (int i = 0; i < n; ++i) {
-            const double q = q0 + m_rhw.dx * i;
-            w[i] = q != 0.0 ? static_cast<float>(1.0 / q) : 0.0f;
-        }
-    }
+    if (m_perspective) pixelRoutines().reciprocals(m_rhw.at(x, y), m_rhw.dx, w, n);
 
     // Diffuse colour.
     std::uint32_t diffuse[kChunk];
@@ -811,17 +776,9 @@ void Rasterizer::shadeChunk(int y, int x, int n) {
                          clampChannel((c[2] + dc[2] * i + 32768) >> 16);
         }
     } else {
-        double c[4];
-        for (int k = 0; k < 4; ++k) c[k] = m_colour[k].at(x, y);
-        for (int i = 0; i < n; ++i) {
-            std::uint32_t out = 0;
-            static const int kShift[4] = {16, 8, 0, 24};
-            for (int k = 0; k < 4; ++k) {
-                const double value = (c[k] + m_colour[k].dx * i) * w[i];
-                out |= clampChannel(static_cast<std::int32_t>(clampSafe(value, -1.0, 256.0) + 0.5)) << kShift[k];
-            }
-            diffuse[i] = out;
-        }
+        const double c[4] = {m_colour[0].at(x, y), m_colour[1].at(x, y), m_colour[2].at(x, y), m_colour[3].at(x, y)};
+        const double dc[4] = {m_colour[0].dx, m_colour[1].dx, m_colour[2].dx, m_colour[3].dx};
+        pixelRoutines().perspectiveColours(c, dc, w, diffuse, n);
     }
 
     // Texels of every stage that samples.

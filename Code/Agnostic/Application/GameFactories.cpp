@@ -1,5 +1,6 @@
 #include "Agnostic/Application/GameFactories.h"
 
+#include "Agnostic/Screens/Show/BigBoard.h"
 #include "Agnostic/Screens/Widgets/KeyboardWidget.h"
 
 #include "Audio/FMusicAsset.h"
@@ -24,11 +25,12 @@ FAssetRef SceneObjectFactory::create(std::int16_t kind) {
 }
 
 void WidgetFactory::registerTypes(FWidgetFactory& factory) {
-    // The check box, the credits, the menu list, the avatar preview and the keyboard; the stage
-    // and the big board register here as their classes join the game.
+    // The check box, the credits, the menu list, the avatar preview, the keyboard and the big
+    // board; the stage registers here as its class joins the game.
     registerInteractiveWidgets(factory);
     factory.registerType(k_menuAvatarScene, &FWidgetFactory::make<MenuAvatarScene>);
     factory.registerType(k_keyboard, &FWidgetFactory::make<KeyboardWidget>);
+    factory.registerType(k_bigBoard, &FWidgetFactory::make<BigBoard>);
     // The figures the scene views put into their avatar slots.
     SceneView::setAvatarMaker([](const AvatarVisualRecord& description) -> AGAvatar* {
         return new GameAvatar(FEngine::instance(), description);

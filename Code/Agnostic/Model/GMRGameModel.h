@@ -13,11 +13,13 @@
 #pragma once
 
 #include "Agnostic/Model/GMRUserData.h"
+#include "Agnostic/Model/BoardSet.h"
 #include "Agnostic/Model/BuzzRelay.h"
 #include "Agnostic/Model/ContestantAvatar.h"
 #include "Agnostic/Model/GMREpisodeAvatar.h"
 #include "Agnostic/Model/GMRGameModelBase.h"
 #include "Agnostic/Model/GSLoadManager.h"
+#include "Agnostic/Model/QuestionList.h"
 #include "Agnostic/Model/SeatInputMap.h"
 #include "PlayerData/AvatarVisualRecord.h"
 
@@ -107,6 +109,7 @@ public:
     SeatInputMap& seatInput() { return m_seatInput; }
     BuzzRelay& buzzRelay() { return m_buzzRelay; }
     EpisodesTable& episodes() { return m_episodes; }
+    QuestionList& questionList() { return m_questionList; }
     const std::vector<AvatarVisualRecord>& guests() const { return m_guests; }
     FApplicationModule& owner() { return *m_application; }
 
@@ -116,6 +119,8 @@ public:
     std::int32_t m_showNumber = 0;  // the episode of the opponent table the show plays
     // Set by the end of a show that opened a new one; read and cleared by the main menu.
     bool m_showAdvanceNotice = false;
+    // The show's question pool and its walk (per round 4 until the game screen reads its tunable).
+    QuestionList m_questionList{this};
     // Set by the question pool's loader once the pool is loaded.
     bool m_questionsLoaded = false;
     // The game screen's pause depth (0: running).
@@ -125,6 +130,8 @@ public:
     bool m_onlineSecondFlag = false;
     // Set by the end of a show once it has unlocked prizes.
     bool m_prizeUnlocked = false;
+    // The boards of the current big-board spin.
+    BoardSet m_boardSet{this};
 
 private:
     // Empties the seats.

@@ -2,6 +2,7 @@
 // the catalogue, and a tunables script the reference Lua interpreter accepts.
 #include "GlyphAtlas.h"
 #include "Agnostic/Catalogue/LayoutCatalogue.h"
+#include "Agnostic/Screens/Show/SquareKinds.h"
 #include "PackBuilder.h"
 #include "ParamsScript.h"
 
@@ -15,6 +16,7 @@ extern "C" {
 #include <lualib.h>
 }
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -118,6 +120,10 @@ TEST(PackBuilder, TunablesScriptDefinesEveryKeyAndFortyEightBoardRows) {
             EXPECT_FALSE(f >= 2 && row[f] == 16 && row[f - 2] == 12) << r << ":" << f;
             EXPECT_FALSE(f >= 1 && row[f] == 17 && row[f - 1] == 17) << r << ":" << f;
         }
+        // The game's own check: the rules above, and no move squares leading round in a circle.
+        board::Row whole{};
+        std::copy(row.begin(), row.end(), whole.begin());
+        EXPECT_EQ(board::rowFault(whole), "") << r;
         lua_pop(L, 1);
     }
     lua_close(L);

@@ -7,7 +7,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
+#include <limits>
 #include <random>
+#include <utility>
 
 namespace {
 
@@ -104,6 +107,71 @@ TEST_F(PixelPaths, RoutinesMatchTheScalarOnes) {
     }
 }
 
+// The per-pixel steps of 3D rows: depths and their test, the reciprocals of 1/w, and the
+// perspective-correct colours, over every chunk length, with the values at the edges (zero and
+// negative zero, infinities, NaN, colours far outside 0..255).
+TEST_F(PixelPaths, RowStepsOf3DMatchTheScalarOnes) {
+    const auto paths = vectorPaths();
+    if (paths.empty()) GTEST_SKIP() << "no vector path on this CPU";
+    std::mt19937 random(17);
+    std::uniform_real_distribution<double> unit(0.0, 1.0), wide(-400.0, 700.0), step(-3.0, 3.0);
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    const d3d9::PixelRoutines& scalar = d3d9::pixelRoutines();
+    for (PixelPath path : paths) {
+        d3d9::setPixelPath(path);
+        const d3d9::PixelRoutines& vector = d3d9::pixelRoutines();
+        for (int n = 0; n <= d3d9::Rasterizer::kChunk; ++n) {
+            SCOPED_TRACE(testing::Message() << "path " << static_cast<int>(path) << ", " << n << " pixels");
+            // Depths: a row crossing what the buffer holds, and rows of special values.
+            std::vector<float> depth(n);
+            for (int i = 0; i < n; ++i) depth[i] = i % 7 == 0 ? 0.5f : static_cast<float>(unit(random));
+            for (const auto& [z0, dz] : std::vector<std::pair<double, double>>{
+                     {unit(random), step(random) / 64}, {0.5, 0.0}, {nan, 0.0}, {0.0, inf}, {1.0, -1.0 / 64}}) {
+                for (std::uint8_t func = D3DCMP_NEVER; func <= D3DCMP_ALWAYS; ++func) {
+                    std::vector<float> expectedZ(n), actualZ(n);
+                    std::vector<std::uint8_t> expectedLive(n, 7), actualLive(n, 7);
+                    const int expected =
+                        scalar.depthTest(z0, dz, depth.data(), func, expectedZ.data(), expectedLive.data(), n);
+                    const int actual =
+                        vector.depthTest(z0, dz, depth.data(), func, actualZ.data(), actualLive.data(), n);
+                    EXPECT_EQ(actual, expected) << "depth test " << int{func} << " from " << z0 << " by " << dz;
+                    EXPECT_EQ(actualLive, expectedLive) << "depth test " << int{func} << " from " << z0 << " by " << dz;
+                    EXPECT_EQ(0, std::memcmp(actualZ.data(), expectedZ.data(), n * sizeof(float))) << "depths";
+                }
+            }
+            // Reciprocals: rows through zero (from either side), and steady ones.
+            for (const auto& [q0, dq] : std::vector<std::pair<double, double>>{
+                     {2.0, -0.5}, {-0.0, 0.0}, {0.0, 0.0}, {unit(random), step(random)}, {nan, 1.0}, {inf, 0.0}}) {
+                std::vector<float> expected(n), actual(n);
+                scalar.reciprocals(q0, dq, expected.data(), n);
+                vector.reciprocals(q0, dq, actual.data(), n);
+                EXPECT_EQ(0, std::memcmp(actual.data(), expected.data(), n * sizeof(float)))
+                    << "reciprocals from " << q0 << " by " << dq;
+            }
+            // Colours: wide gradients that leave 0..255 both ways, and special weights.
+            std::vector<float> w(n);
+            for (int i = 0; i < n; ++i) {
+                const int kind = static_cast<int>(random() % 8);
+                w[i] = kind == 0   ? 0.0f
+                       : kind == 1 ? std::numeric_limits<float>::quiet_NaN()
+                       : kind == 2 ? std::numeric_limits<float>::infinity()
+                                   : static_cast<float>(unit(random) * 2);
+            }
+            for (int round = 0; round < 4; ++round) {
+                double c[4], dc[4];
+                for (int k = 0; k < 4; ++k) {
+                    c[k] = round == 3 ? nan : wide(random);
+                    dc[k] = step(random) * 20;
+                }
+                std::vector<std::uint32_t> expected(n), actual(n);
+                scalar.perspectiveColours(c, dc, w.data(), expected.data(), n);
+                vector.perspectiveColours(c, dc, w.data(), actual.data(), n);
+                EXPECT_EQ(actual, expected) << "perspective colours, round " << round;
+            }
+        }
+    }
+}
+
 // Blended, alpha-tested quads through a texture whose size is not a power of two: copied one
 // to one, stretched, shrunk, sloped and mirrored, with texture coordinates running past the
 // edges, clamped and wrapped, tinted and faded.
@@ -121,7 +189,7 @@ TEST_F(PixelPaths, PicturesMatchTheScalarPath) {
     m_device->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
 
     auto draw = [&] {
-        m_device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF203040u, 1.0f, 0);
+        m_device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF203040u, 0.7f, 0);
         int quad = 0;
         for (DWORD address : {D3DTADDRESS_CLAMP, D3DTADDRESS_WRAP}) {
             m_device->SetSamplerState(0, D3DSAMP_ADDRESSU, address);
@@ -137,6 +205,14 @@ TEST_F(PixelPaths, PicturesMatchTheScalarPath) {
                     b{x + 70.7f, y + 3.1f, 0.5f, 1, 0x80FFFFFFu, 1.9f, -0.7f},
                     c{x + 90.2f, y + 70.9f, 0.5f, 1, 0xFFFFFFFFu, 0.8f, 2.3f};
                 drawTriangle(a, b, c);  // sloped, with a colour gradient
+                // Seen in perspective (1/w differs at its corners), depth-tested against what
+                // is drawn so far, with a colour gradient.
+                m_device->SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE);
+                const d3d9test::TVertex p{x + 2.1f, y + 3.4f, 0.2f, 1.0f, 0xFFFF2040u, 0.0f, 0.0f},
+                    q{x + 88.3f, y + 20.6f, 0.9f, 0.25f, 0x4020FF80u, 1.0f, 0.0f},
+                    r{x + 30.5f, y + 69.2f, 0.6f, 0.6f, 0xC08040FFu, 0.0f, 1.0f};
+                drawTriangle(p, q, r);
+                m_device->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
                 ++quad;
             }
         }

@@ -1,5 +1,6 @@
 #include "Agnostic/Model/AvatarPreset.h"
 #include "Agnostic/Model/AvatarBehaviourMachine.h"
+#include "Code/Agnostic/Model/BehaviourTesting.h"
 #include "Code/Agnostic/Model/GameModelTesting.h"
 #include "Support/EngineError.h"
 
@@ -168,7 +169,7 @@ TEST_F(GameModelTest, LocalShowsSeatTheirPlayersInOrderAndFillASeatForTwo) {
     EXPECT_EQ(model().contestants()[2]->getPlayerInfoRef()->m_playerHotKey, 0xE001);
 }
 
-TEST_F(GameModelTest, AnAddedContestantsMachineStartsIdleThroughOneSwitch) {
+TEST_F(GameModelTest, AnAddedContestantsMachineStartsThroughOneSwitch) {
     GSContestant& added = model().addContestant(1, 2, AvatarPreset::Guy1, 0xA1);
     AvatarBehaviourMachine& machine = *added.m_behaviour;
     EXPECT_EQ(machine.m_contestant, &added);
@@ -252,30 +253,7 @@ TEST_F(GameModelTest, ASavedShowWithPlayersOutsideTheSeatsRestoresOnlyTheSeats) 
     EXPECT_EQ(model().contestants()[0]->m_winnings, 50);
 }
 
-// Stands in for the stage's view and the game avatars it builds: records what the model asks.
-class RecordingView final : public ContestantAvatarView {
-public:
-    class Avatar final : public ContestantAvatar {
-    public:
-        Avatar(RecordingView& view, AvatarVisualRecord visual) : m_view(view), m_visual(std::move(visual)) {}
-        AvatarVisualRecord getVisual() const override { return m_visual; }
-        void setPartModelOnOwnerThread(const std::string& model) override { m_view.calls.push_back("part10 " + model); }
-        void showPart10OnOwnerThread() override { m_view.calls.push_back("show10"); }
-
-    private:
-        RecordingView& m_view;
-        AvatarVisualRecord m_visual;
-    };
-
-    ContestantAvatar* createAvatarInSlot(std::int32_t slot, const AvatarVisualRecord& visual) override {
-        calls.push_back("slot " + std::to_string(slot) + " " + FString(visual.m_name).toUtf8());
-        avatars.push_back(std::make_unique<Avatar>(*this, visual));
-        return avatars.back().get();
-    }
-
-    std::vector<std::string> calls;
-    std::vector<std::unique_ptr<Avatar>> avatars;
-};
+using behaviourtest::RecordingView;
 
 TEST_F(GameModelTest, AvatarsGoIntoTheSeatsSlotsAndNametagsIntoPartTen) {
     model().setGameMode(GMRGameModel::k_modeLocalPlayers);

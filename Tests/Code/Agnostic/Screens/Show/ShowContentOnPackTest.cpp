@@ -4,7 +4,7 @@
 // spoken; and three clips heard through SDL's disk driver, of the length and level of speech.
 #include "Agnostic/Catalogue/GameScreenObjects.h"
 #include "Agnostic/Screens/Show/GameScreenLayout.h"
-#include "Agnostic/Screens/Show/QuestionList.h"
+#include "Agnostic/Model/QuestionList.h"
 #include "Agnostic/Audio/SoundDirector.h"
 #include "Graph/FButtonWidget.h"
 #include "Graph/FDataAsset.h"
@@ -13,7 +13,9 @@
 #include "Modules/Graphics/FScreenModule.h"
 #include "Support/AudioCapture.h"
 #include "Support/Engine/ScreenHarness.h"
+#include "Support/EngineError.h"
 #include "Utilities/FMemoryStreambuf.h"
+#include "Writers/QuestionPoolWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -188,6 +190,20 @@ TEST_F(ShowContentOnPack, BothAudioSetsHoldEveryKey) {
     }
     EXPECT_FALSE(show().answers().findAnswerClip("7"));
     EXPECT_FALSE(show().questionClips().findQuestionClip("007"));
+
+    // A question without clips stops the run with the error naming it, when it is shown and at
+    // its reveal.
+    const std::vector<std::uint8_t> bytes = writeQuestionPool({{7, "Q?", "a", {"b", "c", "d"}}});
+    FMemoryStreambuf stream(bytes.data() + 8, bytes.size() - 8);
+    const Question unvoiced(stream);
+    const std::string reading = testsupport::engineErrorBox([&] { unvoiced.getQuestionClip(show()); });
+    const std::string naming = testsupport::engineErrorBox([&] { unvoiced.getAnswerClip(show()); });
+    EXPECT_NE(reading.find("ERROR: The audio file for question 7 was not be found!"), std::string::npos) << reading;
+    EXPECT_NE(reading.find("Question (41)"), std::string::npos) << reading;
+    EXPECT_NE(naming.find("ERROR: The audio file for the correct answer of question 7 was not be found!"),
+              std::string::npos)
+        << naming;
+    EXPECT_NE(naming.find("Question (52)"), std::string::npos) << naming;
 }
 
 // Every host-line list holds sounds of the folder, each spoken (longer than a beep), and so do the

@@ -2,7 +2,8 @@
 // hand: the records in file order, where the walk starts (the stored id, -1, an id that names no
 // question), how it moves (wrapping, every question once before any comes back), and malformed
 // pools (no questions, counts past the data, cut short, bad text).
-#include "Agnostic/Screens/Show/QuestionList.h"
+#include "Agnostic/Model/QuestionList.h"
+#include "Code/Agnostic/Model/GameModelTesting.h"
 #include "Support/EngineError.h"
 #include "Utilities/FMemoryStreambuf.h"
 #include "Writers/QuestionPoolWriter.h"
@@ -181,4 +182,36 @@ TEST(QuestionList, MalformedPoolsRaiseAClearError) {
     }
     QuestionList list;
     EXPECT_NE(testsupport::engineError([&] { load(list, withCount(1, badText)); }), "<no error>");
+}
+
+namespace {
+
+using modeltesting::GameModelTest;
+
+}  // namespace
+
+// The model's list: loading sets the model's flag, the walk starts from the settings and its
+// position goes back into "settings.xml" when a show ends.
+TEST_F(GameModelTest, TheModelsWalkStartsFromTheSettingsAndStoresItsPosition) {
+    QuestionList& list = model().questionList();
+    EXPECT_FALSE(model().m_questionsLoaded);
+    EXPECT_EQ(list.m_perRound, 4);
+    load(list, pool({10, 20, 30}));
+    EXPECT_TRUE(model().m_questionsLoaded);
+    EXPECT_FALSE(list.storePosition()) << "the walk has not started";
+
+    model().settings().setCurrentQuestionId(20);
+    list.pickStart();
+    EXPECT_EQ(list.nextQuestion()->m_id, 30);
+    EXPECT_TRUE(list.storePosition());
+    GameSettings stored(&model().userData());
+    ASSERT_TRUE(stored.load());
+    EXPECT_EQ(stored.m_currentQuestionId, 30);
+
+    // The next run goes on after it, at the pool's first question.
+    QuestionList nextRun(&model());
+    load(nextRun, pool({10, 20, 30}));
+    model().settings().setCurrentQuestionId(stored.m_currentQuestionId);
+    nextRun.pickStart();
+    EXPECT_EQ(nextRun.nextQuestion()->m_id, 10);
 }

@@ -1,27 +1,42 @@
-// QuestionList: the show's question pool in file order, and the walk through it. The walk
-// starts after the question the settings keep (currentQuestionId), or at random, and moves one
-// question on for every question shown, wrapping to the first after the last; so no question
-// comes back before the whole pool has been asked.
+// QuestionList: the show's question pool in file order, and the walk through it, held by the
+// game model. The walk starts after the question the settings keep (currentQuestionId), or at
+// random, and moves one question on for every question shown, wrapping to the first after the
+// last; so no question comes back before the whole pool has been asked. The end of a show writes
+// the position back to the settings.
 //
 // Threads: the application thread.
 #pragma once
 
 #include "Modules/Core/FRandomModule.h"
-#include "Question.h"
+#include "Agnostic/Model/Question.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
+class GMRGameModel;
+
 class QuestionList {
 public:
+    // A list of the model (null: a list of its own, as a reader of pool data).
+    explicit QuestionList(GMRGameModel* owner = nullptr) : m_owner(owner) {}
+    QuestionList(const QuestionList&) = delete;
+    QuestionList& operator=(const QuestionList&) = delete;
+
     // Reads the pool: a header word (ignored), the record count N, then N records. A pool of no
     // questions is refused with an engine error; a pool cut short raises the stream's error.
+    // Sets the model's questions-loaded flag.
     void load(FInStreambuf& in);
 
     // Where the walk starts: after the question whose id is `storedId` (the settings'
     // currentQuestionId); at a random question when it is -1 or matches no question.
     void pickStart(std::int32_t storedId, FRandomService& random);
+    // The same from the model's settings, with the engine's random service.
+    void pickStart();
+    // Writes the current question's id to the settings' currentQuestionId and saves the
+    // settings (the end of a show, or leaving it); false when nothing was written. Nothing
+    // before the walk has started.
+    bool storePosition();
 
     // Moves the walk one question on and answers the question now current.
     const FSharedPtr<Question>& nextQuestion();
@@ -37,6 +52,7 @@ public:
     std::int32_t m_fileCount = 0;  // N as read from the pool
 
 private:
+    GMRGameModel* m_owner;
     std::vector<FSharedPtr<Question>> m_questions;
     std::size_t m_current = 0;
     bool m_started = false;

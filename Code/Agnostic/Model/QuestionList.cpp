@@ -1,5 +1,7 @@
-#include "QuestionList.h"
+#include "Agnostic/Model/QuestionList.h"
 
+#include "Agnostic/Model/GMRGameModel.h"
+#include "Modules/Core/FEngine.h"
 #include "Utilities/FDebug.h"
 
 void QuestionList::load(FInStreambuf& in) {
@@ -11,6 +13,7 @@ void QuestionList::load(FInStreambuf& in) {
     if (static_cast<std::int64_t>(count) <= in.remaining() / 24) m_questions.reserve(count);
     for (std::uint32_t i = 0; i < count; ++i) m_questions.push_back(makeSharedPtr<Question>(in));
     m_loaded = true;
+    if (m_owner) m_owner->m_questionsLoaded = true;
 }
 
 void QuestionList::pickStart(std::int32_t storedId, FRandomService& random) {
@@ -24,6 +27,21 @@ void QuestionList::pickStart(std::int32_t storedId, FRandomService& random) {
             }
     // No stored position, or one that no longer names a question: anywhere in the pool.
     m_current = static_cast<std::size_t>(random.range(0, static_cast<std::int32_t>(m_questions.size()) - 1));
+}
+
+void QuestionList::pickStart() {
+    FRandomService* random = getService<FRandomService>(FEngine::k_slotRandom);
+    if (!m_owner || !random)
+        raiseError(beginError(F_SOURCE_TAG) << "The question walk has no settings or random service");
+    pickStart(m_owner->settings().getCurrentQuestionId(), *random);
+}
+
+bool QuestionList::storePosition() {
+    const FSharedPtr<Question> question = currentQuestion();
+    if (!m_owner || !question) return false;
+    GameSettings& settings = m_owner->settings();
+    settings.setCurrentQuestionId(question->m_id);
+    return settings.save();
 }
 
 const FSharedPtr<Question>& QuestionList::nextQuestion() {

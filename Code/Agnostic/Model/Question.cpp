@@ -1,4 +1,4 @@
-#include "Question.h"
+#include "Agnostic/Model/Question.h"
 
 #include "Utilities/FDebug.h"
 
