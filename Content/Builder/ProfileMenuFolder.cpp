@@ -19,7 +19,7 @@ struct Box {
 };
 constexpr Box k_newProfileArea{180, 160, 440, 332};
 constexpr Box k_profilesArea{180, 170, 440, 332};
-constexpr Box k_editorArea{260, 160, 440, 332};
+constexpr Box k_editorArea{180, 160, 440, 332};  // clear of the main menu's preview on the right
 constexpr int k_cell = 100;
 constexpr int k_entry = 92;
 constexpr int k_entryLeft = 20, k_entryTop = 16;
@@ -198,7 +198,7 @@ void planProfileMenu(ProfileMenuFolderTools& tools, std::uint32_t backdropKey, s
     PlannedWidget editor = p.group(pm::k_editorPanel, false);
     const char* const tabNames[pm::k_editorTabCount] = {"Hair", "Eyewear", "Top", "Bottom", "Footwear", "Bonus"};
     for (int t = 0; t < pm::k_editorTabCount; ++t)
-        editor.children.push_back(p.button(pm::k_firstEditorTab + t, 40, 160 + t * 56, 190, 48, tabNames[t]));
+        editor.children.push_back(p.button(pm::k_firstEditorTab + t, 15, 160 + t * 56, 155, 48, tabNames[t]));
     editor.children.push_back(
         p.button(pm::k_nameConfirmButton, k_rightFooterX + 80, k_footerY, k_footerWidth, k_footerHeight, "Enter"));
     panel.children.push_back(editor);

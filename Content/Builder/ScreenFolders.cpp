@@ -8,6 +8,7 @@
 #include "FontFiles.h"
 #include "GlyphAtlas.h"
 #include "Agnostic/Catalogue/LayoutCatalogue.h"
+#include "MainMenuFolder.h"
 #include "MediaFiles.h"
 #include "PackBuilder.h"
 #include "ProfileMenuFolder.h"
@@ -150,6 +151,8 @@ std::string englishText(const FolderCatalogue& entry, std::int32_t id) {
         if (text.folder == entry.folder && text.id == id) return text.words;
     if (entry.folder == layouts::profilemenu::k_folder)
         if (std::string words = profileMenuText(id); !words.empty()) return words;
+    if (entry.folder == 10)
+        if (std::string words = mainMenuText(id); !words.empty()) return words;
     for (const layouts::NameTableRow& row : layouts::sharedTextNames())
         if (row.value == id) {
             const std::string name = row.name;
@@ -260,6 +263,7 @@ std::string addPicture(PackContext& context, const FolderCatalogue& entry, std::
         context.archive.add(name, encodePng(picture));
         return name;
     };
+    if (std::optional<RgbaPicture> menu = menuPicture(p, entry.folder, id)) return png(*menu);
     if (entry.folder == 5)
         if (std::optional<RgbaPicture> square = boardPicture(p, id)) return png(*square);
     switch (role) {
@@ -904,6 +908,11 @@ FolderPlan planFolder(PackContext& context, FontCache& fontCache, const FolderCa
         ProfileMenuTools tools(context, plan, extra, fonts, overlay);
         planProfileMenu(tools, layouts::objectKey(entry.folder, k_extraKeyBase), backdrop);
 
+    } else if (plan.owned && (entry.folder == 10 || entry.folder == 14)) {
+        OverlayPlanner overlay(context, entry, plan, extra, fonts);
+        ProfileMenuTools tools(context, plan, extra, fonts, overlay);
+        if (entry.folder == 10) planMainMenu(tools);
+        else planShowIntro(tools);
     } else if (plan.owned && entry.folder == 5) {
         OverlayPlanner show(context, entry, plan, extra, fonts);
         planGameScreen(show);

@@ -419,10 +419,16 @@ const std::vector<std::string>& baseAvatarPaths() {
 }
 
 const std::vector<std::string>& kitPaths() {
+    // Each gender's four attitudes: the first two kits of each are the lively and the calm one,
+    // the shy and the bold one share their motions.
     static const std::vector<std::string> paths = {"Database/animation/Kit/male/Kit_GMR_ChM_AtP0000.xml",
                                                    "Database/animation/Kit/male/Kit_GMR_ChM_AtN0000.xml",
                                                    "Database/animation/Kit/female/Kit_GMR_ChF_AtP0000.xml",
-                                                   "Database/animation/Kit/female/Kit_GMR_ChF_AtN0000.xml"};
+                                                   "Database/animation/Kit/female/Kit_GMR_ChF_AtN0000.xml",
+                                                   "Database/animation/Kit/male/Kit_GMR_ChM_AtShy0000.xml",
+                                                   "Database/animation/Kit/male/Kit_GMR_ChM_AtR0000.xml",
+                                                   "Database/animation/Kit/female/Kit_GMR_ChF_AtShy0000.xml",
+                                                   "Database/animation/Kit/female/Kit_GMR_ChF_AtR0000.xml"};
     return paths;
 }
 
@@ -437,10 +443,10 @@ Files bodyFiles() {
 
 std::vector<std::pair<std::string, std::vector<XmlArray>>> kitSlots() {
     const std::vector<std::string>& paths = kitPaths();
-    return {{paths[0], kit(k_bodies[0], true)},
-            {paths[1], kit(k_bodies[0], false)},
-            {paths[2], kit(k_bodies[1], true)},
-            {paths[3], kit(k_bodies[1], false)}};
+    return {{paths[0], kit(k_bodies[0], true)},  {paths[1], kit(k_bodies[0], false)},
+            {paths[2], kit(k_bodies[1], true)},  {paths[3], kit(k_bodies[1], false)},
+            {paths[4], kit(k_bodies[0], false)}, {paths[5], kit(k_bodies[0], true)},
+            {paths[6], kit(k_bodies[1], false)}, {paths[7], kit(k_bodies[1], true)}};
 }
 
 std::string writeKit(const std::vector<XmlArray>& filled, const std::vector<std::string>& slotNames) {

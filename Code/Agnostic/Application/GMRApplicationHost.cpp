@@ -33,6 +33,15 @@ ProfileManager* GMRApplicationHost::profileManager() {
     return application ? &application->gameModel().userData().profileManager() : nullptr;
 }
 
+GMRGameModel* GMRApplicationHost::gameModel() {
+    GMRApplication* application = GMRApplication::instance();
+    return application ? &application->gameModel() : nullptr;
+}
+
+void GMRApplicationHost::addToPauseList(FGraphSceneObjectBase* object) {
+    if (GMRApplication* application = GMRApplication::instance()) application->addToPauseList(object);
+}
+
 void GMRApplicationHost::setDisplayWindowed(bool windowed) {
     if (auto* graphics = getService<FGraphicsService>(FEngine::k_slotGraphics))
         graphics->setWindowMode(windowed ? GMRApplication::k_windowedMode : GMRApplication::k_fullScreenMode);

@@ -15,6 +15,8 @@ public:
     GameSettings* gameSettings() override;
     SoundDirector* soundDirector() override;
     ProfileManager* profileManager() override;
+    GMRGameModel* gameModel() override;
+    void addToPauseList(FGraphSceneObjectBase* object) override;
     void setDisplayWindowed(bool windowed) override;
     bool isFullScreen() override;
     void setFullScreenFlag(bool on) override;

@@ -1,6 +1,8 @@
 #include "Agnostic/Application/ScreenFactory.h"
 
+#include "Agnostic/Screens/Menus/MainMenuScreen.h"
 #include "Agnostic/Screens/Show/GameScreen.h"
+#include "Agnostic/Screens/Show/ShowIntroScreen.h"
 #include "Agnostic/Screens/Startup/LoadingScreen.h"
 #include "Agnostic/Screens/Startup/MovieScreens.h"
 #include "Agnostic/Screens/Startup/TimedScreens.h"
@@ -17,8 +19,8 @@ const ScreenFactory::Row k_screens[] = {
     {k_logoScreen, "LogoScreen", &ScreenFactory::make<startup::LogoScreen>},
     {k_gameScreen, "GameScreen", &ScreenFactory::make<GameScreen>},
     {k_loadingScreen, "LoadingScreen", &ScreenFactory::make<startup::LoadingScreen>},
-    {k_mainMenuScreen, "MainMenuScreen", nullptr},
-    {k_showIntroScreen, "ShowIntroScreen", nullptr},
+    {k_mainMenuScreen, "MainMenuScreen", &ScreenFactory::make<MainMenuScreen>},
+    {k_showIntroScreen, "ShowIntroScreen", &ScreenFactory::make<ShowIntroScreen>},
     {k_titleScreen, "TitleScreen", &ScreenFactory::make<startup::TitleScreen>},
     {k_openingMovieScreen, "OpeningMovieScreen", &ScreenFactory::make<startup::OpeningMovieScreen>},
     {k_introMovieScreen, "IntroMovieScreen", &ScreenFactory::make<startup::IntroMovieScreen>},

@@ -146,18 +146,51 @@ constexpr IdRange k_ids9[] = {{407, 475}};
 // ---- folder 10: main menu
 constexpr IdRange k_ids10[] = {{144, 172}, {3868, 3962}};
 constexpr IdRange k_lang10[] = {{144, 172}};
-constexpr Ops k_buttons10 = {"onMainMenuButton0Clicked",  "onMainMenuButton1Clicked",  "onMainMenuButton2Clicked",
-                             "onMainMenuButton3Clicked",  "onMainMenuButton4Clicked",  "onMainMenuButton5Clicked",
-                             "onMainMenuButton6Clicked",  "onMainMenuButton7Clicked",  "onMainMenuButton8Clicked",
-                             "onMainMenuButton9Clicked",  "onMainMenuButton10Clicked", "onMainMenuButton11Clicked",
-                             "onMainMenuButton12Clicked", "onMainMenuButton13Clicked", "onMainMenuButton14Clicked",
-                             "onMainMenuButton15Clicked", "onMainMenuButton16Clicked", "onMainMenuButton17Clicked"};
-constexpr Ops k_order10 = {"onMainMenuButton16Clicked", "onMainMenuButton14Clicked", "onMainMenuButton5Clicked",
-                           "onMainMenuButton3Clicked",  "onMainMenuButton7Clicked",  "onMainMenuButton8Clicked",
-                           "onMainMenuButton9Clicked",  "onMainMenuButton2Clicked",  "onMainMenuButton10Clicked",
-                           "onMainMenuButton12Clicked", "onMainMenuButton13Clicked", "onMainMenuButton11Clicked",
-                           "onMainMenuButton17Clicked", "onMainMenuButton6Clicked",  "onMainMenuButton15Clicked",
-                           "onMainMenuButton1Clicked",  "onMainMenuButton4Clicked",  "onMainMenuButton0Clicked"};
+constexpr Ops k_buttons10 = {"onProfileMenuBack",
+                             "onProfiles",
+                             "onPlayerCountBack",
+                             "onQuit",
+                             "onEditorDone",
+                             "onMultiplayer",
+                             "onHideNotice",
+                             "onOptions",
+                             "onTwoPlayers",
+                             "onThreePlayers",
+                             "onShowPanelBack",
+                             "onTogglePrizeView",
+                             "onMainMenuButton12Clicked",
+                             "onPlaySelectedShow",
+                             "onPlay",
+                             "onEditAvatar",
+                             "onResumeBack",
+                             "onContinueSavedShow"};
+constexpr Ops k_order10 = {"onResumeBack",        "onPlay",
+                           "onMultiplayer",       "onQuit",
+                           "onOptions",           "onTwoPlayers",
+                           "onThreePlayers",      "onPlayerCountBack",
+                           "onShowPanelBack",     "onMainMenuButton12Clicked",
+                           "onPlaySelectedShow",  "onTogglePrizeView",
+                           "onContinueSavedShow", "onHideNotice",
+                           "onEditAvatar",        "onProfiles",
+                           "onEditorDone",        "onProfileMenuBack"};
+// Panels and decorations are groups, the captions and the profile's name and money texts; the
+// 3D preview; the twenty show buttons.
+constexpr KeyedWidget k_widgets10[] = {{18, k_hashGroup},  {19, k_hashGroup},  {20, k_hashGroup},
+                                       {21, k_hashGroup},  {22, k_hashGroup},  {23, k_hashGroup},
+                                       {24, k_hashGroup},  {25, k_hashGroup},  {26, k_hashMenuAvatarScene},
+                                       {28, k_hashGroup},  {29, k_hashGroup},  {30, k_hashGroup},
+                                       {31, k_hashText},   {32, k_hashGroup},  {33, k_hashText},
+                                       {34, k_hashText},   {35, k_hashText},   {36, k_hashText},
+                                       {37, k_hashText},   {38, k_hashText},   {39, k_hashText},
+                                       {40, k_hashText},   {43, k_hashGroup},  {45, k_hashText},
+                                       {46, k_hashButton}, {47, k_hashButton}, {48, k_hashButton},
+                                       {49, k_hashButton}, {50, k_hashButton}, {51, k_hashButton},
+                                       {52, k_hashButton}, {53, k_hashButton}, {54, k_hashButton},
+                                       {55, k_hashButton}, {56, k_hashButton}, {57, k_hashButton},
+                                       {58, k_hashButton}, {59, k_hashButton}, {60, k_hashButton},
+                                       {61, k_hashButton}, {62, k_hashButton}, {63, k_hashButton},
+                                       {64, k_hashButton}, {65, k_hashButton}, {66, k_hashText},
+                                       {67, k_hashText}};
 
 // ---- folder 11: head icons
 constexpr IdRange k_ids11[] = {{3238, 3522}};
@@ -175,6 +208,9 @@ constexpr KindRange k_kinds12[] = {{{3232, 3232}, ObjectKind::ButtonSkin}};
 // ---- folder 14: show intro
 constexpr IdRange k_ids14[] = {{7197, 7218}};
 constexpr std::int32_t k_groups14[] = {2};
+constexpr KeyedWidget k_widgets14[] = {{2, k_hashGroup}};
+// The host's six lines and the three effect sounds.
+constexpr KindRange k_kinds14[] = {{{7210, 7218}, ObjectKind::Sound}};
 
 // ---- folder 15: title screen
 constexpr IdRange k_ids15[] = {{7178, 7179}};
@@ -361,7 +397,7 @@ const FolderCatalogue k_catalogue[] = {
      all(k_order10),
      {},
      k_hashImage,
-     {},
+     all(k_widgets10),
      {},
      214,
      nullptr},
@@ -425,8 +461,8 @@ const FolderCatalogue k_catalogue[] = {
      {},
      all(k_groups14),
      k_hashImage,
-     {},
-     {},
+     all(k_widgets14),
+     all(k_kinds14),
      31,
      nullptr},
     {15,

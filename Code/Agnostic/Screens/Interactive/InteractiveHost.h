@@ -12,7 +12,9 @@
 
 #include <cstdint>
 
+class FGraphSceneObjectBase;
 class GameSettings;
+class GMRGameModel;
 class InteractiveScreen;
 class ProfileManager;
 class SoundDirector;
@@ -26,6 +28,10 @@ public:
     // The game model's settings and sound director, or null.
     virtual GameSettings* gameSettings() { return nullptr; }
     virtual SoundDirector* soundDirector() { return nullptr; }
+    // The game model (the menus' contestants, show number and modes), or null.
+    virtual GMRGameModel* gameModel() { return nullptr; }
+    // Appends an object to the application's pause list (emptied at every screen switch).
+    virtual void addToPauseList(FGraphSceneObjectBase*) {}
     // The game model's twelve profile slots, or null.
     virtual ProfileManager* profileManager() { return nullptr; }
     // The graphics service's display-mode switch: windowed, or full screen.

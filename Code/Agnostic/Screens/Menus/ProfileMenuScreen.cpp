@@ -76,6 +76,8 @@ ProfileMenuScreen::~ProfileMenuScreen() {
     m_recordedPicks.clear();
 }
 
+FString ProfileMenuScreen::toCapitals(const FString& text) { return toUpperAscii(text); }
+
 // ---- objects of the layout
 
 FSceneObject2D* ProfileMenuScreen::keyedObject(std::int32_t keyedIndex) const {

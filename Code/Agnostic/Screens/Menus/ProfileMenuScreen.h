@@ -125,6 +125,9 @@ public:
     void onKitSelected(std::int32_t index) { onAttitudeChosen(index); }
     void checkUnlockCode() { confirmName(nullptr); }
 
+    // The text with the letters a to z made capitals (the name field's rule).
+    static FString toCapitals(const FString& text);
+
     std::int32_t mode() const { return m_mode; }
     std::int32_t previousMode() const { return m_previousMode; }
     std::int32_t step() const { return m_step; }

@@ -1,0 +1,799 @@
+#include "MainMenuScreen.h"
+
+#include "Agnostic/Avatars/AvatarAssembly.h"
+#include "Agnostic/Avatars/GameAvatar.h"
+#include "Agnostic/Avatars/MenuAvatarScene.h"
+#include "Agnostic/Catalogue/MainMenuObjects.h"
+#include "Agnostic/Catalogue/ProfileMenuObjects.h"
+#include "Agnostic/Model/GMRGameModel.h"
+#include "Agnostic/Model/GMRPlayerProfile.h"
+#include "Agnostic/Model/ProfileManager.h"
+#include "Agnostic/Screens/Interactive/InteractiveHost.h"
+#include "Agnostic/Screens/Interactive/LayoutObjects.h"
+#include "Agnostic/Screens/Widgets/CreditsWidget.h"
+#include "Agnostic/Screens/Widgets/WidgetHandles.h"
+#include "Audio/FSoundAsset.h"
+#include "Graph/FImageWidget.h"
+#include "Graph/FInputService.h"
+#include "Graph/FTextWidget.h"
+#include "Modules/Core/FProcessModule.h"
+#include "Modules/Core/FRandomModule.h"
+#include "Utilities/FCallOnOwnerThread.h"
+#include "Utilities/FLog.h"
+
+namespace mm = layouts::mainmenu;
+namespace pm = layouts::profilemenu;
+using interactive::imageOf;
+using interactive::interactiveHost;
+using interactive::textOf;
+using interactive::widgetOf;
+
+namespace {
+
+constexpr std::int32_t k_curveEaseOut = 1;
+constexpr std::int32_t k_curveEaseIn = 2;
+constexpr std::int32_t k_lookCount = 12;
+constexpr float k_moneyTilt = 9.0f;
+constexpr std::uint8_t k_backdropAlpha = 80;
+constexpr std::int32_t k_maxShows = mm::k_showButtonCount;
+
+FString withNumber(const FSharedPtr<FString>& word, std::int32_t n) {
+    FString text = word ? *word : FString();
+    text += FString::fromAscii(std::to_string(n));
+    return text;
+}
+
+// The last element of a path after "/" (or "\").
+std::string lastElement(const std::string& path) {
+    const std::size_t cut = path.find_last_of("/\\");
+    return cut == std::string::npos ? path : path.substr(cut + 1);
+}
+
+}  // namespace
+
+MainMenuScreen::MainMenuScreen() : m_panelMover(makeSharedPtr<FScrollEffect2D>()) {
+    addChildOnOwnerThread(m_panelMover);
+    m_slideOutDone = startup::postedEndHandler(this, &MainMenuScreen::onSlideOutDone);
+    m_slideInDone = startup::memberEndHandler(this, &MainMenuScreen::onSlideInDone);
+    for (std::size_t i = 0; i < 2; ++i) {
+        m_clickSounds[i] = makeSharedPtr<FSoundAsset>();
+        m_clickSounds[i]->loadFromFile(i == 0 ? k_firstClickSound : k_secondClickSound);
+    }
+    m_selectShow = makeMemberDelegate(this, &MainMenuScreen::selectShow);
+    for (std::int32_t i = 0; i < mm::k_showButtonCount; ++i)
+        if (FButtonWidget* show = menuButton(mm::k_firstShowButton + i)) show->setOnClick(m_selectShow);
+    setShown(mm::k_spinnerGroup, false);
+}
+
+MainMenuScreen::~MainMenuScreen() {
+    for (std::int32_t i = 0; i < mm::k_showButtonCount; ++i)
+        if (FButtonWidget* show = menuButton(mm::k_firstShowButton + i)) show->setOnClick(nullptr);
+    freeDelegate(m_selectShow);
+    m_frames[0] = {};
+    m_frames[1] = {};
+}
+
+// ---- objects
+
+FSceneObject2D* MainMenuScreen::menuObject(std::int32_t keyedIndex) const {
+    return m_menuLayout.keyed[static_cast<std::size_t>(keyedIndex)].get();
+}
+
+FButtonWidget* MainMenuScreen::menuButton(std::int32_t keyedIndex) const {
+    return widgetOf<FButtonWidget>(m_menuLayout.keyed[static_cast<std::size_t>(keyedIndex)]);
+}
+
+MenuAvatarScene* MainMenuScreen::preview() const {
+    return widgetOf<MenuAvatarScene>(m_menuLayout.keyed[mm::k_preview]);
+}
+
+FSharedPtr<FString> MainMenuScreen::menuText(std::int32_t textId) const {
+    return interactive::copyOf(
+        textOf(interactive::objectById(layouts::catalogueFolder(mm::k_folder), m_menuLayout.ids, textId)));
+}
+
+FSceneGroup2D* MainMenuScreen::panelWidget(Panel panel) const {
+    switch (panel) {
+        case Panel::Main:
+            return dynamic_cast<FSceneGroup2D*>(menuObject(mm::k_mainPanel));
+        case Panel::PlayerCount:
+            return dynamic_cast<FSceneGroup2D*>(menuObject(mm::k_playerCountPanel));
+        case Panel::Show:
+            return dynamic_cast<FSceneGroup2D*>(menuObject(mm::k_showPanel));
+        case Panel::Resume:
+            return dynamic_cast<FSceneGroup2D*>(menuObject(mm::k_resumePanel));
+        case Panel::Profile:
+            return dynamic_cast<FSceneGroup2D*>(keyedObject(pm::k_panelGroup));
+        case Panel::Options:
+            return optionsPanel();
+        case Panel::Credits:
+            return const_cast<MainMenuScreen*>(this)->creditsPage();
+        case Panel::None:
+            break;
+    }
+    return nullptr;
+}
+
+GMRGameModel* MainMenuScreen::gameModel() { return interactiveHost().gameModel(); }
+
+void MainMenuScreen::setText(std::int32_t keyedIndex, const FSharedPtr<FString>& text) {
+    if (auto* label = widgetOf<FTextWidget>(m_menuLayout.keyed[static_cast<std::size_t>(keyedIndex)]))
+        label->setTextOnOwnerThread(text);
+}
+
+void MainMenuScreen::setShown(std::int32_t keyedIndex, bool shown) {
+    if (FSceneObject2D* object = menuObject(keyedIndex)) object->setVisibleOnOwnerThread(shown);
+}
+
+// ---- input and frames
+
+// The plain screen handling: the profile menu's layers add nothing to presses here.
+void MainMenuScreen::onPointerDown(std::int32_t device, std::int32_t code, const FPoint& position) {
+    FScreen::onPointerDown(device, code, position);
+}
+
+void MainMenuScreen::onPointerUp(std::int32_t device, std::int32_t code, const FPoint& position) {
+    FScreen::onPointerUp(device, code, position);
+}
+
+void MainMenuScreen::update(std::int32_t elapsedMs) {
+    ProfileMenuScreen::update(elapsedMs);
+    if (frontMessageKind() != 0) return;
+    if (SoundDirector* director = interactiveHost().soundDirector()) director->update(elapsedMs);
+}
+
+void MainMenuScreen::playClickSound() {
+    ++m_clicks;
+    auto* random = getService<FRandomService>(FEngine::k_slotRandom);
+    const std::int32_t roll = random ? random->range(0, 1) : 1;
+    const FSharedPtr<FSoundAsset>& sound = m_clickSounds[roll != 0 ? 0 : 1];
+    if (SoundDirector* director = interactiveHost().soundDirector(); director && sound)
+        director->playEffect(sound, false);
+}
+
+// ---- panels
+
+void MainMenuScreen::park(FSceneGroup2D* panel) {
+    if (panel) panel->setOffsetOnOwnerThread({k_parkedX, 0});
+}
+
+void MainMenuScreen::showDecorationsFor(Panel panel) {
+    setShown(mm::k_showTitleGroup, panel == Panel::Show);
+    setShown(mm::k_mainTitleGroup, panel == Panel::Main || panel == Panel::Options || panel == Panel::Credits);
+    setShown(mm::k_profileTitleGroup, panel == Panel::Profile);
+    setShown(mm::k_badgeArea, panel != Panel::Profile && panel != Panel::PlayerCount);
+    setShown(mm::k_resumePanel, panel == Panel::Resume);
+    setShown(mm::k_profilesButton, true);
+    // The profile panel's own buttons stand with it.
+    if (panel != Panel::Profile) {
+        setShown(mm::k_editorDoneButton, false);
+        setShown(mm::k_profileMenuBackButton, false);
+    }
+    // The options panel and the credits page are shown while they are current.
+    if (FSceneGroup2D* options = panelWidget(Panel::Options))
+        if (panel == Panel::Options || panel == Panel::Credits)
+            options->setVisibleOnOwnerThread(panel == Panel::Options);
+    if (FSceneGroup2D* credits = panelWidget(Panel::Credits)) {
+        credits->setVisibleOnOwnerThread(panel == Panel::Credits);
+        if (panel == Panel::Credits) credits->bringToFrontOnOwnerThread();
+    }
+}
+
+void MainMenuScreen::enableMainButtons(bool enabled) {
+    for (std::int32_t button : {mm::k_playButton, mm::k_multiplayerButton, mm::k_optionsButton})
+        if (FButtonWidget* b = menuButton(button)) b->setEnabledOnOwnerThread(enabled);
+}
+
+void MainMenuScreen::enablePlayerCountButtons(bool enabled) {
+    for (std::int32_t button : {mm::k_twoPlayersButton, mm::k_threePlayersButton, mm::k_playerCountBackButton})
+        if (FButtonWidget* b = menuButton(button)) b->setEnabledOnOwnerThread(enabled);
+}
+
+void MainMenuScreen::setPanelButtonsEnabled(Panel panel) {
+    if (panel == Panel::Main) enableMainButtons(true);
+    if (panel == Panel::PlayerCount) enablePlayerCountButtons(true);
+}
+
+void MainMenuScreen::switchPanel(Panel panel) {
+    m_busy = true;
+    m_previous = m_current;
+    m_current = panel;
+    FSceneGroup2D* leaving = panelWidget(m_previous);
+    m_panelMover->removeEndListener(m_slideInDone);
+    startup::setEndHandler(*m_panelMover, m_slideOutDone);
+    if (leaving) {
+        m_panelMover->setTargetOnOwnerThread(leaving);
+        m_panelMover->startOnOwnerThread({k_parkedX, 0}, k_slideMs, true, k_curveEaseIn);
+    } else {
+        // Nothing to slide out: the first step ends at once.
+        onSlideOutDone();
+    }
+    showDecorationsFor(panel);
+    setPanelButtonsEnabled(panel);
+}
+
+void MainMenuScreen::onSlideOutDone() {
+    if (m_current == Panel::Profile) {
+        setShown(mm::k_profileMenuBackButton, true);
+        if (FButtonWidget* done = menuButton(mm::k_editorDoneButton)) done->bringToFrontOnOwnerThread();
+    }
+    if (m_pendingAction) {
+        auto action = m_pendingAction;
+        m_pendingAction = nullptr;
+        (this->*action)();
+    }
+    FSceneGroup2D* entering = panelWidget(m_current);
+    if (!entering) {
+        m_busy = false;
+        return;
+    }
+    entering->setVisibleOnOwnerThread(true);
+    entering->bringToFrontOnOwnerThread();
+    park(entering);
+    m_panelMover->removeEndListener(m_slideOutDone);
+    startup::setEndHandler(*m_panelMover, m_slideInDone);
+    m_panelMover->setTargetOnOwnerThread(entering);
+    m_panelMover->startOnOwnerThread({0, 0}, k_slideMs, true, k_curveEaseOut);
+}
+
+void MainMenuScreen::onSlideInDone() { m_busy = false; }
+
+void MainMenuScreen::parkPanels() {
+    for (Panel panel : {Panel::Main, Panel::Show, Panel::Profile}) park(panelWidget(panel));
+    for (std::int32_t group : {mm::k_showTitleGroup, mm::k_mainTitleGroup, mm::k_profileTitleGroup, mm::k_badgeArea})
+        setShown(group, false);
+}
+
+namespace {
+
+void showNow(FSceneGroup2D* panel, FSceneObject2D* title) {
+    if (panel) {
+        panel->setOffsetOnOwnerThread({0, 0});
+        panel->setVisibleOnOwnerThread(true);
+        panel->bringToFrontOnOwnerThread();
+    }
+    if (title) {
+        title->setVisibleOnOwnerThread(true);
+        title->bringToFrontOnOwnerThread();
+    }
+}
+
+}  // namespace
+
+void MainMenuScreen::showMainPanelNow() {
+    parkPanels();
+    m_current = Panel::Main;
+    showNow(panelWidget(Panel::Main), menuObject(mm::k_mainTitleGroup));
+    setShown(mm::k_badgeArea, true);
+    enableMainButtons(true);
+    showDecorationsFor(Panel::Main);
+    if (ProfileManager* profiles = interactiveHost().profileManager()) showProfileInfo(profiles->getCurrentProfile());
+}
+
+void MainMenuScreen::showShowPanelNow() {
+    parkPanels();
+    m_current = Panel::Show;
+    showNow(panelWidget(Panel::Show), menuObject(mm::k_showTitleGroup));
+    setShown(mm::k_badgeArea, true);
+    showDecorationsFor(Panel::Show);
+}
+
+void MainMenuScreen::showProfilePanelNow() {
+    parkPanels();
+    m_current = Panel::Profile;
+    showNow(panelWidget(Panel::Profile), menuObject(mm::k_profileTitleGroup));
+    setShown(mm::k_badgeArea, false);
+    showDecorationsFor(Panel::Profile);
+}
+
+// ---- activation
+
+void MainMenuScreen::onActivate() {
+    ProfileMenuScreen::onActivate();
+    ProfileManager* profiles = interactiveHost().profileManager();
+    if (profiles) profiles->loadPrizeLists(FString(k_prizeFile));
+
+    // The preview: its view once, the first camera.
+    if (MenuAvatarScene* view = preview()) {
+        view->createRenderObject();
+        view->m_currentCamera = 0;
+        if (FSceneObject2D* backdrop = menuObject(mm::k_previewBackdrop)) backdrop->reorderOnOwnerThread(view);
+        view->bringToFrontOnOwnerThread();
+    }
+    if (m_firstActivation) {
+        m_firstActivation = false;
+        NineSliceFrame::Images pieces;
+        for (int k = 0; k < NineSliceFrame::k_pieceCount; ++k)
+            pieces[static_cast<std::size_t>(k)] = imageOf(sharedObject(pm::k_firstBackgroundPiece + k));
+        const std::int32_t framed[2] = {mm::k_previewFrameGroup, mm::k_infoFrameGroup};
+        for (std::size_t i = 0; i < 2; ++i)
+            if (auto* group = dynamic_cast<FSceneGroup2D*>(menuObject(framed[i]))) {
+                const FRect rect = group->getRect();
+                m_frames[i] = makeSharedPtr<NineSliceFrame>(pieces, FRect{0, 0, rect.width(), rect.height()});
+                const FSceneObject2DRef frame = shareAs<FSceneObject2D>(m_frames[i]);
+                group->addChild(frame);
+                m_frames[i]->sendToBackOnOwnerThread();
+            }
+    }
+    setShown(mm::k_badgeArea, false);
+    for (Panel panel : {Panel::PlayerCount, Panel::Show, Panel::Options, Panel::Credits}) park(panelWidget(panel));
+    if (FSceneGroup2D* show = panelWidget(Panel::Show)) {
+        show->setVisibleOnOwnerThread(true);
+        show->bringToFrontOnOwnerThread();
+    }
+    if (FSceneGroup2D* options = panelWidget(Panel::Options)) options->setVisibleOnOwnerThread(false);
+    if (FSceneGroup2D* credits = panelWidget(Panel::Credits)) credits->setVisibleOnOwnerThread(false);
+    for (std::int32_t decoration : {mm::k_decorationLeft, mm::k_decorationRight})
+        if (FSceneObject2D* object = menuObject(decoration)) object->setIgnoreInputOnOwnerThread(true);
+    if (auto* money = dynamic_cast<FSceneGroup2D*>(menuObject(mm::k_profileMoneyGroup))) {
+        const FRect rect = money->getRect();
+        money->setPivotOnOwnerThread({rect.width() / 2, rect.height() / 2});
+        if (marshalCall(money, &FSceneGroup2D::setRotation, k_moneyTilt)) requestCallQueueFlush();
+    }
+    // The pause list: the panel mover, the preview and the two panels that animate.
+    interactiveHost().addToPauseList(m_panelMover.get());
+    interactiveHost().addToPauseList(preview());
+    interactiveHost().addToPauseList(panelWidget(Panel::Main));
+    interactiveHost().addToPauseList(panelWidget(Panel::Show));
+
+    interactiveHost().reloadUserData();
+    SoundDirector* director = interactiveHost().soundDirector();
+    (void)director;
+    const bool firstRun = !profiles || profiles->countUsedProfiles() == 0;
+    if (firstRun) {
+        m_selectedLook = 0;
+        if (FTextEntryWidget* field = nameField())
+            field->setText(makeSharedPtr<FString>(withNumber(menuText(mm::k_textDefaultName), 1)));
+        for (Panel panel : {Panel::Main, Panel::PlayerCount, Panel::Show, Panel::Profile}) park(panelWidget(panel));
+        setShown(mm::k_editorDoneButton, false);
+        setShown(mm::k_profilesButton, false);
+        setShown(mm::k_editAvatarButton, false);
+        setMode(k_modeNewProfile);
+        if (GMRGameModel* model = gameModel(); model && !model->guests().empty())
+            previewAvatar(model->guests().front());
+        showProfilePanelNow();
+        setShown(mm::k_profileMenuBackButton, false);
+        setShown(mm::k_profilesButton, false);
+        setShown(mm::k_profileInfoGroup, false);
+    } else {
+        loadVolumeSliders(optionsPanel());
+        if (GSPlayerProfile* profile = profiles->getCurrentProfile()) previewAvatar(profile->getAvatarVisual());
+        setShown(mm::k_profileInfoGroup, true);
+        setShown(mm::k_editAvatarButton, true);
+        if (FSceneObject2D* backdrop = menuObject(mm::k_previewBackdrop))
+            backdrop->setAlphaOnOwnerThread(k_backdropAlpha);
+        showMainPanelNow();
+        m_selectedShow = -1;
+        GMRGameModel* model = gameModel();
+        if (model && model->m_showAdvanceNotice) {
+            refreshShowPanel();
+            showShowPanelNow();
+        }
+    }
+    if (auto* input = getService<FInputService>(FEngine::k_slotInput)) input->setCursorVisible(true);
+    m_busy = false;
+    m_pendingAction = nullptr;
+    F_LOG(Default) << "main menu up on the " << (firstRun ? "profile" : "main") << " panel";
+}
+
+// ---- the main panel
+
+void MainMenuScreen::onPlay(FButtonWidget*) {
+    if (m_busy) return;
+    playClickSound();
+    enableMainButtons(false);
+    GMRGameModel* model = gameModel();
+    ProfileManager* profiles = interactiveHost().profileManager();
+    GSPlayerProfile* profile = profiles ? profiles->getCurrentProfile() : nullptr;
+    if (!model || !profile) return;
+    model->setGameMode(0);
+    model->setPlayerCount(1);
+    const std::int32_t counter = profile->getSavedInformation();
+    if (counter == 0) {
+        startup::requestScreen(k_showIntroScreen);
+    } else if (counter == 1) {
+        startShow(0);
+    } else {
+        refreshShowPanel();
+        switchPanel(Panel::Show);
+    }
+}
+
+void MainMenuScreen::startShow(std::int32_t showNumber) {
+    GMRGameModel* model = gameModel();
+    ProfileManager* profiles = interactiveHost().profileManager();
+    GSPlayerProfile* profile = profiles ? profiles->getCurrentProfile() : nullptr;
+    if (!model) return;
+    if (profile) profile->m_resumingSavedShow = false;
+    model->setShowNumber(showNumber);
+    model->loadAvatarVisual();
+    startup::handOverThroughLoading(k_gameScreen);
+}
+
+void MainMenuScreen::onMultiplayer(FButtonWidget*) {
+    if (m_busy) return;
+    playClickSound();
+    enableMainButtons(false);
+    if (GMRGameModel* model = gameModel()) model->setGameMode(2);
+    switchPanel(Panel::PlayerCount);
+}
+
+void MainMenuScreen::onTwoPlayers(FButtonWidget*) {
+    if (m_busy) return;
+    if (GMRGameModel* model = gameModel()) model->setPlayerCount(2);
+    playClickSound();
+    enablePlayerCountButtons(false);
+}
+
+void MainMenuScreen::onThreePlayers(FButtonWidget*) {
+    if (m_busy) return;
+    if (GMRGameModel* model = gameModel()) model->setPlayerCount(3);
+    playClickSound();
+    enablePlayerCountButtons(false);
+}
+
+void MainMenuScreen::onPlayerCountBack(FButtonWidget*) {
+    if (m_busy) return;
+    playClickSound();
+    enablePlayerCountButtons(false);
+    switchPanel(Panel::Main);
+}
+
+void MainMenuScreen::onQuit(FButtonWidget*) {
+    if (auto* loop = getService<FMainLoopService>(FEngine::k_slotMainLoop)) loop->quit();
+    playClickSound();
+}
+
+// ---- options and credits
+
+void MainMenuScreen::onOptions(FButtonWidget*) {
+    if (m_busy) return;
+    playClickSound();
+    showOptionsPanel();
+    switchPanel(Panel::Options);
+}
+
+void MainMenuScreen::onOptionsDoneClicked(FButtonWidget*) {
+    if (m_busy) return;
+    applyFullScreenSetting(optionsPanel());
+    switchPanel(Panel::Main);
+}
+
+void MainMenuScreen::onCreditsClicked(FButtonWidget*) {
+    if (m_busy) return;
+    switchPanel(Panel::Credits);
+    if (CreditsWidget* panel = optionsPanel()) panel->start();
+}
+
+void MainMenuScreen::onCreditsBackClicked(FButtonWidget*) {
+    if (m_busy) return;
+    switchPanel(Panel::Options);
+    if (CreditsWidget* panel = optionsPanel()) panel->rewind();
+}
+
+// ---- resume panel
+
+void MainMenuScreen::onContinueSavedShow(FButtonWidget*) {
+    playClickSound();
+    GMRGameModel* model = gameModel();
+    ProfileManager* profiles = interactiveHost().profileManager();
+    GSPlayerProfile* profile = profiles ? profiles->getCurrentProfile() : nullptr;
+    if (!model || !profile) return;
+    model->addProfileContestant();
+    profile->m_resumingSavedShow = true;
+    model->setShowNumber(profile->m_idShow);
+    startup::handOverThroughLoading(k_gameScreen);
+}
+
+void MainMenuScreen::onResumeBack(FButtonWidget*) {
+    setShown(mm::k_resumePanel, false);
+    switchPanel(Panel::Main);
+    if (GMRGameModel* model = gameModel()) model->seatInput().rebuildImages(true);
+}
+
+void MainMenuScreen::onHideNotice(FButtonWidget*) {}
+
+// ---- the show panel
+
+void MainMenuScreen::refreshShowPanel() {
+    for (std::int32_t i = 0; i < mm::k_showButtonCount; ++i)
+        if (FButtonWidget* show = menuButton(mm::k_firstShowButton + i)) show->setEnabledOnOwnerThread(false);
+    ProfileManager* profiles = interactiveHost().profileManager();
+    GSPlayerProfile* profile = profiles ? profiles->getCurrentProfile() : nullptr;
+    m_reachedShows = profile ? profile->getSavedInformation() : 0;
+    std::int64_t total = 0;
+    for (std::int32_t i = 0; i < m_reachedShows; ++i) {
+        total += profile->getShowHighScore(i);
+        if (i < k_maxShows)
+            if (FButtonWidget* show = menuButton(mm::k_firstShowButton + i)) show->setEnabledOnOwnerThread(true);
+    }
+    m_selectedShow = -1;
+    const std::int32_t latest = std::min(m_reachedShows, k_maxShows) - 1;
+    if (latest >= 0) selectShow(menuButton(mm::k_firstShowButton + latest));
+    if (GMRGameModel* model = gameModel()) model->m_showAdvanceNotice = false;
+    setShown(mm::k_showTitleGroup, true);
+}
+
+void MainMenuScreen::selectShow(FButtonWidget* button) {
+    std::int32_t index = -1;
+    for (std::int32_t i = 0; i < mm::k_showButtonCount; ++i)
+        if (button && menuButton(mm::k_firstShowButton + i) == button) index = i;
+    if (index < 0 || index == m_selectedShow || index >= m_reachedShows) return;
+    if (m_selectedShow >= 0)
+        if (FButtonWidget* old = menuButton(mm::k_firstShowButton + m_selectedShow)) old->setEnabledOnOwnerThread(true);
+    m_selectedShow = index;
+    // The chosen show's button looks chosen (its disabled look).
+    button->setEnabledOnOwnerThread(false);
+    FString title = menuText(mm::k_textShow) ? *menuText(mm::k_textShow) : FString();
+    title += FString::fromAscii(" " + std::to_string(index + 1));
+    setText(mm::k_showCaption, makeSharedPtr<FString>(title));
+    ProfileManager* profiles = interactiveHost().profileManager();
+    GSPlayerProfile* profile = profiles ? profiles->getCurrentProfile() : nullptr;
+    FString score = menuText(mm::k_textHighScore) ? *menuText(mm::k_textHighScore) : FString();
+    score += FString::fromAscii(" " + formatMoney(profile ? profile->getShowHighScore(index) : 0));
+    setText(mm::k_showHighScoreText, makeSharedPtr<FString>(score));
+    if (FButtonWidget* play = menuButton(mm::k_playSelectedShowButton)) play->setEnabledOnOwnerThread(true);
+}
+
+void MainMenuScreen::onPlaySelectedShow(FButtonWidget*) {
+    playClickSound();
+    if (m_selectedShow < 0 || m_selectedShow >= m_reachedShows) return;
+    startShow(m_selectedShow);
+}
+
+void MainMenuScreen::onShowPanelBack(FButtonWidget*) {
+    if (m_busy) return;
+    playClickSound();
+    switchPanel(Panel::Main);
+}
+
+// ---- the profile panel
+
+void MainMenuScreen::showProfileInfo(GSPlayerProfile* profile) {
+    if (!profile) return;
+    setShown(mm::k_profileInfoGroup, true);
+    setShown(mm::k_profileNameText, true);
+    setShown(mm::k_profileMoneyGroup, true);
+    setText(mm::k_profileNameText, makeSharedPtr<FString>(toCapitals(profile->getAvatarVisual().m_name)));
+    setText(mm::k_profileMoneyText,
+            makeSharedPtr<FString>(FString::fromAscii(formatMoney(profileTotalWinnings(*profile)))));
+    if (FSceneObject2D* info = menuObject(mm::k_profileInfoGroup)) info->bringToFrontOnOwnerThread();
+}
+
+void MainMenuScreen::proposeDefaultName() {
+    const std::vector<AvatarVisualRecord> used = usedProfileLooks();
+    for (std::int32_t n = 1; n <= ProfileManager::k_slots; ++n) {
+        const FString candidate = withNumber(menuText(mm::k_textDefaultName), n);
+        bool taken = false;
+        for (const AvatarVisualRecord& look : used) taken = taken || look.m_name == candidate;
+        if (taken) continue;
+        if (FTextEntryWidget* field = nameField()) field->setText(makeSharedPtr<FString>(candidate));
+        return;
+    }
+}
+
+std::vector<AvatarVisualRecord> MainMenuScreen::usedProfileLooks() const {
+    std::vector<AvatarVisualRecord> looks;
+    ProfileManager* profiles = interactiveHost().profileManager();
+    if (!profiles) return looks;
+    for (std::int32_t n = 0; n < profiles->countUsedProfiles() && n < ProfileManager::k_slots; ++n)
+        if (GSPlayerProfile* profile = profiles->slot(profiles->findNthUsedSlot(n)))
+            looks.push_back(profile->getAvatarVisual());
+    return looks;
+}
+
+void MainMenuScreen::onProfiles(FButtonWidget*) {
+    if (m_busy) return;
+    playClickSound();
+    if (m_current == Panel::Credits)
+        if (CreditsWidget* panel = optionsPanel()) panel->rewind();
+    if (GMRGameModel* model = gameModel()) model->setGameMode(0);
+    setMode(k_modeProfiles);
+    switchPanel(Panel::Profile);
+    setShown(mm::k_editorDoneButton, true);
+    setShown(mm::k_profileMenuBackButton, false);
+    setShown(mm::k_badgeArea, false);
+}
+
+void MainMenuScreen::onProfileButton9Clicked(FButtonWidget*) {
+    if (m_busy) return;
+    proposeDefaultName();
+    m_pendingAction = &MainMenuScreen::openNewProfileList;
+    switchPanel(Panel::Profile);
+}
+
+void MainMenuScreen::openNewProfileList() {
+    m_selectedLook = 0;
+    setShown(mm::k_editorDoneButton, false);
+    setShown(mm::k_profileMenuBackButton, true);
+    setShown(mm::k_profilesButton, false);
+    setShown(mm::k_profileNameText, false);
+    setShown(mm::k_profileMoneyGroup, false);
+    setMode(k_modeNewProfile);
+}
+
+void MainMenuScreen::onProfileButton10Clicked(FButtonWidget*) {
+    PopupCallbacks callbacks;
+    // Key 0: the confirming answer.
+    callbacks[0] = makeMemberDelegate(this, &MainMenuScreen::deleteCurrentProfile);
+    pushMessage(menuText(mm::k_textDeleteQuestion), PopupMessage::k_question, false, &callbacks, k_deleteQuestion);
+    for (auto& entry : callbacks) freeDelegate(entry.second);
+}
+
+void MainMenuScreen::deleteCurrentProfile() {
+    ProfileManager* profiles = interactiveHost().profileManager();
+    GMRPlayerProfile* profile = profiles ? profiles->getCurrentProfile() : nullptr;
+    if (!profile) return;
+    profile->resetUnlockedOutfits();
+    for (auto& [show, record] : profile->m_show)
+        if (record && show >= 0 && show < k_maxShows) record->m_showHighScore = 0;
+    profile->reset();
+    profiles->selectSlot(profiles->findNthUsedSlot(0));
+    showProfileManagement();
+}
+
+void MainMenuScreen::showHeads(const std::vector<AvatarVisualRecord>& looks) {
+    MenuListWidget* entries = list();
+    if (!entries) return;
+    const std::size_t count = std::min<std::size_t>(looks.size(), entries->entries().size());
+    for (std::size_t i = 0; i < count; ++i)
+        entries->entries()[i]->image()->setImageOnOwnerThread(headThumbnailFor(looks[i]), false);
+    entries->setVisibleCount(static_cast<std::int32_t>(count));
+}
+
+void MainMenuScreen::showListPanel() {
+    if (GMRGameModel* model = gameModel()) {
+        std::vector<AvatarVisualRecord> looks = model->guests();
+        if (looks.size() > static_cast<std::size_t>(k_lookCount)) looks.resize(k_lookCount);
+        showHeads(looks);
+    }
+    markEntry(m_selectedLook);
+    ProfileMenuScreen::showListPanel();
+}
+
+void MainMenuScreen::onLookPicked(std::int32_t index, std::int32_t step) {
+    ProfileMenuScreen::onLookPicked(index, step);
+    GMRGameModel* model = gameModel();
+    if (!model || index < 0 || index >= static_cast<std::int32_t>(model->guests().size())) return;
+    m_selectedLook = index;
+    previewAvatar(model->guests()[static_cast<std::size_t>(index)]);
+}
+
+bool MainMenuScreen::finishWizard() {
+    if (m_busy) return false;
+    ProfileManager* profiles = interactiveHost().profileManager();
+    GMRGameModel* model = gameModel();
+    if (!profiles || !model) return false;
+    const FString name = nameField() ? nameField()->editedText() : FString();
+    if (name.empty()) {
+        pushMessage(menuText(mm::k_textEmptyName), PopupMessage::k_oneButton, true, nullptr, k_newProfileMessage);
+        return false;
+    }
+    for (const AvatarVisualRecord& look : usedProfileLooks())
+        if (look.m_name == name) {
+            pushMessage(menuText(mm::k_textNameTaken), PopupMessage::k_oneButton, true, nullptr, k_newProfileMessage);
+            return false;
+        }
+    if (profiles->countUsedProfiles() >= ProfileManager::k_slots) return false;
+    if (!profiles->createProfile(name)) return false;
+    GMRPlayerProfile* profile = profiles->getCurrentProfile();
+    if (!profile) return false;
+    AvatarVisualRecord look = m_previewDescription;
+    if (look.m_baseAvatar == u"NULL" && !model->guests().empty())
+        look = model->guests()[static_cast<std::size_t>(
+            std::clamp<std::int32_t>(m_selectedLook, 0, static_cast<std::int32_t>(model->guests().size()) - 1))];
+    look.m_name = name;
+    profile->getAvatarVisual() = look;
+    m_previewDescription.m_name = name;
+    profile->unlockOutfits(profiles->prizesForGender(0, look.isMale()));
+    profile->save();
+    profiles->save();
+    setShown(mm::k_profilesButton, true);
+    setShown(mm::k_editAvatarButton, true);
+    showProfileInfo(profile);
+    switchPanel(Panel::Main);
+    setFocus(nullptr);
+    return true;
+}
+
+void MainMenuScreen::showProfileManagement() {
+    showHeads(usedProfileLooks());
+    if (ProfileManager* profiles = interactiveHost().profileManager()) {
+        std::int32_t index = 0;
+        for (std::int32_t slot = 0; slot < profiles->m_currentProfileId; ++slot) index += profiles->isSlotUsed(slot);
+        markEntry(index);
+    }
+    ProfileMenuScreen::showProfileManagement();
+}
+
+void MainMenuScreen::onProfilePicked(std::int32_t index) {
+    ProfileManager* profiles = interactiveHost().profileManager();
+    if (!profiles) return;
+    GMRPlayerProfile* profile = profiles->selectSlot(profiles->findNthUsedSlot(index));
+    if (!profile) return;
+    previewAvatar(profile->getAvatarVisual());
+    showProfileInfo(profile);
+}
+
+void MainMenuScreen::onEditorDone(FButtonWidget*) {
+    if (m_busy) return;
+    ProfileManager* profiles = interactiveHost().profileManager();
+    GMRPlayerProfile* profile = profiles ? profiles->getCurrentProfile() : nullptr;
+    if (profile && m_previewDescription.m_baseAvatar != u"NULL") {
+        profile->getAvatarVisual() = m_previewDescription;
+        profile->save();
+    }
+    showProfileInfo(profile);
+    switchPanel(Panel::Main);
+}
+
+void MainMenuScreen::onProfileMenuBack(FButtonWidget*) {
+    if (m_busy) return;
+    setShown(mm::k_editAvatarButton, true);
+    switchPanel(Panel::Main);
+    ProfileManager* profiles = interactiveHost().profileManager();
+    if (GSPlayerProfile* profile = profiles ? profiles->getCurrentProfile() : nullptr) {
+        previewAvatar(profile->getAvatarVisual());
+        showProfileInfo(profile);
+    }
+    reset();
+}
+
+// ---- the preview
+
+void MainMenuScreen::previewAvatar(const AvatarVisualRecord& description) {
+    if (m_previewAvatar && m_previewDescription.equals(description)) return;
+    MenuAvatarScene* view = preview();
+    m_previewDescription = description;
+    if (!view || description.m_baseAvatar == u"NULL") return;
+    m_previewAvatar = view->createAvatarInSlot(0, description);
+    if (auto* figure = dynamic_cast<GameAvatar*>(m_previewAvatar); figure && m_current == Panel::Profile)
+        figure->playAnimation(GameAvatar::k_menuLoopBreak + 1, 0, true);
+}
+
+FImageRef MainMenuScreen::headThumbnailFor(const AvatarVisualRecord& description) const {
+    if (description.m_baseAvatar == u"NULL" || description.m_baseAvatar.empty()) return {};
+    std::string name = description.isMale() ? "chm" : "chf";
+    char head[16];
+    std::snprintf(head, sizeof head, "_head%04d_", static_cast<int>(description.baseAvatarNumber()));
+    name += head;
+    try {
+        AvatarAssembly assembly(FEngine::instance(), description);
+        const std::vector<std::string>& hair = assembly.options(AvatarAssembly::k_hairstyle);
+        if (description.m_hairstyle >= 0 && description.m_hairstyle < static_cast<std::int32_t>(hair.size())) {
+            std::string element = lastElement(hair[static_cast<std::size_t>(description.m_hairstyle)]);
+            element = element.size() > 8 ? element.substr(4, element.size() - 8) : std::string();
+            if (element.find("nohatbald") != std::string::npos && element.size() >= 8)
+                element.resize(element.size() - 8);
+            name += element;
+        }
+    } catch (const std::exception& error) {
+        F_LOG(Warn) << "no head thumbnail for a look: " << error.what();
+        return {};
+    }
+    const layouts::ObjectHandle icon = findHeadIcon(name);
+    if (icon.holder()) return imageOf(icon);
+    return imageOf(
+        interactive::objectById(layouts::catalogueFolder(mm::k_folder), m_menuLayout.ids, mm::k_defaultIcon));
+}
+
+// ---- money
+
+std::string MainMenuScreen::formatMoney(std::int64_t amount) {
+    const bool negative = amount < 0;
+    const std::string digits = std::to_string(negative ? -amount : amount);
+    std::string grouped;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) grouped += ',';
+        grouped += digits[i];
+    }
+    return (negative ? "-$" : "$") + grouped;
+}
+
+std::int64_t MainMenuScreen::profileTotalWinnings(const GSPlayerProfile& profile) {
+    std::int64_t total = 0;
+    const std::int32_t reached =
+        profile.m_informationSave.count(GSPlayerProfile::k_unlockedShows) ? profile.getSavedInformation() : 0;
+    for (std::int32_t i = 0; i < reached; ++i) total += profile.getShowHighScore(i);
+    return total;
+}

@@ -1,0 +1,157 @@
+// MainMenuScreen (id 5): the hub between the title and a show. Its panels (main, player count,
+// show, profile, options, credits, resume) slide in from the left one at a time: the current one
+// leaves towards the left in 500 ms, then the new one enters from its parked place left of the
+// screen in 500 ms. While a slide runs the screen is busy and the buttons that start a slide do
+// nothing; Quit and the few buttons that start no slide still work.
+//
+// The profile panel is the profile menu of the layers below: mode 0 makes a new profile from a
+// guest look (the first run lands there), mode 2 chooses, creates and deletes profiles. A 3D
+// preview shows the current profile's figure. Play starts the profile's next show: its first
+// through the show intro, its second through the loading screen to the game screen, later ones
+// from the show panel, where the player picks one of the shows reached.
+//
+// Threads: the application thread; widgets change through the owner-thread twins; the end of a
+// slide's first step is posted to the application thread, the end of its second runs where the
+// effect ends.
+#pragma once
+
+#include "Agnostic/Screens/Menus/MainMenuLayout.h"
+#include "Agnostic/Screens/Startup/StartupScreen.h"
+#include "Graph/FEffect2DTweens.h"
+#include "PlayerData/AvatarVisualRecord.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class AGAvatar;
+class FSoundAsset;
+class GMRGameModel;
+class GSPlayerProfile;
+class MenuAvatarScene;
+
+class MainMenuScreen : public layouts::MainMenuLayout {
+public:
+    static constexpr std::int32_t k_slideMs = 500;
+    static constexpr std::int32_t k_parkedX = -800;  // minus the logical screen width
+    static constexpr std::int32_t k_newProfileMessage = 4;  // kind of the name pop-ups
+    static constexpr std::int32_t k_deleteQuestion = 11;
+    static constexpr const char16_t* k_prizeFile = u"database/UnlockedPrizes/GMR_UnlockPrizes.xml";
+    static constexpr const char16_t* k_firstClickSound = u"Sounds/click.gwsample";
+    static constexpr const char16_t* k_secondClickSound = u"Sounds/confirm.gwsample";
+
+    enum class Panel { None, Main, PlayerCount, Show, Profile, Options, Credits, Resume };
+
+    MainMenuScreen();
+    ~MainMenuScreen() override;
+
+    void onPointerDown(std::int32_t device, std::int32_t code, const FPoint& position) override;
+    void onPointerUp(std::int32_t device, std::int32_t code, const FPoint& position) override;
+    void update(std::int32_t elapsedMs) override;
+    void onActivate() override;
+
+    // The options overlay's Done, Credits and credits-page Back.
+    void onOptionsDoneClicked(FButtonWidget* button) override;
+    void onCreditsClicked(FButtonWidget* button) override;
+    void onCreditsBackClicked(FButtonWidget* button) override;
+
+    // Buttons of folder 10.
+    void onResumeBack(FButtonWidget* button) override;
+    void onPlay(FButtonWidget* button) override;
+    void onMultiplayer(FButtonWidget* button) override;
+    void onQuit(FButtonWidget* button) override;
+    void onOptions(FButtonWidget* button) override;
+    void onTwoPlayers(FButtonWidget* button) override;
+    void onThreePlayers(FButtonWidget* button) override;
+    void onPlayerCountBack(FButtonWidget* button) override;
+    void onShowPanelBack(FButtonWidget* button) override;
+    void onPlaySelectedShow(FButtonWidget* button) override;
+    void onContinueSavedShow(FButtonWidget* button) override;
+    void onHideNotice(FButtonWidget* button) override;
+    void onProfiles(FButtonWidget* button) override;
+    void onEditorDone(FButtonWidget* button) override;
+    void onProfileMenuBack(FButtonWidget* button) override;
+
+    // Buttons of folder 7 that the profile panel gives an action.
+    void onProfileButton9Clicked(FButtonWidget* button) override;  // New
+    void onProfileButton10Clicked(FButtonWidget* button) override;  // Delete
+
+    // The profile menu's modes (modes 0 and 2).
+    void showListPanel() override;
+    void showProfileManagement() override;
+    bool finishWizard() override;
+    void onLookPicked(std::int32_t index, std::int32_t step) override;
+    void onProfilePicked(std::int32_t index) override;
+
+    // The slide to `panel` (see the class comment); the caller tests the busy flag.
+    void switchPanel(Panel panel);
+    void showMainPanelNow();
+    void showShowPanelNow();
+    void showProfilePanelNow();
+    void parkPanels();
+    void playClickSound();
+
+    // The show panel: buttons 0 .. reached - 1 enabled, the latest selected.
+    void refreshShowPanel();
+    void selectShow(FButtonWidget* button);
+    // Proposes the default name followed by the first number no used profile has.
+    void proposeDefaultName();
+    void showProfileInfo(GSPlayerProfile* profile);
+    // Builds the description in the preview (slot 0) unless the preview shows it already.
+    void previewAvatar(const AvatarVisualRecord& description);
+    // The head icon named after the description's head and hairstyle; empty when the set has none.
+    FImageRef headThumbnailFor(const AvatarVisualRecord& description) const;
+
+    bool isBusy() const { return m_busy; }
+    Panel currentPanel() const { return m_current; }
+    Panel previousPanel() const { return m_previous; }
+    std::int32_t selectedShow() const { return m_selectedShow; }
+    std::int32_t selectedLook() const { return m_selectedLook; }
+    std::int32_t clickCount() const { return m_clicks; }
+    MenuAvatarScene* preview() const;
+    AGAvatar* previewFigure() const { return m_previewAvatar; }
+    FSceneObject2D* menuObject(std::int32_t keyedIndex) const;
+    FButtonWidget* menuButton(std::int32_t keyedIndex) const;
+    FSceneGroup2D* panelWidget(Panel panel) const;
+    FSharedPtr<FString> menuText(std::int32_t textId) const;
+
+    // The money text: "$" and the digits grouped by three with ",".
+    static std::string formatMoney(std::int64_t amount);
+    // The sum of the profile's high scores over the shows it has reached.
+    static std::int64_t profileTotalWinnings(const GSPlayerProfile& profile);
+
+private:
+    void onSlideOutDone();
+    void onSlideInDone();
+    void openNewProfileList();
+    void deleteCurrentProfile();
+    void setPanelButtonsEnabled(Panel panel);
+    void showDecorationsFor(Panel panel);
+    void park(FSceneGroup2D* panel);
+    void enableMainButtons(bool enabled);
+    void enablePlayerCountButtons(bool enabled);
+    void startShow(std::int32_t showNumber);
+    void showHeads(const std::vector<AvatarVisualRecord>& looks);
+    void setText(std::int32_t keyedIndex, const FSharedPtr<FString>& text);
+    void setShown(std::int32_t keyedIndex, bool shown);
+    std::vector<AvatarVisualRecord> usedProfileLooks() const;
+    static GMRGameModel* gameModel();
+
+    bool m_busy = false;
+    Panel m_current = Panel::None;
+    Panel m_previous = Panel::None;
+    void (MainMenuScreen::*m_pendingAction)() = nullptr;
+    FSharedPtr<FScrollEffect2D> m_panelMover;
+    startup::EndHandler m_slideOutDone;
+    startup::EndHandler m_slideInDone;
+    FSharedPtr<FSoundAsset> m_clickSounds[2];
+    bool m_firstActivation = true;
+    FSharedPtr<NineSliceFrame> m_frames[2];
+    AGAvatar* m_previewAvatar = nullptr;
+    AvatarVisualRecord m_previewDescription;
+    std::int32_t m_selectedShow = -1;
+    std::int32_t m_reachedShows = 0;
+    std::int32_t m_selectedLook = 0;
+    std::int32_t m_clicks = 0;
+    FButtonWidget::ClickDelegate* m_selectShow = nullptr;
+};

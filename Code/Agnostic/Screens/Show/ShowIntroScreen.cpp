@@ -1,0 +1,229 @@
+#include "ShowIntroScreen.h"
+
+#include "Agnostic/Audio/SoundDirector.h"
+#include "Agnostic/Model/GMRGameModel.h"
+#include "Agnostic/Model/GMRPlayerProfile.h"
+#include "Agnostic/Model/ProfileManager.h"
+#include "Agnostic/Screens/Interactive/InteractiveHost.h"
+#include "Audio/FSoundAsset.h"
+#include "Graph/FImageWidget.h"
+#include "Utilities/FCallOnOwnerThread.h"
+#include "Utilities/FLog.h"
+
+namespace si = layouts::showintro;
+using interactive::interactiveHost;
+
+namespace {
+
+// Which picture shows each animation: the host's three, then the side's four.
+constexpr bool k_onHost[si::k_animationCount] = {true, true, true, false, false, false, false};
+
+}  // namespace
+
+ShowIntroScreen::ShowIntroScreen()
+    : m_hostEffect(makeSharedPtr<FFrameSequenceEffect2D>()),
+      m_sideEffect(makeSharedPtr<FFrameSequenceEffect2D>()),
+      m_delay(makeSharedPtr<FDelayEffect2D>()) {
+    addChildOnOwnerThread(m_hostEffect);
+    addChildOnOwnerThread(m_sideEffect);
+    addChildOnOwnerThread(m_delay);
+    m_director = interactiveHost().soundDirector();
+    for (std::int32_t a = 0; a < si::k_animationCount; ++a) {
+        auto* picture = dynamic_cast<FImageWidget*>(keyed(k_onHost[a] ? si::k_hostPicture : si::k_sidePicture));
+        m_animations[static_cast<std::size_t>(a)] = makeAnimationFrames(
+            m_screenLayout.ids[static_cast<std::size_t>(si::k_firstAnimation - si::k_backdropImage + a)], picture);
+    }
+    m_hostLoopHandler = startup::memberEndHandler(this, &ShowIntroScreen::hostLoop);
+    m_sideLoopHandler = startup::memberEndHandler(this, &ShowIntroScreen::sideLoop);
+    m_closing1Handler = startup::memberEndHandler(this, &ShowIntroScreen::closingStep1);
+    m_closing2Handler = startup::memberEndHandler(this, &ShowIntroScreen::closingStep2);
+    m_closing3Handler = startup::memberEndHandler(this, &ShowIntroScreen::closingStep3);
+    m_finishHandler = startup::postedEndHandler(this, &ShowIntroScreen::finish);
+    startup::setEndHandler(*m_delay, m_finishHandler);
+}
+
+ShowIntroScreen::~ShowIntroScreen() {
+    if (m_director) {
+        m_director->setLineEndCallback(nullptr);
+        m_director->setEffectEndCallback(nullptr);
+    }
+}
+
+FSharedPtr<FSoundAsset> ShowIntroScreen::sound(std::int32_t id) const {
+    return startup::assetOf<FSoundAsset>(m_screenLayout.ids[static_cast<std::size_t>(id - si::k_backdropImage)]);
+}
+
+void ShowIntroScreen::playLine(std::int32_t line, void (ShowIntroScreen::*next)()) {
+    if (!m_director) m_director = interactiveHost().soundDirector();
+    if (!m_director) {
+        // Without sound the lines take no time: the next step follows at once.
+        if (next) (this->*next)();
+        return;
+    }
+    m_director->setLineEndCallback(next ? makeMemberDelegate(this, next) : nullptr);
+    m_director->playLine(next != nullptr, sound(si::k_firstLine + line - 1), false);
+}
+
+void ShowIntroScreen::playEffect(std::int32_t effect) {
+    if (m_director) m_director->playEffect(sound(si::k_firstEffect + effect - 1), false);
+}
+
+void ShowIntroScreen::showPanel(std::int32_t panel, bool shown) {
+    if (FSceneObject2D* object = keyed(si::k_firstRevealPanel + panel - 1)) {
+        object->setVisibleOnOwnerThread(shown);
+        if (shown) object->bringToFrontOnOwnerThread();
+    }
+}
+
+std::int32_t ShowIntroScreen::loopMs(Animation animation) const {
+    return m_animations[static_cast<std::size_t>(animation)]->frameCount() * 1000 / k_loopFramesPerSecond;
+}
+
+void ShowIntroScreen::setSideEnd(const startup::EndHandler& handler) {
+    for (const startup::EndHandler* other :
+         {&m_sideLoopHandler, &m_closing1Handler, &m_closing2Handler, &m_closing3Handler})
+        if (other != &handler) m_sideEffect->removeEndListener(*other);
+    startup::setEndHandler(*m_sideEffect, handler);
+}
+
+void ShowIntroScreen::play(FFrameSequenceEffect2D& effect, Animation animation, std::int32_t first, std::int32_t last,
+                           std::int32_t ms, bool loop) {
+    AnimationFrames* frames = m_animations[static_cast<std::size_t>(animation)].get();
+    // Frames beyond a short animation show its last one.
+    const std::int32_t lastFrame = frames->frameCount() - 1;
+    first = std::min(first, lastFrame);
+    last = last < 0 ? lastFrame : std::min(last, lastFrame);
+    if (marshalCall(&effect, &FFrameSequenceEffect2D::setProxy, static_cast<FFrameSequenceTarget*>(frames)))
+        requestCallQueueFlush();
+    effect.startOnOwnerThread(first, last, ms, loop);
+    effect.resumeOnOwnerThread();
+}
+
+// ---- activation and frames
+
+void ShowIntroScreen::onActivate() {
+    InteractiveScreen::onActivate();
+    startup::logScreenUp(k_showIntroScreen);
+    m_director = interactiveHost().soundDirector();
+    if (m_director) m_director->routeVoice(SoundDirector::k_music).setMuted(true);
+    for (std::int32_t panel = 1; panel <= si::k_revealPanelCount; ++panel) showPanel(panel, false);
+    m_finished = false;
+    for (FGraphSceneObjectBase* object :
+         {static_cast<FGraphSceneObjectBase*>(m_hostEffect.get()),
+          static_cast<FGraphSceneObjectBase*>(m_sideEffect.get()), static_cast<FGraphSceneObjectBase*>(m_delay.get()),
+          static_cast<FGraphSceneObjectBase*>(keyed(si::k_hostPicture))})
+        interactiveHost().addToPauseList(object);
+    step1();
+}
+
+void ShowIntroScreen::update(std::int32_t elapsedMs) {
+    ShowIntroLayout::update(elapsedMs);
+    if (m_director) m_director->update(elapsedMs);
+}
+
+void ShowIntroScreen::onPointerUp(std::int32_t device, std::int32_t code, const FPoint& position) {
+    FScreen::onPointerUp(device, code, position);
+    if (m_finished) return;
+    if (m_director) {
+        m_director->routeVoice(SoundDirector::k_effects).setMuted(true);
+        m_director->routeVoice(SoundDirector::k_lines).pause();
+        m_director->routeVoice(SoundDirector::k_lines).setMuted(true);
+        m_director->setEffectEndCallback(nullptr);
+        m_director->setLineEndCallback(nullptr);
+    }
+    finish();
+}
+
+// ---- the steps
+
+void ShowIntroScreen::step1() {
+    m_lastStep = 1;
+    m_hostEffect->removeEndListener(m_hostLoopHandler);
+    play(*m_hostEffect, k_hostIntro, 0, 68, 3500, false);  // 3500 ms: not an object id
+    playLine(1, &ShowIntroScreen::step2);
+    playEffect(1);
+}
+
+void ShowIntroScreen::step2() {
+    m_lastStep = 2;
+    startup::setEndHandler(*m_hostEffect, m_hostLoopHandler);
+    play(*m_hostEffect, k_hostIntro, 69, -1, 350, false);
+    setSideEnd(m_sideLoopHandler);
+    play(*m_sideEffect, k_sideLoop, 0, -1, loopMs(k_sideLoop), true);
+    if (FSceneObject2D* side = keyed(si::k_sidePicture)) side->setVisibleOnOwnerThread(true);
+    showPanel(1, true);
+    playLine(2, &ShowIntroScreen::step3);
+}
+
+void ShowIntroScreen::step3() {
+    m_lastStep = 3;
+    playEffect(2);
+    showPanel(2, true);
+    playLine(3, &ShowIntroScreen::step4);
+}
+
+void ShowIntroScreen::step4() {
+    m_lastStep = 4;
+    showPanel(3, true);
+    playLine(4, &ShowIntroScreen::step5);
+}
+
+void ShowIntroScreen::step5() {
+    m_lastStep = 5;
+    showPanel(4, true);
+    playLine(5, &ShowIntroScreen::step6);
+}
+
+void ShowIntroScreen::step6() {
+    m_lastStep = 6;
+    playLine(6, nullptr);
+    setSideEnd(m_closing1Handler);
+    play(*m_sideEffect, k_side2, 0, -1, 3000, false);
+}
+
+void ShowIntroScreen::hostLoop() { play(*m_hostEffect, k_hostLoop, 0, -1, loopMs(k_hostLoop), true); }
+
+void ShowIntroScreen::sideLoop() { play(*m_sideEffect, k_sideLoop, 0, -1, loopMs(k_sideLoop), true); }
+
+void ShowIntroScreen::closingStep1() {
+    m_lastStep = 7;
+    m_hostEffect->removeEndListener(m_hostLoopHandler);
+    play(*m_hostEffect, k_hostClosing, 0, 8, 450, false);
+    setSideEnd(m_closing2Handler);
+    play(*m_sideEffect, k_side3, 0, -1, 500, false);
+}
+
+void ShowIntroScreen::closingStep2() {
+    m_lastStep = 8;
+    playEffect(3);
+    play(*m_hostEffect, k_hostClosing, 9, -1, 1050, false);
+    if (FSceneObject2D* closing = keyed(si::k_closingPanel)) closing->setVisibleOnOwnerThread(false);
+    setSideEnd(m_closing3Handler);
+    play(*m_sideEffect, k_side4, 0, -1, 1400, false);
+}
+
+void ShowIntroScreen::closingStep3() {
+    m_lastStep = 9;
+    setSideEnd(m_sideLoopHandler);
+    m_sideEffect->removeEndListener(m_sideLoopHandler);
+    if (FSceneObject2D* side = keyed(si::k_sidePicture)) side->setVisibleOnOwnerThread(false);
+    m_delay->setDelayOnOwnerThread(k_closingDelayMs, true);
+}
+
+// Once per visit: the click and the closing delay may both come.
+void ShowIntroScreen::finish() {
+    if (m_finished) return;
+    m_finished = true;
+    ProfileManager* profiles = interactiveHost().profileManager();
+    if (GMRPlayerProfile* profile = profiles ? profiles->getCurrentProfile() : nullptr) {
+        profile->incrementShowCounter();
+        profile->m_resumingSavedShow = false;
+    }
+    if (GMRGameModel* model = interactiveHost().gameModel()) {
+        model->setShowNumber(0);
+        model->loadAvatarVisual();
+    }
+    startup::handOverThroughLoading(k_gameScreen);
+    if (m_director) m_director->routeVoice(SoundDirector::k_music).setMuted(false);
+    F_LOG(Default) << "show intro finished";
+}

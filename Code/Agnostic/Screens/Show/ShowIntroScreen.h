@@ -1,0 +1,96 @@
+// ShowIntroScreen (id 6): plays before a profile's first show. The host introduces the show in
+// six lines, each started when the previous one has ended, while host and side pictures animate
+// and four panels appear one per line; a closing animation follows and, 1000 ms after it, the
+// screen sets up the local show and hands over to the game screen through the loading screen. A
+// click finishes at once. The menu music is muted for the whole intro.
+//
+// Threads: activation, updates, the click and the line-end steps run on the application thread;
+// the animations' end routines run where the effects end and change the pictures through the
+// owner-thread twins; the closing delay's end is posted to the application thread.
+#pragma once
+
+#include "Agnostic/Catalogue/MainMenuObjects.h"
+#include "Agnostic/Screens/Show/ShowIntroLayout.h"
+#include "Agnostic/Screens/Startup/AnimationFrames.h"
+#include "Agnostic/Screens/Startup/StartupScreen.h"
+#include "Graph/FEffect2DTimed.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+class FSoundAsset;
+class SoundDirector;
+
+class ShowIntroScreen : public ShowIntroLayout {
+public:
+    static constexpr std::int32_t k_closingDelayMs = 1000;
+    static constexpr std::int32_t k_loopFramesPerSecond = 20;
+
+    // The seven animations.
+    enum Animation : std::int32_t {
+        k_hostIntro = 0,
+        k_hostLoop,
+        k_hostClosing,
+        k_sideLoop,
+        k_side2,
+        k_side3,
+        k_side4,
+    };
+
+    ShowIntroScreen();
+    ~ShowIntroScreen() override;
+
+    void onActivate() override;
+    void update(std::int32_t elapsedMs) override;
+    void onPointerUp(std::int32_t device, std::int32_t code, const FPoint& position) override;
+
+    // The steps of the intro; each plays its line and makes the next step the line-end hook.
+    void step1();
+    void step2();
+    void step3();
+    void step4();
+    void step5();
+    void step6();
+    // The animations' end routines.
+    void hostLoop();
+    void sideLoop();
+    void closingStep1();
+    void closingStep2();
+    void closingStep3();
+    // Raises the show counter once per visit, sets up show 0 and hands over to the game screen.
+    void finish();
+
+    bool hasFinished() const { return m_finished; }
+    // The number of the last step started (1 to 6, then 7 to 9 for the closing steps).
+    std::int32_t lastStep() const { return m_lastStep; }
+
+private:
+    FSceneObject2D* keyed(std::int32_t index) const {
+        return m_screenLayout.keyed[static_cast<std::size_t>(index)].get();
+    }
+    FSharedPtr<FSoundAsset> sound(std::int32_t id) const;
+    void playLine(std::int32_t line, void (ShowIntroScreen::*next)());
+    void playEffect(std::int32_t effect);
+    void showPanel(std::int32_t panel, bool shown);
+    // Shows the animation on its picture and runs frames first..last (-1: the last) over `ms`.
+    void play(FFrameSequenceEffect2D& effect, Animation animation, std::int32_t first, std::int32_t last,
+              std::int32_t ms, bool loop);
+    std::int32_t loopMs(Animation animation) const;
+    // The side effect's end runs `handler` only.
+    void setSideEnd(const startup::EndHandler& handler);
+
+    SoundDirector* m_director = nullptr;
+    FSharedPtr<FFrameSequenceEffect2D> m_hostEffect;
+    FSharedPtr<FFrameSequenceEffect2D> m_sideEffect;
+    FSharedPtr<FDelayEffect2D> m_delay;
+    std::array<std::unique_ptr<AnimationFrames>, layouts::showintro::k_animationCount> m_animations;
+    startup::EndHandler m_hostLoopHandler;
+    startup::EndHandler m_sideLoopHandler;
+    startup::EndHandler m_closing1Handler;
+    startup::EndHandler m_closing2Handler;
+    startup::EndHandler m_closing3Handler;
+    startup::EndHandler m_finishHandler;
+    bool m_finished = false;
+    std::int32_t m_lastStep = 0;
+};

@@ -1,0 +1,245 @@
+#include "MainMenuFolder.h"
+
+#include "LayoutCatalogue.h"
+#include "MainMenuObjects.h"
+
+namespace content {
+namespace {
+
+namespace mm = layouts::mainmenu;
+namespace si = layouts::showintro;
+using Font = ProfileMenuFolderTools::FontRole;
+using Look = ProfileMenuFolderTools::SkinLook;
+
+constexpr int k_screenWidth = 800;
+constexpr int k_screenHeight = 600;
+
+struct Words {
+    std::int32_t id;
+    const char* english;
+};
+constexpr Words k_texts[] = {
+    {mm::k_textPlay, "Play"},
+    {mm::k_textMultiplayer, "Multiplayer"},
+    {mm::k_textOptions, "Options"},
+    {mm::k_textQuit, "Quit"},
+    {mm::k_textTwoPlayers, "Two players"},
+    {mm::k_textThreePlayers, "Three players"},
+    {mm::k_textBack, "Back"},
+    {mm::k_textDefaultName, "Player"},
+    {mm::k_textMainTitle, "GLINTMOOR"},
+    {mm::k_textShowTitle, "Choose a show"},
+    {mm::k_textProfileTitle, "Player profiles"},
+    {mm::k_textPlayerCount, "How many players?"},
+    {mm::k_textResume, "Continue your saved show?"},
+    {mm::k_textContinue, "Continue"},
+    {mm::k_textEditAvatar, "Edit look"},
+    {mm::k_textProfiles, "Profiles"},
+    {mm::k_textDone, "Done"},
+    {mm::k_textBackToMenu, "Menu"},
+    {mm::k_textPlayShow, "Play this show"},
+    {mm::k_textPrizes, "Prizes"},
+    {mm::k_textFirstPlayer, "Player 1: choose a look"},
+    {mm::k_textFirstPlayer + 1, "Player 2: choose a look"},
+    {mm::k_textFirstPlayer + 2, "Player 3: choose a look"},
+    {mm::k_textEmptyName, "Type a name first."},
+    {mm::k_textNameTaken, "A profile has this name already."},
+    {mm::k_textDeleteQuestion, "Delete this profile?"},
+    {mm::k_textShow, "SHOW"},
+    {mm::k_textHighScore, "Best:"},
+    {mm::k_textHideNotice, "Hide"},
+};
+
+class Planner {
+public:
+    explicit Planner(ProfileMenuFolderTools& tools) : m_tools(tools) {}
+    PlannedWidget group(std::int32_t index, bool visible = true) {
+        PlannedWidget w = m_tools.keyed(index, 0, 0, k_screenWidth, k_screenHeight);
+        w.visible = visible;
+        return w;
+    }
+    PlannedWidget button(std::int32_t index, int x, int y, int width, int height, std::int32_t text) {
+        PlannedWidget w = m_tools.keyed(index, x, y, width, height);
+        w.skin = m_tools.skin(width, height, Font::Caption, Look::Button);
+        w.text = text;
+        return w;
+    }
+    PlannedWidget label(std::int32_t index, int x, int y, int width, int height, std::int32_t text, Font font,
+                        std::uint32_t colour = 0xffffffff) {
+        PlannedWidget w = m_tools.keyed(index, x, y, width, height);
+        w.text = text;
+        w.font = m_tools.font(font);
+        w.colour = colour;
+        return w;
+    }
+    PlannedWidget picture(std::int32_t index, int x, int y, int width, int height, std::int32_t image) {
+        PlannedWidget w = m_tools.keyed(index, x, y, width, height);
+        w.image = image;
+        return w;
+    }
+    ProfileMenuFolderTools& tools() { return m_tools; }
+
+private:
+    ProfileMenuFolderTools& m_tools;
+};
+
+constexpr std::uint32_t k_gold = 0xffd866ff;
+
+// The four rounds the intro's panels announce, and its closing words.
+const char* const k_revealWords[si::k_revealPanelCount + 1] = {"Trivia round", "Big board", "Trivia again",
+                                                               "Big board again", "Let the show begin!"};
+const char* const k_sideWords[4] = {"Tonight on Glintmoor", "Three contestants", "Four rounds", "One winner"};
+
+}  // namespace
+
+std::string mainMenuText(std::int32_t id) {
+    for (const Words& words : k_texts)
+        if (words.id == id) return words.english;
+    return {};
+}
+
+std::optional<RgbaPicture> menuPicture(const Painter& painter, std::int32_t folder, std::int32_t id) {
+    if (folder == mm::k_folder) {
+        if (id == mm::k_previewBackdropImage) return painter.panel(170, 380, paletteFor(4));
+        if (id == mm::k_decorationImage || id == mm::k_decorationImage + 1)
+            return painter.icon(64, paletteFor(id), id == mm::k_decorationImage ? "*" : "$");
+        if (id == mm::k_defaultIcon) return painter.icon(92, paletteFor(3), "?");
+        if (id >= mm::k_spinnerFrames && id < mm::k_spinnerFrames + 8)
+            return painter.spinnerFrame(64, id - mm::k_spinnerFrames, 8, paletteFor(2));
+        return std::nullopt;
+    }
+    if (folder == si::k_folder) {
+        const std::int32_t animation = id - si::k_firstAnimation;
+        if (animation >= 0 && animation < 3)  // the host: intro, loop, closing
+            return painter.headIcon(300, animation == 2 ? "chm_head0003_nohatshort0001_mat0001"
+                                                        : "chm_head0003_nohatshort0001_ora_mat0001");
+        if (animation >= 3 && animation < si::k_animationCount)
+            return painter.buttonFace(300, 200, ButtonState::Hovered, paletteFor(animation),
+                                      k_sideWords[animation - 3]);
+        const std::int32_t panel = id - si::k_firstPanelImage;
+        if (panel >= 0 && panel <= si::k_revealPanelCount)
+            return painter.buttonFace(panel == si::k_revealPanelCount ? 420 : 170, 60, ButtonState::Normal,
+                                      paletteFor(panel + 2), k_revealWords[panel]);
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+// Folder 10. The main, player-count, show and resume panels fill the left of the screen; the
+// figure's preview stands on the right with the profile's name and winnings under it; the
+// Profiles and Edit-look buttons sit in the bottom-left corner over every panel; the profile
+// panel (folder 7) keeps clear of the preview.
+void planMainMenu(ProfileMenuFolderTools& tools) {
+    Planner p(tools);
+    std::vector<PlannedWidget> screen;
+
+    // The preview, framed, and the profile's name and winnings under it.
+    PlannedWidget previewFrame = tools.keyed(mm::k_previewFrameGroup, 625, 100, 170, 390);
+    screen.push_back(previewFrame);
+    screen.push_back(p.picture(mm::k_previewBackdrop, 633, 108, 154, 374, mm::k_previewBackdropImage));
+    screen.push_back(tools.keyed(mm::k_preview, 633, 108, 154, 374));
+    PlannedWidget infoFrame = tools.keyed(mm::k_infoFrameGroup, 625, 498, 170, 94);
+    screen.push_back(infoFrame);
+    PlannedWidget info = p.group(mm::k_profileInfoGroup);
+    info.children.push_back(p.label(mm::k_profileNameText, 635, 506, 150, 30, 0, Font::Caption, k_gold));
+    PlannedWidget money = tools.keyed(mm::k_profileMoneyGroup, 635, 542, 150, 40);
+    money.children.push_back(p.label(mm::k_profileMoneyText, 0, 0, 150, 40, 0, Font::Caption));
+    info.children.push_back(money);
+    screen.push_back(info);
+
+    // Titles.
+    PlannedWidget mainTitle = p.group(mm::k_mainTitleGroup);
+    mainTitle.children.push_back(
+        p.label(mm::k_mainTitleText, 60, 40, 520, 56, mm::k_textMainTitle, Font::Title, k_gold));
+    mainTitle.children.push_back(p.picture(mm::k_decorationLeft, 110, 40, 56, 56, mm::k_decorationImage));
+    mainTitle.children.push_back(p.picture(mm::k_decorationRight, 474, 40, 56, 56, mm::k_decorationImage + 1));
+    screen.push_back(mainTitle);
+    PlannedWidget showTitle = p.group(mm::k_showTitleGroup, false);
+    showTitle.children.push_back(
+        p.label(mm::k_showTitleText, 40, 36, 540, 48, mm::k_textShowTitle, Font::Title, k_gold));
+    screen.push_back(showTitle);
+    PlannedWidget profileTitle = p.group(mm::k_profileTitleGroup, false);
+    profileTitle.children.push_back(
+        p.label(mm::k_profileTitleText, 40, 4, 540, 24, mm::k_textProfileTitle, Font::Body, k_gold));
+    screen.push_back(profileTitle);
+    screen.push_back(p.group(mm::k_badgeArea));
+
+    // The main panel.
+    PlannedWidget mainPanel = p.group(mm::k_mainPanel);
+    const std::pair<std::int32_t, std::int32_t> mainButtons[4] = {{mm::k_playButton, mm::k_textPlay},
+                                                                  {mm::k_multiplayerButton, mm::k_textMultiplayer},
+                                                                  {mm::k_optionsButton, mm::k_textOptions},
+                                                                  {mm::k_quitButton, mm::k_textQuit}};
+    for (int i = 0; i < 4; ++i)
+        mainPanel.children.push_back(p.button(mainButtons[i].first, 60, 150 + i * 72, 260, 56, mainButtons[i].second));
+    screen.push_back(mainPanel);
+
+    // The player-count panel.
+    PlannedWidget count = p.group(mm::k_playerCountPanel, false);
+    count.children.push_back(p.label(mm::k_playerCountCaption, 60, 100, 500, 40, mm::k_textPlayerCount, Font::Caption));
+    count.children.push_back(p.button(mm::k_twoPlayersButton, 60, 160, 260, 56, mm::k_textTwoPlayers));
+    count.children.push_back(p.button(mm::k_threePlayersButton, 60, 232, 260, 56, mm::k_textThreePlayers));
+    count.children.push_back(p.button(mm::k_playerCountBackButton, 60, 304, 260, 56, mm::k_textBack));
+    screen.push_back(count);
+
+    // The show panel: twenty shows in four rows, the chosen one's details, Play and Back.
+    PlannedWidget shows = p.group(mm::k_showPanel, false);
+    for (int i = 0; i < mm::k_showButtonCount; ++i) {
+        const std::int32_t caption = tools.text("Show " + std::to_string(i + 1));
+        shows.children.push_back(
+            p.button(mm::k_firstShowButton + i, 40 + (i / 4) * 112, 100 + (i % 4) * 58, 104, 50, caption));
+    }
+    shows.children.push_back(p.label(mm::k_showCaption, 40, 350, 400, 44, 0, Font::Title, k_gold));
+    shows.children.push_back(p.label(mm::k_showHighScoreText, 40, 398, 400, 30, 0, Font::Caption));
+    shows.children.push_back(p.button(mm::k_playSelectedShowButton, 40, 440, 240, 56, mm::k_textPlayShow));
+    shows.children.push_back(p.button(mm::k_showPanelBackButton, 300, 440, 160, 56, mm::k_textBack));
+    screen.push_back(shows);
+
+    // The resume panel.
+    PlannedWidget resume = p.group(mm::k_resumePanel, false);
+    resume.children.push_back(p.label(mm::k_resumeCaption, 60, 120, 500, 40, mm::k_textResume, Font::Caption));
+    resume.children.push_back(p.button(mm::k_continueSavedShowButton, 60, 180, 260, 56, mm::k_textContinue));
+    resume.children.push_back(p.button(mm::k_resumeBackButton, 60, 252, 260, 56, mm::k_textBack));
+    screen.push_back(resume);
+
+    // Over every panel: Profiles and Edit look; the profile panel's Done and Menu.
+    screen.push_back(p.button(mm::k_editAvatarButton, 15, 498, 150, 44, mm::k_textEditAvatar));
+    screen.push_back(p.button(mm::k_profilesButton, 15, 548, 150, 44, mm::k_textProfiles));
+    PlannedWidget done = p.button(mm::k_editorDoneButton, 15, 100, 150, 44, mm::k_textDone);
+    done.visible = false;
+    screen.push_back(done);
+    PlannedWidget back = p.button(mm::k_profileMenuBackButton, 15, 100, 150, 44, mm::k_textBackToMenu);
+    back.visible = false;
+    screen.push_back(back);
+
+    // The editor's spinner, hidden until a look is rebuilt.
+    PlannedWidget spinner = tools.keyed(mm::k_spinnerGroup, 678, 260, 64, 64);
+    spinner.visible = false;
+    spinner.children.push_back(p.picture(mm::k_spinnerImage, 0, 0, 64, 64, mm::k_spinnerFrames));
+    screen.push_back(spinner);
+    tools.finish(std::move(screen));
+}
+
+// Folder 14: the host on the left, the side picture on the right with the four rounds' panels
+// under it, the closing words along the bottom.
+void planShowIntro(ProfileMenuFolderTools& tools) {
+    Planner p(tools);
+    std::vector<PlannedWidget> screen;
+    screen.push_back(p.picture(si::k_backdrop, 0, 0, k_screenWidth, k_screenHeight, si::k_backdropImage));
+    screen.push_back(p.picture(si::k_hostPicture, 50, 100, 300, 300, si::k_firstAnimation));
+    PlannedWidget side = p.picture(si::k_sidePicture, 430, 80, 300, 200, si::k_firstAnimation + 3);
+    side.visible = false;
+    screen.push_back(side);
+    PlannedWidget group = p.group(si::k_introGroup);
+    for (int i = 0; i < si::k_revealPanelCount; ++i) {
+        PlannedWidget panel = p.picture(si::k_firstRevealPanel + i, 400 + (i % 2) * 190, 310 + (i / 2) * 76, 170, 60,
+                                        si::k_firstPanelImage + i);
+        panel.visible = false;
+        group.children.push_back(panel);
+    }
+    group.children.push_back(p.picture(si::k_closingPanel, 190, 480, 420, 60, si::k_firstPanelImage + 4));
+    screen.push_back(group);
+    tools.finish(std::move(screen));
+}
+
+}  // namespace content

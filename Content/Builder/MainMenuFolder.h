@@ -1,0 +1,25 @@
+// The main menu's folder (10) and the show intro's folder (14): where their panels, buttons,
+// texts and pictures lie, the words of their texts and the pictures drawn for them. The
+// folder's builder hands the planner its means (the profile menu's tools) and writes what comes
+// back.
+#pragma once
+
+#include "Art.h"
+#include "ProfileMenuFolder.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace content {
+
+// The English words of a text of folder 10, or empty.
+std::string mainMenuText(std::int32_t id);
+
+// The picture drawn for an object of folder 10 or 14; none for an object drawn the usual way.
+std::optional<RgbaPicture> menuPicture(const Painter& painter, std::int32_t folder, std::int32_t id);
+
+void planMainMenu(ProfileMenuFolderTools& tools);
+void planShowIntro(ProfileMenuFolderTools& tools);
+
+}  // namespace content

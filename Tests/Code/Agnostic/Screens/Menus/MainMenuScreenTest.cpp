@@ -1,0 +1,364 @@
+// The main menu on the game's screen factory, application object and pack under the screen
+// harness: where it activates (first run, a second start, after a show that opened a new one),
+// the slides with their busy rule, Quit during a slide, Play routed by the show counter, a new
+// profile made through the wizard, the money text; and the show intro's sequence, its click and
+// its one finish per visit.
+#include "Agnostic/Application/GMRApplication.h"
+#include "Agnostic/Application/ScreenFactory.h"
+#include "Agnostic/Audio/SoundDirector.h"
+#include "Agnostic/Catalogue/MainMenuObjects.h"
+#include "Agnostic/Catalogue/ProfileMenuObjects.h"
+#include "Agnostic/Screens/Menus/MainMenuScreen.h"
+#include "Agnostic/Screens/Show/ShowIntroScreen.h"
+#include "Graph/FTextEntryWidget.h"
+#include "Modules/Core/FEngine.h"
+#include "Support/Engine/MainLoopStub.h"
+#include "Support/Engine/ModuleTesting.h"
+#include "Support/Engine/ScreenHarness.h"
+#include "Support/GoldenImage.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+namespace mm = layouts::mainmenu;
+namespace pm = layouts::profilemenu;
+using Panel = MainMenuScreen::Panel;
+
+// The game's factory; it remembers the screens it built.
+class Screens final : public FScreenFactory {
+public:
+    FSharedPtr<FScreenBase> createScreen(std::int32_t id) override {
+        FSharedPtr<FScreenBase> screen = m_factory.createScreen(id);
+        built[id] = screen.get();
+        return screen;
+    }
+    std::map<std::int32_t, FScreenBase*> built;
+
+private:
+    ScreenFactory m_factory;
+};
+
+class MainMenu : public testing::Test {
+protected:
+    MainMenu() { m_harness = std::make_unique<screenharness::ScreenHarness>(m_screens); }
+
+    screenharness::ScreenHarness& harness() { return *m_harness; }
+    GMRGameModel& model() { return dynamic_cast<GMRApplication&>(m_harness->application()).gameModel(); }
+    ProfileManager& profiles() { return model().userData().profileManager(); }
+    MainMenuScreen& menu() { return *dynamic_cast<MainMenuScreen*>(m_screens.built.at(k_mainMenuScreen)); }
+    ShowIntroScreen& intro() { return *dynamic_cast<ShowIntroScreen*>(m_screens.built.at(k_showIntroScreen)); }
+
+    // Shows the menu and lets its two settle turns pass.
+    void open() {
+        m_harness->request(k_mainMenuScreen);
+        m_harness->step();
+        m_harness->step();
+    }
+    // A saved profile whose show counter is `shows`, current.
+    void makeProfile(const char16_t* name, std::int32_t shows) {
+        model().loadUserData();
+        ASSERT_TRUE(profiles().createProfile(name));
+        GMRPlayerProfile* profile = profiles().getCurrentProfile();
+        ASSERT_NE(profile, nullptr);
+        if (!model().guests().empty()) profile->getAvatarVisual() = model().guests().front();
+        profile->getAvatarVisual().m_name = name;
+        for (std::int32_t i = 0; i < shows; ++i) profile->incrementShowCounter();
+        profile->save();
+        profiles().save();
+    }
+    static FPoint centreOf(const FSceneObject2D& object) {
+        const FRect r = object.getRect();
+        return object.getAbsolutePosition() + FPoint{r.width() / 2, r.height() / 2};
+    }
+    void click(const FSceneObject2D& object) {
+        const FPoint at = centreOf(object);
+        m_harness->pointerMove(0, at);
+        m_harness->pointerDown(0, 8, at);
+        m_harness->pointerUp(0, 8, at);
+        m_harness->step();
+    }
+    void press(std::int32_t keyedIndex) { click(*menu().menuButton(keyedIndex)); }
+    bool quitAsked() {
+        auto* loop = dynamic_cast<testsupport::MainLoopStub*>(getService<FMainLoopService>(FEngine::k_slotMainLoop));
+        return loop && loop->quitAsked();
+    }
+
+    Screens m_screens;
+    std::unique_ptr<screenharness::ScreenHarness> m_harness;
+};
+
+TEST_F(MainMenu, AFirstRunLandsOnTheProfilePanelWithTheDefaultName) {
+    open();
+    EXPECT_EQ(harness().currentId(), k_mainMenuScreen);
+    EXPECT_EQ(menu().currentPanel(), Panel::Profile);
+    EXPECT_EQ(menu().mode(), ProfileMenuScreen::k_modeNewProfile);
+    ASSERT_NE(menu().nameField(), nullptr);
+    // The field shows capitals.
+    EXPECT_EQ(menu().nameField()->editedText(), FString(u"PLAYER1"));
+    EXPECT_FALSE(menu().isBusy());
+}
+
+TEST_F(MainMenu, TheWizardMakesAProfileAndSlidesToTheMainPanel) {
+    open();
+    menu().pickEntry(2);
+    harness().run(100);
+    click(*menu().button(pm::k_nextButton));
+    EXPECT_EQ(menu().step(), ProfileMenuScreen::k_stepAttitude);
+    click(*menu().button(pm::k_nextButton));
+    EXPECT_EQ(menu().step(), ProfileMenuScreen::k_stepName);
+    click(*menu().button(pm::k_nextButton));
+    EXPECT_EQ(profiles().countUsedProfiles(), 1);
+    GMRPlayerProfile* profile = profiles().getCurrentProfile();
+    ASSERT_NE(profile, nullptr);
+    EXPECT_EQ(profile->getAvatarVisual().m_name, FString(u"PLAYER1"));
+    EXPECT_TRUE(profile->getAvatarVisual().equals([&] {
+        AvatarVisualRecord look = model().guests().at(2);
+        look.m_name = u"PLAYER1";
+        return look;
+    }()));
+    EXPECT_TRUE(menu().isBusy());
+    harness().run(1100);
+    EXPECT_FALSE(menu().isBusy());
+    EXPECT_EQ(menu().currentPanel(), Panel::Main);
+}
+
+TEST_F(MainMenu, AnEmptyOrTakenNameIsRefusedWithAMessage) {
+    makeProfile(u"Ann", 0);
+    open();
+    for (const char16_t* name : {u"", u"Ann"}) {
+        menu().setMode(ProfileMenuScreen::k_modeNewProfile);
+        menu().nameField()->setText(makeSharedString(name));
+        EXPECT_FALSE(menu().confirmNewProfile()) << "name: " << FString(name).toUtf8();
+        EXPECT_EQ(menu().frontMessageKind(), MainMenuScreen::k_newProfileMessage);
+        menu().clearQueue();
+    }
+    EXPECT_EQ(profiles().countUsedProfiles(), 1);
+}
+
+TEST_F(MainMenu, ASecondStartLandsOnTheMainPanel) {
+    makeProfile(u"Ann", 1);
+    open();
+    EXPECT_EQ(menu().currentPanel(), Panel::Main);
+    EXPECT_NE(menu().previewFigure(), nullptr) << "the profile's figure stands in the preview";
+}
+
+TEST_F(MainMenu, AfterAShowThatOpenedANewOneItActivatesOnTheShowPanel) {
+    makeProfile(u"Ann", 3);
+    model().m_showAdvanceNotice = true;
+    open();
+    EXPECT_EQ(menu().currentPanel(), Panel::Show);
+    EXPECT_EQ(menu().selectedShow(), 2);
+    EXPECT_FALSE(model().m_showAdvanceNotice);
+}
+
+TEST_F(MainMenu, ASlideTakesTwoHalvesAndASecondPressMeanwhileIsIgnored) {
+    makeProfile(u"Ann", 1);
+    open();
+    press(mm::k_multiplayerButton);
+    EXPECT_TRUE(menu().isBusy());
+    EXPECT_EQ(menu().currentPanel(), Panel::PlayerCount);
+    FSceneGroup2D* main = menu().panelWidget(Panel::Main);
+    FSceneGroup2D* count = menu().panelWidget(Panel::PlayerCount);
+    harness().run(250);
+    EXPECT_LT(main->getOffset().x, 0);
+    EXPECT_GT(main->getOffset().x, MainMenuScreen::k_parkedX) << "half way out";
+    press(mm::k_optionsButton);  // ignored: the main panel is still leaving
+    EXPECT_EQ(menu().currentPanel(), Panel::PlayerCount);
+    harness().run(300);
+    EXPECT_EQ(main->getOffset().x, MainMenuScreen::k_parkedX);
+    EXPECT_TRUE(menu().isBusy()) << "the player-count panel is coming in";
+    harness().run(400);
+    EXPECT_TRUE(menu().isBusy());
+    harness().run(150);
+    EXPECT_FALSE(menu().isBusy());
+    EXPECT_EQ(count->getOffset(), (FPoint{0, 0}));
+    EXPECT_EQ(model().gameMode(), 2);
+}
+
+TEST_F(MainMenu, QuitWorksDuringASlide) {
+    makeProfile(u"Ann", 1);
+    open();
+    press(mm::k_optionsButton);
+    ASSERT_TRUE(menu().isBusy());
+    menu().onQuit(nullptr);
+    EXPECT_TRUE(quitAsked());
+}
+
+TEST_F(MainMenu, OptionsOpensTheOverlayAndDoneStoresTheFullScreenSetting) {
+    makeProfile(u"Ann", 1);
+    open();
+    press(mm::k_optionsButton);
+    harness().run(1100);
+    EXPECT_EQ(menu().currentPanel(), Panel::Options);
+    EXPECT_TRUE(menu().optionsPanel()->isVisible());
+    menu().onOptionsDoneClicked(nullptr);
+    harness().run(1100);
+    EXPECT_EQ(menu().currentPanel(), Panel::Main);
+}
+
+struct Routing {
+    std::int32_t counter;
+    std::int32_t requested;  // the screen asked for
+    std::int32_t nextScreen;  // the loading screen's next id, -1 when not set
+    bool slidesToShows;
+};
+
+class PlayRouting : public MainMenu, public testing::WithParamInterface<Routing> {};
+
+TEST_P(PlayRouting, PlayGoesWhereTheShowCounterSays) {
+    const Routing routing = GetParam();
+    makeProfile(u"Ann", routing.counter);
+    open();
+    dynamic_cast<GMRApplication&>(harness().application()).setNextScreenId(-1);
+    model().setShowNumber(7);
+    const std::uint32_t since = harness().now();
+    press(mm::k_playButton);
+    EXPECT_EQ(model().gameMode(), 0);
+    EXPECT_EQ(model().playerCount(), 1);
+    if (routing.requested >= 0) EXPECT_EQ(harness().requests(routing.requested, since), 1);
+    EXPECT_EQ(dynamic_cast<GMRApplication&>(harness().application()).nextScreenId(), routing.nextScreen);
+    if (routing.nextScreen == k_gameScreen) {
+        // The show: show 0, the player and two opponents seated.
+        EXPECT_EQ(model().showNumber(), 0);
+        EXPECT_EQ(model().contestants().size(), 3u);
+    }
+    // A screen built for the hand-over drops the menu from the screen cache: it is read only when
+    // it stays.
+    if (routing.slidesToShows) {
+        EXPECT_EQ(menu().currentPanel(), Panel::Show);
+        EXPECT_EQ(menu().selectedShow(), routing.counter - 1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(MainMenu, PlayRouting,
+                         testing::Values(Routing{0, k_showIntroScreen, -1, false},
+                                         Routing{1, k_loadingScreen, 3, false}, Routing{4, -1, -1, true}));
+
+TEST_F(MainMenu, UntilTheGameScreenExistsItsRequestIsRefusedAndTheMenuStays) {
+    makeProfile(u"Ann", 1);
+    open();
+    LogLines log;
+    press(mm::k_playButton);
+    harness().run(300);
+    if (m_screens.built.count(k_gameScreen) && m_screens.built.at(k_gameScreen))
+        GTEST_SKIP() << "the game screen is built";
+    EXPECT_EQ(harness().currentId(), k_loadingScreen);
+    const std::vector<std::string> lines = log.lines();
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
+        return line.find("screen 3 (GameScreen) is not built yet") != std::string::npos;
+    }));
+}
+
+TEST_F(MainMenu, ThePickedShowIsPlayed) {
+    makeProfile(u"Ann", 5);
+    open();
+    press(mm::k_playButton);
+    harness().run(1100);
+    ASSERT_EQ(menu().currentPanel(), Panel::Show);
+    EXPECT_EQ(menu().selectedShow(), 4);
+    menu().selectShow(menu().menuButton(mm::k_firstShowButton + 1));
+    EXPECT_EQ(menu().selectedShow(), 1);
+    menu().selectShow(menu().menuButton(mm::k_firstShowButton + 7));  // beyond the shows reached
+    EXPECT_EQ(menu().selectedShow(), 1);
+    const std::uint32_t since = harness().now();
+    press(mm::k_playSelectedShowButton);
+    EXPECT_EQ(model().showNumber(), 1);
+    EXPECT_EQ(harness().requests(k_loadingScreen, since), 1);
+    EXPECT_EQ(dynamic_cast<GMRApplication&>(harness().application()).nextScreenId(), k_gameScreen);
+}
+
+// One small golden of the main panel: the title and the Play and Multiplayer buttons.
+TEST_F(MainMenu, TheMainPanelDrawsItsTitleAndButtons) {
+    makeProfile(u"Ann", 1);
+    open();
+    const d3d9testing::Picture back = harness().picture();
+    d3d9testing::Picture part{320, 240, {}};
+    for (int y = 20; y < 260; ++y)
+        for (int x = 30; x < 350; ++x) part.pixels.push_back(back.at(x, y));
+    EXPECT_TRUE(d3d9test::matchesGolden(part, "Screens/main_menu_panel.png"));
+}
+
+TEST(MoneyText, GroupsDigitsByThree) {
+    const std::pair<std::int64_t, const char*> cases[] = {
+        {0, "$0"}, {999, "$999"}, {1000, "$1,000"}, {1234, "$1,234"}, {1234567, "$1,234,567"}, {-2500, "-$2,500"}};
+    for (const auto& [amount, text] : cases) EXPECT_EQ(MainMenuScreen::formatMoney(amount), text) << amount;
+}
+
+// ---- the show intro
+
+class ShowIntro : public MainMenu {
+protected:
+    void openIntro() {
+        makeProfile(u"Ann", 0);
+        model().setGameMode(0);  // as Play sets it
+        // The loading screen is built first, as in a run: building a screen drops the others
+        // from the cache, and the intro must outlive its hand-over.
+        dynamic_cast<GMRApplication&>(harness().application()).setNextScreenId(-1);
+        harness().request(k_loadingScreen);
+        harness().step();
+        harness().request(k_showIntroScreen);
+        harness().step();
+        harness().step();
+    }
+};
+
+// Without a sound device the lines take no time; the closing's animations and delay run on the
+// screen's clock. The hand-over builds the loading screen, which drops the intro from the
+// screen cache: the intro is read only before it.
+TEST_F(ShowIntro, PlaysItsStepsThenFinishes1000MsAfterTheClosing) {
+    openIntro();
+    const std::uint32_t start = harness().now();
+    EXPECT_EQ(intro().lastStep(), 6);
+    std::int64_t closedAt = -1;
+    for (int i = 0; i < 1000 && harness().requests(k_loadingScreen, start) == 0; ++i) {
+        if (closedAt < 0 && intro().lastStep() == 9) closedAt = harness().now();
+        harness().step(10);
+    }
+    ASSERT_EQ(harness().requests(k_loadingScreen, start), 1);
+    ASSERT_GE(closedAt, 0);
+    const std::int64_t finishedAt = harness().requestedAt(k_loadingScreen, start);
+    EXPECT_GE(finishedAt - closedAt, ShowIntroScreen::k_closingDelayMs - 10);
+    EXPECT_LE(finishedAt - closedAt, ShowIntroScreen::k_closingDelayMs + 20);
+    EXPECT_EQ(profiles().getCurrentProfile()->getSavedInformation(), 1);
+    EXPECT_EQ(model().showNumber(), 0);
+    EXPECT_EQ(model().contestants().size(), 3u);
+    EXPECT_EQ(dynamic_cast<GMRApplication&>(harness().application()).nextScreenId(), k_gameScreen);
+}
+
+TEST_F(ShowIntro, AClickFinishesAtOnce) {
+    openIntro();
+    harness().run(200);
+    const std::uint32_t since = harness().now();
+    harness().pointerDown(0, 8, {400, 300});
+    harness().pointerUp(0, 8, {400, 300});
+    harness().step();
+    EXPECT_EQ(harness().requests(k_loadingScreen, since), 1);
+    EXPECT_EQ(profiles().getCurrentProfile()->getSavedInformation(), 1);
+    EXPECT_EQ(dynamic_cast<GMRApplication&>(harness().application()).nextScreenId(), k_gameScreen);
+}
+
+// One small golden of the intro once its four panels are up (without sound the lines pass at once).
+TEST_F(ShowIntro, ShowsTheFourRoundsPanels) {
+    openIntro();
+    const d3d9testing::Picture back = harness().picture();
+    d3d9testing::Picture part{400, 160, {}};
+    for (int y = 300; y < 460; ++y)
+        for (int x = 380; x < 780; ++x) part.pixels.push_back(back.at(x, y));
+    EXPECT_TRUE(d3d9test::matchesGolden(part, "Screens/show_intro_panels.png"));
+}
+
+// The click and the closing delay's posted finish may both come: the second changes nothing.
+TEST_F(ShowIntro, FinishesOncePerVisit) {
+    openIntro();
+    const std::uint32_t since = harness().now();
+    intro().finish();
+    intro().finish();
+    EXPECT_EQ(profiles().getCurrentProfile()->getSavedInformation(), 1);
+    EXPECT_EQ(harness().requests(k_loadingScreen, since), 1);
+}
+
+}  // namespace
