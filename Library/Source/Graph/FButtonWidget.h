@@ -42,6 +42,7 @@ public:
     void setCaption(const FSharedPtr<FString>& text) { m_caption = text; }
     // Whether a caption too wide for the button wraps onto further lines.
     void setCaptionWrap(bool wrap) { m_captionWrap = wrap; }
+    bool captionWraps() const { return m_captionWrap; }
     void setToggleMode(bool toggle) { m_toggleMode = toggle ? 1 : 0; }
     void setStaysSelected(bool stays) { m_staysSelected = stays ? 1 : 0; }
     void setSelected(bool selected) { m_selected = selected ? 1 : 0; }

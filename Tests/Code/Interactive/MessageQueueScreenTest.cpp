@@ -36,6 +36,8 @@ TEST_F(Messages, StackNewestFirstAndShowTheEarlierOneAgainWithItsOwnButtonsWhenA
     EXPECT_EQ(shown(), "second");
     EXPECT_TRUE(screen().firstButton()->isVisible());
     EXPECT_FALSE(screen().secondButton()->isVisible());
+    // Only a choice's own captions wrap; the standard ones stay on one line.
+    EXPECT_FALSE(screen().firstButton()->captionWraps());
 
     clickFirst();
     EXPECT_EQ(screen().done, (std::vector<std::int32_t>{9}));
@@ -45,6 +47,8 @@ TEST_F(Messages, StackNewestFirstAndShowTheEarlierOneAgainWithItsOwnButtonsWhenA
     EXPECT_TRUE(screen().secondButton()->isVisible());
     EXPECT_EQ(screen().firstButton()->caption()->toUtf8(), "yes");
     EXPECT_EQ(screen().secondButton()->caption()->toUtf8(), "no");
+    EXPECT_TRUE(screen().firstButton()->captionWraps());
+    EXPECT_TRUE(screen().secondButton()->captionWraps());
 
     clickSecond();
     EXPECT_EQ(screen().frontMessageKind(), 0);
