@@ -40,6 +40,8 @@ public:
     // Stores a clone (null clears).
     void setOnClick(const ClickDelegate* delegate);
     void setCaption(const FSharedPtr<FString>& text) { m_caption = text; }
+    // setCaption on the owner thread: at once there or while the button is not live, else queued.
+    void setCaptionText(const FSharedPtr<FString>& text);
     // Whether a caption too wide for the button wraps onto further lines.
     void setCaptionWrap(bool wrap) { m_captionWrap = wrap; }
     bool captionWraps() const { return m_captionWrap; }
