@@ -5,7 +5,7 @@
 #include "Audio/FAudioKernels.h"
 #include "Audio/FAudioModule.h"
 #include "Audio/FSoundAsset.h"
-#include "Modules/FEngine.h"
+#include "Modules/Core/FEngine.h"
 
 #include <benchmark/benchmark.h>
 

@@ -2,15 +2,15 @@
 // device, on one thread: the view's update (the menu background's clock, the camera, each
 // figure's animation kit, skin and parts) and the draw of its scene (camera, light, draw order,
 // every visible model). The time column is the frame time.
-#include "Agnostic/AvatarPreset.h"
+#include "Agnostic/Model/AvatarPreset.h"
 #include "Agnostic/Avatars/AnimationKitSlots.h"
 #include "Agnostic/Avatars/GameAvatar.h"
 #include "Agnostic/Avatars/MenuAvatarScene.h"
-#include "Agnostic/GameFactories.h"
+#include "Agnostic/Application/GameFactories.h"
 #include "BenchDevice.h"
 #include "Direct3D9/D3D9.h"
-#include "Modules/FEngine.h"
-#include "Modules/FRandomModule.h"
+#include "Modules/Core/FEngine.h"
+#include "Modules/Core/FRandomModule.h"
 #include "Stage/AGScene.h"
 #include "Stage/PCEngine.h"
 #include "Writers/PlaceholderAvatars.h"

@@ -3,9 +3,9 @@
 // atlas) already turned into materials.
 #pragma once
 
-#include "Modules/F2DRendererDX9.h"
-#include "Modules/FEngine.h"
-#include "Modules/FGraphDX9Module.h"
+#include "Modules/Graphics/F2DRendererDX9.h"
+#include "Modules/Core/FEngine.h"
+#include "Modules/Graphics/FGraphDX9Module.h"
 #include "Win32/Windows.h"
 
 #include <benchmark/benchmark.h>

@@ -14,7 +14,7 @@ namespace {
 class TitleOnly final : public FScreenFactory {
 public:
     FSharedPtr<FScreenBase> createScreen(std::int32_t id) override {
-        if (id != startup::k_titleScreen) return {};
+        if (id != k_titleScreen) return {};
         return FSharedPtr<FScreenBase>::wrap(new startup::TitleScreen);
     }
 };
@@ -25,9 +25,9 @@ void titleScreenFrame(benchmark::State& state) {
     setenv("GLINTMOOR_PACK_DIR", GLINTMOOR_PACK_DIR, 0);
     TitleOnly screens;
     screenharness::ScreenHarness harness(screens);
-    harness.request(startup::k_titleScreen);
+    harness.request(k_titleScreen);
     harness.run(100);
-    if (harness.currentId() != startup::k_titleScreen) {
+    if (harness.currentId() != k_titleScreen) {
         state.SkipWithError("the title screen did not come up");
         return;
     }

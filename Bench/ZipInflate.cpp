@@ -2,9 +2,9 @@
 // included), beside plain zlib inflating the same compressed bytes in one call and beside
 // libdeflate doing the same with its CRC-32. All report bytes of inflated output.
 #include "PeerRatio.h"
-#include "Modules/FThreadPoolModule.h"
-#include "Modules/FZLibModule.h"
-#include "Modules/FZipModule.h"
+#include "Modules/Core/FThreadPoolModule.h"
+#include "Modules/Files/FZLibModule.h"
+#include "Modules/Files/FZipModule.h"
 #include "Utilities/FMemoryStreambuf.h"
 
 #include <benchmark/benchmark.h>

@@ -1,7 +1,7 @@
 // Feeds damaged saved files to the user-data loader: the first byte chooses whether the
 // integrity file matches the bytes (so the document itself is read) or is the input's last 20
 // bytes. A damaged file must read as absent and leave the record as it was; nothing may raise.
-#include "Agnostic/GMRUserData.h"
+#include "Agnostic/Model/GMRUserData.h"
 #include "Utilities/FString.h"
 
 #include <cstddef>

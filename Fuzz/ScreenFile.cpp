@@ -1,8 +1,8 @@
 // Reads arbitrary bytes as a folder's screen file, with an owner screen: the load either succeeds
 // or raises the engine's error, never crashes; the folder then unloads cleanly.
 #include "Graph/FScreen.h"
-#include "Modules/FEngine.h"
-#include "Modules/FScreenModule.h"
+#include "Modules/Core/FEngine.h"
+#include "Modules/Graphics/FScreenModule.h"
 #include "Utilities/FDebug.h"
 #include "Utilities/FErrorReporter.h"
 #include "Utilities/FMemoryStreambuf.h"

@@ -3,9 +3,9 @@
 // not. Encrypted entries use the key of the password "fuzz" (as the seed archives do).
 // Every input's first error is printed; -close_fd_mask=2 keeps them out of the fuzzer's report.
 // Seeds: Tests/Fixtures/Fuzz/ZipArchive.
-#include "Modules/FEngine.h"
-#include "Modules/FZLibModule.h"
-#include "Modules/FZipModule.h"
+#include "Modules/Core/FEngine.h"
+#include "Modules/Files/FZLibModule.h"
+#include "Modules/Files/FZipModule.h"
 #include "Utilities/FDebug.h"
 #include "Utilities/FErrorReporter.h"
 #include "Utilities/FMemoryStreambuf.h"

@@ -1,7 +1,8 @@
 #include "MediaFiles.h"
 
+#include "Agnostic/Catalogue/ObjectNames.h"
 #include "FolderPlan.h"
-#include "LayoutCatalogue.h"
+#include "Agnostic/Catalogue/LayoutCatalogue.h"
 #include "ShowFolders.h"
 #include "Writers/MusicSynth.h"
 #include "Writers/SampleSynth.h"
@@ -28,14 +29,15 @@ struct MediaObject {
 
 // The movie, its sound track (the third object of each folder is a picture).
 constexpr MediaObject k_objects[] = {
-    {19, 7194, "theora", Media::OpeningMovie},
-    {19, 7195, "gwsample", Media::OpeningSound},
-    {16, 7180, "gwvideo", Media::IntroMovie},
-    {16, 7181, "gwsample", Media::IntroSound},
+    {19, layouts::objectId(19, "movie"), "theora", Media::OpeningMovie},
+    {19, layouts::objectId(19, "sound"), "gwsample", Media::OpeningSound},
+    {16, layouts::objectId(16, "movie"), "gwvideo", Media::IntroMovie},
+    {16, layouts::objectId(16, "sound"), "gwsample", Media::IntroSound},
 };
 
 // The show's intro and show backgrounds: looping sounds.
-constexpr std::int32_t k_backgroundIds[] = {6759, 6764};
+constexpr std::int32_t k_backgroundIds[] = {layouts::objectId(5, "introBackground"),
+                                            layouts::objectId(5, "showBackground")};
 
 bool isBackground(std::int32_t folder, std::int32_t id) {
     return folder == 5 &&

@@ -1,6 +1,6 @@
 #include "ScreenFileOutput.h"
 
-#include "LayoutCatalogue.h"
+#include "Agnostic/Catalogue/LayoutCatalogue.h"
 #include "Writers/ScreenFileWriter.h"
 
 #include <algorithm>

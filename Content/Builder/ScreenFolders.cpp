@@ -1,10 +1,11 @@
 #include "ScreenFolders.h"
 
+#include "Agnostic/Catalogue/ObjectNames.h"
 #include "FolderPlan.h"
 #include "GameScreenObjects.h"
 #include "FontFiles.h"
 #include "GlyphAtlas.h"
-#include "LayoutCatalogue.h"
+#include "Agnostic/Catalogue/LayoutCatalogue.h"
 #include "MediaFiles.h"
 #include "PackBuilder.h"
 #include "ScreenFileOutput.h"
@@ -32,10 +33,14 @@ constexpr int k_knobHeight = 32;
 constexpr int k_sliderWidth = 200;
 constexpr int k_sliderHeight = 24;
 // Pictures of the overlays: the message box's shade, the sliders' groove and fill, the help bubble.
-constexpr std::int32_t k_overlayShade = 3233;
-constexpr std::int32_t k_sliderGroove = 7183;
-constexpr std::int32_t k_sliderFill = 7184;
-constexpr std::int32_t k_helpBubble = 7185;
+constexpr std::int32_t k_overlayShade = layouts::objectId(12, "overlayShade");
+constexpr std::int32_t k_sliderGroove = layouts::objectId(17, "sliderGroove");
+constexpr std::int32_t k_sliderFill = layouts::objectId(17, "sliderFill");
+constexpr std::int32_t k_helpBubble = layouts::objectId(17, "helpBubble");
+constexpr std::int32_t k_darkFramePieces = layouts::objectId(6, "framePieces");  // nine pieces
+constexpr std::int32_t k_lightFramePieces = layouts::objectId(12, "framePieces");  // nine pieces
+constexpr std::int32_t k_firstKnob = layouts::objectId(6, "musicKnob");  // three knobs of three looks
+constexpr std::int32_t k_lastKnob = layouts::objectId(6, "voiceKnob") + 2;
 constexpr std::int32_t k_extraIdBase = 8000;
 constexpr std::int32_t k_extraIdsPerFolder = 200;
 constexpr std::int32_t k_extraKeyBase = 0x8000;  // keys of widgets no class holds
@@ -177,29 +182,32 @@ enum class PictureRole {
 PictureRole roleOf(const FolderCatalogue& entry, std::int32_t id, bool firstPicture) {
     switch (entry.folder) {
         case 2:
-            return id == 7433 ? PictureRole::Logo : PictureRole::Backdrop;
+            return id == layouts::objectId(2, "logo") ? PictureRole::Logo : PictureRole::Backdrop;
         case 3:
-            return id == 7193 ? PictureRole::Panel : PictureRole::Backdrop;
+            return id == layouts::objectId(3, "panel") ? PictureRole::Panel : PictureRole::Backdrop;
         case 4:
-            return id == 3236 ? PictureRole::Logo : PictureRole::LogoFrame;
+            return id == layouts::objectId(4, "logo") ? PictureRole::Logo : PictureRole::LogoFrame;
         case 5:
-            if (id >= 6898 && id <= 6944) return PictureRole::Square;
-            if (id == 6742 || id == 6743) return PictureRole::Backdrop;
+            if (id >= layouts::objectId(5, "firstSquare") && id <= layouts::objectId(5, "lastSquare"))
+                return PictureRole::Square;
+            if (id == layouts::objectId(5, "backdrop") || id == layouts::objectId(5, "secondBackdrop"))
+                return PictureRole::Backdrop;
             return PictureRole::Icon;
         case 6:
-            if (id >= 7270 && id <= 7278) return PictureRole::FramePiece;
-            if (id >= 7382 && id <= 7390) return PictureRole::Knob;  // the options panel's slider knobs
+            if (id >= k_darkFramePieces && id < k_darkFramePieces + 9) return PictureRole::FramePiece;
+            if (id >= k_firstKnob && id <= k_lastKnob) return PictureRole::Knob;  // the options panel's slider knobs
             return PictureRole::Icon;
         case 8:
-            return id == 3222 ? PictureRole::Backdrop : PictureRole::Spinner;
+            return id == layouts::objectId(8, "backdrop") ? PictureRole::Backdrop : PictureRole::Spinner;
         case 11:
             return PictureRole::HeadIcon;
         case 12:
-            if (id >= 3223 && id <= 3231) return PictureRole::LightFramePiece;  // under the box's dark text
+            if (id >= k_lightFramePieces && id < k_lightFramePieces + 9)
+                return PictureRole::LightFramePiece;  // under the box's dark text
             if (id == k_overlayShade) return PictureRole::Shade;
             return PictureRole::Panel;
         case 15:
-            return id == 7179 ? PictureRole::PlacedBanner : PictureRole::Backdrop;
+            return id == layouts::objectId(15, "banner") ? PictureRole::PlacedBanner : PictureRole::Backdrop;
         case 17:
             if (id == k_sliderGroove) return PictureRole::Groove;
             if (id == k_sliderFill) return PictureRole::Fill;
@@ -267,13 +275,14 @@ std::string addPicture(PackContext& context, const FolderCatalogue& entry, std::
             return png(p.frame(520, 200, palette));
         case PictureRole::FramePiece:
         case PictureRole::LightFramePiece: {
-            const std::int32_t first = entry.folder == 6 ? 7270 : 3223;
+            const std::int32_t first = entry.folder == 6 ? k_darkFramePieces : k_lightFramePieces;
             return png(p.framePiece(id - first, k_framePieceSize, palette, role == PictureRole::LightFramePiece));
         }
         case PictureRole::Knob: {
             // Three knobs of three looks each: normal, hovered, pressed.
             const ButtonState looks[3] = {ButtonState::Normal, ButtonState::Hovered, ButtonState::Pressed};
-            return png(p.buttonFace(k_knobWidth, k_knobHeight, looks[(id - 7382) % 3], paletteFor(entry.folder + 1)));
+            return png(
+                p.buttonFace(k_knobWidth, k_knobHeight, looks[(id - k_firstKnob) % 3], paletteFor(entry.folder + 1)));
         }
         case PictureRole::Shade: {
             RgbaPicture black(8, 8);
@@ -358,8 +367,8 @@ PlannedSkin addSkin(PackContext& context, FolderPlan& plan, ExtraIds& extra, std
     return skin;
 }
 
-constexpr std::int32_t k_tickedLook = 7188;
-constexpr std::int32_t k_untickedLook = 7189;
+constexpr std::int32_t k_tickedLook = layouts::objectId(17, "tickedLook");
+constexpr std::int32_t k_untickedLook = layouts::objectId(17, "untickedLook");
 constexpr int k_checkBoxSize = 32;
 
 // A check box look: the same box in every state, ticked or not.
@@ -588,7 +597,7 @@ void planMessageBox(OverlayPlanner& o) {
     PlannedWidget second = o.keyed(0, k_boxRect.x + k_boxRect.width - 210, buttonsY, 180, 44);
     // Until a message sets them up, the buttons wear the choice look (the engine draws captions)
     // and the standard captions of a one-button message.
-    first.skin = second.skin = 3232;
+    first.skin = second.skin = layouts::objectId(12, "choiceButtonSkin");
     first.text = 173;
     second.text = 174;
     box.children.push_back(first);

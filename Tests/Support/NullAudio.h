@@ -2,7 +2,7 @@
 // what they record.
 #pragma once
 
-#include "Modules/FAudioModuleService.h"
+#include "Modules/Core/FAudioModuleService.h"
 #include "Utilities/FSyncWindows.h"
 
 namespace testsupport {

@@ -6,11 +6,11 @@
 //
 // The title screen offers the player no way to open these yet (the main menu does, later), so
 // the program opens them itself, as the game's screens will.
-#include "Agnostic/GMRApplication.h"
+#include "Agnostic/Application/GMRApplication.h"
 #include "Agnostic/Screens/Startup/StartupScreen.h"
 #include "Agnostic/Screens/Startup/TitleScreen.h"
 #include "Graph/FGraphicsService.h"
-#include "Modules/FEngine.h"
+#include "Modules/Core/FEngine.h"
 #include "Support/Engine/ScreenHarness.h"
 #include "Win32/Windows.h"
 
@@ -21,7 +21,7 @@ namespace {
 class TitleOnly final : public FScreenFactory {
 public:
     FSharedPtr<FScreenBase> createScreen(std::int32_t id) override {
-        if (id != startup::k_titleScreen) return {};
+        if (id != k_titleScreen) return {};
         title = new startup::TitleScreen;
         return FSharedPtr<FScreenBase>::wrap(title);
     }
@@ -47,7 +47,7 @@ int main() {
     options.drawEveryStep = true;
     screenharness::ScreenHarness harness(screens, options);
     if (auto* graphics = getService<FGraphicsService>(FEngine::k_slotGraphics)) graphics->showWindow();
-    harness.request(startup::k_titleScreen);
+    harness.request(k_titleScreen);
     if (!screens.title) {
         std::fprintf(stderr, "overlay shots: the title screen was not made\n");
         return 1;

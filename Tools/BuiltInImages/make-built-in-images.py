@@ -1,8 +1,12 @@
 #!/usr/bin/env python3
 # Draws the engine's fifteen built-in images (cursor hands, their silhouettes and shadings, an
-# icon and two frames of a wait ring) and writes them as PNG bytes into
-# Library/Source/Images/FBuiltInImageData.cpp. Run it from anywhere; it needs only Python.
-import math, pathlib, struct, zlib
+# icon and two frames of a wait ring) and writes them as PNG bytes into the C++ source named on
+# its command line. The build runs it (the engine's images library compiles what it writes); it
+# needs only Python. Usage: make-built-in-images.py OUTPUT.cpp
+import math, pathlib, struct, sys, zlib
+
+if len(sys.argv) != 2:
+    sys.exit('usage: make-built-in-images.py OUTPUT.cpp')
 
 def png(width, height, colour_type, depth, rows):
     """rows: lists of samples (grey: one per pixel, RGBA: four per pixel)."""
@@ -126,5 +130,6 @@ out += ['', '}  // namespace', '', 'const FBuiltInImagePng k_builtInImagePngs[FB
 for number in range(1, len(images) + 1):
     out.append('    {k_image%d, sizeof k_image%d},' % (number, number))
 out += ['};', '']
-target = pathlib.Path(__file__).resolve().parents[2] / 'Library/Source/Images/FBuiltInImageData.cpp'
+target = pathlib.Path(sys.argv[1])
+target.parent.mkdir(parents=True, exist_ok=True)
 target.write_text('\n'.join(out))

@@ -14,7 +14,7 @@
 // twins.
 #pragma once
 
-#include "Modules/GameShow/Player/Data/AvatarVisualRecord.h"
+#include "PlayerData/AvatarVisualRecord.h"
 #include "Stage/AGAvatar.h"
 #include "Utilities/FBase.h"
 

@@ -2,8 +2,8 @@
 
 #include "Agnostic/Avatars/AnimationKitSlots.h"
 #include "Agnostic/Avatars/GameDataFile.h"
-#include "Modules/FEngine.h"
-#include "Modules/FRandomModule.h"
+#include "Modules/Core/FEngine.h"
+#include "Modules/Core/FRandomModule.h"
 #include "Stage/AGResource.h"
 #include "Stage/AGSkin.h"
 #include "Stage/PCEngine.h"

@@ -7,7 +7,7 @@
 // thread.
 #pragma once
 
-#include "Modules/GameShow/Player/Data/AvatarVisualRecord.h"
+#include "PlayerData/AvatarVisualRecord.h"
 
 #include <cstdint>
 #include <string>

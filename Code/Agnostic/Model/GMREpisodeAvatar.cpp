@@ -1,6 +1,6 @@
 #include "Agnostic/Model/GMREpisodeAvatar.h"
 
-#include "Modules/GameShow/Player/Data/GSSavedContainers.h"
+#include "PlayerData/GSSavedContainers.h"
 #include "Utilities/FDebug.h"
 #include "Utilities/FSerializer.h"
 

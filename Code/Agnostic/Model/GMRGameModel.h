@@ -12,14 +12,14 @@
 // thread.
 #pragma once
 
-#include "Agnostic/GMRUserData.h"
+#include "Agnostic/Model/GMRUserData.h"
 #include "Agnostic/Model/BuzzRelay.h"
 #include "Agnostic/Model/ContestantAvatar.h"
 #include "Agnostic/Model/GMREpisodeAvatar.h"
 #include "Agnostic/Model/GMRGameModelBase.h"
 #include "Agnostic/Model/GSLoadManager.h"
 #include "Agnostic/Model/SeatInputMap.h"
-#include "Modules/GameShow/Player/Data/AvatarVisualRecord.h"
+#include "PlayerData/AvatarVisualRecord.h"
 
 #include <cstdint>
 #include <string>

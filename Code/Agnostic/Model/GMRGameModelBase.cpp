@@ -1,8 +1,8 @@
 #include "Agnostic/Model/GMRGameModelBase.h"
 
-#include "Modules/FAudioModuleService.h"
-#include "Modules/FEngine.h"
-#include "Modules/FRandomModule.h"
+#include "Modules/Core/FAudioModuleService.h"
+#include "Modules/Core/FEngine.h"
+#include "Modules/Core/FRandomModule.h"
 #include "Agnostic/Model/GMRGameModel.h"
 
 #include <utility>

@@ -7,8 +7,8 @@
 #pragma once
 
 #include "Agnostic/Model/GSContestant.h"
-#include "Agnostic/SoundDirector.h"
-#include "Modules/GameShow/Player/Data/AvatarVisualRecord.h"
+#include "Agnostic/Audio/SoundDirector.h"
+#include "PlayerData/AvatarVisualRecord.h"
 #include "Utilities/FSharedPtr.h"
 
 #include <cstdint>

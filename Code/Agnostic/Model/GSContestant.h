@@ -6,8 +6,8 @@
 // Threads: the application thread.
 #pragma once
 
-#include "Modules/GameShow/Player/Data/AvatarVisualRecord.h"
-#include "Modules/GameShow/Player/Data/GSPlayerHistory.h"
+#include "PlayerData/AvatarVisualRecord.h"
+#include "PlayerData/GSPlayerHistory.h"
 #include "Utilities/FSharedPtr.h"
 
 #include <cstdint>

@@ -1,7 +1,7 @@
 #include "Agnostic/Model/GSLoadManager.h"
 
-#include "Modules/FEngine.h"
-#include "Modules/FFileModule.h"
+#include "Modules/Core/FEngine.h"
+#include "Modules/Files/FFileModule.h"
 #include "Stage/AGResource.h"
 #include "Utilities/FDebug.h"
 #include "Utilities/FXmlSerializer.h"

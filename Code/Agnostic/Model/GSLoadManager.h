@@ -7,7 +7,7 @@
 #pragma once
 
 #include "Agnostic/Model/GMREpisodeAvatar.h"
-#include "Modules/GameShow/Player/Data/AvatarVisualRecord.h"
+#include "PlayerData/AvatarVisualRecord.h"
 #include "Utilities/FBase.h"
 #include "Utilities/FInStreambuf.h"
 #include "Utilities/FSerializer.h"

@@ -1,7 +1,7 @@
 #include "Agnostic/Model/SeatInputMap.h"
 
 #include "Graph/FInputService.h"
-#include "Modules/FEngine.h"
+#include "Modules/Core/FEngine.h"
 
 SeatInputMap::SeatInputMap(FApplicationModule* owner) : m_owner(owner) {}
 

@@ -8,7 +8,7 @@
 // Threads: the application thread.
 #pragma once
 
-#include "Modules/FCursor.h"
+#include "Modules/Input/FCursor.h"
 #include "Utilities/FBase.h"
 #include "Utilities/FSharedPtr.h"
 

@@ -10,7 +10,7 @@
 
 #include "Audio/FAudioMixParams.h"
 #include "Images/FAsset.h"
-#include "Modules/FAudioModuleService.h"
+#include "Modules/Core/FAudioModuleService.h"
 #include "Utilities/FSharedPtr.h"
 #include "Utilities/FSyncWindows.h"
 

@@ -11,7 +11,7 @@
 // it; callers of the voice operations take it).
 #pragma once
 
-#include "Modules/FAudioModuleService.h"
+#include "Modules/Core/FAudioModuleService.h"
 #include "Utilities/FMemory.h"
 #include "Utilities/FSharedPtr.h"
 

@@ -5,8 +5,8 @@
 
 #include "Audio/FAudioGraph.h"
 #include "Audio/FAudioPlatformWindows.h"
-#include "Modules/FAudioModuleService.h"
-#include "Modules/FThreadedModule.h"
+#include "Modules/Core/FAudioModuleService.h"
+#include "Modules/Core/FThreadedModule.h"
 
 #include <map>
 #include <memory>

@@ -1,6 +1,6 @@
 #include "Audio/FAudioPlatformWindows.h"
 
-#include "Modules/FThreadWindows.h"
+#include "Modules/Core/FThreadWindows.h"
 #include "Utilities/FDebug.h"
 #include "Utilities/FLog.h"
 #include "WaveOut/WaveOut.h"

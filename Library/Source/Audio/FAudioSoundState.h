@@ -8,8 +8,8 @@
 #pragma once
 
 #include "Audio/FAudioSampleFormat.h"
-#include "Modules/FAudioModuleService.h"
-#include "Modules/FThreadWindows.h"
+#include "Modules/Core/FAudioModuleService.h"
+#include "Modules/Core/FThreadWindows.h"
 #include "Utilities/FMemory.h"
 #include "Utilities/FSharedPtr.h"
 #include "Utilities/FSyncWindows.h"

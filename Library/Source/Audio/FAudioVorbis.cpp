@@ -1,7 +1,7 @@
 #include "Audio/FAudioVorbis.h"
 
 #include "Utilities/FDebug.h"
-#include "Video/FOggSyncFeed.h"
+#include "Utilities/FOggSyncFeed.h"
 
 #include <vorbis/codec.h>
 

@@ -17,7 +17,7 @@
 
 #include "Audio/FAudioGraph.h"
 #include "Audio/FSoundAsset.h"
-#include "Modules/FAssetLoader.h"
+#include "Modules/Graphics/FAssetLoader.h"
 
 #include <memory>
 

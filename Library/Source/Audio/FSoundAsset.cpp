@@ -1,8 +1,8 @@
 #include "Audio/FSoundAsset.h"
 
 #include "Audio/FAudioKernels.h"
-#include "Modules/FAssetLoader.h"
-#include "Modules/FEngine.h"
+#include "Modules/Graphics/FAssetLoader.h"
+#include "Modules/Core/FEngine.h"
 #include "Utilities/FDebug.h"
 #include "Utilities/FLog.h"
 

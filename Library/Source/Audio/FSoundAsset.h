@@ -12,7 +12,7 @@
 #include "Audio/FAudioGraph.h"
 #include "Audio/FAudioSampleFormat.h"
 #include "Audio/FAudioSoundState.h"
-#include "Modules/FFileModule.h"
+#include "Modules/Files/FFileModule.h"
 #include "Utilities/FSyncWindows.h"
 
 #include <cstdint>

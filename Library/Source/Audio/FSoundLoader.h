@@ -4,7 +4,7 @@
 #pragma once
 
 #include "Audio/FSoundAsset.h"
-#include "Modules/FAssetLoader.h"
+#include "Modules/Graphics/FAssetLoader.h"
 
 using FSoundLoaderService = FAssetLoaderOf<FSoundAsset>;
 

@@ -1,5 +1,5 @@
 // FDataAsset: the raw data asset (screen-file record kind 0): its decoded form is the bytes of its
-// source, read by the raw-data loader (AssetLoader, Modules/FAssetLoader.h), whose service it
+// source, read by the raw-data loader (AssetLoader, Modules/Graphics/FAssetLoader.h), whose service it
 // takes at construction.
 //
 // Threads: as every asset; the data is written by the decode under the asset's lock.

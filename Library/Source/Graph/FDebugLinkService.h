@@ -1,5 +1,5 @@
 // The debug-link service: what the engine reports to the remote debug link
-// (Modules/FDebugLinkModule.h). The debug-link module publishes it in the engine's debug-link slot.
+// (Modules/Core/FDebugLinkModule.h). The debug-link module publishes it in the engine's debug-link slot.
 #pragma once
 
 #include "Images/FAsset.h"

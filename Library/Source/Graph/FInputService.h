@@ -1,4 +1,4 @@
-// The input service: what the rest of the engine asks of the input module (Modules/FInputModule.h):
+// The input service: what the rest of the engine asks of the input module (Modules/Input/FInputModule.h):
 // the cursor shown over the window and the window's mouse messages. The input module publishes it
 // in the engine's input slot while it exists.
 #pragma once

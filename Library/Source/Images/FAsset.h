@@ -30,7 +30,7 @@
 
 class FAsset;
 class ScreenObjectTable;  // the screen module's loaded-object table (Graph/FScreenObjectTable.h)
-class FFile;  // a listed file of the file system (Modules/FFileModule.h)
+class FFile;  // a listed file of the file system (Modules/Files/FFileModule.h)
 using FFilePtr = FSharedPtr<FFile>;
 
 // What an asset needs of the loader service of its kind; the loader services (Modules/
@@ -43,7 +43,7 @@ public:
     virtual void decode(FAsset& asset) = 0;
 };
 
-// What an asset needs of the file system; the file-system service (Modules/FFileModule.h)
+// What an asset needs of the file system; the file-system service (Modules/Files/FFileModule.h)
 // implements it and is found in its slot. Results travel in holders made by the caller. Any
 // thread.
 class FAssetFileSystem {
@@ -60,7 +60,7 @@ public:
     virtual FString numberedName(std::int32_t folder, std::int32_t sub) = 0;
 };
 
-// The asset messages of the remote debug link; its service (Modules/FDebugLinkModule.h)
+// The asset messages of the remote debug link; its service (Modules/Core/FDebugLinkModule.h)
 // implements them. Any thread.
 class FAssetDebugLink {
 public:

@@ -10,7 +10,7 @@
 #include "Lobby/LobbyProtocolClient.h"
 #include "Lobby/LobbyService.h"
 #include "Lobby/Net/KitClients.h"
-#include "Modules/FModule.h"
+#include "Modules/Core/FModule.h"
 
 #include <cstdint>
 #include <map>

@@ -1,8 +1,8 @@
 #include "Network/FHttpConnection.h"
 
-#include "Modules/FApplicationService.h"
-#include "Modules/FFileModule.h"
-#include "Modules/FRandomModule.h"
+#include "Modules/Application/FApplicationService.h"
+#include "Modules/Files/FFileModule.h"
+#include "Modules/Core/FRandomModule.h"
 #include "Network/FNetworkModuleWindows.h"
 #include "Utilities/FLog.h"
 #include "Utilities/FMemoryStreambuf.h"

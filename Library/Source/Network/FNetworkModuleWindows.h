@@ -5,8 +5,8 @@
 // network-event listener's slot (see FHttpConnection).
 #pragma once
 
-#include "Modules/FEngine.h"
-#include "Modules/FThreadedModule.h"
+#include "Modules/Core/FEngine.h"
+#include "Modules/Core/FThreadedModule.h"
 #include "Network/FHttpConnection.h"
 #include "Network/FRawConnection.h"
 #include "Network/FSmartRawConnection.h"

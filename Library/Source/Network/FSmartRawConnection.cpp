@@ -1,6 +1,6 @@
 #include "Network/FSmartRawConnection.h"
 
-#include "Modules/FTimerModule.h"
+#include "Modules/Core/FTimerModule.h"
 #include "Win32/Windows.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #include "Network/FUpdateCheckModule.h"
 
-#include "Modules/FApplicationService.h"
-#include "Modules/FProcessModule.h"
+#include "Modules/Application/FApplicationService.h"
+#include "Modules/Core/FProcessModule.h"
 #include "Network/FNetworkModuleWindows.h"
 #include "Utilities/FDebug.h"
 #include "Utilities/FLog.h"

@@ -10,7 +10,7 @@
 // program's own values as fallback. Salts are never logged.
 #pragma once
 
-#include "Modules/FModule.h"
+#include "Modules/Core/FModule.h"
 #include "Utilities/FSerializer.h"
 #include "Utilities/FSharedPtr.h"
 #include "Utilities/FString.h"

@@ -1,10 +1,10 @@
 #include "Stage/AGResource.h"
 
-#include "Modules/FEngine.h"
+#include "Modules/Core/FEngine.h"
 #include "Stage/AGMaterial.h"
 #include "Stage/AGOwnerThread.h"
 #include "Stage/AGSkin.h"
-#include "Modules/FFileModule.h"
+#include "Modules/Files/FFileModule.h"
 #include "Utilities/FDebug.h"
 
 #include <algorithm>

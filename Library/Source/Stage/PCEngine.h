@@ -7,7 +7,7 @@
 #pragma once
 
 #include "Direct3D9/D3D9.h"
-#include "Modules/FGraphDX9Module.h"
+#include "Modules/Graphics/FGraphDX9Module.h"
 #include "Stage/AGResource.h"
 #include "Stage/RenderSorter.h"
 

@@ -1,6 +1,6 @@
 // The engine's service slots: the table through which the modules find each other's interface
 // objects, and through which every layer of the engine reaches the modules above it without
-// including them. The run's engine (Modules/FEngine.h) is the one table; a module publishes an
+// including them. The run's engine (Modules/Core/FEngine.h) is the one table; a module publishes an
 // interface object in its slot (FEngineInterface) and anyone reads it back with getService.
 #pragma once
 

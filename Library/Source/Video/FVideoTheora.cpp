@@ -2,7 +2,7 @@
 
 #include "Images/FYCbCr.h"
 #include "Utilities/FDebug.h"
-#include "Video/FOggSyncFeed.h"
+#include "Utilities/FOggSyncFeed.h"
 
 #include <theora/theoradec.h>
 

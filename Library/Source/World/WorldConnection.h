@@ -12,8 +12,8 @@
 // events arrive); no locks.
 #pragma once
 
-#include "Modules/FApplicationService.h"
-#include "Modules/FModule.h"
+#include "Modules/Application/FApplicationService.h"
+#include "Modules/Core/FModule.h"
 #include "Utilities/FSharedPtr.h"
 #include "World/FLocalDatabase.h"
 #include "World/WebScriptClient.h"

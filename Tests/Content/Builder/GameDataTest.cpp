@@ -3,9 +3,9 @@
 #include "Agnostic/Model/GMREpisodeAvatar.h"
 #include "GameData.h"
 #include "LayoutCatalogue.h"
-#include "Modules/GameShow/Player/Data/AvatarVisualRecord.h"
-#include "Modules/GameShow/Player/Data/GSPlayerProfile.h"
-#include "Modules/GameShow/Player/Data/GSSavedContainers.h"
+#include "PlayerData/AvatarVisualRecord.h"
+#include "PlayerData/GSPlayerProfile.h"
+#include "PlayerData/GSSavedContainers.h"
 #include "Utilities/FXmlSerializer.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The content pack as the builder writes it: reproducible, small enough, with every folder of
 // the catalogue, and a tunables script the reference Lua interpreter accepts.
 #include "GlyphAtlas.h"
-#include "LayoutCatalogue.h"
+#include "Agnostic/Catalogue/LayoutCatalogue.h"
 #include "PackBuilder.h"
 #include "ParamsScript.h"
 

@@ -8,7 +8,7 @@
 #include "Images/FImage.h"
 #include "Images/FImageDecode.h"
 #include "Images/FImageInput.h"
-#include "Library/Modules/GraphModuleTesting.h"
+#include "Support/Engine/GraphModuleTesting.h"
 #include "Support/GoldenImage.h"
 #include "Support/Engine/TestFont.h"
 

@@ -1,7 +1,7 @@
 // The mixing kernels: every path gives the samples the portable one gives, and a mix of many
 // kinds of voices comes out as it always has.
 #include "Audio/FAudioKernels.h"
-#include "Library/Audio/AudioTestSupport.h"
+#include "Support/Engine/AudioTesting.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "Audio/FAudioSampleFormat.h"
-#include "Library/Audio/AudioTestSupport.h"
+#include "Support/Engine/AudioTesting.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "Audio/FAudioVorbis.h"
-#include "Library/Audio/AudioTestSupport.h"
+#include "Support/Engine/AudioTesting.h"
 #include "Support/EngineError.h"
 #include "Writers/VorbisWriter.h"
 

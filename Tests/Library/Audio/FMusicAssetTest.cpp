@@ -1,6 +1,6 @@
 #include "Audio/FMusicAsset.h"
-#include "Library/Audio/AudioTestSupport.h"
-#include "Modules/FFileModule.h"
+#include "Support/Engine/AudioTesting.h"
+#include "Modules/Files/FFileModule.h"
 #include "Support/EngineError.h"
 #include "Support/TestEnvironment.h"
 #include "Writers/MusicWriter.h"

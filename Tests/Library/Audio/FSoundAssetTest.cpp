@@ -1,7 +1,7 @@
 #include "Audio/FAudioGWSample.h"
 #include "Audio/FImaAdpcm.h"
-#include "Library/Audio/AudioTestSupport.h"
-#include "Modules/FFileModule.h"
+#include "Support/Engine/AudioTesting.h"
+#include "Modules/Files/FFileModule.h"
 #include "Support/EngineError.h"
 #include "Support/TestEnvironment.h"
 #include "Utilities/FMemoryStreambuf.h"
@@ -188,11 +188,20 @@ TEST_F(Playback, ASoundWithoutADecoderEndsAtOnce) {
 }
 
 TEST_F(Playback, EndListenersNeedASound) {
+    // End listeners are kept with the voice's sound: one added while the voice has none is not
+    // kept, so the sound set afterwards ends without calling it, and calls only its own.
     audio().createVoice(m_voice);
-    m_voice->addEndListener({[](void*, FSoundAsset*) {}, nullptr});
-    m_voice->removeEndListener({[](void*, FSoundAsset*) {}, nullptr});
-    m_voice->setSound({});
-    playTo(100);
+    m_voice->addEndListener({&count, &m_ends});
+    m_voice->removeEndListener({&count, &m_ends});
+    m_voice->addEndListener({&count, &m_ends});
+    auto asset = makeSharedPtr<FSoundAsset>();
+    asset->setDecoded(pcm16(1, 44100, std::vector<std::int16_t>(300, 100)));
+    m_voice->setSound(asset);
+    int soundEnds = 0;
+    m_voice->addEndListener({&count, &soundEnds});
+    playTo(400);
+    EXPECT_EQ(soundEnds, 1);
+    EXPECT_EQ(m_ends, 0);
 }
 
 TEST_F(Playback, AVoiceUsesItsSoundWhileItIsAttached) {

@@ -5,9 +5,9 @@
 #include "Graph/FImageWidget.h"
 #include "Graph/FScreen.h"
 #include "Graph/FScreenObjectTable.h"
-#include "Library/Graph/SceneObjectTestSupport.h"
-#include "Modules/FApplicationModule.h"
-#include "Modules/FApplicationModuleNeighbours.h"
+#include "Library/Graph/SceneObjectTesting.h"
+#include "Modules/Application/FApplicationModule.h"
+#include "Modules/Application/FApplicationModuleNeighbours.h"
 #include "Utilities/FMemoryStreambuf.h"
 #include "Writers/ScreenFileWriter.h"
 

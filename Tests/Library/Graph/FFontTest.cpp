@@ -1,6 +1,6 @@
 #include "Graph/FFont.h"
 #include "Graph/FFontFile.h"
-#include "Library/Modules/ArchiveTestSupport.h"
+#include "Support/Engine/ArchiveTesting.h"
 #include "Support/Engine/TestFont.h"
 #include "Utilities/FMemoryStreambuf.h"
 

@@ -2,12 +2,12 @@
 // renderer, the character queries, editing by key and pointer, and a screenful of labels drawn by
 // the Direct3D 9 renderer compared with a golden picture.
 #include "Graph/F2DPreparationRenderer.h"
-#include "Modules/F2DRendererDX9.h"
+#include "Modules/Graphics/F2DRendererDX9.h"
 #include "Graph/FTextEntryWidget.h"
 #include "Graph/FScreenObjectTable.h"
 #include "Graph/FTextWidget.h"
-#include "Library/Graph/PictureImages.h"
-#include "Library/Modules/GraphModuleTesting.h"
+#include "Support/Engine/PictureImages.h"
+#include "Support/Engine/GraphModuleTesting.h"
 #include "Support/GoldenImage.h"
 #include "Utilities/FMemoryStreambuf.h"
 #include "Writers/ScreenFileWriter.h"

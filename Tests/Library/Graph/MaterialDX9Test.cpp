@@ -5,8 +5,8 @@
 
 #include "Direct3D9/D3D9.h"
 #include "Images/FImage.h"
-#include "Library/Images/ImageTestSupport.h"
-#include "Platform/Direct3D9/DeviceFixture.h"
+#include "Support/Engine/ImageTesting.h"
+#include "Support/DeviceFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "Library/Graph/SceneObjectTestSupport.h"
+#include "Library/Graph/SceneObjectTesting.h"
 
 #include "Graph/NineSliceFrame.h"
 

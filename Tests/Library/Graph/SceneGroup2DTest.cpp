@@ -1,6 +1,6 @@
-#include "Library/Graph/SceneObjectTestSupport.h"
+#include "Library/Graph/SceneObjectTesting.h"
 
-#include "Library/Modules/GraphServiceStub.h"
+#include "Support/Engine/GraphServiceStub.h"
 
 #include <algorithm>
 #include <cmath>

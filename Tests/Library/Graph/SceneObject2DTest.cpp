@@ -1,7 +1,7 @@
-#include "Library/Graph/SceneObjectTestSupport.h"
+#include "Library/Graph/SceneObjectTesting.h"
 
-#include "Modules/FCursor.h"
-#include "Modules/FInputModule.h"
+#include "Modules/Input/FCursor.h"
+#include "Modules/Input/FInputModule.h"
 
 #include <atomic>
 #include <functional>

@@ -3,12 +3,12 @@
 // directly and from another thread through the call queue.
 #include "Graph/SceneProxy.h"
 
-#include "../Images/ImageTestSupport.h"
-#include "../Video/VideoTestSupport.h"
+#include "Support/Engine/ImageTesting.h"
+#include "Support/Engine/VideoTesting.h"
 #include "Graph/FImageWidget.h"
 #include "Graph/FScreen.h"
-#include "Library/Graph/SceneObjectTestSupport.h"
-#include "Library/Modules/GraphModuleTesting.h"
+#include "Library/Graph/SceneObjectTesting.h"
+#include "Support/Engine/GraphModuleTesting.h"
 #include "Video/FGWVideo.h"
 #include "Video/FVideoTheora.h"
 #include "Writers/GWVideoWriter.h"

@@ -5,7 +5,7 @@
 #include "Graph/FVideoAsset.h"
 #include "Graph/FScreenObjectTable.h"
 #include "Graph/FWidgetFactory.h"
-#include "Library/Modules/ArchiveTestSupport.h"
+#include "Support/Engine/ArchiveTesting.h"
 #include "Utilities/FMemoryStreambuf.h"
 #include "Writers/ScreenFileWriter.h"
 

@@ -3,10 +3,10 @@
 // draws the screen into it. Nested groups are scrolled, scaled, turned and clipped; inside them
 // lie images (one trimmed, one mirrored, one half transparent), filled rectangles and outlines.
 // The 800 by 600 back buffer is checked at telling pixels and against a small golden crop.
-#include "Modules/F2DRendererDX9.h"
+#include "Modules/Graphics/F2DRendererDX9.h"
 #include "Graph/FScreen.h"
-#include "Library/Graph/PictureImages.h"
-#include "Library/Modules/GraphModuleTesting.h"
+#include "Support/Engine/PictureImages.h"
+#include "Support/Engine/GraphModuleTesting.h"
 #include "Support/GoldenImage.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "Library/Graph/SceneObjectTestSupport.h"
-#include "Library/Modules/FApplicationModuleTesting.h"
+#include "Library/Graph/SceneObjectTesting.h"
+#include "Support/Engine/FApplicationModuleTesting.h"
 
 using namespace scenetest;
 

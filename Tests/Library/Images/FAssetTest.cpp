@@ -1,7 +1,7 @@
 #include "Images/FAsset.h"
 #include "Images/FImage.h"
-#include "Library/Modules/ArchiveTestSupport.h"
-#include "Modules/FFileModule.h"
+#include "Support/Engine/ArchiveTesting.h"
+#include "Modules/Files/FFileModule.h"
 #include "Utilities/FMemoryStreambuf.h"
 #include "Writers/ScreenFileWriter.h"
 

@@ -3,7 +3,7 @@
 #include "Images/FImageInput.h"
 #include "Images/FJpeg32.h"
 
-#include "ImageTestSupport.h"
+#include "Support/Engine/ImageTesting.h"
 
 #include <gtest/gtest.h>
 

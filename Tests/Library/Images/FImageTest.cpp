@@ -1,6 +1,6 @@
 #include "Images/FImage.h"
 
-#include "ImageTestSupport.h"
+#include "Support/Engine/ImageTesting.h"
 
 #include <gtest/gtest.h>
 

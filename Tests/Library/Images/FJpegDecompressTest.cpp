@@ -2,7 +2,7 @@
 #include "Images/FImageInput.h"
 #include "Images/FJpegDecompress.h"
 
-#include "ImageTestSupport.h"
+#include "Support/Engine/ImageTesting.h"
 #include "Support/TestEnvironment.h"
 #include "Utilities/FDebug.h"
 

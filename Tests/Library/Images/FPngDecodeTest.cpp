@@ -2,7 +2,7 @@
 #include "Images/FImageInput.h"
 #include "Images/FPngDecode.h"
 
-#include "ImageTestSupport.h"
+#include "Support/Engine/ImageTesting.h"
 #include "Utilities/FDebug.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 #include "Library/Network/NetworkTesting.h"
-#include "Modules/FFileModule.h"
+#include "Modules/Files/FFileModule.h"
 #include "Support/HttpTestServer.h"
 #include "Support/LoopbackListener.h"
 #include "Support/TestEnvironment.h"

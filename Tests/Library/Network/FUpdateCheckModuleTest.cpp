@@ -1,6 +1,6 @@
-#include "Library/Modules/GameShow/SaveFileTesting.h"
+#include "Support/Engine/SaveFileTesting.h"
 #include "Library/Network/NetworkTesting.h"
-#include "Modules/FProcessModule.h"
+#include "Modules/Core/FProcessModule.h"
 #include "Network/FUpdateCheckModule.h"
 #include "Support/Engine/MainLoopStub.h"
 #include "Support/HttpTestServer.h"

@@ -2,8 +2,8 @@
 // that records the events of every exchange as text.
 #pragma once
 
-#include "Library/Modules/ModuleTestSupport.h"
-#include "Modules/FApplicationService.h"
+#include "Support/Engine/ModuleTesting.h"
+#include "Modules/Application/FApplicationService.h"
 #include "Network/FNetworkModuleWindows.h"
 #include "Utilities/FInStreambuf.h"
 

@@ -1,11 +1,11 @@
-#include "../Graph/SceneTestLoop.h"
-#include "Modules/FEngine.h"
+#include "Support/Engine/SceneTestLoop.h"
+#include "Modules/Core/FEngine.h"
 #include "Stage/AGAvatar.h"
 #include "Stage/AGModel.h"
 #include "Stage/AGScene.h"
 #include "Stage/AGSkin.h"
 #include "Stage/PCEngine.h"
-#include "StageTestSupport.h"
+#include "StageTesting.h"
 #include "Writers/PlaceholderAvatars.h"
 
 #include <gtest/gtest.h>

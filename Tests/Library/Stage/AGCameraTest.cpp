@@ -1,9 +1,9 @@
-#include "Platform/Direct3D9/DeviceFixture.h"
+#include "Support/DeviceFixture.h"
 #include "Stage/AGCamera.h"
 #include "Stage/AGLight.h"
 #include "Stage/PCEngine.h"
-#include "StageDeviceTest.h"
-#include "StageTestSupport.h"
+#include "StageDeviceTesting.h"
+#include "StageTesting.h"
 #include "Utilities/FDebug.h"
 #include "Writers/StageWriters.h"
 

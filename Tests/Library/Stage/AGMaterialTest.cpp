@@ -1,7 +1,7 @@
 #include "Stage/AGMaterial.h"
 #include "Stage/AGTexture.h"
 #include "Stage/PCEngine.h"
-#include "StageTestSupport.h"
+#include "StageTesting.h"
 #include "Utilities/FDebug.h"
 #include "Writers/StageWriters.h"
 

@@ -1,10 +1,10 @@
-#include "ModelTestSupport.h"
+#include "StageModelTesting.h"
 #include "Stage/AGCamera.h"
 #include "Stage/AGMaterial.h"
 #include "Stage/AGModel.h"
 #include "Stage/AGSkin.h"
 #include "Stage/PCEngine.h"
-#include "StageTestSupport.h"
+#include "StageTesting.h"
 #include "Writers/ModelWriters.h"
 #include "Writers/StageWriters.h"
 

@@ -1,5 +1,5 @@
-#include "../Graph/SceneTestLoop.h"
-#include "Modules/FEngine.h"
+#include "Support/Engine/SceneTestLoop.h"
+#include "Modules/Core/FEngine.h"
 #include "Stage/AGBackground.h"
 #include "Stage/AGCamera.h"
 #include "Stage/AGController.h"
@@ -8,7 +8,7 @@
 #include "Stage/AGScene.h"
 #include "Stage/AGTexture.h"
 #include "Stage/PCEngine.h"
-#include "StageTestSupport.h"
+#include "StageTesting.h"
 #include "Writers/ModelWriters.h"
 #include "Writers/StageWriters.h"
 

@@ -2,7 +2,7 @@
 #include "Stage/AGResource.h"
 #include "Stage/AGTexture.h"
 #include "Utilities/FDebug.h"
-#include "StageTestSupport.h"
+#include "StageTesting.h"
 #include "Writers/StageWriters.h"
 
 #include <gtest/gtest.h>

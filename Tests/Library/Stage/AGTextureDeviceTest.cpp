@@ -1,9 +1,9 @@
-#include "../Images/ImageTestSupport.h"
-#include "Platform/Direct3D9/DeviceFixture.h"
+#include "Support/Engine/ImageTesting.h"
+#include "Support/DeviceFixture.h"
 #include "Stage/AGTexture.h"
 #include "Stage/PCEngine.h"
-#include "StageDeviceTest.h"
-#include "StageTestSupport.h"
+#include "StageDeviceTesting.h"
+#include "StageTesting.h"
 #include "Utilities/FDebug.h"
 #include "Writers/StageWriters.h"
 

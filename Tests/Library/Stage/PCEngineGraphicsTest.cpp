@@ -1,4 +1,4 @@
-#include "../Modules/GraphModuleTesting.h"
+#include "Support/Engine/GraphModuleTesting.h"
 #include "Stage/PCEngine.h"
 
 #include <gtest/gtest.h>

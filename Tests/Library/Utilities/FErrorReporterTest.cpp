@@ -1,4 +1,4 @@
-#include "Library/Utilities/WaitStepRecorder.h"
+#include "Support/Engine/WaitStepRecorder.h"
 #include "Utilities/FDebug.h"
 #include "Utilities/FErrorReporter.h"
 #include "Utilities/FSyncWindows.h"

@@ -1,4 +1,4 @@
-#include "Library/Modules/ArchiveTestSupport.h"
+#include "Support/Engine/ArchiveTesting.h"
 #include "Utilities/FFileStreambuf.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "Utilities/FGraphSceneObjectBase.h"
-#include "Library/Graph/SceneTestLoop.h"
-#include "Modules/FEngine.h"
+#include "Support/Engine/SceneTestLoop.h"
+#include "Modules/Core/FEngine.h"
 #include "Utilities/FCallOnOwnerThread.h"
 #include "Utilities/FThreadCallQueue.h"
 

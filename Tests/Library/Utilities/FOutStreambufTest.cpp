@@ -1,4 +1,4 @@
-#include "Library/Modules/ArchiveTestSupport.h"
+#include "Support/Engine/ArchiveTesting.h"
 #include "Utilities/FOutStreambuf.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "Utilities/FSystemFeaturesWindows.h"
 
-#include "Modules/FEngine.h"
+#include "Modules/Core/FEngine.h"
 
 #include "Utilities/FDebug.h"
 #include "Utilities/FErrorReporter.h"

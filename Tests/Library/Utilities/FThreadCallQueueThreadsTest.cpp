@@ -1,6 +1,6 @@
 // The call queue across threads: writers on several threads, and the flush hand-shake between
 // the application thread and a test main loop.
-#include "Library/Graph/SceneTestLoop.h"
+#include "Support/Engine/SceneTestLoop.h"
 #include "Utilities/FCallOnOwnerThread.h"
 #include "Utilities/FDebug.h"
 #include "Utilities/FErrorReporter.h"

@@ -1,15 +1,16 @@
 #include "Video/FGWVideo.h"
 
-#include "../Images/ImageTestSupport.h"
+#include "Support/Engine/ImageTesting.h"
 #include "Images/FImageDecode.h"
 #include "Images/FImageInput.h"
-#include "VideoTestSupport.h"
+#include "Support/Engine/VideoTesting.h"
 #include "Writers/GWVideoWriter.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 
 namespace {
 
@@ -268,18 +269,27 @@ TEST(GWVideo, FrameTypesAndSequences) {
 TEST(GWVideo, DamagedFilesNeverCrash) {
     Movie movie(8, [](int n) { return n % 4 == 0; });
     const std::string file = movie.writer.finish();
+    const auto play = [](const std::string& bytes, bool onDemand) {
+        MemoryVideo video(bytes, onDemand);
+        return raisedText([&] {
+            FGWVideo& player = video.open<FGWVideo>();
+            FVideoConsumer consumer;
+            for (const int n : {7, 2, 5}) show(player, consumer, n);
+        });
+    };
+    ASSERT_EQ(play(file, false), "");
+    ASSERT_EQ(play(file, true), "");
     for (std::size_t at = 0; at < file.size(); at += 13) {
-        for (const bool onDemand : {false, true}) {
-            std::string bytes = file;
-            if (onDemand) bytes[at] = static_cast<char>(bytes[at] ^ 0x5A);
-            else bytes.resize(at);
-            MemoryVideo video(bytes, onDemand);
-            raisedText([&] {
-                FGWVideo& player = video.open<FGWVideo>();
-                FVideoConsumer consumer;
-                for (const int n : {7, 2, 5}) show(player, consumer, n);
-            });
+        // Cut short, the file lacks what the frames need: opening or showing raises, unless only
+        // the last picture's end chunk (12 bytes, which the picture reader does not need) is gone.
+        const std::string cut = file.substr(0, at);
+        if (file.size() - at > 12) {
+            EXPECT_NE(play(cut, false), "") << "cut at " << at << " of " << file.size();
         }
+        // A changed byte may go unnoticed (a pixel of a picture) or raise; it never crashes.
+        std::string damaged = file;
+        damaged[at] = static_cast<char>(damaged[at] ^ 0x5A);
+        play(damaged, true);
     }
 }
 

@@ -1,7 +1,7 @@
 #include "Video/FVideoTheora.h"
 
-#include "../Images/ImageTestSupport.h"
-#include "VideoTestSupport.h"
+#include "Support/Engine/ImageTesting.h"
+#include "Support/Engine/VideoTesting.h"
 #include "Support/TestEnvironment.h"
 #include "Writers/TheoraWriter.h"
 
@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <string>
+#include <utility>
 
 namespace {
 
@@ -180,18 +182,27 @@ TEST(VideoTheora, BrokenHeadersRaiseTheirTexts) {
 // Cut or damaged files raise or end early; nothing crashes.
 TEST(VideoTheora, DamagedFilesNeverCrash) {
     const std::string file = theoraFile(34, 18, 420, true, 4);
+    // The frames shown before the end, and the error raised ("" for none).
+    const auto play = [](const std::string& bytes) {
+        MemoryVideo video(bytes);
+        int shown = 0;
+        const std::string raised = raisedText([&] {
+            FVideoTheora& player = video.open<FVideoTheora>();
+            FVideoConsumer consumer;
+            while (shown < 8 && player.showFrame(consumer, shown, false) != FVideoPlayer::k_endOfVideo) ++shown;
+            player.releaseConsumer(consumer);
+        });
+        return std::make_pair(shown, raised);
+    };
+    ASSERT_EQ(play(file), std::make_pair(4, std::string()));
     for (std::size_t cut = 0; cut < file.size(); cut += 37) {
-        for (const bool flip : {false, true}) {
-            std::string bytes = file.substr(0, flip ? file.size() : cut);
-            if (flip && cut < bytes.size()) bytes[cut] = static_cast<char>(bytes[cut] ^ 0xA5);
-            MemoryVideo video(bytes);
-            raisedText([&] {
-                FVideoTheora& player = video.open<FVideoTheora>();
-                FVideoConsumer consumer;
-                for (int n = 0; n < 8 && player.showFrame(consumer, n, false) != FVideoPlayer::k_endOfVideo; ++n) {}
-                player.releaseConsumer(consumer);
-            });
-        }
+        // Cut short, the file raises or ends before its last frame.
+        const auto [shown, raised] = play(file.substr(0, cut));
+        EXPECT_TRUE(!raised.empty() || shown < 4) << "cut at " << cut << ": " << shown << " frames";
+        // A changed byte may go unnoticed or raise; it never crashes.
+        std::string damaged = file;
+        damaged[cut] = static_cast<char>(damaged[cut] ^ 0xA5);
+        play(damaged);
     }
 }
 

@@ -3,9 +3,9 @@
 // thread hands them to the world client, as the application thread does in the program.
 #pragma once
 
-#include "Library/Modules/ModuleTestSupport.h"
+#include "Support/Engine/ModuleTesting.h"
 #include "Library/Network/NetworkTesting.h"
-#include "Modules/FApplicationService.h"
+#include "Modules/Application/FApplicationService.h"
 #include "Network/FNetworkModuleWindows.h"
 #include "Support/TestEnvironment.h"
 #include "Support/WorldWebService.h"

@@ -1,6 +1,6 @@
 // The D3DX subset: PNG textures from memory, empty textures, surface loads.
 #include "Direct3D9/D3DX9.h"
-#include "DeviceFixture.h"
+#include "Support/DeviceFixture.h"
 #include "Support/GoldenImage.h"
 
 #include "Support/TestEnvironment.h"

@@ -1,6 +1,6 @@
 // A clear of the whole depth buffer may wait until depth is next used; every sequence of clears
 // and draws gives the same picture and the same depth values as clearing at once.
-#include "DeviceFixture.h"
+#include "Support/DeviceFixture.h"
 
 #include "Direct3D9/Device.h"
 

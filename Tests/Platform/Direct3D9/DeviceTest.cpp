@@ -1,11 +1,12 @@
 // The Direct3D object and the device: creation, capabilities, lost devices and resets,
 // reference counts, clearing, resources and their locks, draw-call checks, GDI text.
 #include "Direct3D9/Gdi.h"
-#include "DeviceFixture.h"
+#include "Support/DeviceFixture.h"
 
 #include <atomic>
 #include <limits>
 #include <thread>
+#include <utility>
 
 namespace d3d9test {
 namespace {
@@ -395,16 +396,23 @@ TEST_F(Device, ResourcesMayBeMadeAndReleasedOnOtherThreadsWhileDrawing) {
         });
     }
     m_device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    while (!handOver.load()) std::this_thread::yield();  // every run binds at least one
+    int bound = 0;
     for (int frame = 0; frame < 200; ++frame) {
         if (IDirect3DTexture9* texture = handOver.exchange(nullptr)) {
             m_device->SetTexture(0, texture);
             texture->Release();  // the binding keeps it
+            ++bound;
         }
         drawRect(0, 0, 16, 16, 0xFFFFFFFFu);
     }
     stop = true;
     for (auto& t : workers) t.join();
     if (IDirect3DTexture9* texture = handOver.exchange(nullptr)) texture->Release();
+    // The last frame shows the texture bound last, whole: worker 0's grey ramp x + y.
+    EXPECT_GE(bound, 1);
+    for (const auto& [x, y] : {std::pair{0, 0}, std::pair{5, 3}, std::pair{15, 15}})
+        EXPECT_EQ(pixel(x, y), static_cast<std::uint32_t>(x + y) * 0x010101u) << x << "," << y;
     m_device->SetTexture(0, nullptr);
 }
 

@@ -1,7 +1,7 @@
 // The transform side of the fixed-function pipeline: the 2D path with its orthographic
 // projection, perspective and clipping, vertex declarations over several streams with indexed
 // lists, lighting, sphere mapping, DXT1 textures and mip levels.
-#include "DeviceFixture.h"
+#include "Support/DeviceFixture.h"
 #include "Graph/F2DDeviceStates.h"
 
 #include <cmath>

@@ -1,5 +1,5 @@
 // Whole pictures compared with golden files.
-#include "DeviceFixture.h"
+#include "Support/DeviceFixture.h"
 #include "Support/GoldenImage.h"
 
 #include <cmath>

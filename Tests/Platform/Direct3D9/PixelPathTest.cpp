@@ -1,7 +1,7 @@
 // The rasterizer's vector paths draw the same pixels as the scalar one, bit for bit: routine by
 // routine on random data (every chunk length, every live mask shape, every alpha test, sample
 // positions across the texture's edges), and whole pictures drawn through the device.
-#include "DeviceFixture.h"
+#include "Support/DeviceFixture.h"
 
 #include "Direct3D9/PixelSpans.h"
 

@@ -1,6 +1,6 @@
 // How primitives become pixels: fill rule, texture addressing and filtering, stage operations,
 // blending, alpha and depth tests, culling, perspective, lines.
-#include "DeviceFixture.h"
+#include "Support/DeviceFixture.h"
 
 #include <cmath>
 #include <string>

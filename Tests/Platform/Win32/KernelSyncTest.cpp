@@ -1,4 +1,4 @@
-#include "Platform/Win32/KernelTestSupport.h"
+#include "Platform/Win32/KernelTesting.h"
 #include "Support/TestEnvironment.h"
 
 #include <gtest/gtest.h>

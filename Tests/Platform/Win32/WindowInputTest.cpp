@@ -1,4 +1,4 @@
-#include "WindowTesting.h"
+#include "Support/WindowTesting.h"
 
 namespace windowtest {
 namespace {

@@ -3,7 +3,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-#include "WindowTesting.h"
+#include "Support/WindowTesting.h"
 
 #include <atomic>
 #include <cstring>

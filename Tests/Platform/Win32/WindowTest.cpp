@@ -1,4 +1,4 @@
-#include "WindowTesting.h"
+#include "Support/WindowTesting.h"
 
 #include <atomic>
 #include <csignal>

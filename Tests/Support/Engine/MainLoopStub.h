@@ -2,7 +2,7 @@
 // Each test says what becomes of a posted job by overriding post.
 #pragma once
 
-#include "Modules/FProcessModule.h"
+#include "Modules/Core/FProcessModule.h"
 
 #include <atomic>
 

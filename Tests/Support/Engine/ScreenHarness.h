@@ -11,8 +11,8 @@
 
 #include "Direct3D9/D3D9Testing.h"
 #include "Graph/FPoint.h"
-#include "Modules/FApplicationModule.h"
-#include "Modules/FScreenFactory.h"
+#include "Modules/Application/FApplicationModule.h"
+#include "Modules/Graphics/FScreenFactory.h"
 
 #include <cstdint>
 #include <filesystem>

@@ -1,13 +1,16 @@
-// What the interactive screens use of the application around them: the settings, the sound
-// director, the display-mode switch and the full-screen flag, the seat input map, the user-data
-// reload, the game screen's pause panel, the input cursor and the product's texts. Unless a host
-// is installed (tests install their own), the running application object serves; without one the
-// screens still work: they read no settings and switch nothing.
+// What the screens use of the application around them: the settings, the sound director, the
+// display-mode switch and the full-screen flag, the seat input map, the user-data reload and the
+// load worker, the next-screen id, the game screen's pause panel, the input cursor and the
+// product's texts. Screens reach the application only through here. Unless a host is installed
+// (tests install their own), the running application object's host serves (it registers itself
+// while it exists); without one the screens still work: they read no settings and switch nothing.
 //
 // Threads: the application thread.
 #pragma once
 
 #include "Utilities/FString.h"
+
+#include <cstdint>
 
 class GameSettings;
 class InteractiveScreen;
@@ -33,6 +36,11 @@ public:
     virtual void assignSeatDevices() {}
     // The input service draws the mouse cursor again.
     virtual void showMouseCursor() {}
+    // The load worker started (the title screen's count-down).
+    virtual void startLoadWorker() {}
+    // The id of the screen the loading screen hands over to; -1 without one.
+    virtual std::int32_t nextScreenId() { return -1; }
+    virtual void setNextScreenId(std::int32_t) {}
     // The load worker's job restart, then the user data loaded again.
     virtual void restartLoadWorker() {}
     virtual bool reloadUserData() { return true; }
@@ -49,5 +57,7 @@ public:
 InteractiveHost& interactiveHost();
 // Installs a host (null removes it); returns the one it replaces.
 InteractiveHost* installInteractiveHost(InteractiveHost* host);
+// The running application object's host, used when none is installed (null removes it).
+void setApplicationHost(InteractiveHost* host);
 
 }  // namespace interactive

@@ -1,12 +1,13 @@
-#include "Agnostic/Widgets/WidgetHandles.h"
+#include "Agnostic/Screens/Widgets/WidgetHandles.h"
+#include "Agnostic/Catalogue/ObjectNames.h"
 #include "InteractiveScreen.h"
 
 #include "InteractiveHost.h"
 #include "LayoutObjects.h"
 
-#include "Agnostic/GameSettings.h"
-#include "Agnostic/SoundDirector.h"
-#include "Agnostic/Widgets/CheckBoxWidget.h"
+#include "Agnostic/Model/GameSettings.h"
+#include "Agnostic/Audio/SoundDirector.h"
+#include "Agnostic/Screens/Widgets/CheckBoxWidget.h"
 #include "Graph/FTextWidget.h"
 #include "Utilities/FCallOnOwnerThread.h"
 
@@ -44,22 +45,22 @@ constexpr std::size_t k_savedCornerObjects[5] = {11, 16, 12, 17, 13};
 constexpr std::size_t k_savedRectObjects[6] = {16, 10, 12, 17, 11, 13};
 constexpr std::size_t k_panelFrameRect = 4;  // the saved rectangle of keyed object 11
 
-constexpr std::int32_t k_framePieces = 7270;  // folder 6, nine pieces
-constexpr std::int32_t k_tickedLook = 7188;
-constexpr std::int32_t k_untickedLook = 7189;
+constexpr std::int32_t k_framePieces = layouts::objectId(6, "framePieces");  // nine pieces
+constexpr std::int32_t k_tickedLook = layouts::objectId(17, "tickedLook");
+constexpr std::int32_t k_untickedLook = layouts::objectId(17, "untickedLook");
 
 struct VolumeRow {
     std::size_t thumb;
     std::size_t track;
     std::size_t area;
     std::size_t knobImage;
-    std::int32_t knobImages[4];  // folder 6
+    std::int32_t knobLooks;  // folder 6: the first of the knob's three looks
     void (InteractiveScreen::*handler)(std::int32_t);
 };
 const VolumeRow k_rows[CreditsWidget::k_rowCount] = {
-    {k_thumbMusic, 39, 51, 42, {7382, 7383, 7384, 7384}, &InteractiveScreen::setMusicVolumeFromSlider},
-    {k_thumbEffects, 40, 53, 43, {7385, 7386, 7387, 7387}, &InteractiveScreen::setEffectsVolumeFromSlider},
-    {k_thumbVoice, 41, 54, 44, {7388, 7389, 7390, 7390}, &InteractiveScreen::setVoiceVolumeFromSlider},
+    {k_thumbMusic, 39, 51, 42, layouts::objectId(6, "musicKnob"), &InteractiveScreen::setMusicVolumeFromSlider},
+    {k_thumbEffects, 40, 53, 43, layouts::objectId(6, "effectsKnob"), &InteractiveScreen::setEffectsVolumeFromSlider},
+    {k_thumbVoice, 41, 54, 44, layouts::objectId(6, "voiceKnob"), &InteractiveScreen::setVoiceVolumeFromSlider},
 };
 
 // Texts of folder 12 raised by this layer.
@@ -162,9 +163,9 @@ void InteractiveScreen::buildOptionsPanel() {
 
         const FSharedPtr<FButtonWidget> thumb = shareAs<FButtonWidget>(optionsKeyedRef(volume.thumb));
         PopupEntryWidgetRef knob = makeSharedPtr<PopupEntryWidget>(
-            thumb, optionsKeyedRef(volume.knobImage), imageOf(sharedObject(volume.knobImages[0])),
-            imageOf(sharedObject(volume.knobImages[1])), imageOf(sharedObject(volume.knobImages[2])),
-            imageOf(sharedObject(volume.knobImages[3])));
+            thumb, optionsKeyedRef(volume.knobImage), imageOf(sharedObject(volume.knobLooks)),
+            imageOf(sharedObject(volume.knobLooks + 1)), imageOf(sharedObject(volume.knobLooks + 2)),
+            imageOf(sharedObject(volume.knobLooks + 2)));
         panel->addChild(shareAs<FSceneObject2D>(knob));
         knob->refresh();
         knob->bringToFrontOnOwnerThread();

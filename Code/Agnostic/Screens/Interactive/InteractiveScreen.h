@@ -9,7 +9,7 @@
 
 #include "OptionsMenuLayout.h"
 
-#include "Agnostic/Widgets/CreditsWidget.h"
+#include "Agnostic/Screens/Widgets/CreditsWidget.h"
 
 #include <array>
 

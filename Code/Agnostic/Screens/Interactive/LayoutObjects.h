@@ -3,7 +3,7 @@
 // reached as its own class.
 #pragma once
 
-#include "Agnostic/Screens/Layouts/LayoutCatalogue.h"
+#include "Agnostic/Catalogue/LayoutCatalogue.h"
 #include "Agnostic/Screens/Layouts/ScreenFolderService.h"
 #include "Graph/FButtonSkin.h"
 #include "Images/FImage.h"

@@ -1,10 +1,11 @@
-#include "Agnostic/Widgets/WidgetHandles.h"
+#include "Agnostic/Screens/Widgets/WidgetHandles.h"
+#include "Agnostic/Catalogue/ObjectNames.h"
 #include "MessageQueueScreen.h"
 
 #include "InteractiveHost.h"
 #include "LayoutObjects.h"
 
-#include "Agnostic/Widgets/CheckBoxWidget.h"
+#include "Agnostic/Screens/Widgets/CheckBoxWidget.h"
 #include "Graph/FButtonWidget.h"
 #include "Graph/FTextWidget.h"
 
@@ -28,10 +29,10 @@ enum BoxObject : std::size_t {
     k_group = 9,
 };
 
-constexpr std::int32_t k_standardPieces = 3223;  // folder 12, nine pieces
-constexpr std::int32_t k_alternatePieces = 7270;  // folder 6, nine pieces
-constexpr std::int32_t k_choiceLook = 3232;
-constexpr std::int32_t k_standardLook = 7413;
+constexpr std::int32_t k_standardPieces = layouts::objectId(12, "framePieces");  // nine pieces
+constexpr std::int32_t k_alternatePieces = layouts::objectId(6, "framePieces");  // nine pieces
+constexpr std::int32_t k_choiceLook = layouts::objectId(12, "choiceButtonSkin");
+constexpr std::int32_t k_standardLook = layouts::objectId(6, "standardButtonSkin");
 // The frame's alpha of the two looks.
 constexpr std::uint8_t k_alternateFrameAlpha = 10;
 constexpr std::uint8_t k_standardFrameAlpha = 250;

@@ -11,7 +11,7 @@
 
 #include "PopupMessage.h"
 
-#include "Agnostic/Screens/Layouts/ScreenLayouts.h"
+#include "Agnostic/Screens/Interactive/MessageBoxLayout.h"
 #include "Graph/NineSliceFrame.h"
 
 #include <deque>

@@ -3,7 +3,7 @@
 // the language reload.
 #pragma once
 
-#include "LayoutCatalogue.h"
+#include "Agnostic/Catalogue/LayoutCatalogue.h"
 #include "ScreenFileRef.h"
 #include "ScreenFolderService.h"
 

@@ -4,7 +4,7 @@
 #include "Graph/FScreen.h"
 #include "Graph/FScreenObjectTable.h"
 #include "Graph/FTextWidget.h"
-#include "Modules/FScreenModule.h"
+#include "Modules/Graphics/FScreenModule.h"
 #include "Utilities/FCallOnOwnerThread.h"
 #include "Utilities/FDebug.h"
 

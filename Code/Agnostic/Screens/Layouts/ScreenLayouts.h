@@ -1,7 +1,7 @@
-// The generated layouts over FScreen: each loads its screen-file folder with itself as owner
-// when it is built, holds the folder's objects by id and by key, binds its buttons to virtual
-// operations that do nothing here (the hand-written screen overrides them), and unloads the
-// folder when it is destroyed.
+// What the generated layouts share: each loads its screen-file folder with itself as owner when it
+// is built, holds the folder's objects by id and by key, binds its buttons to virtual operations
+// that do nothing there (the hand-written screen overrides them), and unloads the folder when it
+// is destroyed. The layouts themselves live beside their screens.
 //
 // Threads: built, reloaded and destroyed on the application thread; button operations run
 // there too, where pointer input reaches the screen.
@@ -22,6 +22,24 @@ void reloadOwnFolder(FScreen& screen, LayoutHandles<N, M>& layout, std::int32_t 
     screenFolders().refreshText(screen);
 }
 
+// Loads a layout's own folder with the layout as owner.
+template <class Layout, std::size_t N, std::size_t M>
+void loadOwnFolder(Layout* layout, LayoutHandles<N, M>& handles) {
+    const FolderCatalogue& entry = catalogueFolder(Layout::k_folder);
+    loadLayoutFolder(handles, layout, entry, screenFolders().screenLanguage());
+}
+
+// Loads a layout's own folder after its sets, with the layout as owner, binds its buttons and
+// sets its group pointers.
+template <class Layout, std::size_t N, std::size_t M, std::size_t K, std::size_t G>
+void loadOwnFolder(Layout* layout, LayoutHandles<N, M>& handles, const std::array<ButtonOperation<Layout>, K>& buttons,
+                   std::array<const WidgetHandle*, G>& groups) {
+    const FolderCatalogue& entry = catalogueFolder(Layout::k_folder);
+    loadLayoutFolder(handles, layout, entry, screenFolders().screenLanguage());
+    bindButtons(layout, entry, handles.keyed, buttons);
+    for (std::size_t i = 0; i < G; ++i) groups[i] = &handles.keyed.at(static_cast<std::size_t>(entry.groupPointers[i]));
+}
+
 // A layout directly over FScreen without buttons or asset sets.
 template <std::int32_t Folder, std::size_t IdCount, std::size_t KeyedCount>
 class PlainScreenLayout : public FScreen {
@@ -33,45 +51,5 @@ public:
 protected:
     LayoutHandles<IdCount, KeyedCount> m_layout;
 };
-
-// Folder 2: the notice screen.
-class NoticeScreenLayout : public PlainScreenLayout<2, 2, 1> {};
-
-// Folder 3: the timeout screen.
-class TimeoutScreenLayout : public PlainScreenLayout<3, 2, 1> {};
-
-// Folder 4: the logo screen (the logo image, the logo picture object, the logo frame object).
-class LogoScreenLayout : public PlainScreenLayout<4, 2, 2> {};
-
-// Folder 8: the loading screen, with the shared texts.
-class LoadingScreenLayout : public FScreen, public SharedTextSet {
-public:
-    static constexpr std::int32_t k_folder = 8;
-    LoadingScreenLayout();
-    ~LoadingScreenLayout() override;
-    void reloadScreenFiles(std::int32_t language) override;
-
-protected:
-    LayoutHandles<12, 2> m_layout;
-};
-
-// Folder 12: the pop-up message box, with the shared texts. Button 0 calls
-// onPopupButton2Clicked, button 1 onPopupButton1Clicked.
-class MessageBoxLayout : public FScreen, public SharedTextSet {
-public:
-    static constexpr std::int32_t k_folder = 12;
-    MessageBoxLayout();
-    ~MessageBoxLayout() override;
-    void reloadScreenFiles(std::int32_t language) override;
-
-    virtual void onPopupButton1Clicked(FButtonWidget* button);
-    virtual void onPopupButton2Clicked(FButtonWidget* button);
-
-protected:
-    LayoutHandles<57, 10> m_layout;
-};
-
-// Folder 19: the opening movie (the movie, its sound track and one more object).
-class OpeningMovieLayout : public PlainScreenLayout<19, 3, 0> {};
 
 }  // namespace layouts

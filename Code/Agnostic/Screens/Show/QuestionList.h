@@ -6,7 +6,7 @@
 // Threads: the application thread.
 #pragma once
 
-#include "Modules/FRandomModule.h"
+#include "Modules/Core/FRandomModule.h"
 #include "Question.h"
 
 #include <cstddef>

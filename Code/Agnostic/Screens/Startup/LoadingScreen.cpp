@@ -2,7 +2,7 @@
 
 #include "Graph/FImageWidget.h"
 #include "Graph/FInputService.h"
-#include "Modules/FRandomModule.h"
+#include "Modules/Core/FRandomModule.h"
 
 namespace startup {
 

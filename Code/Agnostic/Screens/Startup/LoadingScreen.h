@@ -7,7 +7,7 @@
 // draining thread, where its restart handler runs.
 #pragma once
 
-#include "Agnostic/Screens/Layouts/ScreenLayouts.h"
+#include "Agnostic/Screens/Startup/StartupLayouts.h"
 #include "Agnostic/Screens/Startup/AnimationFrames.h"
 #include "Agnostic/Screens/Startup/StartupScreen.h"
 #include "Graph/FEffect2DTimed.h"

@@ -8,7 +8,7 @@
 // posted there.
 #pragma once
 
-#include "Agnostic/Screens/Layouts/ScreenLayouts.h"
+#include "Agnostic/Screens/Startup/StartupLayouts.h"
 #include "Agnostic/Screens/Startup/AnimationFrames.h"
 #include "Agnostic/Screens/Startup/StartupScreen.h"
 #include "Graph/FEffect2DTimed.h"

@@ -1,7 +1,7 @@
 #include "Agnostic/Screens/Startup/StartupScreen.h"
 
-#include "Agnostic/GMRApplication.h"
-#include "Modules/FApplicationService.h"
+#include "Agnostic/Screens/Interactive/InteractiveHost.h"
+#include "Modules/Application/FApplicationService.h"
 #include "Utilities/FLog.h"
 
 namespace startup {
@@ -10,14 +10,9 @@ void requestScreen(std::int32_t id) {
     if (auto* application = getService<FApplicationService>(FEngine::k_slotApplication)) application->setScreen(id);
 }
 
-std::int32_t nextScreenId() {
-    GMRApplication* application = GMRApplication::instance();
-    return application ? application->nextScreenId() : -1;
-}
+std::int32_t nextScreenId() { return interactive::interactiveHost().nextScreenId(); }
 
-void setNextScreenId(std::int32_t id) {
-    if (GMRApplication* application = GMRApplication::instance()) application->setNextScreenId(id);
-}
+void setNextScreenId(std::int32_t id) { interactive::interactiveHost().setNextScreenId(id); }
 
 void handOverThroughLoading(std::int32_t nextId) {
     setNextScreenId(nextId);

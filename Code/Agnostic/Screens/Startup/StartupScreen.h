@@ -7,8 +7,8 @@
 
 #include "Graph/FEffect2D.h"
 #include "Images/FAsset.h"
-#include "Modules/FApplicationModule.h"
-#include "Agnostic/ScreenFactory.h"
+#include "Modules/Application/FApplicationModule.h"
+#include "Agnostic/Application/ScreenIds.h"
 #include "Agnostic/Screens/Layouts/ScreenFolderService.h"
 #include "Utilities/FDelegate.h"
 #include "Utilities/FKeysMatch.h"
@@ -17,17 +17,6 @@
 #include <cstdint>
 
 namespace startup {
-
-// The game's screen ids (the screen factory's).
-constexpr std::int32_t k_noticeScreen = ScreenFactory::k_notice;
-constexpr std::int32_t k_timeoutScreen = ScreenFactory::k_timeout;
-constexpr std::int32_t k_logoScreen = ScreenFactory::k_logos;
-constexpr std::int32_t k_gameScreen = ScreenFactory::k_game;
-constexpr std::int32_t k_loadingScreen = ScreenFactory::k_loading;
-constexpr std::int32_t k_mainMenuScreen = ScreenFactory::k_mainMenu;
-constexpr std::int32_t k_titleScreen = ScreenFactory::k_title;
-constexpr std::int32_t k_openingMovieScreen = ScreenFactory::k_openingMovie;
-constexpr std::int32_t k_introMovieScreen = ScreenFactory::k_introMovie;
 
 // The logical screen the full-screen pictures cover.
 constexpr std::int32_t k_screenWidth = 800;

@@ -13,7 +13,7 @@
 // scene on the draining thread (their set-up goes through the owner-thread twins).
 #pragma once
 
-#include "Agnostic/Screens/Layouts/ScreenLayouts.h"
+#include "Agnostic/Screens/Startup/StartupLayouts.h"
 #include "Agnostic/Screens/Startup/StartupScreen.h"
 #include "Graph/FEffect2DGroup.h"
 #include "Graph/FEffect2DTimed.h"
@@ -46,7 +46,7 @@ class NoticeScreen : public DelayedScreen<layouts::NoticeScreenLayout> {
 public:
     static constexpr std::int32_t k_delayMs = 10000;
     // A release is taken once the delay has less than this left (3 s have passed).
-    static constexpr std::int32_t k_acceptBelowMs = 7000;
+    static constexpr std::int32_t k_acceptBelowMs = 7000;  // ms, not an object id
     static constexpr std::int32_t k_acceptCode = 19;
 
     NoticeScreen();

@@ -1,6 +1,6 @@
 #include "Agnostic/Screens/Startup/TitleScreen.h"
 
-#include "Agnostic/GMRApplication.h"
+#include "Agnostic/Screens/Interactive/InteractiveHost.h"
 
 namespace startup {
 
@@ -32,7 +32,7 @@ void TitleScreen::onActivate() {
 }
 
 void TitleScreen::startCountdown() {
-    if (GMRApplication* application = GMRApplication::instance()) application->gameModel().worker().start();
+    interactive::interactiveHost().startLoadWorker();
     m_countdown = k_countdownTurns;
 }
 

@@ -7,7 +7,7 @@
 // Threads: the application thread; the delay's end handler is posted there.
 #pragma once
 
-#include "Agnostic/Screens/Interactive/InteractiveLayouts.h"
+#include "Agnostic/Screens/Startup/StartupLayouts.h"
 #include "Agnostic/Screens/Startup/StartupScreen.h"
 #include "Graph/FEffect2DTimed.h"
 #include "Graph/FImageWidget.h"

@@ -1,6 +1,6 @@
 #include "Lobby/Net/RendezVous.h"
 
-#include "Modules/FThreadWindows.h"
+#include "Modules/Core/FThreadWindows.h"
 #include "Network/FRawConnection.h"
 #include "Utilities/FLog.h"
 #include "Win32/Windows.h"

@@ -1,6 +1,6 @@
 #include "Agnostic/Avatars/AvatarAssembly.h"
-#include "Agnostic/AvatarPreset.h"
-#include "AvatarTestSupport.h"
+#include "Agnostic/Model/AvatarPreset.h"
+#include "AvatarTesting.h"
 #include "Stage/AGModel.h"
 #include "Stage/AGSkin.h"
 #include "Support/EngineError.h"

@@ -1,6 +1,6 @@
-#include "Agnostic/AvatarPreset.h"
+#include "Agnostic/Model/AvatarPreset.h"
 #include "Agnostic/Avatars/GameAvatar.h"
-#include "AvatarTestSupport.h"
+#include "AvatarTesting.h"
 #include "Stage/AGSkin.h"
 #include "Support/EngineError.h"
 

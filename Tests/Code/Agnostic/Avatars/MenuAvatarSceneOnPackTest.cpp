@@ -1,10 +1,10 @@
 // The menu's avatar preview on a live screen of the real engine and pack, under the screen
 // harness: the application thread makes a figure in the view, and the frames that follow dress
 // it, show it and play its kit.
-#include "Agnostic/AvatarPreset.h"
+#include "Agnostic/Model/AvatarPreset.h"
 #include "Agnostic/Avatars/GameAvatar.h"
 #include "Agnostic/Avatars/MenuAvatarScene.h"
-#include "Agnostic/GameFactories.h"
+#include "Agnostic/Application/GameFactories.h"
 #include "Graph/FScreen.h"
 #include "Stage/AGScene.h"
 #include "Support/Engine/ScreenHarness.h"

@@ -1,4 +1,4 @@
-#include "Agnostic/AvatarPreset.h"
+#include "Agnostic/Model/AvatarPreset.h"
 #include "Agnostic/Model/AvatarBehaviourMachine.h"
 #include "Code/Agnostic/Model/GameModelTesting.h"
 #include "Support/EngineError.h"

@@ -4,10 +4,10 @@
 #pragma once
 
 #include "Agnostic/Model/GMRGameModel.h"
-#include "Library/Modules/GameShow/SaveFileTesting.h"
-#include "Modules/FEngine.h"
-#include "Modules/FFileModule.h"
-#include "Modules/FRandomModule.h"
+#include "Support/Engine/SaveFileTesting.h"
+#include "Modules/Core/FEngine.h"
+#include "Modules/Files/FFileModule.h"
+#include "Modules/Core/FRandomModule.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,13 @@
 // The game model on the content pack's own opponents and guests.
 #include "Agnostic/Model/AvatarBehaviourMachine.h"
 #include "Agnostic/Model/GMRGameModel.h"
-#include "Library/Modules/GameShow/SaveFileTesting.h"
-#include "Modules/FEngine.h"
-#include "Modules/FFileModule.h"
-#include "Modules/FRandomModule.h"
-#include "Modules/FThreadPoolModule.h"
-#include "Modules/FZLibModule.h"
-#include "Modules/FZipModule.h"
+#include "Support/Engine/SaveFileTesting.h"
+#include "Modules/Core/FEngine.h"
+#include "Modules/Files/FFileModule.h"
+#include "Modules/Core/FRandomModule.h"
+#include "Modules/Core/FThreadPoolModule.h"
+#include "Modules/Files/FZLibModule.h"
+#include "Modules/Files/FZipModule.h"
 #include "Support/EngineError.h"
 
 #include <gtest/gtest.h>

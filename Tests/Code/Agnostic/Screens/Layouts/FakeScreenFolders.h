@@ -4,7 +4,7 @@
 // an object until the folder's last unload. Every call is logged in order.
 #pragma once
 
-#include "Agnostic/Screens/Layouts/LayoutCatalogue.h"
+#include "Agnostic/Catalogue/LayoutCatalogue.h"
 #include "Agnostic/Screens/Layouts/ScreenFolderService.h"
 #include "Graph/FSceneObject2D.h"
 #include "Utilities/FString.h"

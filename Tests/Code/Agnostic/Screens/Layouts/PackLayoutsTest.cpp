@@ -2,20 +2,23 @@
 // build writes: every class of the catalogue constructs from it, its buttons reach the screen's
 // overrides, its name maps find the pack's objects, and folders shared by screens stay loaded
 // until their last user goes.
-#include "Agnostic/Screens/Interactive/InteractiveLayouts.h"
+#include "Agnostic/Screens/Interactive/MessageBoxLayout.h"
+#include "Agnostic/Screens/Menus/ProfileMenuLayout.h"
+#include "Agnostic/Screens/Show/ShowIntroLayout.h"
+#include "Agnostic/Screens/Startup/StartupLayouts.h"
 #include "Agnostic/Screens/Layouts/AssetSet.h"
-#include "Agnostic/Screens/Layouts/PlayerScreenLayouts.h"
+#include "Agnostic/Screens/Show/GameScreenLayout.h"
 #include "Agnostic/Screens/Layouts/ScreenLayouts.h"
-#include "Agnostic/Widgets/InteractiveWidgets.h"
+#include "Agnostic/Screens/Widgets/InteractiveWidgets.h"
 #include "Graph/FButtonWidget.h"
 #include "Graph/FTextWidget.h"
 #include "Graph/FVideoAsset.h"
-#include "Modules/FEngine.h"
+#include "Modules/Core/FEngine.h"
 #include "Support/EngineError.h"
 #include "Support/TestEnvironment.h"
 #include "Utilities/FErrorReporter.h"
 
-#include "Agnostic/Widgets/InteractiveWidgets.h"
+#include "Agnostic/Screens/Widgets/InteractiveWidgets.h"
 #include "PackScreens.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 // Generated screens as a player sees them: a layout built from the pack by the screen module,
 // drawn by our renderer. Set GLINTMOOR_SCREEN_PICTURES to a folder to keep a PNG of each.
-#include "Agnostic/Screens/Layouts/ScreenLayouts.h"
+#include "Agnostic/Screens/Startup/StartupLayouts.h"
 #include "Graph/F2DRenderer.h"
-#include "Library/Modules/GraphModuleTesting.h"
+#include "Support/Engine/GraphModuleTesting.h"
 #include "Support/GoldenImage.h"
 
 #include "PackScreens.h"

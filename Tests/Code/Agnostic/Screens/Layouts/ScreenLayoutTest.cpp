@@ -1,7 +1,8 @@
 // The layout machinery over a stand-in screen module: load order, resolution, button binding to
 // the most-derived override, name maps, language reload, shared folders and the release order.
 #include "Agnostic/Screens/Layouts/AssetSet.h"
-#include "Agnostic/Screens/Layouts/ScreenLayouts.h"
+#include "Agnostic/Screens/Interactive/MessageBoxLayout.h"
+#include "Agnostic/Screens/Startup/StartupLayouts.h"
 
 #include "FakeScreenFolders.h"
 #include "Support/EngineError.h"

@@ -3,14 +3,14 @@
 // pool read from its data object and walked, every question's two clips and every host line
 // spoken; and three clips heard through SDL's disk driver, of the length and level of speech.
 #include "Agnostic/Catalogue/GameScreenObjects.h"
-#include "Agnostic/Screens/Layouts/PlayerScreenLayouts.h"
+#include "Agnostic/Screens/Show/GameScreenLayout.h"
 #include "Agnostic/Screens/Show/QuestionList.h"
-#include "Agnostic/SoundDirector.h"
+#include "Agnostic/Audio/SoundDirector.h"
 #include "Graph/FButtonWidget.h"
 #include "Graph/FDataAsset.h"
 #include "Graph/FSceneGroup2D.h"
 #include "Graph/FTextWidget.h"
-#include "Modules/FScreenModule.h"
+#include "Modules/Graphics/FScreenModule.h"
 #include "Support/AudioCapture.h"
 #include "Support/Engine/ScreenHarness.h"
 #include "Utilities/FMemoryStreambuf.h"

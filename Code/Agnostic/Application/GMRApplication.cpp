@@ -1,0 +1,207 @@
+#include "Agnostic/Application/GMRApplication.h"
+
+#include "Agnostic/Application/GameFactories.h"
+#include "Agnostic/Application/GMRApplicationHost.h"
+#include "Agnostic/Application/ScreenFactory.h"
+#include "Graph/FGraphicsService.h"
+#include "Graph/FScreenBase.h"
+#include "Modules/Files/FFileModule.h"
+#include "Modules/Graphics/FScreenModule.h"
+#include "Stage/AGResource.h"
+#include "Utilities/FDebug.h"
+#include "Utilities/FLog.h"
+
+#include <algorithm>
+#include <iterator>
+
+namespace {
+
+ScreenFactory& gameScreens() {
+    static ScreenFactory factory;
+    return factory;
+}
+
+FFileSystemService* fileSystem() { return getService<FFileSystemService>(FEngine::k_slotFileSystem); }
+
+// The program's own copy of a script: the archive entry of the highest priority, else the file
+// in the program's folder. Records of other folders are never taken.
+FFilePtr findProgramScript(const std::string& path) {
+    FFileSystemService* files = fileSystem();
+    if (!files) return FFilePtr();
+    const FString name = FString::fromUtf8(path);
+    FFileSet found;
+    files->list(found, name);
+    FFilePtr best;
+    for (const FFilePtr& record : found) {
+        if (dynamic_cast<FDirectoryArchive*>(record->m_archive)) continue;
+        if (!best || record->m_priority > best->m_priority) best = record;
+    }
+    if (best) return best;
+    if (const FSharedPtr<FFileArchive> folder = files->directory(FDirectoryArchive::k_executableFolder)) {
+        const FFileSet local = folder->list(name);
+        if (!local.empty()) return *local.begin();
+    }
+    return FFilePtr();
+}
+
+// The pointer buttons a screen takes, in the order they are tested: the main menu's list and
+// every other screen's.
+constexpr std::int32_t k_mainMenuButtons[] = {6, 7, 19, 20};
+constexpr std::int32_t k_screenButtons[] = {6, 7, 19, 20, 5, 21};
+
+}  // namespace
+
+FScriptInstance::ScriptReader GMRApplication::programScriptReader() {
+    return [](const std::string& path, std::string& text) {
+        const FFilePtr record = findProgramScript(path);
+        if (!record || !record->m_archive) return false;
+        const FInStreamPtr stream = record->m_archive->open(*record);
+        if (!stream) return false;
+        text.resize(static_cast<std::size_t>(std::max<std::int64_t>(stream->remaining(), 0)));
+        text.resize(static_cast<std::size_t>(stream->sgetn(text.data(), static_cast<std::streamsize>(text.size()))));
+        return true;
+    };
+}
+
+bool GMRApplication::programScriptExists(const std::string& path) { return static_cast<bool>(findProgramScript(path)); }
+
+GMRApplication::GMRApplication(FScreenFactory* screens, bool isInline)
+    : FApplicationModule(screens ? screens : &gameScreens(), isInline),
+      m_gameModel(std::make_unique<GMRGameModel>(this)) {
+    interactive::setApplicationHost(&GMRApplicationHost::instance());
+}
+
+GMRApplication::~GMRApplication() {
+    m_gameModel.reset();
+    m_params.reset();
+    m_pauseList.clear();
+    FScriptInstance::setScriptReader(nullptr);  // the file system it reads through goes with the run
+}
+
+GMRApplication* GMRApplication::instance() { return dynamic_cast<GMRApplication*>(FApplicationModule::instance()); }
+
+void GMRApplication::registerGameTypes(FScreenService& screens) {
+    SceneObjectFactory::registerKinds(screens.assetFactory());
+    WidgetFactory::registerTypes(screens.widgetFactory());
+}
+
+// The start-up, on the application thread before its loop runs, while the main thread waits.
+void GMRApplication::onStart() {
+    FApplicationModule::onStart();
+    if (auto* screens = getService<FScreenService>(FEngine::k_slotScreens)) registerGameTypes(*screens);
+    m_gameModel->loadGuests();
+    if (AGResourceManager* resources = AGResourceManager::instance()) resources->setPathPrefix("");
+
+    // The tunables: the show and its boards read them, so the game cannot run without them.
+    FScriptInstance::setScriptReader(programScriptReader());
+    const std::string scriptPath = std::string("Scripts/") + ParamsTable::k_scriptName;
+    if (!programScriptExists(scriptPath))
+        raiseError(beginError(F_SOURCE_TAG) << "Unable to find script (" << ParamsTable::k_scriptName << ")");
+    m_params = std::make_unique<ParamsTable>(ParamsTable::k_scriptName);
+    m_params->read();
+
+    m_gameModel->worker().start();
+    m_gameModel->loadUserData();
+
+    m_fullScreen = m_gameModel->settings().m_isFullScreen;
+    if (auto* graphics = getService<FGraphicsService>(FEngine::k_slotGraphics))
+        graphics->setWindowMode(m_fullScreen ? k_fullScreenMode : k_windowedMode);
+    F_LOG(Module) << "game started; showing screen " << k_firstScreenId;
+    applicationService().setScreen(k_firstScreenId);
+}
+
+void GMRApplication::setScreen(std::int32_t id) {
+    m_pauseList.clear();
+    FApplicationModule::setScreen(id);
+}
+
+void GMRApplication::drawScreen(const FSharedPtr<F2DRenderer>& context) {
+    FApplicationModule::drawScreen(context);
+    if (context && !m_frameDrawn.exchange(true)) F_LOG(Module) << "first frame drawn";
+}
+
+// --- Pause and resume ---
+
+void GMRApplication::pause() {
+    if (currentScreenId() == k_gameScreenId) {
+        if (const FSharedPtr<FScreenBase> show = getGameScreen()) show->onPause();
+    } else if (SoundDirector* director = m_gameModel->soundDirector()) {
+        director->masterVoice().pause();
+    }
+}
+
+void GMRApplication::resume() {
+    if (currentScreenId() == k_gameScreenId) {
+        if (const FSharedPtr<FScreenBase> show = getGameScreen()) show->onResume();
+    } else if (SoundDirector* director = m_gameModel->soundDirector()) {
+        director->masterVoice().resume();
+    }
+}
+
+void GMRApplication::onActivate() {
+    FApplicationModule::onActivate();
+    resume();
+}
+
+void GMRApplication::onDeactivate() {
+    FApplicationModule::onDeactivate();
+    pause();
+}
+
+void GMRApplication::onMinimize() {
+    FApplicationModule::onMinimize();
+    pause();
+}
+
+void GMRApplication::onRestore() {
+    FApplicationModule::onRestore();
+    resume();
+}
+
+// --- Pointer filters ---
+
+// The input module serves one pointer device, the mouse.
+bool GMRApplication::isDeviceValid(std::int32_t device) const { return device == 0; }
+
+bool GMRApplication::passesButton(std::int32_t button) const {
+    const auto matches = [button](std::int32_t code) { return keysMatch(code, button); };
+    if (currentScreenId() == k_mainMenuScreenId)
+        return std::any_of(std::begin(k_mainMenuButtons), std::end(k_mainMenuButtons), matches);
+    return std::any_of(std::begin(k_screenButtons), std::end(k_screenButtons), matches);
+}
+
+void GMRApplication::onPointerMove(std::int32_t device, const FPoint& position) {
+    if (isDeviceValid(device)) FApplicationModule::onPointerMove(device, position);
+}
+
+void GMRApplication::onPointerDown(std::int32_t device, std::int32_t button, const FPoint& position) {
+    if (isDeviceValid(device) && passesButton(button)) FApplicationModule::onPointerDown(device, button, position);
+}
+
+void GMRApplication::onPointerUp(std::int32_t device, std::int32_t button, const FPoint& position) {
+    if (isDeviceValid(device) && passesButton(button)) FApplicationModule::onPointerUp(device, button, position);
+}
+
+// --- Device events: the seat input map's, not the screen's ---
+
+void GMRApplication::onDeviceCursor(std::int32_t device) { m_gameModel->seatInput().onDeviceCursor(device); }
+
+void GMRApplication::onPointerDeviceRemoved(std::int32_t device) { m_gameModel->seatInput().onDeviceRemoved(device); }
+
+void GMRApplication::onInput7(std::int32_t value) { m_gameModel->seatInput().onDeviceInput7(value); }
+
+void GMRApplication::onInput8(std::int32_t value) { m_gameModel->seatInput().onDeviceInput8(value); }
+
+// --- Keys: none reach the game while the seat input map blocks them ---
+
+void GMRApplication::onKeyDown(std::uint16_t key) {
+    if (!m_gameModel->seatInput().isBlocked()) FApplicationModule::onKeyDown(key);
+}
+
+void GMRApplication::onKeyRepeat(std::uint16_t key) {
+    if (!m_gameModel->seatInput().isBlocked()) FApplicationModule::onKeyRepeat(key);
+}
+
+void GMRApplication::onKeyUp(std::uint16_t key) {
+    if (!m_gameModel->seatInput().isBlocked()) FApplicationModule::onKeyUp(key);
+}

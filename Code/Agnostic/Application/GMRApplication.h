@@ -1,0 +1,111 @@
+// GMRApplication: the game's application object, the application module specialised for the
+// game. The program body appends it last to the module list; it starts last (group 22) and stops
+// first. It owns the game model and the tunables, runs the game's start-up on its own thread
+// (guests, tunables, user data, window mode, then the first screen) and adjusts a few of the
+// application module's reactions:
+// - losing the window pauses the show when the game screen is current, otherwise everything the
+//   sound director plays (its master voice); regaining it resumes;
+// - pointer events reach a screen only from valid devices, and buttons only when keysMatch finds
+//   them in the screen's list (the right and middle mouse buttons never reach a screen);
+// - the four device events go to the seat input map instead of the screen, and keys reach
+//   the screen only while the seat input map does not block them;
+// - every screen switch empties the pause list first.
+//
+// Threads: everything runs on the application thread (the start-up included) unless stated.
+#pragma once
+
+#include "Agnostic/Model/GMRGameModel.h"
+#include "Agnostic/Model/ParamsTable.h"
+#include "Modules/Application/FApplicationModule.h"
+#include "Modules/Script/FScriptInstance.h"
+#include "Utilities/FGraphSceneObjectBase.h"
+#include "Utilities/FKeysMatch.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class FScreenFactory;
+class FScreenService;
+
+class GMRApplication : public FApplicationModule {
+public:
+    // The first screen the start-up shows.
+    static constexpr std::int32_t k_firstScreenId = 0;
+    // The main menu: its buttons list is shorter.
+    static constexpr std::int32_t k_mainMenuScreenId = 5;
+    // Window modes of the graphics service.
+    static constexpr std::int32_t k_fullScreenMode = 0;
+    static constexpr std::int32_t k_windowedMode = 1;
+
+    // Main thread. `screens` builds the screens (null: the game's ScreenFactory). The game model
+    // is built with the object. An inline module is driven by its owner (tests).
+    explicit GMRApplication(FScreenFactory* screens = nullptr, bool isInline = false);
+    ~GMRApplication() override;
+
+    // The application object of the run, or null. Any thread.
+    static GMRApplication* instance();
+
+    // The start-up (see the .cpp). Errors end the run through the engine's error path.
+    void onStart() override;
+
+    // Empties the pause list, then shows the screen.
+    void setScreen(std::int32_t id) override;
+
+    // Draining thread: the base's draw; the first frame is logged ("first frame drawn").
+    void drawScreen(const FSharedPtr<F2DRenderer>& context) override;
+
+    void onActivate() override;
+    void onDeactivate() override;
+    void onMinimize() override;
+    void onRestore() override;
+    // Keys reach the screen unless the seat input map blocks them (while the menus rebuild an
+    // avatar).
+    void onKeyDown(std::uint16_t key) override;
+    void onKeyRepeat(std::uint16_t key) override;
+    void onKeyUp(std::uint16_t key) override;
+    void onPointerMove(std::int32_t device, const FPoint& position) override;
+    void onPointerDown(std::int32_t device, std::int32_t button, const FPoint& position) override;
+    void onPointerUp(std::int32_t device, std::int32_t button, const FPoint& position) override;
+    void onDeviceCursor(std::int32_t device) override;
+    void onPointerDeviceRemoved(std::int32_t device) override;
+    void onInput7(std::int32_t value) override;
+    void onInput8(std::int32_t value) override;
+
+    // Whether a pointer event of this device and button reaches the current screen.
+    bool isDeviceValid(std::int32_t device) const;
+    bool passesButton(std::int32_t button) const;
+
+    GMRGameModel& gameModel() { return *m_gameModel; }
+    // Empty until the start-up has made them.
+    ParamsTable* params() { return m_params.get(); }
+    // Objects whose pause counter the game screen raises while the show is paused.
+    std::vector<FGraphSceneObjectBase*>& pauseList() { return m_pauseList; }
+    void addToPauseList(FGraphSceneObjectBase* object) { m_pauseList.push_back(object); }
+    // The screen the loading screen requests once loading is done.
+    std::int32_t nextScreenId() const { return m_nextScreenId; }
+    void setNextScreenId(std::int32_t id) { m_nextScreenId = id; }
+    bool isFullScreen() const { return m_fullScreen; }
+    void setFullScreen(bool fullScreen) { m_fullScreen = fullScreen; }
+
+    // Reads scripts from the program's archives, then from its own folder; never from folders
+    // the user can write. Through the file system service; any thread.
+    static FScriptInstance::ScriptReader programScriptReader();
+    // Whether the script (a path such as "Scripts/params.lua") is there for programScriptReader.
+    static bool programScriptExists(const std::string& path);
+
+private:
+    // Pauses the show (game screen current) or the sound director's master voice; resume undoes.
+    void pause();
+    void resume();
+    // Adds the game's widget types and asset kinds to the screen module's factories.
+    static void registerGameTypes(FScreenService& screens);
+
+    std::vector<FGraphSceneObjectBase*> m_pauseList;
+    std::unique_ptr<GMRGameModel> m_gameModel;
+    std::unique_ptr<ParamsTable> m_params;
+    std::int32_t m_nextScreenId = -1;
+    bool m_fullScreen = false;
+    std::atomic<bool> m_frameDrawn{false};
+};

@@ -1,0 +1,77 @@
+#include "Agnostic/Application/GMRApplicationHost.h"
+
+#include "Agnostic/Application/GMRApplication.h"
+#include "Agnostic/Application/GameProgram.h"
+#include "Graph/FGraphicsService.h"
+#include "Modules/Core/FEngine.h"
+
+GMRApplicationHost& GMRApplicationHost::instance() {
+    static GMRApplicationHost host;
+    return host;
+}
+
+namespace {
+
+// The host serves from the program's start, so that screens and hosts made before the
+// application object (tests forward to it) reach the application once it runs.
+const bool g_registered = (interactive::setApplicationHost(&GMRApplicationHost::instance()), true);
+
+}  // namespace
+
+GameSettings* GMRApplicationHost::gameSettings() {
+    GMRApplication* application = GMRApplication::instance();
+    return application ? &application->gameModel().settings() : nullptr;
+}
+
+SoundDirector* GMRApplicationHost::soundDirector() {
+    GMRApplication* application = GMRApplication::instance();
+    return application ? application->gameModel().soundDirector() : nullptr;
+}
+
+void GMRApplicationHost::setDisplayWindowed(bool windowed) {
+    if (auto* graphics = getService<FGraphicsService>(FEngine::k_slotGraphics))
+        graphics->setWindowMode(windowed ? GMRApplication::k_windowedMode : GMRApplication::k_fullScreenMode);
+}
+
+bool GMRApplicationHost::isFullScreen() {
+    GMRApplication* application = GMRApplication::instance();
+    return application && application->isFullScreen();
+}
+
+void GMRApplicationHost::setFullScreenFlag(bool on) {
+    if (GMRApplication* application = GMRApplication::instance()) application->setFullScreen(on);
+}
+
+void GMRApplicationHost::startLoadWorker() {
+    if (GMRApplication* application = GMRApplication::instance()) application->gameModel().worker().start();
+}
+
+void GMRApplicationHost::setSeatInputScreen(interactive::InteractiveScreen* screen) {
+    if (GMRApplication* application = GMRApplication::instance())
+        application->gameModel().seatInput().setCurrentScreen(screen);
+}
+
+void GMRApplicationHost::assignSeatDevices() {
+    if (GMRApplication* application = GMRApplication::instance()) application->gameModel().seatInput().assignDevices();
+}
+
+std::int32_t GMRApplicationHost::nextScreenId() {
+    GMRApplication* application = GMRApplication::instance();
+    return application ? application->nextScreenId() : -1;
+}
+
+void GMRApplicationHost::setNextScreenId(std::int32_t id) {
+    if (GMRApplication* application = GMRApplication::instance()) application->setNextScreenId(id);
+}
+
+bool GMRApplicationHost::reloadUserData() {
+    GMRApplication* application = GMRApplication::instance();
+    if (!application) return false;
+    application->gameModel().loadUserData();
+    return true;
+}
+
+FString GMRApplicationHost::versionText() {
+    const FSharedPtr<FString> version = GameVersion();
+    return version ? *version : FString();
+}

@@ -1,0 +1,27 @@
+// The screens' host of a run: the running application object (GMRApplication::instance()), its
+// game model and the graphics service; without a running application it does what the do-nothing
+// host does. It is registered (interactive::setApplicationHost) when the program starts.
+//
+// Threads: the application thread.
+#pragma once
+
+#include "Agnostic/Screens/Interactive/InteractiveHost.h"
+
+class GMRApplicationHost final : public interactive::InteractiveHost {
+public:
+    // The one host, for the application object to register.
+    static GMRApplicationHost& instance();
+
+    GameSettings* gameSettings() override;
+    SoundDirector* soundDirector() override;
+    void setDisplayWindowed(bool windowed) override;
+    bool isFullScreen() override;
+    void setFullScreenFlag(bool on) override;
+    void startLoadWorker() override;
+    void setSeatInputScreen(interactive::InteractiveScreen* screen) override;
+    void assignSeatDevices() override;
+    std::int32_t nextScreenId() override;
+    void setNextScreenId(std::int32_t id) override;
+    bool reloadUserData() override;
+    FString versionText() override;
+};

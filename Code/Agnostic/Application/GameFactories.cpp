@@ -1,0 +1,45 @@
+#include "Agnostic/Application/GameFactories.h"
+
+#include "Audio/FMusicAsset.h"
+#include "Audio/FSoundAsset.h"
+#include "Agnostic/Avatars/GameAvatar.h"
+#include "Agnostic/Avatars/MenuAvatarScene.h"
+#include "Modules/Core/FEngine.h"
+
+void SceneObjectFactory::registerKinds(FAssetFactory& factory) {
+    factory.registerType(k_music, &FAssetFactory::make<FMusicAsset>);
+    factory.registerType(k_sound, &FAssetFactory::make<FSoundAsset>);
+}
+
+FAssetRef SceneObjectFactory::create(std::int16_t kind) {
+    static const FAssetFactory* const factory = [] {
+        auto* made = new FAssetFactory;
+        registerEngineAssets(*made);
+        registerKinds(*made);
+        return made;
+    }();
+    return factory->create(kind);
+}
+
+void WidgetFactory::registerTypes(FWidgetFactory& factory) {
+    // The check box, the credits, the menu list and the avatar preview; the stage, the keyboard
+    // and the big board register here as their classes join the game.
+    registerInteractiveWidgets(factory);
+    factory.registerType(k_menuAvatarScene, &FWidgetFactory::make<MenuAvatarScene>);
+    // The figures the scene views put into their avatar slots.
+    SceneView::setAvatarMaker([](const AvatarVisualRecord& description) -> AGAvatar* {
+        return new GameAvatar(FEngine::instance(), description);
+    });
+}
+
+FSceneObject2DRef WidgetFactory::create(std::uint32_t typeHash, FSceneGroup2D* parent) {
+    static const FWidgetFactory* const factory = [] {
+        auto* made = new FWidgetFactory;
+        registerEngineWidgets(*made);
+        registerTypes(*made);
+        return made;
+    }();
+    FSceneObject2DRef widget = factory->create(typeHash);
+    if (widget && parent) parent->addChild(widget);
+    return widget;
+}

@@ -1,0 +1,5 @@
+#include "Agnostic/Application/GameModule.h"
+
+GameModule::GameModule() = default;
+
+GameModule::~GameModule() = default;

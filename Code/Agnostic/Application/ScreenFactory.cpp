@@ -1,0 +1,43 @@
+#include "Agnostic/Application/ScreenFactory.h"
+
+#include "Agnostic/Screens/Startup/LoadingScreen.h"
+#include "Agnostic/Screens/Startup/MovieScreens.h"
+#include "Agnostic/Screens/Startup/TimedScreens.h"
+#include "Agnostic/Screens/Startup/TitleScreen.h"
+
+#include "Utilities/FLog.h"
+
+namespace {
+
+// One row per screen id; a screen joins the game by giving its row a maker.
+const ScreenFactory::Row k_screens[] = {
+    {k_noticeScreen, "NoticeScreen", &ScreenFactory::make<startup::NoticeScreen>},
+    {k_timeoutScreen, "TimeoutScreen", &ScreenFactory::make<startup::TimeoutScreen>},
+    {k_logoScreen, "LogoScreen", &ScreenFactory::make<startup::LogoScreen>},
+    {k_gameScreen, "GameScreen", nullptr},
+    {k_loadingScreen, "LoadingScreen", &ScreenFactory::make<startup::LoadingScreen>},
+    {k_mainMenuScreen, "MainMenuScreen", nullptr},
+    {k_showIntroScreen, "ShowIntroScreen", nullptr},
+    {k_titleScreen, "TitleScreen", &ScreenFactory::make<startup::TitleScreen>},
+    {k_openingMovieScreen, "OpeningMovieScreen", &ScreenFactory::make<startup::OpeningMovieScreen>},
+    {k_introMovieScreen, "IntroMovieScreen", &ScreenFactory::make<startup::IntroMovieScreen>},
+};
+
+}  // namespace
+
+std::optional<ScreenFactory::Row> ScreenFactory::row(std::int32_t id) {
+    for (const Row& row : k_screens) {
+        if (row.id == id) return row;
+    }
+    return std::nullopt;
+}
+
+FSharedPtr<FScreenBase> ScreenFactory::createScreen(std::int32_t id) {
+    const std::optional<Row> found = row(id);
+    if (!found) return FSharedPtr<FScreenBase>();
+    if (!found->maker) {
+        F_LOG(Warn) << "screen " << id << " (" << found->className << ") is not built yet";
+        return FSharedPtr<FScreenBase>();
+    }
+    return found->maker();
+}

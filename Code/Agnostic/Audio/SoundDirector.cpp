@@ -1,0 +1,254 @@
+#include "Agnostic/Audio/SoundDirector.h"
+
+#include "Audio/FSoundAsset.h"
+
+#include <vector>
+
+namespace {
+
+constexpr std::int32_t k_voiceCounts[SoundDirector::k_groupCount] = {2, 2, 2, 2, 1};
+constexpr std::int32_t k_firstIndex[SoundDirector::k_groupCount] = {0, 0, 1, 0, 0};
+// Which group each bus plays: music, effects, background, lines.
+constexpr SoundDirector::Group k_busGroups[4] = {SoundDirector::k_music, SoundDirector::k_effects,
+                                                 SoundDirector::k_background, SoundDirector::k_lines};
+
+}  // namespace
+
+FSharedPtr<FAudioMixer> SoundDirector::newMixer() {
+    FSharedPtr<FAudioMixer> mixer;
+    m_audio.createMixer(mixer);
+    return mixer;
+}
+
+FSharedPtr<FAudioVoiceHandle> SoundDirector::voiceOn(const FSharedPtr<FAudioMixer>& mixer) {
+    FSharedPtr<FAudioVoiceHandle> voice;
+    m_audio.createVoiceOn(mixer, voice);
+    return voice;
+}
+
+SoundDirector::SoundDirector(FAudioService& audio, FRandomService* random) : m_audio(audio), m_random(random) {
+    m_audio.createVoice(m_masterVoice);
+    m_masterMixer = newMixer();
+    m_masterVoice->setNodeSound(FAudioNodeRef(m_masterMixer));
+    for (int g = 0; g < k_groupCount; ++g) {
+        GroupState& group = m_groups[static_cast<std::size_t>(g)];
+        group.director = this;
+        group.group = static_cast<Group>(g);
+        group.mixer = newMixer();
+        group.index = k_firstIndex[g];
+    }
+    for (std::size_t b = 0; b < 4; ++b) {
+        m_busVoices[b] = voiceOn(m_masterMixer);
+        m_busMixers[b] = newMixer();
+        m_busVoices[b]->setNodeSound(FAudioNodeRef(m_busMixers[b]));
+        GroupState& group = m_groups[k_busGroups[b]];
+        group.route = voiceOn(m_busMixers[b]);
+        group.route->setNodeSound(FAudioNodeRef(group.mixer));
+    }
+    for (int g = 0; g < k_groupCount; ++g) {
+        GroupState& group = m_groups[static_cast<std::size_t>(g)];
+        for (std::int32_t i = 0; i < k_voiceCounts[g]; ++i) group.voices.push_back(voiceOn(group.mixer));
+    }
+    // The first lines voice plays the spare group until the first line replaces it.
+    FAudioVoiceHandle& firstLine = *m_groups[k_lines].voices[0];
+    firstLine.setNodeSound(FAudioNodeRef(m_groups[k_spare].mixer));
+    firstLine.setVolume(30);
+}
+
+SoundDirector::~SoundDirector() {
+    // Listeners point into this director: detach every sound first.
+    for (GroupState& group : m_groups) {
+        for (auto& voice : group.voices) voice->setSound({});
+        group.voices.clear();
+        group.route.release();
+        freeDelegate(group.hook);
+        group.hook = nullptr;
+    }
+    m_busVoices = {};
+    m_masterVoice.release();
+}
+
+FAudioVoiceHandle& SoundDirector::currentVoice(Group group) {
+    GroupState& state = m_groups[group];
+    return *state.voices[static_cast<std::size_t>(state.index)];
+}
+
+FAudioVoiceHandle& SoundDirector::nextVoice(GroupState& group) {
+    group.voices[static_cast<std::size_t>(group.index)]->pause();
+    group.index = (group.index + 1) % static_cast<std::int32_t>(group.voices.size());
+    return *group.voices[static_cast<std::size_t>(group.index)];
+}
+
+void SoundDirector::playEffect(const SoundRef& sound, bool notify) {
+    GroupState& group = m_groups[k_effects];
+    group.route->resume();
+    group.fading = false;
+    startOn(group, nextVoice(group), sound, notify && group.armed, m_effectsVolume);
+}
+
+void SoundDirector::startOn(GroupState& group, FAudioVoiceHandle& voice, const SoundRef& sound, bool listen,
+                            std::int32_t volume) {
+    voice.setSound(sound);
+    if (listen) voice.addEndListener(listenerOf(group));
+    group.route->setMuted(false);
+    voice.resume();
+    voice.setVolume(volume);
+}
+
+void SoundDirector::playMusic(const FAudioNodeRef& music) {
+    GroupState& group = m_groups[k_music];
+    group.route->resume();
+    group.fading = false;
+    FAudioVoiceHandle& voice = nextVoice(group);
+    voice.setNodeSound(music);
+    group.route->setMuted(false);
+    voice.resume();
+    voice.setVolume(m_musicVolume);
+}
+
+void SoundDirector::playLine(bool notify, const SoundRef& sound, bool abortable) {
+    GroupState& group = m_groups[k_lines];
+    group.route->resume();
+    group.armed = notify;
+    m_lineAbortable = notify && abortable;
+    FAudioVoiceHandle& voice = nextVoice(group);
+    group.route->setMuted(false);
+    voice.setSound(sound);
+    if (notify) voice.addEndListener(listenerOf(group));
+    voice.resume();
+    voice.setVolume(m_voiceVolume);
+}
+
+void SoundDirector::playRandomLine(const std::vector<SoundRef>& sounds, bool notify, bool abortable) {
+    if (sounds.empty()) return;
+    const auto last = static_cast<std::int32_t>(sounds.size()) - 1;
+    const std::int32_t pick = m_random ? m_random->range(0, last) : 0;
+    playLine(notify, sounds[static_cast<std::size_t>(pick)], abortable);
+}
+
+void SoundDirector::playBackground(const SoundRef& sound, bool notify) {
+    if (sound == m_currentBackground) return;
+    GroupState& group = m_groups[k_background];
+    group.route->resume();
+    m_currentBackground = sound;
+    group.fading = false;
+    startOn(group, nextVoice(group), sound, notify && group.armed, m_backgroundVolume);
+}
+
+void SoundDirector::fadeOutMusic() {
+    m_groups[k_music].fading = true;
+    currentVoice(k_music).fadeVolume(0, 1000);
+}
+
+void SoundDirector::fadeBackground(std::int32_t ms, std::int32_t volume) {
+    m_groups[k_background].fading = true;
+    currentVoice(k_background).fadeVolume(volume, ms);
+}
+
+void SoundDirector::crossfadeBackground(std::int32_t ms, const SoundRef& sound) {
+    if (sound == m_currentBackground) return;
+    GroupState& group = m_groups[k_background];
+    group.fading = false;
+    currentVoice(k_background).fadeVolume(0, ms);
+    group.index = (group.index + 1) % static_cast<std::int32_t>(group.voices.size());
+    FAudioVoiceHandle& voice = currentVoice(k_background);
+    voice.setVolume(0);
+    voice.fadeVolume(64, ms);
+    voice.setSound(sound);
+    voice.resume();
+    m_currentBackground = sound;
+}
+
+void SoundDirector::clearAllSounds() {
+    for (Group g : {k_effects, k_music, k_background}) {
+        for (auto& voice : m_groups[g].voices) {
+            voice->pause();
+            voice->setSound({});
+        }
+    }
+    auto& lines = m_groups[k_lines].voices;
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        lines[i]->pause();
+        lines[i]->setSound({});
+    }
+    m_groups[k_spare].voices[0]->setSound({});
+}
+
+void SoundDirector::stopEffectsAndLines() {
+    for (auto& voice : m_groups[k_effects].voices) {
+        voice->pause();
+        voice->setSound({});
+    }
+    for (auto& voice : m_groups[k_lines].voices) voice->pause();
+    m_groups[k_spare].voices[0]->setSound({});
+}
+
+void SoundDirector::abortLine() {
+    GroupState& group = m_groups[k_lines];
+    if (!group.armed || !m_lineAbortable) return;
+    group.route->pause();
+    group.armed = false;
+    currentVoice(k_lines).removeEndListener(listenerOf(group));
+    startEndTimer(group);
+}
+
+void SoundDirector::setEffectsVolume(std::int32_t volume) {
+    m_effectsVolume = m_backgroundVolume = volume;
+    m_groups[k_effects].route->setVolume(volume);
+    m_groups[k_background].route->setVolume(volume);
+    if (!m_groups[k_background].fading) currentVoice(k_background).setVolume(volume);
+    if (!m_groups[k_effects].fading) currentVoice(k_effects).setVolume(volume);
+}
+
+void SoundDirector::setMusicVolume(std::int32_t volume) {
+    m_musicVolume = volume;
+    m_groups[k_music].route->setVolume(volume);
+    if (!m_groups[k_music].fading) currentVoice(k_music).setVolume(volume);
+}
+
+void SoundDirector::setVoiceVolume(std::int32_t volume) {
+    m_voiceVolume = volume;
+    m_groups[k_lines].route->setVolume(volume);
+    currentVoice(k_lines).setVolume(volume);
+}
+
+void SoundDirector::setEndHook(Group group, Hook* hook) {
+    GroupState& state = m_groups[group];
+    state.armed = true;
+    {
+        FScopedLock guard(m_timerLock);
+        assignDelegateClone(state.hook, hook);
+    }
+    freeDelegate(hook);
+}
+
+void SoundDirector::onSoundEnded(void* context, FSoundAsset*) {
+    GroupState& group = *static_cast<GroupState*>(context);
+    if (!group.armed) return;
+    group.director->currentVoice(group.group).removeEndListener(listenerOf(group));
+    group.director->startEndTimer(group);
+}
+
+void SoundDirector::startEndTimer(GroupState& group) {
+    FScopedLock guard(m_timerLock);
+    group.timerRunning = true;
+    group.timerRemaining = k_endDelayMs;
+}
+
+void SoundDirector::update(std::int32_t elapsedMs) {
+    std::vector<Hook*> due;
+    {
+        FScopedLock guard(m_timerLock);
+        for (GroupState& group : m_groups) {
+            if (!group.timerRunning) continue;
+            group.timerRemaining -= elapsedMs;
+            if (group.timerRemaining > 0) continue;
+            group.timerRunning = false;
+            if (group.hook) due.push_back(cloneDelegate(group.hook));
+        }
+    }
+    for (Hook* hook : due) {
+        hook->invoke();
+        freeDelegate(hook);
+    }
+}

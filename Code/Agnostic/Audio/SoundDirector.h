@@ -1,0 +1,123 @@
+// SoundDirector: the game's front end to audio. It builds a fixed tree at construction (a master
+// voice playing a master mixer; four bus voices playing four bus mixers; on each bus a route
+// voice playing one group's mixer; the groups' own voices), plays each new sound of a group on
+// the group's other voice so that the previous one is cut cleanly, applies the user's volumes
+// (on the route voice and again on the playing voice), fades and cross-fades, and hands the
+// game a group's end hook 50 ms after its sound ended, on the thread that calls update.
+//
+// Threads: play, stop, fade and volume operations and update from game threads; the end
+// listeners run on the audio output's refill worker inside the audio lock and only start a
+// timer.
+#pragma once
+
+#include "Modules/Core/FAudioModuleService.h"
+#include "Modules/Core/FRandomModule.h"
+#include "Utilities/FDelegate.h"
+#include "Utilities/FSharedPtr.h"
+#include "Utilities/FSyncWindows.h"
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+class SoundDirector {
+public:
+    enum Group : int { k_effects = 0, k_music, k_lines, k_background, k_spare, k_groupCount };
+    static constexpr std::int32_t k_endDelayMs = 50;
+
+    using Hook = FDelegate<void()>;
+    using SoundRef = FSharedPtr<FSoundAsset>;
+
+    // `random` picks random lines; without it the first line of a list plays.
+    SoundDirector(FAudioService& audio, FRandomService* random);
+    ~SoundDirector();
+    SoundDirector(const SoundDirector&) = delete;
+    SoundDirector& operator=(const SoundDirector&) = delete;
+
+    void playEffect(const SoundRef& sound, bool notify);
+    // A sound asset or any other node (a piece of pattern music).
+    void playMusic(const FAudioNodeRef& music);
+    void playLine(bool notify, const SoundRef& sound, bool abortable);
+    // One of the sounds, drawn with the engine's random service; an empty list plays nothing.
+    void playRandomLine(const std::vector<SoundRef>& sounds, bool notify, bool abortable);
+    // Nothing when the sound is the current background.
+    void playBackground(const SoundRef& sound, bool notify);
+
+    void fadeOutMusic();
+    void fadeBackground(std::int32_t ms, std::int32_t volume);
+    // The current background voice fades out while the next fades in with the new sound.
+    void crossfadeBackground(std::int32_t ms, const SoundRef& sound);
+
+    void clearAllSounds();
+    void stopEffectsAndLines();
+    // Only for an abortable line with notify: silences the lines and runs its end hook as a
+    // natural end would.
+    void abortLine();
+
+    void setEffectsVolume(std::int32_t volume);  // effects and background
+    void setMusicVolume(std::int32_t volume);
+    void setVoiceVolume(std::int32_t volume);
+
+    FAudioVoiceHandle& masterVoice() { return *m_masterVoice; }
+    FAudioVoiceHandle& routeVoice(Group group) { return *m_groups[group].route; }
+    FAudioVoiceHandle& currentVoice(Group group);
+    std::int32_t currentIndex(Group group) const { return m_groups[group].index; }
+    FAudioVoiceHandle& voice(Group group, std::int32_t index) {
+        return *m_groups[group].voices[static_cast<std::size_t>(index)];
+    }
+    bool isArmed(Group group) const { return m_groups[group].armed; }
+
+    // Arm the group and take a copy of the hook (an empty one arms without a hook); the given
+    // delegate is freed.
+    void setLineEndCallback(Hook* hook) { setEndHook(k_lines, hook); }
+    void setMusicEndCallback(Hook* hook) { setEndHook(k_music, hook); }
+    void setEffectEndCallback(Hook* hook) { setEndHook(k_effects, hook); }
+    void setBackgroundEndCallback(Hook* hook) { setEndHook(k_background, hook); }
+
+    // Advances the end timers; hooks whose timer passed 50 ms run here.
+    void update(std::int32_t elapsedMs);
+
+private:
+    struct GroupState {
+        SoundDirector* director = nullptr;
+        Group group = k_effects;
+        FSharedPtr<FAudioMixer> mixer;
+        std::vector<FSharedPtr<FAudioVoiceHandle>> voices;
+        FSharedPtr<FAudioVoiceHandle> route;  // none for the spare group
+        std::int32_t index = 0;
+        std::atomic<bool> armed{false};
+        bool fading = false;
+        Hook* hook = nullptr;
+        // The end timer: started by the end listener, advanced by update.
+        bool timerRunning = false;
+        std::int32_t timerRemaining = 0;
+    };
+
+    static void onSoundEnded(void* context, FSoundAsset* sound);
+    static FAudioEndListener listenerOf(GroupState& group) { return {&SoundDirector::onSoundEnded, &group}; }
+    void setEndHook(Group group, Hook* hook);
+    void startEndTimer(GroupState& group);
+    // Attaches the sound (with the group's end listener when asked), unmutes the route and lets
+    // the voice play at the volume.
+    void startOn(GroupState& group, FAudioVoiceHandle& voice, const SoundRef& sound, bool listen, std::int32_t volume);
+    // Pauses the current voice, advances the index and answers the new current voice.
+    FAudioVoiceHandle& nextVoice(GroupState& group);
+    FSharedPtr<FAudioVoiceHandle> voiceOn(const FSharedPtr<FAudioMixer>& mixer);
+    FSharedPtr<FAudioMixer> newMixer();
+
+    FAudioService& m_audio;
+    FRandomService* m_random;
+    FSharedPtr<FAudioVoiceHandle> m_masterVoice;
+    FSharedPtr<FAudioMixer> m_masterMixer;
+    std::array<FSharedPtr<FAudioVoiceHandle>, 4> m_busVoices;
+    std::array<FSharedPtr<FAudioMixer>, 4> m_busMixers;
+    std::array<GroupState, k_groupCount> m_groups;
+    bool m_lineAbortable = false;
+    std::int32_t m_effectsVolume = 64;
+    std::int32_t m_musicVolume = 64;
+    std::int32_t m_voiceVolume = 64;
+    std::int32_t m_backgroundVolume = 64;
+    FSharedPtr<FSoundAsset> m_currentBackground;
+    FMutexWindows m_timerLock;  // the end timers: the refill worker starts them, update runs them
+};

@@ -1,5 +1,0 @@
-#include "Agnostic/GameModule.h"
-
-GameModule::GameModule() = default;
-
-GameModule::~GameModule() = default;

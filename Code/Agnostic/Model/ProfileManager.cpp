@@ -1,0 +1,123 @@
+#include "Agnostic/Model/ProfileManager.h"
+
+#include "Agnostic/Model/GMRUserData.h"
+#include "Modules/Core/FEngine.h"
+#include "Modules/Files/FFileModule.h"
+#include "PlayerData/GSSavedContainers.h"
+#include "Utilities/FLog.h"
+#include "Utilities/FXmlSerializer.h"
+
+namespace {
+
+const char16_t k_indexFile[] = u"profiles.xml";
+
+FString slotFileName(std::int32_t index) { return u"p" + FString::fromAscii(std::to_string(index)) + u".xml"; }
+
+}  // namespace
+
+ProfileManager::ProfileManager(GMRUserData* owner) : m_owner(owner) { m_slots.fill(GMRPlayerProfile(owner)); }
+
+void ProfileManager::serialize(FSerializer& serializer) {
+    serializeInt(serializer, "CurrentProfileId", m_currentProfileId);
+    gssaved::serializeValue(serializer, "Profiles", m_profiles);
+}
+
+bool ProfileManager::save() { return saveSaveFile(m_owner->indexAccess(), k_indexFile, *this); }
+
+GMRPlayerProfile* ProfileManager::selectSlot(std::int32_t index) {
+    if (index < 0 || index >= k_slots) {
+        F_LOG(Warn) << "there is no profile slot " << index;
+        return nullptr;
+    }
+    m_currentProfileId = index;
+    save();
+    return &m_slots[index];
+}
+
+bool ProfileManager::loadPrizeLists(const FString& name) {
+    FEngine* engine = FEngine::instance();
+    auto* files = engine ? engine->service<FFileSystemService>(FEngine::k_slotFileSystem) : nullptr;
+    if (!files) return false;
+    const FInStreamPtr stream = makeAsyncResult<FInStreambuf>();
+    files->open(stream, name);
+    if (!FAsyncResult::wait(stream)) {
+        F_LOG(Warn) << "no prize file " << name;
+        return false;
+    }
+    std::unique_ptr<FXmlSerializer> reader = FXmlSerializer::createReader(stream);
+    if (!reader) return false;
+    std::vector<GSPrizeList> lists;
+    gssaved::serializeValue(*reader, "Events", lists);
+    m_prizeLists = std::move(lists);
+    return true;
+}
+
+bool ProfileManager::loadSlots() {
+    for (std::int32_t i = 0; i < k_slots; ++i) {
+        GMRPlayerProfile& profile = m_slots[i];
+        const FString file = slotFileName(i);
+        profile.setFile(file);
+        if (loadSaveFile(m_owner->profileAccess(), file, profile)) {
+            // A slot always saves into its own file, whatever name the file recorded.
+            profile.setFile(file);
+            continue;
+        }
+        if (!profile.save()) return false;
+        profile.reset();
+    }
+    if (!loadSaveFile(m_owner->indexAccess(), k_indexFile, *this)) return save();
+    return true;
+}
+
+GMRPlayerProfile* ProfileManager::getCurrentProfile() { return slot(m_currentProfileId); }
+
+GMRPlayerProfile* ProfileManager::slot(std::int32_t index) {
+    return index >= 0 && index < k_slots ? &m_slots[index] : nullptr;
+}
+
+std::int32_t ProfileManager::countUsedProfiles() const {
+    std::int32_t used = 0;
+    for (const GMRPlayerProfile& profile : m_slots) used += profile.isEmptySlot() ? 0 : 1;
+    return used;
+}
+
+bool ProfileManager::isSlotUsed(std::int32_t index) const {
+    return index >= 0 && index < k_slots && !m_slots[index].isEmptySlot();
+}
+
+std::int32_t ProfileManager::findNthUsedSlot(std::int32_t n) const {
+    for (std::int32_t i = 0; i < k_slots; ++i) {
+        if (!m_slots[i].isEmptySlot() && n-- == 0) return i;
+    }
+    return 0;
+}
+
+bool ProfileManager::createProfile(const FString& name) {
+    if (name.size() > k_maxNameLength) {
+        F_LOG(Warn) << "[Create] User profile name can not have more then " << static_cast<int>(k_maxNameLength)
+                    << " characters.";
+        return false;
+    }
+    for (const GMRPlayerProfile& profile : m_slots) {
+        if (profile.getProfileName() == name) return false;
+    }
+    for (std::int32_t i = 0; i < k_slots; ++i) {
+        GMRPlayerProfile& profile = m_slots[i];
+        if (!profile.isEmptySlot()) continue;
+        profile.reset();
+        profile.setProfileName(name);
+        m_currentProfileId = i;
+        return profile.save();
+    }
+    save();
+    return false;
+}
+
+GSPrizeList ProfileManager::prizesForGender(std::int32_t list, bool male) const {
+    GSPrizeList prizes;
+    if (list < 0 || static_cast<std::size_t>(list) >= m_prizeLists.size()) return prizes;
+    for (const GSPrizeEntry& entry : m_prizeLists[list]) {
+        if (entry.m_male == male) prizes.push_back(entry);
+    }
+    return prizes;
+}

@@ -1,0 +1,63 @@
+// ProfileManager: the twelve player-profile slots, the current one, the profile index
+// "profiles.xml" and the lists of unlockable prizes. The thread that owns the game model.
+#pragma once
+
+#include "Agnostic/Model/GMRPlayerProfile.h"
+#include "Utilities/FString.h"
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <vector>
+
+class FSerializer;
+class GMRUserData;
+
+class ProfileManager {
+public:
+    static constexpr std::int32_t k_slots = 12;
+    static constexpr std::size_t k_maxNameLength = 12;
+
+    explicit ProfileManager(GMRUserData* owner);
+    ProfileManager(const ProfileManager&) = default;
+    ProfileManager& operator=(const ProfileManager&) = default;
+    virtual ~ProfileManager() = default;
+
+    // "CurrentProfileId", then the map "Profiles".
+    virtual void serialize(FSerializer& serializer);
+    // Writes "profiles.xml"; true when written.
+    virtual bool save();
+    // Makes slot `index` current, saves the index and returns the slot; none (and nothing
+    // written) for an index outside the slots.
+    virtual GMRPlayerProfile* selectSlot(std::int32_t index);
+    // Reads the prize lists from the document `name` (the first match over the mounts),
+    // replacing those held; false (lists unchanged) when there is no such document.
+    virtual bool loadPrizeLists(const FString& name);
+
+    // Loads every slot file, writing an empty slot where one is missing or rejected, then the
+    // index (written afresh when missing or rejected). False when a write fails.
+    bool loadSlots();
+    // The current slot; none when the current index is outside the slots.
+    GMRPlayerProfile* getCurrentProfile();
+    GMRPlayerProfile* slot(std::int32_t index);
+    std::int32_t countUsedProfiles() const;
+    // False for an index outside the slots.
+    bool isSlotUsed(std::int32_t index) const;
+    // The slot of the n-th used slot (from 0); 0 when there are not that many.
+    std::int32_t findNthUsedSlot(std::int32_t n) const;
+    // Puts a new profile into the first free slot and makes it current; false for a name over
+    // 12 characters (reported), a name in use, no free slot (the index is saved), or a failed
+    // save. The index itself is left to the caller to save.
+    bool createProfile(const FString& name);
+    // The entries of a prize list for one gender, in file order; empty for a list the file
+    // does not have.
+    GSPrizeList prizesForGender(std::int32_t list, bool male) const;
+
+    std::int32_t m_currentProfileId = 0;
+    std::map<std::int32_t, FString> m_profiles;
+
+private:
+    std::vector<GSPrizeList> m_prizeLists;
+    std::array<GMRPlayerProfile, k_slots> m_slots;
+    GMRUserData* m_owner;
+};

@@ -1,3 +1,0 @@
-#include "Agnostic/ParamsTable.h"
-
-void ParamsTable::read() { m_test = m_script.getInt(k_test); }

@@ -1,9 +1,0 @@
-#include "Modules/FFontAssetLoader.h"
-
-#include "Graph/FFontFile.h"
-
-void FontAssetLoader::decodeAsset(FFont& font) {
-    FInStreambuf* stream = FAsyncResult::wait(font.sourceStream());
-    if (!stream) F_RAISE(15, "Could not find file " << font.fileName());
-    readFontFile(*stream, font);
-}

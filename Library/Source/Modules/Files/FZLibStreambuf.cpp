@@ -1,0 +1,235 @@
+#include "Modules/Files/FZLibStreambuf.h"
+
+#include "Utilities/FDebug.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstring>
+
+FZLibStreambuf::FZLibStreambuf(const FZipEntryParams& params)
+    : FStreambufInterface(params.uncompressedSize),
+      FSubStreambuf(params),
+      FRunnable(params.uncompressedSize <= k_inlineLimit),
+      m_zstream(std::make_unique<z_stream>()),
+      m_input(static_cast<std::size_t>(std::clamp<std::int64_t>(params.compressedSize, 1, k_inputSize))) {
+    // A small entry's blocks need not be larger than the entry, and one byte more, which tells
+    // data longer than the entry says.
+    const std::size_t blockSize =
+        isInline() ? static_cast<std::size_t>(std::min<std::int64_t>(m_dataSize + 1, k_windowSize)) : k_windowSize;
+    for (std::vector<char>& block : m_blocks) block.resize(k_putBack + blockSize);
+}
+
+FZLibStreambuf::~FZLibStreambuf() {
+    m_closeNow = true;
+    if (!isInline()) {
+        m_wanted.release();
+        waitForWorkerEnd();
+    }
+    join();
+    if (m_inflating) inflateEnd(m_zstream.get());
+}
+
+void FZLibStreambuf::start() {
+    if (m_started) return;
+    m_started = true;
+    if (!isInline()) FRunnable::start();
+}
+
+void FZLibStreambuf::waitForWorkerEnd() {
+    if (!m_started || m_workerEnded) return;
+    // Not the engine's wait: it must not throw here, and the worker ends by itself once closed
+    // or once an error has been reported (its own waits then unwind). After an error the item
+    // may be done without ever running its work, so its done state counts as the end too.
+    while (WaitForSingleObject(m_finished.handle(), 50) == WAIT_TIMEOUT) {
+        if (state() == k_stateDone) break;
+    }
+    m_workerEnded = true;
+}
+
+// Worker
+
+void FZLibStreambuf::work() {
+    // The worker's errors go to the reader, which rethrows them from its next read.
+    try {
+        while (!m_closeNow) inflatePass();
+    } catch (...) {
+        m_workerError = std::current_exception();
+        m_failed = true;
+        m_ready.release();
+    }
+    m_finished.release();
+}
+
+void FZLibStreambuf::inflatePass() {
+    beginInflate();
+    // Frees the inflate state however the pass ends.
+    struct End {
+        z_stream& stream;
+        ~End() { inflateEnd(&stream); }
+    } end{*m_zstream};
+    m_gathered = 0;
+    m_blockTarget = k_windowSize;
+    // Each block is inflated straight into its buffer, behind the put-back room.
+    int result = Z_OK;
+    for (;;) {
+        std::vector<char>& next = m_blocks[m_nextBlock];
+        if (next.size() < k_putBack + m_blockTarget) next.resize(k_putBack + m_blockTarget);
+        result = inflateInto(next.data() + k_putBack + m_gathered, m_blockTarget - m_gathered, m_gathered);
+        if (result != Z_OK) break;
+        if (!handOver()) {
+            // Cut short by the close or a restart.
+            result = Z_BUF_ERROR;
+            break;
+        }
+    }
+    // The last block goes over when the reader asks for it.
+    if (result == Z_STREAM_END && m_gathered > 0 && !handOver()) result = Z_BUF_ERROR;
+    if (result == Z_STREAM_END) {
+        // Everything is delivered: requests past the end get nothing new, until a restart or
+        // the close.
+        for (;;) {
+            m_wanted.wait();
+            if (m_closeNow || m_resetNow) break;
+            m_ready.release();
+        }
+    } else if (!((m_closeNow || m_resetNow) && result == Z_BUF_ERROR)) {
+        raiseInflateResult(result);
+    }
+    setg(nullptr, nullptr, nullptr);
+    if (m_resetNow && !m_closeNow) {
+        m_inputCurrentPos = 0;
+        m_currentEback = 0;
+        // An encrypted entry starts again from its header and the initial keys.
+        if (m_filter) m_filter->reset();
+        m_resetNow = false;
+    }
+    m_ready.release();
+}
+
+void FZLibStreambuf::beginInflate() {
+    z_stream& stream = *m_zstream;
+    stream = z_stream{};
+    const int init = inflateInit2(&stream, -k_windowBits);
+    if (init != Z_OK) F_RAISE(9, "inflateBack*Init m_windowBits (" << k_windowBits << ") returned " << init);
+}
+
+int FZLibStreambuf::inflateInto(char* out, std::size_t room, std::size_t& made) {
+    z_stream& stream = *m_zstream;
+    stream.next_out = reinterpret_cast<unsigned char*>(out);
+    stream.avail_out = static_cast<unsigned>(room);
+    int result = Z_OK;
+    while (stream.avail_out > 0) {
+        if (stream.avail_in == 0) {
+            const std::int64_t count = std::min<std::int64_t>(inputLeft(), static_cast<std::int64_t>(m_input.size()));
+            if (count > 0) {
+                readInput(reinterpret_cast<char*>(m_input.data()), count);
+                stream.next_in = m_input.data();
+                stream.avail_in = static_cast<unsigned>(count);
+            }
+        }
+        // No progress with the input used up (a truncated entry) answers Z_BUF_ERROR.
+        result = inflate(&stream, Z_NO_FLUSH);
+        if (result != Z_OK) break;
+    }
+    made += room - stream.avail_out;
+    return result;
+}
+
+bool FZLibStreambuf::handOver() {
+    m_wanted.wait();
+    if (m_closeNow || m_resetNow) return false;
+    // The reader is waiting: the get area is ours until the ready signal.
+    char* start = m_blocks[m_nextBlock].data() + k_putBack;
+    const std::size_t keep = std::min<std::size_t>(static_cast<std::size_t>(gptr() - eback()), k_putBack);
+    keepPutBack(start - keep);
+    setg(start - keep, start, start + m_gathered);
+    m_nextBlock ^= 1;
+    m_gathered = 0;
+    m_blockTarget = std::min(2 * m_blockTarget, k_maximumWindowsPerBlock * k_windowSize);
+    m_ready.release();
+    return true;
+}
+
+void FZLibStreambuf::raiseInflateResult(int result) const {
+    F_RAISE(9, "result (" << result << ") == Z_STREAM_END || ((m_closeNow (" << int(m_closeNow.load())
+                          << ") || m_resetNow (" << int(m_resetNow.load()) << ") && result == Z_BUF_ERROR)");
+}
+
+// Small entries
+
+void FZLibStreambuf::inflateInline() {
+    if (!m_inflating) {
+        beginInflate();
+        m_inflating = true;
+    }
+    // Inflated into the next block; the get area moves there only when that succeeded.
+    char* start = m_blocks[m_nextBlock].data() + k_putBack;
+    std::size_t length = 0;
+    const int result = inflateInto(start, m_blocks[m_nextBlock].size() - k_putBack, length);
+    if (result != Z_OK && result != Z_STREAM_END) raiseInflateResult(result);
+    const std::size_t keep = std::min<std::size_t>(static_cast<std::size_t>(gptr() - eback()), k_putBack);
+    keepPutBack(start - keep);
+    setg(start - keep, start, start + length);
+    m_nextBlock ^= 1;
+}
+
+void FZLibStreambuf::restartInline() {
+    if (m_inflating) inflateEnd(m_zstream.get());
+    m_inflating = false;
+    setg(nullptr, nullptr, nullptr);
+    m_inputCurrentPos = 0;
+    m_currentEback = 0;
+    if (m_filter) m_filter->reset();
+}
+
+// Reader
+
+void FZLibStreambuf::rethrowWorkerError() {
+    if (m_failed) std::rethrow_exception(m_workerError);
+}
+
+void FZLibStreambuf::requestBlock() {
+    rethrowWorkerError();
+    start();
+    m_wanted.release();
+    try {
+        m_ready.wait();
+    } catch (const FDebug::TreatedException&) {
+        // The wait unwinds once an error is reported; the worker's waits do too, so it ends
+        // soon. When the error was its own, pass that on.
+        waitForWorkerEnd();
+        rethrowWorkerError();
+        throw;
+    }
+    rethrowWorkerError();
+}
+
+FZLibStreambuf::int_type FZLibStreambuf::underflow() {
+    if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
+    // Past the last block there is nothing to ask the worker for.
+    if (m_currentEback + (egptr() - eback()) >= m_dataSize) return traits_type::eof();
+    if (isInline()) {
+        inflateInline();
+    } else {
+        requestBlock();
+    }
+    const std::int64_t end = m_currentEback + (egptr() - eback());
+    if (gptr() == egptr() || end > m_dataSize)
+        F_RAISE(9, "Damaged entry: inflated size (" << end << ") == m_dataSize (" << m_dataSize << ")");
+    checkDelivered(position(), gptr(), static_cast<std::size_t>(egptr() - gptr()));
+    return traits_type::to_int_type(*gptr());
+}
+
+std::int64_t FZLibStreambuf::seekTo(std::int64_t target) {
+    if (target < position()) {
+        if (seekInGetArea(target)) return target;
+        if (isInline()) {
+            restartInline();
+        } else {
+            m_resetNow = true;
+            requestBlock();
+        }
+    }
+    return skipTo(target);
+}

@@ -1,0 +1,95 @@
+// FZLibStreambuf: a deflated zip entry. A worker thread inflates the entry's window of the
+// archive stream one block ahead of the reader; the two hand the get area over through a pair
+// of signals. zlib inflates straight into the block's buffer. The first block is one window
+// long; later ones double up to k_maximumWindowsPerBlock windows, so that a long read changes
+// hands less often. A backward seek
+// beyond the put-back room restarts the worker from the entry's first compressed byte.
+//
+// A small entry (at most k_inlineLimit inflated bytes) has no worker: the reader inflates it
+// block by block itself, which costs far less than waking a thread for it.
+//
+// Threads: the reading operations belong to one reader thread at a time; the worker is private.
+// The worker is the stream's work item: it takes a pooled thread (a thread of its own when no
+// pool is published) when the stream is built, and start() sets it running.
+#pragma once
+
+#include "Modules/Core/FThreadWindows.h"
+#include "Modules/Files/FZipStreambuf.h"
+#include "Utilities/FSyncWindows.h"
+
+#include <atomic>
+#include <exception>
+#include <vector>
+
+struct z_stream_s;
+
+class FZLibStreambuf : public FSubStreambuf, private FRunnable {
+public:
+    // Any thread; raises when no thread can be had for the worker.
+    explicit FZLibStreambuf(const FZipEntryParams& params);
+    // Ends the worker and waits for it, without a time limit. The thread that drops the stream.
+    ~FZLibStreambuf() override;
+
+    bool isDirect() const override { return false; }
+    // Sets the worker running; later calls do nothing. The reader's thread.
+    void start() override;
+
+protected:
+    int_type underflow() override;
+    // Backwards beyond the put-back room restarts the worker; forwards inflates and drops.
+    std::int64_t seekTo(std::int64_t target) override;
+
+private:
+    // The worker's body (the pooled thread).
+    void work() override;
+    void inflatePass();
+    // Zeroes the zlib state and sets up inflating.
+    void beginInflate();
+    // Inflates into [out, out + room), reading input as it goes, until the room is full, the
+    // data ends or an error; adds the bytes made to `made` and answers zlib's last result
+    // (Z_OK when the room is full).
+    int inflateInto(char* out, std::size_t room, std::size_t& made);
+    // Asks the worker for the next block; rethrows an error the worker met.
+    void requestBlock();
+    void rethrowWorkerError();
+    // Waits until the worker's body has returned (it ends soon after a close or an error).
+    void waitForWorkerEnd();
+    // Installs the gathered block as the get area once the reader asks for it (worker thread);
+    // false when the stream is closing or restarting instead.
+    bool handOver();
+    // A small entry: inflates the next block on the reader's thread, or starts again from the
+    // entry's first compressed byte.
+    void inflateInline();
+    void restartInline();
+    // Raises the error of an inflate pass that ended with `result`.
+    [[noreturn]] void raiseInflateResult(int result) const;
+
+    static constexpr int k_windowBits = 15;
+    static constexpr std::size_t k_windowSize = std::size_t(1) << k_windowBits;
+    static constexpr std::size_t k_inputSize = 16384;
+    static constexpr std::size_t k_maximumWindowsPerBlock = 8;
+
+public:
+    // Entries inflating to at most this many bytes are inflated on the reader's thread.
+    static constexpr std::int64_t k_inlineLimit = 2 * static_cast<std::int64_t>(k_windowSize);
+
+private:
+    std::unique_ptr<z_stream_s> m_zstream;
+    std::vector<unsigned char> m_input;
+    // Blocks alternate between two buffers; each block lands behind k_putBack bytes of room.
+    std::vector<char> m_blocks[2];
+    int m_nextBlock = 0;
+    std::size_t m_gathered = 0;  // bytes of the next block inflated so far (worker)
+    std::size_t m_blockTarget = 0;  // bytes the next block gathers before it is handed over
+    bool m_inflating = false;  // the reader's own inflate state is set up (small entries)
+
+    std::atomic<bool> m_closeNow{false};  // set by the destructor
+    std::atomic<bool> m_resetNow{false};  // set by a backward seek that needs a restart
+    std::atomic<bool> m_failed{false};  // the worker ended on an error
+    bool m_started = false;
+    bool m_workerEnded = false;  // the reader has seen m_finished
+    FSignalWindows m_wanted;  // the reader asks for the next block
+    FSignalWindows m_ready;  // the worker has installed it
+    FSignalWindows m_finished;  // released once when the worker's body returns
+    std::exception_ptr m_workerError;  // the error that ended the worker
+};

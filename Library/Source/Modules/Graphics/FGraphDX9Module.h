@@ -1,0 +1,129 @@
+// FGraphDX9Module: the graphics module. It owns the program's only window and its Direct3D 9
+// device: it creates them when it starts (falling back to a fixed 800 by 600 window when full
+// screen is refused), changes the window mode and size, resets the device when it was lost or
+// the desktop format changed, and draws a frame on every paint message once the call queue has
+// been drained: default 2D states, release of queued device objects, clear, the screen's update
+// and draw through the call-queue service, the mouse cursor, and an optional statistics overlay
+// written into the back buffer before it is presented.
+//
+// The back buffer always has the logical size (800 by 600); the device stretches it over the
+// client area when presenting.
+#pragma once
+
+#include "Direct3D9/D3D9.h"
+#include "Graph/FDeviceObjectRegistry.h"
+#include "Modules/Graphics/FGraphWindows.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class FCallQueueService;
+
+// What the graphics module needs of the 3D stage engine: it is created with the device and its
+// timer is ticked once per drawn frame. Destroying it clears its resources and shuts it down.
+class F3DStageEngine {
+public:
+    virtual ~F3DStageEngine() = default;
+    // Main thread, once the device exists: builds the engine for the window and hands it the
+    // device and the call-queue service (may be null).
+    virtual void create(HWND window, IDirect3DDevice9* device, FCallQueueService* callQueue) = 0;
+    // Main thread, right after each drawn frame's scene began.
+    virtual void tickTimer() = 0;
+};
+
+// Frames per second: the frames counted in the last whole second. Main thread.
+class FFrameRate {
+public:
+    void frame(std::uint32_t nowMs);
+    std::int32_t perSecond(std::uint32_t nowMs);
+
+private:
+    void roll(std::uint32_t nowMs);
+
+    bool m_started = false;
+    std::uint32_t m_start = 0;
+    std::int32_t m_count = 0;
+    std::int32_t m_rate = 0;
+};
+
+class FGraphDX9Module final : public FGraphWindows {
+public:
+    // Quad buffer: four vertices of position, colour and one texture coordinate set.
+    static constexpr DWORD k_quadFvf = D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1;  // 0x142
+    static constexpr DWORD k_colourFvf = D3DFVF_XYZ | D3DFVF_DIFFUSE;  // 0x42
+    static constexpr UINT k_quadBufferBytes = 96;
+
+    // Main thread. Builds the Direct3D object and reads the adapter's capabilities; raises
+    // (message 13) when either fails.
+    FGraphDX9Module();
+    // Main thread.
+    ~FGraphDX9Module() override;
+
+    int startGroup() const override { return 14; }
+    // Main thread: creates the window in the requested mode and the device; raises when no
+    // device can be had or the adapter does not rasterize in hardware.
+    void onStart() override;
+
+    // Main thread, before the module starts: the 3D stage engine to create with the device.
+    void setStageEngine(std::unique_ptr<F3DStageEngine> stage) { m_stage = std::move(stage); }
+
+    void resizeClient(std::int32_t width, std::int32_t height) override;
+    void changeWindowMode(std::int32_t mode) override;
+    void showWindow() override;
+    void destroyWindow() override;
+    void createImageMaterial(const FSharedPtr<FImage>& image) override;
+    bool setLogicalSize(std::int32_t width, std::int32_t height) override;
+    void renderFrame() override;
+
+    // Main thread: the default 2D states of every frame (also after 3D drawing inside one).
+    void applyDefault2DStates();
+
+    // Any thread.
+    IDirect3DDevice9* device() const { return m_device; }
+    const D3DPRESENT_PARAMETERS& presentParameters() const { return m_presentParameters; }
+    D3DFORMAT desktopFormat() const { return m_desktopFormat; }
+    IDirect3DVertexBuffer9* quadBuffer() const { return m_quadBuffer; }
+    FDeviceObjectRegistry& deviceObjects() { return m_deviceObjects; }
+    FReleaseQueue& releaseQueue() { return m_releaseQueue; }
+
+    // Any thread: what the adapter can do.
+    std::int32_t maxTextureSize() const;
+    bool hardwareRasterization() const { return m_hardwareRasterization; }
+    bool supportsDepth16() const { return m_supportsDepth16; }
+
+    // Main thread: the statistics overlay's text (memory counters and frames per second).
+    std::string statisticsText();
+
+private:
+    D3DDISPLAYMODE displayMode(int line) const;
+    bool depth16Supported() const;
+    void createWindow();
+    bool createDevice();
+    void setUpDevice();
+    HRESULT resetDevice();
+    // Leaves full screen for a fixed window of the saved windowed size at the saved position.
+    void fallBackToWindow();
+    // Moves and sizes the window for the saved windowed size; `flags` as SetWindowPos takes them.
+    void placeWindowed(UINT flags);
+    void drawScene();
+    void writeStatisticsOverlay();
+    void releaseDeviceObjects();
+    void releaseBuffers();
+
+    IDirect3D9* m_direct3d = nullptr;
+    D3DCAPS9 m_caps{};
+    IDirect3DDevice9* m_device = nullptr;
+    D3DFORMAT m_desktopFormat = D3DFMT_UNKNOWN;
+    D3DPRESENT_PARAMETERS m_presentParameters{};
+    IDirect3DVertexBuffer9* m_quadBuffer = nullptr;
+    IDirect3DVertexBuffer9* m_streamBuffer = nullptr;  // always none: binding it unbinds stream 0
+    FPoint m_savedWindowPosition;
+    FReleaseQueue m_releaseQueue;
+    FDeviceObjectRegistry m_deviceObjects{m_releaseQueue};
+    FPoint m_savedWindowedSize{k_logicalWidth, k_logicalHeight};
+    bool m_hardwareRasterization = false;
+    bool m_supportsDepth16 = false;
+    std::unique_ptr<F3DStageEngine> m_stage;
+    FFrameRate m_frameRate;
+};

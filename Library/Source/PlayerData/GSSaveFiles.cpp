@@ -1,0 +1,196 @@
+#include "PlayerData/GSSaveFiles.h"
+
+#include "Modules/Core/FProcessModule.h"
+#include "Utilities/FErrorReporter.h"
+#include "Utilities/FLog.h"
+#include "Utilities/FMemoryStreambuf.h"
+#include "Utilities/FSerializerFiles.h"
+#include "Utilities/FSha1Digest.h"
+#include "Utilities/FUtilPlatformServices.h"
+#include "Utilities/FXmlSerializer.h"
+
+#include "Win32/Windows.h"
+
+#include <sstream>
+
+namespace {
+
+// The program's own salts, used when the settings do not give them.
+constexpr char k_builtInSalt1[] = "Fq7#Lw2!mZ9xR4tK8vB1nH6cY3pJ0dG5sQ";
+constexpr char k_builtInSalt2[] = "Wm3$Tz8kP1rN6yC4hV9bX2fL7qD0gS5jA8uE3oI6wK1e";
+static_assert(sizeof k_builtInSalt1 - 1 == k_saveSaltLengths[0] && sizeof k_builtInSalt2 - 1 == k_saveSaltLengths[1]);
+
+std::string saltSetting(const char16_t* name, std::size_t length, const char* builtIn) {
+    const FSharedPtr<FString> value = readSetting(name);
+    if (!value) return builtIn;
+    bool printable = value->size() == length;
+    for (char16_t c : *value) printable = printable && c > 32 && c < 127;
+    if (printable) return value->toAsciiString();
+    F_LOG(Warn) << "the setting " << FString(name) << " is not " << static_cast<int>(length)
+                << " printable ASCII characters: the program's own value is used";
+    return builtIn;
+}
+
+const char16_t k_pendingSuffix[] = u".new";
+const char16_t k_checksumSuffix[] = u".crc";
+
+// The player learns that the save did not happen; the run goes on with the previous pair.
+void tellSaveFailed(const FString& text) { FErrorReporter::instance().warn(text); }
+
+}  // namespace
+
+GSSaveSalts GSSaveSalts::fromSettings() {
+    return {saltSetting(u"SaveSalt1", k_saveSaltLengths[0], k_builtInSalt1),
+            saltSetting(u"SaveSalt2", k_saveSaltLengths[1], k_builtInSalt2)};
+}
+
+bool GSLoadWorker::start() {
+    if (!m_mount) {
+        startWith(
+            FSharedPtr<FFileArchive>::wrap(new FDirectoryArchive(FDirectoryArchive::k_userData, applicationName())),
+            GSSaveSalts::fromSettings());
+    }
+    return true;
+}
+
+void GSLoadWorker::startWith(const FSharedPtr<FFileArchive>& mount, GSSaveSalts salts) {
+    m_mount = mount;
+    m_salts = std::move(salts);
+}
+
+FString GSLoadWorker::pathOf(const FString& name) const { return m_mount->rootPath() + name; }
+
+FFileSet GSLoadWorker::listSaveFiles(const FString& name) const { return m_mount ? m_mount->list(name) : FFileSet(); }
+
+std::optional<std::string> GSLoadWorker::readFile(const FString& name) const {
+    std::string bytes;
+    if (!m_mount || !readWholeFile(pathOf(name), bytes)) return std::nullopt;
+    return bytes;
+}
+
+void GSLoadWorker::removeFile(const FString& name) const { DeleteFileW(pathOf(name).c_str()); }
+
+std::vector<std::uint8_t> GSLoadWorker::digestOf(const std::string& bytes) const {
+    FSha1Digest digest;
+    digest.update(m_salts.first.data(), m_salts.first.size());
+    digest.update(bytes.data(), bytes.size());
+    digest.update(m_salts.second.data(), m_salts.second.size());
+    return digest.finish();
+}
+
+// The bytes of the file when its integrity file holds their digest. The digest is taken over
+// exactly the bytes handed back.
+std::optional<std::string> GSLoadWorker::readPair(const FString& name) const {
+    std::optional<std::string> bytes = readFile(name);
+    if (!bytes || bytes->size() > static_cast<std::size_t>(k_saveFileCap)) return std::nullopt;
+    const std::optional<std::string> stored = readFile(name + k_checksumSuffix);
+    if (!stored) return std::nullopt;
+    const std::vector<std::uint8_t> digest = digestOf(*bytes);
+    if (stored->size() != digest.size() ||
+        !std::equal(digest.begin(), digest.end(), stored->begin(),
+                    [](std::uint8_t a, char b) { return a == static_cast<std::uint8_t>(b); })) {
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+void GSLoadWorker::finishInterruptedSave(const FString& name) {
+    const FString pending = name + k_pendingSuffix;
+    const bool pendingFile = GetFileAttributesW(pathOf(pending).c_str()) != INVALID_FILE_ATTRIBUTES;
+    const bool pendingChecksum =
+        GetFileAttributesW(pathOf(pending + k_checksumSuffix).c_str()) != INVALID_FILE_ATTRIBUTES;
+    if (!pendingFile && !pendingChecksum) return;
+    if (!readPair(name)) {
+        if (const std::optional<std::string> bytes = readPair(pending)) {
+            F_LOG(File) << "finishing the interrupted save of " << name;
+            const std::vector<std::uint8_t> digest = digestOf(*bytes);
+            if (!replaceFile(pathOf(name), *bytes) ||
+                !replaceFile(pathOf(name + k_checksumSuffix), std::string(digest.begin(), digest.end()))) {
+                return;  // the pending pair stays for the next attempt
+            }
+        }
+    }
+    removeFile(pending + k_checksumSuffix);
+    removeFile(pending);
+}
+
+bool GSLoadWorker::isMissing(const FString& name) {
+    if (!m_mount) return true;
+    finishInterruptedSave(name);
+    return listSaveFiles(name).empty();
+}
+
+std::optional<std::string> GSLoadWorker::readVerified(const FString& name) {
+    if (!m_mount) return std::nullopt;
+    finishInterruptedSave(name);
+    if (listSaveFiles(name).empty()) return std::nullopt;
+    return readPair(name);
+}
+
+bool GSLoadWorker::writePair(const FString& name, const std::string& bytes) {
+    if (!m_mount) return false;
+    if (bytes.size() > static_cast<std::size_t>(k_saveFileCap)) {
+        F_LOG(Warn) << "Writing to file more than allowed! " << name << " would take "
+                    << static_cast<long long>(bytes.size()) << " bytes (at most " << k_saveFileCap
+                    << "): the previous file is kept";
+        tellSaveFailed(u"Writing to file more than allowed!");
+        return false;
+    }
+    const std::vector<std::uint8_t> digestBytes = digestOf(bytes);
+    const std::string digest(digestBytes.begin(), digestBytes.end());
+    const FString pending = name + k_pendingSuffix;
+    // The whole new pair first, so that a verifiable pair exists at every moment.
+    if (!replaceFile(pathOf(pending), bytes) || !replaceFile(pathOf(pending + k_checksumSuffix), digest) ||
+        !replaceFile(pathOf(name), bytes)) {
+        removeFile(pending + k_checksumSuffix);
+        removeFile(pending);
+        tellSaveFailed(u"Could not open file " + pathOf(name));
+        return false;
+    }
+    // From here the new file is in place; a failure leaves the pending pair to finish the save.
+    if (!replaceFile(pathOf(name + k_checksumSuffix), digest)) return true;
+    removeFile(pending + k_checksumSuffix);
+    removeFile(pending);
+    return true;
+}
+
+std::vector<std::uint8_t> GSLoadWorker::computeSaveChecksum(const FString& name) const {
+    const std::optional<std::string> bytes = readFile(name);
+    return bytes ? digestOf(*bytes) : std::vector<std::uint8_t>();
+}
+
+bool GSLoadWorker::writeSaveChecksum(const FString& name) {
+    const std::vector<std::uint8_t> digest = computeSaveChecksum(name);
+    return !digest.empty() && replaceFile(pathOf(name + k_checksumSuffix), std::string(digest.begin(), digest.end()));
+}
+
+bool GSLoadWorker::verifySaveChecksum(const FString& name) const { return readPair(name).has_value(); }
+
+FInStreamPtr openVerifiedFile(GSLoadWorker& worker, const FString& name) {
+    std::optional<std::string> bytes = worker.readVerified(name);
+    if (!bytes) return FInStreamPtr();
+    auto owner = makeSharedPtr<std::string>(std::move(*bytes));
+    return FInStreamPtr::wrap(new FMemoryStreambuf(owner->data(), owner->size(), owner));
+}
+
+std::string renderSaveDocument(void (*serialize)(FSerializer&, void*), void* object) {
+    FXmlSerializer writer(static_cast<std::streambuf*>(nullptr));
+    std::int32_t count = -1;
+    writer.beginArray("Save", count);
+    serialize(writer, object);
+    writer.endArray("Save");
+    return writer.print();
+}
+
+bool readSaveDocument(const std::string& bytes, void (*serialize)(FSerializer&, void*), void* object) {
+    std::stringbuf in(bytes, std::ios::in);
+    std::unique_ptr<FXmlSerializer> reader = FXmlSerializer::createReader(&in);
+    if (!reader) return false;
+    reader->tolerateMissing();
+    std::int32_t count = -1;
+    reader->beginArray("Save", count);
+    if (reader->m_complete) serialize(*reader, object);
+    reader->endArray("Save");
+    if (!reader->m_complete) F_LOG(File) << "a saved file lacks elements this program writes: it is treated as absent";
+    return reader->m_complete;
+}

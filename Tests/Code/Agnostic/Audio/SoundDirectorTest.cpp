@@ -1,0 +1,224 @@
+#include "Agnostic/Audio/SoundDirector.h"
+#include "Audio/FMusicAsset.h"
+#include "Support/Engine/AudioTesting.h"
+#include "Modules/Files/FFileModule.h"
+#include "Modules/Core/FRandomModule.h"
+#include "Support/AudioCapture.h"
+#include "Writers/MusicSynth.h"
+#include "Writers/VorbisWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <thread>
+
+using namespace audiotest;
+
+namespace {
+
+class Director : public AudioEngineTest {
+protected:
+    Director() {
+        m_director.setEffectsVolume(64);
+        m_director.setMusicVolume(64);
+        m_director.setVoiceVolume(64);
+    }
+
+    // A decoded stereo sound of constant level.
+    static FSharedPtr<FSoundAsset> tone(std::int32_t frames, std::int16_t level) {
+        auto sound = makeSharedPtr<FSoundAsset>();
+        sound->setDecoded(pcm16(2, 44100, constant(frames, level, level)));
+        return sound;
+    }
+    FAudioVoice& voiceOf(FAudioVoiceHandle& handle) { return *static_cast<FAudioGraphVoiceHandle&>(handle).voice(); }
+    FAudioVolume& volumeOf(FAudioVoiceHandle& handle) { return *static_cast<FAudioGraphVoiceHandle&>(handle).volume(); }
+    bool paused(SoundDirector::Group group, int index) { return voiceOf(m_director.voice(group, index)).m_paused != 0; }
+    // Renders `ms` of sound, 10 ms at a time, updating the director as a screen would.
+    void run(std::int32_t ms) {
+        for (std::int32_t t = 0; t < ms; t += 10) {
+            playTo(m_frame += 441);
+            m_director.update(10);
+        }
+    }
+    // The last frame rendered (the buffer is a loop: frame 0 follows its last frame).
+    int level() {
+        const auto frames = static_cast<std::uint64_t>(FAudioPlatformWindows::k_frames);
+        return at(static_cast<std::int32_t>((m_frame + frames - 1) % frames)).first;
+    }
+
+    static void countHook(int* count) { ++*count; }
+    SoundDirector::Hook* hook(int& count) { return makeFunctionDelegate(&count, &Director::countHook); }
+
+    FRandomModule m_random;
+    SoundDirector m_director{audio(), getService<FRandomService>(FEngine::k_slotRandom)};
+    std::uint64_t m_frame = 0;
+};
+
+TEST_F(Director, EachNewSoundTakesTheGroupsOtherVoiceAndPausesTheLastOne) {
+    const auto sound = tone(100000, 1000);
+    m_director.playEffect(sound, false);
+    EXPECT_EQ(m_director.currentIndex(SoundDirector::k_effects), 1);
+    m_director.playEffect(sound, false);
+    EXPECT_EQ(m_director.currentIndex(SoundDirector::k_effects), 0);
+    EXPECT_TRUE(paused(SoundDirector::k_effects, 1));
+    EXPECT_FALSE(paused(SoundDirector::k_effects, 0));
+    m_director.playEffect(sound, false);
+    EXPECT_EQ(m_director.currentIndex(SoundDirector::k_effects), 1);
+    EXPECT_TRUE(paused(SoundDirector::k_effects, 0));
+
+    // The first line replaces the spare group on the first lines voice.
+    EXPECT_EQ(volumeOf(m_director.voice(SoundDirector::k_lines, 0)).m_current, 30 << 8);
+    m_director.playLine(false, sound, false);
+    EXPECT_EQ(m_director.currentIndex(SoundDirector::k_lines), 0);
+    run(20);
+    EXPECT_GT(level(), 0);
+}
+
+TEST_F(Director, VolumesApplyTwiceAlongTheChain) {
+    const auto sound = tone(100000, 16000);
+    m_director.playLine(false, sound, false);
+    run(50);
+    const int full = level();
+    // Four mixer levels, each passing 60/64.
+    EXPECT_NEAR(full, 16000 * std::pow(60.0 / 64, 4), 8);
+    m_director.setVoiceVolume(32);
+    run(50);
+    EXPECT_NEAR(level(), full / 4, 4);
+}
+
+TEST_F(Director, BackgroundsPlayOnceAndCrossFade) {
+    const auto first = tone(1000000, 4000);
+    const auto second = tone(1000000, 4000);
+    m_director.playBackground(first, false);
+    const int index = m_director.currentIndex(SoundDirector::k_background);
+    m_director.clearAllSounds();
+    m_director.playBackground(first, false);  // still the current background: nothing
+    EXPECT_EQ(m_director.currentIndex(SoundDirector::k_background), index);
+
+    m_director.playBackground(second, false);
+    run(20);
+    FAudioVoiceHandle& old = m_director.currentVoice(SoundDirector::k_background);
+    m_director.crossfadeBackground(2000, first);
+    FAudioVoiceHandle& fresh = m_director.currentVoice(SoundDirector::k_background);
+    EXPECT_NE(&old, &fresh);
+    run(2100);
+    EXPECT_EQ(volumeOf(old).m_current, 0);
+    EXPECT_TRUE(voiceOf(old).sound());
+    EXPECT_EQ(volumeOf(fresh).m_current, 64 << 8);
+    EXPECT_GT(level(), 0);
+}
+
+TEST_F(Director, EndHooksRunFiftyMillisecondsLaterThroughUpdate) {
+    int effectEnds = 0;
+    m_director.setEffectEndCallback(hook(effectEnds));
+    m_director.playEffect(tone(441, 1000), true);  // 10 ms
+    run(40);
+    EXPECT_EQ(effectEnds, 0);  // ended, the timer runs
+    run(30);
+    EXPECT_EQ(effectEnds, 1);
+    m_director.playEffect(tone(441, 1000), false);  // without notify: no hook
+    run(200);
+    EXPECT_EQ(effectEnds, 1);
+    m_director.playEffect(tone(441, 1000), true);
+    run(200);
+    EXPECT_EQ(effectEnds, 2);
+}
+
+TEST_F(Director, OnlyAbortableLinesAbortAndTheirHookStillRuns) {
+    int lineEnds = 0;
+    m_director.setLineEndCallback(hook(lineEnds));
+    const auto line = tone(1000000, 8000);
+    m_director.playLine(true, line, false);
+    m_director.abortLine();
+    run(100);
+    EXPECT_GT(level(), 0);
+    EXPECT_EQ(lineEnds, 0);
+
+    m_director.playLine(true, line, true);
+    run(20);
+    m_director.abortLine();
+    EXPECT_FALSE(m_director.isArmed(SoundDirector::k_lines));
+    run(30);
+    EXPECT_EQ(level(), 0);
+    EXPECT_EQ(lineEnds, 0);
+    run(40);
+    EXPECT_EQ(lineEnds, 1);
+}
+
+TEST_F(Director, RandomLinesComeFromTheEngineGenerator) {
+    const std::vector<SoundDirector::SoundRef> lines{tone(1000, 1), tone(1000, 2), tone(1000, 3)};
+    m_director.playRandomLine({}, false, false);  // nothing
+    EXPECT_EQ(m_director.currentIndex(SoundDirector::k_lines), 1);
+    getService<FRandomService>(FEngine::k_slotRandom)->seed(7);
+    m_director.playRandomLine(lines, false, false);
+    getService<FRandomService>(FEngine::k_slotRandom)->seed(7);
+    const std::int32_t expected = getService<FRandomService>(FEngine::k_slotRandom)->range(0, 2);
+    EXPECT_EQ(voiceOf(m_director.currentVoice(SoundDirector::k_lines)).sound().get(),
+              static_cast<FAudioNode*>(lines[static_cast<std::size_t>(expected)].get()));
+}
+
+}  // namespace
+
+namespace {
+
+// The pack's menu music and background loop, played by the director into SDL's disk driver.
+
+struct Beats {
+    static void count(void* c, FMusicAsset*, FMusicPlayerState*, std::int32_t, std::int32_t) {
+        ++*static_cast<std::atomic<int>*>(c);
+    }
+};
+
+TEST(DirectorOnTheDevice, PlaysThePacksMusicAndBackgroundLoopAudibly) {
+    testsupport::AudioCapture capture;
+    testsupport::ScopedUserEnvironment user;
+    FEngine engine;
+    FThreadPoolModule pool;
+    FFileModule files;
+    SoundLoader samples(SoundLoader::k_sample);
+    SoundLoader vorbis(SoundLoader::k_vorbis);
+    FAudioGWMusicModule musicLoader;
+    FAudioModule audio;
+    const SynthMusic synth = synthMenuMusic();
+    const auto folder = std::filesystem::path(std::getenv("XDG_DATA_HOME")) / "Kavro/Glintmoor/samples";
+    std::filesystem::create_directories(folder);
+    for (const auto& [id, pcm] : synth.m_samples)
+        writeSampleFile((folder / (std::to_string(id) + ".samp")).string(), pcm,
+                        {synth.m_sampleRate, 1, false, false, false, 0, 0});
+    auto music = makeSharedPtr<FMusicAsset>();
+    music->setLoader(&musicLoader.service());
+    music->setSource(memoryStream(writeMusic(synth.m_song)));
+    std::int32_t rate = 0;
+    const auto loopPcm = synthBackgroundLoop(rate);
+    VorbisWriterOptions options;
+    options.m_rate = rate;
+    options.m_comments = {"loopstart=0", "looplength=" + std::to_string(loopPcm.size() / 2)};
+    auto background = makeSharedPtr<FSoundAsset>();
+    background->setLoader(&vorbis.service());
+    background->setSource(memoryStream(writeVorbis(loopPcm, options)));
+    ASSERT_TRUE(background->m_loop);
+
+    audio.createOutput(FAudioPlatformWindows::k_openDevice);
+    ASSERT_TRUE(audio.service().output()->isOpen());
+    SoundDirector director(audio.service(), nullptr);
+    director.setMusicVolume(64);
+    director.setEffectsVolume(64);
+    std::atomic<int> beats{0};
+    director.playMusic(FAudioNodeRef(music));
+    {
+        FScopedLock guard(audio.service().lock());
+        auto& voice = *static_cast<FAudioGraphVoiceHandle&>(director.currentVoice(SoundDirector::k_music)).voice();
+        voice.block().m_musicState->m_beatListeners.insert({&Beats::count, &beats});
+    }
+    director.playBackground(background, false);
+    // A beat every 0.48 s: the first with the song's start, the next two within 1.2 s of sound.
+    ASSERT_TRUE(eventually([&] { return beats >= 3; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const auto out = capture.samples();
+    int loudest = 0;
+    for (std::int16_t s : out) loudest = std::max(loudest, std::abs(static_cast<int>(s)));
+    EXPECT_GT(loudest, 1000);
+}
+
+}  // namespace

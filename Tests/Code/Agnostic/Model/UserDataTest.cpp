@@ -1,0 +1,313 @@
+#include "Agnostic/Model/AvatarPreset.h"
+#include "Agnostic/Model/GMRUserData.h"
+#include "Support/Engine/SaveFileTesting.h"
+#include "Modules/Core/FEngine.h"
+#include "Modules/Files/FFileModule.h"
+#include "Support/EngineError.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using savetesting::sha1sumOf;
+
+// A running show with three seated contestants, as the game model will answer for it.
+class FakeShow : public GMRShowState {
+public:
+    FakeShow() {
+        for (std::int32_t seat = 0; seat < 3; ++seat) {
+            m_seats[seat] = {seat + 1, seat, 1, 100 * (seat + 1),
+                             GSPlayerHistory::create(seat, AvatarPreset::Guy2, 0, seat == 0 ? 0 : 1, 0, 0xE00F)};
+        }
+    }
+    bool hasCurrentScreen() const override { return true; }
+    std::int32_t showNumber() const override { return 5; }
+    std::int32_t showPhase() const override { return 12; }
+    std::int32_t roundIndex() const override { return 2; }
+    GMRSeatState seat(std::int32_t seat) const override { return m_seats[seat]; }
+
+    GMRSeatState m_seats[3];
+};
+
+class UserData : public savetesting::UserFolderTest {
+protected:
+    // A fresh start of the game's user data on the folder as it is.
+    std::unique_ptr<GMRUserData> start(const GMRShowState* show = nullptr) {
+        auto data = std::make_unique<GMRUserData>(show);
+        data->worker().start();
+        data->loadUserData();
+        return data;
+    }
+};
+
+TEST_F(UserData, FirstStartWritesSettingsIndexAndTwelveSlotsWithIntegrityFiles) {
+    auto data = start();
+    EXPECT_EQ(read("settings.xml"),
+              "<root><Save><musicVolume>35</musicVolume><fxVolume>35</fxVolume><voiceVolume>35</voiceVolume>"
+              "<isFullScreen>true</isFullScreen><unlock>-1</unlock><currentQuestionId>-1</currentQuestionId>"
+              "</Save></root>");
+    EXPECT_EQ(read("profiles.xml"),
+              "<root><Save><CurrentProfileId>0</CurrentProfileId><Profiles count=\"0\" /></Save></root>");
+    std::vector<std::string> names{"settings.xml", "profiles.xml"};
+    for (int i = 0; i < 12; ++i) names.push_back("p" + std::to_string(i) + ".xml");
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(exists(name));
+        EXPECT_EQ(read(name + ".crc").size(), 20u);
+        EXPECT_EQ(read(name + ".crc"), sha1sumOf(file(name)));
+    }
+    const std::string slot = read("p3.xml");
+    EXPECT_NE(slot.find("<profileName>&lt;&gt;</profileName>"), std::string::npos) << slot;
+    EXPECT_NE(slot.find("<InformationSave count=\"1\"><_0>3</_0><_0v>0</_0v></InformationSave>"), std::string::npos);
+    EXPECT_NE(slot.find("<ArraySave count=\"1\"><_0>4</_0><_0v count=\"0\" /></ArraySave>"), std::string::npos);
+    EXPECT_NE(slot.find("<file>p3.xml</file>"), std::string::npos);
+    EXPECT_EQ(data->profileManager().countUsedProfiles(), 0);
+    EXPECT_EQ(fs::directory_iterator(folder()) == fs::directory_iterator(), false);
+    for (const auto& entry : fs::directory_iterator(folder())) {
+        EXPECT_EQ(entry.path().string().find(".new"), std::string::npos) << entry.path();
+    }
+}
+
+TEST_F(UserData, ADamagedSlotAloneIsRebuiltAndAHandEditedSettingsFileIsIgnored) {
+    {
+        auto data = start();
+        ProfileManager& profiles = data->profileManager();
+        for (const char16_t* name : {u"Ann", u"Bo", u"Cy", u"Di", u"Ed", u"Flo"})
+            ASSERT_TRUE(profiles.createProfile(name));
+        data->settings().m_musicVolume = 50;
+        ASSERT_TRUE(data->settings().save());
+    }
+    std::string p5 = read("p5.xml");
+    p5[p5.find("Flo")] = 'G';
+    write("p5.xml", p5);
+    std::string settings = read("settings.xml");
+    settings.replace(settings.find("50"), 2, "60");
+    write("settings.xml", settings);
+
+    auto data = start();
+    ProfileManager& profiles = data->profileManager();
+    EXPECT_FALSE(profiles.isSlotUsed(5));
+    EXPECT_NE(read("p5.xml").find("&lt;&gt;"), std::string::npos);
+    EXPECT_EQ(read("p5.xml.crc"), sha1sumOf(file("p5.xml")));
+    EXPECT_EQ(profiles.slot(4)->getProfileName(), u"Ed");
+    EXPECT_EQ(profiles.countUsedProfiles(), 5);
+    // The rejected settings keep their defaults in memory and stay on disk until the next save.
+    EXPECT_EQ(data->settings().m_musicVolume, 35);
+    EXPECT_EQ(read("settings.xml"), settings);
+}
+
+TEST_F(UserData, ProfilesAreCreatedWithinTheirLimitsAndSelected) {
+    auto data = start();
+    ProfileManager& profiles = data->profileManager();
+    EXPECT_TRUE(profiles.createProfile(u"Twelve chars"));
+    EXPECT_EQ(profiles.m_currentProfileId, 0);
+    const std::string index = read("profiles.xml");
+    const std::string slot0 = read("p0.xml");
+    EXPECT_FALSE(profiles.createProfile(u"Thirteen char"));  // reported, nothing written
+    EXPECT_FALSE(profiles.createProfile(u"Twelve chars"));
+    EXPECT_EQ(read("p0.xml"), slot0);
+    EXPECT_EQ(read("p1.xml").find("Thirteen"), std::string::npos);
+
+    ASSERT_TRUE(profiles.createProfile(u"Ярослава"));
+    ASSERT_TRUE(profiles.createProfile(u"小明"));
+    EXPECT_EQ(profiles.findNthUsedSlot(2), 2);
+    EXPECT_EQ(profiles.findNthUsedSlot(3), 0);
+
+    EXPECT_EQ(profiles.selectSlot(1)->getProfileName(), u"Ярослава");
+    EXPECT_NE(read("profiles.xml").find("<CurrentProfileId>1</CurrentProfileId>"), std::string::npos);
+    const std::string selected = read("profiles.xml");
+    EXPECT_EQ(profiles.selectSlot(12), nullptr);
+    EXPECT_EQ(profiles.selectSlot(-1), nullptr);
+    EXPECT_EQ(read("profiles.xml"), selected);
+    EXPECT_EQ(profiles.getCurrentProfile(), profiles.slot(1));
+    EXPECT_FALSE(profiles.isSlotUsed(12));
+
+    // Names with non-Latin letters survive the next start.
+    auto next = start();
+    EXPECT_EQ(next->profileManager().slot(1)->getProfileName(), u"Ярослава");
+    EXPECT_EQ(next->profileManager().slot(2)->getProfileName(), u"小明");
+    EXPECT_EQ(next->profileManager().m_currentProfileId, 1);
+
+    // Twelve used slots: the index is saved and the creation refused.
+    for (int i = 3; i < 12; ++i) ASSERT_TRUE(profiles.createProfile(u"P" + FString::fromAscii(std::to_string(i))));
+    fs::remove(file("profiles.xml"));
+    EXPECT_FALSE(profiles.createProfile(u"Extra"));
+    EXPECT_TRUE(exists("profiles.xml"));
+    EXPECT_EQ(profiles.findNthUsedSlot(11), 11);
+}
+
+TEST_F(UserData, ACapturedShowReadsBackWithItsHistories) {
+    FakeShow show;
+    auto data = start(&show);
+    ProfileManager& profiles = data->profileManager();
+    ASSERT_TRUE(profiles.createProfile(u"Host"));
+    GMRPlayerProfile& profile = *profiles.getCurrentProfile();
+    profile.getAvatarVisual() = AvatarPreset::Girl1;
+    profile.storeShowRecord(5, 500, true);
+    profile.storeShowRecord(5, 300, true);
+    profile.unlockOutfits({{true, 17, 2}, {true, 17, 2}, {false, 3, 1}, {false, 4, 9}});
+    profile.incrementShowCounter();
+    profile.captureShowState(true);
+    EXPECT_EQ(profile.m_player.at(1).get(), show.m_seats[1].information.get());  // shared with the contestant
+
+    auto next = start();
+    const GMRPlayerProfile& back = *next->profileManager().slot(0);
+    EXPECT_EQ(back.getProfileName(), u"Host");
+    EXPECT_TRUE(back.getAvatarVisual().equals(AvatarPreset::Girl1));
+    EXPECT_EQ(back.m_idScreen, 1);
+    EXPECT_EQ(back.m_idShow, 5);
+    EXPECT_EQ(back.m_phase, 12);
+    EXPECT_EQ(back.m_round, 2);
+    EXPECT_TRUE(back.m_hasASaveGame);
+    EXPECT_EQ(back.getSavedInformation(), 1);
+    EXPECT_EQ(back.getShowHighScore(5), 500);
+    EXPECT_EQ(back.m_show.at(5)->m_showWinTimes, 2);
+    EXPECT_EQ(back.getShowHighScore(6), 0);
+    EXPECT_EQ(back.getUnlockedOutfits(1, 2), std::vector<std::int32_t>{17});
+    EXPECT_EQ(back.getUnlockedOutfits(0, 1), std::vector<std::int32_t>{3});
+    EXPECT_TRUE(back.getUnlockedOutfits(2, 1).empty());
+    ASSERT_EQ(back.m_player.size(), 3u);
+    for (std::int32_t seat = 0; seat < 3; ++seat) {
+        const GSPlayerHistory& history = *back.m_player.at(seat);
+        EXPECT_EQ(history.m_playerScore, 100 * (seat + 1));
+        EXPECT_EQ(history.getSavedInformation(GSPlayerHistory::k_earnedSpins), seat + 1);
+        EXPECT_EQ(history.getSavedInformation(GSPlayerHistory::k_passedSpins), seat);
+        EXPECT_EQ(history.getSavedInformation(GSPlayerHistory::k_grumkins), 1);
+        EXPECT_EQ(history.m_playerType, seat == 0 ? 0 : 1);
+        EXPECT_TRUE(history.m_playerAvatar.equals(AvatarPreset::Guy2));
+    }
+
+    // Reset empties the name only; the show counter restarts at 0.
+    next->profileManager().slot(0)->reset();
+    EXPECT_EQ(next->profileManager().slot(0)->getSavedInformation(), 0);
+    EXPECT_EQ(next->profileManager().slot(0)->m_player.size(), 3u);
+    EXPECT_EQ(testsupport::engineError([&] {
+                  GMRPlayerProfile blank;
+                  blank.getSavedInformation();
+              }),
+              "Saved information in GSPlayerProfile not found.");
+}
+
+TEST_F(UserData, PrizeListsComeFromThePrizeFile) {
+    FEngine engine;
+    FFileModule files;
+    std::string xml = "<root><Events count=\"3\">";
+    for (int list = 0; list < 3; ++list) {
+        xml += "<_" + std::to_string(list) + " count=\"3\">";
+        for (int entry = 0; entry < 3; ++entry) {
+            xml += "<_" + std::to_string(entry) + "><Male>" + (entry == 1 ? "true" : "false") + "</Male><Type>" +
+                   std::to_string(entry + 1) + "</Type><Id>" + std::to_string(100 * list + entry) + "</Id></_" +
+                   std::to_string(entry) + ">";
+        }
+        xml += "</_" + std::to_string(list) + ">";
+    }
+    xml += "</Events></root>";
+    write("database/UnlockedPrizes/GMR_UnlockPrizes.xml", xml);
+
+    auto data = start();
+    ProfileManager& profiles = data->profileManager();
+    ASSERT_TRUE(profiles.loadPrizeLists(u"database/UnlockedPrizes/GMR_UnlockPrizes.xml"));
+    const GSPrizeList female = profiles.prizesForGender(2, false);
+    ASSERT_EQ(female.size(), 2u);
+    EXPECT_EQ(female[0].m_id, 200);
+    EXPECT_EQ(female[1].m_id, 202);
+    EXPECT_EQ(female[1].m_type, 3);
+    const GSPrizeList male = profiles.prizesForGender(1, true);
+    ASSERT_EQ(male.size(), 1u);
+    EXPECT_EQ(male[0].m_id, 101);
+    EXPECT_TRUE(profiles.prizesForGender(3, true).empty());
+    EXPECT_TRUE(profiles.prizesForGender(23, false).empty());
+    EXPECT_FALSE(profiles.loadPrizeLists(u"database/none.xml"));
+}
+
+// The child: this test program started with GLINTMOOR_PROFILE_SAVE_CHILD set (and the parent's
+// user folders) saves slot 0 with a growing show number until it is killed, after telling the
+// parent on descriptor 3 that it runs.
+class ProfileSaveChild : public testing::Environment {
+public:
+    void SetUp() override {
+        if (!std::getenv("GLINTMOOR_PROFILE_SAVE_CHILD")) return;
+        GMRUserData data;
+        data.worker().start();
+        data.profileManager().loadSlots();
+        GMRPlayerProfile& profile = *data.profileManager().slot(0);
+        bool told = false;
+        for (;;) {
+            ++profile.m_idShow;
+            profile.storeShowRecord(profile.m_idShow, profile.m_idShow, true);
+            profile.save();
+            if (!told) told = ::write(3, "r", 1) == 1;
+        }
+    }
+};
+[[maybe_unused]] testing::Environment* const g_profileSaveChild =
+    testing::AddGlobalTestEnvironment(new ProfileSaveChild);
+
+TEST_F(UserData, KilledSavesLeaveThePreviousOrTheNewProfile) {
+    {
+        auto data = start();
+        ASSERT_TRUE(data->profileManager().createProfile(u"Saver"));
+    }
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) env.emplace_back(*e);
+    env.push_back("GLINTMOOR_PROFILE_SAVE_CHILD=1");
+    std::vector<char*> envp;
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::string exe = "/proc/self/exe";
+    char* argv[] = {exe.data(), nullptr};
+
+    std::int32_t lastShow = -1;
+    for (int round = 0; round < 40; ++round) {
+        SCOPED_TRACE(round);
+        int ready[2];
+        ASSERT_EQ(pipe2(ready, O_CLOEXEC), 0);
+        const pid_t child = fork();
+        if (child == 0) {
+            dup2(ready[1], 3);
+            const int devnull = open("/dev/null", O_WRONLY);
+            dup2(devnull, 1);
+            dup2(devnull, 2);
+            execve(argv[0], argv, envp.data());
+            _exit(127);
+        }
+        ASSERT_GT(child, 0);
+        close(ready[1]);
+        char c = 0;
+        const bool running = ::read(ready[0], &c, 1) == 1;
+        close(ready[0]);
+        // Kill at a different moment of the save cycle each round.
+        std::this_thread::sleep_for(std::chrono::microseconds(97 * round));
+        kill(child, SIGKILL);
+        int status = 0;
+        waitpid(child, &status, 0);
+        ASSERT_TRUE(running) << "the child did not start saving";
+
+        GMRUserData data;
+        data.worker().start();
+        GMRPlayerProfile& profile = *data.profileManager().slot(0);
+        ASSERT_TRUE(loadSaveFile(data.profileAccess(), u"p0.xml", profile));
+        EXPECT_EQ(profile.getProfileName(), u"Saver");
+        EXPECT_GE(profile.m_idShow, lastShow);
+        EXPECT_EQ(profile.getShowHighScore(profile.m_idShow), profile.m_idShow < 0 ? 0 : profile.m_idShow);
+        lastShow = profile.m_idShow;
+        EXPECT_TRUE(data.worker().verifySaveChecksum(u"p0.xml"));
+    }
+    EXPECT_GT(lastShow, 0);
+}
+
+}  // namespace

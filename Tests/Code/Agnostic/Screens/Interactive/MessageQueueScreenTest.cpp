@@ -1,0 +1,190 @@
+// The pop-up message layer on an interactive screen built from folders 6, 12 and 17 of the pack:
+// the queue, the box's look by kind, Enter and the buttons through the application's input,
+// callbacks, and the standard messages' confirmation flow.
+#include "Agnostic/Screens/Interactive/LayoutObjects.h"
+#include "Graph/FImageWidget.h"
+#include "Graph/FTextWidget.h"
+
+#include "Support/Engine/InteractiveTesting.h"
+
+using interactivetest::PackTest;
+
+namespace {
+
+FSharedPtr<FString> text(const char* s) { return makeSharedPtr<FString>(FString::fromUtf8(s)); }
+
+void count(int* calls) { ++*calls; }
+
+FImageRef pieceImage(const NineSliceFrame& frame) {
+    const auto* piece = dynamic_cast<const FImageWidget*>(frame.piece(0).get());
+    return piece ? piece->image() : FImageRef();
+}
+
+class Messages : public PackTest {
+protected:
+    std::string shown() { return screen().messageText()->getText()->toUtf8(); }
+    void clickFirst() { click(centreOf(*screen().firstButton())); }
+    void clickSecond() { click(centreOf(*screen().secondButton())); }
+};
+
+TEST_F(Messages, StackNewestFirstAndShowTheEarlierOneAgainWithItsOwnButtonsWhenAnswered) {
+    EXPECT_EQ(screen().frontMessageKind(), 0);
+    screen().pushChoiceMessage(text("first?"), text("yes"), text("no"), 5, true);
+    screen().pushMessage(text("second"), PopupMessage::k_oneButton, true, nullptr, 9);
+    harness().step();
+    EXPECT_EQ(screen().frontMessageKind(), 9);
+    EXPECT_EQ(shown(), "second");
+    EXPECT_TRUE(screen().firstButton()->isVisible());
+    EXPECT_FALSE(screen().secondButton()->isVisible());
+    // Only a choice's own captions wrap; the standard ones stay on one line.
+    EXPECT_FALSE(screen().firstButton()->captionWraps());
+
+    clickFirst();
+    EXPECT_EQ(screen().done, (std::vector<std::int32_t>{9}));
+    EXPECT_EQ(screen().frontMessageKind(), 5);
+    EXPECT_EQ(shown(), "first?");
+    EXPECT_TRUE(screen().isMessageShown());
+    EXPECT_TRUE(screen().secondButton()->isVisible());
+    EXPECT_EQ(screen().firstButton()->caption()->toUtf8(), "yes");
+    EXPECT_EQ(screen().secondButton()->caption()->toUtf8(), "no");
+    EXPECT_TRUE(screen().firstButton()->captionWraps());
+    EXPECT_TRUE(screen().secondButton()->captionWraps());
+
+    clickSecond();
+    EXPECT_EQ(screen().frontMessageKind(), 0);
+    EXPECT_FALSE(screen().isMessageShown());
+    EXPECT_FALSE(screen().messageGroup()->isVisible());
+    EXPECT_EQ(screen().done.size(), 1u);
+}
+
+TEST_F(Messages, EnterConfirmsAMessageWithoutButtonsAndStandardCaptionsFollowTheType) {
+    screen().pushMessage(text("wait"), PopupMessage::k_noButton, true, nullptr, 9);
+    harness().step();
+    EXPECT_FALSE(screen().firstButton()->isVisible());
+    EXPECT_EQ(screen().firstButton()->caption()->toUtf8(), packText(175));
+    enter();
+    EXPECT_EQ(screen().done, (std::vector<std::int32_t>{9}));
+    EXPECT_EQ(screen().frontMessageKind(), 0);
+    // With nothing queued Enter does nothing.
+    enter();
+    EXPECT_EQ(screen().done.size(), 1u);
+
+    screen().pushMessage(text("sure?"), PopupMessage::k_question, true, nullptr, 9);
+    EXPECT_EQ(screen().firstButton()->caption()->toUtf8(), packText(216));
+    EXPECT_EQ(screen().secondButton()->caption()->toUtf8(), packText(180));
+}
+
+TEST_F(Messages, KindsElevenAndTwelveUseTheAlternateFrameWhiteTextAndNoDim) {
+    struct Case {
+        std::int32_t kind;
+        std::uint32_t colour;
+        std::int32_t dim;
+        std::int32_t frameAlpha;
+        std::int32_t firstPiece;  // the frame's pieces: folder 6's alternate ones or folder 12's
+    };
+    for (const Case& c : {Case{11, 0xFFFFFFFFu, 0, 10, 7270}, Case{12, 0xFFFFFFFFu, 0, 10, 7270},
+                          Case{9, 0xFF000000u, 150, 250, 3223}}) {
+        SCOPED_TRACE(c.kind);
+        screen().pushMessage(text("look"), PopupMessage::k_question, true, nullptr, c.kind);
+        harness().step();
+        EXPECT_EQ(screen().messageText()->getColor(0), c.colour);
+        EXPECT_EQ(screen().dimLayer()->getAlpha(), c.dim);
+        // The frame's alpha reaches the pieces the rebuild made.
+        const NineSliceFrame& frame = *screen().messageFrame();
+        for (int k = 0; k < NineSliceFrame::k_pieceCount; ++k) EXPECT_EQ(frame.piece(k)->getAlpha(), c.frameAlpha);
+        EXPECT_EQ(frame.childCount(), static_cast<std::size_t>(NineSliceFrame::k_pieceCount));
+        EXPECT_TRUE(pieceImage(frame) == interactive::imageOf(layouts::screenFolders().findById(c.firstPiece)));
+        screen().closeMessage();
+        screen().clearQueue();
+    }
+}
+
+TEST_F(Messages, QuestionCallbacksRunForTheirButtonAndDecliningTheQuitQuestionShowsThePausePanel) {
+    int confirmed = 0, declined = 0;
+    PopupCallbacks callbacks{{0, makeFunctionDelegate(&confirmed, &count)},
+                             {1, makeFunctionDelegate(&declined, &count)}};
+    screen().pushMessage(text("quit?"), PopupMessage::k_question, true, &callbacks, MessageQueueScreen::k_kindQuitShow);
+    screen().pushMessage(text("leave?"), PopupMessage::k_question, true, &callbacks, 11);
+    for (auto& entry : callbacks) freeDelegate(entry.second);
+    harness().step();
+    clickFirst();
+    EXPECT_EQ(confirmed, 1);
+    EXPECT_EQ(declined, 0);
+    clickSecond();
+    EXPECT_EQ(declined, 1);
+    EXPECT_EQ(host.pausePanels, 1);
+    EXPECT_EQ(screen().frontMessageKind(), 0);
+}
+
+TEST_F(Messages, AfterAReactivationTheQueuedMessageIsShownAgainAndOnlyAShownMessageIsAnswered) {
+    int confirmed = 0;
+    PopupCallbacks callbacks{{0, makeFunctionDelegate(&confirmed, &count)}};
+    screen().pushMessage(text("again?"), PopupMessage::k_question, false, &callbacks, 9);
+    for (auto& entry : callbacks) freeDelegate(entry.second);
+    screen().onActivate();
+    harness().step();
+    EXPECT_TRUE(screen().isMessageShown());
+    EXPECT_TRUE(screen().messageGroup()->isVisible());
+    EXPECT_EQ(shown(), "again?");
+    enter();
+    EXPECT_EQ(confirmed, 1);
+
+    // A message whose box was closed silently is not answered by Enter.
+    screen().closeMessage();
+    enter();
+    EXPECT_EQ(confirmed, 1);
+}
+
+TEST_F(Messages, ConfirmingAStatusOrDeviceMessageAsksAgainAndTheSecondAnswerDecides) {
+    // A button-less status message, confirmed with Enter, raises the confirmation; confirming that
+    // clears the queue.
+    screen().showStatusMessage(9);
+    harness().step();
+    EXPECT_EQ(shown(), packText(207));
+    enter();
+    EXPECT_EQ(screen().frontMessageKind(), InteractiveScreen::k_kindConfirmation);
+    EXPECT_EQ(shown(), packText(176));
+    enter();
+    EXPECT_EQ(screen().frontMessageKind(), 0);
+
+    // A device question: the confirmation goes in front of it; declining the confirmation shows
+    // the question again; declining the question clears the queue.
+    screen().onInputDevicesChanged(1);
+    harness().step();
+    EXPECT_EQ(host.deviceAssignments, 1);
+    EXPECT_EQ(shown(), packText(200));
+    EXPECT_EQ(screen().firstButton()->caption()->toUtf8(), packText(201));
+    enter();
+    EXPECT_EQ(screen().queuedMessages(), 2u);
+    clickSecond();
+    EXPECT_EQ(screen().frontMessageKind(), InteractiveScreen::k_kindInputDevices);
+    EXPECT_EQ(shown(), packText(200));
+    clickSecond();
+    EXPECT_EQ(screen().frontMessageKind(), 0);
+    EXPECT_EQ(host.platformNotices, 1);
+
+    // Declining a status question reloads the user data.
+    screen().showStatusMessage(3);
+    harness().step();
+    clickSecond();
+    EXPECT_EQ(host.userDataReloads, 1);
+    EXPECT_EQ(host.workerRestarts, 1);
+    // Codes outside the lists raise nothing.
+    screen().showStatusMessage(7);
+    screen().onInputDevicesChanged(0);
+    EXPECT_EQ(screen().frontMessageKind(), 0);
+}
+
+TEST_F(Messages, TheSeatInputCheckDismissesOnlyTheDeviceNotice) {
+    EXPECT_EQ(host.seatScreen, &screen());
+    screen().showMenuNoticeA();
+    screen().onSeatInputChanged(0, true);
+    EXPECT_EQ(screen().frontMessageKind(), InteractiveScreen::k_kindMenuNoticeA);
+    screen().onInput6(0);
+    EXPECT_EQ(screen().frontMessageKind(), InteractiveScreen::k_kindDeviceNotice);
+    screen().onSeatInputChanged(0, true);
+    EXPECT_EQ(screen().frontMessageKind(), InteractiveScreen::k_kindMenuNoticeA);
+    EXPECT_TRUE(screen().done.empty());
+}
+
+}  // namespace

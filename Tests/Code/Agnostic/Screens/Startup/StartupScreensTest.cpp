@@ -1,0 +1,198 @@
+// The start-up screens on the real pack, driven by the headless harness with a stepped clock:
+// the timings of the notice, the logos, the movies and the loading screen's hand-over.
+#include "Agnostic/Screens/Startup/LoadingScreen.h"
+#include "Agnostic/Screens/Startup/MovieScreens.h"
+#include "Agnostic/Screens/Startup/StartupScreen.h"
+#include "Agnostic/Screens/Startup/TimedScreens.h"
+#include "Agnostic/Screens/Startup/TitleScreen.h"
+#include "Graph/FButtonWidget.h"
+#include "Support/Engine/ScreenHarness.h"
+#include "Code/Agnostic/Screens/Startup/StartupTesting.h"
+
+#include <gtest/gtest.h>
+
+using namespace startup;
+using screenharness::ScreenHarness;
+
+namespace startuptest {
+namespace {
+
+class StartupScreens : public StartupTest {};
+
+TEST_F(StartupScreens, TheNoticeAsksForTheOpeningMovieAfterTenSeconds) {
+    table().remove(k_openingMovieScreen);
+    harness().request(k_noticeScreen);
+    harness().run(9990, 10);
+    EXPECT_EQ(harness().requests(k_openingMovieScreen), 0);
+    harness().run(10, 10);
+    EXPECT_EQ(harness().requestedAt(k_openingMovieScreen) - harness().shownAt(k_noticeScreen), 10000);
+}
+
+// A release at a time after the notice came up: what it leads to, and when the movie starts.
+TEST_F(StartupScreens, TheNoticeTakesOnlyTheAcceptCodeAndOnlyAfterThreeSeconds) {
+    const struct {
+        std::uint32_t releaseAt;
+        std::int32_t code;
+        std::int64_t movieAt;
+    } cases[] = {
+        {1000, 19, 10000},  // too early: ignored, the delay runs out
+        {3000, 19, 10000},  // exactly 3 s: still 7000 ms left, not below
+        {3010, 19, 3010},  // accepted at once
+        {5000, 8, 10000},  // the left button is not the accept code
+        {5000, 6, 10000},  // nor its equivalent
+    };
+    table().remove(k_openingMovieScreen);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "release of " << c.code << " at " << c.releaseAt);
+        rebuild();
+        harness().request(k_noticeScreen);
+        const std::int64_t shown = harness().shownAt(k_noticeScreen);
+        harness().run(c.releaseAt, 10);
+        harness().pointerUp(0, c.code, {400, 300});
+        harness().run(10000 - c.releaseAt, 10);
+        EXPECT_EQ(harness().requestedAt(k_openingMovieScreen) - shown, c.movieAt);
+    }
+}
+
+TEST_F(StartupScreens, TheTimeoutGoesBackToTheNoticeAfterAMinuteOrAtTheFirstRelease) {
+    table().remove(k_noticeScreen);
+    harness().step();  // past the start-up's own request of the notice
+    harness().request(k_timeoutScreen);
+    const std::int64_t shown = harness().shownAt(k_timeoutScreen);
+    harness().run(59990, 10);
+    EXPECT_EQ(harness().requests(k_noticeScreen, shown), 0);
+    harness().run(10, 10);
+    EXPECT_EQ(harness().requestedAt(k_noticeScreen, shown) - shown, 60000);
+
+    rebuild();
+    harness().step();
+    harness().request(k_timeoutScreen);
+    const std::int64_t again = harness().shownAt(k_timeoutScreen);
+    harness().run(1000, 10);
+    harness().pointerUp(0, 19, {10, 10});
+    harness().pointerUp(0, 8, {10, 10});  // accepted once: the second release asks for nothing
+    EXPECT_EQ(harness().requestedAt(k_noticeScreen, again) - again, 1000);
+    EXPECT_EQ(harness().requests(k_noticeScreen, again), 1);
+}
+
+TEST_F(StartupScreens, TheLogoSequenceRequestsTheIntroMovieOnceAfterItsFourSteps) {
+    table().remove(k_introMovieScreen);
+    harness().request(k_logoScreen);
+    const std::int64_t shown = harness().shownAt(k_logoScreen);
+    harness().run(6000, 10);
+    // 700 + 500 + 2500 + 500 ms; each of the two fades ends its group one frame later.
+    EXPECT_EQ(harness().requestedAt(k_introMovieScreen) - shown, 4200 + 2 * 10);
+    EXPECT_EQ(harness().requests(k_introMovieScreen), 1);
+}
+
+TEST_F(StartupScreens, TheLoadingScreenRequestsTheStoredIdOncePerVisit) {
+    setNextScreenId(k_logoScreen);
+    harness().request(k_loadingScreen);
+    harness().step(1);
+    EXPECT_EQ(harness().currentId(), k_logoScreen);
+
+    // Without a screen for the stored id the loading screen stays and asks only once.
+    setNextScreenId(k_mainMenuScreen);
+    harness().request(k_loadingScreen);
+    harness().run(2000, 17);
+    EXPECT_EQ(harness().currentId(), k_loadingScreen);
+    EXPECT_EQ(harness().requests(k_mainMenuScreen), 1);
+    harness().request(k_logoScreen);
+    harness().request(k_loadingScreen);
+    harness().run(500, 17);
+    EXPECT_EQ(harness().requests(k_mainMenuScreen), 2);
+}
+
+TEST_F(StartupScreens, TheTitleHandsOverToTheMainMenuTenTurnsAndThreeSecondsAfterItCameUp) {
+    table().remove(k_loadingScreen);
+    harness().step();
+    harness().request(k_titleScreen);
+    const std::int64_t shown = harness().shownAt(k_titleScreen);
+    harness().run(5000, 10);
+    EXPECT_EQ(harness().requestedAt(k_loadingScreen, shown) - shown, 10 * 10 + 3000);
+    EXPECT_EQ(harness().requests(k_loadingScreen, shown), 1);
+    EXPECT_EQ(nextScreenId(), k_mainMenuScreen);
+}
+
+TEST_F(StartupScreens, APopupHoldsTheTitleAndClosingAConfirmationStartsTheCountAgain) {
+    table().remove(k_loadingScreen);
+    harness().step();
+    harness().request(k_titleScreen);
+    auto& title = dynamic_cast<TitleScreen&>(*table().lastBuilt(k_titleScreen));
+    harness().run(50, 10);
+    title.pushMessage(makeSharedString(u"Ready?"), PopupMessage::k_oneButton, true, nullptr,
+                      InteractiveScreen::k_kindConfirmation);
+    harness().run(10000, 10);
+    EXPECT_EQ(harness().requests(k_loadingScreen, 2), 0);  // held while the message waits
+
+    // A click on the message's button reaches it, though presses do not skip the title.
+    const FRect button = title.firstButton()->getRect();
+    const FPoint centre{(button.left + button.right) / 2, (button.top + button.bottom) / 2};
+    const FPoint absolute = title.firstButton()->getParent()->convertFrom(centre, nullptr);
+    harness().pointerDown(0, 8, absolute);
+    harness().pointerUp(0, 8, absolute);
+    ASSERT_EQ(title.frontMessageKind(), 0);
+    const std::int64_t closed = harness().now();
+    harness().run(5000, 10);
+    EXPECT_EQ(harness().requestedAt(k_loadingScreen, closed) - closed, 10 * 10 + 3000);
+}
+
+TEST_F(StartupScreens, PressesAndKeysDoNotSkipTheTitle) {
+    table().remove(k_loadingScreen);
+    harness().step();
+    harness().request(k_titleScreen);
+    const std::int64_t shown = harness().shownAt(k_titleScreen);
+    harness().run(100, 10);
+    harness().pointerDown(0, 8, {400, 300});
+    harness().pointerUp(0, 8, {400, 300});
+    harness().keyDown(0xE001);
+    harness().keyDown(u' ');
+    harness().run(2900, 10);
+    EXPECT_EQ(harness().requests(k_loadingScreen, shown), 0);
+    harness().run(100, 10);
+    EXPECT_EQ(harness().requestedAt(k_loadingScreen, shown) - shown, 10 * 10 + 3000);
+}
+
+TEST_F(StartupScreens, EachMovieLeavesAfterItsFramesPassingEveryFrameAndNeverBeyondTheLast) {
+    const struct {
+        std::int32_t id, next;
+    } movies[] = {{k_openingMovieScreen, k_logoScreen}, {k_introMovieScreen, k_titleScreen}};
+    for (const auto& movie : movies) {
+        table().remove(movie.next);
+        for (std::uint32_t turn : {10u, 17u, 95u}) {
+            SCOPED_TRACE(testing::Message() << "movie " << movie.id << ", turns of " << turn << " ms");
+            rebuild();
+            harness().step();
+            harness().request(movie.id);
+            const MoviePlayback& playback = moviePlayback(movie.id);
+            const std::int32_t period = playback.framePeriod();
+            const std::int64_t shown = harness().shownAt(movie.id);
+            EXPECT_EQ(playback.frameOnScreen(), 0);
+            std::int32_t last = 0;
+            while (harness().requests(movie.next, shown) == 0 && harness().now() - shown < 60000u) {
+                harness().step(turn);
+                if (!playback.isPlaying()) break;
+                const std::int32_t now = playback.frameOnScreen();
+                // The first two turns after the switch settle the screen with no time.
+                const std::int64_t played = static_cast<std::int64_t>(harness().now()) - shown - 2 * turn;
+                const std::int64_t due = std::max<std::int64_t>(played, 0) / period;
+                EXPECT_EQ(now, std::min<std::int64_t>(due, playback.frameCount() - 1));
+                last = now;
+            }
+            const std::int32_t frames = playback.frameCount();
+            EXPECT_GT(frames, 1);
+            // The last turn may end the movie before the last frame was due on its own.
+            EXPECT_LE(last, frames - 1);
+            EXPECT_GE(last, frames - 1 - static_cast<std::int32_t>(turn) / period);
+            EXPECT_LE(playback.frameOnScreen(), frames - 1);
+            // It asks for the next screen in the turn in which frame n is due.
+            const std::int64_t leaveAfter = static_cast<std::int64_t>(frames) * period + 2 * turn;
+            const std::int64_t left = harness().requestedAt(movie.next, shown) - shown;
+            EXPECT_GE(left, leaveAfter);
+            EXPECT_LT(left, leaveAfter + turn);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace startuptest

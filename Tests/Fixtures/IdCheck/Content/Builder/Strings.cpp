@@ -1,0 +1,2 @@
+// Fixture for the id check.
+const char* k_name = "7273";

@@ -1,0 +1,157 @@
+#include "Support/Engine/GraphServiceStub.h"
+#include "Support/Engine/ModuleTesting.h"
+#include "Modules/Core/FBoundCall.h"
+#include "Modules/Core/FProcessModule.h"
+#include "Utilities/FLog.h"
+#include "Utilities/FUtilPlatformServices.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+FSwitchMap switchesOf(std::initializer_list<std::pair<const char16_t*, const char16_t*>> entries) {
+    FSwitchMap map;
+    for (const auto& [name, value] : entries) map[name] = value;
+    return map;
+}
+
+std::string show(const FSwitchMap& map) {
+    std::string text;
+    for (const auto& [name, value] : map) text += "[" + name.toUtf8() + "=" + value.toUtf8() + "]";
+    return text;
+}
+
+// A started process module on a fake clock, and its main-loop service.
+class ProcessModule : public EngineTest {
+protected:
+    FMainLoopService& startLoop() {
+        m_module = std::make_unique<FProcessModule>(makeSharedString(u""));
+        m_module->start();
+        m_module->startComplete();
+        return *getService<FMainLoopService>(FEngine::k_slotMainLoop);
+    }
+
+    FakeClock m_clock{1};
+    std::unique_ptr<FProcessModule> m_module;
+};
+
+}  // namespace
+
+TEST(CommandLine, ParsesSwitchesValuesAndPositionalTexts) {
+    struct Case {
+        const char16_t* line;
+        FSwitchMap switches;
+    };
+    const Case cases[] = {
+        {u"", {}},
+        {u"/debug /lang:fr \"a b\"", switchesOf({{u"debug", u""}, {u"lang", u"fr"}, {u"0", u"a b"}})},
+        {u"/lang: word", switchesOf({{u"lang", u""}, {u"0", u"word"}})},
+        {u"\"never closed", switchesOf({{u"0", u"never closed"}})},
+        {u"/x:\"q  v\" tail", switchesOf({{u"x", u"q  v"}, {u"0", u"tail"}})},
+        {u"one two\tthree", switchesOf({{u"0", u"one"}, {u"1", u"two"}, {u"2", u"three"}})},
+        {u"/a:1 /a:2", switchesOf({{u"a", u"2"}})},
+        {u"  /Debug2  ", switchesOf({{u"Debug2", u""}})},
+        {u"/v:a\"b", switchesOf({{u"v", u"a\"b"}})},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(show(FProcessModule::parseCommandLine(c.line)), show(c.switches)) << FString(c.line).toUtf8();
+    }
+}
+
+TEST(CommandLine, SkipsAMalformedSwitchWithALogLineAndKeepsTheRest) {
+    struct Case {
+        const char16_t* line;
+        FSwitchMap switches;
+        const char* token;
+    };
+    const Case cases[] = {
+        {u"/a/b /c", switchesOf({{u"c", u""}}), "/a/b"},
+        {u"/:v /d", switchesOf({{u"d", u""}}), "/:v"},
+        {u"/bad-name:\"x y\" /ok", switchesOf({{u"ok", u""}}), "/bad-name:\"x"},
+        {u"first /a.b", switchesOf({{u"0", u"first"}}), "/a.b"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> lines;
+        FLogHooks::setSink([&](const std::string& line) { lines.push_back(line); });
+        const FSwitchMap parsed = FProcessModule::parseCommandLine(c.line);
+        FLogHooks::setSink({});
+        EXPECT_EQ(show(parsed), show(c.switches)) << FString(c.line).toUtf8();
+        ASSERT_EQ(lines.size(), 1u) << FString(c.line).toUtf8();
+        EXPECT_NE(lines[0].find(std::string("malformed switch ignored")), std::string::npos);
+        EXPECT_NE(lines[0].find(std::string(": ") + c.token + " [ @"), std::string::npos) << lines[0];
+    }
+}
+
+TEST_F(ProcessModule, NamesTheApplicationAndPublishesTheSwitches) {
+    FProcessModule module(makeSharedString(u"/lang:fr"));
+    FMainLoopService* loop = getService<FMainLoopService>(FEngine::k_slotMainLoop);
+    ASSERT_NE(loop, nullptr);
+    EXPECT_EQ(show(loop->switches()), "[lang=fr]");
+    EXPECT_EQ(module.startGroup(), 13);
+    EXPECT_EQ(FErrorReporter::instance().applicationTitle(), FString(u"Glintmoor 2010"));
+    EXPECT_EQ(applicationName(), FString(u"Glintmoor"));
+}
+
+TEST_F(ProcessModule, StepRunsJobsPostedFromOtherThreadsOnTheMainThreadUntilQuit) {
+    FMainLoopService& loop = startLoop();
+    struct Probe : FBase {
+        std::atomic<DWORD> thread{0};
+        void where() { thread = GetCurrentThreadId(); }
+    } probe;
+    std::thread([&] { loop.post(makeBoundCall(&probe, &Probe::where)); }).join();
+    for (int i = 0; i < 5 && !probe.thread; ++i) EXPECT_TRUE(loop.step(1));
+    EXPECT_EQ(probe.thread.load(), GetCurrentThreadId());
+
+    std::thread([&] { loop.quit(); }).join();
+    EXPECT_FALSE(loop.step(1));
+    EXPECT_TRUE(m_module->isQuitting());
+    m_module->requestStop();
+    EXPECT_TRUE(m_module->isStopped(0));
+}
+
+TEST_F(ProcessModule, TerminationSignalEndsTheMainLoop) {
+    FMainLoopService& loop = startLoop();
+    m_clock.advance(5);
+    EXPECT_TRUE(loop.step(1));
+
+    std::raise(SIGTERM);  // taken by the console control handler on a thread of its own
+    EXPECT_TRUE(eventually([&] {
+        m_clock.advance(5);
+        return !loop.step(1);
+    }));
+}
+
+namespace {
+
+// The graphics service as the main loop sees it: ticks and window destruction are counted.
+struct CountingGraphics : GraphicsServiceStub {
+    void tick(std::uint32_t) override { ++ticks; }
+    void destroyWindow() override { ++destroyed; }
+    std::atomic<int> ticks{0};
+    std::atomic<int> destroyed{0};
+};
+
+TEST_F(ProcessModule, StepTicksTheGraphicsServiceAndQuitDestroysItsWindow) {
+    CountingGraphics graphics;
+    FMainLoopService& loop = startLoop();
+    for (int i = 0; i < 5 && graphics.ticks == 0; ++i) {
+        m_clock.advance(5);  // a turn ticks once its period has passed
+        EXPECT_TRUE(loop.step(1));
+    }
+    EXPECT_GE(graphics.ticks.load(), 1);
+    EXPECT_EQ(graphics.destroyed.load(), 0);
+
+    loop.requestQuit();  // the window is already going: nothing more to destroy
+    EXPECT_EQ(graphics.destroyed.load(), 0);
+    loop.quit();
+    EXPECT_EQ(graphics.destroyed.load(), 1);
+    EXPECT_FALSE(loop.step(1));
+}
+
+}  // namespace

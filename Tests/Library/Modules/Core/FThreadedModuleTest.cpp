@@ -1,0 +1,208 @@
+#include "Support/Engine/ModuleTesting.h"
+#include "Support/Engine/WaitStepRecorder.h"
+#include "Modules/Core/FBoundCall.h"
+#include "Modules/Core/FThreadedModule.h"
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A threaded module that records its ticks, hooks and jobs.
+class TestModule : public FThreadedModule {
+public:
+    TestModule(std::uint32_t period, bool isInline) : FThreadedModule(period, isInline) {}
+
+    void tick(std::uint32_t elapsedMs) override {
+        record("tick " + std::to_string(elapsedMs));
+        if (m_onTick) m_onTick();
+        if (m_wakeAfterTick) wake();
+    }
+    void onStart() override { record(GetCurrentThreadId() == m_testThread ? "onStart here" : "onStart there"); }
+    void onStop() override {
+        FThreadedModule::onStop();
+        record("onStop");
+    }
+    void job(int n) { record("job " + std::to_string(n)); }
+    void move(int x) { record("move " + std::to_string(x)); }
+
+    std::vector<std::string> events() {
+        std::lock_guard guard(m_lock);
+        return m_events;
+    }
+    void clearEvents() {
+        std::lock_guard guard(m_lock);
+        m_events.clear();
+    }
+
+    std::function<void()> m_onTick;
+    bool m_wakeAfterTick = true;
+
+private:
+    void record(std::string event) {
+        std::lock_guard guard(m_lock);
+        m_events.push_back(std::move(event));
+    }
+
+    const DWORD m_testThread = GetCurrentThreadId();
+    std::mutex m_lock;
+    std::vector<std::string> m_events;
+};
+
+// Waits of the test thread take no real time: a wait that finds nothing lets the fake clock
+// run for its whole length. Waits of other threads are real. Records the test thread's waits.
+class SimulatedWaits {
+public:
+    explicit SimulatedWaits(FakeClock& clock)
+        : m_recorder([this, &clock](const WaitStepRecorder::Step& step, std::size_t) -> DWORD {
+              if (GetCurrentThreadId() != m_thread) return WaitForSingleObjectEx(step.handle, step.milliseconds, TRUE);
+              const DWORD result = WaitForSingleObjectEx(step.handle, 0, TRUE);
+              if (result == WAIT_TIMEOUT) clock.advance(step.milliseconds);
+              if (step.milliseconds != 0) m_waits.push_back(step.milliseconds);
+              return result;
+          }) {}
+
+    // The lengths of the test thread's waits other than polls.
+    std::vector<DWORD> waits() const { return m_waits; }
+
+private:
+    const DWORD m_thread = GetCurrentThreadId();
+    std::vector<DWORD> m_waits;
+    WaitStepRecorder m_recorder;
+};
+
+using ThreadedModule = EngineTest;
+using Events = std::vector<std::string>;
+
+}  // namespace
+
+TEST_F(ThreadedModule, TicksInWholePeriodsAndCatchesUpInOneTick) {
+    FakeClock clock(1000);
+    TestModule module(17, true);
+    module.wake();
+    SimulatedWaits waits(clock);
+
+    module.turn();  // starts the period at 1000; the wake message ends the wait at once
+    module.m_onTick = [&] { clock.advance(40); };  // the first tick takes 40 ms
+    module.turn();  // waits the period out (+1 ms) and ticks once
+    module.m_onTick = nullptr;
+    module.turn();  // late by more than a period: no wait, two whole periods in one tick
+
+    EXPECT_EQ(waits.waits(), (std::vector<DWORD>{17, 18}));
+    EXPECT_EQ(module.events(), (Events{"tick 17", "tick 34"}));
+    EXPECT_EQ(clock.now(), 1058u);
+}
+
+TEST_F(ThreadedModule, WithoutAPeriodWaitsWithoutLimitAndTicksTheTimeSinceTheLastTick) {
+    FakeClock clock(500);
+    TestModule module(FThreadedModule::k_noPeriod, true);
+    module.m_wakeAfterTick = false;
+    SimulatedWaits waits(clock);
+
+    module.wake();
+    module.turn();
+    clock.set(730);
+    module.wake();
+    module.turn();
+
+    EXPECT_EQ(module.events(), (Events{"tick 500", "tick 230"}));
+    EXPECT_EQ(waits.waits(), (std::vector<DWORD>{4096, 4096}));  // unlimited waits, ended by the wake
+}
+
+TEST_F(ThreadedModule, ATurnRunsAtMostTheQueuedJobsCappedAtFivePlusOne) {
+    const std::pair<int, int> cases[] = {{1, 1}, {3, 3}, {5, 5}, {6, 6}, {8, 6}};
+    for (const auto& [queued, runs] : cases) {
+        TestModule module(FThreadedModule::k_noPeriod, true);
+        for (int i = 0; i < queued; ++i) module.postMessage(makeBoundCall(&module, &TestModule::job, i));
+        EXPECT_TRUE(module.turn());
+        EXPECT_EQ(static_cast<int>(module.events().size()), runs) << queued << " queued";
+        module.clearEvents();
+        if (queued > runs) {
+            module.runMessages(false);
+            EXPECT_EQ(static_cast<int>(module.events().size()), queued - runs);
+        }
+    }
+}
+
+TEST_F(ThreadedModule, PostOrReplaceKeepsOnlyTheLatestPendingCallPerTarget) {
+    TestModule module(FThreadedModule::k_noPeriod, true);
+    TestModule other(FThreadedModule::k_noPeriod, true);
+    FBoundCall* waited = makeBoundCall(&module, &TestModule::move, 1);
+    FSignalWindows& replacedSignal = waited->makeCompletion();
+
+    module.postOrReplaceMessage(waited);
+    module.postMessage(makeBoundCall(&module, &TestModule::job, 7));
+    module.postOrReplaceMessage(makeBoundCall(&module, &TestModule::move, 2));
+    module.postOrReplaceMessage(makeBoundCall(&other, &TestModule::move, 3));  // another target
+    EXPECT_TRUE(replacedSignal.wait(0));  // the replaced job was finished, not run
+    delete waited;
+
+    module.runMessages(false);
+    EXPECT_EQ(module.events(), (Events{"move 2", "job 7"}));
+    EXPECT_EQ(other.events(), (Events{"move 3"}));
+    EXPECT_TRUE(module.m_tracked.load());
+}
+
+TEST_F(ThreadedModule, RemovesTheJobsOfOneTargetAndReleasesTheirWaiters) {
+    TestModule module(FThreadedModule::k_noPeriod, true);
+    TestModule other(FThreadedModule::k_noPeriod, true);
+    FBoundCall* waited = makeBoundCall(&other, &TestModule::job, 1);
+    FSignalWindows& signal = waited->makeCompletion();
+    module.postMessage(waited);
+    module.postMessage(makeBoundCall(&module, &TestModule::job, 2));
+    module.postMessage(makeBoundCall(&other, &TestModule::job, 3));
+
+    module.removeMessagesFor(&other);
+    EXPECT_TRUE(signal.wait(0));
+    delete waited;
+
+    module.runMessages(false);
+    EXPECT_EQ(module.events(), (Events{"job 2"}));
+    EXPECT_TRUE(other.events().empty());
+}
+
+TEST_F(ThreadedModule, StartsOnItsOwnThreadRunsJobsQueuedBeforeTheStopAndNoneAfter) {
+    auto* module = new TestModule(FThreadedModule::k_noPeriod, false);
+    module->start();
+    module->postMessage(makeBoundCall(module, &TestModule::job, 1));
+    module->postMessage(makeBoundCall(module, &TestModule::job, 2));
+    module->requestStop();
+    module->postMessage(makeBoundCall(module, &TestModule::job, 3));
+    EXPECT_EQ(module->events(), (Events{"onStart there"}));  // the loop waits for startComplete
+    EXPECT_TRUE(module->hasFlag(FModule::k_flagStopping));
+
+    module->startComplete();
+    EXPECT_TRUE(eventually([&] { return module->isStopped(50); }));
+    EXPECT_EQ(module->events(), (Events{"onStart there", "job 1", "job 2", "onStop"}));
+    delete module;  // job 3 is dropped with the module
+}
+
+TEST_F(ThreadedModule, SynchronousCallReturnsAfterTheJobRanOnTheModuleThread) {
+    struct Probe : FBase {
+        DWORD thread = 0;
+        void where() { thread = GetCurrentThreadId(); }
+    } probe;
+    TestModule module(FThreadedModule::k_noPeriod, false);
+    module.start();
+    module.startComplete();
+
+    module.postAndWait(makeBoundCall(&probe, &Probe::where));
+    EXPECT_NE(probe.thread, 0u);
+    EXPECT_NE(probe.thread, GetCurrentThreadId());
+
+    module.requestStop();
+    EXPECT_TRUE(eventually([&] { return module.isStopped(50); }));
+}
+
+TEST_F(ThreadedModule, InlineModuleStartsOnTheCallingThreadAndCountsAsStoppedAtOnce) {
+    TestModule module(1, true);
+    module.start();
+    module.startComplete();
+    EXPECT_EQ(module.events(), (Events{"onStart here"}));
+    EXPECT_TRUE(module.isInline());
+    module.requestStop();
+    EXPECT_TRUE(module.isStopped(0));
+}

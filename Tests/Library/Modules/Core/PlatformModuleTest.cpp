@@ -1,0 +1,257 @@
+#include "Support/Engine/PlatformModuleTesting.h"
+#include "Utilities/FDebug.h"
+
+#include <cstring>
+
+namespace platformtest {
+namespace {
+
+using windowtest::injectKey;
+
+TEST_F(PlatformTest, KeysReachTheKeyListenerAsEngineCodes) {
+    struct Case {
+        SDL_Scancode key;
+        const char* code;
+    } cases[] = {
+        {SDL_SCANCODE_TAB, "E021"},       {SDL_SCANCODE_KP_ENTER, "E001"}, {SDL_SCANCODE_RETURN, "E001"},
+        {SDL_SCANCODE_F1, "E00F"},        {SDL_SCANCODE_F12, "E01A"},      {SDL_SCANCODE_ESCAPE, "E002"},
+        {SDL_SCANCODE_LEFT, "E003"},      {SDL_SCANCODE_DOWN, "E006"},     {SDL_SCANCODE_PAGEUP, "E007"},
+        {SDL_SCANCODE_BACKSPACE, "E009"}, {SDL_SCANCODE_DELETE, "E00A"},   {SDL_SCANCODE_INSERT, "E00B"},
+        {SDL_SCANCODE_LCTRL, "E00D"},     {SDL_SCANCODE_A, "0061"},        {SDL_SCANCODE_7, "0037"},
+        {SDL_SCANCODE_SPACE, "0020"},     {SDL_SCANCODE_KP_8, "0038"},     {SDL_SCANCODE_LGUI, "0000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(SDL_GetScancodeName(c.key));
+        m_application->clear();
+        injectKey(m_window, c.key, true);
+        injectKey(m_window, c.key, false);
+        pump();
+        EXPECT_EQ(m_application->events(), (Events{std::string("down ") + c.code, std::string("up ") + c.code}));
+        EXPECT_TRUE(m_platform.pressedKeys().empty());
+    }
+}
+
+TEST_F(PlatformTest, HeldKeyRepeatsItsFirstCodeAndGoesUpOnce) {
+    injectKey(m_window, SDL_SCANCODE_LSHIFT, true, KMOD_NUM | KMOD_LSHIFT);
+    injectKey(m_window, SDL_SCANCODE_B, true, KMOD_NUM | KMOD_LSHIFT);
+    injectKey(m_window, SDL_SCANCODE_LSHIFT, false);
+    injectKey(m_window, SDL_SCANCODE_B, true, KMOD_NUM, true);  // Shift is up now: still the first code
+    injectKey(m_window, SDL_SCANCODE_B, true, KMOD_NUM, true);
+    pump();
+    EXPECT_EQ(m_platform.service().getPressedKeys(), (FPressedKeys{{0x30, u'B'}}));
+    injectKey(m_window, SDL_SCANCODE_B, false);
+    injectKey(m_window, SDL_SCANCODE_B, false);  // a second release of the same key
+    pump();
+    EXPECT_EQ(m_application->events(),
+              (Events{"down E00C", "down 0042", "up E00C", "repeat 0042", "repeat 0042", "up 0042"}));
+    EXPECT_TRUE(m_platform.service().getPressedKeys().empty());
+}
+
+TEST_F(PlatformTest, TabWithLeftShiftDownHasItsOwnCode) {
+    injectKey(m_window, SDL_SCANCODE_LSHIFT, true, KMOD_NUM | KMOD_LSHIFT);
+    injectKey(m_window, SDL_SCANCODE_TAB, true, KMOD_NUM | KMOD_LSHIFT);
+    injectKey(m_window, SDL_SCANCODE_TAB, false, KMOD_NUM | KMOD_LSHIFT);
+    injectKey(m_window, SDL_SCANCODE_LSHIFT, false);
+    injectKey(m_window, SDL_SCANCODE_TAB, true);
+    injectKey(m_window, SDL_SCANCODE_TAB, false);
+    pump();
+    EXPECT_EQ(m_application->events(),
+              (Events{"down E00C", "down E022", "up E022", "up E00C", "down E021", "up E021"}));
+}
+
+TEST_F(PlatformTest, KeyReleasedButNeverSeenDownCallsNothing) {
+    injectKey(m_window, SDL_SCANCODE_Q, false);
+    pump();
+    EXPECT_TRUE(m_application->events().empty());
+}
+
+TEST_F(PlatformTest, AltF4ReachesTheApplicationsCloseRequest) {
+    injectKey(m_window, SDL_SCANCODE_LALT, true, KMOD_NUM | KMOD_LALT);
+    injectKey(m_window, SDL_SCANCODE_F4, true, KMOD_NUM | KMOD_LALT);
+    pump();
+    EXPECT_EQ(m_application->events(), (Events{"down E00E", "close request"}));
+    EXPECT_TRUE(IsWindow(m_window));  // the application decides
+    EXPECT_FALSE(m_mainLoop.m_quit);
+}
+
+TEST_F(PlatformTest, CloseWithoutApplicationDestroysTheWindowAndEndsTheLoop) {
+    m_application.reset();
+    SendMessageA(m_window, WM_CLOSE, 0, 0);
+    EXPECT_FALSE(IsWindow(m_window));
+    pump(1);
+    EXPECT_TRUE(m_mainLoop.m_quit);
+}
+
+TEST_F(PlatformTest, WindowStateReachesTheApplication) {
+    struct Case {
+        bool fullScreen;
+        UINT message;
+        WPARAM wParam;
+        LPARAM lParam;
+        Events expected;
+    } cases[] = {
+        {false, WM_ACTIVATE, WA_ACTIVE, 0, {"activated"}},
+        {false, WM_ACTIVATE, WA_CLICKACTIVE, 0, {"activated"}},
+        {false, WM_ACTIVATE, WA_INACTIVE, 0, {"deactivated"}},
+        {true, WM_ACTIVATE, WA_INACTIVE, 0, {"minimized"}},
+        {true, WM_ACTIVATE, WA_ACTIVE, 0, {"restored"}},
+        {true, WM_ACTIVATE, MAKEWPARAM(WA_ACTIVE, 1), 0, {}},  // active but minimised
+        {false, WM_SIZE, SIZE_MINIMIZED, 0, {"minimized"}},
+        {false, WM_SIZE, SIZE_RESTORED, MAKELPARAM(320, 240), {"restored"}},
+        {true, WM_SIZE, SIZE_MINIMIZED, 0, {}},
+        {false, WM_POWERBROADCAST, PBT_APMSUSPEND, 0, {"suspending"}},
+        {false, WM_POWERBROADCAST, PBT_APMSTANDBY, 0, {"suspending"}},
+        {false, WM_POWERBROADCAST, PBT_APMRESUMESUSPEND, 0, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.message) + " " + std::to_string(c.wParam));
+        m_application->clear();
+        m_graphics->m_fullScreen = c.fullScreen;
+        SendMessageA(m_window, c.message, c.wParam, c.lParam);
+        EXPECT_EQ(m_application->events(), c.expected);
+    }
+}
+
+TEST_F(PlatformTest, NewClientSizesAreLaidOutOutsideFullScreen) {
+    m_graphics->m_layouts.clear();
+    SendMessageA(m_window, WM_SIZE, SIZE_MAXIMIZED, MAKELPARAM(1024, 768));
+    SendMessageA(m_window, WM_SIZE, SIZE_RESTORED, MAKELPARAM(640, 480));  // back from maximised
+    SendMessageA(m_window, WM_SIZE, SIZE_MINIMIZED, 0);
+    m_graphics->m_fullScreen = true;
+    SendMessageA(m_window, WM_SIZE, SIZE_MAXIMIZED, MAKELPARAM(800, 600));
+    ASSERT_EQ(m_graphics->m_layouts.size(), 2u);
+    EXPECT_EQ(m_graphics->m_layouts[0], (FPoint{1024, 768}));
+    EXPECT_EQ(m_graphics->m_layouts[1], (FPoint{640, 480}));
+}
+
+TEST_F(PlatformTest, MovingOrSizingTheWindowRunsMainThreadJobs) {
+    RECT r{0, 0, 10, 10};
+    SendMessageA(m_window, WM_SIZING, 0, reinterpret_cast<LPARAM>(&r));
+    SendMessageA(m_window, WM_MOVING, 0, reinterpret_cast<LPARAM>(&r));
+    EXPECT_EQ(m_mainLoop.m_pendingRuns, 2);
+}
+
+TEST_F(PlatformTest, PaintIsAskedForOnceThirteenMillisecondsHavePassed) {
+    const int before = m_graphics->m_frames;
+    m_clock.set(12);
+    pump(3);
+    EXPECT_EQ(m_graphics->m_frames, before);
+    m_clock.set(13);
+    pump(3);
+    EXPECT_EQ(m_graphics->m_frames, before + 1);  // drawn in the same turn, then validated
+    m_clock.set(25);
+    pump(3);
+    EXPECT_EQ(m_graphics->m_frames, before + 1);
+    m_clock.set(26);
+    pump(1);
+    EXPECT_EQ(m_graphics->m_frames, before + 2);
+}
+
+TEST_F(PlatformTest, PumpTakesTwoMessagesPerKindWaiting) {
+    struct Case {
+        bool withKey;
+        int postedLeft;
+    } cases[] = {{false, 5}, {true, 3}};  // posted messages only: one kind; with a key: two
+    for (const Case& c : cases) {
+        for (int i = 0; i < 7; ++i) PostMessageA(m_window, WM_USER + i, 0, 0);
+        if (c.withKey) injectKey(m_window, SDL_SCANCODE_C, true);
+        m_platform.pumpMessages(1);
+        MSG left;
+        int postedLeft = 0;
+        while (PeekMessageA(&left, nullptr, WM_USER, WM_USER + 10, PM_REMOVE)) ++postedLeft;
+        EXPECT_EQ(postedLeft, c.postedLeft);
+    }
+}
+
+TEST_F(PlatformTest, CommandLineOfAnotherCopyGoesToTheApplication) {
+    struct Case {
+        ULONG_PTR tag;
+        std::string bytes;
+        LRESULT answer;
+        Events expected;
+        FString line;
+    } cases[] = {
+        {1, std::string("a\0b\0\0\0", 6), 0, {"command line"}, u"ab"},
+        {1, std::string("a\0b\0c", 5), 0, {"command line"}, u"ab"},  // odd byte dropped, no terminator
+        {1, std::string("x\0\0\0y\0", 6), 0, {"command line"}, u"x"},  // stops at the terminator
+        {1, std::string(), 0, {"command line"}, u""},
+        {7, std::string("a\0\0\0", 4), 1, {}, u""},  // not a command line
+    };
+    for (const Case& c : cases) {
+        ShowWindow(m_window, SW_MINIMIZE);
+        m_application->clear();
+        COPYDATASTRUCT data{c.tag, static_cast<DWORD>(c.bytes.size()),
+                            c.bytes.empty() ? nullptr : const_cast<char*>(c.bytes.data())};
+        EXPECT_EQ(SendMessageA(m_window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data)), c.answer);
+        const Events events = m_application->events();
+        EXPECT_EQ(Events(events.begin(), events.begin() + std::min(events.size(), c.expected.size())), c.expected);
+        if (c.answer == 0) {
+            ASSERT_EQ(m_application->commandLines().size(), 1u);
+            EXPECT_EQ(m_application->commandLines()[0].first, c.line);
+            EXPECT_FALSE(IsIconic(m_window));
+            EXPECT_EQ(GetForegroundWindow(), m_window);
+        } else {
+            EXPECT_TRUE(m_application->commandLines().empty());
+            EXPECT_TRUE(IsIconic(m_window));
+        }
+    }
+}
+
+TEST_F(PlatformTest, MessagesWithoutGraphicsGoToTheDefaultProcedure) {
+    m_graphics.reset();
+    injectKey(m_window, SDL_SCANCODE_A, true);
+    pump();
+    SendMessageA(m_window, WM_CLOSE, 0, 0);  // closed by the default procedure
+    EXPECT_TRUE(m_application->events().empty());
+    EXPECT_FALSE(IsWindow(m_window));
+}
+
+TEST(PlatformModule, RunsWithAnimationAndScreenSaverOffAndRestoresThem) {
+    testsupport::ScopedUserEnvironment environment;
+    FEngine engine;
+    ANIMATIONINFO animation{sizeof animation, 1};
+    SystemParametersInfoA(SPI_SETANIMATION, sizeof animation, &animation, 0);
+    SystemParametersInfoA(SPI_SETSCREENSAVEACTIVE, TRUE, nullptr, 0);
+    BOOL screenSaver = FALSE;
+    {
+        FPlatformSpecificModuleWindows platform;
+        EXPECT_EQ(engine.service(FEngine::k_slotPlatform), &platform.service());
+        EXPECT_EQ(platform.startGroup(), 3);
+        SystemParametersInfoA(SPI_GETANIMATION, sizeof animation, &animation, 0);
+        SystemParametersInfoA(SPI_GETSCREENSAVEACTIVE, 0, &screenSaver, 0);
+        EXPECT_EQ(animation.iMinAnimate, 0);
+        EXPECT_FALSE(screenSaver);
+    }
+    SystemParametersInfoA(SPI_GETANIMATION, sizeof animation, &animation, 0);
+    SystemParametersInfoA(SPI_GETSCREENSAVEACTIVE, 0, &screenSaver, 0);
+    EXPECT_EQ(animation.iMinAnimate, 1);
+    EXPECT_TRUE(screenSaver);
+    EXPECT_EQ(engine.service(FEngine::k_slotPlatform), nullptr);
+    WNDCLASSEXA again{};
+    again.cbSize = sizeof again;
+    again.lpfnWndProc = DefWindowProcA;
+    again.lpszClassName = k_windowClassName;
+    EXPECT_NE(RegisterClassExA(&again), 0);  // the class was unregistered
+    UnregisterClassA(k_windowClassName, nullptr);
+}
+
+TEST(PlatformModule, ClassThatCannotBeRegisteredRaisesMessage19) {
+    testsupport::ScopedUserEnvironment environment;
+    FEngine engine;
+    FErrorReporter::instance().resetForTest();
+    std::string box;
+    FErrorReporter::instance().setMessageBoxForTest([&](const std::string& text, const std::string&) { box = text; });
+    WNDCLASSEXA taken{};
+    taken.cbSize = sizeof taken;
+    taken.lpfnWndProc = DefWindowProcA;
+    taken.lpszClassName = k_windowClassName;
+    ASSERT_NE(RegisterClassExA(&taken), 0);
+    EXPECT_THROW(FPlatformSpecificModuleWindows platform, FDebug::CordavinException);
+    EXPECT_EQ(box.rfind(messageText(19).toUtf8() + "\n\nRegisterClassEx (NULL)", 0), 0u) << box;
+    UnregisterClassA(k_windowClassName, nullptr);
+    FErrorReporter::instance().setMessageBoxForTest({});
+    FErrorReporter::instance().resetForTest();
+}
+
+}  // namespace
+}  // namespace platformtest

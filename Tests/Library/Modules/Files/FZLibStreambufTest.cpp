@@ -1,0 +1,174 @@
+#include "Support/Engine/ArchiveTesting.h"
+#include "Modules/Files/FZLibStreambuf.h"
+#include "Utilities/FMemoryStreambuf.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <atomic>
+
+using namespace archivetest;
+
+namespace {
+
+// A memory stream that counts the reads made from its first byte (one per inflate pass).
+class CountingStream : public FMemoryStreambuf {
+public:
+    explicit CountingStream(const std::string& bytes) : FMemoryStreambuf(bytes.data(), bytes.size()) {}
+    int passes() const { return m_passes; }
+
+protected:
+    std::streamsize xsgetn(char* s, std::streamsize n) override {
+        if (gptr() == eback()) ++m_passes;
+        return FMemoryStreambuf::xsgetn(s, n);
+    }
+
+private:
+    std::atomic<int> m_passes{0};
+};
+
+std::string rawDeflate(const std::string& data) {
+    z_stream z{};
+    deflateInit2(&z, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
+    std::string out(deflateBound(&z, data.size()), '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+    z.avail_in = static_cast<uInt>(data.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = static_cast<uInt>(out.size());
+    deflate(&z, Z_FINISH);
+    out.resize(z.total_out);
+    deflateEnd(&z);
+    return out;
+}
+
+class InflateStream : public ::testing::Test {
+protected:
+    // An inflate stream over `compressed`, announcing `size` bytes with CRC-32 `crc`.
+    std::unique_ptr<FZLibStreambuf> make(const std::string& compressed, std::int64_t size, std::uint32_t crc) {
+        m_compressed = compressed;
+        m_source = new CountingStream(m_compressed);
+        FZipEntryParams params;
+        params.source = makeSharedPtr<FZipSource>(FSharedPtr<FInStreambuf>::wrap(m_source));
+        params.compressedSize = static_cast<std::int64_t>(m_compressed.size());
+        params.uncompressedSize = size;
+        params.crc = crc;
+        auto stream = std::make_unique<FZLibStreambuf>(params);
+        stream->start();
+        return stream;
+    }
+    std::unique_ptr<FZLibStreambuf> make(const std::string& data) {
+        return make(rawDeflate(data), data.size(), crcOf(data));
+    }
+
+    static std::uint32_t crcOf(const std::string& data) {
+        return static_cast<std::uint32_t>(
+            crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size())));
+    }
+
+    // Truncated or damaged data, and sizes or CRC that do not match, raise on the reader.
+    void expectDamagedEntriesRaise(std::size_t size, unsigned seed) {
+        const std::string data = sampleBytes(size, seed);
+        const std::string compressed = rawDeflate(data);
+        const auto length = static_cast<std::int64_t>(size);
+        const std::string tooShort = "Damaged entry: inflated size (" + std::to_string(length) + ") == m_dataSize (" +
+                                     std::to_string(length + 1) + ")";
+        struct Case {
+            std::string text;
+            std::string compressed;
+            std::int64_t size;
+            std::uint32_t crc;
+        };
+        const Case cases[] = {
+            {"result (-5) == Z_STREAM_END || ((m_closeNow (0) || m_resetNow (0) && result == Z_BUF_ERROR)",
+             compressed.substr(0, compressed.size() / 2), length, crcOf(data)},
+            {"result (-3) == Z_STREAM_END", std::string(1, '\xFF') + compressed, length, crcOf(data)},
+            {tooShort, compressed, length + 1, crcOf(data)},
+            {"Damaged entry: inflated size (", compressed, length - 1, crcOf(data)},
+            {"Damaged entry: crc (", compressed, length, crcOf(data) ^ 1},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.text);
+            const auto stream = make(c.compressed, c.size, c.crc);
+            expectEngineError([&] { readAll(*stream); }, c.text);
+            // After an inflate error the stream stays failed instead of hanging.
+            if (c.text[0] == 'r') {
+                EXPECT_THROW(readAll(*stream), std::exception);
+            }
+        }
+    }
+
+    std::string m_compressed;
+    CountingStream* m_source = nullptr;  // held by the stream's source
+};
+
+TEST_F(InflateStream, ReadsPastTheEndAnswerEndOfFile) {
+    const std::string data = sampleBytes(100000, 5);
+    const auto stream = make(data);
+    EXPECT_EQ(readAll(*stream), data);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(stream->sbumpc(), std::char_traits<char>::eof());
+    EXPECT_EQ(stream->remaining(), 0);
+    // A restart after the end still yields the same bytes.
+    EXPECT_EQ(stream->pubseekpos(0), 0);
+    EXPECT_EQ(readAll(*stream), data);
+}
+
+TEST_F(InflateStream, ShortBackwardSeeksStayInThePutBackRoom) {
+    const std::string data = sampleBytes(200000, 6);
+    const auto stream = make(data);
+    std::string first(40000, '\0');
+    ASSERT_EQ(stream->sgetn(first.data(), 40000), 40000);
+    EXPECT_EQ(m_source->passes(), 1);
+    // Blocks are whole windows of 32768 bytes: the second one began 32768 bytes in.
+    const std::int64_t blockStart = 32768;
+    ASSERT_EQ(stream->position(), 40000);
+    ASSERT_EQ(stream->pubseekpos(blockStart), blockStart);
+    ASSERT_EQ(stream->pubseekoff(-10, std::ios::cur), blockStart - 10);
+    char ten[10];
+    ASSERT_EQ(stream->sgetn(ten, 10), 10);
+    EXPECT_EQ(std::string(ten, 10), data.substr(static_cast<std::size_t>(blockStart) - 10, 10));
+    EXPECT_EQ(m_source->passes(), 1);
+    // Further back restarts from the entry's first compressed byte.
+    ASSERT_EQ(stream->pubseekpos(5), 5);
+    EXPECT_EQ(m_source->passes(), 2);
+    ASSERT_EQ(stream->sgetn(ten, 10), 10);
+    EXPECT_EQ(std::string(ten, 10), data.substr(5, 10));
+}
+
+TEST_F(InflateStream, ClosesWhileTheWorkerWaits) {
+    const std::string data = sampleBytes(300000, 7);
+    for (int read : {0, 1, 100000}) {
+        auto stream = make(data);
+        std::string some(static_cast<std::size_t>(read), '\0');
+        ASSERT_EQ(stream->sgetn(some.data(), std::streamsize{read}), read);
+        stream.reset();  // returns at once with the worker ended
+    }
+    auto neverStarted =
+        std::make_unique<FZLibStreambuf>(FZipEntryParams{makeSharedPtr<FZipSource>(memoryStream("")), 0, 0, 0, 0});
+    neverStarted.reset();
+}
+
+TEST_F(InflateStream, DamagedDataRaisesOnTheReader) { expectDamagedEntriesRaise(100000, 8); }
+
+// Entries small enough to be inflated on the reader's thread behave as those with a worker.
+TEST_F(InflateStream, SmallEntriesReadSeekAndFailAsLargeOnes) {
+    for (const std::size_t size : {std::size_t{1}, std::size_t{40000}, std::size_t(FZLibStreambuf::k_inlineLimit)}) {
+        SCOPED_TRACE(size);
+        const std::string data = sampleBytes(size, 11);
+        const auto stream = make(data);
+        EXPECT_EQ(readAll(*stream), data);
+        EXPECT_EQ(stream->sbumpc(), std::char_traits<char>::eof());
+        EXPECT_EQ(m_source->passes(), 1);
+        // Back into the get area, then before it: a restart from the first byte (blocks are
+        // windows of 32768 bytes).
+        ASSERT_EQ(stream->pubseekoff(-1, std::ios::end), static_cast<std::int64_t>(size) - 1);
+        EXPECT_EQ(stream->sbumpc(), static_cast<unsigned char>(data.back()));
+        EXPECT_EQ(m_source->passes(), 1);
+        ASSERT_EQ(stream->pubseekpos(0), 0);
+        EXPECT_EQ(readAll(*stream), data);
+        EXPECT_EQ(m_source->passes(), size > 32768 ? 2 : 1);
+    }
+
+    expectDamagedEntriesRaise(50000, 12);
+}
+
+}  // namespace

@@ -1,0 +1,442 @@
+// The graphics module over the software device, headless: window and device creation, the
+// frame on every paint message, lost devices and desktop format changes, window modes and
+// sizes, materials drawn through the frame and the statistics overlay.
+#include "Support/Engine/GraphModuleTesting.h"
+
+#include "Graph/F2DRenderer.h"
+#include "Graph/FMaterialDX9.h"
+#include "Images/FImage.h"
+#include "Modules/Core/FPlatformSpecificModuleWindows.h"
+#include "Modules/Core/FProcessModule.h"
+#include "Support/GoldenImage.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+using namespace graphtest;
+
+namespace {
+
+constexpr std::uint32_t k_rgb = 0x00FFFFFFu;
+
+// A w x h image of format 9 whose pixel in column x and row y from the top is colour(x, y)
+// (0xAARRGGBB).
+template <class Colour>
+FImageRef bgraImage(int w, int h, Colour colour) {
+    FPixelBuffer pixels = allocatePixels(static_cast<std::size_t>(w) * h * 4);
+    auto* words = reinterpret_cast<std::uint32_t*>(pixels.get());
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) words[(h - 1 - y) * w + x] = colour(x, y);
+    FImageRef image = makeSharedPtr<FImage>();
+    image->setPixels({w, h}, k_pixelFormatBGRA, std::move(pixels), w * 4, 1.0f);
+    return image;
+}
+
+// Draws an image's material over a logical rectangle (y down) through the frame's 2D states, as
+// the 2D renderer places vertices: its vertex offset added, y measured from the bottom, and the
+// texture's rows running upwards.
+void drawMaterial(FGraphDX9Module& module, const FImageRef& image, const FRect& rect) {
+    const auto* material = static_cast<const FMaterialDX9*>(image->getMaterial().get());
+    ASSERT_NE(material, nullptr);
+    struct Vertex {
+        float x, y, z;
+        D3DCOLOR colour;
+        float u, v;
+    };
+    const FPointF offset = module.vertexOffset();
+    const float height = static_cast<float>(module.logicalSize().y);
+    auto vertex = [&](std::int32_t x, std::int32_t y, float u, float v) {
+        return Vertex{
+            static_cast<float>(x) + offset.x, height - static_cast<float>(y) + offset.y, 0.0f, 0xFFFFFFFFu, u, v};
+    };
+    const Vertex quad[4] = {vertex(rect.left, rect.top, 0, 1), vertex(rect.right, rect.top, 1, 1),
+                            vertex(rect.right, rect.bottom, 1, 0), vertex(rect.left, rect.bottom, 0, 0)};
+    IDirect3DDevice9* device = module.device();
+    device->SetFVF(FGraphDX9Module::k_quadFvf);
+    device->SetTexture(0, material->texture());
+    EXPECT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, quad, sizeof(Vertex)), D3D_OK);
+    device->SetTexture(0, nullptr);
+}
+
+d3d9testing::Picture crop(const d3d9testing::Picture& picture, int width, int height) {
+    d3d9testing::Picture part{width, height, {}};
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) part.pixels.push_back(picture.at(x, y));
+    return part;
+}
+
+// A Reset returns every device state to its default, so a state that survives shows that the
+// device was not reset.
+constexpr DWORD k_sentinel = 0x12345678u;
+void markDevice(IDirect3DDevice9* device) { device->SetRenderState(D3DRS_TEXTUREFACTOR, k_sentinel); }
+bool wasReset(IDirect3DDevice9* device) {
+    DWORD value = 0;
+    device->GetRenderState(D3DRS_TEXTUREFACTOR, &value);
+    return value != k_sentinel;
+}
+
+using GraphDX9Module = GraphModuleTest;
+
+TEST_F(GraphDX9Module, StartsAFixedWindowAndAnOpaqueBlackLogicalSizedBackBuffer) {
+    FGraphDX9Module& module = start();
+    ASSERT_NE(module.window(), nullptr);
+    EXPECT_EQ(graphics()->window(), module.window());
+    EXPECT_EQ(module.windowMode(), 1);
+    EXPECT_EQ(static_cast<DWORD>(GetWindowLongA(module.window(), GWL_STYLE)),
+              static_cast<DWORD>(WS_VISIBLE | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX));
+    EXPECT_EQ(clientSize(), (FPoint{800, 600}));
+    EXPECT_EQ(graphics()->logicalSize(), (FPoint{800, 600}));
+    EXPECT_EQ(graphics()->fittedRectangle(), (FRect{0, 0, 800, 600}));
+    EXPECT_FALSE(graphics()->isFullScreen());
+
+    const D3DPRESENT_PARAMETERS& p = module.presentParameters();
+    EXPECT_EQ(p.BackBufferWidth, 800u);
+    EXPECT_EQ(p.BackBufferHeight, 600u);
+    EXPECT_TRUE(p.Windowed);
+    EXPECT_EQ(p.SwapEffect, D3DSWAPEFFECT_COPY);  // the device has no multisampling
+    EXPECT_EQ(p.AutoDepthStencilFormat, D3DFMT_D24S8);
+    EXPECT_EQ(p.PresentationInterval, D3DPRESENT_INTERVAL_ONE);
+    ASSERT_NE(module.quadBuffer(), nullptr);
+    D3DVERTEXBUFFER_DESC quad{};
+    module.quadBuffer()->GetDesc(&quad);
+    EXPECT_EQ(quad.Size, 96u);
+    EXPECT_EQ(quad.FVF, 0x142u);
+    EXPECT_EQ(quad.Pool, D3DPOOL_MANAGED);
+
+    EXPECT_TRUE(module.hardwareRasterization());
+    EXPECT_TRUE(module.supportsDepth16());
+    EXPECT_EQ(module.maxTextureSize(), 4096);
+
+    EXPECT_EQ(m_stage.created, 1);
+    EXPECT_EQ(m_stage.device, module.device());
+    EXPECT_EQ(m_stage.callQueue, &m_scene);
+    EXPECT_EQ(m_scene.context, module.renderer());  // the frame context of every screen update and draw
+
+    const d3d9testing::Picture back = picture();
+    ASSERT_EQ(back.width, 800);
+    ASSERT_EQ(back.height, 600);
+    EXPECT_EQ(back.at(0, 0) & k_rgb, 0u);
+    EXPECT_EQ(back.at(799, 599) & k_rgb, 0u);
+}
+
+TEST_F(GraphDX9Module, DrawsAFrameOnEveryPaintOnceTheCallQueueWasDrained) {
+    FGraphDX9Module& module = start();
+    paint();
+    EXPECT_EQ(presents(), 0u);
+    EXPECT_EQ(module.frameCount(), 0u);
+    EXPECT_EQ(m_scene.calls, "");
+
+    graphics()->afterDrain();
+    // Something drawn before the frame: the frame's clear paints over it.
+    device()->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF808080u, 1.0f, 0);
+    paint();
+    EXPECT_EQ(presents(), 1u);
+    EXPECT_EQ(module.frameCount(), 1u);
+    EXPECT_EQ(m_scene.calls, "ud");
+    EXPECT_EQ(m_stage.ticks, 1);
+    EXPECT_EQ(picture().at(400, 300), 0xFF000000u);
+
+    paint();
+    paint();
+    EXPECT_EQ(presents(), 3u);
+    EXPECT_EQ(module.frameCount(), 3u);
+    EXPECT_EQ(m_scene.calls, "ududud");
+    EXPECT_EQ(m_stage.ticks, 3);
+}
+
+TEST_F(GraphDX9Module, LostDeviceSkipsFramesAndANotResetDeviceIsResetWithoutDrawing) {
+    FGraphDX9Module& module = startDrawing();
+    paint();
+    ASSERT_EQ(presents(), 1u);
+
+    d3d9testing::setDeviceState(device(), D3DERR_DEVICELOST);
+    paint();
+    paint();
+    EXPECT_EQ(presents(), 1u);
+    EXPECT_EQ(module.frameCount(), 1u);
+
+    markDevice(device());
+    d3d9testing::setDeviceState(device(), D3DERR_DEVICENOTRESET);
+    paint();
+    EXPECT_TRUE(wasReset(device()));
+    EXPECT_EQ(presents(), 1u);
+    EXPECT_EQ(module.frameCount(), 1u);
+    EXPECT_EQ(device()->TestCooperativeLevel(), D3D_OK);
+
+    paint();
+    EXPECT_EQ(presents(), 2u);
+    EXPECT_EQ(module.frameCount(), 2u);
+}
+
+TEST_F(GraphDX9Module, AChangedDesktopFormatResetsTheDeviceOnceWithTheNewFormat) {
+    FGraphDX9Module& module = startDrawing();
+    paint();
+    d3d9testing::setDesktopFormat(D3DFMT_R5G6B5);
+    markDevice(device());
+    paint();
+    EXPECT_TRUE(wasReset(device()));
+    EXPECT_EQ(presents(), 1u);
+    EXPECT_EQ(module.presentParameters().BackBufferFormat, D3DFMT_R5G6B5);
+    EXPECT_EQ(module.desktopFormat(), D3DFMT_R5G6B5);
+
+    markDevice(device());
+    paint();
+    EXPECT_FALSE(wasReset(device()));
+    EXPECT_EQ(presents(), 2u);
+    EXPECT_EQ(module.frameCount(), 2u);
+}
+
+TEST_F(GraphDX9Module, FullScreenRefusedAtStartEndsInAFixedWindowOf800By600) {
+    d3d9testing::refuseFullScreen(true);
+    FGraphDX9Module& module = start(0);
+    EXPECT_EQ(module.windowMode(), 1);
+    EXPECT_FALSE(graphics()->isFullScreen());
+    EXPECT_EQ(clientSize(), (FPoint{800, 600}));
+    EXPECT_EQ(static_cast<DWORD>(GetWindowLongA(module.window(), GWL_STYLE)),
+              static_cast<DWORD>(WS_VISIBLE | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX));
+    EXPECT_EQ(GetWindowLongA(module.window(), GWL_EXSTYLE), 0);
+    EXPECT_TRUE(module.presentParameters().Windowed);
+    EXPECT_EQ(picture().width, 800);
+}
+
+TEST_F(GraphDX9Module, FullScreenStartsAPopUpWithAFullScreenDevice) {
+    FGraphDX9Module& module = start(0);
+    EXPECT_EQ(module.windowMode(), 0);
+    EXPECT_TRUE(graphics()->isFullScreen());
+    EXPECT_FALSE(module.presentParameters().Windowed);
+    EXPECT_NE(module.presentParameters().FullScreen_RefreshRateInHz, 0u);
+    EXPECT_EQ(static_cast<DWORD>(GetWindowLongA(module.window(), GWL_STYLE)),
+              static_cast<DWORD>(WS_POPUP | WS_VISIBLE));
+    EXPECT_EQ(static_cast<DWORD>(GetWindowLongA(module.window(), GWL_EXSTYLE)), static_cast<DWORD>(WS_EX_TOPMOST));
+}
+
+TEST_F(GraphDX9Module, ResizingKeepsTheBackBufferAtTheLogicalSize) {
+    FGraphDX9Module& module = startDrawing(2);
+    module.resizeClient(1024, 768);
+    EXPECT_EQ(clientSize(), (FPoint{1024, 768}));
+    EXPECT_EQ(graphics()->fittedRectangle(), (FRect{0, 0, 1024, 768}));
+    paint();
+    EXPECT_EQ(presents(), 1u);
+    EXPECT_EQ(picture().width, 800);
+    EXPECT_EQ(picture().height, 600);
+
+    markDevice(device());
+    module.resizeClient(1024, 768);  // the current size
+    EXPECT_FALSE(wasReset(device()));
+}
+
+TEST_F(GraphDX9Module, ResizingAFullScreenWindowDoesNothing) {
+    FGraphDX9Module& module = start(0);
+    markDevice(device());
+    module.resizeClient(640, 480);
+    EXPECT_FALSE(wasReset(device()));
+    EXPECT_EQ(graphics()->fittedRectangle(), (FRect{0, 0, 800, 600}));
+}
+
+TEST_F(GraphDX9Module, AChangeToTheCurrentModeOrToThePopUpDoesNothing) {
+    FGraphDX9Module& module = start(1);
+    for (std::int32_t mode : {1, 3}) {
+        markDevice(device());
+        module.changeWindowMode(mode);
+        EXPECT_FALSE(wasReset(device())) << mode;
+        EXPECT_EQ(module.windowMode(), 1) << mode;
+    }
+}
+
+TEST_F(GraphDX9Module, ModeChangesRestyleTheWindowAndComeBackToTheSavedWindow) {
+    FGraphDX9Module& module = startDrawing(2);
+    module.resizeClient(640, 480);
+
+    module.changeWindowMode(0);
+    EXPECT_TRUE(graphics()->isFullScreen());
+    EXPECT_FALSE(module.presentParameters().Windowed);
+    EXPECT_EQ(static_cast<DWORD>(GetWindowLongA(module.window(), GWL_STYLE)),
+              static_cast<DWORD>(WS_POPUP | WS_VISIBLE));
+    EXPECT_EQ(clientSize(), (FPoint{800, 600}));
+
+    module.changeWindowMode(1);
+    EXPECT_EQ(module.windowMode(), 1);
+    EXPECT_TRUE(module.presentParameters().Windowed);
+    EXPECT_EQ(module.presentParameters().FullScreen_RefreshRateInHz, 0u);
+    EXPECT_EQ(static_cast<DWORD>(GetWindowLongA(module.window(), GWL_STYLE)),
+              static_cast<DWORD>(WS_VISIBLE | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX));
+    EXPECT_EQ(clientSize(), (FPoint{640, 480}));  // the windowed size from before full screen
+    EXPECT_EQ(graphics()->fittedRectangle(), (FRect{0, 0, 640, 480}));
+    paint();
+    EXPECT_EQ(presents(), 1u);
+    EXPECT_EQ(picture().width, 800);
+}
+
+TEST_F(GraphDX9Module, FullScreenRefusedOnAModeChangeGoesBackToAWindow) {
+    FGraphDX9Module& module = startDrawing(1);
+    d3d9testing::refuseFullScreen(true);
+    module.changeWindowMode(0);
+    EXPECT_EQ(module.windowMode(), 1);
+    EXPECT_TRUE(module.presentParameters().Windowed);
+    EXPECT_EQ(device()->TestCooperativeLevel(), D3D_OK);
+    paint();
+    EXPECT_EQ(presents(), 1u);
+}
+
+TEST_F(GraphDX9Module, WindowModeSetBeforeStartIsTheModeTheWindowIsCreatedIn) {
+    m_module = std::make_unique<FGraphDX9Module>();
+    graphics()->setWindowMode(2);
+    EXPECT_EQ(m_module->window(), nullptr);
+    m_module->start();
+    EXPECT_EQ(m_module->windowMode(), 2);
+    EXPECT_EQ(static_cast<DWORD>(GetWindowLongA(m_module->window(), GWL_STYLE)),
+              static_cast<DWORD>(WS_VISIBLE | WS_OVERLAPPEDWINDOW));
+}
+
+TEST_F(GraphDX9Module, PostedOperationsRunOnTheMainLoopsTurn) {
+    FProcessModule process(makeSharedString(u""));
+    FGraphDX9Module& module = start(2);
+    std::thread([] { graphics()->resizeClient(700, 500); }).join();
+    EXPECT_EQ(clientSize(), (FPoint{800, 600}));
+    getService<FMainLoopService>(FEngine::k_slotMainLoop)->runPendingJobs();
+    EXPECT_EQ(clientSize(), (FPoint{700, 500}));
+    EXPECT_EQ(module.clientSize(), (FPoint{700, 500}));
+}
+
+TEST_F(GraphDX9Module, DestroyingTheWindowFromAnotherThreadWaitsForTheMainThread) {
+    FProcessModule process(makeSharedString(u""));
+    FGraphDX9Module& module = start();
+    const HWND window = module.window();
+    std::thread application([] { graphics()->destroyWindow(); });
+    auto* loop = getService<FMainLoopService>(FEngine::k_slotMainLoop);
+    EXPECT_TRUE(eventually([&] {
+        loop->runPendingJobs();
+        return !IsWindow(window);
+    }));
+    application.join();
+    EXPECT_FALSE(graphics()->renderer());
+}
+
+TEST_F(GraphDX9Module, AnImageMaterialIsDrawnWithAlphaBlending) {
+    FGraphDX9Module& module = startDrawing();
+    const FImageRef opaque = bgraImage(8, 8, [](int x, int y) {
+        return 0xFF000000u | static_cast<std::uint32_t>(x * 32) << 16 | static_cast<std::uint32_t>(y * 32) << 8 | 0x80u;
+    });
+    const FImageRef translucent = bgraImage(8, 8, [](int x, int y) {
+        const std::uint32_t alpha = static_cast<std::uint32_t>(x * 36);  // 0 (dropped by the alpha test) to 252
+        return alpha << 24 | ((x + y) % 2 ? 0xFFFFFFu : 0x2060FFu);
+    });
+    graphics()->createImageMaterial(opaque);
+    graphics()->createImageMaterial(translucent);
+    m_scene.onDraw = [&] {
+        drawMaterial(module, opaque, {4, 4, 20, 20});
+        drawMaterial(module, translucent, {12, 10, 28, 26});
+    };
+    paint();
+    ASSERT_EQ(presents(), 1u);
+    const d3d9testing::Picture back = picture();
+    EXPECT_TRUE(d3d9test::matchesGolden(crop(back, 32, 32), "Graph/blended_materials.png"));
+    EXPECT_EQ(back.at(0, 0) & k_rgb, 0u);
+    EXPECT_EQ(back.at(400, 300) & k_rgb, 0u);
+}
+
+TEST_F(GraphDX9Module, MaterialsDroppedOnAWorkerAreReleasedInTheNextFrame) {
+    FGraphDX9Module& module = startDrawing();
+    const FImageRef image = bgraImage(4, 4, [](int, int) { return 0xFFFFFFFFu; });
+    graphics()->createImageMaterial(image);
+    ASSERT_EQ(module.deviceObjects().size(), 1u);
+    std::thread([&] { image->releasePixels(); }).join();
+    EXPECT_EQ(module.releaseQueue().size(), 1u);
+    paint();
+    EXPECT_EQ(module.releaseQueue().size(), 0u);
+}
+
+TEST_F(GraphDX9Module, DestroyingTheWindowReleasesDeviceObjectsAndEndsFrames) {
+    FGraphDX9Module& module = startDrawing();
+    const FImageRef image = bgraImage(4, 4, [](int, int) { return 0xFFFFFFFFu; });
+    graphics()->createImageMaterial(image);
+    const HWND window = module.window();
+
+    graphics()->destroyWindow();  // from the main thread: at once
+    EXPECT_FALSE(IsWindow(window));
+    EXPECT_FALSE(image->getMaterial()->isValid());
+    EXPECT_EQ(module.deviceObjects().size(), 0u);
+    EXPECT_EQ(module.releaseQueue().size(), 0u);
+    EXPECT_EQ(module.quadBuffer(), nullptr);
+    EXPECT_FALSE(graphics()->renderer());
+    EXPECT_FALSE(m_scene.context);
+
+    graphics()->renderFrame();
+    EXPECT_EQ(presents(), 0u);
+    graphics()->destroyWindow();  // a second time: nothing
+}
+
+TEST_F(GraphDX9Module, TheStatisticsOverlayIsWrittenIntoTheBackBufferBeforeItIsPresented) {
+    FakeClock clock(5000);
+    FGraphDX9Module& module = startDrawing();
+    m_engine.m_memoryCounters[0] = 1234567;
+    m_engine.m_memoryCounters[1] = 2000000;
+    for (int i = 0; i < 30; ++i) {
+        paint();
+        clock.advance(34);  // 30 frames in 1020 ms
+    }
+    EXPECT_EQ(module.statisticsText(), "ram:1,234,567 peak:2,000,000 vram:0 peak:0 fps:30");
+
+    paint();
+    EXPECT_EQ(picture().at(1, 3) & k_rgb, 0u);  // no overlay while the switch is off
+    int white = 0;
+    m_engine.m_statisticsSwitch = 1;
+    paint();
+    const d3d9testing::Picture back = picture();
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 400; ++x) white += (back.at(x, y) & k_rgb) == k_rgb;
+    EXPECT_GT(white, 100);
+    EXPECT_EQ(back.at(400, 300) & k_rgb, 0u);
+}
+
+// The program's own window class and procedure: the platform module's pump asks for frames and
+// its procedure draws them.
+class GraphOnPlatform : public EngineTest {
+protected:
+    void TearDown() override {
+        m_graphics.reset();
+        m_engine.modules().clear();
+        EngineTest::TearDown();
+    }
+
+    testsupport::ScopedUserEnvironment m_environment;
+    FakeClock m_clock{100};
+    FakeScene m_scene;
+    FPlatformSpecificModuleWindows m_platform;
+    std::unique_ptr<FGraphDX9Module> m_graphics;
+};
+
+TEST_F(GraphOnPlatform, ThePumpsPaintMessagesDrawFramesOnceTheQueueWasDrained) {
+    m_engine.addModule(&m_platform);
+    m_graphics = std::make_unique<FGraphDX9Module>();
+    m_graphics->start();
+    ASSERT_NE(m_graphics->window(), nullptr);
+    IDirect3DDevice9* device = m_graphics->device();
+    auto turns = [&](int count) {
+        for (int i = 0; i < count; ++i) {
+            m_clock.advance(20);
+            m_platform.pumpMessages(20);
+        }
+    };
+    turns(3);
+    EXPECT_EQ(d3d9testing::presentCount(device), 0u);
+    graphics()->afterDrain();
+    turns(3);
+    EXPECT_EQ(d3d9testing::presentCount(device), 3u);
+    EXPECT_EQ(m_scene.calls, "ududud");
+}
+
+TEST(FrameRate, CountsTheFramesOfTheLastWholeSecond) {
+    FFrameRate rate;
+    EXPECT_EQ(rate.perSecond(0), 0);
+    for (std::uint32_t t = 0; t < 1000; t += 20) rate.frame(t);  // 50 frames in the first second
+    EXPECT_EQ(rate.perSecond(999), 0);
+    EXPECT_EQ(rate.perSecond(1000), 50);
+    rate.frame(1500);
+    EXPECT_EQ(rate.perSecond(1999), 50);
+    EXPECT_EQ(rate.perSecond(2000), 1);
+    EXPECT_EQ(rate.perSecond(5000), 0);  // nothing drawn for seconds
+}
+
+}  // namespace

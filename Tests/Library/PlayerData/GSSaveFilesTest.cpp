@@ -1,0 +1,222 @@
+#include "Support/Engine/SaveFileTesting.h"
+#include "PlayerData/GSSaveFiles.h"
+#include "PlayerData/GSSavedContainers.h"
+#include "Utilities/FErrorReporter.h"
+#include "Utilities/FLog.h"
+#include "Utilities/FSerializer.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+using savetesting::digestOf;
+using savetesting::sha1sumOf;
+
+struct Sample {
+    std::int32_t m_value = 7;
+    FString m_name = u"Zoë";
+    std::vector<std::int32_t> m_list{4, 5};
+    void serialize(FSerializer& serializer) {
+        serializeInt(serializer, "value", m_value);
+        gssaved::serializeValue(serializer, "name", m_name);
+        gssaved::serializeValue(serializer, "list", m_list);
+    }
+};
+
+class SaveFiles : public savetesting::UserFolderTest {
+protected:
+    SaveFiles() { m_worker.start(); }
+
+    GSLoadWorker m_worker;
+    GSSaveFileAccess m_access{&m_worker};
+};
+
+TEST_F(SaveFiles, SaveWritesTheFrameAndAnIntegrityFileThatSha1sumReproduces) {
+    EXPECT_TRUE(isSaveFileMissing(m_access, u"s.xml"));
+    ASSERT_TRUE(saveSaveFile(m_access, u"s.xml", Sample{}));
+    const std::string xml = read("s.xml");
+    EXPECT_EQ(xml,
+              "<root><Save><value>7</value><name>Zo\xC3\xAB</name><list count=\"2\"><_0>4</_0><_1>5</_1></list>"
+              "</Save></root>");
+    const std::string crc = read("s.xml.crc");
+    EXPECT_EQ(crc.size(), 20u);
+    EXPECT_EQ(crc, sha1sumOf(file("s.xml")));
+    EXPECT_FALSE(isSaveFileMissing(m_access, u"s.xml"));
+    EXPECT_FALSE(exists("s.xml.new"));
+    EXPECT_FALSE(exists("s.xml.new.crc"));
+
+    // Saving again gives the same bytes; loading gives the record back.
+    ASSERT_TRUE(saveSaveFile(m_access, u"s.xml", Sample{}));
+    EXPECT_EQ(read("s.xml"), xml);
+    EXPECT_EQ(read("s.xml.crc"), crc);
+    Sample loaded{0, u"", {}};
+    ASSERT_TRUE(loadSaveFile(m_access, u"s.xml", loaded));
+    EXPECT_EQ(loaded.m_value, 7);
+    EXPECT_EQ(loaded.m_name, u"Zoë");
+    EXPECT_EQ(loaded.m_list, (std::vector<std::int32_t>{4, 5}));
+    EXPECT_TRUE(m_worker.verifySaveChecksum(u"s.xml"));
+    EXPECT_TRUE(openVerifiedFile(m_worker, u"s.xml"));
+}
+
+TEST_F(SaveFiles, RejectedFilesReadAsAbsentAndLeaveTheTargetAlone) {
+    ASSERT_TRUE(saveSaveFile(m_access, u"s.xml", Sample{}));
+    const std::string xml = read("s.xml");
+    const std::string crc = read("s.xml.crc");
+    struct Case {
+        const char* what;
+        std::string xml;
+        std::string crc;
+        bool crcPresent;
+    };
+    std::string changed = xml;
+    changed[changed.find('7')] = '8';
+    const std::string emptyDigest = digestOf("");
+    const std::string incomplete = "<root><Save><value>9</value></Save></root>";
+    const std::string noSave = "<root><value>9</value></root>";
+    const Case cases[] = {
+        {"one character changed", changed, crc, true},
+        {"integrity file of 21 bytes", xml, crc + "x", true},
+        {"integrity file of 19 bytes", xml, crc.substr(0, 19), true},
+        {"no integrity file", xml, "", false},
+        {"empty file with a matching digest", "", emptyDigest, true},
+        {"verified but lacking elements", incomplete, digestOf(incomplete), true},
+        {"verified without Save", noSave, digestOf(noSave), true},
+        {"verified but not XML", "<root><Save>", digestOf("<root><Save>"), true},
+        {"verified with a count that is no number",
+         "<root><Save><value>1</value><name>a</name><list count=\"x\"/></Save></root>",
+         digestOf("<root><Save><value>1</value><name>a</name><list count=\"x\"/></Save></root>"), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        write("s.xml", c.xml);
+        std::filesystem::remove(file("s.xml.crc"));
+        if (c.crcPresent) write("s.xml.crc", c.crc);
+        Sample target{1, u"kept", {9}};
+        EXPECT_FALSE(loadSaveFile(m_access, u"s.xml", target));
+        EXPECT_EQ(target.m_value, 1);
+        EXPECT_EQ(target.m_name, u"kept");
+        // The integrity file verifies only when the digest was made over the bytes as they are.
+        EXPECT_EQ(bool(openVerifiedFile(m_worker, u"s.xml")), c.crcPresent && c.crc == digestOf(c.xml));
+        EXPECT_FALSE(isSaveFileMissing(m_access, u"s.xml"));  // present, whatever its integrity file
+    }
+}
+
+// A save that cannot be written tells the player, keeps the previous pair and the run goes on.
+TEST_F(SaveFiles, ASaveThatCannotBeWrittenIsShownAndKeepsThePreviousPair) {
+    std::vector<std::string> shown;
+    FErrorReporter::instance().setMessageBoxForTest(
+        [&](const std::string& text, const std::string&) { shown.push_back(text); });
+    ASSERT_TRUE(saveSaveFile(m_access, u"s.xml", Sample{}));
+    const std::string xml = read("s.xml"), crc = read("s.xml.crc");
+    const struct {
+        const char* what;
+        const char* blocked;  // a folder where the save writes a file (no room, no right)
+        std::size_t listLength;
+        const char* text;
+    } cases[] = {
+        {"over the cap", nullptr, 3000, "Writing to file more than allowed!"},
+        {"pending file", "s.xml.new.tmp", 2, "Could not open file "},
+        {"pending integrity file", "s.xml.new.crc.tmp", 2, "Could not open file "},
+        {"main file", "s.xml.tmp", 2, "Could not open file "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        shown.clear();
+        if (c.blocked) std::filesystem::create_directory(file(c.blocked));
+        Sample next;
+        next.m_value = 99;
+        next.m_list.assign(c.listLength, 123456);
+        EXPECT_FALSE(saveSaveFile(m_access, u"s.xml", next));
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0].rfind(c.text, 0), 0u) << shown[0];
+        EXPECT_EQ(FErrorReporter::instance().state(), FErrorReporter::k_stateNoError);
+        if (c.blocked) std::filesystem::remove(file(c.blocked));
+        EXPECT_EQ(read("s.xml"), xml);
+        EXPECT_EQ(read("s.xml.crc"), crc);
+        EXPECT_FALSE(exists("s.xml.new"));
+        Sample loaded{0, u"", {}};
+        EXPECT_TRUE(loadSaveFile(m_access, u"s.xml", loaded));
+        EXPECT_EQ(loaded.m_value, 7);
+    }
+    FErrorReporter::instance().setMessageBoxForTest({});
+}
+
+// Every state a save can be interrupted in, as the disk holds it: the next load finds the
+// previous or the new record, verified, and no pending file remains.
+TEST_F(SaveFiles, AnInterruptedSaveLeavesThePreviousOrTheNewRecord) {
+    Sample previous, next;
+    next.m_value = 99;
+    ASSERT_TRUE(saveSaveFile(m_access, u"s.xml", next));
+    const std::string newXml = read("s.xml"), newCrc = read("s.xml.crc");
+    ASSERT_TRUE(saveSaveFile(m_access, u"s.xml", previous));
+    const std::string oldXml = read("s.xml"), oldCrc = read("s.xml.crc");
+
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> files;  // written over the previous pair
+        std::int32_t expected;
+    };
+    const Case cases[] = {
+        {"pending file half written", {{"s.xml.new", newXml.substr(0, 20)}}, 7},
+        {"pending pair without its integrity file", {{"s.xml.new", newXml}}, 7},
+        {"pending pair written", {{"s.xml.new", newXml}, {"s.xml.new.crc", newCrc}}, 7},
+        {"new file in place beside the old integrity file",
+         {{"s.xml.new", newXml}, {"s.xml.new.crc", newCrc}, {"s.xml", newXml}},
+         99},
+        {"new pair in place, pending pair left",
+         {{"s.xml.new", newXml}, {"s.xml.new.crc", newCrc}, {"s.xml", newXml}, {"s.xml.crc", newCrc}},
+         99},
+        {"new pair in place, pending file left", {{"s.xml.new", newXml}, {"s.xml", newXml}, {"s.xml.crc", newCrc}}, 99},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        write("s.xml", oldXml);
+        write("s.xml.crc", oldCrc);
+        for (const auto& [name, bytes] : c.files) write(name, bytes);
+        Sample loaded{0, u"", {}};
+        ASSERT_TRUE(loadSaveFile(m_access, u"s.xml", loaded));
+        EXPECT_EQ(loaded.m_value, c.expected);
+        EXPECT_FALSE(exists("s.xml.new"));
+        EXPECT_FALSE(exists("s.xml.new.crc"));
+        EXPECT_TRUE(m_worker.verifySaveChecksum(u"s.xml"));
+    }
+
+    // A first save interrupted with only its pending pair written: the file is not missing.
+    std::filesystem::remove(file("s.xml"));
+    std::filesystem::remove(file("s.xml.crc"));
+    write("s.xml.new", newXml);
+    write("s.xml.new.crc", newCrc);
+    EXPECT_FALSE(isSaveFileMissing(m_access, u"s.xml"));
+    EXPECT_EQ(read("s.xml"), newXml);
+}
+
+TEST_F(SaveFiles, SaltsComeFromTheSettingsWithTheProgramsOwnValuesAsFallback) {
+    std::string logged;
+    FLogHooks::setSink([&](const std::string& line) { logged += line + "\n"; });
+    ASSERT_TRUE(saveSaveFile(m_access, u"s.xml", Sample{}));
+    const std::string withTestSalts = read("s.xml.crc");
+
+    // Settings that are not salts of the right length give way to the program's own values.
+    writeSetting(u"SaveSalt1", "short");
+    writeSetting(u"SaveSalt2", std::string(44, '\x01'));
+    GSLoadWorker fallback;
+    fallback.start();
+    GSSaveFileAccess access{&fallback};
+    ASSERT_TRUE(saveSaveFile(access, u"s.xml", Sample{}));
+    EXPECT_NE(read("s.xml.crc"), withTestSalts);
+    Sample loaded;
+    EXPECT_FALSE(loadSaveFile(m_access, u"s.xml", loaded));  // written with other salts: absent
+    EXPECT_TRUE(loadSaveFile(access, u"s.xml", loaded));
+
+    FLogHooks::setSink(nullptr);
+    EXPECT_NE(logged.find("SaveSalt1"), std::string::npos);  // the setting is named, never its value
+    for (const std::string& secret : {savetesting::k_salt1, savetesting::k_salt2, std::string("short")}) {
+        EXPECT_EQ(logged.find(secret), std::string::npos) << secret;
+    }
+}
+
+}  // namespace
