@@ -5,7 +5,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cctype>
+#include <cstdlib>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 namespace content {
 namespace {
@@ -216,6 +220,18 @@ RgbaPicture Painter::frame(int width, int height, const Palette& palette) const 
     return canvas.picture();
 }
 
+RgbaPicture Painter::outline(int width, int height, const Palette& palette, double lineWidth) const {
+    Canvas canvas(width, height);
+    if (lineWidth <= 0) return canvas.picture();
+    cairo_t* cr = canvas.cr();
+    cairo_set_line_width(cr, lineWidth);
+    setColour(cr, rgb(palette.accent), 0.95);
+    roundedRect(cr, lineWidth / 2, lineWidth / 2, width - lineWidth, height - lineWidth,
+                std::min(width, height) * 0.16);
+    cairo_stroke(cr);
+    return canvas.picture();
+}
+
 RgbaPicture Painter::buttonFace(int width, int height, ButtonState state, const Palette& palette,
                                 const std::string& caption) const {
     Canvas canvas(width, height);
@@ -338,28 +354,140 @@ RgbaPicture Painter::icon(int size, const Palette& palette, const std::string& l
     return canvas.picture();
 }
 
-RgbaPicture Painter::headIcon(int size, const std::string& name) const {
-    Canvas canvas(size, size);
-    cairo_t* cr = canvas.cr();
-    Rgb hair = {0.45, 0.45, 0.5};
-    if (name.find("_blk_") != std::string::npos) hair = {0.1, 0.1, 0.12};
-    if (name.find("_brw_") != std::string::npos) hair = {0.42, 0.26, 0.12};
-    if (name.find("_ora_") != std::string::npos) hair = {0.85, 0.42, 0.12};
-    if (name.find("_yel_") != std::string::npos) hair = {0.95, 0.82, 0.35};
-    const bool bald = name.find("nohatbald") != std::string::npos;
-    const bool female = name.rfind("chf", 0) == 0;
-    const double cx = size / 2.0, cy = size * 0.54, r = size * 0.3;
-    roundedRect(cr, 1, 1, size - 2, size - 2, size * 0.18);
-    setColour(cr, female ? Rgb{0.55, 0.3, 0.55} : Rgb{0.25, 0.35, 0.6});
+namespace {
+
+// The parts of an icon's name: "chf_head0001_nohatearcurly_loose0001_yel_mat0001" has the gender
+// "chf", then words, the last of which may be a material "mat0001".
+struct IconName {
+    bool female = false;
+    std::vector<std::string> words;  // without the gender and the material
+    std::string material;  // "m1", or empty
+};
+
+// "loose0001" -> "loose1", "nohatearcurly" -> "earcurly": the same name always gives the same
+// text, and two names never give one (only four-digit numbers lose their zeros; a rare
+// "tied001" keeps them; every hair word says nohat).
+std::string shortWord(const std::string& word) {
+    std::string w = word.rfind("nohat", 0) == 0 ? word.substr(5) : word;
+    std::size_t digits = w.size();
+    while (digits > 0 && std::isdigit(static_cast<unsigned char>(w[digits - 1]))) --digits;
+    if (w.size() - digits != 4) return w;
+    const std::string number = std::to_string(std::stoi(w.substr(digits)));
+    return w.substr(0, digits) + number;
+}
+
+IconName parseIconName(const std::string& name) {
+    IconName parsed;
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    while (start <= name.size()) {
+        const std::size_t end = std::min(name.find('_', start), name.size());
+        parts.push_back(name.substr(start, end - start));
+        start = end + 1;
+    }
+    parsed.female = !parts.empty() && parts.front() == "chf";
+    for (std::size_t i = 1; i < parts.size(); ++i) {
+        if (i + 1 == parts.size() && parts[i].rfind("mat", 0) == 0)
+            parsed.material = "m" + shortWord(parts[i].substr(3));
+        else parsed.words.push_back(parts[i]);
+    }
+    return parsed;
+}
+
+bool hasWord(const std::string& name, const char* word) { return name.find(word) != std::string::npos; }
+
+// A colour of its own for every text (FNV-1a over the bytes, as a hue).
+Rgb colourOf(const std::string& text, double saturation, double value) {
+    std::uint32_t h = 2166136261u;
+    for (unsigned char c : text) h = (h ^ c) * 16777619u;
+    const double hue = (h % 360) / 60.0;
+    const double c = value * saturation, x = c * (1 - std::fabs(std::fmod(hue, 2.0) - 1)), m = value - c;
+    const int sector = static_cast<int>(hue);
+    const Rgb table[6] = {{c, x, 0}, {x, c, 0}, {0, c, x}, {0, x, c}, {x, 0, c}, {c, 0, x}};
+    const Rgb base = table[sector % 6];
+    return {base.r + m, base.g + m, base.b + m};
+}
+
+Rgb hairColour(const std::string& name) {
+    if (hasWord(name, "_blk_")) return {0.1, 0.1, 0.12};
+    if (hasWord(name, "_brw_")) return {0.42, 0.26, 0.12};
+    if (hasWord(name, "_ora_")) return {0.85, 0.42, 0.12};
+    if (hasWord(name, "_yel_")) return {0.95, 0.82, 0.35};
+    return {0.45, 0.45, 0.5};
+}
+
+// The two lines of an icon's caption on a dark strip at its foot.
+void captionStrip(cairo_t* cr, cairo_font_face_t* face, int size, const std::string& first, const std::string& second) {
+    const double top = size * 0.7;
+    cairo_rectangle(cr, 2, top, size - 4, size - top - 2);
+    cairo_set_source_rgba(cr, 0, 0, 0, 0.62);
     cairo_fill(cr);
-    if (!bald) {  // hair behind the face
-        cairo_arc(cr, cx, cy - r * 0.15, r * 1.18, k_pi, 2 * k_pi);
-        cairo_rectangle(cr, cx - r * 1.18, cy - r * 0.15, r * 2.36, female ? r * 1.2 : r * 0.35);
+    const double line = (size - top - 2) / 2.0;
+    centredText(cr, face, first, size / 2.0, top + line * 0.55, line * 0.82, size - 8, {1, 1, 1});
+    centredText(cr, face, second, size / 2.0, top + line * 1.5, line * 0.78, size - 8, {1, 0.9, 0.55});
+}
+
+// Hair drawn behind and over a face at (cx, cy) of radius r, shaped by the hair words of `name`.
+void drawHair(cairo_t* cr, const std::string& name, double cx, double cy, double r, bool behind) {
+    const Rgb hair = hairColour(name);
+    const double length = hasWord(name, "shoulder") ? 1.25 : hasWord(name, "ear") ? 0.75 : 0.25;
+    if (behind) {
+        cairo_arc(cr, cx, cy - r * 0.1, r * 1.18, k_pi, 2 * k_pi);
+        cairo_rectangle(cr, cx - r * 1.18, cy - r * 0.1, r * 2.36, r * length);
+        setColour(cr, hair);
+        cairo_fill(cr);
+        if (hasWord(name, "curly") || hasWord(name, "wavy")) {  // bumps along the sides
+            const int bumps = hasWord(name, "curly") ? 5 : 3;
+            for (int side = -1; side <= 1; side += 2)
+                for (int k = 0; k < bumps; ++k) {
+                    cairo_arc(cr, cx + side * r * 1.15, cy - r * 0.2 + k * r * (length + 0.2) / bumps, r * 0.2, 0,
+                              2 * k_pi);
+                    setColour(cr, hair);
+                    cairo_fill(cr);
+                }
+        }
+        if (hasWord(name, "tied")) {  // a knot on top
+            cairo_arc(cr, cx + r * 0.8, cy - r * 1.15, r * 0.32, 0, 2 * k_pi);
+            setColour(cr, hair);
+            cairo_fill(cr);
+        }
+        return;
+    }
+    if (hasWord(name, "punk")) {  // spikes
+        for (int k = -2; k <= 2; ++k) {
+            cairo_move_to(cr, cx + k * r * 0.3 - r * 0.15, cy - r * 0.85);
+            cairo_line_to(cr, cx + k * r * 0.3, cy - r * 1.55);
+            cairo_line_to(cr, cx + k * r * 0.3 + r * 0.15, cy - r * 0.85);
+            cairo_close_path(cr);
+        }
         setColour(cr, hair);
         cairo_fill(cr);
     }
+    cairo_arc(cr, cx, cy - r * 0.35, r * 0.9, k_pi * 1.05, k_pi * 1.95);
+    cairo_close_path(cr);
+    setColour(cr, hair);
+    cairo_fill(cr);
+}
+
+}  // namespace
+
+RgbaPicture Painter::headIcon(int size, const std::string& name) const {
+    Canvas canvas(size, size);
+    cairo_t* cr = canvas.cr();
+    const IconName parsed = parseIconName(name);
+    const bool bald = hasWord(name, "nohatbald");
+    roundedRect(cr, 1, 1, size - 2, size - 2, size * 0.16);
+    setColour(cr, parsed.female ? Rgb{0.55, 0.3, 0.55} : Rgb{0.25, 0.35, 0.6});
+    cairo_fill(cr);
+    const double cx = size / 2.0, cy = size * 0.4, r = size * 0.22;
+    if (!bald) drawHair(cr, name, cx, cy, r, true);
+    // Skin tones by head number.
+    const Rgb tones[5] = {
+        {0.96, 0.8, 0.66}, {0.87, 0.66, 0.5}, {0.72, 0.52, 0.36}, {0.55, 0.38, 0.25}, {0.98, 0.86, 0.76}};
+    const std::string head = parsed.words.empty() ? std::string() : parsed.words.front();
+    const int headNumber = head.size() > 4 ? std::atoi(head.c_str() + 4) : 0;
     cairo_arc(cr, cx, cy, r, 0, 2 * k_pi);
-    setColour(cr, {0.96, 0.8, 0.66});
+    setColour(cr, tones[headNumber % 5]);
     cairo_fill(cr);
     for (int side = -1; side <= 1; side += 2) {
         cairo_arc(cr, cx + side * r * 0.38, cy - r * 0.1, r * 0.1, 0, 2 * k_pi);
@@ -367,15 +495,136 @@ RgbaPicture Painter::headIcon(int size, const std::string& name) const {
         cairo_fill(cr);
     }
     cairo_arc(cr, cx, cy + r * 0.15, r * 0.45, k_pi * 0.2, k_pi * 0.8);
-    cairo_set_line_width(cr, size * 0.03);
+    cairo_set_line_width(cr, size * 0.025);
     cairo_set_source_rgb(cr, 0.55, 0.2, 0.2);
     cairo_stroke(cr);
-    if (!bald) {  // fringe over the forehead
-        cairo_arc(cr, cx, cy - r * 0.35, r * 0.9, k_pi * 1.05, k_pi * 1.95);
-        cairo_close_path(cr);
-        setColour(cr, hair);
-        cairo_fill(cr);
+    if (!bald) drawHair(cr, name, cx, cy, r, false);
+
+    // The caption: the hair words, then the head, the hair colour and the material.
+    std::string first, second = "H" + std::to_string(headNumber);
+    for (std::size_t i = 1; i < parsed.words.size(); ++i) {
+        const std::string& word = parsed.words[i];
+        if (i + 1 == parsed.words.size() && word.size() == 3 && i > 1) {
+            second += " " + word;
+            continue;
+        }
+        first += (first.empty() ? "" : " ") + shortWord(word);
     }
+    if (!parsed.material.empty()) second += " " + parsed.material;
+    captionStrip(cr, m_bold, size, first, second);
+    return canvas.picture();
+}
+
+RgbaPicture Painter::itemIcon(int size, const std::string& name) const {
+    Canvas canvas(size, size);
+    cairo_t* cr = canvas.cr();
+    const IconName parsed = parseIconName(name);
+    const std::string category = parsed.words.empty() ? std::string() : parsed.words.front();
+    roundedRect(cr, 1, 1, size - 2, size - 2, size * 0.16);
+    setColour(cr, parsed.female ? Rgb{0.42, 0.24, 0.44} : Rgb{0.2, 0.28, 0.48});
+    cairo_fill(cr);
+    // The item's colour from its words, darker for a second material.
+    std::string item;
+    for (const std::string& word : parsed.words) item += word;
+    const Rgb colour = colourOf(item, 0.6, parsed.material == "m1" || parsed.material.empty() ? 0.95 : 0.7);
+    const double s = size / 100.0;
+    const double cx = size / 2.0;
+    setColour(cr, colour);
+    if (category == "top") {  // a shirt
+        cairo_move_to(cr, cx - 14 * s, 12 * s);
+        cairo_line_to(cr, cx - 34 * s, 22 * s);
+        cairo_line_to(cr, cx - 28 * s, 36 * s);
+        cairo_line_to(cr, cx - 20 * s, 32 * s);
+        cairo_line_to(cr, cx - 20 * s, 64 * s);
+        cairo_line_to(cr, cx + 20 * s, 64 * s);
+        cairo_line_to(cr, cx + 20 * s, 32 * s);
+        cairo_line_to(cr, cx + 28 * s, 36 * s);
+        cairo_line_to(cr, cx + 34 * s, 22 * s);
+        cairo_line_to(cr, cx + 14 * s, 12 * s);
+        cairo_curve_to(cr, cx + 8 * s, 20 * s, cx - 8 * s, 20 * s, cx - 14 * s, 12 * s);
+        cairo_fill(cr);
+    } else if (category == "bot") {
+        if (hasWord(name, "skirt")) {
+            cairo_move_to(cr, cx - 16 * s, 12 * s);
+            cairo_line_to(cr, cx + 16 * s, 12 * s);
+            cairo_line_to(cr, cx + 28 * s, hasWord(name, "mini") ? 44 * s : 62 * s);
+            cairo_line_to(cr, cx - 28 * s, hasWord(name, "mini") ? 44 * s : 62 * s);
+        } else {  // trousers, shorter for shorts
+            const double leg = hasWord(name, "short") || hasWord(name, "bermuda") ? 40 * s : 64 * s;
+            cairo_move_to(cr, cx - 20 * s, 10 * s);
+            cairo_line_to(cr, cx + 20 * s, 10 * s);
+            cairo_line_to(cr, cx + 24 * s, leg);
+            cairo_line_to(cr, cx + 4 * s, leg);
+            cairo_line_to(cr, cx, 28 * s);
+            cairo_line_to(cr, cx - 4 * s, leg);
+            cairo_line_to(cr, cx - 24 * s, leg);
+        }
+        cairo_close_path(cr);
+        cairo_fill(cr);
+    } else if (category == "foot") {  // a shoe, a boot when the name says so
+        const double top = hasWord(name, "boot") ? 14 * s : 36 * s;
+        cairo_move_to(cr, cx - 26 * s, top);
+        cairo_line_to(cr, cx - 8 * s, top);
+        cairo_line_to(cr, cx - 6 * s, 42 * s);
+        cairo_curve_to(cr, cx + 20 * s, 44 * s, cx + 34 * s, 48 * s, cx + 34 * s, 60 * s);
+        cairo_line_to(cr, cx - 28 * s, 60 * s);
+        cairo_close_path(cr);
+        cairo_fill(cr);
+    } else if (category == "eyes") {  // glasses, dark lenses for sunglasses
+        const bool none = hasWord(name, "noeyewear");
+        const double lens = hasWord(name, "big") ? 14 * s : 10 * s;
+        cairo_set_line_width(cr, 4 * s);
+        for (int side = -1; side <= 1; side += 2) {
+            cairo_new_sub_path(cr);
+            cairo_arc(cr, cx + side * 18 * s, 36 * s, lens, 0, 2 * k_pi);
+        }
+        if (none) {
+            cairo_set_source_rgba(cr, colour.r, colour.g, colour.b, 0.35);
+            cairo_stroke(cr);
+        } else {
+            if (hasWord(name, "sun")) {
+                cairo_fill_preserve(cr);
+                setColour(cr, mix(colour, {0, 0, 0}, 0.6));
+            }
+            cairo_stroke(cr);
+            cairo_move_to(cr, cx - 18 * s + lens, 36 * s);
+            cairo_line_to(cr, cx + 18 * s - lens, 36 * s);
+            cairo_stroke(cr);
+        }
+    } else {  // a hairstyle: the hair alone
+        drawHair(cr, name, cx, 40 * s, 20 * s, true);
+        drawHair(cr, name, cx, 40 * s, 20 * s, false);
+    }
+    std::string first;
+    for (std::size_t i = category == "top" || category == "bot" || category == "foot" || category == "eyes" ? 1 : 0;
+         i < parsed.words.size(); ++i)
+        first += (first.empty() ? "" : " ") + shortWord(parsed.words[i]);
+    std::string second = category.rfind("nohat", 0) == 0 ? "hair" : category;
+    second += parsed.female ? " F" : " M";
+    if (!parsed.material.empty()) second += " " + parsed.material;
+    captionStrip(cr, m_bold, size, first, second);
+    return canvas.picture();
+}
+
+RgbaPicture Painter::backArrow(int width, int height) const {
+    Canvas canvas(width, height);
+    cairo_t* cr = canvas.cr();
+    const double h = height, w = width;
+    cairo_move_to(cr, w * 0.05, h * 0.5);
+    cairo_line_to(cr, w * 0.35, h * 0.1);
+    cairo_line_to(cr, w * 0.95, h * 0.1);
+    cairo_line_to(cr, w * 0.95, h * 0.9);
+    cairo_line_to(cr, w * 0.35, h * 0.9);
+    cairo_close_path(cr);
+    cairo_set_source_rgb(cr, 0.95, 0.95, 0.98);
+    cairo_fill(cr);
+    cairo_set_line_width(cr, h * 0.12);
+    cairo_set_source_rgb(cr, 0.2, 0.2, 0.3);
+    cairo_move_to(cr, w * 0.5, h * 0.3);
+    cairo_line_to(cr, w * 0.8, h * 0.7);
+    cairo_move_to(cr, w * 0.8, h * 0.3);
+    cairo_line_to(cr, w * 0.5, h * 0.7);
+    cairo_stroke(cr);
     return canvas.picture();
 }
 

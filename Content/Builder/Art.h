@@ -38,6 +38,9 @@ public:
     RgbaPicture panel(int width, int height, const Palette& palette) const;
     // A rounded frame with a clear inside, to lie over a picture.
     RgbaPicture frame(int width, int height, const Palette& palette) const;
+    // A thin rounded rim in the accent colour along the picture's edge, clear inside; a line
+    // width of 0 gives a wholly clear picture.
+    RgbaPicture outline(int width, int height, const Palette& palette, double lineWidth) const;
     // One state of a button's face, with its caption in the middle when one is given (the engine
     // draws a caption of its own only where the game gives the skin a caption font).
     RgbaPicture buttonFace(int width, int height, ButtonState state, const Palette& palette,
@@ -46,8 +49,15 @@ public:
     RgbaPicture logo(int width, int height) const;
     // A rounded tile with a short label (two or three letters) in its middle.
     RgbaPicture icon(int size, const Palette& palette, const std::string& label) const;
-    // A round face with hair of the colour its name asks for ("blk", "brw", "ora", "yel").
+    // A head thumbnail drawn from its name ("chf_head0001_nohatearcurly_loose0001_yel_mat0001"):
+    // the face, the hair length, curls, knot and colour the name asks for, and the name's words
+    // written under it, so that two names never give one picture.
     RgbaPicture headIcon(int size, const std::string& name) const;
+    // An item icon drawn from its name ("chm_top_hoodie0002_mat0001"): the category's shape in a
+    // colour of the item's own, and the name's words written under it.
+    RgbaPicture itemIcon(int size, const std::string& name) const;
+    // The backspace key's icon: a key cap pointing left with a cross.
+    RgbaPicture backArrow(int width, int height) const;
     // Piece k (0 to 8, rows of three) of a nine-slice frame of `size` x `size` pixels per piece;
     // a light frame is filled pale, for dark text.
     RgbaPicture framePiece(int piece, int size, const Palette& palette, bool light = false) const;

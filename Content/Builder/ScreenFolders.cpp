@@ -8,6 +8,8 @@
 #include "Agnostic/Catalogue/LayoutCatalogue.h"
 #include "MediaFiles.h"
 #include "PackBuilder.h"
+#include "ProfileMenuFolder.h"
+#include "ProfileMenuObjects.h"
 #include "ScreenFileOutput.h"
 #include "ShowFolders.h"
 
@@ -27,6 +29,7 @@ using layouts::ObjectKind;
 constexpr int k_screenWidth = 800;
 constexpr int k_screenHeight = 600;
 constexpr int k_iconSize = 64;
+constexpr int k_thumbnailSize = 92;  // the head and item icons, at the size the profile list shows them
 constexpr int k_framePieceSize = 24;
 constexpr int k_knobWidth = 24;
 constexpr int k_knobHeight = 32;
@@ -143,6 +146,8 @@ std::string englishText(const FolderCatalogue& entry, std::int32_t id) {
         if (const char* words = gameScreenText(id)) return words;
     for (const OverlayText& text : k_overlayTexts)
         if (text.folder == entry.folder && text.id == id) return text.words;
+    if (entry.folder == layouts::profilemenu::k_folder)
+        if (std::string words = profileMenuText(id); !words.empty()) return words;
     for (const layouts::NameTableRow& row : layouts::sharedTextNames())
         if (row.value == id) {
             const std::string name = row.name;
@@ -176,7 +181,10 @@ enum class PictureRole {
     Shade,
     Groove,
     Fill,
-    Bubble
+    Bubble,
+    KeyIcon,
+    Badge,
+    CellFrame
 };
 
 PictureRole roleOf(const FolderCatalogue& entry, std::int32_t id, bool firstPicture) {
@@ -197,8 +205,18 @@ PictureRole roleOf(const FolderCatalogue& entry, std::int32_t id, bool firstPict
             if (id >= k_darkFramePieces && id < k_darkFramePieces + 9) return PictureRole::FramePiece;
             if (id >= k_firstKnob && id <= k_lastKnob) return PictureRole::Knob;  // the options panel's slider knobs
             return PictureRole::Icon;
+        case 7:
+            if (id == layouts::profilemenu::k_keyIconImage) return PictureRole::KeyIcon;
+            if (id == layouts::profilemenu::k_entryPlaceholder) return PictureRole::Badge;
+            if (id == layouts::profilemenu::k_cellFrameImage) return PictureRole::CellFrame;
+            break;
         case 8:
             return id == layouts::objectId(8, "backdrop") ? PictureRole::Backdrop : PictureRole::Spinner;
+        case 9: {
+            const std::int32_t category = id - layouts::profilemenu::k_firstCategoryFrame;
+            if (category >= 0 && category < layouts::profilemenu::k_categoryFrameCount) return PictureRole::CellFrame;
+            return PictureRole::Icon;
+        }
         case 11:
             return PictureRole::HeadIcon;
         case 12:
@@ -229,14 +247,6 @@ const char* iconName(const FolderCatalogue& entry, std::int32_t id) {
     for (const auto& row : table)
         if (row.name && row.value == id) return row.name;
     return nullptr;
-}
-
-std::string clothingLabel(const std::string& name) {
-    if (name.find("_top_") != std::string::npos) return "Top";
-    if (name.find("_bot_") != std::string::npos) return "Bot";
-    if (name.find("_foot_") != std::string::npos) return "Ft";
-    if (name.find("_eyes_") != std::string::npos) return "Eye";
-    return "Hr";
 }
 
 // Draws one picture and adds its file; returns the entry name.
@@ -300,9 +310,15 @@ std::string addPicture(PackContext& context, const FolderCatalogue& entry, std::
         case PictureRole::Square:
             return png(p.icon(k_iconSize, paletteFor(id), "$" + std::to_string(id % 46)));
         case PictureRole::HeadIcon:
-            return png(p.headIcon(k_iconSize, iconName(entry, id)));
+            return png(p.headIcon(k_thumbnailSize, iconName(entry, id)));
         case PictureRole::ClothingIcon:
-            return png(p.icon(k_iconSize, paletteFor(id), clothingLabel(iconName(entry, id))));
+            return png(p.itemIcon(k_thumbnailSize, iconName(entry, id)));
+        case PictureRole::KeyIcon:
+            return png(p.backArrow(34, 26));
+        case PictureRole::Badge:
+            return png(p.icon(k_thumbnailSize, paletteFor(3), "Taken"));
+        case PictureRole::CellFrame:  // the default frame, and the five category frames of folder 9
+            return png(p.frame(100, 100, paletteFor(entry.folder == 7 ? 5 : id)));
         case PictureRole::Icon:
             return png(p.icon(k_iconSize, paletteFor(id), twoLetters(id)));
     }
@@ -673,6 +689,51 @@ void planOptionsOverlay(OverlayPlanner& o) {
     o.finish({panel, page, help});
 }
 
+// The profile menu's planner, through the overlay planner's keyed objects.
+class ProfileMenuTools final : public ProfileMenuFolderTools {
+public:
+    ProfileMenuTools(PackContext& context, FolderPlan& plan, ExtraIds& extra, const FolderFonts& fonts,
+                     OverlayPlanner& overlay)
+        : m_context(context), m_plan(plan), m_extra(extra), m_fonts(fonts), m_overlay(overlay) {}
+
+    std::int32_t text(const std::string& english) override {
+        const std::int32_t id = m_extra.next();
+        m_plan.texts.push_back(translated(id, english));
+        return id;
+    }
+    std::int32_t skin(int width, int height, FontRole role, SkinLook look) override {
+        if (look == SkinLook::Button)
+            return addSkin(m_context, m_plan, m_extra, m_extra.next(), font(role), width, height, "", true).id;
+        // Clear over the picture while idle; a rim of another colour when pressed, hovered or
+        // chosen (disabled).
+        PlannedSkin frame{m_extra.next(), {}, font(role)};
+        const int palettes[4] = {5, 2, 0, 1};
+        const double rims[4] = {0, 4, 4, 6};
+        for (int state = 0; state < 4; ++state) {
+            const std::int32_t id = m_extra.next();
+            const std::string name = numberedEntry(m_plan.folder, id, "png");
+            m_context.archive.add(
+                name, encodePng(m_context.painter.outline(width, height, paletteFor(palettes[state]), rims[state])));
+            m_plan.assets.push_back({id, PlannedAssetKind::Image, name});
+            frame.looks[static_cast<std::size_t>(state)] = id;
+        }
+        m_plan.skins.push_back(frame);
+        return frame.id;
+    }
+    std::int32_t font(FontRole role) override { return m_fonts.ids[static_cast<std::size_t>(role)]; }
+    PlannedWidget keyed(std::int32_t index, int x, int y, int width, int height) override {
+        return m_overlay.keyed(index, x, y, width, height);
+    }
+    void finish(std::vector<PlannedWidget> widgets) override { m_overlay.finish(std::move(widgets)); }
+
+private:
+    PackContext& m_context;
+    FolderPlan& m_plan;
+    ExtraIds& m_extra;
+    const FolderFonts& m_fonts;
+    OverlayPlanner& m_overlay;
+};
+
 // ---- the game screen (folder 5)
 //
 // The stage view fills the top of the screen with the host's caption under it and the four
@@ -826,6 +887,11 @@ FolderPlan planFolder(PackContext& context, FontCache& fontCache, const FolderCa
         OverlayPlanner overlay(context, entry, plan, extra, fonts);
         if (entry.folder == 12) planMessageBox(overlay);
         else planOptionsOverlay(overlay);
+    } else if (plan.owned && entry.folder == layouts::profilemenu::k_folder) {
+        OverlayPlanner overlay(context, entry, plan, extra, fonts);
+        ProfileMenuTools tools(context, plan, extra, fonts, overlay);
+        planProfileMenu(tools, layouts::objectKey(entry.folder, k_extraKeyBase), backdrop);
+
     } else if (plan.owned && entry.folder == 5) {
         OverlayPlanner show(context, entry, plan, extra, fonts);
         planGameScreen(show);

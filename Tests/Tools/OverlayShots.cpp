@@ -5,12 +5,16 @@
 // moment, so that the script can grab the display.
 //
 // The title screen offers the player no way to open these yet (the main menu does, later), so
-// the program opens them itself, as the game's screens will.
+// the program opens them itself, as the game's screens will. Then the profile menu (under a
+// small concrete menu of the tests, as the main menu will be) shows the new-profile wizard's
+// looks and its name step with the on-screen keyboard, typed on by pointer clicks.
 #include "Agnostic/Application/GMRApplication.h"
+#include "Agnostic/Catalogue/ProfileMenuObjects.h"
 #include "Agnostic/Screens/Startup/StartupScreen.h"
 #include "Agnostic/Screens/Startup/TitleScreen.h"
 #include "Graph/FGraphicsService.h"
 #include "Modules/Core/FEngine.h"
+#include "Support/Engine/ProfileMenuTesting.h"
 #include "Support/Engine/ScreenHarness.h"
 #include "Win32/Windows.h"
 
@@ -21,12 +25,24 @@ namespace {
 class TitleOnly final : public FScreenFactory {
 public:
     FSharedPtr<FScreenBase> createScreen(std::int32_t id) override {
+        if (id == k_mainMenuScreen) return profiles.createScreen(id);
         if (id != k_titleScreen) return {};
         title = new startup::TitleScreen;
         return FSharedPtr<FScreenBase>::wrap(title);
     }
     startup::TitleScreen* title = nullptr;
+    profilemenutest::ProfileMenuScreens profiles{startup::k_mainMenuScreen};
 };
+
+// A click on the object's centre, as the player's pointer would.
+void click(screenharness::ScreenHarness& harness, const FSceneObject2D& object) {
+    const FRect r = object.getRect();
+    const FPoint at = object.getAbsolutePosition() + FPoint{r.width() / 2, r.height() / 2};
+    harness.pointerMove(0, at);
+    harness.pointerDown(0, 8, at);
+    harness.pointerUp(0, 8, at);
+    harness.run(60, 20);
+}
 
 // Lets the overlay settle, announces it, then keeps drawing it for a moment.
 void hold(screenharness::ScreenHarness& harness, const char* name) {
@@ -71,5 +87,28 @@ int main() {
     hold(harness, "9-message");
     title.onKey(MessageQueueScreen::k_keyEnter);
     hold(harness, "10-confirmation");
+    title.onKey(MessageQueueScreen::k_keyEnter);
+
+    // The profile menu: the wizard's looks, then its name step with the keyboard.
+    harness.request(startup::k_mainMenuScreen);
+    profilemenutest::TestProfileMenu* menu = screens.profiles.built;
+    if (!menu) {
+        std::fprintf(stderr, "overlay shots: the profile menu was not made\n");
+        return 1;
+    }
+    harness.run(100, 20);
+    menu->setMode(ProfileMenuScreen::k_modeNewProfile);
+    harness.run(800, 20);
+    click(harness, *menu->list()->entries()[5]->button());
+    hold(harness, "11-profile-looks");
+    click(harness, *menu->button(layouts::profilemenu::k_nextButton));
+    click(harness, *menu->button(layouts::profilemenu::k_nextButton));
+    for (std::int32_t key : {15, 11, 0, 24, 4, 17})  // P L A Y E R
+        click(harness, *menu->keyboard()->keys()[static_cast<std::size_t>(key)]->button());
+    // The pointer rests on a key, which grows.
+    const KeyboardKey& hovered = *menu->keyboard()->keys()[KeyboardWidget::k_spaceKey];
+    const FRect r = hovered.button()->getRect();
+    harness.pointerMove(0, hovered.getAbsolutePosition() + FPoint{r.width() / 2, r.height() / 2});
+    hold(harness, "12-profile-keyboard");
     return 0;
 }

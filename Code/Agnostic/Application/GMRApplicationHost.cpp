@@ -28,6 +28,11 @@ SoundDirector* GMRApplicationHost::soundDirector() {
     return application ? application->gameModel().soundDirector() : nullptr;
 }
 
+ProfileManager* GMRApplicationHost::profileManager() {
+    GMRApplication* application = GMRApplication::instance();
+    return application ? &application->gameModel().userData().profileManager() : nullptr;
+}
+
 void GMRApplicationHost::setDisplayWindowed(bool windowed) {
     if (auto* graphics = getService<FGraphicsService>(FEngine::k_slotGraphics))
         graphics->setWindowMode(windowed ? GMRApplication::k_windowedMode : GMRApplication::k_fullScreenMode);
@@ -46,7 +51,7 @@ void GMRApplicationHost::startLoadWorker() {
     if (GMRApplication* application = GMRApplication::instance()) application->gameModel().worker().start();
 }
 
-void GMRApplicationHost::setSeatInputScreen(interactive::InteractiveScreen* screen) {
+void GMRApplicationHost::setSeatInputScreen(InteractiveScreen* screen) {
     if (GMRApplication* application = GMRApplication::instance())
         application->gameModel().seatInput().setCurrentScreen(screen);
 }

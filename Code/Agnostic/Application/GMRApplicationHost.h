@@ -14,11 +14,12 @@ public:
 
     GameSettings* gameSettings() override;
     SoundDirector* soundDirector() override;
+    ProfileManager* profileManager() override;
     void setDisplayWindowed(bool windowed) override;
     bool isFullScreen() override;
     void setFullScreenFlag(bool on) override;
     void startLoadWorker() override;
-    void setSeatInputScreen(interactive::InteractiveScreen* screen) override;
+    void setSeatInputScreen(InteractiveScreen* screen) override;
     void assignSeatDevices() override;
     std::int32_t nextScreenId() override;
     void setNextScreenId(std::int32_t id) override;

@@ -1,5 +1,7 @@
 #include "Agnostic/Application/GameFactories.h"
 
+#include "Agnostic/Screens/Widgets/KeyboardWidget.h"
+
 #include "Audio/FMusicAsset.h"
 #include "Audio/FSoundAsset.h"
 #include "Agnostic/Avatars/GameAvatar.h"
@@ -22,10 +24,11 @@ FAssetRef SceneObjectFactory::create(std::int16_t kind) {
 }
 
 void WidgetFactory::registerTypes(FWidgetFactory& factory) {
-    // The check box, the credits, the menu list and the avatar preview; the stage, the keyboard
+    // The check box, the credits, the menu list, the avatar preview and the keyboard; the stage
     // and the big board register here as their classes join the game.
     registerInteractiveWidgets(factory);
     factory.registerType(k_menuAvatarScene, &FWidgetFactory::make<MenuAvatarScene>);
+    factory.registerType(k_keyboard, &FWidgetFactory::make<KeyboardWidget>);
     // The figures the scene views put into their avatar slots.
     SceneView::setAvatarMaker([](const AvatarVisualRecord& description) -> AGAvatar* {
         return new GameAvatar(FEngine::instance(), description);

@@ -42,6 +42,13 @@ public:
     void setCaption(const FSharedPtr<FString>& text) { m_caption = text; }
     // setCaption on the owner thread: at once there or while the button is not live, else queued.
     void setCaptionText(const FSharedPtr<FString>& text);
+    // Before the button is shown: the caption's offset, line option and layout mode, as a screen
+    // file gives them.
+    void setCaptionLayout(const FPoint& offset, std::int32_t lineOption, std::int32_t layoutMode) {
+        m_captionOffset = offset;
+        m_captionLineOption = lineOption;
+        m_captionLayoutMode = layoutMode;
+    }
     // Whether a caption too wide for the button wraps onto further lines.
     void setCaptionWrap(bool wrap) { m_captionWrap = wrap; }
     bool captionWraps() const { return m_captionWrap; }

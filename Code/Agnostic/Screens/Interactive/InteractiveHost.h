@@ -14,6 +14,7 @@
 
 class GameSettings;
 class InteractiveScreen;
+class ProfileManager;
 class SoundDirector;
 
 namespace interactive {
@@ -25,6 +26,8 @@ public:
     // The game model's settings and sound director, or null.
     virtual GameSettings* gameSettings() { return nullptr; }
     virtual SoundDirector* soundDirector() { return nullptr; }
+    // The game model's twelve profile slots, or null.
+    virtual ProfileManager* profileManager() { return nullptr; }
     // The graphics service's display-mode switch: windowed, or full screen.
     virtual void setDisplayWindowed(bool) {}
     // The application's full-screen flag.

@@ -1,6 +1,8 @@
 #include "Agnostic/Screens/Widgets/WidgetHandles.h"
 #include "MenuListWidget.h"
 
+#include "Agnostic/Screens/Widgets/HoverGrowth.h"
+
 #include "Graph/FEasing.h"
 #include "Utilities/FCallOnOwnerThread.h"
 
@@ -122,16 +124,7 @@ void MenuEntryPanel::resetEffects() {
 }
 
 void MenuEntryPanel::updateHover() {
-    if (!m_button || !m_scaleEffect || !m_button->isEnabled()) return;
-    const FPointF scale = getScale();
-    if (m_button->isHovered()) {
-        m_scaleEffect->configureOnOwnerThread(k_hoverScale, k_hoverMilliseconds, true, 0, scale.x);
-        m_grown = true;
-        bringToFrontOnOwnerThread();
-    } else if (scale.x != 1.0f || scale.y != 1.0f) {
-        m_scaleEffect->configureOnOwnerThread(1.0f, k_hoverMilliseconds, true, 0, scale.x);
-        m_grown = false;
-    }
+    hoverGrowthStep(*this, m_button.get(), m_scaleEffect.get(), k_hoverScale, k_hoverMilliseconds, m_grown);
 }
 
 MenuListWidget::~MenuListWidget() {

@@ -8,6 +8,7 @@
 #include "Agnostic/Screens/Widgets/CheckBoxWidget.h"
 #include "Agnostic/Screens/Widgets/CreditsWidget.h"
 #include "Agnostic/Screens/Widgets/MenuListWidget.h"
+#include "Agnostic/Screens/Widgets/KeyboardWidget.h"
 #include "Graph/FButtonWidget.h"
 #include "Graph/FButtonSkin.h"
 #include "Graph/FDataAsset.h"
@@ -83,6 +84,7 @@ TEST(WidgetFactory, MakesEachBuiltWidgetIntoItsParentAndNothingForOtherHashes) {
         {3086532018u, &typeid(FSceneGroup2D)},  {4183633203u, &typeid(FPlaceholderWidget)},
         {3745524827u, &typeid(CheckBoxWidget)}, {1428959861u, &typeid(CreditsWidget)},
         {1021611144u, &typeid(MenuListWidget)}, {1649306070u, &typeid(MenuAvatarScene)},
+        {1255776726u, &typeid(KeyboardWidget)},
     };
     const auto holder = makeSharedPtr<FSceneGroup2D>();
     FSceneGroup2D& parent = *holder;
@@ -94,10 +96,9 @@ TEST(WidgetFactory, MakesEachBuiltWidgetIntoItsParentAndNothingForOtherHashes) {
             << expected.hash;
     }
     const std::size_t children = parent.childCount();
-    // Hashes of classes the game does not have yet (the stage, the keyboard, the big board) make
-    // nothing either: the screen module reports a file that uses one.
-    for (std::uint32_t hash :
-         {0u, 1u, 123456789u, WidgetFactory::k_stageScene, WidgetFactory::k_keyboard, WidgetFactory::k_bigBoard})
+    // Hashes of classes the game does not have yet (the stage, the big board) make nothing
+    // either: the screen module reports a file that uses one.
+    for (std::uint32_t hash : {0u, 1u, 123456789u, WidgetFactory::k_stageScene, WidgetFactory::k_bigBoard})
         EXPECT_FALSE(WidgetFactory::create(hash, &parent)) << hash;
     EXPECT_EQ(parent.childCount(), children);
 }
