@@ -69,3 +69,58 @@ HRESULT D3DXLoadSurfaceFromMemory(IDirect3DSurface9* pDestSurface, const PALETTE
                                   const RECT* pDestRect, LPCVOID pSrcMemory, D3DFORMAT SrcFormat, UINT SrcPitch,
                                   const PALETTEENTRY* pSrcPalette, const RECT* pSrcRect, DWORD Filter,
                                   D3DCOLOR ColorKey);
+
+// ---------------------------------------------------------------------------------------------
+// Effects. The layer has no shader compiler and the device no shaders: D3DXCreateEffectFromFileA
+// gives the one effect the 3D back end draws with (the file named "Effect_1.fxo" is recognised by
+// name and not read), knowing its techniques and parameters by name. Each pass sets the nearest
+// fixed-function states from the parameters (transforms, light 0, material colours with the
+// opacity as alpha, texture stages, the UV transform, alpha blending). One thread at a time.
+
+typedef const char* D3DXHANDLE;
+
+struct D3DXVECTOR4 {
+    float x, y, z, w;
+};
+struct D3DXMATRIX : D3DMATRIX {};
+struct D3DXMACRO {
+    LPCSTR Name;
+    LPCSTR Definition;
+};
+struct ID3DXInclude;
+
+struct ID3DXBuffer : IUnknown {
+    virtual LPVOID GetBufferPointer() = 0;
+};
+
+struct ID3DXEffectPool : IUnknown {};
+
+struct ID3DXEffect : IUnknown {
+    // Null for a name the effect does not have. Parameters have no parents here.
+    virtual D3DXHANDLE GetTechniqueByName(LPCSTR name) = 0;
+    virtual D3DXHANDLE GetParameterByName(D3DXHANDLE parent, LPCSTR name) = 0;
+    virtual HRESULT SetTechnique(D3DXHANDLE technique) = 0;
+    // Every technique has one pass; BeginPass and CommitChanges set the device's states.
+    virtual HRESULT Begin(UINT* passes, DWORD flags) = 0;
+    virtual HRESULT BeginPass(UINT pass) = 0;
+    virtual HRESULT CommitChanges() = 0;
+    virtual HRESULT EndPass() = 0;
+    virtual HRESULT End() = 0;
+    // Values by parameter handle (or name); an unknown one fails with D3DERR_INVALIDCALL.
+    virtual HRESULT SetBool(D3DXHANDLE parameter, BOOL value) = 0;
+    virtual HRESULT SetFloat(D3DXHANDLE parameter, FLOAT value) = 0;
+    virtual HRESULT SetVector(D3DXHANDLE parameter, const D3DXVECTOR4* value) = 0;
+    virtual HRESULT SetMatrix(D3DXHANDLE parameter, const D3DXMATRIX* value) = 0;
+    virtual HRESULT SetTexture(D3DXHANDLE parameter, IDirect3DBaseTexture9* texture) = 0;
+    virtual HRESULT GetBool(D3DXHANDLE parameter, BOOL* value) = 0;
+    virtual HRESULT GetFloat(D3DXHANDLE parameter, FLOAT* value) = 0;
+    virtual HRESULT GetVector(D3DXHANDLE parameter, D3DXVECTOR4* value) = 0;
+    virtual HRESULT GetTexture(D3DXHANDLE parameter, IDirect3DBaseTexture9** texture) = 0;
+    virtual HRESULT GetDevice(IDirect3DDevice9** device) = 0;
+};
+
+HRESULT D3DXCreateEffectPool(ID3DXEffectPool** pool);
+// Fails with D3DXERR_INVALIDDATA and a text in `errors` for any other file name than the one effect.
+HRESULT D3DXCreateEffectFromFileA(IDirect3DDevice9* device, LPCSTR file, const D3DXMACRO* defines,
+                                  ID3DXInclude* include, DWORD flags, ID3DXEffectPool* pool, ID3DXEffect** effect,
+                                  ID3DXBuffer** errors);

@@ -459,13 +459,14 @@ __attribute__((target("avx2"))) inline __m256i blendAlpha8(__m256i s, __m256i d)
 struct BlendAlpha8 {
     __m256i forced, ref;
     AlphaOutcomes outcomes;
-    bool tested;
+    bool tested, noForced;
 
     __attribute__((target("avx2"))) BlendAlpha8(std::uint32_t forcedAlpha, std::uint8_t func, std::uint32_t alphaRef)
         : forced(_mm256_set1_epi32(static_cast<int>(forcedAlpha))),
           ref(_mm256_set1_epi32(static_cast<int>(alphaRef))),
           outcomes(func),
-          tested(!outcomes.all()) {}
+          tested(!outcomes.all()),
+          noForced(forcedAlpha == 0) {}
 
     __attribute__((target("avx2"))) __m256i operator()(__m256i s, __m256i d, std::uint64_t lives, int& written) const {
         const __m256i zero = _mm256_setzero_si256(), alpha = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
@@ -482,6 +483,10 @@ struct BlendAlpha8 {
         if (written == 0) return d;
         if (written == -1 && _mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_and_si256(s, alpha), alpha)) == -1)
             return _mm256_or_si256(s, forced);  // opaque: the source itself
+        if (noForced && _mm256_testz_si256(s, alpha)) {
+            written = 0;  // clear: the blend gives back d exactly
+            return d;
+        }
         const __m256i out = _mm256_or_si256(blendAlpha8(s, _mm256_or_si256(d, forced)), forced);
         return written == -1 ? out : _mm256_blendv_epi8(d, out, mask);
     }

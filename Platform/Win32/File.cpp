@@ -237,6 +237,13 @@ HANDLE CreateFileW(LPCWSTR fileName, DWORD desiredAccess, DWORD, LPSECURITY_ATTR
     return openResolved(win32::path::resolve(fileName), desiredAccess, creationDisposition, flagsAndAttributes);
 }
 
+HANDLE CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD, LPSECURITY_ATTRIBUTES, DWORD creationDisposition,
+                   DWORD flagsAndAttributes, HANDLE) {
+    if (!fileName) return fail(ERROR_INVALID_PARAMETER, INVALID_HANDLE_VALUE);
+    return openResolved(win32::path::resolve(win32::path::narrowToUtf8(fileName)), desiredAccess, creationDisposition,
+                        flagsAndAttributes);
+}
+
 BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD bytesToRead, LPDWORD bytesRead, LPOVERLAPPED overlapped) {
     if (bytesRead) *bytesRead = 0;
     const auto f = lookupFile(file);

@@ -125,6 +125,10 @@ typedef WIN32_FIND_DATAW* LPWIN32_FIND_DATAW;
 // file position in an OVERLAPPED record and complete before the call returns.
 HANDLE CreateFileW(LPCWSTR fileName, DWORD desiredAccess, DWORD shareMode, LPSECURITY_ATTRIBUTES security,
                    DWORD creationDisposition, DWORD flagsAndAttributes, HANDLE templateFile);
+// The same for narrow text in the ANSI code page (UTF-8 here; bytes that are not UTF-8 are
+// Latin-1, what narrowed UTF-16 holds).
+HANDLE CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode, LPSECURITY_ATTRIBUTES security,
+                   DWORD creationDisposition, DWORD flagsAndAttributes, HANDLE templateFile);
 
 // Transfers. Without an OVERLAPPED record they use and advance the file pointer; with one they
 // use its Offset/OffsetHigh and store the status and count in it. Reading at the end of the

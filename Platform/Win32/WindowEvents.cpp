@@ -263,6 +263,10 @@ bool ensureDisplay() {
     if (d.started) return d.available;
     // One close request per window close; signals arrive as SDL_QUIT.
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    // Pictures are drawn in memory and copied to the window surface as they are. Left to itself
+    // SDL would put that surface behind a GL texture, which on a machine without a graphics card
+    // means a software GL with threads of its own, costing more than the picture did to draw.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_InitSubSystem(SDL_INIT_EVENTS) != 0) logLine(std::string("no event subsystem: ") + SDL_GetError());
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
         d.available = true;

@@ -31,7 +31,7 @@ public:
         return FSharedPtr<FScreenBase>::wrap(title);
     }
     startup::TitleScreen* title = nullptr;
-    profilemenutest::ProfileMenuScreens profiles{startup::k_mainMenuScreen};
+    profilemenutest::ProfileMenuScreens profiles{k_mainMenuScreen};
 };
 
 // A click on the object's centre, as the player's pointer would.
@@ -90,7 +90,7 @@ int main() {
     title.onKey(MessageQueueScreen::k_keyEnter);
 
     // The profile menu: the wizard's looks, then its name step with the keyboard.
-    harness.request(startup::k_mainMenuScreen);
+    harness.request(k_mainMenuScreen);
     profilemenutest::TestProfileMenu* menu = screens.profiles.built;
     if (!menu) {
         std::fprintf(stderr, "overlay shots: the profile menu was not made\n");

@@ -15,7 +15,9 @@ constexpr float k_framesPerMs = 0.03f;
 // would take for ever or, below the time's precision, change nothing.
 constexpr int k_stepwiseWraps = 64;
 
-void wrapDown(float& time, float length) {
+}  // namespace
+
+void wrapTimeDown(float& time, float length) {
     for (int i = 0; i < k_stepwiseWraps && time > length; ++i) time -= length;
     if (time > length) {
         time = std::fmod(time, length);
@@ -23,15 +25,13 @@ void wrapDown(float& time, float length) {
     }
 }
 
-void wrapUp(float& time, float length) {
+void wrapTimeUp(float& time, float length) {
     for (int i = 0; i < k_stepwiseWraps && time < 0.0f; ++i) time += length;
     if (time < 0.0f) {
         time = std::fmod(time, length);
         if (time < 0.0f) time += length;
     }
 }
-
-}  // namespace
 
 void AGController::update(std::uint32_t elapsed) {
     if (m_lastFrame == 0.0f) return;
@@ -50,7 +50,7 @@ void AGController::update(std::uint32_t elapsed) {
             if (noLength) return;
             m_time += step;
             if (m_time > m_endTime) {
-                wrapDown(m_time, m_endTime);
+                wrapTimeDown(m_time, m_endTime);
                 if (m_loopStart != 0.0f) {
                     m_state = k_wrapped;
                     m_time += m_loopStart / k_framesPerMs;
@@ -67,7 +67,7 @@ void AGController::update(std::uint32_t elapsed) {
         case k_reverseLoop:
             if (noLength) return;
             m_time -= step;
-            wrapUp(m_time, m_endTime);
+            wrapTimeUp(m_time, m_endTime);
             break;
         case k_forwardThenReverse:
             m_time += step;

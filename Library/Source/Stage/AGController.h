@@ -8,6 +8,11 @@
 #include <cstdint>
 
 class AGTrackEvent;
+
+// A looping clock's wrap: by whole lengths (length > 0), one at a time as a loop steps, the
+// remainder at once for a step of very many lengths. Down: while above length; up: while below 0.
+void wrapTimeDown(float& time, float length);
+void wrapTimeUp(float& time, float length);
 class FThreadCallQueue;
 
 class AGController {

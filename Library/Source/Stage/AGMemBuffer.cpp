@@ -31,11 +31,11 @@ std::uint32_t hashAGName(const char* name) {
     return value;
 }
 
-AGMemBuffer::AGMemBuffer(const std::uint8_t* begin, std::uint32_t size, std::string name)
-    : m_begin(begin), m_size(begin ? size : 0), m_name(std::move(name)) {}
+AGMemBuffer::AGMemBuffer(const std::uint8_t* begin, std::uint32_t size, std::string name, std::string kind)
+    : m_begin(begin), m_size(begin ? size : 0), m_name(std::move(name)), m_kind(std::move(kind)) {}
 
 void AGMemBuffer::raiseFormatError(const std::string& what) const {
-    F_RAISE(9, "Invalid stage file " << m_name << ": " << what);
+    F_RAISE(9, "Invalid " << m_kind << " " << m_name << ": " << what);
 }
 
 void AGMemBuffer::need(std::size_t count) const {

@@ -20,8 +20,8 @@ inline std::uint32_t hashAGName(const std::string& name) { return hashAGName(nam
 // A read cursor over a block it does not own (a view).
 class AGMemBuffer {
 public:
-    // `name` names the file in errors.
-    AGMemBuffer(const std::uint8_t* begin, std::uint32_t size, std::string name);
+    // `name` names the file in errors, `kind` says what sort of file it is.
+    AGMemBuffer(const std::uint8_t* begin, std::uint32_t size, std::string name, std::string kind = "stage file");
     virtual ~AGMemBuffer() = default;
     AGMemBuffer(const AGMemBuffer&) = delete;
     AGMemBuffer& operator=(const AGMemBuffer&) = delete;
@@ -34,6 +34,8 @@ public:
     std::uint8_t readU8();
     void readBytes(void* out, std::size_t count);
     void skip(std::size_t count);
+    // Moves to `position` (at most the end of the block).
+    void seek(std::uint32_t position) { m_position = position < m_size ? position : m_size; }
     // The next zero-terminated string, without its zero. The text stays valid until the next
     // string is read from this buffer.
     const std::string& readString();
@@ -47,7 +49,7 @@ public:
     std::uint32_t remaining() const { return m_size - m_position; }
     const std::string& name() const { return m_name; }
 
-    // Raises the corrupted-file error "Invalid stage file <name>: <what>".
+    // Raises the corrupted-file error "Invalid <kind> <name>: <what>" ("Invalid stage file ...").
     [[noreturn]] void raiseFormatError(const std::string& what) const;
 
 protected:
@@ -64,6 +66,7 @@ private:
     std::uint32_t m_size;
     std::uint32_t m_position = 0;
     std::string m_name;
+    std::string m_kind;
     std::string m_scratch;
 };
 

@@ -64,7 +64,9 @@ TEST_F(PixelPaths, RoutinesMatchTheScalarOnes) {
             std::vector<std::uint32_t> src(n), dst(n);
             std::vector<std::uint8_t> live(n);
             for (int i = 0; i < n; ++i) {
-                src[i] = randomPixel(random);
+                // Some spans clear in whole groups of eight, as around a glyph or a sprite.
+                const bool clearGroup = n % 4 == 1 && (i / 8) % 2 == 0;
+                src[i] = clearGroup ? random() & 0xFFFFFFu : randomPixel(random);
                 dst[i] = random();
                 live[i] = (n % 3 == 0) ? 1 : random() % 2;  // every pixel live, or a mix
             }

@@ -295,6 +295,25 @@ TEST(File, CyrillicUserFolderWorksEndToEnd) {
     CloseHandle(h);
 }
 
+TEST(File, NarrowNamesOpenAsUtf8OrLatin1) {
+    TempDir dir;
+    std::filesystem::create_directories(dir.path() / "Données");
+    HANDLE h = CreateFileA((dir.path().string() + "\\DONNÉES\\a.bin").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    writeAll(h, "abc");
+    CloseHandle(h);
+    EXPECT_EQ(readFile(dir.path() / "Données" / "a.bin"), "abc");
+    // The Latin-1 byte 0xE9 (a narrowed "é") names the same folder.
+    h = CreateFileA((dir.path().string() + "/Donn\xE9"
+                                           "es/A.BIN")
+                        .c_str(),
+                    GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    CloseHandle(h);
+    EXPECT_EQ(CreateFileA(nullptr, GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr), INVALID_HANDLE_VALUE);
+}
+
 TEST(File, ModuleCurrentAndTempFolders) {
     const std::string exe = fs::read_symlink("/proc/self/exe").string();
     WCHAR path[MAX_PATH];

@@ -1,0 +1,58 @@
+// Files of the 3D back end on disk for its readers, a clean resource manager per test, and the
+// check that a reader fails with the format error naming its file.
+#pragma once
+
+#include "Graphics3D/GraphicsResourceManager.h"
+
+#include "Support/TestEnvironment.h"
+#include "Utilities/FDebug.h"
+#include "Utilities/FErrorReporter.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+
+namespace g3dtest {
+
+class Graphics3DTest : public ::testing::Test {
+protected:
+    void SetUp() override { manager().clear(); }
+    void TearDown() override {
+        manager().clear();
+        manager().m_uniqueCounter = 0;
+    }
+
+    static GraphicsResourceManager& manager() { return GraphicsResourceManager::instance(); }
+
+    // Writes `bytes` as `name` in the test's folder; answers the full path.
+    std::string file(const std::string& name, const std::string& bytes) {
+        const std::filesystem::path path = m_dir.path() / name;
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path.string();
+    }
+    std::string path(const std::string& name) const { return (m_dir.path() / name).string(); }
+
+    testsupport::TempDir m_dir;
+};
+
+// The call raises the format error of the 3D back end, naming `name`.
+inline void expectFormatError(const std::function<void()>& call, const std::string& name) {
+    std::string shown;
+    FErrorReporter::instance().resetForTest();
+    FErrorReporter::instance().setMessageBoxForTest(
+        [&shown](const std::string& text, const std::string&) { shown = text; });
+    try {
+        call();
+        ADD_FAILURE() << "no format error for " << name;
+    } catch (const FDebug::wruntime_error&) {
+        EXPECT_NE(shown.find("Invalid graphics file"), std::string::npos) << shown;
+        EXPECT_NE(shown.find(name), std::string::npos) << shown;
+    }
+    FErrorReporter::instance().setMessageBoxForTest({});
+    FErrorReporter::instance().resetForTest();
+}
+
+}  // namespace g3dtest
