@@ -175,6 +175,22 @@ TEST_F(Messages, ConfirmingAStatusOrDeviceMessageAsksAgainAndTheSecondAnswerDeci
     EXPECT_EQ(screen().frontMessageKind(), 0);
 }
 
+// The engine's application module forwards its status and input-device notifications to the
+// current screen, which raises the kind-6 and kind-7 messages from them.
+TEST_F(Messages, TheApplicationsStatusAndDeviceNotificationsRaiseTheirMessages) {
+    FApplicationModule& module = application();
+    module.FApplicationModule::onInput7(12);
+    harness().step();
+    EXPECT_EQ(screen().frontMessageKind(), InteractiveScreen::k_kindStatus);
+    EXPECT_EQ(shown(), packText(208));
+    module.FApplicationModule::onInput8(2);
+    harness().step();
+    EXPECT_EQ(screen().frontMessageKind(), InteractiveScreen::k_kindInputDevices);
+    EXPECT_EQ(shown(), packText(203));
+    EXPECT_EQ(host.deviceAssignments, 1);
+    EXPECT_EQ(screen().queuedMessages(), 2u);
+}
+
 TEST_F(Messages, TheSeatInputCheckDismissesOnlyTheDeviceNotice) {
     EXPECT_EQ(host.seatScreen, &screen());
     screen().showMenuNoticeA();
