@@ -186,7 +186,14 @@ FMusicPlayerState::FMusicPlayerState() : m_channels(makeSharedPtr<FAudioMixer>()
     if (!m_channels) throw std::bad_alloc();
 }
 
-FMusicAsset::FMusicAsset() = default;
+FMusicAsset::FMusicAsset() {
+    if (FAssetDebugLink* link = debugLink()) link->assetType(this);
+    setLoader(getService<FAssetLoaderService>(FEngine::k_slotLoaderMusic));
+}
+
+void FMusicAsset::resolveLoader() {
+    if (!loader()) setLoader(getService<FAssetLoaderService>(FEngine::k_slotLoaderMusic));
+}
 
 FMusicAsset::~FMusicAsset() { m_song.reset(); }
 

@@ -94,8 +94,12 @@ public:
 
 class FMusicAsset : public FAudioNode {
 public:
+    // Any thread: no song; the engine's music loader when there is one.
     FMusicAsset();
     ~FMusicAsset() override;
+
+    // The music loader, for an asset built before the loader was published.
+    void resolveLoader() override;
 
     void render(FAudioMixParams& block) override;
     // Loads, then a new player state (kind 20), its channel mixer's bus (kind 24) and one voice

@@ -41,6 +41,10 @@ void FButtonWidget::setEnabledOnOwnerThread(bool enabled) {
     if (marshalCall(this, &FButtonWidget::setEnabled, enabled)) requestCallQueueFlush();
 }
 
+void FButtonWidget::setCaptionText(const FSharedPtr<FString>& text) {
+    marshalCall(this, &FButtonWidget::setCaption, text);
+}
+
 void FButtonWidget::setOnClick(const ClickDelegate* delegate) { assignDelegateClone(m_onClick, delegate); }
 
 bool FButtonWidget::isEnabled() const { return callLocked(this, &FButtonWidget::readEnabled); }

@@ -40,6 +40,8 @@ public:
     // Stores a clone (null clears).
     void setOnClick(const ClickDelegate* delegate);
     void setCaption(const FSharedPtr<FString>& text) { m_caption = text; }
+    // setCaption on the owner thread: at once there or while the button is not live, else queued.
+    void setCaptionText(const FSharedPtr<FString>& text);
     // Before the button is shown: the caption's offset, line option and layout mode, as a screen
     // file gives them.
     void setCaptionLayout(const FPoint& offset, std::int32_t lineOption, std::int32_t layoutMode) {
@@ -49,6 +51,7 @@ public:
     }
     // Whether a caption too wide for the button wraps onto further lines.
     void setCaptionWrap(bool wrap) { m_captionWrap = wrap; }
+    bool captionWraps() const { return m_captionWrap; }
     void setToggleMode(bool toggle) { m_toggleMode = toggle ? 1 : 0; }
     void setStaysSelected(bool stays) { m_staysSelected = stays ? 1 : 0; }
     void setSelected(bool selected) { m_selected = selected ? 1 : 0; }

@@ -45,4 +45,4 @@ void FVideoAsset::releaseData(bool) {
     if (m_player) m_player->close();
 }
 
-void FVideoAsset::readRecordData(FInStreambuf& in) { m_recordFlag = in.readU8() == 1; }
+void FVideoAsset::readRecordData(FInStreambuf& in) { m_streamOnDemand = in.readU8() == 1; }

@@ -109,9 +109,8 @@ public:
     void resolveLoader() override;
     // Closes the player.
     void releaseData(bool full) override;
-    // The video's part of a screen-file record: one flag byte (1 sets it).
+    // The video's part of a screen-file record: one byte, 1 for stream on demand.
     void readRecordData(FInStreambuf& in) override;
-    bool recordFlag() const { return m_recordFlag; }
 
     // Written by the player's open.
     std::int32_t m_framesPerSecond = 0;
@@ -122,7 +121,6 @@ public:
 
 private:
     std::unique_ptr<FVideoPlayer> m_player;
-    bool m_recordFlag = false;
 };
 
 using FVideoAssetRef = FSharedPtr<FVideoAsset>;

@@ -94,7 +94,9 @@ void FImage::readRecordData(FInStreambuf& in) {
     m_recordPivot.x = in.readS16();
     m_recordPivot.y = in.readS16();
     m_hasRecordPivot = true;
+    // Known from the record at once; every decode sets it again over the loader's centre.
     if (hasPixels()) setPivot(m_recordPivot);
+    else m_pivot = {static_cast<float>(m_recordPivot.x), static_cast<float>(m_recordPivot.y)};
 }
 
 void FImage::decode() {

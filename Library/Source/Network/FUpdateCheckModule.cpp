@@ -164,6 +164,12 @@ void FUpdateCheckModule::startComplete() {
 bool FUpdateCheckModule::check() {
     const FSharedPtr<FString> target = readSetting(u"UpdateTarget");
     if (!target) return false;
+    // Without a server the check can never run: ask nothing and record nothing.
+    const FString host = setting(u"UpdateHost");
+    if (host.empty()) {
+        F_LOG(Network) << "no update server is configured (setting UpdateHost)";
+        return false;
+    }
     const FString choice = setting(u"CheckForUpdate");
     if (choice == u"Never") return false;
     const bool remembered = choice == u"Always";
@@ -178,11 +184,6 @@ bool FUpdateCheckModule::check() {
     }
     writeSetting(u"LastCheckForUpdate", std::to_string(static_cast<long>(static_cast<std::int32_t>(now))));
 
-    const FString host = setting(u"UpdateHost");
-    if (host.empty()) {
-        F_LOG(Network) << "no update server is configured (setting UpdateHost)";
-        return false;
-    }
     const FString portText = setting(u"UpdatePort");
     const std::int32_t port = portText.empty() ? 80 : stringToInt(portText.toAsciiString().c_str());
     FNetworkService* network = getService<FNetworkService>(FEngine::k_slotNetwork);

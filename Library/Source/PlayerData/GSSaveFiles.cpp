@@ -1,6 +1,7 @@
 #include "PlayerData/GSSaveFiles.h"
 
 #include "Modules/Core/FProcessModule.h"
+#include "Utilities/FErrorReporter.h"
 #include "Utilities/FLog.h"
 #include "Utilities/FMemoryStreambuf.h"
 #include "Utilities/FSerializerFiles.h"
@@ -32,6 +33,9 @@ std::string saltSetting(const char16_t* name, std::size_t length, const char* bu
 
 const char16_t k_pendingSuffix[] = u".new";
 const char16_t k_checksumSuffix[] = u".crc";
+
+// The player learns that the save did not happen; the run goes on with the previous pair.
+void tellSaveFailed(const FString& text) { FErrorReporter::instance().warn(text); }
 
 }  // namespace
 
@@ -130,20 +134,18 @@ bool GSLoadWorker::writePair(const FString& name, const std::string& bytes) {
         F_LOG(Warn) << "Writing to file more than allowed! " << name << " would take "
                     << static_cast<long long>(bytes.size()) << " bytes (at most " << k_saveFileCap
                     << "): the previous file is kept";
+        tellSaveFailed(u"Writing to file more than allowed!");
         return false;
     }
     const std::vector<std::uint8_t> digestBytes = digestOf(bytes);
     const std::string digest(digestBytes.begin(), digestBytes.end());
     const FString pending = name + k_pendingSuffix;
     // The whole new pair first, so that a verifiable pair exists at every moment.
-    if (!replaceFile(pathOf(pending), bytes) || !replaceFile(pathOf(pending + k_checksumSuffix), digest)) {
+    if (!replaceFile(pathOf(pending), bytes) || !replaceFile(pathOf(pending + k_checksumSuffix), digest) ||
+        !replaceFile(pathOf(name), bytes)) {
         removeFile(pending + k_checksumSuffix);
         removeFile(pending);
-        return false;
-    }
-    if (!replaceFile(pathOf(name), bytes)) {
-        removeFile(pending + k_checksumSuffix);
-        removeFile(pending);
+        tellSaveFailed(u"Could not open file " + pathOf(name));
         return false;
     }
     // From here the new file is in place; a failure leaves the pending pair to finish the save.

@@ -5,6 +5,7 @@
 namespace {
 
 constexpr UINT k_errorBoxStyle = MB_TOPMOST | MB_SYSTEMMODAL | MB_ICONERROR;
+constexpr UINT k_warningBoxStyle = MB_OK | MB_ICONWARNING;
 constexpr DWORD k_afterHideMilliseconds = 10;
 
 // Hides the foreground window when it belongs to this process, so the error box stands alone.
@@ -93,4 +94,19 @@ bool FErrorReporter::reportNarrow(const char* text) {
             MessageBoxA(nullptr, narrow, caption.toUtf8().c_str(), k_errorBoxStyle);
         }
     });
+}
+
+void FErrorReporter::warn(const FString& text) {
+    TestBox testBox;
+    FString caption;
+    {
+        FScopedLock guard(m_lock);
+        testBox = m_testBox;
+        caption = m_title;
+    }
+    if (testBox) {
+        testBox(text.toUtf8(), caption.toUtf8());
+    } else {
+        MessageBoxW(nullptr, text.c_str(), caption.c_str(), k_warningBoxStyle);
+    }
 }

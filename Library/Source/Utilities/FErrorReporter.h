@@ -21,6 +21,9 @@ public:
     bool report(const FString& text);
     // The same for a narrow (UTF-8) text, such as a standard exception's what().
     bool reportNarrow(const char* text);
+    // Shows a warning the run goes on after (a save that could not be written): a box with the
+    // text, or the test box; the error state is left as it is. Returns when the box is closed.
+    void warn(const FString& text);
 
     State state() const { return static_cast<State>(m_state.load()); }
 

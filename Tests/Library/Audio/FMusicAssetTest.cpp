@@ -88,6 +88,23 @@ struct Events {
     }
 };
 
+// A music asset made by the asset factory (a screen file's record) is given no loader: it takes
+// the engine's music loader when built, or finds it when it loads.
+TEST_F(Music, AMusicAssetFindsTheEnginesMusicLoader) {
+    FAssetLoaderInterface* const engineLoader = &m_loader.service();
+    for (const bool builtBeforeTheLoader : {false, true}) {
+        SCOPED_TRACE(builtBeforeTheLoader);
+        auto music = makeSharedPtr<FMusicAsset>();
+        EXPECT_EQ(music->loader(), engineLoader);
+        if (builtBeforeTheLoader) music->setLoader(nullptr);
+        music->setSource(memoryStream(writeMusic(song(2))));
+        music->load();
+        ASSERT_TRUE(music->song());
+        EXPECT_EQ(music->song()->m_patterns.size(), 2u);
+        EXPECT_EQ(music->loader(), engineLoader);
+    }
+}
+
 TEST_F(Music, PatternsAndBeatsFallWhereTempoAndSpeedPutThem) {
     EXPECT_EQ(FMusicAsset::framesPerTick(125, 44100), 882);
     auto music = load(writeMusic(song(2)));

@@ -2,6 +2,7 @@
 #include "Graph/FButtonSkin.h"
 #include "Graph/FImageWidget.h"
 #include "Graph/FSceneGroup2D.h"
+#include "Graph/FVideoAsset.h"
 #include "Graph/FScreenObjectTable.h"
 #include "Graph/FWidgetFactory.h"
 #include "Support/Engine/ArchiveTesting.h"
@@ -84,6 +85,27 @@ TEST_F(Records, UnknownTypesAndRunawayNestingAreCorruptedFiles) {
     }
     archivetest::expectEngineError([&] { readGroup(deep); }, "groups nested deeper than 256");
     EXPECT_EQ(m_table.m_groupDepth, 0);
+}
+
+// An image's record pivot holds before its pixels exist (a deferred image).
+TEST(ImageRecord, ThePivotIsKnownBeforeThePixels) {
+    const std::string bytes = sf::imageData(false, false, 3, 4);
+    FMemoryStreambuf in(bytes.data(), bytes.size());
+    auto image = FImageRef::wrap(new FImage());
+    image->readRecordData(in);
+    EXPECT_FALSE(image->hasPixels());
+    EXPECT_EQ(image->getPivot(), (FImage::Pivot{3.0f, 4.0f}));
+}
+
+// A video's record byte 1 marks it for decoding frames only as they are shown.
+TEST(VideoRecord, ByteOneStreamsOnDemand) {
+    for (const std::uint8_t byte : {0, 1, 2}) {
+        const char data[1] = {static_cast<char>(byte)};
+        FMemoryStreambuf in(data, 1);
+        FVideoAsset video;
+        video.readRecordData(in);
+        EXPECT_EQ(video.m_streamOnDemand, byte == 1) << int(byte);
+    }
 }
 
 TEST_F(Records, SkinsResolveTheirImagesAndShareTheirUses) {

@@ -139,6 +139,18 @@ TEST_F(UpdateCheck, NoRequestWithoutTargetWhenRefusedOrWithinAWeek) {
     }
     EXPECT_TRUE(m_opened.empty());
 
+    // A target but no server: the player is not asked and no date or choice is recorded.
+    {
+        testsupport::ScopedUserEnvironment user;
+        writeSetting(u"UpdateTarget", "T");
+        m_answer = 1006;
+        m_prompts = 0;
+        EXPECT_FALSE(m_check.check());
+        EXPECT_EQ(m_prompts, 0);
+        EXPECT_EQ(setting(u"CheckForUpdate"), "<none>");
+        EXPECT_EQ(setting(u"LastCheckForUpdate"), "<none>");
+    }
+
     // One second more than a week, and a ticked yes: the check runs and is remembered.
     writeSetting(u"LastCheckForUpdate", std::to_string(k_now - 604801));
     m_answer = 1006;

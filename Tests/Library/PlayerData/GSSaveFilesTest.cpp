@@ -1,6 +1,7 @@
 #include "Support/Engine/SaveFileTesting.h"
 #include "PlayerData/GSSaveFiles.h"
 #include "PlayerData/GSSavedContainers.h"
+#include "Utilities/FErrorReporter.h"
 #include "Utilities/FLog.h"
 #include "Utilities/FSerializer.h"
 
@@ -105,16 +106,44 @@ TEST_F(SaveFiles, RejectedFilesReadAsAbsentAndLeaveTheTargetAlone) {
     }
 }
 
-TEST_F(SaveFiles, ASaveOverTheCapKeepsThePreviousPair) {
+// A save that cannot be written tells the player, keeps the previous pair and the run goes on.
+TEST_F(SaveFiles, ASaveThatCannotBeWrittenIsShownAndKeepsThePreviousPair) {
+    std::vector<std::string> shown;
+    FErrorReporter::instance().setMessageBoxForTest(
+        [&](const std::string& text, const std::string&) { shown.push_back(text); });
     ASSERT_TRUE(saveSaveFile(m_access, u"s.xml", Sample{}));
-    const std::string xml = read("s.xml");
-    Sample big;
-    big.m_list.assign(3000, 123456);
-    EXPECT_FALSE(saveSaveFile(m_access, u"s.xml", big));
-    EXPECT_EQ(read("s.xml"), xml);
-    Sample loaded{0, u"", {}};
-    EXPECT_TRUE(loadSaveFile(m_access, u"s.xml", loaded));
-    EXPECT_EQ(loaded.m_value, 7);
+    const std::string xml = read("s.xml"), crc = read("s.xml.crc");
+    const struct {
+        const char* what;
+        const char* blocked;  // a folder where the save writes a file (no room, no right)
+        std::size_t listLength;
+        const char* text;
+    } cases[] = {
+        {"over the cap", nullptr, 3000, "Writing to file more than allowed!"},
+        {"pending file", "s.xml.new.tmp", 2, "Could not open file "},
+        {"pending integrity file", "s.xml.new.crc.tmp", 2, "Could not open file "},
+        {"main file", "s.xml.tmp", 2, "Could not open file "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        shown.clear();
+        if (c.blocked) std::filesystem::create_directory(file(c.blocked));
+        Sample next;
+        next.m_value = 99;
+        next.m_list.assign(c.listLength, 123456);
+        EXPECT_FALSE(saveSaveFile(m_access, u"s.xml", next));
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0].rfind(c.text, 0), 0u) << shown[0];
+        EXPECT_EQ(FErrorReporter::instance().state(), FErrorReporter::k_stateNoError);
+        if (c.blocked) std::filesystem::remove(file(c.blocked));
+        EXPECT_EQ(read("s.xml"), xml);
+        EXPECT_EQ(read("s.xml.crc"), crc);
+        EXPECT_FALSE(exists("s.xml.new"));
+        Sample loaded{0, u"", {}};
+        EXPECT_TRUE(loadSaveFile(m_access, u"s.xml", loaded));
+        EXPECT_EQ(loaded.m_value, 7);
+    }
+    FErrorReporter::instance().setMessageBoxForTest({});
 }
 
 // The most memory the process has held, in KiB (the kernel's high-water mark).

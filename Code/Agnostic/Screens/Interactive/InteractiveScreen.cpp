@@ -278,6 +278,10 @@ void InteractiveScreen::hideHelp() {
 
 void InteractiveScreen::onInput6(std::int32_t device) { showBlockingNotice(device); }
 
+void InteractiveScreen::onInput7(std::int32_t code) { showStatusMessage(code); }
+
+void InteractiveScreen::onInput8(std::int32_t code) { onInputDevicesChanged(code); }
+
 void InteractiveScreen::showBlockingNotice(std::int32_t) {
     pushMessage(boxText(k_textDeviceNotice), PopupMessage::k_noButton, true, nullptr, k_kindDeviceNotice);
 }

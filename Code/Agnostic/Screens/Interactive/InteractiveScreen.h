@@ -33,6 +33,9 @@ public:
 
     // The pointer-device notification: the blocking device notice.
     void onInput6(std::int32_t device) override;
+    // The status and input-device notifications: showStatusMessage and onInputDevicesChanged.
+    void onInput7(std::int32_t code) override;
+    void onInput8(std::int32_t code) override;
     // Rebuilds the options panel and the two frames, records the panel's places and registers
     // with the seat input map.
     void onActivate() override;
@@ -41,7 +44,7 @@ public:
     // Saves the full-screen setting (and the volumes).
     void onOptionsDoneClicked(FButtonWidget* button) override;
 
-    // The status notifications the application forwards to the current screen.
+    // The notifications the application forwards to the current screen, by what they show.
     virtual void showBlockingNotice(std::int32_t device);
     virtual void showStatusMessage(std::int32_t code);
     virtual void onInputDevicesChanged(std::int32_t code);

@@ -160,7 +160,7 @@ void MessageQueueScreen::setUpButtons(std::int32_t type) {
     for (FButtonWidget* button : {firstButton(), secondButton()})
         if (button) {
             setButtonLookOnOwnerThread(*button, look);
-            button->setCaptionWrap(true);  // a message's own captions may be long
+            button->setCaptionWrap(false);  // the standard captions are short: one line
         }
     for (const Captions& captions : k_captions) {
         if (captions.type != type) continue;

@@ -3,40 +3,7 @@
 
 #include "Agnostic/Screens/Widgets/HoverGrowth.h"
 
-#include "Graph/FEasing.h"
 #include "Utilities/FCallOnOwnerThread.h"
-
-void MenuPulseEffect::setRange(float low, float high) {
-    m_low = low;
-    m_high = high;
-}
-
-void MenuPulseEffect::setRangeOnOwnerThread(float low, float high) {
-    marshalCall(this, &MenuPulseEffect::setRange, low, high);
-}
-
-void MenuPulseEffect::resume() {
-    FEffect2D::resume();
-    m_elapsed = 0;
-    m_from = m_group ? m_group->getScale().x : 1.0f;
-    if (m_group) m_group->setVisible(1);
-}
-
-void MenuPulseEffect::step(std::int32_t elapsed) {
-    m_elapsed += scaled(elapsed);
-    if (m_elapsed < k_phaseMilliseconds) {
-        apply(easeFloat(m_from, m_high, m_elapsed, k_phaseMilliseconds, 1, m_high));
-    } else if (m_elapsed < 2 * k_phaseMilliseconds) {
-        apply(easeFloat(m_high, m_low, m_elapsed - k_phaseMilliseconds, k_phaseMilliseconds, 2, m_low));
-    } else {
-        apply(m_low);
-        finish();
-    }
-}
-
-void MenuPulseEffect::apply(float factor) {
-    if (m_group) m_group->setScale(factor, factor);
-}
 
 namespace {
 
@@ -58,7 +25,7 @@ MenuEntryPanel::MenuEntryPanel(MenuListOwner* owner) : m_owner(owner) {
 MenuEntryPanel::~MenuEntryPanel() {
     // The delay's end listeners hold copies of the pop delegate: they must no longer reach us.
     if (!m_popDelegate.isNull()) m_popDelegate.holder()->destroyObjectForAll();
-    if (m_pulseEffect) m_pulseEffect->setGroupTarget(nullptr);
+    if (m_pulseEffect) m_pulseEffect->setTarget(nullptr);
     if (m_scaleEffect) m_scaleEffect->setGroupTarget(nullptr);
 }
 
@@ -69,7 +36,7 @@ void MenuEntryPanel::onFirstInsert() {
 
 void MenuEntryPanel::init() {
     if (m_pulseEffect) return;
-    m_pulseEffect = makeHandle<MenuPulseEffect>();
+    m_pulseEffect = makeHandle<FPulseEffect2D>();
     m_delayEffect = makeHandle<FDelayEffect2D>();
     m_scaleEffect = makeHandle<FScaleEffect2D>();
     addChildOnOwnerThread(FSceneObjectRef(m_pulseEffect));
@@ -98,7 +65,7 @@ void MenuEntryPanel::init() {
     addChild(shareAs<FSceneObject2D>(m_button));
     addChild(shareAs<FSceneObject2D>(m_badge));
 
-    m_pulseEffect->setGroupTarget(this);
+    m_pulseEffect->setTarget(this);
     m_scaleEffect->setGroupTargetOnOwnerThread(this);
     const FRect rect = getRect();
     setPivotOnOwnerThread({rect.width() / 2, rect.height() / 2});

@@ -8,14 +8,15 @@
 // The list has no look of its own: sizes, places and pictures come from template objects of its
 // owner's screen (MenuListOwner).
 //
-// MenuPulseEffect: the pop of an entry: visible, up to a high scale (ease-out), back down to a
-// low one (ease-in), 150 ms each.
+// An entry pops with the engine's pulse: visible, up to 1.04 times its size (ease-out), back down
+// (ease-in), 150 ms each.
 //
 // Threads: everything on the application thread; scene changes through the owner-thread twins.
 // Effects step on the draining thread in the entries' update.
 #pragma once
 
 #include "Graph/FButtonWidget.h"
+#include "Graph/FEffect2DGroup.h"
 #include "Graph/FEffect2DTimed.h"
 #include "Graph/FEffect2DTweens.h"
 #include "Graph/FImageWidget.h"
@@ -40,31 +41,6 @@ public:
 
 protected:
     ~MenuListOwner() = default;
-};
-
-class MenuPulseEffect : public FEffect2D {
-public:
-    static constexpr std::int32_t k_phaseMilliseconds = 150;
-
-    // Draining thread: the group that pops, and the two scale factors.
-    void setGroupTarget(FSceneGroup2D* group) { m_group = group; }
-    void setRange(float low, float high);
-    void setRangeOnOwnerThread(float low, float high);
-    // Draining thread: visible, then the two phases from the group's current scale.
-    void resume() override;
-    void step(std::int32_t elapsed) override;
-
-    float low() const { return m_low; }
-    float high() const { return m_high; }
-
-private:
-    void apply(float factor);
-
-    FSceneGroup2D* m_group = nullptr;
-    float m_low = 1.0f;
-    float m_high = 1.0f;
-    float m_from = 1.0f;
-    std::int32_t m_elapsed = 0;
 };
 
 class MenuEntryPanel : public FSceneGroup2D {
@@ -95,14 +71,14 @@ public:
     const FImageWidgetRef& badge() const { return m_badge; }
     bool isGrown() const { return m_grown; }
     const FSharedPtr<FDelayEffect2D>& delayEffect() const { return m_delayEffect; }
-    const FSharedPtr<MenuPulseEffect>& pulseEffect() const { return m_pulseEffect; }
+    const FSharedPtr<FPulseEffect2D>& pulseEffect() const { return m_pulseEffect; }
     const FSharedPtr<FScaleEffect2D>& scaleEffect() const { return m_scaleEffect; }
 
 private:
     FButtonWidgetRef m_button;
     FImageWidgetRef m_image;
     FImageWidgetRef m_badge;
-    FSharedPtr<MenuPulseEffect> m_pulseEffect;
+    FSharedPtr<FPulseEffect2D> m_pulseEffect;
     FSharedPtr<FScaleEffect2D> m_scaleEffect;
     FSharedPtr<FDelayEffect2D> m_delayEffect;
     bool m_grown = false;

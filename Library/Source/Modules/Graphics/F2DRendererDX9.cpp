@@ -1,6 +1,7 @@
 #include "Modules/Graphics/F2DRendererDX9.h"
 
 #include "Direct3D9/D3D9.h"
+#include "Graph/F3DRenderItem.h"
 #include "Graph/FFont.h"
 #include "Graph/FMaterialDX9.h"
 #include "Modules/Graphics/FGraphDX9Module.h"
@@ -64,6 +65,18 @@ void F2DRendererDX9::clear() {
 
 void F2DRendererDX9::resetRenderStates() {
     if (graphics()) graphics()->applyDefault2DStates();
+}
+
+void F2DRendererDX9::drawSortedItem(F3DRenderItem* item) {
+    if (!item) return;
+    item->m_status.fetch_or(F3DRenderItem::k_statusDrawn);
+    item->renderSorted(*this);
+}
+
+void F2DRendererDX9::drawItem(F3DRenderItem* item) {
+    if (!item) return;
+    item->m_status.fetch_or(F3DRenderItem::k_statusDrawn);
+    item->render(*this);
 }
 
 void F2DRendererDX9::setTransform(std::uint32_t kind, const D3DMATRIX* matrix) {

@@ -45,9 +45,10 @@ public:
     void drawGlyphQuads(const GlyphQuadList& list);
 
     void setTransform(std::uint32_t kind, const D3DMATRIX* matrix) override;
-    // 3D render items are not drawn by this renderer yet.
-    void drawSortedItem(F3DRenderItem*) override {}
-    void drawItem(F3DRenderItem*) override {}
+    // Mark the item drawn in this frame, then let it draw itself (sorted, or at once); no
+    // device work of their own. A null item is ignored.
+    void drawSortedItem(F3DRenderItem* item) override;
+    void drawItem(F3DRenderItem* item) override;
     // Save the vertex format and viewport and set the given viewport; a second begin before the
     // end is ignored. The saved values are process-wide.
     void beginViewport(const D3DVIEWPORT9& viewport) override;

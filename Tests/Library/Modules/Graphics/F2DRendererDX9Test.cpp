@@ -3,6 +3,7 @@
 // back buffer inside nested draw states, compared pixel by pixel and with small golden crops.
 #include "Modules/Graphics/F2DRendererDX9.h"
 
+#include "Graph/F3DRenderItem.h"
 #include "Graph/FMaterialDX9.h"
 #include "Support/Engine/ArchiveTesting.h"
 #include "Support/Engine/PictureImages.h"
@@ -154,6 +155,33 @@ TEST_F(F2DRendererDX9Test, DepthIsOneAfterClearAndZeroAfterReset) {
     EXPECT_EQ(renderer().getDepth(), 0.0f);
     renderer().clear();
     EXPECT_EQ(renderer().getDepth(), 1.0f);
+}
+
+// A 3D item is marked drawn (bit 0 of its status, the list's own bits kept) and draws itself with
+// the renderer: its at-once or its sorted operation.
+TEST_F(F2DRendererDX9Test, RenderItemsAreMarkedDrawnAndDrawThemselves) {
+    struct Item : F3DRenderItem {
+        void render(F2DRenderer& r) override {
+            ++atOnce;
+            r.fillRect(0xFF00FF00u, {10, 10, 20, 20});
+        }
+        void renderSorted(F2DRenderer& r) override {
+            ++sorted;
+            r.fillRect(0xFF0000FFu, {30, 10, 40, 20});
+        }
+        int atOnce = 0, sorted = 0;
+    } first, second;
+    first.m_status = 6;
+    const d3d9testing::Picture back = frame([&](F2DRendererDX9& r) {
+        r.drawItem(&first);
+        r.drawSortedItem(&second);
+        r.drawItem(nullptr);
+    });
+    EXPECT_EQ(first.m_status.load(), 7u);
+    EXPECT_EQ(second.m_status.load(), 1u);
+    EXPECT_EQ(std::make_pair(first.atOnce, first.sorted), std::make_pair(1, 0));
+    EXPECT_EQ(std::make_pair(second.atOnce, second.sorted), std::make_pair(0, 1));
+    expectPixels(back, {{15, 15, 0x00FF00u}, {35, 15, 0x0000FFu}, {25, 15, 0}});
 }
 
 // --- Rectangles, outlines and lines --------------------------------------------------------------

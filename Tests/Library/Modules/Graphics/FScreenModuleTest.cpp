@@ -128,8 +128,11 @@ TEST_F(ScreenFiles, AFolderBuildsItsTextsAssetsWidgetsAndCamerasFromTheArchives)
     EXPECT_EQ(m_screen.viewWidth(), 640);
     EXPECT_EQ(m_screen.viewValue(), 9);
 
-    // A reload in another language changes the texts that widgets hold.
+    // A reload in another language hands widgets a new text; the one the drawing thread may be
+    // reading is never edited.
+    const FSharedPtr<FString> before = button->caption();
     service().loadScreenFolder(&m_screen, 5, 0, 2, true);
+    EXPECT_EQ(*before, u"Jouer");
     EXPECT_EQ(*button->caption(), u"Giocare");
     EXPECT_EQ(*findTextEntryById(table(), 1), u"Giocare");
     EXPECT_EQ(m_screen.childCount(), 2u);  // the owner part is not read again
@@ -156,6 +159,27 @@ TEST_F(ScreenFiles, TheLastUnloadOfAFolderDropsItsObjects) {
     service().unloadScreenFolder(5);  // not loaded: ignored
     service().unloadScreenFolder(77);
     service().unloadScreenFolder(-3);
+}
+
+TEST_F(ScreenFiles, AFolderListsTheTextsAndAssetsItNamesThoughAnotherFolderEnteredThem) {
+    // Folder 6 names the text 1 and the picture 10 that folder 5 already entered.
+    sf::ScreenFile file;
+    file.texts = {{1, "caption", {"Again"}}};
+    file.assets = {{sf::k_kindImage, 10, "picture", {}, sf::imageData(false, false, 0, 0)}};
+    Files files = assets();
+    files[sf::folderPath(6)] = sf::screenFileBytes(file);
+    install({{"Glintmoor.zip", files}});
+    service().loadScreenFolder(nullptr, 5, 0, 0, false);
+    const FSharedPtr<FImage> first = findScreenAssetById<FImage>(table(), 10);
+    service().loadScreenFolder(nullptr, 6, 0, 0, false);
+    EXPECT_EQ(*findTextEntryById(table(), 1), u"Play");  // the first entry stays
+    EXPECT_TRUE(findScreenAssetById<FImage>(table(), 10) == first);
+
+    // Unloading folder 6 drops both kinds alike.
+    service().unloadScreenFolder(6);
+    EXPECT_FALSE(findTextEntryById(table(), 1));
+    EXPECT_FALSE(findScreenObjectById(table(), 10));
+    EXPECT_TRUE(findTextEntryById(table(), 2));
 }
 
 TEST_F(ScreenFiles, TextsAreTakenInTheLoadLanguage) {

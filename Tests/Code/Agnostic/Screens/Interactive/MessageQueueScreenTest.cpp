@@ -36,6 +36,8 @@ TEST_F(Messages, StackNewestFirstAndShowTheEarlierOneAgainWithItsOwnButtonsWhenA
     EXPECT_EQ(shown(), "second");
     EXPECT_TRUE(screen().firstButton()->isVisible());
     EXPECT_FALSE(screen().secondButton()->isVisible());
+    // Only a choice's own captions wrap; the standard ones stay on one line.
+    EXPECT_FALSE(screen().firstButton()->captionWraps());
 
     clickFirst();
     EXPECT_EQ(screen().done, (std::vector<std::int32_t>{9}));
@@ -45,6 +47,8 @@ TEST_F(Messages, StackNewestFirstAndShowTheEarlierOneAgainWithItsOwnButtonsWhenA
     EXPECT_TRUE(screen().secondButton()->isVisible());
     EXPECT_EQ(screen().firstButton()->caption()->toUtf8(), "yes");
     EXPECT_EQ(screen().secondButton()->caption()->toUtf8(), "no");
+    EXPECT_TRUE(screen().firstButton()->captionWraps());
+    EXPECT_TRUE(screen().secondButton()->captionWraps());
 
     clickSecond();
     EXPECT_EQ(screen().frontMessageKind(), 0);
@@ -169,6 +173,22 @@ TEST_F(Messages, ConfirmingAStatusOrDeviceMessageAsksAgainAndTheSecondAnswerDeci
     screen().showStatusMessage(7);
     screen().onInputDevicesChanged(0);
     EXPECT_EQ(screen().frontMessageKind(), 0);
+}
+
+// The engine's application module forwards its status and input-device notifications to the
+// current screen, which raises the kind-6 and kind-7 messages from them.
+TEST_F(Messages, TheApplicationsStatusAndDeviceNotificationsRaiseTheirMessages) {
+    FApplicationModule& module = application();
+    module.FApplicationModule::onInput7(12);
+    harness().step();
+    EXPECT_EQ(screen().frontMessageKind(), InteractiveScreen::k_kindStatus);
+    EXPECT_EQ(shown(), packText(208));
+    module.FApplicationModule::onInput8(2);
+    harness().step();
+    EXPECT_EQ(screen().frontMessageKind(), InteractiveScreen::k_kindInputDevices);
+    EXPECT_EQ(shown(), packText(203));
+    EXPECT_EQ(host.deviceAssignments, 1);
+    EXPECT_EQ(screen().queuedMessages(), 2u);
 }
 
 TEST_F(Messages, TheSeatInputCheckDismissesOnlyTheDeviceNotice) {

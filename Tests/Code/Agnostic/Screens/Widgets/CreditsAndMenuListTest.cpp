@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 // A screen that carries the credits page's objects.
@@ -153,13 +155,16 @@ TEST(MenuList, EntriesPopInFiftyMillisecondsOfEffectTimeApart) {
     for (const MenuEntryPanelRef& entry : list.entries()) EXPECT_FALSE(entry->isVisible());
     // Effects run at twice the real time: entry i pops after i x 25 ms of frames.
     std::vector<std::int32_t> poppedAt(12, -1);
+    float largest = 0.0f;
     for (std::int32_t t = 0; t <= 200; t += 5) {
         for (std::size_t i = 0; i < 12; ++i)
             if (poppedAt[i] < 0 && list.entries()[i]->isVisible()) poppedAt[i] = t;
+        largest = std::max(largest, list.entries()[0]->getScale().x);
         list.update(0, 5);
     }
     EXPECT_EQ(poppedAt, (std::vector<std::int32_t>{5, 25, 50, 75, 100, -1, -1, -1, -1, -1, -1, -1}));
-    // The pop ends back at its normal size.
+    // The pop reaches its high scale and ends back at the normal size.
+    EXPECT_NEAR(largest, MenuEntryPanel::k_popScale, 0.002f);
     EXPECT_EQ(list.entries()[0]->getScale().x, 1.0f);
 }
 
