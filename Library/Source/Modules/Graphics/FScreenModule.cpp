@@ -1,11 +1,9 @@
 #include "Modules/Graphics/FScreenModule.h"
 
 #include "Graph/FButtonSkin.h"
-#include "Graph/FButtonWidget.h"
 #include "Graph/FDataAsset.h"
 #include "Graph/FFont.h"
 #include "Graph/FScreen.h"
-#include "Graph/FTextWidget.h"
 #include "Graph/FVideoAsset.h"
 #include "Images/FImage.h"
 #include "Utilities/FDebug.h"
@@ -52,8 +50,6 @@ struct FScreenModule::Load {
     bool reload = false;
     bool alreadyLoaded = false;
     std::vector<std::int32_t>* keys = nullptr;
-    // A reload's texts in the new language, each with the text it replaces.
-    std::vector<std::pair<FSharedPtr<FString>, FSharedPtr<FString>>> replaced;
 };
 
 FScreenModule::FScreenModule() {
@@ -175,7 +171,6 @@ void FScreenModule::loadScreenFolderFrom(FInStreambuf& in, FScreen* owner, std::
     m_table.m_widgetFactory = &m_widgets;
     m_table.m_folder = folder;
     readScreenFile(load, in);
-    handOutReplacedTexts(load);
     if (owner && !reload) {
         owner->loadCameras(in);
         const std::int32_t viewWidth = in.readS32();
@@ -206,27 +201,6 @@ void FScreenModule::readScreenFile(Load& load, FInStreambuf& in) {
     for (const auto& [key, asset] : m_table.m_assets) asset->resolveReferences(m_table);
 }
 
-// The widgets that show a replaced text get the new one on their owner thread, where the
-// caption or label lays it out again.
-void FScreenModule::handOutReplacedTexts(const Load& load) {
-    if (load.replaced.empty()) return;
-    const auto replacement = [&](const FSharedPtr<FString>& held) -> const FSharedPtr<FString>* {
-        for (const auto& [old, fresh] : load.replaced)
-            if (held.get() == old.get()) return &fresh;
-        return nullptr;
-    };
-    for (const auto& [key, object] : m_table.m_objects) {
-        if (auto* button = dynamic_cast<FButtonWidget*>(object.get())) {
-            if (const FSharedPtr<FString>* fresh = button->caption() ? replacement(button->caption()) : nullptr)
-                button->setCaptionText(*fresh);
-        } else if (auto* label = dynamic_cast<FTextWidget*>(object.get())) {
-            const FSharedPtr<FString> shown = label->getText();
-            if (const FSharedPtr<FString>* fresh = shown ? replacement(shown) : nullptr)
-                label->setTextOnOwnerThread(*fresh);
-        }
-    }
-}
-
 void FScreenModule::readText(Load& load, FInStreambuf& in, std::int32_t record) {
     const std::int32_t id = in.readS16();
     FAsset::skipRecordName(in);
@@ -251,10 +225,8 @@ void FScreenModule::readText(Load& load, FInStreambuf& in, std::int32_t record) 
         if (present == m_table.m_texts.end()) {
             m_table.m_texts.emplace(key, FSharedPtr<FString>::wrap(new FString(text)));
         } else if (owned && present->second) {
-            // The drawing thread reads the held text: a new one takes its place, never an edit.
-            FSharedPtr<FString> fresh = FSharedPtr<FString>::wrap(new FString(text));
-            load.replaced.emplace_back(present->second, fresh);
-            present->second = std::move(fresh);
+            // Every holder of the text (a button's caption) sees the new language.
+            *present->second = text;
         }
     }
     if (!load.reload) load.keys->push_back(id);

@@ -102,7 +102,6 @@ private:
     void readScreenFile(Load& load, FInStreambuf& in);
     void readText(Load& load, FInStreambuf& in, std::int32_t record);
     void readAsset(Load& load, FInStreambuf& in, std::int32_t record, std::int16_t kind);
-    void handOutReplacedTexts(const Load& load);
     bool ownsKey(std::int32_t folder, std::int32_t key) const;
 
     Service m_service{*this};

@@ -4,6 +4,7 @@
 #include "Agnostic/Application/ScreenFactory.h"
 #include "Agnostic/Screens/Layouts/ModuleScreenFolders.h"
 #include "Agnostic/Screens/Show/BigBoard.h"
+#include "Agnostic/Screens/Show/StageScene.h"
 #include "Audio/FMusicAsset.h"
 #include "Audio/FSoundAsset.h"
 #include "Agnostic/Screens/Widgets/CheckBoxWidget.h"
@@ -92,8 +93,7 @@ TEST(WidgetFactory, MakesEachBuiltWidgetIntoItsParentAndNothingForOtherHashes) {
         {1649306070u, &typeid(MenuAvatarScene)},
         {1255776726u, &typeid(KeyboardWidget)},
         {3116256800u, &typeid(BigBoard)},
-        // The stage stands as a plain group until its class joins the game.
-        {WidgetFactory::k_stageScene, &typeid(FSceneGroup2D)},
+        {WidgetFactory::k_stageScene, &typeid(StageScene)},
     };
     const auto holder = makeSharedPtr<FSceneGroup2D>();
     FSceneGroup2D& parent = *holder;

@@ -238,19 +238,12 @@ INSTANTIATE_TEST_SUITE_P(MainMenu, PlayRouting,
                          testing::Values(Routing{0, k_showIntroScreen, -1, false},
                                          Routing{1, k_loadingScreen, 3, false}, Routing{4, -1, -1, true}));
 
-TEST_F(MainMenu, UntilTheGameScreenExistsItsRequestIsRefusedAndTheMenuStays) {
+TEST_F(MainMenu, ThePlayersFirstShowGoesThroughTheLoadingScreenToTheGameScreen) {
     makeProfile(u"Ann", 1);
     open();
-    LogLines log;
     press(mm::k_playButton);
-    harness().run(300);
-    if (m_screens.built.count(k_gameScreen) && m_screens.built.at(k_gameScreen))
-        GTEST_SKIP() << "the game screen is built";
-    EXPECT_EQ(harness().currentId(), k_loadingScreen);
-    const std::vector<std::string> lines = log.lines();
-    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
-        return line.find("screen 3 (GameScreen) is not built yet") != std::string::npos;
-    }));
+    for (int step = 0; step < 100 && harness().currentId() != k_gameScreen; ++step) harness().run(100);
+    EXPECT_EQ(harness().currentId(), k_gameScreen);
 }
 
 TEST_F(MainMenu, ThePickedShowIsPlayed) {
