@@ -72,6 +72,7 @@ GMRApplication::GMRApplication(FScreenFactory* screens, bool isInline)
 }
 
 GMRApplication::~GMRApplication() {
+    releaseScreens();  // the screens reach the game model, the tunables and the pause list as they go
     m_gameModel.reset();
     m_params.reset();
     m_pauseList.clear();

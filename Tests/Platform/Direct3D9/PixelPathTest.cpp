@@ -136,7 +136,8 @@ TEST_F(PixelPaths, RowStepsOf3DMatchTheScalarOnes) {
                         vector.depthTest(z0, dz, depth.data(), func, actualZ.data(), actualLive.data(), n);
                     EXPECT_EQ(actual, expected) << "depth test " << int{func} << " from " << z0 << " by " << dz;
                     EXPECT_EQ(actualLive, expectedLive) << "depth test " << int{func} << " from " << z0 << " by " << dz;
-                    EXPECT_EQ(0, std::memcmp(actualZ.data(), expectedZ.data(), n * sizeof(float))) << "depths";
+                    EXPECT_TRUE(n == 0 || std::memcmp(actualZ.data(), expectedZ.data(), n * sizeof(float)) == 0)
+                        << "depths";
                 }
             }
             // Reciprocals: rows through zero (from either side), and steady ones.
@@ -145,7 +146,7 @@ TEST_F(PixelPaths, RowStepsOf3DMatchTheScalarOnes) {
                 std::vector<float> expected(n), actual(n);
                 scalar.reciprocals(q0, dq, expected.data(), n);
                 vector.reciprocals(q0, dq, actual.data(), n);
-                EXPECT_EQ(0, std::memcmp(actual.data(), expected.data(), n * sizeof(float)))
+                EXPECT_TRUE(n == 0 || std::memcmp(actual.data(), expected.data(), n * sizeof(float)) == 0)
                     << "reciprocals from " << q0 << " by " << dq;
             }
             // Colours: wide gradients that leave 0..255 both ways, and special weights.

@@ -70,6 +70,12 @@ FApplicationModule::~FApplicationModule() {
     }
 }
 
+void FApplicationModule::releaseScreens() {
+    removeMessagesFor(this);
+    m_screens.releaseCacheAndRenderer();
+    m_screens.releaseCurrent();
+}
+
 FApplicationModule* FApplicationModule::instance() {
     return FApplicationServices::moduleOf(getService<FApplicationService>(FEngine::k_slotApplication));
 }

@@ -153,6 +153,9 @@ public:
     FSharedPtr<FScreenBase> getGameScreen() const { return m_screens.gameScreen(); }
     // Application thread: the next setScreen(3) builds a new show screen.
     void discardGameScreen() { m_screens.discardGameScreen(); }
+    // Releases every screen (the cached ones, the current one, and the jobs that hold them). A
+    // subclass whose members the screens use calls it first in its destructor, while they stand.
+    void releaseScreens();
     // Application thread: releases every cached screen (FScreenBase::dropCachedScreens).
     void clearScreenCache() { m_screens.clearCache(); }
     // Application thread: whether a screen with this id is cached.

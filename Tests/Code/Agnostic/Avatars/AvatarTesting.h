@@ -29,7 +29,12 @@ protected:
         getService<FRandomService>(FEngine::k_slotRandom)->seed(7);
         PCTimerManager::instance()->start(0);
     }
-    ~AvatarTest() override { m_stage.shutdown(); }
+    ~AvatarTest() override {
+        // What the test's objects queued as they went (an avatar's parts, a view's scene) runs
+        // before the stage goes; a record may queue more.
+        for (int round = 0; round < 8 && m_queue.hasPendingCalls(); ++round) m_queue.drain();
+        m_stage.shutdown();
+    }
 
     // One drawing-thread frame of `ms`: queued calls run, then the avatar's update.
     void frame(AGAvatar& avatar, std::uint32_t ms) {
