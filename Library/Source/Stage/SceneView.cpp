@@ -54,6 +54,11 @@ SceneView::~SceneView() {
         m_scene = nullptr;
         m_initialised.store(false);
     }
+    // The figures put into the slots are the view's, whether it was ever set up or not.
+    for (AGAvatar*& avatar : m_avatars) {
+        if (avatar) deleteObjectOnOwnerThread(avatar);
+        avatar = nullptr;
+    }
     m_cameraPaths.clear();
 }
 

@@ -205,7 +205,8 @@ ShowHarness::ShowHarness(Options options) : m_options(options), m_table(std::mak
     if (auto* random = getService<FRandomService>(FEngine::k_slotRandom)) random->seed(options.seed);
 }
 
-ShowHarness::~ShowHarness() = default;
+// The screens go first: the jobs they run as they go still trace into this harness.
+ShowHarness::~ShowHarness() { m_screens.reset(); }
 
 GMRGameModel& ShowHarness::model() { return GMRApplication::instance()->gameModel(); }
 
