@@ -47,7 +47,7 @@ FSceneGroup2D::~FSceneGroup2D() {
 void FSceneGroup2D::update(std::int32_t now, std::int32_t elapsed) {
     // From a copy: an update may change the set (an effect's end listener removing a child), and
     // the copy keeps every member alive until its update has returned.
-    const std::vector<FSceneObjectRef> members(m_updateSet.begin(), m_updateSet.end());
+    const std::vector<FSceneObjectRef> members(m_updateSet);
     for (const FSceneObjectRef& member : members) updateSceneObject(now, elapsed, *member.get());
 }
 
@@ -192,7 +192,8 @@ void FSceneGroup2D::removeChild(FSceneObject2DRef child) {
     }
     const auto found = std::find(m_children.begin(), m_children.end(), child);
     if (found != m_children.end()) m_children.erase(found);
-    m_updateSet.erase(FSceneObjectRef(child));
+    const auto member = std::find(m_updateSet.begin(), m_updateSet.end(), FSceneObjectRef(child));
+    if (member != m_updateSet.end()) m_updateSet.erase(member);
     if (isMarshalled()) child->detach();
 }
 
@@ -236,7 +237,7 @@ FSceneObject2DRef FSceneGroup2D::childAt(const FPoint& local) const {
 
 void FSceneGroup2D::addToUpdateSet(const FSceneObjectRef& object) {
     if (!object) return;
-    m_updateSet.insert(object);
+    if (std::find(m_updateSet.begin(), m_updateSet.end(), object) == m_updateSet.end()) m_updateSet.push_back(object);
     if (isMarshalled()) object->attach();
 }
 

@@ -13,7 +13,6 @@
 #include "Graph/FSceneObject2D.h"
 
 #include <cstdint>
-#include <set>
 #include <vector>
 
 // A handle to any scene object (a 2D object or an effect) that keeps it alive, as the update set
@@ -33,7 +32,7 @@ public:
     FGraphSceneObjectBase* get() const { return m_object; }
     FGraphSceneObjectBase* operator->() const { return m_object; }
     explicit operator bool() const { return m_object != nullptr; }
-    bool operator<(const FSceneObjectRef& other) const { return m_object < other.m_object; }
+    bool operator==(const FSceneObjectRef& other) const { return m_object == other.m_object; }
 
 private:
     FSharedPtr<void> m_keep;
@@ -165,6 +164,8 @@ protected:
     std::uint8_t m_rotated = 0;
     std::uint8_t m_scaled = 0;
     std::uint8_t m_rectOnlyHit = 0;
-    std::set<FSceneObjectRef> m_updateSet;
+    // Updated in the order they joined, not by address: effects that end in the same frame then
+    // hand over in the same order on every run.
+    std::vector<FSceneObjectRef> m_updateSet;
     std::uint8_t m_drawing = 0;
 };

@@ -22,14 +22,15 @@ private:
     FPoint m_size;
 };
 
-// Logs the elapsed time of every update it gets.
+// Logs the elapsed time of every update it gets, or its own tag when it has one.
 class Ticker final : public FGraphSceneObjectBase {
 public:
-    explicit Ticker(std::vector<std::int32_t>& log) : m_log(log) {}
-    void update(std::int32_t, std::int32_t elapsed) override { m_log.push_back(elapsed); }
+    explicit Ticker(std::vector<std::int32_t>& log, std::int32_t tag = -1) : m_log(log), m_tag(tag) {}
+    void update(std::int32_t, std::int32_t elapsed) override { m_log.push_back(m_tag < 0 ? elapsed : m_tag); }
 
 private:
     std::vector<std::int32_t>& m_log;
+    std::int32_t m_tag;
 };
 
 std::vector<std::string> childNames(const FSceneGroup2D& group) {
@@ -213,6 +214,21 @@ TEST_F(SceneGroup2D, UpdatesReachTheUpdateSetAndAPausedGroupHoldsItsSubtreeStill
     group.update(117, 17);
     std::sort(ticks.begin(), ticks.end());
     EXPECT_EQ(ticks, (std::vector<std::int32_t>{0, 17}));
+}
+
+// Effects that end in the same frame hand over in the order they joined the group, on every run:
+// the members are made in one order and joined in the reverse, so an order by address shows.
+TEST_F(SceneGroup2D, MembersUpdateInTheOrderTheyJoinedTheGroup) {
+    std::vector<std::int32_t> ticks;
+    std::vector<FSharedPtr<Ticker>> tickers;
+    for (std::int32_t i = 0; i < 20; ++i) tickers.push_back(FSharedPtr<Ticker>::wrap(new Ticker(ticks, i)));
+    TestGroup group(m_log, "g");
+    for (auto it = tickers.rbegin(); it != tickers.rend(); ++it) group.addChildOnOwnerThread(*it);
+    group.addChildOnOwnerThread(tickers.back());  // already a member: keeps its place
+    group.update(100, 1);
+    std::vector<std::int32_t> joined;
+    for (std::int32_t i = 19; i >= 0; --i) joined.push_back(i);
+    EXPECT_EQ(ticks, joined);
 }
 
 TEST_F(SceneGroup2D, ALiveGroupTakesChildrenFromOtherThreadsAtTheNextDrain) {
