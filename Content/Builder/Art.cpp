@@ -525,7 +525,8 @@ void drawHair(cairo_t* cr, const std::string& name, double cx, double cy, double
 
 }  // namespace
 
-RgbaPicture Painter::headIcon(int size, const std::string& name) const {
+RgbaPicture Painter::headIcon(int size, const std::string& name, const std::string& caption,
+                              const std::string& subcaption) const {
     Canvas canvas(size, size);
     cairo_t* cr = canvas.cr();
     const IconName parsed = parseIconName(name);
@@ -565,6 +566,10 @@ RgbaPicture Painter::headIcon(int size, const std::string& name) const {
         first += (first.empty() ? "" : " ") + shortWord(word);
     }
     if (!parsed.material.empty()) second += " " + parsed.material;
+    if (!caption.empty()) {
+        first = caption;
+        second = subcaption;
+    }
     captionStrip(cr, m_bold, size, first, second);
     return canvas.picture();
 }

@@ -59,8 +59,10 @@ public:
     RgbaPicture icon(int size, const Palette& palette, const std::string& label) const;
     // A head thumbnail drawn from its name ("chf_head0001_nohatearcurly_loose0001_yel_mat0001"):
     // the face, the hair length, curls, knot and colour the name asks for, and the name's words
-    // written under it, so that two names never give one picture.
-    RgbaPicture headIcon(int size, const std::string& name) const;
+    // written under it, so that two names never give one picture. A caption given replaces the
+    // name's words (a person's name, and a smaller second line).
+    RgbaPicture headIcon(int size, const std::string& name, const std::string& caption = "",
+                         const std::string& subcaption = "") const;
     // An item icon drawn from its name ("chm_top_hoodie0002_mat0001"): the category's shape in a
     // colour of the item's own, and the name's words written under it.
     RgbaPicture itemIcon(int size, const std::string& name) const;

@@ -88,6 +88,7 @@ constexpr std::uint32_t k_gold = 0xffd866ff;
 // The four rounds the intro's panels announce, and its closing words.
 const char* const k_revealWords[si::k_revealPanelCount + 1] = {"Trivia round", "Big board", "Trivia again",
                                                                "Big board again", "Let the show begin!"};
+const char* const k_hostName = "Milo Brandt";
 const char* const k_sideWords[4] = {"Tonight on Glintmoor", "Three contestants", "Four rounds", "One winner"};
 
 }  // namespace
@@ -111,8 +112,9 @@ std::optional<RgbaPicture> menuPicture(const Painter& painter, std::int32_t fold
     if (folder == si::k_folder) {
         const std::int32_t animation = id - si::k_firstAnimation;
         if (animation >= 0 && animation < 3)  // the host: intro, loop, closing
-            return painter.headIcon(300, animation == 2 ? "chm_head0003_nohatshort0001_mat0001"
-                                                        : "chm_head0003_nohatshort0001_ora_mat0001");
+            return painter.headIcon(
+                300, animation == 2 ? "chm_head0003_nohatshort0001_mat0001" : "chm_head0003_nohatshort0001_ora_mat0001",
+                k_hostName, "Your host");
         if (animation >= 3 && animation < si::k_animationCount)
             return painter.buttonFace(300, 200, ButtonState::Hovered, paletteFor(animation),
                                       k_sideWords[animation - 3]);
