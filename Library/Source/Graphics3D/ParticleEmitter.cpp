@@ -125,15 +125,18 @@ AGVector3 ParticleEmitter::randomDirection() const {
             a * m[1][2] + b * m[0][2] - c * m[2][2]};
 }
 
+void ParticleEmitter::registerWith(ParticleRegistry& registry) {
+    if (m_registry == &registry) return;
+    if (m_registry) m_registry->forgetGroup(m_registryIndex);
+    m_registry = &registry;
+    m_registryIndex = registry.registerSystem(m_particleSystem.get());
+}
+
 void ParticleEmitter::spawn(FrameRenderer3D& frame) {
     FEffectPool3DDX9& state = frame.state();
     ParticleRegistry* registry = state.m_particleRegistry;
     if (!state.m_currentCamera || !registry || !m_particleSystem) return;
-    if (m_registry != registry) {
-        if (m_registry) m_registry->forgetGroup(m_registryIndex);
-        m_registry = registry;
-        m_registryIndex = registry->registerSystem(m_particleSystem.get());
-    }
+    registerWith(*registry);
     ValueController* controller = m_overrideController;
     if (!controller) {
         controller = &m_transformController;
@@ -239,9 +242,13 @@ void FEmitterDX9::prepare(FrameRenderer3D& frame) {
                                                      m_vertexSize == 32 ? k_fvfTwoTextures : k_fvfColour,
                                                      D3DPOOL_MANAGED, &buffer, nullptr)))
         raiseError(beginError(F_SOURCE_TAG) << "Couldn't allocate particles' vertex buffer!");
-    if (ParticleRegistry* registry = frame.state().m_particleRegistry; registry && registry == m_registry)
+    // The buffer belongs to the emitter's group of the frame's registry.
+    if (ParticleRegistry* registry = frame.state().m_particleRegistry) {
+        registerWith(*registry);
         registry->setGroupVertexBuffer(m_registryIndex, buffer);
-    else buffer->Release();
+    } else {
+        buffer->Release();
+    }
     setFlag(k_nodePrepared);
     clearFlag(k_nodeQueued);
 }
@@ -323,6 +330,20 @@ void FEmitterDX9::draw(FrameRenderer3D& frame) {
             return m;
         }();
         effect->SetMatrix(state.parameter(H::k_mWorld), &identity);
+        // The view and projection the nodes left in the effect are theirs (a node draws with an
+        // identity view); particles take the camera's from the device.
+        if (device) {
+            D3DXMATRIX view{}, projection{};
+            device->GetTransform(D3DTS_VIEW, &view);
+            device->GetTransform(D3DTS_PROJECTION, &projection);
+            D3DXMATRIX viewProjection{};
+            for (int i = 0; i < 4; ++i)
+                for (int j = 0; j < 4; ++j)
+                    for (int k = 0; k < 4; ++k) viewProjection.m[i][j] += view.m[i][k] * projection.m[k][j];
+            effect->SetMatrix(state.parameter(H::k_mView), &view);
+            effect->SetMatrix(state.parameter(H::k_mProj), &projection);
+            effect->SetMatrix(state.parameter(H::k_mViewProj), &viewProjection);
+        }
         const H::Technique technique = m_baseTextured && m_opacityTextured ? H::k_renderParticlesDiffOpacTex
                                        : m_baseTextured                    ? H::k_renderParticlesDiffTex
                                        : m_opacityTextured                 ? H::k_renderParticlesOpacTex

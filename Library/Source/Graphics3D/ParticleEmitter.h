@@ -71,6 +71,8 @@ public:
 
     // New particles for this frame when the controller's frame is inside the spawn window.
     void spawn(FrameRenderer3D& frame) override;
+    // Takes a group of the registry (letting go of one in another registry) unless it has one.
+    void registerWith(ParticleRegistry& registry);
     // A random direction in the emitter's frame (two draws of the standard generator).
     AGVector3 randomDirection() const;
 
