@@ -46,20 +46,23 @@ protected:
     layouttest::PackScreenModules m_pack;
 };
 
-TEST_F(PackScreenPicture, GeneratedScreensShowTheirArtAndTitles) {
+TEST_F(PackScreenPicture, GeneratedScreensShowTheirArtAndHeadings) {
     startDrawing();
     struct Case {
         const char* name;
         std::unique_ptr<FScreen> screen;
+        bool heading;
     };
-    Case cases[] = {{"notice", std::make_unique<layouts::NoticeScreenLayout>()},
-                    {"timeout", std::make_unique<layouts::TimeoutScreenLayout>()},
-                    {"loading", std::make_unique<layouts::LoadingScreenLayout>()}};
+    Case cases[] = {{"notice", std::make_unique<layouts::NoticeScreenLayout>(), true},
+                    {"timeout", std::make_unique<layouts::TimeoutScreenLayout>(), true},
+                    {"loading", std::make_unique<layouts::LoadingScreenLayout>(), false}};
     for (Case& c : cases) {
         const d3d9testing::Picture back = draw(*c.screen, c.name);
-        // The title along the top: white letters on the drawn backdrop.
+        // A heading along the top: white letters on the drawn backdrop; the loading screen has
+        // none, only its backdrop.
         const auto [light, other] = lettersIn(back, 24, 72, 200, 600);
-        EXPECT_GT(light, 300) << c.name;
+        if (c.heading) EXPECT_GT(light, 300) << c.name;
+        else EXPECT_LT(light, 50) << c.name;
         EXPECT_GT(other, 5000) << c.name;
     }
 }
