@@ -5,8 +5,11 @@
 #include "Agnostic/Catalogue/GameScreenObjects.h"
 #include "Agnostic/Model/AvatarBehaviourMachine.h"
 #include "Agnostic/Screens/Show/StageScene.h"
+#include "Graph/FGraphicsService.h"
+#include "Modules/Core/FEngine.h"
 #include "Support/Engine/ShowHarness.h"
 #include "Support/GoldenImage.h"
+#include "Win32/Windows.h"
 
 #include <gtest/gtest-spi.h>
 #include <set>
@@ -161,9 +164,8 @@ TEST_F(ShowTest, HotKeysDoNotBuzzWhileTheShowIsPausedNorForAnOutSeat) {
     EXPECT_EQ(count(ShowEvent::k_buzz), 1u);
 }
 
-TEST_F(ShowTest, PausesNestAndTheWindowLeavesAPauseMenuAlone) {
+TEST_F(ShowTest, PausesNestAndThePauseMenuHoldsTheShow) {
     ASSERT_TRUE(runToPhase(GameScreen::k_buzzersOpen));
-    FApplicationModule& app = m_harness.screens().application();
     // Nesting: two pauses need two resumes; a resume at depth 0 changes nothing.
     show().pauseShow();
     show().pauseShow();
@@ -172,16 +174,7 @@ TEST_F(ShowTest, PausesNestAndTheWindowLeavesAPauseMenuAlone) {
     show().resumeShow();
     show().resumeShow();
     EXPECT_EQ(model().m_pauseDepth, 0);
-    // The window: losing it pauses once, however often; getting it back resumes.
-    app.onDeactivate();
-    app.onMinimize();
-    EXPECT_EQ(model().m_pauseDepth, 1);
-    app.onActivate();
-    EXPECT_EQ(model().m_pauseDepth, 0);
-    // A show paused through its menu stays paused when the window comes back.
     show().openPauseMenu(nullptr);
-    app.onDeactivate();
-    app.onActivate();
     EXPECT_EQ(model().m_pauseDepth, 1);
     m_harness.settle();
     EXPECT_TRUE(show().isKeyedShown(gs::k_pausePanel));
@@ -198,6 +191,36 @@ TEST_F(ShowTest, PausesNestAndTheWindowLeavesAPauseMenuAlone) {
     EXPECT_EQ(scene.m_pauseCount, 0);
     m_harness.screens().run(100);
     EXPECT_LT(show().showTimer().remaining(), left);
+}
+
+// The window's own messages, through the program's window procedure (the harness's window is
+// a full-screen one): losing the window pauses the show once however often it happens, getting
+// it back resumes it, and a show paused through its pause menu stays paused when the window
+// comes back.
+TEST(GameScreenWindow, TheWindowPausesAndResumesTheShowButLeavesAPauseMenuAlone) {
+    showharness::Options options;
+    options.platformWindow = true;
+    ShowHarness harness(options);
+    harness.startShow();
+    ASSERT_TRUE(harness.runUntil([&] { return harness.model().m_showPhase == GameScreen::k_buzzersOpen; }, 60000));
+    const HWND window = getService<FGraphicsService>(FEngine::k_slotGraphics)->window();
+    ASSERT_TRUE(window);
+    const auto depthAfter = [&](WPARAM activation) {
+        SendMessageA(window, WM_ACTIVATE, activation, 0);
+        harness.screens().runJobs();
+        return harness.model().m_pauseDepth;
+    };
+    EXPECT_EQ(depthAfter(WA_INACTIVE), 1);
+    EXPECT_EQ(depthAfter(WA_INACTIVE), 1);
+    EXPECT_EQ(depthAfter(WA_CLICKACTIVE), 0);
+    EXPECT_EQ(depthAfter(WA_ACTIVE), 0);
+    harness.show().openPauseMenu(nullptr);
+    EXPECT_EQ(depthAfter(WA_INACTIVE), 1);
+    EXPECT_EQ(depthAfter(WA_ACTIVE), 1);
+    harness.settle();
+    EXPECT_TRUE(harness.show().isKeyedShown(gs::k_pausePanel));
+    harness.show().closePauseMenu(nullptr);
+    EXPECT_EQ(harness.model().m_pauseDepth, 0);
 }
 
 TEST_F(ShowTest, AHumanWhoChoseBeforeThePauseGetsTheAnswersBackDisabled) {
