@@ -79,6 +79,11 @@ GameScreen::GameScreen()
         m_quietStage = std::make_unique<QuietStage>();
         m_stage = m_quietStage.get();
     }
+    // Online the screen and its 3D view are drawn smaller, leaving room for the lobby's panels.
+    if (gameMode() == GMRGameModelBase::k_modeOnline) {
+        setScaleOnOwnerThread(k_onlineScale, k_onlineScale);
+        if (m_sceneStage) m_sceneStage->scene().setBounds(k_onlineScale);
+    }
 
     // Sound: the opening's background fades in; the effects come back when the opening ends.
     if (SoundDirector* sound = director()) {

@@ -306,6 +306,7 @@ protected:
     std::array<std::vector<FSharedPtr<FSoundAsset>>, k_hostLineLists> m_hostLines;
     std::unique_ptr<QuietStage> m_quietStage;
     // --- The stage: the folder's 3D stage widget behind the show's stage interface ---
+    static constexpr float k_onlineScale = 0.78125f;  // the online show's screen and 3D view
     std::unique_ptr<StageSceneAdapter> m_sceneStage;
     ShowStage* m_stage = nullptr;
     FSharedPtr<FDelayEffect2D> m_showTimer;

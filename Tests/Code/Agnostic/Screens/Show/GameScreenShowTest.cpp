@@ -7,6 +7,10 @@
 #include "Agnostic/Screens/Show/StageScene.h"
 #include "Graph/FGraphicsService.h"
 #include "Modules/Core/FEngine.h"
+#include "Modules/Core/FRandomModule.h"
+#include "Utilities/FMemoryStreambuf.h"
+#include "Writers/QuestionPoolWriter.h"
+#include "Stage/AGCamera.h"
 #include "Support/Engine/ShowHarness.h"
 #include "Support/GoldenImage.h"
 #include "Win32/Windows.h"
@@ -61,6 +65,34 @@ TEST(GameScreenShow, BuildsFromItsFolderWithTunablesSeatsAndHostLines) {
     }
     // The show timer and the second timer are the screen's pausable effects.
     EXPECT_EQ(show.pausableEffects().size(), 2u);
+}
+
+TEST(GameScreenShow, AnOnlineShowIsDrawnSmallerWithItsStage) {
+    showharness::Options options;
+    options.gameMode = GMRGameModelBase::k_modeOnline;
+    // Online the first question is asked as the screen comes up: a small pool is ready.
+    options.beforeShow = [](GMRGameModel& model) {
+        const std::vector<std::uint8_t> bytes = writeQuestionPool({{1, "Q1?", "a", {"b", "c", "d"}}});
+        FMemoryStreambuf stream(bytes.data(), bytes.size());
+        model.m_questionList.load(stream);
+        model.m_questionList.pickStart(1, *getService<FRandomService>(FEngine::k_slotRandom));
+    };
+    ShowHarness harness(options);
+    harness.startShow();
+    harness.settle();
+    const GameScreen& show = harness.show();
+    EXPECT_EQ(show.getScale().x, 0.78125f);
+    EXPECT_EQ(show.getScale().y, 0.78125f);
+    const StageScene& scene = dynamic_cast<StageSceneAdapter&>(harness.show().stage()).scene();
+    EXPECT_EQ(scene.getScale().x, 0.78125f);
+    // The 3D view's viewport is 800 by 440 at full size.
+    EXPECT_EQ(scene.m_viewRect.width(), 625);
+    EXPECT_EQ(scene.m_viewRect.height(), 344);
+    for (const AGCamera* camera : scene.m_cameras) EXPECT_EQ(camera->m_width, 625.0f);
+    if (const char* folder = std::getenv("GLINTMOOR_SCREEN_PICTURES")) {
+        harness.screens().run(200);
+        harness.screens().savePicture(std::filesystem::path(folder) / "game_online.png");
+    }
 }
 
 TEST(GameScreenShow, AWholeShowRunsFromTheOpeningToTheEnd) {
