@@ -349,6 +349,13 @@ void addBody(Files& out, const Body& b) {
                                                      {{0.1f * w, 0.05f, -0.04f}, {0.14f, 0.1f, 0.24f}, c, k_legR}},
                                                     mat));
     }
+    // The show's name tags, one a seat, worn on the chest as the avatar's part 10.
+    const std::uint32_t tagColours[3] = {0xFFF0C838u, 0xFF38B8F0u, 0xFFF05888u};
+    for (int seat = 0; seat < 3; ++seat)
+        out.emplace_back(
+            std::string("database/avatar/accessories/gameshows/_offline/") + b.prefix + "_nametag_matgmr0" +
+                std::to_string(seat + 1) + ".mdl",
+            skinnedModel({{{0, 1.42f * h, -0.135f}, {0.16f * w, 0.07f, 0.02f}, tagColours[seat], k_chest}}, mat));
     const std::string noEyewear = std::string(b.prefix) == "chm" ? k_noEyewearMale : k_noEyewearFemale;
     // Two base avatars per body: the second offers every option, the first a smaller choice.
     for (int number = 1; number <= 2; ++number) {

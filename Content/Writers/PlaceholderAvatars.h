@@ -1,8 +1,8 @@
 // The placeholder avatars: two bodies (male, female) of one eight-bone skeleton, each with a
 // skinned head and eyes and skinned models for every option of the five dressing categories
-// (hairstyles, eyewear, tops, bottoms, footwear), base-avatar files that list them, short skin
-// animations of our own for the kit slots the show and the menus play, and the kits that list
-// those animations by slot.
+// (hairstyles, eyewear, tops, bottoms, footwear), the show's three name tags, base-avatar files
+// that list the options, short skin animations of our own for the kit slots the show and the
+// menus play, and the kits that list those animations by slot.
 //
 // Every file is a plain file of the pack at the path the game reads it from.
 #pragma once

@@ -10,6 +10,7 @@
 #include "Utilities/FCallOnOwnerThread.h"
 #include "Utilities/FDebug.h"
 
+#include <cmath>
 #include <mutex>
 
 namespace {
@@ -140,6 +141,16 @@ void SceneView::setViewport(const FRect& rect) { marshalCall(this, &SceneView::u
 void SceneView::setScale(float scale) { FCustomWidget::setScale(scale, scale); }
 
 void SceneView::setScaleOnOwnerThread(float scale) { marshalCall(this, &SceneView::setScale, scale); }
+
+void SceneView::applyBounds(float factor) {
+    setScale(factor);
+    FRect rect = m_viewRect;
+    rect.right = rect.left + static_cast<std::int32_t>(std::lround(static_cast<float>(rect.width()) * factor));
+    rect.bottom = rect.top + static_cast<std::int32_t>(std::lround(static_cast<float>(rect.height()) * factor));
+    updateCameraProjections(rect);
+}
+
+void SceneView::setBounds(float factor) { marshalCall(this, &SceneView::applyBounds, factor); }
 
 void SceneView::setCameraEndCallback(const EndCallback* callback) {
     const std::int32_t index = m_currentCamera.load();

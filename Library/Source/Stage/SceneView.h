@@ -56,6 +56,9 @@ public:
     void setViewport(const FRect& rect);
     void setScale(float scale);
     void setScaleOnOwnerThread(float scale);
+    // Any thread: the view's own scale and the width and height of its viewport scaled by
+    // `factor` (the corner stays), on the drawing thread once the view is live.
+    void setBounds(float factor);
     // Replaces the current camera's end callback with a clone of `callback` (null: none).
     void setCameraEndCallback(const EndCallback* callback);
     void setCameraSpeedOnOwnerThread(float speed);
@@ -94,6 +97,8 @@ protected:
     void loadCameras();
 
 private:
+    void applyBounds(float factor);
+
     AGAvatar* m_avatars[k_avatarSlots] = {};
     FMutexWindows m_callbackLock;  // the end callbacks: set by game code, invoked by update
 };

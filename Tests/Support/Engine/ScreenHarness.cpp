@@ -14,6 +14,7 @@
 #include "Stage/PCEngine.h"
 #include "Modules/Input/FInputModule.h"
 #include "Modules/Graphics/FPngModule.h"
+#include "Modules/Core/FPlatformSpecificModuleWindows.h"
 #include "Modules/Core/FProcessModule.h"
 #include "Modules/Core/FRandomModule.h"
 #include "Modules/Graphics/FScreenModule.h"
@@ -33,6 +34,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <map>
+#include <optional>
 #include <stdexcept>
 
 namespace screenharness {
@@ -126,13 +128,25 @@ std::filesystem::path defaultPackFolder() {
 struct ScreenHarness::Modules {
     explicit Modules(const Options& options) : clock(options.startMs) {
         FErrorReporter::instance().resetForTest();
+        if (options.platformWindow) {
+            // In the engine's list, where the graphics module finds it for its window.
+            platform = std::make_unique<FPlatformSpecificModuleWindows>();
+            engine.addModule(platform.get());
+        } else {
+            windowClass.emplace();
+        }
         mountPack(options.packFolder);
         installVideoPlayers();
     }
 
+    ~Modules() {
+        if (platform) std::erase(engine.modules(), platform.get());
+    }
+
     testsupport::ScopedUserEnvironment user;  // the user's folders, the window class's socket
-    WindowClass windowClass;
+    std::optional<WindowClass> windowClass;
     FEngine engine;
+    std::unique_ptr<FPlatformSpecificModuleWindows> platform;  // with its window class
     SteppedClock clock;
     InlineMainLoop mainLoop;
     FThreadPoolModule pool;

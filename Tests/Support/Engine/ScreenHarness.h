@@ -45,6 +45,9 @@ struct Options {
     std::function<std::unique_ptr<FApplicationModule>(FScreenFactory*)> makeApplication;
     // The clock's time at the start.
     std::uint32_t startMs = 1000;
+    // The program's own window procedure (the platform module's) serves the window, so messages
+    // sent to it reach the application as in the program; unset: a quiet procedure.
+    bool platformWindow = false;
     // An audio module whose output plays on SDL's audio device in real time (the test chooses
     // the driver, e.g. the disk driver of testsupport::AudioCapture); unset: no audio module, and
     // interface sounds go nowhere.

@@ -200,7 +200,9 @@ private:
 };
 
 ShowHarness::ShowHarness(Options options) : m_options(options), m_table(std::make_unique<Screens>(*this)) {
-    m_screens = std::make_unique<screenharness::ScreenHarness>(*m_table);
+    screenharness::Options screens;
+    screens.platformWindow = options.platformWindow;
+    m_screens = std::make_unique<screenharness::ScreenHarness>(*m_table, screens);
     m_screens->step();
     if (auto* random = getService<FRandomService>(FEngine::k_slotRandom)) random->seed(options.seed);
 }

@@ -43,6 +43,8 @@ struct Options {
     // never buzzes, so the humans' scripted buzzes decide.
     std::int32_t questionStrength = 10;
     std::int32_t buzzerSpeed = 0;
+    // The program's window procedure serves the window (see screenharness::Options).
+    bool platformWindow = false;
     // Runs once the contestants are seated, before the game screen is built (a saved show, say).
     std::function<void(GMRGameModel&)> beforeShow;
     // How long the watchdog waits with nothing pending before it fails the test.

@@ -6,6 +6,7 @@
 #include "Agnostic/Catalogue/GameScreenObjects.h"
 #include "Agnostic/Catalogue/LayoutCatalogue.h"
 #include "Agnostic/Model/AvatarBehaviourMachine.h"
+#include "Agnostic/Screens/Show/StageScene.h"
 #include "Agnostic/Screens/Startup/StartupScreen.h"
 #include "Graph/FButtonWidget.h"
 #include "Utilities/FCallOnOwnerThread.h"
@@ -13,6 +14,7 @@
 #include "Utilities/FLog.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace gs = layouts::gamescreen;
 
@@ -29,9 +31,6 @@ ParamsTable& tunables() {
     if (!params) raiseError(beginError(F_SOURCE_TAG) << "Unable to find script (" << ParamsTable::k_scriptName << ")");
     return *params;
 }
-
-// The stage widget of the folder, when the folder holds one that speaks to the show.
-ShowStage* stageWidget(const layouts::WidgetHandle& handle) { return dynamic_cast<ShowStage*>(handle.get()); }
 
 }  // namespace
 
@@ -74,10 +73,16 @@ GameScreen::GameScreen()
     m_questionList.m_perRound = script.getInt(ParamsTable::k_qrNbOfQuestionsPerRound);
 
     // The stage: the folder's stage widget, or a quiet one that only keeps the counters.
-    m_stage = stageWidget(m_gameLayout.keyed[gs::k_stageScene]);
+    m_sceneStage = StageSceneAdapter::over(m_gameLayout.keyed[gs::k_stageScene], m_gameModel);
+    m_stage = m_sceneStage.get();
     if (!m_stage) {
         m_quietStage = std::make_unique<QuietStage>();
         m_stage = m_quietStage.get();
+    }
+    // Online the screen and its 3D view are drawn smaller, leaving room for the lobby's panels.
+    if (gameMode() == GMRGameModelBase::k_modeOnline) {
+        setScaleOnOwnerThread(k_onlineScale, k_onlineScale);
+        if (m_sceneStage) m_sceneStage->scene().setBounds(k_onlineScale);
     }
 
     // Sound: the opening's background fades in; the effects come back when the opening ends.
@@ -350,8 +355,11 @@ void GameScreen::applyPause(std::int32_t delta, std::vector<FGraphSceneObjectBas
 }
 
 void GameScreen::pauseOwnParts(std::int32_t delta) {
-    // The effects' pause counters belong to the drawing side: changed there.
-    marshalCall(this, &GameScreen::applyPause, delta, std::vector<FGraphSceneObjectBase*>(application().pauseList()));
+    // The effects' pause counters belong to the drawing side: changed there. The stage's 3D
+    // animations stand still with the show.
+    std::vector<FGraphSceneObjectBase*> paused(application().pauseList());
+    if (m_sceneStage) paused.push_back(&m_sceneStage->scene());
+    marshalCall(this, &GameScreen::applyPause, delta, std::move(paused));
     requestCallQueueFlush();
 }
 

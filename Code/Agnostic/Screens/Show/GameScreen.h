@@ -16,6 +16,7 @@
 #include "Agnostic/Model/ShowFloor.h"
 #include "Agnostic/Screens/Show/GameScreenLayout.h"
 #include "Agnostic/Screens/Show/ShowStage.h"
+#include "Agnostic/Screens/Show/StageSceneAdapter.h"
 #include "Graph/FDataAsset.h"
 #include "Graph/FEffect2DTimed.h"
 #include "Graph/FImageWidget.h"
@@ -304,6 +305,9 @@ protected:
 
     std::array<std::vector<FSharedPtr<FSoundAsset>>, k_hostLineLists> m_hostLines;
     std::unique_ptr<QuietStage> m_quietStage;
+    // --- The stage: the folder's 3D stage widget behind the show's stage interface ---
+    static constexpr float k_onlineScale = 0.78125f;  // the online show's screen and 3D view
+    std::unique_ptr<StageSceneAdapter> m_sceneStage;
     ShowStage* m_stage = nullptr;
     FSharedPtr<FDelayEffect2D> m_showTimer;
     FSharedPtr<FDelayEffect2D> m_secondTimer;

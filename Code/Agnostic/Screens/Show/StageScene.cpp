@@ -11,6 +11,7 @@
 #include "Stage/AGResource.h"
 #include "Stage/AGScene.h"
 #include "Stage/AGSkin.h"
+#include "Stage/AGTexture.h"
 #include "Utilities/FDebug.h"
 
 #include <memory>
@@ -272,6 +273,19 @@ void StageScene::showCounterText(std::int32_t counter, const std::string& text) 
     m_background->setCounterTextOnOwnerThread(m_counterModels[static_cast<std::size_t>(counter)], text);
 }
 
+std::string StageScene::counterShown(std::int32_t counter) const {
+    if (!m_background || counter < 0 || counter >= k_seats * k_countersPerSeat) return {};
+    const AGModel* model = m_background->findModel(hashAGName(m_counterModels[static_cast<std::size_t>(counter)]));
+    if (!model) return {};
+    std::string shown;
+    for (const AGMaterial* material : model->m_materials) {
+        if (!material || material->m_textures.empty() || !material->m_textures[0]) continue;
+        const std::int32_t tile = material->m_textures[0]->tile();
+        shown += tile == 10 ? '_' : tile == 11 ? '$' : static_cast<char>('0' + tile);
+    }
+    return shown;
+}
+
 void StageScene::setSpinCounter(std::int32_t value, std::int32_t counter) {
     showCounterText(counter, spinCounterText(value));
 }
@@ -327,6 +341,33 @@ void StageScene::resetGrumkinLights(std::int32_t seat) {
         m_background->setModelAnimationOnOwnerThread(
             lightModel(seat, light), m_grumkinDefault[static_cast<std::size_t>(seat * k_lightsPerSeat + light - 1)], 0);
     m_litLights[static_cast<std::size_t>(seat)] = 0;
+}
+
+// --- Cameras ---
+
+bool StageScene::makeCameraCurrent(std::int32_t camera) {
+    if (!m_initialised.load() || camera < 0 || static_cast<std::size_t>(camera) >= m_cameras.size() ||
+        !m_cameras[static_cast<std::size_t>(camera)])
+        return false;
+    m_currentCamera.store(camera);
+    m_scene->setCameraOnOwnerThread(m_cameras[static_cast<std::size_t>(camera)]);
+    return true;
+}
+
+void StageScene::flyToCamera(std::int32_t camera) {
+    if (makeCameraCurrent(camera)) playCameraMove();
+}
+
+void StageScene::cutToCamera(std::int32_t camera) {
+    if (makeCameraCurrent(camera)) finishCameraMove();
+}
+
+void StageScene::holdCameraAtStart(std::int32_t camera) {
+    if (!makeCameraCurrent(camera)) return;
+    AGController& controller = m_cameras[static_cast<std::size_t>(camera)]->m_controller;
+    controller.rewindOnOwnerThread();
+    controller.setModeOnOwnerThread(AGController::k_hold);
+    m_cameraAtEnd.store(false);
 }
 
 // --- Podium presses ---

@@ -104,6 +104,18 @@ public:
     // Every light of the seat off.
     void resetGrumkinLights(std::int32_t seat);
 
+    // Application thread: the show's camera work. Each makes the camera (0-12) current at once
+    // (its end callback is then the one setCameraEndCallback sets) and queues the scene's
+    // switch and the move: fly plays the move once from its start, cut shows its last frame,
+    // hold its first, both held. A number outside the list changes nothing.
+    void flyToCamera(std::int32_t camera);
+    void cutToCamera(std::int32_t camera);
+    void holdCameraAtStart(std::int32_t camera);
+
+    // Drawing thread (or after a drain): what a counter (0-11) shows, one character a cell;
+    // empty for another number or before the load.
+    std::string counterShown(std::int32_t counter) const;
+
     // The spin text: "______" for -1, else the digits padded on the left with "_" to six.
     static std::string spinCounterText(std::int32_t value);
     // The cash text: "_____$" for -1, else "$" and the digits padded to six. An amount of six
@@ -134,6 +146,8 @@ private:
     // stage's clock, its controller deleted, its animation released.
     void finishPress();
     void showCounterText(std::int32_t counter, const std::string& text);
+    // Makes the camera current (false when there is no such camera).
+    bool makeCameraCurrent(std::int32_t camera);
 
     std::array<StageAnimationList, k_groupCount> m_groups;
     std::uint8_t m_boardMode = 0;

@@ -4,7 +4,16 @@
 #include "Agnostic/Application/ScreenFactory.h"
 #include "Agnostic/Catalogue/GameScreenObjects.h"
 #include "Agnostic/Model/AvatarBehaviourMachine.h"
+#include "Agnostic/Screens/Show/StageScene.h"
+#include "Graph/FGraphicsService.h"
+#include "Modules/Core/FEngine.h"
+#include "Modules/Core/FRandomModule.h"
+#include "Utilities/FMemoryStreambuf.h"
+#include "Writers/QuestionPoolWriter.h"
+#include "Stage/AGCamera.h"
 #include "Support/Engine/ShowHarness.h"
+#include "Support/GoldenImage.h"
+#include "Win32/Windows.h"
 
 #include <gtest/gtest-spi.h>
 #include <set>
@@ -45,8 +54,45 @@ TEST(GameScreenShow, BuildsFromItsFolderWithTunablesSeatsAndHostLines) {
     }
     // The third ready seat started the question round.
     EXPECT_EQ(harness.model().m_stageManager.m_gameScreen, &show);
+    // The folder's 3D stage is the show's stage, loaded, with each contestant's figure in the
+    // slot of its seat, held by the contestant's behaviour machine.
+    const auto* stage = dynamic_cast<StageSceneAdapter*>(&show.stage());
+    ASSERT_TRUE(stage);
+    EXPECT_TRUE(stage->scene().m_initialised.load());
+    for (std::int32_t seat = 0; seat < 3; ++seat) {
+        EXPECT_NE(stage->scene().avatar(seat), nullptr) << seat;
+        EXPECT_NE(harness.model().contestantInSeat(seat)->m_behaviour->m_avatar, nullptr) << seat;
+    }
     // The show timer and the second timer are the screen's pausable effects.
     EXPECT_EQ(show.pausableEffects().size(), 2u);
+}
+
+TEST(GameScreenShow, AnOnlineShowIsDrawnSmallerWithItsStage) {
+    showharness::Options options;
+    options.gameMode = GMRGameModelBase::k_modeOnline;
+    // Online the first question is asked as the screen comes up: a small pool is ready.
+    options.beforeShow = [](GMRGameModel& model) {
+        const std::vector<std::uint8_t> bytes = writeQuestionPool({{1, "Q1?", "a", {"b", "c", "d"}}});
+        FMemoryStreambuf stream(bytes.data(), bytes.size());
+        model.m_questionList.load(stream);
+        model.m_questionList.pickStart(1, *getService<FRandomService>(FEngine::k_slotRandom));
+    };
+    ShowHarness harness(options);
+    harness.startShow();
+    harness.settle();
+    const GameScreen& show = harness.show();
+    EXPECT_EQ(show.getScale().x, 0.78125f);
+    EXPECT_EQ(show.getScale().y, 0.78125f);
+    const StageScene& scene = dynamic_cast<StageSceneAdapter&>(harness.show().stage()).scene();
+    EXPECT_EQ(scene.getScale().x, 0.78125f);
+    // The 3D view's viewport is 800 by 440 at full size.
+    EXPECT_EQ(scene.m_viewRect.width(), 625);
+    EXPECT_EQ(scene.m_viewRect.height(), 344);
+    for (const AGCamera* camera : scene.m_cameras) EXPECT_EQ(camera->m_width, 625.0f);
+    if (const char* folder = std::getenv("GLINTMOOR_SCREEN_PICTURES")) {
+        harness.screens().run(200);
+        harness.screens().savePicture(std::filesystem::path(folder) / "game_online.png");
+    }
 }
 
 TEST(GameScreenShow, AWholeShowRunsFromTheOpeningToTheEnd) {
@@ -150,9 +196,8 @@ TEST_F(ShowTest, HotKeysDoNotBuzzWhileTheShowIsPausedNorForAnOutSeat) {
     EXPECT_EQ(count(ShowEvent::k_buzz), 1u);
 }
 
-TEST_F(ShowTest, PausesNestAndTheWindowLeavesAPauseMenuAlone) {
+TEST_F(ShowTest, PausesNestAndThePauseMenuHoldsTheShow) {
     ASSERT_TRUE(runToPhase(GameScreen::k_buzzersOpen));
-    FApplicationModule& app = m_harness.screens().application();
     // Nesting: two pauses need two resumes; a resume at depth 0 changes nothing.
     show().pauseShow();
     show().pauseShow();
@@ -161,29 +206,53 @@ TEST_F(ShowTest, PausesNestAndTheWindowLeavesAPauseMenuAlone) {
     show().resumeShow();
     show().resumeShow();
     EXPECT_EQ(model().m_pauseDepth, 0);
-    // The window: losing it pauses once, however often; getting it back resumes.
-    app.onDeactivate();
-    app.onMinimize();
-    EXPECT_EQ(model().m_pauseDepth, 1);
-    app.onActivate();
-    EXPECT_EQ(model().m_pauseDepth, 0);
-    // A show paused through its menu stays paused when the window comes back.
     show().openPauseMenu(nullptr);
-    app.onDeactivate();
-    app.onActivate();
     EXPECT_EQ(model().m_pauseDepth, 1);
     m_harness.settle();
     EXPECT_TRUE(show().isKeyedShown(gs::k_pausePanel));
-    // The show timer stands still meanwhile.
+    // The show timer and the stage stand still meanwhile.
     m_harness.settle();
     const std::int32_t left = show().showTimer().remaining();
+    StageScene& scene = dynamic_cast<StageSceneAdapter&>(show().stage()).scene();
+    EXPECT_EQ(scene.m_pauseCount, 1);
     m_harness.screens().run(1000);
     EXPECT_EQ(show().showTimer().remaining(), left);
     show().closePauseMenu(nullptr);
     m_harness.settle();
     EXPECT_EQ(model().m_pauseDepth, 0);
+    EXPECT_EQ(scene.m_pauseCount, 0);
     m_harness.screens().run(100);
     EXPECT_LT(show().showTimer().remaining(), left);
+}
+
+// The window's own messages, through the program's window procedure (the harness's window is
+// a full-screen one): losing the window pauses the show once however often it happens, getting
+// it back resumes it, and a show paused through its pause menu stays paused when the window
+// comes back.
+TEST(GameScreenWindow, TheWindowPausesAndResumesTheShowButLeavesAPauseMenuAlone) {
+    showharness::Options options;
+    options.platformWindow = true;
+    ShowHarness harness(options);
+    harness.startShow();
+    ASSERT_TRUE(harness.runUntil([&] { return harness.model().m_showPhase == GameScreen::k_buzzersOpen; }, 60000));
+    const HWND window = getService<FGraphicsService>(FEngine::k_slotGraphics)->window();
+    ASSERT_TRUE(window);
+    const auto depthAfter = [&](WPARAM activation) {
+        SendMessageA(window, WM_ACTIVATE, activation, 0);
+        harness.screens().runJobs();
+        return harness.model().m_pauseDepth;
+    };
+    EXPECT_EQ(depthAfter(WA_INACTIVE), 1);
+    EXPECT_EQ(depthAfter(WA_INACTIVE), 1);
+    EXPECT_EQ(depthAfter(WA_CLICKACTIVE), 0);
+    EXPECT_EQ(depthAfter(WA_ACTIVE), 0);
+    harness.show().openPauseMenu(nullptr);
+    EXPECT_EQ(depthAfter(WA_INACTIVE), 1);
+    EXPECT_EQ(depthAfter(WA_ACTIVE), 1);
+    harness.settle();
+    EXPECT_TRUE(harness.show().isKeyedShown(gs::k_pausePanel));
+    harness.show().closePauseMenu(nullptr);
+    EXPECT_EQ(harness.model().m_pauseDepth, 0);
 }
 
 TEST_F(ShowTest, AHumanWhoChoseBeforeThePauseGetsTheAnswersBackDisabled) {
@@ -232,10 +301,12 @@ TEST_F(PassTest, APassMovesTheSpinsToTheRichestAndQueuesThemNext) {
     EXPECT_EQ(stage().m_boardQueue, (std::vector<std::int32_t>{1, 2}));
     EXPECT_EQ(stage().m_currentPlayer, 1);
     EXPECT_EQ(model().m_showPhase, GameScreen::k_boardTurn);
-    const auto* quiet = dynamic_cast<QuietStage*>(&show().stage());
-    ASSERT_TRUE(quiet);
-    EXPECT_EQ(quiet->counter(7), 3);  // seat 1's passed spins
-    EXPECT_EQ(quiet->counter(2), 0);  // seat 0's earned spins
+    // The podiums' counters on the stage show it.
+    const auto* stage = dynamic_cast<StageSceneAdapter*>(&show().stage());
+    ASSERT_TRUE(stage);
+    m_harness.settle();
+    EXPECT_EQ(stage->scene().counterShown(7), "_____3");  // seat 1's passed spins
+    EXPECT_EQ(stage->scene().counterShown(2), "_____0");  // seat 0's earned spins
     EXPECT_EQ(seat(0).m_behaviour->activeStateId(), 7);
 }
 
@@ -277,7 +348,9 @@ namespace {
 // Saves a show in the current profile (made when there is none): the round and each seat's
 // record of earned spins (seat + 1), passed spins (0) and grumkins (seat).
 GMRPlayerProfile& saveShow(GMRGameModel& model, std::int32_t round) {
-    if (!model.profileManager().getCurrentProfile()) EXPECT_TRUE(model.profileManager().createProfile(u"Ann"));
+    if (!model.profileManager().getCurrentProfile()) {
+        EXPECT_TRUE(model.profileManager().createProfile(u"Ann"));
+    }
     GMRPlayerProfile& profile = *model.profileManager().getCurrentProfile();
     profile.m_hasASaveGame = true;
     profile.m_round = round;
@@ -337,17 +410,39 @@ TEST(GameScreenWatchdog, AShowWaitingForNothingFailsTheTest) {
     EXPECT_TRUE(harness.stalled());
 }
 
-// The game screen as a player sees it at the opening. Set GLINTMOOR_SCREEN_PICTURES to a folder
-// to keep a PNG of it.
-TEST(GameScreenPicture, TheOpeningFrameShowsTheScreensArt) {
+namespace {
+
+// The picture shrunk by `factor` in each direction, each pixel the mean of its block.
+d3d9testing::Picture shrunk(const d3d9testing::Picture& whole, int factor) {
+    d3d9testing::Picture small;
+    small.width = whole.width / factor;
+    small.height = whole.height / factor;
+    for (int y = 0; y < small.height; ++y)
+        for (int x = 0; x < small.width; ++x) {
+            std::uint32_t sum[3] = {};
+            for (int dy = 0; dy < factor; ++dy)
+                for (int dx = 0; dx < factor; ++dx) {
+                    const std::uint32_t p = whole.at(x * factor + dx, y * factor + dy);
+                    for (int c = 0; c < 3; ++c) sum[c] += (p >> (8 * c)) & 0xffu;
+                }
+            std::uint32_t mean = 0xff000000u;
+            for (int c = 0; c < 3; ++c) mean |= (sum[c] / static_cast<std::uint32_t>(factor * factor)) << (8 * c);
+            small.pixels.push_back(mean);
+        }
+    return small;
+}
+
+}  // namespace
+
+// The game screen as a player sees it at the opening: the stage through the question camera,
+// the three figures at their podiums, blank counters. Set GLINTMOOR_SCREEN_PICTURES to a
+// folder to keep the whole frame as a PNG.
+TEST(GameScreenPicture, TheOpeningFrameShowsTheStageWithItsContestants) {
     ShowHarness harness;
     harness.startShow();
     harness.screens().run(200);
     const d3d9testing::Picture frame = harness.screens().picture();
     if (const char* folder = std::getenv("GLINTMOOR_SCREEN_PICTURES"))
         harness.screens().savePicture(std::filesystem::path(folder) / "game_opening.png");
-    std::set<std::uint32_t> colours;
-    for (int y = 0; y < 600; y += 7)
-        for (int x = 0; x < 800; x += 7) colours.insert(frame.at(x, y) & 0xffffffu);
-    EXPECT_GT(colours.size(), 8u);
+    EXPECT_TRUE(d3d9test::matchesGolden(shrunk(frame, 4), "Show/game_screen_opening.png"));
 }

@@ -6,7 +6,10 @@
 #include "Agnostic/Application/GameFactories.h"
 #include "Agnostic/Avatars/AnimationKitSlots.h"
 #include "Agnostic/Model/AvatarPreset.h"
+#include "Agnostic/Model/GMRGameModel.h"
 #include "Agnostic/Screens/Show/StageScene.h"
+#include "Agnostic/Screens/Show/StageSceneAdapter.h"
+#include "Graph/FSceneGroup2D.h"
 #include "Modules/Core/FEngine.h"
 #include "Modules/Core/FRandomModule.h"
 #include "Support/DeviceFixture.h"
@@ -92,14 +95,7 @@ protected:
     }
     AGModel* model(const std::string& name) const { return m_view->m_background->findModel(hashAGName(name)); }
     // The tiles a counter shows, one character a cell.
-    std::string counter(std::int32_t number) const {
-        std::string shown;
-        for (const AGMaterial* material : model(StageScene::counterModel(number))->m_materials) {
-            const std::int32_t tile = material->m_textures[0]->tile();
-            shown += tile == 10 ? '_' : tile == 11 ? '$' : static_cast<char>('0' + tile);
-        }
-        return shown;
-    }
+    std::string counter(std::int32_t number) const { return m_view->counterShown(number); }
     const AGModelAnimation* lightAnimation(std::int32_t seat, std::int32_t light) const {
         return model(StageScene::lightModel(seat, light))->m_animation;
     }
@@ -255,6 +251,61 @@ TEST_F(StageSceneView, FiguresStandAtTheirPodiumsAndACameraReportsItsEndOnce) {
     m_view->playCameraMove();
     for (int i = 0; i < 60; ++i) frame(100);
     EXPECT_EQ(ends, 1);
+}
+
+// The game screen's stage: the show's operations reach the scene (counter number first), the
+// cameras fly, cut and hold, and the figures go into the seats' slots.
+TEST_F(StageSceneView, TheShowsStageReachesTheSceneItsCamerasAndItsSlots) {
+    GMRGameModel game(nullptr);
+    EXPECT_EQ(StageSceneAdapter::over(FSceneObject2DRef::wrap(new FSceneGroup2D), game), nullptr);
+    const std::unique_ptr<StageSceneAdapter> adapter = StageSceneAdapter::over(m_widget, game);
+    ASSERT_TRUE(adapter);
+    ShowStage& stage = *adapter;
+
+    stage.setSpinCounter(5, 7);
+    stage.setCashCounter(0, 500);
+    stage.setSpinCounter(12, 1);  // no such counter
+    ASSERT_NE(stage.avatarView(), nullptr);
+    EXPECT_NE(stage.avatarView()->createAvatarInSlot(1, AvatarPreset::Guy2), nullptr);
+    frame(0);
+    EXPECT_EQ(counter(5), "_____7");
+    EXPECT_EQ(counter(0), "__$500");
+    EXPECT_NE(m_view->avatar(1), nullptr);
+
+    // Groups outside 0-8 are ignored; a mode reaches every controller of the group.
+    stage.restartGroup(9);
+    stage.setGroupMode(-1, AGController::k_loop);
+    stage.setGroupMode(StageScene::k_glowSeat1, AGController::k_hold);
+    frame(0);
+    for (const AGController* controller : m_view->group(StageScene::k_glowSeat1).m_controllers)
+        EXPECT_EQ(controller->m_mode, AGController::k_hold);
+
+    // A fly plays the move once and reports its end once; a cut holds the last frame.
+    int ends = 0;
+    std::unique_ptr<FDelegate<void()>, void (*)(const FDelegate<void()>*)> end(
+        makeFunctionDelegate(&ends, &StageSceneView::count), &freeDelegate<void()>);
+    stage.playCameraOnce(9);
+    adapter->setCameraEndHandler(makeSharedDelegate(end.get()));
+    frame(0);
+    EXPECT_EQ(m_view->m_currentCamera.load(), 9);
+    EXPECT_EQ(m_view->m_scene->m_camera, m_view->m_cameras[9]);
+    EXPECT_EQ(m_view->m_cameras[9]->m_controller.m_mode, AGController::k_playOnce);
+    for (int i = 0; i < 60; ++i) frame(100);
+    EXPECT_EQ(ends, 1);
+
+    stage.finishCameraMove(ShowStage::k_wideCamera);
+    frame(0);
+    EXPECT_EQ(m_view->m_scene->m_camera, m_view->m_cameras[7]);
+    EXPECT_EQ(m_view->m_cameras[7]->m_controller.m_mode, AGController::k_hold);
+    EXPECT_TRUE(m_view->m_cameraAtEnd.load());
+    adapter->holdCameraAtStart(2);
+    frame(0);
+    EXPECT_EQ(m_view->m_scene->m_camera, m_view->m_cameras[2]);
+    EXPECT_EQ(m_view->m_cameras[2]->m_controller.m_mode, AGController::k_hold);
+    EXPECT_EQ(m_view->m_cameras[2]->m_controller.m_currentFrame, 0.0f);
+    stage.playCameraOnce(13);  // no such camera: the current one stays
+    stage.finishCameraMove(-1);
+    EXPECT_EQ(m_view->m_currentCamera.load(), 2);
 }
 
 }  // namespace
