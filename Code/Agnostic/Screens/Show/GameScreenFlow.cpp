@@ -41,11 +41,6 @@ void GameScreen::trace(ShowEvent::Kind kind, std::int32_t a, std::int32_t b) {
 
 void GameScreen::laterStep(Step step) { trace(ShowEvent::k_step, step); }
 
-void GameScreen::onBuzz(std::int32_t seat) {
-    trace(ShowEvent::k_buzz, seat);
-    laterStep(k_stepBuzz);
-}
-
 void GameScreen::setShowTimerCallback(const Handler& handler) {
     if (m_showTimerArmed) m_showTimer->removeEndListener(m_showTimerArmed);
     m_showTimerArmed = handler;
@@ -184,6 +179,7 @@ void GameScreen::dispatchPhase() {
         case k_answeringInTurn: {
             if (m_answerGiven) break;
             if (phase == k_answeringInTurn && isHelpShown()) hideHelp();
+            hideAnswerCountdown();
             setAnswerButtonsEnabled(false);
             const std::int32_t seat =
                 phase == k_buzzerAnswering ? m_stageManager.m_firstBuzzer : m_stageManager.m_currentPlayer;
@@ -193,6 +189,8 @@ void GameScreen::dispatchPhase() {
             break;
         }
         case k_afterReveal:
+            clearRevealEffects();
+            hideAnswerMarkers();
             bindAnswerButtons();
             showCaptionPanel(false);
             std::sort(m_stageManager.m_rightList.begin(), m_stageManager.m_rightList.end());
@@ -390,6 +388,7 @@ void GameScreen::removeOneAnswer() {
         while (index == correct || (theirs != correct && index == theirs));
     }
     hideAnswerButton(index);
+    trace(ShowEvent::k_hiddenAnswer, index);
 }
 
 void GameScreen::hideAnswerButton(std::int32_t index) { setKeyedShown(gs::k_firstAnswerButton + index, false); }
