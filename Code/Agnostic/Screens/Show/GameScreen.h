@@ -351,6 +351,7 @@ public:
     bool isMarkerShown(std::int32_t answer, std::int32_t level) const;
     bool isRevealShown() const;
     std::int32_t lastHumanAnswer() const { return m_lastHumanAnswer; }
+    FRect keyedRect(std::int32_t key) const { return m_gameLayout.keyed[static_cast<std::size_t>(key)]->getRect(); }
 
 protected:
     virtual void openBuzzers();

@@ -141,7 +141,7 @@ void GameScreen::buildQuestionWidgets() {
         }
     }
     m_revealText = label({0, 0, 365, 40}, 0xff40ff60);
-    m_countdownText = label({360, 400, 80, 40}, 0xffffff40);
+    m_countdownText = label({360, 400, 440, 440}, 0xffffff40);
 }
 
 bool GameScreen::isMarkerShown(std::int32_t answer, std::int32_t level) const {
@@ -241,8 +241,10 @@ void GameScreen::typeQuestionText() {
     const FSharedPtr<Question> question = m_questionList.currentQuestion();
     const std::int32_t chars = question && question->m_text ? static_cast<std::int32_t>(question->m_text->size()) : 0;
     const std::int32_t phase = m_gameModel.m_showPhase;
+    // Open buzzers: one more character. The others' turns (announced, answering, the next in
+    // turn): the whole text. Otherwise (a buzz) the text stays as far as it got.
     if (phase == k_buzzersOpen) ++m_visibleChars;
-    else if (phase == k_nobodyBuzzed) m_visibleChars = chars + 1;
+    else if (phase == k_nobodyBuzzed || phase == k_answeringInTurn || phase == k_nextInTurn) m_visibleChars = chars + 1;
     if (FTextWidget* caption = captionText()) caption->setVisibleLengthOnOwnerThread(std::min(m_visibleChars, chars));
     if (m_visibleChars <= chars) m_typingTimer->setDelayOnOwnerThread(m_msPerChar, true);
 }
@@ -500,7 +502,10 @@ void GameScreen::revealAnswer() {
     m_typingTimer->pauseOnOwnerThread();
     const FSharedPtr<Question> question = m_questionList.currentQuestion();
     const std::int32_t correct = question ? question->m_correctPosition : 0;
-    m_revealText->setRectOnOwnerThread(centredAt(m_answerCentres[static_cast<std::size_t>(correct)], 365, 40));
+    // Over the right answer's column, in the caption's strip (the caption is hidden now).
+    const FPoint centre = m_answerCentres[static_cast<std::size_t>(correct)];
+    m_revealText->setRectOnOwnerThread(centredAt({centre.x, (m_captionHome.top + m_captionHome.bottom) / 2}, 365,
+                                                 m_captionHome.bottom - m_captionHome.top));
     m_revealText->setTextOnOwnerThread(question && question->m_correctAnswer ? question->m_correctAnswer
                                                                              : makeSharedPtr<FString>());
     m_revealText->setVisibleOnOwnerThread(true);
