@@ -350,6 +350,12 @@ public:
     bool isTyping() const { return m_typingTimer && m_typingTimer->isRunning(); }
     bool isMarkerShown(std::int32_t answer, std::int32_t level) const;
     bool isRevealShown() const;
+    // The round title card: its picture (an image id of the folder), then the slide in, the
+    // settle, the hold, the slide out and the hide.
+    void setRoundTitleImage(std::int32_t imageId);
+    void slideInRoundTitle();
+    void hideRoundTitle();
+    bool isRoundTitleShown() const;
     std::int32_t lastHumanAnswer() const { return m_lastHumanAnswer; }
     FRect keyedRect(std::int32_t key) const { return m_gameLayout.keyed[static_cast<std::size_t>(key)]->getRect(); }
 
@@ -372,6 +378,8 @@ protected:
     void onMarkerLanded();
     void onComputerPointerShown();
     void restoreChosenAnswer();
+    void settleRoundTitle();
+    void slideOutRoundTitle();
     void playClip(const FSharedPtr<FSoundAsset>& clip, bool notify);
     FTextWidget* captionText() const;
     // The effect's one end step becomes `handler` (the one it had is dropped).
@@ -388,7 +396,10 @@ protected:
     FSharedPtr<FDelayEffect2D> m_chosenLookTimer;
     FSharedPtr<FMoveEffect2D> m_panelMove;
     FSharedPtr<FRectTweenEffect2D> m_markerFlight;
-    Handler m_typingArmed, m_pointerArmed, m_chosenLookArmed, m_panelArmed, m_markerArmed;
+    FSharedPtr<FRectTweenEffect2D> m_titleTween;
+    FSharedPtr<FDelayEffect2D> m_titleHold;
+    FRect m_titleHome{};
+    Handler m_typingArmed, m_pointerArmed, m_chosenLookArmed, m_panelArmed, m_markerArmed, m_titleArmed;
     Handler m_typeHandler, m_countdownTickHandler, m_clipEndedHandler, m_deliverHandler;
     std::vector<FSceneObject2DRef> m_roundWidgets;  // holds the labels below
     std::array<FTextWidget*, 12> m_markers{};

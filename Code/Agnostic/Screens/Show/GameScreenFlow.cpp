@@ -278,7 +278,9 @@ void GameScreen::startRoundPlay() {
         return;
     }
     m_overlay->setVisibleOnOwnerThread(true);
+    setRoundTitleImage(gs::k_roundOneTitle);
     showCaptionPanel(false);
+    slideInRoundTitle();
     if (gameMode() == GMRGameModelBase::k_modeOnline) {
         displayInstruction();
         return;
@@ -359,6 +361,7 @@ void GameScreen::displayInstruction() {
 
 void GameScreen::playQuestionIntro() {
     m_overlay->setVisibleOnOwnerThread(false);
+    hideRoundTitle();
     GMRPlayerProfile* profile = m_gameModel.profileManager().getCurrentProfile();
     if (gameMode() == GMRGameModelBase::k_modeOnePlayer && m_questionList.m_askedInRound == 0 &&
         m_gameModel.m_roundIndex == 0 && profile && profile->getSavedInformation() == 1 && m_questionHelp) {

@@ -6,6 +6,7 @@
 // thread, in firing order.
 #include "Agnostic/Application/GMRApplication.h"
 #include "Agnostic/Catalogue/GameScreenObjects.h"
+#include "Agnostic/Catalogue/LayoutCatalogue.h"
 #include "Agnostic/Model/AvatarBehaviourMachine.h"
 #include "Agnostic/Screens/Show/GameScreen.h"
 #include "Agnostic/Screens/Startup/StartupScreen.h"
@@ -52,6 +53,11 @@ constexpr std::int32_t k_pointerDelayMs = 500;
 constexpr std::int32_t k_chosenLookMs = 2000;
 constexpr std::int32_t k_countdownStart = 9;
 constexpr std::int32_t k_countdownStepMs = 1000;
+// The round title card: centred, in from the right past its place, out to the left (ms).
+constexpr FRect k_titleRect{160, 200, 640, 360};
+constexpr std::int32_t k_titleInMs = 400;
+constexpr std::int32_t k_titleSettleMs = 100;
+constexpr std::int32_t k_titleOutMs = 200;
 constexpr std::int32_t k_wholeText = std::numeric_limits<std::int32_t>::max();
 
 // The seats' marker colours (ARGB).
@@ -65,6 +71,8 @@ std::int32_t drawBetween(std::int32_t low, std::int32_t high) {
 }
 
 FSharedPtr<FString> textOf(const std::string& utf8) { return makeSharedPtr<FString>(FString::fromUtf8(utf8)); }
+
+FRect shifted(const FRect& r, std::int32_t dx) { return {r.left + dx, r.top, r.right + dx, r.bottom}; }
 
 FRect centredAt(const FPoint& centre, std::int32_t width, std::int32_t height) {
     return {centre.x - width / 2, centre.y - height / 2, centre.x - width / 2 + width, centre.y - height / 2 + height};
@@ -90,8 +98,13 @@ void GameScreen::buildQuestionWidgets() {
     m_chosenLookTimer = makeSharedPtr<FDelayEffect2D>();
     m_panelMove = makeSharedPtr<FMoveEffect2D>();
     m_markerFlight = makeSharedPtr<FRectTweenEffect2D>();
-    FEffect2D* const effects[] = {m_typingTimer.get(), m_pointerDelay.get(), m_chosenLookTimer.get(), m_panelMove.get(),
-                                  m_markerFlight.get()};
+    m_titleTween = makeSharedPtr<FRectTweenEffect2D>();
+    m_titleHold = makeSharedPtr<FDelayEffect2D>();
+    FEffect2D* const effects[] = {m_typingTimer.get(), m_pointerDelay.get(), m_chosenLookTimer.get(),
+                                  m_panelMove.get(),   m_markerFlight.get(), m_titleTween.get(),
+                                  m_titleHold.get()};
+    addChildOnOwnerThread(m_titleTween);
+    addChildOnOwnerThread(m_titleHold);
     addChildOnOwnerThread(m_typingTimer);
     addChildOnOwnerThread(m_pointerDelay);
     addChildOnOwnerThread(m_chosenLookTimer);
@@ -140,6 +153,11 @@ void GameScreen::buildQuestionWidgets() {
             m_markers[static_cast<std::size_t>(4 * l + a)] = label(rest, 0xffffffff);
         }
     }
+    if (const layouts::WidgetHandle& card = m_gameLayout.keyed[gs::k_roundTitleCard]) {
+        m_titleHome = card->getRect();
+        m_titleTween->setLinkedObject(card.get());
+    }
+    setEndStep(*m_titleHold, m_titleArmed, posted(&GameScreen::slideOutRoundTitle));
     m_revealText = label({0, 0, 365, 40}, 0xff40ff60);
     m_countdownText = label({360, 400, 440, 440}, 0xffffff40);
 }
@@ -572,4 +590,46 @@ void GameScreen::checkQRResults() {
     trace(ShowEvent::k_announce, seat, spins);
     if (right.empty()) raiseError(beginError(F_SOURCE_TAG) << "ERROR (GameScreen::checkQRResults)");
     right.erase(right.begin());
+}
+
+// --- The round title card ---
+
+bool GameScreen::isRoundTitleShown() const { return isKeyedShown(gs::k_roundTitleCard); }
+
+void GameScreen::setRoundTitleImage(std::int32_t imageId) {
+    static const std::vector<std::int32_t> ids = layouts::idTable(layouts::catalogueFolder(k_folder));
+    const auto at = std::find(ids.begin(), ids.end(), imageId);
+    auto* card = dynamic_cast<FImageWidget*>(m_gameLayout.keyed[gs::k_roundTitleCard].get());
+    if (!card || at == ids.end()) return;
+    card->assignImage(startup::assetOf<FImage>(m_gameLayout.ids.at(static_cast<std::size_t>(at - ids.begin()))), false);
+}
+
+void GameScreen::slideInRoundTitle() {
+    const layouts::WidgetHandle& card = m_gameLayout.keyed[gs::k_roundTitleCard];
+    if (!card) return;
+    card->setRectOnOwnerThread(shifted(k_titleRect, startup::k_screenWidth));
+    card->setVisibleOnOwnerThread(true);
+    card->bringToFrontOnOwnerThread();
+    setEndStep(*m_titleTween, m_titleArmed, posted(&GameScreen::settleRoundTitle));
+    m_titleTween->startOnOwnerThread(shifted(k_titleRect, -30), k_titleInMs, true, FEasingCurve::k_easeOut);
+}
+
+void GameScreen::settleRoundTitle() {
+    setEndStep(*m_titleTween, m_titleArmed, Handler());
+    m_titleTween->startOnOwnerThread(k_titleRect, k_titleSettleMs, true, FEasingCurve::k_easeLinear);
+    // The second question round's card stays a little longer.
+    m_titleHold->setDelayOnOwnerThread(k_titleSettleMs + (m_gameModel.m_roundIndex == 2 ? 2250 : 2100), true);
+}
+
+void GameScreen::slideOutRoundTitle() {
+    setEndStep(*m_titleTween, m_titleArmed, posted(&GameScreen::hideRoundTitle));
+    m_titleTween->startOnOwnerThread(shifted(k_titleRect, -startup::k_screenWidth), k_titleOutMs, true,
+                                     FEasingCurve::k_easeIn);
+}
+
+void GameScreen::hideRoundTitle() {
+    const layouts::WidgetHandle& card = m_gameLayout.keyed[gs::k_roundTitleCard];
+    if (!card) return;
+    card->setVisibleOnOwnerThread(false);
+    card->setRectOnOwnerThread(m_titleHome);
 }

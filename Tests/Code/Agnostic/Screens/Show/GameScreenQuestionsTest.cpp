@@ -404,3 +404,15 @@ TEST_F(QuestionPanelTest, TheQuestionPanelShowsTheQuestionAndItsAnswers) {
         }
     EXPECT_GT(light, 200);
 }
+
+// The first round's title card slides in over the dimmed screen at the round's start and is gone
+// when the first question comes.
+TEST_F(QuestionPanelTest, TheRoundTitleCardComesAtTheRoundsStartAndGoesForTheQuestion) {
+    ASSERT_TRUE(runUntil([&] { return show().isRoundTitleShown(); }));
+    m_harness.screens().run(600);  // in and settled
+    if (const char* folder = std::getenv("GLINTMOOR_SCREEN_PICTURES"))
+        m_harness.screens().savePicture(std::filesystem::path(folder) / "game_round_title.png");
+    EXPECT_TRUE(show().isRoundTitleShown());
+    ASSERT_TRUE(runUntil([&] { return atBuzzerWindow(); }));
+    EXPECT_FALSE(show().isRoundTitleShown());
+}

@@ -45,10 +45,10 @@ TEST(GameScreenShow, BuildsFromItsFolderWithTunablesSeatsAndHostLines) {
     }
     // The third ready seat started the question round.
     EXPECT_EQ(harness.model().m_stageManager.m_gameScreen, &show);
-    // The show timer, the second timer and the question round's five effects (typing, the
-    // computer's pointing delay, the chosen look, the panel's swoop, the marker's flight) are the
-    // screen's pausable effects.
-    ASSERT_EQ(show.pausableEffects().size(), 7u);
+    // The show timer, the second timer and the question round's seven effects (typing, the
+    // computer's pointing delay, the chosen look, the panel's swoop, the marker's flight, the
+    // title card's tween and hold) are the screen's pausable effects.
+    ASSERT_EQ(show.pausableEffects().size(), 9u);
     EXPECT_EQ(show.pausableEffects().front(), &show.showTimer());
 }
 
