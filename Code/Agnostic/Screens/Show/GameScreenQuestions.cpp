@@ -409,6 +409,7 @@ void GameScreen::onComputerPointerShown() {
     m_chosenLookTimer->setDelayOnOwnerThread(k_chosenLookMs, true);
 }
 
+// The pack's answer buttons have one look each: the chosen look has nothing to give back.
 void GameScreen::restoreChosenAnswer() {}
 
 void GameScreen::flyAnswerMarker() {
