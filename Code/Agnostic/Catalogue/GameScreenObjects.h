@@ -26,6 +26,8 @@ constexpr std::int32_t k_boardBackdrop = 6743;  // the board's backdrop picture
 constexpr std::int32_t k_lastSpinBackdrop = 6742;  // the backdrop behind the last-spin views
 constexpr std::int32_t k_firstSquarePicture = 6898;  // square pictures: 6898 to 6944
 constexpr std::int32_t k_lastSquarePicture = 6944;
+constexpr std::int32_t k_roundOneTitle = 7027;  // the round title card's pictures: question rounds 1 and 2
+constexpr std::int32_t k_roundTwoTitle = 7028;
 
 // Texts of the folder that the show shows as they stand.
 constexpr std::int32_t k_winnerCaption = 9;  // the results' caption when a human won
@@ -73,6 +75,7 @@ constexpr std::int32_t k_boardBackdropPicture = 95;
 constexpr std::int32_t k_resultsBackdrop = 96;
 constexpr std::int32_t k_leaveResultsButton = 97;
 constexpr std::int32_t k_replayButton = 98;
+constexpr std::int32_t k_roundTitleCard = 140;
 constexpr std::int32_t k_lastSpinFrameA = 141;
 constexpr std::int32_t k_lastSpinFrameB = 142;
 constexpr std::int32_t k_skipPanel = 143;

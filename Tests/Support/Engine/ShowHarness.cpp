@@ -40,94 +40,6 @@ void ScriptedShow::startOpening() {
     startup::postedEndHandler(static_cast<GameScreen*>(this), &GameScreen::dispatchPhase)->invoke();
 }
 
-void ScriptedShow::openBuzzers() {
-    laterStep(k_stepOpenBuzzers);
-    m_questionList.nextQuestion();
-    m_stageManager.resetAnswers();
-    m_answeredSeats = 0;
-    m_buzzOpen = true;
-    setPhase(k_buzzersOpen);
-    armShowTimer(m_dispatch, m_qrTimeForBuzzer);
-}
-
-void ScriptedShow::onBuzz(std::int32_t seat) {
-    trace(ShowEvent::k_buzz, seat);
-    m_buzzOpen = false;
-    m_stageManager.m_firstBuzzer = seat;
-    m_stageManager.recordBuzzerContestant();
-    m_answersPending = true;
-    setPhase(k_buzzerAtButton);
-    dispatchPhase();
-}
-
-void ScriptedShow::openAnswerWindow(std::int32_t phase, std::int32_t seat) {
-    m_answerGiven = false;
-    setPhase(phase);
-    const GSContestant* c = m_gameModel.contestantInSeat(seat);
-    if (c && c->m_isComputer) {
-        armShowTimer(startup::postedEndHandler(this, &ScriptedShow::computerAnswers), 1);
-    } else {
-        setAnswerButtonsEnabled(true);
-        armShowTimer(m_dispatch, m_qrTimeForHumanPlayerToAnswer);
-    }
-}
-
-void ScriptedShow::openBuzzerAnswer() {
-    laterStep(k_stepOpenBuzzerAnswer);
-    openAnswerWindow(k_buzzerAnswering, m_stageManager.m_firstBuzzer);
-}
-
-void ScriptedShow::computerAnswers() {
-    const GSContestant* c = m_gameModel.contestantInSeat(
-        m_gameModel.m_showPhase == k_buzzerAnswering ? m_stageManager.m_firstBuzzer : m_stageManager.m_currentPlayer);
-    if (!c || c->m_answer != -1) return;
-    const FSharedPtr<Question> question = m_questionList.currentQuestion();
-    m_answerChosen = question ? question->m_correctPosition : 0;
-    recordAnswer();
-}
-
-void ScriptedShow::askNextInTurn() {
-    laterStep(k_stepAskNextInTurn);
-    const GSContestant* c = m_gameModel.contestantInSeat(m_stageManager.m_currentPlayer);
-    if (c && c->m_answer == -1 && !m_gameModel.isSeatOut(c->m_seatId)) {
-        openAnswerWindow(k_answeringInTurn, c->m_seatId);
-        return;
-    }
-    setPhase(k_nextInTurn);
-    dispatchPhase();
-}
-
-void ScriptedShow::onAnswerTimeUp() {
-    laterStep(k_stepAnswerTimeUp);
-    // Nobody answers for the seat: it is passed over with no answer.
-    if (GSContestant* c =
-            m_gameModel.contestantInSeat(m_gameModel.m_showPhase == k_buzzerAnswering ? m_stageManager.m_firstBuzzer
-                                                                                      : m_stageManager.m_currentPlayer))
-        c->m_answer = 4;
-    setPhase(m_gameModel.allContestantsAnswered() ? k_allAnswered : k_nextInTurn);
-    dispatchPhase();
-}
-
-void ScriptedShow::announceTurnOrder() {
-    laterStep(k_stepAnnounceTurnOrder);
-    dispatchPhase();
-}
-
-void ScriptedShow::revealAnswer() {
-    laterStep(k_stepRevealAnswer);
-    setPhase(k_afterReveal);
-    dispatchPhase();
-}
-
-void ScriptedShow::checkQRResults() {
-    laterStep(k_stepCheckResults);
-    for (std::int32_t seat : m_stageManager.m_rightList) {
-        if (const GSContestant* c = m_gameModel.contestantInSeat(seat)) m_stageManager.showQuestionSpins(*c);
-    }
-    setPhase(m_questionList.m_askedInRound < m_questionList.m_perRound ? k_roundStart : k_nextRound);
-    dispatchPhase();
-}
-
 void ScriptedShow::startNextRound() {
     laterStep(k_stepStartNextRound);
     setRound(m_gameModel.m_roundIndex + 1);
@@ -176,6 +88,41 @@ void ScriptedShow::endShow() {
     m_ended = true;
 }
 
+// --- The contestants' figures: an animation played once ends k_animationMs later ---
+
+class ShowHarness::Figure final : public ContestantAvatar {
+public:
+    explicit Figure(ShowHarness& harness) : m_harness(harness) {}
+    AvatarVisualRecord getVisual() const override { return {}; }
+    void setPartModelOnOwnerThread(const std::string&) override {}
+    void showPart10OnOwnerThread() override {}
+    void playAnimation(std::int32_t slot, std::uint32_t mode, bool) override {
+        if (slot == m_slot) return;  // the slot runs already
+        m_slot = slot;
+        m_endAt = mode == k_once ? m_harness.m_screens->now() + k_animationMs : 0;
+    }
+    void setAnimationEndCallback(const EndCallback* callback) override {
+        m_end.reset(callback ? callback->clone() : nullptr);
+    }
+    bool pending() const { return m_endAt != 0; }
+    // The end of an animation played once, reported as the avatar reports it.
+    void tick(std::uint32_t now) {
+        if (m_endAt == 0 || now < m_endAt) return;
+        m_endAt = 0;
+        m_slot = -1;
+        if (m_end) m_end->invoke();
+    }
+
+private:
+    struct Free {
+        void operator()(EndCallback* callback) const { freeDelegate(callback); }
+    };
+    ShowHarness& m_harness;
+    std::int32_t m_slot = -1;
+    std::uint32_t m_endAt = 0;
+    std::unique_ptr<EndCallback, Free> m_end;
+};
+
 // --- The screen table: screen 3 is the scripted show ---
 
 class ShowHarness::Screens final : public FScreenFactory {
@@ -208,7 +155,10 @@ ShowHarness::ShowHarness(Options options) : m_options(options), m_table(std::mak
 }
 
 // The screens go first: the jobs they run as they go still trace into this harness.
-ShowHarness::~ShowHarness() { m_screens.reset(); }
+ShowHarness::~ShowHarness() {
+    m_screens.reset();
+    m_figures.clear();
+}
 
 GMRGameModel& ShowHarness::model() { return GMRApplication::instance()->gameModel(); }
 
@@ -245,6 +195,13 @@ void ShowHarness::startShow() {
         game.m_questionList.load(stream);
         game.m_questionList.pickStart(-1, *getService<FRandomService>(FEngine::k_slotRandom));
     }
+    // Contestants without a figure on the stage get one of the harness's.
+    for (std::int32_t seat = 0; seat < 3; ++seat) {
+        GSContestant* c = game.contestantInSeat(seat);
+        if (!c || !c->m_behaviour || c->m_behaviour->m_avatar) continue;
+        m_figures.push_back(std::make_unique<Figure>(*this));
+        c->m_behaviour->m_avatar = m_figures.back().get();
+    }
     m_startMs = m_screens->now();
     m_idleSinceMs = m_startMs;
 }
@@ -274,7 +231,8 @@ void ShowHarness::runScripted() {
 
 bool ShowHarness::continuationPending() const {
     if (!m_show) return false;
-    return m_show->showTimer().isRunning() || m_show->isLineEndArmed() || !m_script.empty();
+    const bool animating = std::any_of(m_figures.begin(), m_figures.end(), [](const auto& f) { return f->pending(); });
+    return m_show->showTimer().isRunning() || m_show->isLineEndArmed() || !m_script.empty() || animating;
 }
 
 bool ShowHarness::runUntil(const std::function<bool()>& done, std::uint32_t limitMs) {
@@ -284,6 +242,7 @@ bool ShowHarness::runUntil(const std::function<bool()>& done, std::uint32_t limi
         if (m_show && m_show->ended()) return done();
         runScripted();
         m_screens->step();
+        for (const auto& figure : m_figures) figure->tick(m_screens->now());
         if (continuationPending() || (m_show && m_show->ended())) {
             m_idleSinceMs = m_screens->now();
         } else if (m_screens->now() - m_idleSinceMs > m_options.stallMs) {

@@ -8,16 +8,13 @@
 // The steps that the rounds, the opening and the end of the show specify beyond the spine are
 // played by stand-ins here (ScriptedShow), each a few lines that keep the show moving:
 // - the opening ends at once with the dispatcher's round start;
-// - a question's buzzers open at once (the next question of the pool) for QRTimeForBuzzer ms;
-// - a buzz goes straight to the buzzer at the button (no hit-button animation);
-// - the buzzer's and each contestant's answer window opens at once; the computers' behaviour
-//   machines answer (a computer not in its answer state answers right 1 ms later); humans
-//   answer through scripted clicks or time out;
-// - the reveal, the results of a question and the turn-order line move on at once;
+// (the question rounds are the game screen's own);
 // - a board turn spins the front player's spins one at a time, each landing 1000 cash;
 // - the next round adds one to the round index and builds the board order; the end of the show
 //   computes the winners and ends the run.
 // Without an audio service every host line ends at once (the line's end runs as the next job).
+// Contestants without a figure on the stage get a stand-in figure whose animations played once
+// end k_animationMs after they start (a buzzer's hit on the button, say).
 //
 // Threads: the test thread plays the main and the application thread.
 #pragma once
@@ -67,23 +64,12 @@ public:
 
 protected:
     void startOpening() override;
-    void openBuzzers() override;
-    void onBuzz(std::int32_t seat) override;
-    void openBuzzerAnswer() override;
-    void askNextInTurn() override;
-    void onAnswerTimeUp() override;
-    void announceTurnOrder() override;
-    void revealAnswer() override;
-    void checkQRResults() override;
     void startNextRound() override;
     void continueBoardRound() override;
     void takeSpin() override;
     void endShow() override;
 
 private:
-    void computerAnswers();
-    void openAnswerWindow(std::int32_t phase, std::int32_t seat);
-
     ShowHarness& m_harness;
     bool m_ended = false;
     std::vector<std::int32_t> m_winners;
@@ -121,8 +107,12 @@ public:
 
     void onShowEvent(const ShowEvent& event) override { m_events.push_back(event); }
 
+    // How long an animation that a contestant's figure plays once lasts.
+    static constexpr std::uint32_t k_animationMs = 800;
+
 private:
     class Screens;
+    class Figure;
     struct Scripted {
         std::uint32_t atMs;
         std::function<void(ShowHarness&)> action;
@@ -136,6 +126,7 @@ private:
     ScriptedShow* m_show = nullptr;
     std::vector<ShowEvent> m_events;
     std::vector<Scripted> m_script;
+    std::vector<std::unique_ptr<Figure>> m_figures;
     std::uint32_t m_startMs = 0;
     std::uint32_t m_idleSinceMs = 0;
     bool m_stalled = false;

@@ -69,6 +69,7 @@ GameScreen::GameScreen()
     m_openBuzzerAnswerHandler = posted(&GameScreen::openBuzzerAnswer);
     m_answerTimeUpHandler = posted(&GameScreen::onAnswerTimeUp);
     m_buzzHelpDoneHandler = posted(&GameScreen::onBuzzHelpDone);
+    buildQuestionWidgets();
 
     m_questionList.m_perRound = script.getInt(ParamsTable::k_qrNbOfQuestionsPerRound);
 

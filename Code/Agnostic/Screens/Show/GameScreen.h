@@ -19,7 +19,9 @@
 #include "Agnostic/Screens/Show/StageSceneAdapter.h"
 #include "Graph/FDataAsset.h"
 #include "Graph/FEffect2DTimed.h"
+#include "Graph/FEffect2DTweens.h"
 #include "Graph/FImageWidget.h"
+#include "Graph/FTextWidget.h"
 
 #include <array>
 #include <cstdint>
@@ -40,6 +42,14 @@ struct ShowEvent {
         k_pass,  // a: passer, b: target
         k_avatarState,  // a: seat, b: state
         k_step,  // a: step number (GameScreen::Step)
+        // The question round.
+        k_question,  // a: the question's id, b: the answer button of the right answer
+        k_hiddenAnswer,  // a: the answer button a wrong answer was taken from
+        k_countdown,  // a: the human's countdown value shown (9 .. 0)
+        k_timeUp,  // a: seat, b: the wrong answer it is given
+        k_marker,  // a: answer index, b: level (markers already on that answer)
+        k_reveal,  // a: the answer button of the right answer
+        k_announce,  // a: seat, b: spins announced
     };
     Kind kind;
     std::int32_t a = 0;
@@ -119,10 +129,10 @@ public:
     // --- Buttons ---
     void onSkipClicked(FButtonWidget* button) override;
     void onStopClicked(FButtonWidget* button) override;
-    void onAnswer0Clicked(FButtonWidget*) override { deliverAnswer(0); }
-    void onAnswer1Clicked(FButtonWidget*) override { deliverAnswer(1); }
-    void onAnswer2Clicked(FButtonWidget*) override { deliverAnswer(2); }
-    void onAnswer3Clicked(FButtonWidget*) override { deliverAnswer(3); }
+    void onAnswer0Clicked(FButtonWidget*) override { takeAnswerClick(0); }
+    void onAnswer1Clicked(FButtonWidget*) override { takeAnswerClick(1); }
+    void onAnswer2Clicked(FButtonWidget*) override { takeAnswerClick(2); }
+    void onAnswer3Clicked(FButtonWidget*) override { takeAnswerClick(3); }
     void openPauseMenu(FButtonWidget* button) override;
     void closePauseMenu(FButtonWidget* button) override;
     void askQuitShow(FButtonWidget* button) override;
@@ -155,9 +165,6 @@ public:
     void bindAnswerButtons();
     void findFirstHumanSeat();
     void showCaptionPanel(bool shown);
-    // The current player's (or in phase 4 the first buzzer's) answer from a button or the
-    // computer: stored in m_answerChosen and handed on as a player action.
-    void deliverAnswer(std::int32_t index);
     void recordAnswer() override;
     // The seat-1 guest's pose of the show number, when it has one.
     void playGuestPose(bool blend) override;
@@ -256,17 +263,8 @@ protected:
     // built here each one tells the observer and logs; a show that reaches one waits there.
     virtual void startNextRound() { laterStep(k_stepStartNextRound); }
     virtual void continueBoardRound() { laterStep(k_stepContinueBoardRound); }
-    virtual void askNextInTurn() { laterStep(k_stepAskNextInTurn); }
-    virtual void revealAnswer() { laterStep(k_stepRevealAnswer); }
-    virtual void checkQRResults() { laterStep(k_stepCheckResults); }
-    virtual void openBuzzers() { laterStep(k_stepOpenBuzzers); }
-    virtual void openBuzzerAnswer() { laterStep(k_stepOpenBuzzerAnswer); }
-    virtual void onAnswerTimeUp() { laterStep(k_stepAnswerTimeUp); }
-    virtual void announceTurnOrder() { laterStep(k_stepAnnounceTurnOrder); }
     virtual void endShow() { laterStep(k_stepEndShow); }
-    virtual void onBuzz(std::int32_t seat);
     virtual void takeSpin() { laterStep(k_stepTakeSpin); }
-    virtual void onBuzzHelpDone() { laterStep(k_stepBuzzHelpDone); }
     virtual void startOpening() { laterStep(k_stepOpening); }
     void laterStep(Step step);
     void trace(ShowEvent::Kind kind, std::int32_t a = 0, std::int32_t b = 0);
@@ -331,6 +329,88 @@ protected:
     Handler m_openBuzzerAnswerHandler;
     Handler m_answerTimeUpHandler;
     Handler m_buzzHelpDoneHandler;
+
+    // ---- The question round and its animations (GameScreenQuestions.cpp) ----
+public:
+    // A click on answer button `index`: taken only in a human's answer window (the countdown
+    // runs) with the pause menu closed.
+    void takeAnswerClick(std::int32_t index);
+    // Hands m_answerChosen to onPlayerAction for the contestant whose turn it is (local modes).
+    void deliverAnswer();
+    void showQuestion();
+    void onQuestionClipEnded();
+    void typeQuestionText();
+    void openTurnAnswer();
+    void enableAnswerButtons(bool enable);
+    void startAnswerCountdown();
+    void onCountdownTick();
+    void hideAnswerCountdown();
+    void clearRevealEffects();
+    void hideAnswerMarkers();
+    std::int32_t countdownValue() const { return m_countdownValue; }
+    // How many characters of the question text show, and the typing step (ms a character).
+    std::int32_t visibleChars() const { return m_visibleChars; }
+    std::int32_t msPerChar() const { return m_msPerChar; }
+    bool isTyping() const { return m_typingTimer && m_typingTimer->isRunning(); }
+    bool isMarkerShown(std::int32_t answer, std::int32_t level) const;
+    bool isRevealShown() const;
+    // The round title card: its picture (an image id of the folder), then the slide in, the
+    // settle, the hold, the slide out and the hide.
+    void setRoundTitleImage(std::int32_t imageId);
+    void slideInRoundTitle();
+    void hideRoundTitle();
+    bool isRoundTitleShown() const;
+    std::int32_t lastHumanAnswer() const { return m_lastHumanAnswer; }
+    FRect keyedRect(std::int32_t key) const { return m_gameLayout.keyed[static_cast<std::size_t>(key)]->getRect(); }
+
+protected:
+    virtual void openBuzzers();
+    virtual void onBuzz(std::int32_t seat);
+    virtual void onBuzzHelpDone();
+    virtual void openBuzzerAnswer();
+    virtual void askNextInTurn();
+    virtual void onAnswerTimeUp();
+    virtual void announceTurnOrder();
+    virtual void revealAnswer();
+    virtual void checkQRResults();
+    void buildQuestionWidgets();
+    void questionPanelIntroStep2();
+    void questionPanelIntroStep3();
+    void onQuestionPanelShown();
+    void flyAnswerMarker();
+    void continueMarkerFlight();
+    void onMarkerLanded();
+    void onComputerPointerShown();
+    void restoreChosenAnswer();
+    void settleRoundTitle();
+    void slideOutRoundTitle();
+    void playClip(const FSharedPtr<FSoundAsset>& clip, bool notify);
+    FTextWidget* captionText() const;
+    // The effect's one end step becomes `handler` (the one it had is dropped).
+    static void setEndStep(FEffect2D& effect, Handler& armed, const Handler& handler);
+
+    std::int32_t m_countdownValue = -1;
+    std::int32_t m_lastHumanAnswer = -1;
+    std::int32_t m_visibleChars = 0;
+    std::int32_t m_msPerChar = 0;
+    std::int32_t m_markerIndex = -1;  // the flying marker: 4 * level + answer
+    FRect m_captionHome{};
+    FSharedPtr<FDelayEffect2D> m_typingTimer;
+    FSharedPtr<FDelayEffect2D> m_pointerDelay;
+    FSharedPtr<FDelayEffect2D> m_chosenLookTimer;
+    FSharedPtr<FMoveEffect2D> m_panelMove;
+    FSharedPtr<FRectTweenEffect2D> m_markerFlight;
+    FSharedPtr<FRectTweenEffect2D> m_titleTween;
+    FSharedPtr<FDelayEffect2D> m_titleHold;
+    FRect m_titleHome{};
+    Handler m_typingArmed, m_pointerArmed, m_chosenLookArmed, m_panelArmed, m_markerArmed, m_titleArmed;
+    Handler m_typeHandler, m_countdownTickHandler, m_clipEndedHandler, m_deliverHandler;
+    std::vector<FSceneObject2DRef> m_roundWidgets;  // holds the labels below
+    std::array<FTextWidget*, 12> m_markers{};
+    std::array<FRect, 12> m_markerRests{};
+    FTextWidget* m_revealText = nullptr;
+    FTextWidget* m_countdownText = nullptr;
+    // ---- end of the question round ----
 
 private:
     void applyPause(std::int32_t delta, std::vector<FGraphSceneObjectBase*> effects);

@@ -11,20 +11,6 @@
 
 namespace gs = layouts::gamescreen;
 
-void GameScreen::deliverAnswer(std::int32_t index) {
-    if (m_gameModel.m_pauseDepth > 0) return;
-    m_answerChosen = index;
-    recordAnswer();
-}
-
-void GameScreen::recordAnswer() {
-    if (m_answerChosen < 0) return;
-    m_answerGiven = true;
-    const std::int32_t answer = m_answerChosen;
-    m_answerChosen = -1;
-    onPlayerAction(answer);
-}
-
 void GameScreen::onSpinClicked(FButtonWidget*) {
     auto* action = makeMemberDelegate(this, &GameScreen::onPlayerAction);
     m_buzzRelay.dispatch(action, k_actionSpin);

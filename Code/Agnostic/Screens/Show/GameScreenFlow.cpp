@@ -41,11 +41,6 @@ void GameScreen::trace(ShowEvent::Kind kind, std::int32_t a, std::int32_t b) {
 
 void GameScreen::laterStep(Step step) { trace(ShowEvent::k_step, step); }
 
-void GameScreen::onBuzz(std::int32_t seat) {
-    trace(ShowEvent::k_buzz, seat);
-    laterStep(k_stepBuzz);
-}
-
 void GameScreen::setShowTimerCallback(const Handler& handler) {
     if (m_showTimerArmed) m_showTimer->removeEndListener(m_showTimerArmed);
     m_showTimerArmed = handler;
@@ -184,6 +179,7 @@ void GameScreen::dispatchPhase() {
         case k_answeringInTurn: {
             if (m_answerGiven) break;
             if (phase == k_answeringInTurn && isHelpShown()) hideHelp();
+            hideAnswerCountdown();
             setAnswerButtonsEnabled(false);
             const std::int32_t seat =
                 phase == k_buzzerAnswering ? m_stageManager.m_firstBuzzer : m_stageManager.m_currentPlayer;
@@ -193,6 +189,8 @@ void GameScreen::dispatchPhase() {
             break;
         }
         case k_afterReveal:
+            clearRevealEffects();
+            hideAnswerMarkers();
             bindAnswerButtons();
             showCaptionPanel(false);
             std::sort(m_stageManager.m_rightList.begin(), m_stageManager.m_rightList.end());
@@ -280,7 +278,9 @@ void GameScreen::startRoundPlay() {
         return;
     }
     m_overlay->setVisibleOnOwnerThread(true);
+    setRoundTitleImage(gs::k_roundOneTitle);
     showCaptionPanel(false);
+    slideInRoundTitle();
     if (gameMode() == GMRGameModelBase::k_modeOnline) {
         displayInstruction();
         return;
@@ -361,6 +361,7 @@ void GameScreen::displayInstruction() {
 
 void GameScreen::playQuestionIntro() {
     m_overlay->setVisibleOnOwnerThread(false);
+    hideRoundTitle();
     GMRPlayerProfile* profile = m_gameModel.profileManager().getCurrentProfile();
     if (gameMode() == GMRGameModelBase::k_modeOnePlayer && m_questionList.m_askedInRound == 0 &&
         m_gameModel.m_roundIndex == 0 && profile && profile->getSavedInformation() == 1 && m_questionHelp) {
@@ -390,6 +391,7 @@ void GameScreen::removeOneAnswer() {
         while (index == correct || (theirs != correct && index == theirs));
     }
     hideAnswerButton(index);
+    trace(ShowEvent::k_hiddenAnswer, index);
 }
 
 void GameScreen::hideAnswerButton(std::int32_t index) { setKeyedShown(gs::k_firstAnswerButton + index, false); }

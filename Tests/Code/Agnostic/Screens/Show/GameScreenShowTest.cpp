@@ -63,8 +63,11 @@ TEST(GameScreenShow, BuildsFromItsFolderWithTunablesSeatsAndHostLines) {
         EXPECT_NE(stage->scene().avatar(seat), nullptr) << seat;
         EXPECT_NE(harness.model().contestantInSeat(seat)->m_behaviour->m_avatar, nullptr) << seat;
     }
-    // The show timer and the second timer are the screen's pausable effects.
-    EXPECT_EQ(show.pausableEffects().size(), 2u);
+    // The show timer, the second timer and the question round's seven effects (typing, the
+    // computer's pointing delay, the chosen look, the panel's swoop, the marker's flight, the
+    // title card's tween and hold) are the screen's pausable effects.
+    ASSERT_EQ(show.pausableEffects().size(), 9u);
+    EXPECT_EQ(show.pausableEffects().front(), &show.showTimer());
 }
 
 TEST(GameScreenShow, AnOnlineShowIsDrawnSmallerWithItsStage) {
@@ -134,6 +137,13 @@ protected:
         m_harness.settle();
         return reached;
     }
+    // Runs until the host has read the question and the buzzer window's timer runs.
+    bool runToBuzzerWindow() {
+        const bool reached = m_harness.runUntil(
+            [&] { return model().m_showPhase == GameScreen::k_buzzersOpen && show().isBuzzOpen(); }, 60000);
+        m_harness.settle();
+        return reached;
+    }
     std::int32_t correct() { return model().m_questionList.currentQuestion()->m_correctPosition; }
     std::size_t count(ShowEvent::Kind kind) { return m_harness.eventsOf(kind).size(); }
 
@@ -151,11 +161,12 @@ TEST_F(ShowTest, TheFirstBuzzersRightAnswerScoresThreeAtOnceThenOneWrongAnswerGo
     EXPECT_EQ(stage().m_firstBuzzer, 0);
     for (std::int32_t i = 0; i < 4; ++i) EXPECT_TRUE(show().isAnswerButtonShown(i)) << i;
     const std::int32_t right = correct();
-    show().deliverAnswer(right);
+    // The click is scored once its marker has landed and the host has commented it.
+    show().takeAnswerClick(right);
+    EXPECT_EQ(seat(0).m_earnedSpins, 0);
+    ASSERT_TRUE(runToPhase(GameScreen::k_nobodyBuzzed));
     EXPECT_EQ(seat(0).m_earnedSpins, 3);
     EXPECT_EQ(stage().m_rightList, std::vector<std::int32_t>{0});
-    EXPECT_EQ(model().m_showPhase, GameScreen::k_nobodyBuzzed);
-    m_harness.settle();
     // One wrong answer is hidden; the right one never is.
     std::int32_t shown = 0;
     for (std::int32_t i = 0; i < 4; ++i) shown += show().isAnswerButtonShown(i) ? 1 : 0;
@@ -197,7 +208,7 @@ TEST_F(ShowTest, HotKeysDoNotBuzzWhileTheShowIsPausedNorForAnOutSeat) {
 }
 
 TEST_F(ShowTest, PausesNestAndThePauseMenuHoldsTheShow) {
-    ASSERT_TRUE(runToPhase(GameScreen::k_buzzersOpen));
+    ASSERT_TRUE(runToBuzzerWindow());
     // Nesting: two pauses need two resumes; a resume at depth 0 changes nothing.
     show().pauseShow();
     show().pauseShow();
@@ -403,7 +414,10 @@ TEST(GameScreenSavedShow, ASavedBoardRoundIsReplayedFromItsStart) {
 TEST(GameScreenWatchdog, AShowWaitingForNothingFailsTheTest) {
     ShowHarness harness;
     harness.startShow();
-    ASSERT_TRUE(harness.runUntil([&] { return harness.model().m_showPhase == GameScreen::k_buzzersOpen; }, 60000));
+    ASSERT_TRUE(harness.runUntil(
+        [&] { return harness.model().m_showPhase == GameScreen::k_buzzersOpen && harness.show().isBuzzOpen(); },
+        60000));
+    harness.settle();
     // The buzzer window's timer is dropped: nothing will ever move the show on.
     harness.show().showTimer().pauseOnOwnerThread();
     EXPECT_NONFATAL_FAILURE(harness.runToEnd(20000), "the show stalls in phase 1");

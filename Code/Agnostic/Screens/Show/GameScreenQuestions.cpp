@@ -1,0 +1,636 @@
+// The question round: the question panel and its typing text, the buzzers, the answer windows
+// with the human's countdown and the time-up, the answer markers, the others' answers in turn,
+// the reveal and the announcements of the spins earned.
+//
+// Every step that an effect, the show timer or a host line ends runs posted on the application
+// thread, in firing order.
+#include "Agnostic/Application/GMRApplication.h"
+#include "Agnostic/Catalogue/GameScreenObjects.h"
+#include "Agnostic/Catalogue/LayoutCatalogue.h"
+#include "Agnostic/Model/AvatarBehaviourMachine.h"
+#include "Agnostic/Screens/Show/GameScreen.h"
+#include "Agnostic/Screens/Startup/StartupScreen.h"
+#include "Graph/FButtonWidget.h"
+#include "Modules/Core/FEngine.h"
+#include "Modules/Core/FRandomModule.h"
+#include "Utilities/FDebug.h"
+#include "Graph/FEasing.h"
+#include "Utilities/FLog.h"
+
+#include <algorithm>
+#include <limits>
+#include <string>
+
+namespace gs = layouts::gamescreen;
+
+namespace {
+
+// Sounds of the round (ids of the game screen's folder).
+constexpr std::int32_t k_buzzEffect = 7036;
+constexpr std::int32_t k_panelWhoosh = 7040;
+constexpr std::int32_t k_computerAnswerEffect = 7043;
+constexpr std::int32_t k_computerMarkerEffect = 7042;
+constexpr std::int32_t k_revealEffect = 7041;
+constexpr std::int32_t k_spinsEffect = 6917;
+constexpr std::int32_t k_someoneRightBackground = 6760;
+constexpr std::int32_t k_nobodyRightBackgrounds[2] = {6762, 6763};
+
+// Host-line lists of the round.
+constexpr std::int32_t k_firstQuestionList = 54;
+constexpr std::int32_t k_seatTurnLists[3] = {47, 48, 49};
+constexpr std::int32_t k_turnList = 72;
+constexpr std::int32_t k_answerCommentList = 73;
+constexpr std::int32_t k_afterBuzzerList = 76;
+constexpr std::int32_t k_hurryUpList = 81;
+// Announcements by seat: {1 spin, 3 spins}.
+constexpr std::int32_t k_announceLists[3][2] = {{60, 61}, {64, 65}, {69, 68}};
+
+// The swoop of the question panel: from the left edge past its place and back (ms, offsets).
+constexpr std::int32_t k_swoopMs[3] = {300, 120, 60};
+constexpr std::int32_t k_swoopOffsets[3] = {24, -8, 0};
+constexpr std::int32_t k_markerLegMs = 175;
+constexpr std::int32_t k_pointerDelayMs = 500;
+constexpr std::int32_t k_chosenLookMs = 2000;
+constexpr std::int32_t k_countdownStart = 9;
+constexpr std::int32_t k_countdownStepMs = 1000;
+// The round title card: centred, in from the right past its place, out to the left (ms).
+constexpr FRect k_titleRect{160, 200, 640, 360};
+constexpr std::int32_t k_titleInMs = 400;
+constexpr std::int32_t k_titleSettleMs = 100;
+constexpr std::int32_t k_titleOutMs = 200;
+constexpr std::int32_t k_wholeText = std::numeric_limits<std::int32_t>::max();
+
+// The seats' marker colours (ARGB).
+constexpr std::uint32_t k_seatColours[3] = {0xffff5050, 0xff50c0ff, 0xffffd040};
+
+FRandomService* randomService() { return getService<FRandomService>(FEngine::k_slotRandom); }
+
+std::int32_t drawBetween(std::int32_t low, std::int32_t high) {
+    FRandomService* random = randomService();
+    return random ? random->range(low, high) : low;
+}
+
+FSharedPtr<FString> textOf(const std::string& utf8) { return makeSharedPtr<FString>(FString::fromUtf8(utf8)); }
+
+FRect shifted(const FRect& r, std::int32_t dx) { return {r.left + dx, r.top, r.right + dx, r.bottom}; }
+
+FRect centredAt(const FPoint& centre, std::int32_t width, std::int32_t height) {
+    return {centre.x - width / 2, centre.y - height / 2, centre.x - width / 2 + width, centre.y - height / 2 + height};
+}
+
+}  // namespace
+
+// --- Widgets and effects of the round ---
+
+void GameScreen::setEndStep(FEffect2D& effect, Handler& armed, const Handler& handler) {
+    if (armed) effect.removeEndListener(armed);
+    armed = handler;
+    if (handler) effect.addEndListener(handler);
+}
+
+FTextWidget* GameScreen::captionText() const {
+    return dynamic_cast<FTextWidget*>(m_gameLayout.keyed[gs::k_hostCaption].get());
+}
+
+void GameScreen::buildQuestionWidgets() {
+    m_typingTimer = makeSharedPtr<FDelayEffect2D>();
+    m_pointerDelay = makeSharedPtr<FDelayEffect2D>();
+    m_chosenLookTimer = makeSharedPtr<FDelayEffect2D>();
+    m_panelMove = makeSharedPtr<FMoveEffect2D>();
+    m_markerFlight = makeSharedPtr<FRectTweenEffect2D>();
+    m_titleTween = makeSharedPtr<FRectTweenEffect2D>();
+    m_titleHold = makeSharedPtr<FDelayEffect2D>();
+    FEffect2D* const effects[] = {m_typingTimer.get(), m_pointerDelay.get(), m_chosenLookTimer.get(),
+                                  m_panelMove.get(),   m_markerFlight.get(), m_titleTween.get(),
+                                  m_titleHold.get()};
+    addChildOnOwnerThread(m_titleTween);
+    addChildOnOwnerThread(m_titleHold);
+    addChildOnOwnerThread(m_typingTimer);
+    addChildOnOwnerThread(m_pointerDelay);
+    addChildOnOwnerThread(m_chosenLookTimer);
+    addChildOnOwnerThread(m_panelMove);
+    addChildOnOwnerThread(m_markerFlight);
+    for (FEffect2D* effect : effects) {
+        m_pausable.push_back(effect);
+        if (GMRApplication* app = GMRApplication::instance()) app->addToPauseList(effect);
+    }
+    m_typeHandler = posted(&GameScreen::typeQuestionText);
+    m_countdownTickHandler = posted(&GameScreen::onCountdownTick);
+    m_clipEndedHandler = posted(&GameScreen::onQuestionClipEnded);
+    m_deliverHandler = posted(&GameScreen::deliverAnswer);
+    setEndStep(*m_typingTimer, m_typingArmed, m_typeHandler);
+    setEndStep(*m_pointerDelay, m_pointerArmed, posted(&GameScreen::onComputerPointerShown));
+    setEndStep(*m_chosenLookTimer, m_chosenLookArmed, posted(&GameScreen::restoreChosenAnswer));
+
+    // The caption's place and face: the markers, the reveal and the countdown use its font.
+    FTextWidget* caption = captionText();
+    if (caption) {
+        m_captionHome = caption->getRect();
+        m_panelMove->setLinkedObject(caption);
+    }
+    const FFontRef font = caption ? caption->getFont() : FFontRef();
+    auto label = [&](const FRect& rect, std::uint32_t colour) {
+        auto* text = new FTextWidget;
+        const FSceneObject2DRef held = FSceneObject2DRef::wrap(text);
+        text->setRect(rect);
+        if (font) text->setFont(font);
+        text->setColor(0, colour);
+        text->setHorizontalAlignment(1);
+        text->setVisible(false);
+        addChild(held);
+        m_roundWidgets.push_back(held);
+        return text;
+    };
+    // Markers: level l of answer a rests in the right end of the answer's button, one beside
+    // the other; they fly in from above the button.
+    for (std::int32_t l = 0; l < 3; ++l) {
+        for (std::int32_t a = 0; a < gs::k_answerButtonCount; ++a) {
+            const layouts::WidgetHandle& button =
+                m_gameLayout.keyed[static_cast<std::size_t>(gs::k_firstAnswerButton + a)];
+            const FRect r = button ? button->getRect() : FRect{0, 0, 40, 40};
+            const FRect rest{r.right - 44 * (l + 1), r.top + 4, r.right - 44 * l - 4, r.bottom - 4};
+            m_markerRests[static_cast<std::size_t>(4 * l + a)] = rest;
+            m_markers[static_cast<std::size_t>(4 * l + a)] = label(rest, 0xffffffff);
+        }
+    }
+    if (const layouts::WidgetHandle& card = m_gameLayout.keyed[gs::k_roundTitleCard]) {
+        m_titleHome = card->getRect();
+        m_titleTween->setLinkedObject(card.get());
+    }
+    setEndStep(*m_titleHold, m_titleArmed, posted(&GameScreen::slideOutRoundTitle));
+    m_revealText = label({0, 0, 365, 40}, 0xff40ff60);
+    m_countdownText = label({360, 400, 440, 440}, 0xffffff40);
+}
+
+bool GameScreen::isMarkerShown(std::int32_t answer, std::int32_t level) const {
+    const std::size_t index = static_cast<std::size_t>(4 * level + answer);
+    return index < m_markers.size() && m_markers[index]->isVisible();
+}
+
+bool GameScreen::isRevealShown() const { return m_revealText && m_revealText->isVisible(); }
+
+void GameScreen::hideAnswerMarkers() {
+    for (FTextWidget* marker : m_markers) marker->setVisibleOnOwnerThread(false);
+}
+
+void GameScreen::clearRevealEffects() { m_revealText->setVisibleOnOwnerThread(false); }
+
+void GameScreen::playClip(const FSharedPtr<FSoundAsset>& clip, bool notify) {
+    trace(ShowEvent::k_line, -1, 0);
+    if (SoundDirector* sound = director()) sound->playLine(notify, clip, false);
+    else endSilentLine(notify);
+}
+
+// --- 1, 2. The buzz help and the opening of the buzzers ---
+
+void GameScreen::onBuzzHelpDone() {
+    hideHelp();
+    armLineEnd(m_openBuzzersHandler);
+    playRandomLine(k_firstQuestionList, true);
+}
+
+void GameScreen::openBuzzers() {
+    m_answersPending = false;
+    m_buzzOpen = false;
+    // The question panel swoops in from the left; its end shows the question.
+    showCaptionPanel(false);
+    if (FTextWidget* caption = captionText()) {
+        caption->setTextOnOwnerThread(makeSharedPtr<FString>());
+        caption->setRectOnOwnerThread(
+            {m_captionHome.left - m_captionHome.right, m_captionHome.top, 0, m_captionHome.bottom});
+        caption->setVisibleOnOwnerThread(true);
+    }
+    if (SoundDirector* sound = director(); sound && soundOf(k_panelWhoosh))
+        sound->playEffect(soundOf(k_panelWhoosh), false);
+    setEndStep(*m_panelMove, m_panelArmed, posted(&GameScreen::questionPanelIntroStep2));
+    m_panelMove->startOnOwnerThread({m_captionHome.left + k_swoopOffsets[0], m_captionHome.top}, k_swoopMs[0], true,
+                                    FEasingCurve::k_easeLinear);
+    for (std::int32_t seat = 0; seat < m_seatCount && seat < 32; ++seat) m_answeredSeats &= ~(1u << seat);
+    m_answerGiven = false;
+    m_stageManager.m_firstBuzzer = -1;
+    setPhase(k_buzzersOpen);
+    for (std::int32_t seat = 0; seat < m_seatCount; ++seat) {
+        const GSContestant* c = m_gameModel.contestantInSeat(seat);
+        if (c && c->m_grumkins < 4) switchState(seat, AvatarBehaviourMachine::k_waitToBuzz);
+    }
+}
+
+void GameScreen::questionPanelIntroStep2() {
+    setEndStep(*m_panelMove, m_panelArmed, posted(&GameScreen::questionPanelIntroStep3));
+    m_panelMove->startOnOwnerThread({m_captionHome.left + k_swoopOffsets[1], m_captionHome.top}, k_swoopMs[1], true,
+                                    FEasingCurve::k_easeLinear);
+}
+
+void GameScreen::questionPanelIntroStep3() {
+    setEndStep(*m_panelMove, m_panelArmed, posted(&GameScreen::onQuestionPanelShown));
+    m_panelMove->startOnOwnerThread({m_captionHome.left + k_swoopOffsets[2], m_captionHome.top}, k_swoopMs[2], true,
+                                    FEasingCurve::k_easeLinear);
+}
+
+void GameScreen::onQuestionPanelShown() {
+    if (FTextWidget* caption = captionText()) caption->setRectOnOwnerThread(m_captionHome);
+    showQuestion();
+}
+
+// --- 3. The question ---
+
+void GameScreen::showQuestion() {
+    showCaptionPanel(true);
+    const FSharedPtr<Question> question = m_questionList.nextQuestion();
+    const FSharedPtr<FSoundAsset> clip = question->getQuestionClip(*this);
+    const std::int32_t chars = question->m_text ? static_cast<std::int32_t>(question->m_text->size()) : 0;
+    const std::int32_t clipMs = clip ? std::max(0, clip->m_length) : 0;
+    // The text has typed out when half the clip has played. An empty text has nothing to type:
+    // it shows whole at once.
+    m_msPerChar = chars > 0 ? static_cast<std::int32_t>(clipMs * 0.5 / chars) : 0;
+    m_visibleChars = chars > 0 ? 0 : chars + 1;
+    armLineEnd(m_clipEndedHandler);
+    playClip(clip, true);
+    if (FTextWidget* caption = captionText()) {
+        caption->setVisibleLengthOnOwnerThread(std::min(m_visibleChars, chars));
+        caption->setTextOnOwnerThread(question->m_text ? question->m_text : makeSharedPtr<FString>());
+    }
+    if (chars > 0) m_typingTimer->setDelayOnOwnerThread(m_msPerChar, true);
+    question->m_correctPosition = drawBetween(0, 3);
+    trace(ShowEvent::k_question, question->m_id, question->m_correctPosition);
+}
+
+void GameScreen::typeQuestionText() {
+    const FSharedPtr<Question> question = m_questionList.currentQuestion();
+    const std::int32_t chars = question && question->m_text ? static_cast<std::int32_t>(question->m_text->size()) : 0;
+    const std::int32_t phase = m_gameModel.m_showPhase;
+    // Open buzzers: one more character. The others' turns (announced, answering, the next in
+    // turn): the whole text. Otherwise (a buzz) the text stays as far as it got.
+    if (phase == k_buzzersOpen) ++m_visibleChars;
+    else if (phase == k_nobodyBuzzed || phase == k_answeringInTurn || phase == k_nextInTurn) m_visibleChars = chars + 1;
+    if (FTextWidget* caption = captionText()) caption->setVisibleLengthOnOwnerThread(std::min(m_visibleChars, chars));
+    if (m_visibleChars <= chars) m_typingTimer->setDelayOnOwnerThread(m_msPerChar, true);
+}
+
+void GameScreen::onQuestionClipEnded() {
+    if (m_buzzOpen) return;  // a buzz cut the reading
+    m_buzzOpen = true;
+    armShowTimer(m_dispatch, m_qrTimeForBuzzer);
+}
+
+// --- 5. A buzz ---
+
+void GameScreen::onBuzz(std::int32_t seat) {
+    trace(ShowEvent::k_buzz, seat);
+    if (!m_buzzOpen) {
+        m_buzzOpen = true;
+        if (SoundDirector* sound = director()) sound->abortLine();
+        armLineEnd(Handler());
+    }
+    setPhase(k_buzzed);
+    stopShowTimer();
+    m_stageManager.m_firstBuzzer = seat;
+    if (seat != -1) m_stageManager.recordBuzzerContestant();
+    setKeyedShown(gs::k_buzzerPhase, false);
+    switchState(seat, AvatarBehaviourMachine::k_hitButton);
+    if (SoundDirector* sound = director(); sound && soundOf(k_buzzEffect))
+        sound->playEffect(soundOf(k_buzzEffect), false);
+    if (seat >= 0 && seat <= 2) m_stage->resumeGroup(ShowStage::k_firstPodiumGlow + seat);
+}
+
+// --- 6. The buzzer's answer window; the human countdown ---
+
+void GameScreen::openBuzzerAnswer() {
+    hideHelp();
+    const bool human = isHuman(m_stageManager.m_firstBuzzer);
+    if (human) startAnswerCountdown();
+    else armShowTimer(m_dispatch, m_qrTimeForAIPlayersToAnswer);
+    setPhase(k_buzzerAnswering);
+    enableAnswerButtons(human);
+}
+
+void GameScreen::enableAnswerButtons(bool enable) {
+    setAnswerButtonsEnabled(enable);
+    if (enable) m_answerChosen = -1;
+}
+
+void GameScreen::startAnswerCountdown() {
+    m_countdownValue = k_countdownStart;
+    m_countdownShown = true;
+    m_countdownText->setTextOnOwnerThread(textOf(std::to_string(m_countdownValue)));
+    m_countdownText->setVisibleOnOwnerThread(true);
+    m_countdownText->bringToFrontOnOwnerThread();
+    trace(ShowEvent::k_countdown, m_countdownValue);
+    armShowTimer(m_countdownTickHandler, k_countdownStepMs);
+}
+
+void GameScreen::onCountdownTick() {
+    if (!m_countdownShown) return;
+    --m_countdownValue;
+    if (m_countdownValue < 0) {
+        armShowTimer(m_dispatch, 0);  // time up
+        return;
+    }
+    m_countdownText->setTextOnOwnerThread(textOf(std::to_string(m_countdownValue)));
+    trace(ShowEvent::k_countdown, m_countdownValue);
+    playSound(gs::k_countdownTick, false, false);
+    if (m_countdownValue == 5) playRandomLine(k_hurryUpList, false);
+    armShowTimer(m_countdownTickHandler, k_countdownStepMs);
+}
+
+void GameScreen::hideAnswerCountdown() {
+    m_countdownText->setVisibleOnOwnerThread(false);
+    m_countdownShown = false;
+    if (SoundDirector* sound = director()) sound->setEffectEndCallback(nullptr);
+}
+
+// Time up: a random wrong answer, never the right one.
+void GameScreen::onAnswerTimeUp() {
+    const FSharedPtr<Question> question = m_questionList.currentQuestion();
+    const std::int32_t correct = question ? question->m_correctPosition : 0;
+    std::int32_t index = 0;
+    do index = drawBetween(0, 3);
+    while (index == correct);
+    m_answerChosen = index;
+    const std::int32_t seat =
+        m_gameModel.m_showPhase == k_buzzerAnswering ? m_stageManager.m_firstBuzzer : m_stageManager.m_currentPlayer;
+    trace(ShowEvent::k_timeUp, seat, index);
+    deliverAnswer();
+}
+
+// --- 7. Recording an answer ---
+
+void GameScreen::takeAnswerClick(std::int32_t index) {
+    if (m_countdownValue < 0 || m_pauseMenuOpen || m_gameModel.m_pauseDepth > 0) return;
+    const std::int32_t phase = m_gameModel.m_showPhase;
+    if (phase != k_buzzerAnswering && phase != k_answeringInTurn) return;
+    m_answerGiven = true;
+    const std::int32_t seat =
+        phase == k_buzzerAnswering ? m_stageManager.m_firstBuzzer : m_stageManager.m_currentPlayer;
+    if (seat >= 0 && seat < 32) m_answeredSeats |= 1u << seat;
+    m_answerChosen = index;
+    recordAnswer();
+}
+
+void GameScreen::recordAnswer() {
+    if (m_answerChosen < 0 || m_answerChosen > 3) return;
+    stopShowTimer();
+    m_countdownValue = -1;  // the window is closed: later clicks are not taken
+    setAnswerButtonsEnabled(false);
+    const GSContestant* who = answerer(k_buzzerAnswering);
+    if (!who) return;
+    const std::int32_t seat = who->m_seatId;
+    std::int32_t level = 0;
+    for (std::int32_t other = 0; other < m_seatCount; ++other) {
+        const GSContestant* c = m_gameModel.contestantInSeat(other);
+        if (!c || c == who || c->m_answer != m_answerChosen) continue;
+        if (c->m_isComputer || (other < 32 && (m_answeredSeats & (1u << other)))) ++level;
+    }
+    level = std::min(level, 2);
+    m_markerIndex = 4 * level + m_answerChosen;
+    FTextWidget& marker = *m_markers[static_cast<std::size_t>(m_markerIndex)];
+    marker.setColor(0, k_seatColours[std::clamp(seat, 0, 2)]);
+    marker.setTextOnOwnerThread(textOf("P" + std::to_string(seat + 1)));
+    trace(ShowEvent::k_marker, m_answerChosen, level);
+    if (!who->m_isComputer) {
+        m_lastHumanAnswer = m_answerChosen;
+        m_chosenLookTimer->setDelayOnOwnerThread(k_chosenLookMs, true);
+        flyAnswerMarker();
+    } else {
+        // The computer points first; the marker leaves half a second later.
+        m_pointerDelay->setDelayOnOwnerThread(k_pointerDelayMs, true);
+        playSound(k_computerAnswerEffect, false, false);
+    }
+}
+
+void GameScreen::onComputerPointerShown() {
+    if (m_markerIndex < 0) return;
+    const std::int32_t answer = m_markerIndex % 4;
+    if (auto* button = dynamic_cast<FButtonWidget*>(
+            m_gameLayout.keyed[static_cast<std::size_t>(gs::k_firstAnswerButton + answer)].get()))
+        button->setEnabledOnOwnerThread(false);
+    flyAnswerMarker();
+    m_lastHumanAnswer = answer;
+    m_chosenLookTimer->setDelayOnOwnerThread(k_chosenLookMs, true);
+}
+
+// The pack's answer buttons have one look each: the chosen look has nothing to give back.
+void GameScreen::restoreChosenAnswer() {}
+
+void GameScreen::flyAnswerMarker() {
+    const GSContestant* who = answerer(k_buzzerAnswering);
+    const bool computer = who && who->m_isComputer;
+    if (SoundDirector* sound = director()) {
+        const FSharedPtr<FSoundAsset> effect = soundOf(computer ? k_computerMarkerEffect : 7396 + drawBetween(0, 1));
+        if (effect) sound->playEffect(effect, false);
+    }
+    // From above the answer's button, down past its rest, then onto it.
+    FTextWidget& marker = *m_markers[static_cast<std::size_t>(m_markerIndex)];
+    const FRect rest = m_markerRests[static_cast<std::size_t>(m_markerIndex)];
+    const std::int32_t height = rest.bottom - rest.top;
+    marker.setRectOnOwnerThread({rest.left, rest.top - 3 * height, rest.right, rest.top - 2 * height});
+    marker.setVisibleOnOwnerThread(true);
+    m_markerFlight->setTargetOnOwnerThread(&marker);
+    setEndStep(*m_markerFlight, m_markerArmed, posted(&GameScreen::continueMarkerFlight));
+    m_markerFlight->startOnOwnerThread({rest.left, rest.top - height / 2, rest.right, rest.bottom - height / 2},
+                                       k_markerLegMs, true, FEasingCurve::k_easeLinear);
+}
+
+void GameScreen::continueMarkerFlight() {
+    setEndStep(*m_markerFlight, m_markerArmed, posted(&GameScreen::onMarkerLanded));
+    m_markerFlight->startOnOwnerThread(m_markerRests[static_cast<std::size_t>(m_markerIndex)], k_markerLegMs, true,
+                                       FEasingCurve::k_easeLinear);
+}
+
+void GameScreen::onMarkerLanded() {
+    if (m_markerIndex >= 0) m_markers[static_cast<std::size_t>(m_markerIndex)]->bringToFrontOnOwnerThread();
+    armLineEnd(m_deliverHandler);
+    playRandomLine(k_answerCommentList, true);
+    hideAnswerCountdown();
+}
+
+void GameScreen::deliverAnswer() {
+    const std::int32_t mode = gameMode();
+    if (mode != GMRGameModelBase::k_modeOnePlayer && mode != GMRGameModelBase::k_modeLocalPlayers) return;
+    if (m_answerChosen < 0 || m_answerChosen > 3) return;
+    onPlayerAction(m_answerChosen);
+}
+
+// --- 4, 8. Nobody buzzed; the others answer in turn ---
+
+void GameScreen::announceTurnOrder() {
+    const std::int32_t round = m_gameModel.m_roundIndex;
+    if (round == 1 || round == 3) {
+        laterStep(k_stepAnnounceTurnOrder);  // the board rounds' turn order
+        return;
+    }
+    armLineEnd(m_askNextInTurnHandler);
+    playRandomLine(k_afterBuzzerList, true);
+    m_stageManager.selectFirstActivePlayer();
+    removeOneAnswer();
+    m_stage->finishCameraMove(ShowStage::k_wideCamera);
+    m_stage->resumeGroup(ShowStage::k_background);
+    for (std::int32_t seat = 0; seat < GMRGameModel::k_seats; ++seat)
+        m_stage->restartGroup(ShowStage::k_firstPodiumGlow + seat);
+    playSound(gs::k_answersOpenEffect, false, false);
+}
+
+void GameScreen::askNextInTurn() {
+    setAnswerButtonsEnabled(false);
+    setShowTimerCallback(m_dispatch);
+    if (m_gameModel.allContestantsAnswered()) {
+        armShowTimer(m_dispatch, 0);
+        setPhase(k_allAnswered);
+        return;
+    }
+    const std::int32_t seat = m_stageManager.m_currentPlayer;
+    const GSContestant* c = m_gameModel.contestantInSeat(seat);
+    if (!c || c->m_answer != -1) {
+        armShowTimer(m_dispatch, 0);
+        setPhase(k_nextInTurn);
+        return;
+    }
+    const std::int32_t turnList = k_seatTurnLists[std::clamp(seat, 0, 2)];
+    if (!c->m_isComputer) {
+        playRandomLine(gameMode() == GMRGameModelBase::k_modeOnePlayer ? k_turnList : turnList, false);
+        m_stage->playCameraOnce(ShowStage::k_firstPodiumCamera + std::clamp(seat, 0, 2));
+        openTurnAnswer();
+    } else {
+        armLineEnd(posted(&GameScreen::openTurnAnswer));
+        playRandomLine(turnList, true);
+        m_stage->finishCameraMove(ShowStage::k_wideCamera);
+        m_stage->resumeGroup(ShowStage::k_background);
+    }
+    m_stage->resumeGroup(ShowStage::k_firstPodiumGlow + std::clamp(seat, 0, 2));
+    GMRPlayerProfile* profile = m_gameModel.profileManager().getCurrentProfile();
+    if (m_questionHelp && !c->m_isComputer && profile && profile->getSavedInformation() == 1) {
+        m_questionHelp = false;
+        showHelp(makeSharedPtr<FString>(u"Choose your answer."), false, {400, 300});
+    }
+}
+
+void GameScreen::openTurnAnswer() {
+    if (isHelpShown() && m_gameModel.m_showPhase == k_answeringInTurn) hideHelp();
+    setPhase(k_answeringInTurn);
+    const bool human = isHuman(m_stageManager.m_currentPlayer);
+    if (human) startAnswerCountdown();
+    else armShowTimer(m_dispatch, m_qrTimeForAIPlayersToAnswer);
+    enableAnswerButtons(human);
+}
+
+// --- 10. The reveal ---
+
+void GameScreen::revealAnswer() {
+    setAnswerButtonsEnabled(false);
+    showCaptionPanel(false);
+    m_typingTimer->pauseOnOwnerThread();
+    const FSharedPtr<Question> question = m_questionList.currentQuestion();
+    const std::int32_t correct = question ? question->m_correctPosition : 0;
+    // Over the right answer's column, in the caption's strip (the caption is hidden now).
+    const FPoint centre = m_answerCentres[static_cast<std::size_t>(correct)];
+    m_revealText->setRectOnOwnerThread(centredAt({centre.x, (m_captionHome.top + m_captionHome.bottom) / 2}, 365,
+                                                 m_captionHome.bottom - m_captionHome.top));
+    m_revealText->setTextOnOwnerThread(question && question->m_correctAnswer ? question->m_correctAnswer
+                                                                             : makeSharedPtr<FString>());
+    m_revealText->setVisibleOnOwnerThread(true);
+    if (question) {
+        const FSharedPtr<FSoundAsset> clip = question->getAnswerClip(*this);
+        trace(ShowEvent::k_line, -1, 0);
+        if (SoundDirector* sound = director()) sound->playLine(false, clip, false);
+    }
+    m_revealText->bringToFrontOnOwnerThread();
+    for (FTextWidget* marker : m_markers) marker->bringToFrontOnOwnerThread();
+    playSound(k_revealEffect, false, false);
+    trace(ShowEvent::k_reveal, correct);
+    armShowTimer(m_dispatch, m_qrTimeForReveal);
+    setPhase(k_afterReveal);
+    for (std::int32_t seat = 0; seat < GMRGameModel::k_seats; ++seat)
+        m_stage->restartGroup(ShowStage::k_firstPodiumGlow + seat);
+    if (SoundDirector* sound = director()) {
+        if (m_stageManager.m_rightList.empty()) {
+            sound->playBackground(soundOf(k_nobodyRightBackgrounds[drawBetween(0, 1)]), false);
+            sound->crossfadeBackground(3000, soundOf(gs::k_showBackground));
+        } else {
+            sound->playBackground(soundOf(k_someoneRightBackground), false);
+        }
+    }
+}
+
+// --- 11. Announcements and the next question ---
+
+void GameScreen::checkQRResults() {
+    std::vector<std::int32_t>& right = m_stageManager.m_rightList;
+    if (right.empty()) {
+        if (m_questionList.m_askedInRound < m_questionList.m_perRound) {
+            setPhase(k_roundStart);
+            if (FTextWidget* caption = captionText()) caption->setTextOnOwnerThread(makeSharedPtr<FString>());
+        } else {
+            showCaptionPanel(false);
+            setPhase(k_nextRound);
+        }
+        dispatchPhase();
+        return;
+    }
+    const std::int32_t seat = right.front();
+    const std::int32_t spins = seat == m_stageManager.m_firstBuzzer ? 3 : 1;
+    armLineEnd(m_checkResultsHandler);
+    playRandomLine(k_announceLists[std::clamp(seat, 0, 2)][spins == 3 ? 1 : 0], true);
+    m_stage->setGroupMode(ShowStage::k_firstPodiumGlow + std::clamp(seat, 0, 2), ShowStage::k_modePingPong);
+    GSContestant* c = m_gameModel.contestantInSeat(seat);
+    if (c && c->m_behaviour) {
+        if (seat == 1 && (m_gameModel.m_showNumber + 1) % 4 == 0 && c->m_earnedSpins >= 8) {
+            playGuestPose(true);
+        } else {
+            c->m_behaviour->armEndStep(AvatarBehaviourMachine::EndStep::k_backToIdleLoop);
+            c->m_behaviour->play(ContestantAvatar::k_winSmall, ContestantAvatar::k_once, true);
+        }
+    }
+    if (FTextWidget* caption = captionText()) {
+        caption->setVisibleLengthOnOwnerThread(k_wholeText);
+        caption->setTextOnOwnerThread(textOf("Player " + std::to_string(seat + 1) + " earns " + std::to_string(spins) +
+                                             (spins == 3 ? " spins" : " spin")));
+    }
+    showCaptionPanel(true);
+    if (c) m_stageManager.showQuestionSpins(*c);
+    playSound(k_spinsEffect, false, false);
+    trace(ShowEvent::k_announce, seat, spins);
+    if (right.empty()) raiseError(beginError(F_SOURCE_TAG) << "ERROR (GameScreen::checkQRResults)");
+    right.erase(right.begin());
+}
+
+// --- The round title card ---
+
+bool GameScreen::isRoundTitleShown() const { return isKeyedShown(gs::k_roundTitleCard); }
+
+void GameScreen::setRoundTitleImage(std::int32_t imageId) {
+    static const std::vector<std::int32_t> ids = layouts::idTable(layouts::catalogueFolder(k_folder));
+    const auto at = std::find(ids.begin(), ids.end(), imageId);
+    auto* card = dynamic_cast<FImageWidget*>(m_gameLayout.keyed[gs::k_roundTitleCard].get());
+    if (!card || at == ids.end()) return;
+    card->assignImage(startup::assetOf<FImage>(m_gameLayout.ids.at(static_cast<std::size_t>(at - ids.begin()))), false);
+}
+
+void GameScreen::slideInRoundTitle() {
+    const layouts::WidgetHandle& card = m_gameLayout.keyed[gs::k_roundTitleCard];
+    if (!card) return;
+    card->setRectOnOwnerThread(shifted(k_titleRect, startup::k_screenWidth));
+    card->setVisibleOnOwnerThread(true);
+    card->bringToFrontOnOwnerThread();
+    setEndStep(*m_titleTween, m_titleArmed, posted(&GameScreen::settleRoundTitle));
+    m_titleTween->startOnOwnerThread(shifted(k_titleRect, -30), k_titleInMs, true, FEasingCurve::k_easeOut);
+}
+
+void GameScreen::settleRoundTitle() {
+    setEndStep(*m_titleTween, m_titleArmed, Handler());
+    m_titleTween->startOnOwnerThread(k_titleRect, k_titleSettleMs, true, FEasingCurve::k_easeLinear);
+    // The second question round's card stays a little longer.
+    m_titleHold->setDelayOnOwnerThread(k_titleSettleMs + (m_gameModel.m_roundIndex == 2 ? 2250 : 2100), true);
+}
+
+void GameScreen::slideOutRoundTitle() {
+    setEndStep(*m_titleTween, m_titleArmed, posted(&GameScreen::hideRoundTitle));
+    m_titleTween->startOnOwnerThread(shifted(k_titleRect, -startup::k_screenWidth), k_titleOutMs, true,
+                                     FEasingCurve::k_easeIn);
+}
+
+void GameScreen::hideRoundTitle() {
+    const layouts::WidgetHandle& card = m_gameLayout.keyed[gs::k_roundTitleCard];
+    if (!card) return;
+    card->setVisibleOnOwnerThread(false);
+    card->setRectOnOwnerThread(m_titleHome);
+}

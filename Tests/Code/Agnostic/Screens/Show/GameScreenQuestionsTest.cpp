@@ -1,0 +1,418 @@
+// The question round on the show harness: whole rounds of scripted humans and seeded computers
+// read back from the show's trace, the typing of the question text, the markers and the reveal,
+// and a frame of the question panel on the pack.
+#include "Agnostic/Catalogue/GameScreenObjects.h"
+#include "Agnostic/Model/AvatarBehaviourMachine.h"
+#include "Support/Engine/ShowHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <set>
+
+using showharness::ShowHarness;
+namespace gs = layouts::gamescreen;
+
+namespace {
+
+constexpr std::uint16_t k_seatKeys[3] = {GMRGameModel::k_keySpace, GMRGameModel::k_keyOpponentA2,
+                                         GMRGameModel::k_keyOpponentA1};
+
+// What a scripted human does in one answer window.
+enum class Choice { k_right, k_wrong, k_silent };
+
+// One question as the trace tells it.
+struct QuestionRecord {
+    std::int32_t correct = -1;
+    std::int32_t buzzer = -1;
+    std::vector<std::pair<std::int32_t, std::int32_t>> answers;  // seat, answer, in scoring order
+    std::vector<std::int32_t> hidden;
+    std::map<std::int32_t, std::int32_t> timeUps;  // seat -> the answer given
+    std::vector<std::int32_t> countdown;
+    std::vector<std::pair<std::int32_t, std::int32_t>> markers;  // answer, level
+    std::int32_t revealed = -1;
+    std::vector<std::pair<std::int32_t, std::int32_t>> announced;  // seat, spins
+    std::vector<std::int32_t> phases;
+    std::set<std::int32_t> hitButton;  // seats whose machine entered the hit-the-button state
+};
+
+// The round's questions, cut from the trace at each question shown; stops at the next round.
+std::vector<QuestionRecord> questionsOf(const std::vector<ShowEvent>& events) {
+    std::vector<QuestionRecord> found;
+    for (const ShowEvent& e : events) {
+        if (e.kind == ShowEvent::k_round) break;
+        if (e.kind == ShowEvent::k_question) {
+            found.emplace_back();
+            found.back().correct = e.b;
+            continue;
+        }
+        if (found.empty()) continue;
+        QuestionRecord& q = found.back();
+        switch (e.kind) {
+            case ShowEvent::k_buzz:
+                q.buzzer = e.a;
+                break;
+            case ShowEvent::k_answer:
+                q.answers.emplace_back(e.a, e.b);
+                break;
+            case ShowEvent::k_hiddenAnswer:
+                q.hidden.push_back(e.a);
+                break;
+            case ShowEvent::k_timeUp:
+                q.timeUps[e.a] = e.b;
+                break;
+            case ShowEvent::k_countdown:
+                q.countdown.push_back(e.a);
+                break;
+            case ShowEvent::k_marker:
+                q.markers.emplace_back(e.a, e.b);
+                break;
+            case ShowEvent::k_reveal:
+                q.revealed = e.a;
+                break;
+            case ShowEvent::k_announce:
+                q.announced.emplace_back(e.a, e.b);
+                break;
+            case ShowEvent::k_phase:
+                q.phases.push_back(e.a);
+                break;
+            case ShowEvent::k_avatarState:
+                if (e.b == AvatarBehaviourMachine::k_hitButton) q.hitButton.insert(e.a);
+                break;
+            default:
+                break;
+        }
+    }
+    return found;
+}
+
+// The rules of a question, checked on its record: every contestant in play answers once, the
+// buzzer first and the others by seat; a time-up answer and the hidden answer are never the
+// right one (nor, after a wrong buzzer, the buzzer's); the reveal shows the right answer; the
+// right contestants are announced in seat order with 3 spins for the buzzer and 1 for the others.
+void checkRules(const QuestionRecord& q, std::int32_t seats, std::size_t index) {
+    SCOPED_TRACE("question " + std::to_string(index));
+    ASSERT_GE(q.correct, 0);
+    ASSERT_EQ(q.answers.size(), static_cast<std::size_t>(seats));
+    std::vector<std::int32_t> order;
+    for (const auto& [seat, answer] : q.answers) order.push_back(seat);
+    std::vector<std::int32_t> expected;
+    if (q.buzzer >= 0) expected.push_back(q.buzzer);
+    for (std::int32_t seat = 0; seat < seats; ++seat)
+        if (seat != q.buzzer) expected.push_back(seat);
+    EXPECT_EQ(order, expected);
+    ASSERT_EQ(q.hidden.size(), 1u);
+    EXPECT_NE(q.hidden[0], q.correct);
+    if (q.buzzer >= 0 && q.answers[0].second != q.correct) EXPECT_NE(q.hidden[0], q.answers[0].second);
+    // No one who chose after the removal chose the hidden answer (a time-up's draw may).
+    for (std::size_t i = q.buzzer >= 0 ? 1 : 0; i < q.answers.size(); ++i)
+        if (!q.timeUps.count(q.answers[i].first))
+            EXPECT_NE(q.answers[i].second, q.hidden[0]) << "seat " << q.answers[i].first;
+    for (const auto& [seat, answer] : q.timeUps) EXPECT_NE(answer, q.correct) << "time-up of seat " << seat;
+    EXPECT_EQ(q.markers.size(), q.answers.size() - q.timeUps.size());
+    EXPECT_EQ(q.revealed, q.correct);
+    std::vector<std::pair<std::int32_t, std::int32_t>> announced;
+    for (std::int32_t seat = 0; seat < seats; ++seat) {
+        const auto it =
+            std::find_if(q.answers.begin(), q.answers.end(), [&](const auto& a) { return a.first == seat; });
+        if (it != q.answers.end() && it->second == q.correct) announced.emplace_back(seat, seat == q.buzzer ? 3 : 1);
+    }
+    EXPECT_EQ(q.announced, announced);
+    if (q.buzzer >= 0) {
+        // Buzzed, the buzzer hits the button (its machine then writes phase 3 and runs the
+        // dispatcher), then its answer window.
+        const auto at = std::find(q.phases.begin(), q.phases.end(), GameScreen::k_buzzed);
+        ASSERT_NE(at, q.phases.end());
+        ASSERT_NE(at + 1, q.phases.end());
+        EXPECT_EQ(*(at + 1), GameScreen::k_buzzerAnswering);
+        EXPECT_TRUE(q.hitButton.count(q.buzzer));
+    }
+}
+
+// Plays the humans of a show by a script: for question q, the seat that buzzes (-1 none) and
+// what each human seat does in its answer window.
+struct HumanScript {
+    std::vector<std::int32_t> buzzers;
+    std::vector<std::array<Choice, 3>> choices;
+};
+
+class RoundPlayer {
+public:
+    RoundPlayer(ShowHarness& harness, HumanScript script) : m_harness(harness), m_script(std::move(script)) {}
+
+    // Plays until the first question round is over; false when it did not end in time.
+    bool playFirstRound() {
+        return m_harness.runUntil(
+            [&] {
+                act();
+                return !m_harness.eventsOf(ShowEvent::k_round).empty();
+            },
+            600000);
+    }
+
+private:
+    void act() {
+        GameScreen& show = m_harness.show();
+        GMRGameModel& model = m_harness.model();
+        const std::size_t q = m_harness.eventsOf(ShowEvent::k_question).size();
+        if (q == 0 || q > m_script.buzzers.size()) return;
+        const std::int32_t phase = model.m_showPhase;
+        if (phase == GameScreen::k_buzzersOpen && show.isBuzzOpen() && m_buzzed < q) {
+            m_buzzed = q;
+            const std::int32_t seat = m_script.buzzers[q - 1];
+            if (seat >= 0) m_harness.screens().keyDown(k_seatKeys[seat]);
+            return;
+        }
+        if ((phase != GameScreen::k_buzzerAnswering && phase != GameScreen::k_answeringInTurn) ||
+            show.countdownValue() != 9)
+            return;
+        const std::int32_t seat = phase == GameScreen::k_buzzerAnswering ? model.m_stageManager.m_firstBuzzer
+                                                                         : model.m_stageManager.m_currentPlayer;
+        const std::pair<std::size_t, std::int32_t> window{q, seat};
+        if (seat < 0 || m_answered.count(window)) return;
+        m_answered.insert(window);
+        const std::int32_t right = model.m_questionList.currentQuestion()->m_correctPosition;
+        switch (m_script.choices[q - 1][static_cast<std::size_t>(seat)]) {
+            case Choice::k_right:
+                show.takeAnswerClick(right);
+                break;
+            case Choice::k_wrong:
+                for (std::int32_t a = 0; a < 4; ++a) {
+                    if (a != right && show.isAnswerButtonShown(a)) {
+                        show.takeAnswerClick(a);
+                        break;
+                    }
+                }
+                break;
+            case Choice::k_silent:
+                break;
+        }
+    }
+
+    ShowHarness& m_harness;
+    HumanScript m_script;
+    std::size_t m_buzzed = 0;
+    std::set<std::pair<std::size_t, std::int32_t>> m_answered;
+};
+
+std::int32_t earnedBy(const std::vector<QuestionRecord>& questions, std::int32_t seat) {
+    std::int32_t spins = 0;
+    for (const QuestionRecord& q : questions)
+        for (const auto& [s, n] : q.announced) spins += s == seat ? n : 0;
+    return spins;
+}
+
+}  // namespace
+
+// Mode 2, three humans at one keyboard: a wrong buzzer, a right buzzer, nobody buzzing with all
+// three right on one answer, and silent players whose time runs out.
+TEST(QuestionRound, ThreeHumansPlayARoundByTheRules) {
+    showharness::Options options;
+    options.gameMode = GMRGameModelBase::k_modeLocalPlayers;
+    options.playerCount = 3;
+    ShowHarness harness(options);
+    harness.startShow();
+    using C = Choice;
+    HumanScript script{{1, 2, -1, -1},
+                       {{C::k_right, C::k_wrong, C::k_silent},
+                        {C::k_wrong, C::k_right, C::k_right},
+                        {C::k_right, C::k_right, C::k_right},
+                        {C::k_silent, C::k_wrong, C::k_silent}}};
+    RoundPlayer player(harness, script);
+    ASSERT_TRUE(player.playFirstRound());
+    const std::vector<QuestionRecord> questions = questionsOf(harness.events());
+    ASSERT_EQ(questions.size(), static_cast<std::size_t>(harness.model().m_questionList.m_perRound));
+    for (std::size_t i = 0; i < questions.size(); ++i) checkRules(questions[i], 3, i);
+
+    // The first question: seat 1 buzzed wrong, seat 0 right, seat 2 timed out after 9 .. 0.
+    EXPECT_EQ(questions[0].buzzer, 1);
+    EXPECT_EQ(questions[0].announced, (std::vector<std::pair<std::int32_t, std::int32_t>>{{0, 1}}));
+    EXPECT_EQ(questions[0].timeUps.count(2), 1u);
+    EXPECT_EQ(questions[0].countdown, (std::vector<std::int32_t>{9, 9, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0}));
+    // The second: a right buzzer earns 3, the two others right 1 each.
+    EXPECT_EQ(questions[1].announced, (std::vector<std::pair<std::int32_t, std::int32_t>>{{1, 1}, {2, 3}}));
+    // The third: nobody buzzed, all three on the right answer: markers stacked 0, 1, 2 and
+    // three announcements in seat order.
+    EXPECT_EQ(questions[2].buzzer, -1);
+    EXPECT_EQ(questions[2].markers,
+              (std::vector<std::pair<std::int32_t, std::int32_t>>{
+                  {questions[2].correct, 0}, {questions[2].correct, 1}, {questions[2].correct, 2}}));
+    EXPECT_EQ(questions[2].announced, (std::vector<std::pair<std::int32_t, std::int32_t>>{{0, 1}, {1, 1}, {2, 1}}));
+    // The fourth: nobody right, nobody announced; two time-ups.
+    EXPECT_TRUE(questions[3].announced.empty());
+    EXPECT_EQ(questions[3].timeUps.size(), 2u);
+    // The spins announced are the spins scored.
+    for (std::int32_t seat = 0; seat < 3; ++seat)
+        EXPECT_EQ(harness.model().contestantInSeat(seat)->m_earnedSpins, earnedBy(questions, seat)) << seat;
+    // After the round's last question the show moves on to the next round.
+    EXPECT_EQ(harness.eventsOf(ShowEvent::k_round).front(), (ShowEvent{ShowEvent::k_round, 1, 0}));
+}
+
+// Mode 0: a scripted human and two seeded computers of middling strength, over several seeds:
+// the computers buzz after the reading and answer by their rolls; the rules hold for every question.
+TEST(QuestionRound, AHumanAndTwoComputersPlayARoundByTheRules) {
+    std::int32_t computerBuzzes = 0, wrongComputers = 0;
+    for (std::uint32_t seed : {3u, 11u, 29u}) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        showharness::Options options;
+        options.seed = seed;
+        options.buzzerSpeed = 2;
+        options.questionStrength = 5;
+        ShowHarness harness(options);
+        harness.startShow();
+        using C = Choice;
+        HumanScript script{{-1, 0, -1, -1},
+                           {{C::k_right, C::k_right, C::k_right},
+                            {C::k_right, C::k_right, C::k_right},
+                            {C::k_silent, C::k_right, C::k_right},
+                            {C::k_wrong, C::k_right, C::k_right}}};
+        RoundPlayer player(harness, script);
+        ASSERT_TRUE(player.playFirstRound());
+        const std::vector<QuestionRecord> questions = questionsOf(harness.events());
+        ASSERT_EQ(questions.size(), static_cast<std::size_t>(harness.model().m_questionList.m_perRound));
+        for (std::size_t i = 0; i < questions.size(); ++i) {
+            checkRules(questions[i], 3, i);
+            computerBuzzes += questions[i].buzzer > 0 ? 1 : 0;
+            for (const auto& [seat, answer] : questions[i].answers)
+                wrongComputers += seat > 0 && answer != questions[i].correct ? 1 : 0;
+            // Computers never run out of time; only the silent human does.
+            for (const auto& [seat, answer] : questions[i].timeUps) EXPECT_EQ(seat, 0);
+        }
+        for (std::int32_t seat = 0; seat < 3; ++seat)
+            EXPECT_EQ(harness.model().contestantInSeat(seat)->m_earnedSpins, earnedBy(questions, seat)) << seat;
+    }
+    // Over the seeds the computers both buzzed and missed (buzz 2 in 10 a roll, right 5 in 10).
+    EXPECT_GT(computerBuzzes, 0);
+    EXPECT_GT(wrongComputers, 0);
+}
+
+namespace {
+
+class QuestionPanelTest : public testing::Test {
+protected:
+    QuestionPanelTest() { m_harness.startShow(); }
+    GameScreen& show() { return m_harness.show(); }
+    GMRGameModel& model() { return m_harness.model(); }
+    bool runUntil(const std::function<bool()>& done, std::uint32_t limitMs = 60000) {
+        const bool reached = m_harness.runUntil(done, limitMs) || done();
+        m_harness.settle();
+        return reached;
+    }
+    bool atBuzzerWindow() { return model().m_showPhase == GameScreen::k_buzzersOpen && show().isBuzzOpen(); }
+    // The question the show will ask next.
+    Question& nextQuestion() {
+        const auto& pool = model().m_questionList.questions();
+        return *pool[(model().m_questionList.currentIndex() + 1) % pool.size()];
+    }
+
+    ShowHarness m_harness;
+};
+
+}  // namespace
+
+// The text types one character a step while the buzzers are open, stops where it was at a buzz
+// and shows whole when the others' turns begin.
+TEST_F(QuestionPanelTest, TheTextTypesUntilABuzzAndShowsWholeForTheOthersTurns) {
+    ASSERT_TRUE(runUntil([&] { return show().isTyping() && show().visibleChars() >= 3; }));
+    const std::int32_t length = static_cast<std::int32_t>(model().m_questionList.currentQuestion()->m_text->size());
+    ASSERT_GT(show().msPerChar(), 0);
+    ASSERT_LT(show().visibleChars(), length);
+    show().onKey(GMRGameModel::k_keySpace);
+    m_harness.settle();
+    const std::int32_t frozen = show().visibleChars();
+    ASSERT_TRUE(runUntil([&] { return model().m_showPhase == GameScreen::k_buzzerAnswering; }));
+    EXPECT_EQ(show().visibleChars(), frozen);
+    show().takeAnswerClick(0);
+    ASSERT_TRUE(runUntil([&] { return model().m_showPhase == GameScreen::k_answeringInTurn; }));
+    ASSERT_TRUE(runUntil([&] { return show().visibleChars() == length + 1; }, 1000));
+    EXPECT_FALSE(show().isTyping());
+}
+
+// An empty question text has nothing to type: it shows whole at once, with no typing step
+// (the step is the clip's half length divided by the text's length).
+TEST_F(QuestionPanelTest, AnEmptyQuestionTextShowsWholeAtOnce) {
+    nextQuestion().m_text = makeSharedPtr<FString>();
+    ASSERT_TRUE(runUntil([&] { return atBuzzerWindow(); }));
+    EXPECT_EQ(model().m_questionList.currentQuestion()->m_text->size(), 0u);
+    EXPECT_EQ(show().msPerChar(), 0);
+    EXPECT_EQ(show().visibleChars(), 1);
+    EXPECT_FALSE(show().isTyping());
+}
+
+// The marker lands on the chosen answer before the answer is scored; the reveal shows the right
+// answer over its button and goes with the markers once the next question starts.
+TEST_F(QuestionPanelTest, MarkersLandBeforeScoringAndTheRevealClearsAfter) {
+    ASSERT_TRUE(runUntil([&] { return atBuzzerWindow(); }));
+    show().onKey(GMRGameModel::k_keySpace);
+    ASSERT_TRUE(runUntil([&] { return model().m_showPhase == GameScreen::k_buzzerAnswering; }));
+    const std::int32_t right = model().m_questionList.currentQuestion()->m_correctPosition;
+    show().takeAnswerClick(right);
+    m_harness.settle();
+    EXPECT_FALSE(show().isAnswerButtonEnabled(right));
+    // Mid-flight: shown, not yet scored.
+    m_harness.screens().run(200);
+    m_harness.settle();
+    EXPECT_TRUE(show().isMarkerShown(right, 0));
+    EXPECT_EQ(model().contestantInSeat(0)->m_answer, -1);
+    ASSERT_TRUE(runUntil([&] { return model().contestantInSeat(0)->m_answer == right; }));
+    EXPECT_EQ(model().contestantInSeat(0)->m_earnedSpins, 3);
+    ASSERT_TRUE(runUntil([&] { return model().m_showPhase == GameScreen::k_afterReveal; }));
+    EXPECT_TRUE(show().isRevealShown());
+    if (const char* folder = std::getenv("GLINTMOOR_SCREEN_PICTURES"))
+        m_harness.screens().savePicture(std::filesystem::path(folder) / "game_question_reveal.png");
+    EXPECT_TRUE(show().isMarkerShown(right, 0));
+    ASSERT_TRUE(runUntil([&] { return m_harness.eventsOf(ShowEvent::k_question).size() == 2; }));
+    EXPECT_FALSE(show().isRevealShown());
+    for (std::int32_t a = 0; a < 4; ++a)
+        for (std::int32_t l = 0; l < 3; ++l) EXPECT_FALSE(show().isMarkerShown(a, l)) << a << " " << l;
+}
+
+// A click outside a human's answer window is not taken.
+TEST_F(QuestionPanelTest, ClicksOutsideTheAnswerWindowAreNotTaken) {
+    ASSERT_TRUE(runUntil([&] { return atBuzzerWindow(); }));
+    show().takeAnswerClick(0);
+    show().onKey(GMRGameModel::k_keySpace);
+    ASSERT_TRUE(runUntil([&] { return model().m_showPhase == GameScreen::k_buzzerAnswering; }));
+    show().openPauseMenu(nullptr);
+    show().takeAnswerClick(1);
+    show().closePauseMenu(nullptr);
+    m_harness.settle();
+    EXPECT_EQ(m_harness.eventsOf(ShowEvent::k_marker).size(), 0u);
+}
+
+// The question panel as a player sees it: the question and the four answers in the buzzer's
+// answer window. Set GLINTMOOR_SCREEN_PICTURES to a folder to keep a PNG of it.
+TEST_F(QuestionPanelTest, TheQuestionPanelShowsTheQuestionAndItsAnswers) {
+    ASSERT_TRUE(runUntil([&] { return atBuzzerWindow() && show().visibleChars() > 0 && !show().isTyping(); }));
+    show().onKey(GMRGameModel::k_keySpace);
+    ASSERT_TRUE(runUntil([&] { return model().m_showPhase == GameScreen::k_buzzerAnswering; }));
+    m_harness.screens().run(100);
+    const d3d9testing::Picture frame = m_harness.screens().picture();
+    if (const char* folder = std::getenv("GLINTMOOR_SCREEN_PICTURES"))
+        m_harness.screens().savePicture(std::filesystem::path(folder) / "game_question_panel.png");
+    for (std::int32_t a = 0; a < 4; ++a) EXPECT_TRUE(show().isAnswerButtonShown(a));
+    // The question is written in the caption's strip: light text over the dark backdrop.
+    const FRect strip = show().keyedRect(gs::k_hostCaption);
+    int light = 0;
+    for (int y = strip.top; y < strip.bottom; ++y)
+        for (int x = strip.left; x < strip.right; ++x) {
+            const std::uint32_t c = frame.at(x, y);
+            light += ((c >> 16) & 0xff) > 200 && ((c >> 8) & 0xff) > 200 && (c & 0xff) > 200 ? 1 : 0;
+        }
+    EXPECT_GT(light, 200);
+}
+
+// The first round's title card slides in over the dimmed screen at the round's start and is gone
+// when the first question comes.
+TEST_F(QuestionPanelTest, TheRoundTitleCardComesAtTheRoundsStartAndGoesForTheQuestion) {
+    ASSERT_TRUE(runUntil([&] { return show().isRoundTitleShown(); }));
+    m_harness.screens().run(600);  // in and settled
+    if (const char* folder = std::getenv("GLINTMOOR_SCREEN_PICTURES"))
+        m_harness.screens().savePicture(std::filesystem::path(folder) / "game_round_title.png");
+    EXPECT_TRUE(show().isRoundTitleShown());
+    ASSERT_TRUE(runUntil([&] { return atBuzzerWindow(); }));
+    EXPECT_FALSE(show().isRoundTitleShown());
+}
