@@ -13,10 +13,10 @@
 // - the buzzer's and each contestant's answer window opens at once; the computers' behaviour
 //   machines answer (a computer not in its answer state answers right 1 ms later); humans
 //   answer through scripted clicks or time out;
-// - the reveal, the results of a question and the turn-order line move on at once;
-// - a board turn spins the front player's spins one at a time, each landing 1000 cash;
-// - the next round adds one to the round index and builds the board order; the end of the show
-//   computes the winners and ends the run.
+// - the reveal, the results of a question and the question round's turn-order line move on at
+//   once;
+// - the end of the show computes the winners and ends the run.
+// The big-board rounds are the game's own, on the game's board widget.
 // Without an audio service every host line ends at once (the line's end runs as the next job).
 //
 // Threads: the test thread plays the main and the application thread.
@@ -73,9 +73,6 @@ protected:
     void announceTurnOrder() override;
     void revealAnswer() override;
     void checkQRResults() override;
-    void startNextRound() override;
-    void continueBoardRound() override;
-    void takeSpin() override;
     void endShow() override;
 
 private:

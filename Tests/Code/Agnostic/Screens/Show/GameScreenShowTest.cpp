@@ -45,8 +45,10 @@ TEST(GameScreenShow, BuildsFromItsFolderWithTunablesSeatsAndHostLines) {
     }
     // The third ready seat started the question round.
     EXPECT_EQ(harness.model().m_stageManager.m_gameScreen, &show);
-    // The show timer and the second timer are the screen's pausable effects.
-    EXPECT_EQ(show.pausableEffects().size(), 2u);
+    // The screen's pausable effects: the show timer, the second timer, the grumkin clip's frames
+    // and the big board's four timers and six blinks.
+    ASSERT_NE(show.board(), nullptr);
+    EXPECT_EQ(show.pausableEffects().size(), 13u);
 }
 
 TEST(GameScreenShow, AWholeShowRunsFromTheOpeningToTheEnd) {
