@@ -431,7 +431,13 @@ protected:
     // Seats out of the board play (four grumkins), the empty third seat of a two-player show too.
     std::int32_t seatsOut() const;
     bool lastSpinOfShow() const;
-    void setCaption(bool shown);
+    // The host caption: shown or hidden; with parts, its text first: layout texts by id and
+    // numbers (a part with no text id).
+    struct CaptionPart {
+        std::int32_t textId = -1;
+        std::int32_t number = 0;
+    };
+    void setCaption(bool shown, std::initializer_list<CaptionPart> parts = {});
     // A sound or music object of the folder by id.
     FAudioNodeRef audioOf(std::int32_t objectId) const;
     const layouts::ObjectHandle* objectById(std::int32_t objectId) const;

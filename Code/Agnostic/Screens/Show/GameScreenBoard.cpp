@@ -6,6 +6,7 @@
 #include "Agnostic/Catalogue/GameScreenObjects.h"
 #include "Agnostic/Catalogue/LayoutCatalogue.h"
 #include "Agnostic/Model/AvatarBehaviourMachine.h"
+#include "Agnostic/Screens/Interactive/LayoutObjects.h"
 #include "Agnostic/Screens/Show/BigBoard.h"
 #include "Agnostic/Screens/Show/BigBoardGenerator.h"
 #include "Agnostic/Screens/Show/GameScreen.h"
@@ -14,6 +15,7 @@
 #include "Agnostic/Screens/Startup/StartupScreen.h"
 #include "Audio/FMusicAsset.h"
 #include "Graph/FButtonWidget.h"
+#include "Graph/FTextWidget.h"
 #include "Modules/Core/FEngine.h"
 #include "Modules/Core/FRandomModule.h"
 #include "Utilities/FLog.h"
@@ -126,15 +128,35 @@ FSceneObject2D* GameScreen::keyedObject(std::int32_t index) {
 }
 
 const layouts::ObjectHandle* GameScreen::objectById(std::int32_t objectId) const {
-    static const std::vector<std::int32_t> ids = layouts::idTable(layouts::catalogueFolder(k_folder));
-    const auto at = std::find(ids.begin(), ids.end(), objectId);
-    if (at == ids.end()) return nullptr;
-    return &m_gameLayout.ids.at(static_cast<std::size_t>(at - ids.begin()));
+    const layouts::ObjectHandle& handle =
+        interactive::objectById(layouts::catalogueFolder(k_folder), m_gameLayout.ids, objectId);
+    return handle ? &handle : nullptr;
 }
 
 FImageRef GameScreen::picture(std::int32_t id) {
     const layouts::ObjectHandle* handle = objectById(id);
-    return handle ? startup::assetOf<FImage>(*handle) : FImageRef();
+    return handle ? interactive::imageOf(*handle) : FImageRef();
+}
+
+void GameScreen::setCaption(bool shown, std::initializer_list<CaptionPart> parts) {
+    if (!parts.size()) {
+        showCaptionPanel(shown);
+        return;
+    }
+    FString text;
+    for (const CaptionPart& part : parts) {
+        if (!text.empty()) text += u' ';
+        if (part.textId >= 0) {
+            const layouts::ObjectHandle* handle = objectById(part.textId);
+            if (const FSharedPtr<FString> piece = handle ? interactive::textOf(*handle) : FSharedPtr<FString>())
+                text += *piece;
+        } else {
+            text += FString::fromAscii(std::to_string(part.number));
+        }
+    }
+    if (auto* caption = dynamic_cast<FTextWidget*>(keyedObject(gs::k_hostCaption)))
+        caption->setTextOnOwnerThread(makeSharedPtr<FString>(text));
+    showCaptionPanel(shown);
 }
 
 FAudioNodeRef GameScreen::audioOf(std::int32_t objectId) const {
@@ -251,8 +273,6 @@ bool GameScreen::lastSpinOfShow() const {
            m_gameModel.m_roundIndex == 3;
 }
 
-void GameScreen::setCaption(bool shown) { showCaptionPanel(shown); }
-
 // ---- advancing the round
 
 void GameScreen::startNextRound() {
@@ -279,7 +299,7 @@ void GameScreen::startNextRound() {
         if (m_stageManager.spinsInPlay() == 0) {
             m_roundSkipped = true;
             setPhase(k_nextRound);
-            setCaption(true);
+            setCaption(true, {{round == 1 ? gs::k_noSpinsFirstBoardCaption : gs::k_noSpinsSecondBoardCaption}});
             if (round == 1) m_overlay->setVisibleOnOwnerThread(true);
             armLineEnd(m_startNextRoundHandler);
             playSound(k_noSpinsLines[round == 1 ? 0 : 1], true, true);
@@ -300,7 +320,7 @@ void GameScreen::startNextRound() {
         m_stageManager.resetTurnDisplay();
         setPhase(k_roundStart);
         m_questionList.m_askedInRound = 0;
-        setCaption(true);
+        setCaption(true, {{gs::k_secondRoundCaption}});
         if (m_roundSkipped) {
             m_roundSkipped = false;
             dispatchPhase();
@@ -328,7 +348,7 @@ void GameScreen::startNextRound() {
     m_roundSkipped = false;
     for (std::int32_t seat = 0; seat < GMRGameModel::k_seats; ++seat)
         m_stage->restartGroup(ShowStage::k_firstPodiumGlow + seat);
-    setCaption(true);
+    setCaption(true, {{gs::k_endOfShowCaption}});
     playStageCamera(k_audienceCamera);
     m_stage->restartGroup(ShowStage::k_background);
     setPhase(k_endOfShow);
@@ -440,7 +460,11 @@ void GameScreen::startBoardTurn() {
         }
         setShowTimerCallback(m_dispatch);
         m_onlyPlayerLeft = seatsOut() >= 2;
-        setCaption(true);
+        const layouts::ObjectHandle* passText =
+            objectById(m_onlyPlayerLeft ? gs::k_onlyPlayerLeftCaption : gs::k_passCaption);
+        if (auto* pass = dynamic_cast<FButtonWidget*>(keyedObject(gs::k_passButton)); pass && passText)
+            if (const FSharedPtr<FString> caption = interactive::textOf(*passText)) pass->setCaptionText(caption);
+        setCaption(true, {{gs::k_turnText}, {-1, seat + 1}, {gs::k_spinOrPassText}});
         if (!c->m_isComputer) {
             playRandomLine(k_spinOrPassList, false);
             setPhase(k_spinOrPass);
@@ -509,7 +533,7 @@ void GameScreen::takeSpin() {
         if (c->m_passedSpins <= 0) return;
         c->m_passedSpins -= 1;
         m_stageManager.showPassedSpins(seat, c->m_passedSpins);
-        setCaption(true);
+        setCaption(true, {{gs::k_turnText}, {-1, seat + 1}, {gs::k_passedSpinsText}});
         hideSpinOrPassPanel();
         trace(ShowEvent::k_spin, seat, 1);
     } else if (phase == k_spinOrPass) {

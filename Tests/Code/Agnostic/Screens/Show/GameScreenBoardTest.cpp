@@ -6,6 +6,7 @@
 #include "Agnostic/Application/GMRApplication.h"
 #include "Agnostic/Catalogue/GameScreenObjects.h"
 #include "Agnostic/Screens/Show/BigBoard.h"
+#include "Graph/FTextWidget.h"
 #include "Support/Engine/ShowHarness.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <set>
 
 using showharness::ShowHarness;
 
@@ -247,21 +249,36 @@ TEST(GameScreenBoard, TheLastSpinShowsTheFaceOffAndCancelsASkipAgainstAHuman) {
     EXPECT_EQ(round.model().m_roundIndex, 4);
 }
 
-// The board mid-spin inside the game screen, drawn from the pack. Set GLINTMOOR_SCREEN_PICTURES
-// to a folder to keep the PNG.
-TEST(GameScreenBoard, TheBoardMidSpinIsDrawnInsideTheGameScreen) {
-    BoardRound round(1, {{{0, 0, 0}, {2, 0, 0}, {0, 0, 0}}});
+// A human's turn inside the game screen, drawn from the pack: the host's caption names the
+// player and the choice over the spin-or-pass panel, then the board runs mid-spin. Set
+// GLINTMOOR_SCREEN_PICTURES to a folder to keep the PNGs.
+TEST(GameScreenBoard, AHumansTurnAndTheBoardMidSpinAreDrawnInsideTheGameScreen) {
+    BoardRound round(1, {{{1, 0, 0}, {2, 0, 0}, {0, 0, 0}}});
+    const char* folder = std::getenv("GLINTMOOR_SCREEN_PICTURES");
+    const auto colours = [&](const char* name) {
+        const d3d9testing::Picture frame = round.m_harness.screens().picture();
+        if (folder) round.m_harness.screens().savePicture(std::filesystem::path(folder) / name);
+        std::set<std::uint32_t> found;
+        for (int y = 0; y < 600; y += 7)
+            for (int x = 0; x < 800; x += 7) found.insert(frame.at(x, y) & 0xffffffu);
+        return found.size();
+    };
+    ASSERT_TRUE(round.play([&] { return round.has(ShowEvent::k_turn, 0, 13); }));
+    round.m_harness.screens().run(300);
+    EXPECT_TRUE(round.show().isKeyedShown(layouts::gamescreen::k_spinOrPassPanel));
+    auto* caption = dynamic_cast<FTextWidget*>(round.show().keyedObject(layouts::gamescreen::k_hostCaption));
+    ASSERT_NE(caption, nullptr);
+    ASSERT_TRUE(caption->getText());
+    EXPECT_NE(caption->getText()->toUtf8().find(" 1 "), std::string::npos) << caption->getText()->toUtf8();
+    EXPECT_GT(colours("game_spin_or_pass.png"), 8u);
+
+    round.show().onSpinClicked(nullptr);
     ASSERT_TRUE(round.play([&] { return round.show().boardStopArmed(); }));
     round.m_harness.screens().run(700);
     BigBoard* board = round.show().board();
     ASSERT_NE(board, nullptr);
     EXPECT_TRUE(board->isVisible());
     EXPECT_TRUE(round.show().boardStopArmed());
-    const d3d9testing::Picture frame = round.m_harness.screens().picture();
-    if (const char* folder = std::getenv("GLINTMOOR_SCREEN_PICTURES"))
-        round.m_harness.screens().savePicture(std::filesystem::path(folder) / "game_board_mid_spin.png");
-    std::set<std::uint32_t> colours;
-    for (int y = 0; y < 600; y += 7)
-        for (int x = 0; x < 800; x += 7) colours.insert(frame.at(x, y) & 0xffffffu);
-    EXPECT_GT(colours.size(), 8u);
+    EXPECT_FALSE(round.show().isKeyedShown(layouts::gamescreen::k_spinOrPassPanel));
+    EXPECT_GT(colours("game_board_mid_spin.png"), 8u);
 }
