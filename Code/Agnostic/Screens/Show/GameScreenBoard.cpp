@@ -76,6 +76,8 @@ constexpr std::int32_t k_framesWithoutClip = 60;
 constexpr std::int32_t k_backgroundFade = 500;
 constexpr std::int32_t k_studioCrossfade = 5000;
 constexpr std::int32_t k_musicFade = 1000;
+// The options layer's text of the first-spin help.
+constexpr std::int32_t k_boardHelpText = 373;
 // The relay's field that keeps the pass target's setter in the online mode.
 constexpr std::size_t k_passTargetSlot = 5;
 
@@ -577,7 +579,9 @@ void GameScreen::startSpin() {
         GMRPlayerProfile* profile = m_gameModel.profileManager().getCurrentProfile();
         if (m_boardHelp && isHuman(seat) && profile && profile->getSavedInformation() == 1) {
             m_boardHelp = false;
-            showHelp(makeSharedPtr<FString>(u"Press the space bar or click to stop the board."), false, {400, 300});
+            FSharedPtr<FString> help = interactive::copyOf(interactive::textOf(optionsObject(k_boardHelpText)));
+            if (help->empty()) *help = u"Press the space bar or click to stop the board.";
+            showHelp(help, false, {400, 300});
             armShowTimer(m_startSpinChatterHandler, m_qrTimeForShowHelp);
         } else {
             startSpinChatter();

@@ -101,6 +101,7 @@ private:
             profile.m_hasASaveGame = true;
             profile.m_round = round;
             profile.m_idShow = 0;
+            while (profile.getSavedInformation() < 1) profile.incrementShowCounter();  // the first show
             for (std::int32_t seat = 0; seat < 3; ++seat) {
                 const SeatSave& s = seats[static_cast<std::size_t>(seat)];
                 model.contestantInSeat(seat)->getPlayerInfoRef()->m_informationPlayer = {
@@ -250,10 +251,12 @@ TEST(GameScreenBoard, TheLastSpinShowsTheFaceOffAndCancelsASkipAgainstAHuman) {
 }
 
 // A human's turn inside the game screen, drawn from the pack: the host's caption names the
-// player and the choice over the spin-or-pass panel, then the board runs mid-spin. Set
+// player and the choice over the spin-or-pass panel, then the board runs mid-spin. The first spin
+// of the profile's first show brings the board's help for a while; the second does not. Set
 // GLINTMOOR_SCREEN_PICTURES to a folder to keep the PNGs.
 TEST(GameScreenBoard, AHumansTurnAndTheBoardMidSpinAreDrawnInsideTheGameScreen) {
-    BoardRound round(1, {{{1, 0, 0}, {2, 0, 0}, {0, 0, 0}}});
+    BoardRound round(1, {{{2, 0, 0}, {3, 0, 0}, {0, 0, 0}}});
+    ASSERT_EQ(round.model().profileManager().getCurrentProfile()->getSavedInformation(), 1);
     const char* folder = std::getenv("GLINTMOOR_SCREEN_PICTURES");
     const auto colours = [&](const char* name) {
         const d3d9testing::Picture frame = round.m_harness.screens().picture();
@@ -274,11 +277,23 @@ TEST(GameScreenBoard, AHumansTurnAndTheBoardMidSpinAreDrawnInsideTheGameScreen) 
 
     round.show().onSpinClicked(nullptr);
     ASSERT_TRUE(round.play([&] { return round.show().boardStopArmed(); }));
-    round.m_harness.screens().run(700);
+    round.m_harness.settle();
+    EXPECT_TRUE(round.show().isHelpShown());
+    ASSERT_TRUE(round.play([&] { return !round.show().isHelpShown(); }));
+    round.m_harness.screens().run(300);
     BigBoard* board = round.show().board();
     ASSERT_NE(board, nullptr);
     EXPECT_TRUE(board->isVisible());
     EXPECT_TRUE(round.show().boardStopArmed());
     EXPECT_FALSE(round.show().isKeyedShown(layouts::gamescreen::k_spinOrPassPanel));
     EXPECT_GT(colours("game_board_mid_spin.png"), 8u);
+
+    // The player's own stop, then the second spin: no help.
+    round.show().onKey(GameScreen::k_keySpace);
+    EXPECT_TRUE(round.has(ShowEvent::k_stop, 0));
+    ASSERT_TRUE(round.play([&] { return round.find(ShowEvent::k_turn, 0, 13).size() == 2; }));
+    round.show().onSpinClicked(nullptr);
+    ASSERT_TRUE(round.play([&] { return round.show().boardStopArmed(); }));
+    round.m_harness.settle();
+    EXPECT_FALSE(round.show().isHelpShown());
 }
