@@ -435,6 +435,7 @@ void GameScreen::onOptionsClicked(FButtonWidget*) {
     if (!m_pauseMenuOpen) return;
     m_pauseDialogOpen = true;
     setKeyedShown(gs::k_pausePanel, false);
+    arrangeOptionsForShow();
     showOptionsPanel();
 }
 

@@ -406,6 +406,11 @@ public:
     // opening sets its own).
     Handler m_introNextStep;
 
+    // The options panel over the pause menu: moved beside the stage view while the show runs,
+    // and back to its own places when the show is left.
+    void arrangeOptionsForShow();
+    void restoreOptionsLayout();
+
     // Whether the pass button shows its only-player-left caption.
     bool m_onlyPlayerLeft = false;
 
@@ -438,6 +443,8 @@ protected:
         std::int32_t number = 0;
     };
     void setCaption(bool shown, std::initializer_list<CaptionPart> parts = {});
+    void placeOptions(const FPoint& panelCorner, std::size_t doneCorner, std::size_t doneRect, std::size_t frameRect,
+                      std::size_t textCorner, std::size_t textRect, bool credits);
     // A sound or music object of the folder by id.
     FAudioNodeRef audioOf(std::int32_t objectId) const;
     const layouts::ObjectHandle* objectById(std::int32_t objectId) const;

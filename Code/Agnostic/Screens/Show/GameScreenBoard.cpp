@@ -759,3 +759,47 @@ void GameScreen::onGrumkinClipEnd() {
     }
     playRandomLine(k_firstGrumkinList + 3, true);
 }
+
+// ---- the options panel during a show
+
+namespace {
+
+// The options layer's places as its activation recorded them: corners of keyed 11, 16, 12, 17,
+// 13 and rectangles of keyed 16, 10, 12, 17, 11, 13.
+enum SavedCorner : std::size_t { k_cornerOf11, k_cornerOf16, k_cornerOf12, k_cornerOf17, k_cornerOf13 };
+enum SavedRect : std::size_t { k_rectOf16, k_rectOf10, k_rectOf12, k_rectOf17, k_rectOf11, k_rectOf13 };
+constexpr std::size_t k_optionsPanelKey = 52;
+constexpr std::size_t k_optionsTextKey = 33;
+constexpr std::size_t k_creditsButtonKey = 5;
+
+}  // namespace
+
+void GameScreen::placeOptions(const FPoint& panelCorner, std::size_t doneCorner, std::size_t doneRect,
+                              std::size_t frameRect, std::size_t textCorner, std::size_t textRect, bool credits) {
+    const auto& corners = savedTopLeft();
+    const auto& rects = savedRects();
+    if (FSceneObject2D* panel = optionsKeyed(k_optionsPanelKey)) panel->setTopLeftOnOwnerThread(panelCorner);
+    if (FButtonWidget* done = doneButton()) {
+        done->setTopLeftOnOwnerThread(corners[doneCorner]);
+        done->setRectOnOwnerThread(rects[doneRect]);
+    }
+    if (panelFrame()) panelFrame()->setRectOnOwnerThread(rects[frameRect]);
+    if (FSceneObject2D* text = optionsKeyed(k_optionsTextKey)) {
+        text->setTopLeftOnOwnerThread(corners[textCorner]);
+        text->setRectOnOwnerThread(rects[textRect]);
+    }
+    if (FSceneObject2D* creditsButton = optionsKeyed(k_creditsButtonKey))
+        creditsButton->setVisibleOnOwnerThread(credits);
+}
+
+void GameScreen::arrangeOptionsForShow() {
+    const FSceneObject2D* place = keyedObject(gs::k_stageViewPlace);
+    const FPoint corner = place ? place->getPosition() : FPoint{};
+    const FPoint saved = savedTopLeft()[k_cornerOf11];
+    placeOptions({corner.x - saved.x, corner.y - saved.y}, k_cornerOf16, k_rectOf16, k_rectOf10, k_cornerOf12,
+                 k_rectOf12, false);
+}
+
+void GameScreen::restoreOptionsLayout() {
+    placeOptions({0, 0}, k_cornerOf17, k_rectOf17, k_rectOf11, k_cornerOf13, k_rectOf13, true);
+}

@@ -297,3 +297,24 @@ TEST(GameScreenBoard, AHumansTurnAndTheBoardMidSpinAreDrawnInsideTheGameScreen) 
     round.m_harness.settle();
     EXPECT_FALSE(round.show().isHelpShown());
 }
+
+// The options panel opened from the pause menu sits beside the stage during a show, its done
+// button and frame at the places the options layer keeps for that; leaving puts them back.
+TEST(GameScreenBoard, TheOptionsPanelIsArrangedForTheShowAndPutBack) {
+    ShowHarness harness;
+    harness.startShow();
+    ASSERT_TRUE(harness.runUntil([&] { return harness.model().m_showPhase == GameScreen::k_buzzersOpen; }, 60000));
+    GameScreen& show = harness.show();
+    show.openPauseMenu(nullptr);
+    show.onOptionsClicked(nullptr);
+    harness.settle();
+    ASSERT_NE(show.doneButton(), nullptr);
+    const auto& rects = show.savedRects();
+    ASSERT_NE(rects[0], rects[3]);  // keyed 16 and 17 differ, or the test shows nothing
+    EXPECT_EQ(show.doneButton()->getRect(), rects[0]);
+    EXPECT_EQ(show.panelFrame()->getRect(), rects[1]);
+    show.restoreOptionsLayout();
+    harness.settle();
+    EXPECT_EQ(show.doneButton()->getRect(), rects[3]);
+    EXPECT_EQ(show.panelFrame()->getRect(), rects[4]);
+}
