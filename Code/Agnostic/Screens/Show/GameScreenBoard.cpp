@@ -24,7 +24,7 @@
 
 namespace gs = layouts::gamescreen;
 
-namespace {
+namespace boardturns {
 
 // Stage cameras by their number in the stage's camera list.
 constexpr std::int32_t k_audienceCamera = 0;
@@ -93,7 +93,7 @@ std::int32_t drawRange(std::int32_t low, std::int32_t high) {
     return random ? random->range(low, high) : low;
 }
 
-}  // namespace
+}  // namespace boardturns
 
 // ---- the board and the folder's objects
 
@@ -225,7 +225,7 @@ void GameScreen::playMusic(std::int32_t soundId) {
 }
 
 void GameScreen::playBackground(std::int32_t soundId) {
-    if (soundId == k_applauseBackground && isBoardRound()) {
+    if (soundId == boardturns::k_applauseBackground && isBoardRound()) {
         const GSContestant* c = m_gameModel.contestantInSeat(m_stageManager.m_currentPlayer);
         trace(ShowEvent::k_applause, 0, c ? c->m_winnings : 0);
     }
@@ -237,7 +237,8 @@ void GameScreen::fadeBackground(std::int32_t volume, std::int32_t milliseconds) 
 }
 
 void GameScreen::restoreBackground() {
-    if (SoundDirector* sound = director()) sound->fadeBackground(k_backgroundFade, m_gameModel.settings().m_fxVolume);
+    if (SoundDirector* sound = director())
+        sound->fadeBackground(boardturns::k_backgroundFade, m_gameModel.settings().m_fxVolume);
 }
 
 void GameScreen::restoreStageView() {
@@ -294,7 +295,7 @@ void GameScreen::startNextRound() {
                                                   {params->script(), *random, m_board->typePictures(), round});
         }
         if (round == 3) m_decisionPoseShown = m_bigWinPoseShown = false;
-        if (sound) sound->playBackground(soundOf(k_mainBackground), false);
+        if (sound) sound->playBackground(soundOf(boardturns::k_mainBackground), false);
         m_stageManager.buildBoardOrder(round);
         setCurrentFromQueue();
         m_firstBoardPlayer = m_stageManager.m_currentPlayer;
@@ -304,17 +305,17 @@ void GameScreen::startNextRound() {
             setCaption(true, {{round == 1 ? gs::k_noSpinsFirstBoardCaption : gs::k_noSpinsSecondBoardCaption}});
             if (round == 1) m_overlay->setVisibleOnOwnerThread(true);
             armLineEnd(m_startNextRoundHandler);
-            playSound(k_noSpinsLines[round == 1 ? 0 : 1], true, true);
+            playSound(boardturns::k_noSpinsLines[round == 1 ? 0 : 1], true, true);
             return;
         }
-        m_stage->finishCameraMove(k_boardMoveCamera);
-        m_currentCamera = k_boardMoveCamera;
+        m_stage->finishCameraMove(boardturns::k_boardMoveCamera);
+        m_currentCamera = boardturns::k_boardMoveCamera;
         m_stage->setGroupMode(ShowStage::k_background, 4);
-        playRandomLine(k_boardStartList, false);
-        for (std::int32_t group : {0, 3, 4, 5, 7}) m_stage->setGroupMode(group, k_modeLoop);
-        playMusic(k_roundMusic);
+        playRandomLine(boardturns::k_boardStartList, false);
+        for (std::int32_t group : {0, 3, 4, 5, 7}) m_stage->setGroupMode(group, boardturns::k_modeLoop);
+        playMusic(boardturns::k_roundMusic);
         // The board camera's move back ends the introduction's first part.
-        armShowTimer(m_showBoardCountersHandler, k_roundEndDelay);
+        armShowTimer(m_showBoardCountersHandler, boardturns::k_roundEndDelay);
         return;
     }
     if (round == 2) {
@@ -328,30 +329,30 @@ void GameScreen::startNextRound() {
             dispatchPhase();
             return;
         }
-        switchEverySeat(k_stateApplause, false);
+        switchEverySeat(boardturns::k_stateApplause, false);
         if (sound) {
             sound->setLineEndCallback(nullptr);
             sound->setEffectEndCallback(nullptr);
         }
-        playRandomLine(k_secondRoundStartList, false);
-        if (sound) sound->playBackground(soundOf(k_mainBackground), false);
-        playMusic(k_roundMusic);
-        m_stage->playCameraOnce(k_boardMoveCamera);
-        m_stage->setGroupMode(ShowStage::k_background, k_modeOnce);
-        for (std::int32_t group : {0, 7}) m_stage->setGroupMode(group, k_modeLoop);
+        playRandomLine(boardturns::k_secondRoundStartList, false);
+        if (sound) sound->playBackground(soundOf(boardturns::k_mainBackground), false);
+        playMusic(boardturns::k_roundMusic);
+        m_stage->playCameraOnce(boardturns::k_boardMoveCamera);
+        m_stage->setGroupMode(ShowStage::k_background, boardturns::k_modeOnce);
+        for (std::int32_t group : {0, 7}) m_stage->setGroupMode(group, boardturns::k_modeLoop);
         for (std::int32_t group : {3, 4, 5}) m_stage->setGroupMode(group, ShowStage::k_modePingPong);
         // The round title's slide-in belongs to the question round; the camera's end runs the
         // dispatcher.
-        armShowTimer(m_dispatch, k_roundEndDelay);
+        armShowTimer(m_dispatch, boardturns::k_roundEndDelay);
         return;
     }
     // The end of the show.
-    if (sound) sound->playBackground(soundOf(k_mainBackground), false);
+    if (sound) sound->playBackground(soundOf(boardturns::k_mainBackground), false);
     m_roundSkipped = false;
     for (std::int32_t seat = 0; seat < GMRGameModel::k_seats; ++seat)
         m_stage->restartGroup(ShowStage::k_firstPodiumGlow + seat);
     setCaption(true, {{gs::k_endOfShowCaption}});
-    playStageCamera(k_audienceCamera);
+    playStageCamera(boardturns::k_audienceCamera);
     m_stage->restartGroup(ShowStage::k_background);
     setPhase(k_endOfShow);
     dispatchPhase();
@@ -361,15 +362,18 @@ void GameScreen::showBoardCounters() {
     for (std::int32_t group : {3, 4, 5, 0, 7}) m_stage->restartGroup(group);
     if (auto* scene = dynamic_cast<StageScene*>(keyedObject(gs::k_stageScene))) scene->showBoardDisplays();
     else m_stage->resumeGroup(ShowStage::k_backgrounds);
-    playStageCamera(k_audienceCamera);
-    switchEverySeat(k_stateIdle, false);
+    playStageCamera(boardturns::k_audienceCamera);
+    switchEverySeat(boardturns::k_stateIdle, false);
     armLineEnd(m_announceTurnOrderHandler);
-    playRandomLine(m_gameModel.m_roundIndex == 1 ? k_firstBoardIntroList : k_firstBoardIntroList + 1, true);
+    playRandomLine(
+        m_gameModel.m_roundIndex == 1 ? boardturns::k_firstBoardIntroList : boardturns::k_firstBoardIntroList + 1,
+        true);
 }
 
 void GameScreen::announceBoardOrder() {
     if (SoundDirector* sound = director())
-        sound->voice(SoundDirector::k_music, sound->currentIndex(SoundDirector::k_music)).fadeVolume(0, k_musicFade);
+        sound->voice(SoundDirector::k_music, sound->currentIndex(SoundDirector::k_music))
+            .fadeVolume(0, boardturns::k_musicFade);
     if ((m_gameModel.m_showNumber + 1) % 4 == 0 && m_gameModel.m_roundIndex == 3) playGuestPose(false);
     setPhase(k_boardTurn);
     const std::int32_t first = m_firstBoardPlayer;
@@ -382,7 +386,7 @@ void GameScreen::announceBoardOrder() {
     armLineEnd(m_announceBoardPlayerHandler);
     if (first >= 0 && first <= 2)
         m_stage->setGroupMode(ShowStage::k_firstPodiumGlow + first, ShowStage::k_modePingPong);
-    playSound(orderLine(first, last), true, true);
+    playSound(boardturns::orderLine(first, last), true, true);
     if (last >= 0 && last <= 2) m_stage->setGroupMode(ShowStage::k_firstPodiumGlow + last, ShowStage::k_modePingPong);
 }
 
@@ -395,7 +399,7 @@ void GameScreen::continueBoardRound() {
     if (gameMode() == GMRGameModelBase::k_modeOnline) {
         // The peers name the pass target: the relay's spare field keeps the stage manager's setter.
         auto* target = makeMemberDelegate(&m_stageManager, &StageManager::setPassTarget);
-        assignDelegateField(m_buzzRelay.slot(k_passTargetSlot), target);
+        assignDelegateField(m_buzzRelay.slot(boardturns::k_passTargetSlot), target);
         freeDelegate(target);
     }
     setShowTimerCallback(m_dispatch);
@@ -409,9 +413,9 @@ void GameScreen::continueBoardRound() {
         if (!grumkin && m_gameModel.m_roundIndex == 1) {
             if (gain > 0) {
                 trace(ShowEvent::k_applause, 1, gain);
-                playSound(k_applauseEffect, false, false);
+                playSound(boardturns::k_applauseEffect, false, false);
             }
-            armShowTimer(m_startNextRoundHandler, k_roundEndDelay);
+            armShowTimer(m_startNextRoundHandler, boardturns::k_roundEndDelay);
         } else {
             startNextRound();
         }
@@ -419,7 +423,7 @@ void GameScreen::continueBoardRound() {
     }
     if (gain > 0) {
         trace(ShowEvent::k_applause, 1, gain);
-        playSound(k_applauseEffect, false, false);
+        playSound(boardturns::k_applauseEffect, false, false);
     }
     m_stageManager.showBoardSpins();
     m_stageManager.showWinnings();
@@ -432,7 +436,8 @@ void GameScreen::startBoardTurn() {
     const bool skip = m_stageManager.m_skipFlag;
     SoundDirector* sound = director();
     for (std::int32_t group : {3, 4, 5}) m_stage->restartGroup(group);
-    if (!skip && sound) sound->crossfadeBackground(k_studioCrossfade, soundOf(k_studioBackground));
+    if (!skip && sound)
+        sound->crossfadeBackground(boardturns::k_studioCrossfade, soundOf(boardturns::k_studioBackground));
     if (!c) {
         nextBoardPlayer();
         return;
@@ -447,7 +452,7 @@ void GameScreen::startBoardTurn() {
             return;
         }
         armLineEnd(m_dispatch);
-        playRandomLine(k_passedSpinsList, true);
+        playRandomLine(boardturns::k_passedSpinsList, true);
         hideSpinOrPassPanel();
         return;
     }
@@ -457,7 +462,7 @@ void GameScreen::startBoardTurn() {
         if (skip) {
             setPhase(k_spinOrPass);
             hideSpinOrPassPanel();
-            switchState(seat, k_stateSpinOrPass);
+            switchState(seat, boardturns::k_stateSpinOrPass);
             return;
         }
         setShowTimerCallback(m_dispatch);
@@ -468,9 +473,9 @@ void GameScreen::startBoardTurn() {
             if (const FSharedPtr<FString> caption = interactive::textOf(*passText)) pass->setCaptionText(caption);
         setCaption(true, {{gs::k_turnText}, {-1, seat + 1}, {gs::k_spinOrPassText}});
         if (!c->m_isComputer) {
-            playRandomLine(k_spinOrPassList, false);
+            playRandomLine(boardturns::k_spinOrPassList, false);
             setPhase(k_spinOrPass);
-            switchState(seat, k_stateSpinOrPass);
+            switchState(seat, boardturns::k_stateSpinOrPass);
             armShowTimer(m_spinOrPassTimeUpHandler, m_timeForSpinOrpass);
             if (gameMode() != GMRGameModelBase::k_modeOnline || m_gameModel.m_onlineLocalTurn) {
                 setKeyedShown(gs::k_spinOrPassPanel, true);
@@ -478,7 +483,7 @@ void GameScreen::startBoardTurn() {
             }
         } else {
             armLineEnd(m_awaitComputerChoiceHandler);
-            playRandomLine(k_spinOrPassList, true);
+            playRandomLine(boardturns::k_spinOrPassList, true);
             hideSpinOrPassPanel();
         }
         return;
@@ -489,7 +494,7 @@ void GameScreen::startBoardTurn() {
         m_stageManager.showWinnings();
         m_stageManager.showEarnedSpins(seat, 0);
         m_stageManager.showPassedSpins(seat, 0);
-        armShowTimer(m_nextBoardPlayerHandler, k_noSpinsDelay);
+        armShowTimer(m_nextBoardPlayerHandler, boardturns::k_noSpinsDelay);
         return;
     }
     nextBoardPlayer();
@@ -497,7 +502,7 @@ void GameScreen::startBoardTurn() {
 
 void GameScreen::awaitComputerChoice() {
     setPhase(k_spinOrPass);
-    switchState(m_stageManager.m_currentPlayer, k_stateSpinOrPass);
+    switchState(m_stageManager.m_currentPlayer, boardturns::k_stateSpinOrPass);
     armShowTimer(m_spinOrPassTimeUpHandler, m_qrTimeForAIPlayersToAnswer);
 }
 
@@ -541,7 +546,7 @@ void GameScreen::takeSpin() {
     } else if (phase == k_spinOrPass) {
         if (c->m_earnedSpins <= 0) return;
         hideSpinOrPassPanel();
-        if (!c->m_isComputer) drawRange(0, 1);  // the press sound's pick
+        if (!c->m_isComputer) boardturns::drawRange(0, 1);  // the press sound's pick
         c->m_earnedSpins -= 1;
         m_stageManager.showEarnedSpins(seat, c->m_earnedSpins);
         trace(ShowEvent::k_spin, seat, 0);
@@ -563,6 +568,11 @@ void GameScreen::startSpin() {
             if (c) {
                 m_stageManager.showPassedSpins(seat, c->m_passedSpins);
                 m_stageManager.showEarnedSpins(seat, c->m_earnedSpins);
+                auto* scene = dynamic_cast<StageScene*>(keyedObject(gs::k_stageScene));
+                if (scene && c->m_grumkins > 0) {
+                    scene->resetGrumkinLights(seat);
+                    scene->addGrumkinLights(c->m_grumkins, seat);
+                }
             }
             m_stageManager.m_skipFlag = false;
             if (sound) sound->routeVoice(SoundDirector::k_lines).setMuted(false);
@@ -571,15 +581,16 @@ void GameScreen::startSpin() {
     if (!m_stageManager.m_skipFlag) {
         setCaption(false);
         restoreStageView();
-        playStageCamera(k_firstCloseUpCamera + std::clamp(seat, 0, 2));
+        playStageCamera(boardturns::k_firstCloseUpCamera + std::clamp(seat, 0, 2));
         setKeyedShown(gs::k_bigBoard, true);
         m_stage->restartGroup(ShowStage::k_lightBoxes);
-        if (sound) sound->playBackground(soundOf(k_boardBackground), false);
-        switchState(seat, k_stateAtButton);
+        if (sound) sound->playBackground(soundOf(boardturns::k_boardBackground), false);
+        switchState(seat, boardturns::k_stateAtButton);
         GMRPlayerProfile* profile = m_gameModel.profileManager().getCurrentProfile();
         if (m_boardHelp && isHuman(seat) && profile && profile->getSavedInformation() == 1) {
             m_boardHelp = false;
-            FSharedPtr<FString> help = interactive::copyOf(interactive::textOf(optionsObject(k_boardHelpText)));
+            FSharedPtr<FString> help =
+                interactive::copyOf(interactive::textOf(optionsObject(boardturns::k_boardHelpText)));
             if (help->empty()) *help = u"Press the space bar or click to stop the board.";
             showHelp(help, false, {400, 300});
             armShowTimer(m_startSpinChatterHandler, m_qrTimeForShowHelp);
@@ -613,15 +624,15 @@ void GameScreen::playSpinChatter(std::int32_t variant) {
     std::int32_t n = 0;
     for (std::int32_t k = 1; k <= 3; ++k)
         if (k != variant) others[n++] = k;
-    const std::int32_t next = others[drawRange(1, 2) == 1 ? 0 : 1];
+    const std::int32_t next = others[boardturns::drawRange(1, 2) == 1 ? 0 : 1];
     armLineEnd(m_chatterHandlers[static_cast<std::size_t>(next - 1)]);
-    playSound(k_chatterLines[variant - 1][male ? 0 : 1], true, true);
+    playSound(boardturns::k_chatterLines[variant - 1][male ? 0 : 1], true, true);
 }
 
 void GameScreen::playStopShout() {
     const GSContestant* c = m_gameModel.contestantInSeat(m_stageManager.m_currentPlayer);
     if (!c) return;
-    playSound(k_stopShouts[c->getAvatarVisual().isMale() ? 0 : 1], false, true);
+    playSound(boardturns::k_stopShouts[c->getAvatarVisual().isMale() ? 0 : 1], false, true);
 }
 
 void GameScreen::onStopClicked(FButtonWidget*) {
@@ -637,15 +648,16 @@ void GameScreen::onStopClicked(FButtonWidget*) {
     setKeyedShown(gs::k_stopPanel, false);
     trace(ShowEvent::k_stop, seat, squareType());
     if (!m_stageManager.m_skipFlag) {
-        if (sound) sound->fadeBackground(k_backgroundFade, 0);
+        if (sound) sound->fadeBackground(boardturns::k_backgroundFade, 0);
         if (c && c->m_isComputer) {
             armLineEnd(Handler());
             playStopShout();
         }
         if (auto* scene = dynamic_cast<StageScene*>(keyedObject(gs::k_stageScene))) scene->pressPodiumButton(seat);
-        switchState(seat, k_stateHitButton);
+        switchState(seat, boardturns::k_stateHitButton);
         if (sound) sound->routeVoice(SoundDirector::k_effects).setMuted(false);
-        playSound(board::isGrumkin(squareType()) ? k_grumkinStopEffect : k_stopEffect, false, false);
+        playSound(board::isGrumkin(squareType()) ? boardturns::k_grumkinStopEffect : boardturns::k_stopEffect, false,
+                  false);
         return;
     }
     onBoardAction(BigBoard::k_stopComplete);
@@ -675,7 +687,7 @@ void GameScreen::onSkipClicked(FButtonWidget*) {
     } else {
         m_silentLineEnd = Handler();
     }
-    switchState(seat, k_stateIdle);
+    switchState(seat, boardturns::k_stateIdle);
     if (m_board) m_board->skipTurn();
 }
 
@@ -683,8 +695,10 @@ void GameScreen::onSkipClicked(FButtonWidget*) {
 
 void GameScreen::playLandingCrowd() {
     if (SoundDirector* sound = director())
-        sound->playBackground(soundOf(drawRange(0, 1) == 1 ? k_crowdReactionA : k_crowdReactionB), true);
-    else drawRange(0, 1);
+        sound->playBackground(
+            soundOf(boardturns::drawRange(0, 1) == 1 ? boardturns::k_crowdReactionA : boardturns::k_crowdReactionB),
+            true);
+    else boardturns::drawRange(0, 1);
 }
 
 void GameScreen::playGrumkinClip() {
@@ -698,29 +712,30 @@ void GameScreen::playGrumkinClip() {
         image->setImageOnOwnerThread(FImageRef::fromHolder(m_grumkinClip.holder()), false);
     }
     m_grumkinFrames->setProxy(m_grumkinClip.get());
-    const std::int32_t frames = m_grumkinClip ? std::max(1, m_grumkinClip->frameCount()) : k_framesWithoutClip;
-    m_grumkinFrames->startOnOwnerThread(0, frames - 1, frames * 1000 / k_clipFramesPerSecond, false);
+    const std::int32_t frames =
+        m_grumkinClip ? std::max(1, m_grumkinClip->frameCount()) : boardturns::k_framesWithoutClip;
+    m_grumkinFrames->startOnOwnerThread(0, frames - 1, frames * 1000 / boardturns::k_clipFramesPerSecond, false);
     m_grumkinFrames->resumeOnOwnerThread();
     if (SoundDirector* sound = director()) {
         if (FSharedPtr<FSoundAsset> clipSound = m_stageManager.getCurrentImageRef())
             sound->playEffect(clipSound, false);
-        sound->playBackground(soundOf(k_grumkinCrowd), true);
+        sound->playBackground(soundOf(boardturns::k_grumkinCrowd), true);
     }
-    armShowTimer(m_grumkinPodiumHandler, k_grumkinPodiumDelay);
+    armShowTimer(m_grumkinPodiumHandler, boardturns::k_grumkinPodiumDelay);
 }
 
 void GameScreen::showGrumkinOnPodium() {
     const std::int32_t seat = m_stageManager.m_currentPlayer;
     m_stageManager.showBoardSpins();
     m_stageManager.showWinnings();
-    playSound(k_grumkinHostLine, false, true);
+    playSound(boardturns::k_grumkinHostLine, false, true);
     addGrumkinLights(1, seat);
     if (const GSContestant* c = m_gameModel.contestantInSeat(seat)) trace(ShowEvent::k_grumkin, seat, c->m_grumkins);
 }
 
 void GameScreen::onGrumkinClipEnd() {
     setKeyedShown(gs::k_grumkinClip, false);
-    playStageCamera(k_audienceCamera);
+    playStageCamera(boardturns::k_audienceCamera);
     setPhase(k_boardTurn);
     armLineEnd(m_dispatch);
     const bool last = m_stageManager.spinsInPlay() == 0 && m_gameModel.m_roundIndex == 3;
@@ -728,8 +743,8 @@ void GameScreen::onGrumkinClipEnd() {
     GSContestant* c = m_gameModel.contestantInSeat(seat);
     if (!c) return;
     if (c->m_grumkins < 4) {
-        if (last) playSound(k_lastSpinGrumkinLine, true, true);
-        else playRandomLine(k_firstGrumkinList + std::max(0, c->m_grumkins - 1), true);
+        if (last) playSound(boardturns::k_lastSpinGrumkinLine, true, true);
+        else playRandomLine(boardturns::k_firstGrumkinList + std::max(0, c->m_grumkins - 1), true);
         return;
     }
     c->m_earnedSpins = 0;
@@ -754,15 +769,15 @@ void GameScreen::onGrumkinClipEnd() {
         armLineEnd(m_startNextRoundHandler);
     }
     if (m_stageManager.spinsInPlay() == 0 && m_gameModel.m_roundIndex == 3) {
-        playSound(k_lastSpinGrumkinLine, true, true);
+        playSound(boardturns::k_lastSpinGrumkinLine, true, true);
         return;
     }
-    playRandomLine(k_firstGrumkinList + 3, true);
+    playRandomLine(boardturns::k_firstGrumkinList + 3, true);
 }
 
 // ---- the options panel during a show
 
-namespace {
+namespace boardturns {
 
 // The options layer's places as its activation recorded them: corners of keyed 11, 16, 12, 17,
 // 13 and rectangles of keyed 16, 10, 12, 17, 11, 13.
@@ -772,34 +787,36 @@ constexpr std::size_t k_optionsPanelKey = 52;
 constexpr std::size_t k_optionsTextKey = 33;
 constexpr std::size_t k_creditsButtonKey = 5;
 
-}  // namespace
+}  // namespace boardturns
 
 void GameScreen::placeOptions(const FPoint& panelCorner, std::size_t doneCorner, std::size_t doneRect,
                               std::size_t frameRect, std::size_t textCorner, std::size_t textRect, bool credits) {
     const auto& corners = savedTopLeft();
     const auto& rects = savedRects();
-    if (FSceneObject2D* panel = optionsKeyed(k_optionsPanelKey)) panel->setTopLeftOnOwnerThread(panelCorner);
+    if (FSceneObject2D* panel = optionsKeyed(boardturns::k_optionsPanelKey))
+        panel->setTopLeftOnOwnerThread(panelCorner);
     if (FButtonWidget* done = doneButton()) {
         done->setTopLeftOnOwnerThread(corners[doneCorner]);
         done->setRectOnOwnerThread(rects[doneRect]);
     }
     if (panelFrame()) panelFrame()->setRectOnOwnerThread(rects[frameRect]);
-    if (FSceneObject2D* text = optionsKeyed(k_optionsTextKey)) {
+    if (FSceneObject2D* text = optionsKeyed(boardturns::k_optionsTextKey)) {
         text->setTopLeftOnOwnerThread(corners[textCorner]);
         text->setRectOnOwnerThread(rects[textRect]);
     }
-    if (FSceneObject2D* creditsButton = optionsKeyed(k_creditsButtonKey))
+    if (FSceneObject2D* creditsButton = optionsKeyed(boardturns::k_creditsButtonKey))
         creditsButton->setVisibleOnOwnerThread(credits);
 }
 
 void GameScreen::arrangeOptionsForShow() {
     const FSceneObject2D* place = keyedObject(gs::k_stageViewPlace);
     const FPoint corner = place ? place->getPosition() : FPoint{};
-    const FPoint saved = savedTopLeft()[k_cornerOf11];
-    placeOptions({corner.x - saved.x, corner.y - saved.y}, k_cornerOf16, k_rectOf16, k_rectOf10, k_cornerOf12,
-                 k_rectOf12, false);
+    const FPoint saved = savedTopLeft()[boardturns::k_cornerOf11];
+    placeOptions({corner.x - saved.x, corner.y - saved.y}, boardturns::k_cornerOf16, boardturns::k_rectOf16,
+                 boardturns::k_rectOf10, boardturns::k_cornerOf12, boardturns::k_rectOf12, false);
 }
 
 void GameScreen::restoreOptionsLayout() {
-    placeOptions({0, 0}, k_cornerOf17, k_rectOf17, k_rectOf11, k_cornerOf13, k_rectOf13, true);
+    placeOptions({0, 0}, boardturns::k_cornerOf17, boardturns::k_rectOf17, boardturns::k_rectOf11,
+                 boardturns::k_cornerOf13, boardturns::k_rectOf13, true);
 }
