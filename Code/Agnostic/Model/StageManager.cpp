@@ -89,6 +89,8 @@ void StageManager::selectFirstActivePlayer() {
             return;
         }
     }
+    // Everybody is out: nobody plays (the seat count), never the seat of an earlier turn.
+    m_currentPlayer = seatCount();
 }
 
 void StageManager::buildBoardOrder(std::int32_t round) {
@@ -124,8 +126,9 @@ void StageManager::choosePassTarget() {
     std::stable_sort(candidates.begin(), candidates.end(), [this](std::int32_t a, std::int32_t b) {
         return contestant(a)->m_winnings > contestant(b)->m_winnings;
     });
-    if (candidates.empty() || m_owner->gameMode() == GMRGameModelBase::k_modeOnline) return;
-    setPassTarget(candidates.front());
+    if (m_owner->gameMode() == GMRGameModelBase::k_modeOnline) return;
+    // No other seat is active: no target (-1), never the target of an earlier pass.
+    setPassTarget(candidates.empty() ? -1 : candidates.front());
 }
 
 std::int32_t StageManager::spinsInPlay() const {

@@ -60,6 +60,7 @@ public:
     void recordBuzzerContestant();
     // The lowest seat in play not out and without an answer; playerCount when none.
     std::int32_t nextToAnswer() const;
+    // The lowest seat not out becomes the current player; nobody (the seat count) when all are.
     void selectFirstActivePlayer();
     // The board round's play order: round 1 by earned spins, round 3 by winnings, fewest first,
     // ties by seat; the queue holds those with earned spins.
@@ -67,7 +68,7 @@ public:
     // The queue's front seat; the seat count when it is empty.
     std::int32_t frontOfBoardQueue() const;
     // In the local modes the richest active seat other than the current player (the lower seat
-    // on a tie); the online mode leaves the target as it is.
+    // on a tie), -1 when no other seat is active; the online mode leaves the target as it is.
     void choosePassTarget();
     void setPassTarget(std::int32_t seat) { m_passTarget = seat; }
     std::int32_t spinsInPlay() const;

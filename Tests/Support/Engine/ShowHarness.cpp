@@ -6,6 +6,7 @@
 #include "Agnostic/Catalogue/LayoutCatalogue.h"
 #include "Agnostic/Model/AvatarBehaviourMachine.h"
 #include "Agnostic/Model/AvatarPreset.h"
+#include "Agnostic/Screens/Show/BigBoard.h"
 #include "Agnostic/Screens/Startup/StartupScreen.h"
 #include "Graph/FDataAsset.h"
 #include "Graph/FSceneGroup2D.h"
@@ -24,7 +25,6 @@ namespace showharness {
 namespace {
 
 constexpr std::int32_t k_gameScreenId = 3;
-constexpr std::int32_t k_cashPerLanding = 1000;
 
 }  // namespace
 
@@ -38,48 +38,6 @@ ScriptedShow::~ScriptedShow() {
 void ScriptedShow::startOpening() {
     laterStep(k_stepOpening);
     startup::postedEndHandler(static_cast<GameScreen*>(this), &GameScreen::dispatchPhase)->invoke();
-}
-
-void ScriptedShow::startNextRound() {
-    laterStep(k_stepStartNextRound);
-    setRound(m_gameModel.m_roundIndex + 1);
-    if (m_gameModel.m_roundIndex >= 4) {
-        setPhase(k_endOfShow);
-        dispatchPhase();
-        return;
-    }
-    m_questionList.m_askedInRound = 0;
-    m_stageManager.buildBoardOrder(m_gameModel.m_roundIndex);
-    setPhase(k_roundStart);
-    dispatchPhase();
-}
-
-void ScriptedShow::continueBoardRound() {
-    laterStep(k_stepContinueBoardRound);
-    const std::int32_t front = m_stageManager.frontOfBoardQueue();
-    if (m_stageManager.m_boardQueue.empty()) {
-        setPhase(k_nextRound);
-        dispatchPhase();
-        return;
-    }
-    m_stageManager.setCurrentPlayer(front);
-    const GSContestant* c = m_gameModel.contestantInSeat(front);
-    setPhase(c && c->m_passedSpins > 0 ? k_passedSpinsToPlay : k_spinOrPass);
-    armShowTimer(m_dispatch, m_timeForSpinOrpass);
-}
-
-void ScriptedShow::takeSpin() {
-    laterStep(k_stepTakeSpin);
-    GSContestant* c = m_gameModel.contestantInSeat(m_stageManager.m_currentPlayer);
-    if (c) {
-        if (c->m_passedSpins > 0) --c->m_passedSpins;
-        else if (c->m_earnedSpins > 0) --c->m_earnedSpins;
-        c->m_winnings += k_cashPerLanding;
-        m_stageManager.showWinnings();
-        if (c->m_earnedSpins == 0 && c->m_passedSpins == 0) m_stageManager.removeFrontPlayer();
-    }
-    setPhase(k_boardTurn);
-    dispatchPhase();
 }
 
 void ScriptedShow::endShow() {
@@ -130,11 +88,11 @@ public:
     explicit Screens(ShowHarness& harness) : m_harness(harness) {}
     FSharedPtr<FScreenBase> createScreen(std::int32_t id) override {
         if (id != k_gameScreenId) return m_gameScreens.createScreen(id);
-        // The board and the stage read as plain groups until their widgets join the game.
+        // The board is the game's; the stage reads as a plain group until its widget joins the game.
         FWidgetFactory& widgets = findService<FScreenService>(FEngine::k_slotScreens)->widgetFactory();
-        for (std::uint32_t hash : {layouts::k_hashBigBoard, layouts::k_hashStageScene}) {
-            if (!widgets.knows(hash)) widgets.registerType(hash, &FWidgetFactory::make<FSceneGroup2D>);
-        }
+        widgets.registerType(layouts::k_hashBigBoard, &FWidgetFactory::make<BigBoard>);
+        if (!widgets.knows(layouts::k_hashStageScene))
+            widgets.registerType(layouts::k_hashStageScene, &FWidgetFactory::make<FSceneGroup2D>);
         built = new ScriptedShow(m_harness);
         built->setObserver(&m_harness);
         return FSharedPtr<FScreenBase>::wrap(built);
@@ -232,7 +190,8 @@ void ShowHarness::runScripted() {
 bool ShowHarness::continuationPending() const {
     if (!m_show) return false;
     const bool animating = std::any_of(m_figures.begin(), m_figures.end(), [](const auto& f) { return f->pending(); });
-    return m_show->showTimer().isRunning() || m_show->isLineEndArmed() || !m_script.empty() || animating;
+    return m_show->showTimer().isRunning() || m_show->isLineEndArmed() || m_show->boardPending() || !m_script.empty() ||
+           animating;
 }
 
 bool ShowHarness::runUntil(const std::function<bool()>& done, std::uint32_t limitMs) {

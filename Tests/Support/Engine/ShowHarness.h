@@ -8,10 +8,9 @@
 // The steps that the rounds, the opening and the end of the show specify beyond the spine are
 // played by stand-ins here (ScriptedShow), each a few lines that keep the show moving:
 // - the opening ends at once with the dispatcher's round start;
-// (the question rounds are the game screen's own);
-// - a board turn spins the front player's spins one at a time, each landing 1000 cash;
-// - the next round adds one to the round index and builds the board order; the end of the show
-//   computes the winners and ends the run.
+// (the question rounds and the big-board rounds are the game screen's own, the board rounds on
+// the game's board widget);
+// - the end of the show computes the winners and ends the run.
 // Without an audio service every host line ends at once (the line's end runs as the next job).
 // Contestants without a figure on the stage get a stand-in figure whose animations played once
 // end k_animationMs after they start (a buzzer's hit on the button, say).
@@ -64,9 +63,6 @@ public:
 
 protected:
     void startOpening() override;
-    void startNextRound() override;
-    void continueBoardRound() override;
-    void takeSpin() override;
     void endShow() override;
 
 private:

@@ -85,6 +85,7 @@ GameScreen::GameScreen()
         setScaleOnOwnerThread(k_onlineScale, k_onlineScale);
         if (m_sceneStage) m_sceneStage->scene().setBounds(k_onlineScale);
     }
+    connectBoard();
 
     // Sound: the opening's background fades in; the effects come back when the opening ends.
     if (SoundDirector* sound = director()) {
@@ -135,17 +136,13 @@ void GameScreen::buildHostLines() {
 }
 
 FSharedPtr<FSoundAsset> GameScreen::soundOf(std::int32_t objectId) const {
-    static const std::vector<std::int32_t> ids = layouts::idTable(layouts::catalogueFolder(k_folder));
-    const auto at = std::find(ids.begin(), ids.end(), objectId);
-    if (at == ids.end()) return {};
-    return startup::assetOf<FSoundAsset>(m_gameLayout.ids.at(static_cast<std::size_t>(at - ids.begin())));
+    const layouts::ObjectHandle* handle = objectById(objectId);
+    return handle ? startup::assetOf<FSoundAsset>(*handle) : FSharedPtr<FSoundAsset>();
 }
 
 FSharedPtr<FDataAsset> GameScreen::questionPool() const {
-    static const std::vector<std::int32_t> ids = layouts::idTable(layouts::catalogueFolder(k_folder));
-    const auto at = std::find(ids.begin(), ids.end(), gs::k_questionPool);
-    if (at == ids.end()) return {};
-    return startup::assetOf<FDataAsset>(m_gameLayout.ids.at(static_cast<std::size_t>(at - ids.begin())));
+    const layouts::ObjectHandle* handle = objectById(gs::k_questionPool);
+    return handle ? startup::assetOf<FDataAsset>(*handle) : FSharedPtr<FDataAsset>();
 }
 
 GameScreen::Handler GameScreen::posted(void (GameScreen::*member)()) { return startup::postedEndHandler(this, member); }
@@ -447,6 +444,7 @@ void GameScreen::onOptionsClicked(FButtonWidget*) {
     if (!m_pauseMenuOpen) return;
     m_pauseDialogOpen = true;
     setKeyedShown(gs::k_pausePanel, false);
+    arrangeOptionsForShow();
     showOptionsPanel();
 }
 

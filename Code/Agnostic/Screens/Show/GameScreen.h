@@ -14,6 +14,7 @@
 
 #include "Agnostic/Model/GMRGameModel.h"
 #include "Agnostic/Model/ShowFloor.h"
+#include "Agnostic/Screens/Show/BoardHost.h"
 #include "Agnostic/Screens/Show/GameScreenLayout.h"
 #include "Agnostic/Screens/Show/ShowStage.h"
 #include "Agnostic/Screens/Show/StageSceneAdapter.h"
@@ -28,6 +29,7 @@
 #include <memory>
 #include <vector>
 
+class BigBoard;
 class ParamsTable;
 
 // One event of the show, for the show's log and for whoever watches the show (tests).
@@ -50,6 +52,16 @@ struct ShowEvent {
         k_marker,  // a: answer index, b: level (markers already on that answer)
         k_reveal,  // a: the answer button of the right answer
         k_announce,  // a: seat, b: spins announced
+        // The big-board rounds.
+        k_turn,  // a: seat whose turn starts, b: 12 passed spins to play, 13 spin or pass, 0 no spins
+        k_spin,  // a: seat, b: 1 a passed spin, 0 an earned one
+        k_stop,  // a: seat, b: the type of the square under the highlight
+        k_boardTimeUp,  // a: seat, b: the phase whose time ran out (12 or 13)
+        k_skip,  // a: seat whose turn is skipped
+        k_grumkin,  // a: seat, b: its grumkins now
+        k_out,  // a: seat put out of the board play by its fourth grumkin
+        k_lastSpin,  // a: seat spinning the show's last spin, b: the leading opponent
+        k_applause,  // a: 0 the applause background, 1 the applause effect; b: the amount
     };
     Kind kind;
     std::int32_t a = 0;
@@ -65,7 +77,7 @@ protected:
     ~ShowObserver() = default;
 };
 
-class GameScreen : public layouts::GameScreenLayout, public StageManagerHost, public ShowFloor {
+class GameScreen : public layouts::GameScreenLayout, public StageManagerHost, public ShowFloor, public BoardHost {
 public:
     // Show phases.
     enum Phase : std::int32_t {
@@ -182,11 +194,6 @@ public:
     std::vector<std::int32_t> rightList() const override { return m_stageManager.m_rightList; }
     std::vector<std::int32_t> boardQueue() const override { return m_stageManager.m_boardQueue; }
     bool skipFlag() const override { return m_stageManager.m_skipFlag; }
-    // The big board's reads: nothing until the board joins the screen.
-    std::int32_t squareType() const override { return -1; }
-    std::int32_t lastGain() const override { return 0; }
-    std::vector<std::int32_t> typeValues() const override { return {}; }
-    std::vector<std::vector<std::int32_t>> boardSetTypes() const override { return {}; }
 
     // --- StageManagerHost ---
     void setSpinCounter(std::int32_t counter, std::int32_t value) override { m_stage->setSpinCounter(counter, value); }
@@ -261,10 +268,10 @@ protected:
 
     // The steps specified with the rounds, the opening and the end of the show. Until they are
     // built here each one tells the observer and logs; a show that reaches one waits there.
-    virtual void startNextRound() { laterStep(k_stepStartNextRound); }
-    virtual void continueBoardRound() { laterStep(k_stepContinueBoardRound); }
+    virtual void startNextRound();
+    virtual void continueBoardRound();
     virtual void endShow() { laterStep(k_stepEndShow); }
-    virtual void takeSpin() { laterStep(k_stepTakeSpin); }
+    virtual void takeSpin();
     virtual void startOpening() { laterStep(k_stepOpening); }
     void laterStep(Step step);
     void trace(ShowEvent::Kind kind, std::int32_t a = 0, std::int32_t b = 0);
@@ -411,6 +418,130 @@ protected:
     FTextWidget* m_revealText = nullptr;
     FTextWidget* m_countdownText = nullptr;
     // ---- end of the question round ----
+    // ===== Big-board turns and landing results (GameScreenBoard.cpp) =====
+public:
+    // --- BoardHost: what the big board asks of the show ---
+    FSceneObject2D* keyedObject(std::int32_t index) override;
+    FImageRef picture(std::int32_t id) override;
+    bool boardStopArmed() const override { return m_boardStopArmed; }
+    void onStopClicked() override { onStopClicked(nullptr); }
+    void onBoardOptionAClicked() override { onBoardOptionAClicked(nullptr); }
+    void onBoardOptionBClicked() override { onBoardOptionBClicked(nullptr); }
+    void onBoardOptionAClicked(FButtonWidget* button) override;
+    void onBoardOptionBClicked(FButtonWidget* button) override;
+    void setShowPhase(std::int32_t phase) override { setPhase(phase); }
+    bool introRunning() const override { return m_introRunning; }
+    void continueIntroAfter(std::int32_t delay) override;
+    void playRandomLine(std::int32_t list, bool notifyAtEnd, bool secondFlag) override;
+    void setLineEndCallback(const FDelegate<void()>* callback) override;
+    void playMusic(std::int32_t soundId) override;
+    void playBackground(std::int32_t soundId) override;
+    void fadeBackground(std::int32_t volume, std::int32_t milliseconds) override;
+    void restoreBackground() override;
+    void playLandingCrowd() override;
+    void playGrumkinClip() override;
+    void showGrumkinOnPodium() override;
+    void onGrumkinClipEnd() override;
+    void restoreStageView() override;
+    void buildFaceOffAvatars(std::int32_t spinningSeat, std::int32_t opponentSeat) override;
+    void deleteFaceOffAvatars() override;
+    void playStageCamera(std::int32_t camera) override;
+    void addGrumkinLights(std::int32_t count, std::int32_t seat) override;
+    std::int32_t spinsInPlay() const override { return m_stageManager.spinsInPlay(); }
+    std::int32_t activePlayerCount() const override {
+        return static_cast<std::int32_t>(m_stageManager.m_activePlayers.size());
+    }
+    void choosePassTarget() override { m_stageManager.choosePassTarget(); }
+    void removeGrumkin() override { m_stageManager.removeGrumkin(); }
+    void showPassedSpins(std::int32_t seat, std::int32_t count) override {
+        m_stageManager.showPassedSpins(seat, count);
+    }
+    void showEarnedSpins(std::int32_t seat, std::int32_t count) override {
+        m_stageManager.showEarnedSpins(seat, count);
+    }
+    void showBoardSpins() override { m_stageManager.showBoardSpins(); }
+    void showWinnings() override { m_stageManager.showWinnings(); }
+    void inactivatePlayer(std::int32_t seat) override { m_stageManager.inactivatePlayer(seat); }
+    void frontOfBoardQueue() override { setCurrentFromQueue(); }
+    void switchBehaviour(std::int32_t seat, std::int32_t state) override { switchState(seat, state); }
+
+    // --- ShowFloor: the big board's reads ---
+    std::int32_t squareType() const override;
+    std::int32_t lastGain() const override;
+    std::vector<std::int32_t> typeValues() const override;
+    std::vector<std::vector<std::int32_t>> boardSetTypes() const override;
+
+    // The game screen's big board (keyed 181); null when the folder's object is not one.
+    BigBoard* board() const { return m_board; }
+    // Whether a board timer, the grumkin clip or the second timer will still move the show on.
+    bool boardPending() const;
+    bool isBoardRound() const { return m_gameModel.m_roundIndex == 1 || m_gameModel.m_roundIndex == 3; }
+
+    // Board-round words.
+    bool m_roundSkipped = false;
+    std::int32_t m_firstBoardPlayer = 3;
+    std::int32_t m_lastChatterVariant = 1;
+    std::int32_t m_currentCamera = -1;
+    // The step that the opening runs after the board's intro fill (the dispatcher until the
+    // opening sets its own).
+    Handler m_introNextStep;
+
+    // The options panel over the pause menu: moved beside the stage view while the show runs,
+    // and back to its own places when the show is left.
+    void arrangeOptionsForShow();
+    void restoreOptionsLayout();
+
+    // Whether the pass button shows its only-player-left caption.
+    bool m_onlyPlayerLeft = false;
+
+protected:
+    // Construction: the board's handlers, the grumkin clip's effect, the board's host and pause.
+    void connectBoard();
+    void showBoardCounters();
+    void announceBoardOrder();
+    void startBoardTurn();
+    void awaitComputerChoice();
+    void nextBoardPlayer();
+    void startSpin();
+    void startSpinChatter();
+    void playSpinChatter1() { playSpinChatter(1); }
+    void playSpinChatter2() { playSpinChatter(2); }
+    void playSpinChatter3() { playSpinChatter(3); }
+    void playSpinChatter(std::int32_t variant);
+    void playStopShout();
+    // The spin-or-pass time ran out: the dispatcher hands the spin.
+    void onSpinOrPassTimeUp();
+    // The current player becomes the front of the play queue (nobody when it is empty).
+    void setCurrentFromQueue();
+    // Seats out of the board play (four grumkins), the empty third seat of a two-player show too.
+    std::int32_t seatsOut() const;
+    bool lastSpinOfShow() const;
+    // The host caption: shown or hidden; with parts, its text first: layout texts by id and
+    // numbers (a part with no text id).
+    struct CaptionPart {
+        std::int32_t textId = -1;
+        std::int32_t number = 0;
+    };
+    void setCaption(bool shown, std::initializer_list<CaptionPart> parts = {});
+    void placeOptions(const FPoint& panelCorner, std::size_t doneCorner, std::size_t doneRect, std::size_t frameRect,
+                      std::size_t textCorner, std::size_t textRect, bool credits);
+    // A sound or music object of the folder by id.
+    FAudioNodeRef audioOf(std::int32_t objectId) const;
+    const layouts::ObjectHandle* objectById(std::int32_t objectId) const;
+
+    BigBoard* m_board = nullptr;
+    FSharedPtr<FFrameSequenceEffect2D> m_grumkinFrames;
+    FSharedPtr<SceneProxy> m_grumkinClip;
+    Handler m_grumkinClipEndHandler;
+    Handler m_grumkinPodiumHandler;
+    Handler m_startNextRoundHandler;
+    Handler m_showBoardCountersHandler;
+    Handler m_nextBoardPlayerHandler;
+    Handler m_awaitComputerChoiceHandler;
+    Handler m_startSpinChatterHandler;
+    Handler m_spinOrPassTimeUpHandler;
+    std::array<Handler, 3> m_chatterHandlers;
+    // ===== end of the board family =====
 
 private:
     void applyPause(std::int32_t delta, std::vector<FGraphSceneObjectBase*> effects);

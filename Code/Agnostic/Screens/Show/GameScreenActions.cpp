@@ -18,22 +18,11 @@ void GameScreen::onSpinClicked(FButtonWidget*) {
 }
 
 void GameScreen::onPassClicked(FButtonWidget*) {
+    hideSpinOrPassPanel();
     auto* action = makeMemberDelegate(this, &GameScreen::onPlayerAction);
     m_buzzRelay.dispatch(action, k_actionPass);
     freeDelegate(action);
 }
-
-void GameScreen::onSkipClicked(FButtonWidget*) {
-    m_stageManager.m_skipFlag = true;
-    laterStep(k_stepSkip);
-}
-
-void GameScreen::onStopClicked(FButtonWidget*) {
-    m_boardStopArmed = false;
-    laterStep(k_stepStop);
-}
-
-void GameScreen::onBoardAction(std::int32_t) { laterStep(k_stepBoardAction); }
 
 bool GameScreen::isPoseShown(Pose pose) const {
     switch (pose) {
@@ -102,24 +91,33 @@ void GameScreen::onPlayerAction(std::int32_t action) {
         m_stageManager.removeFrontPlayer();
         if (skip) armLineEnd(Handler());
 
-        std::int32_t out = gameMode() == GMRGameModelBase::k_modeLocalPlayers && m_gameModel.playerCount() == 2 ? 1 : 0;
-        for (std::int32_t seat = 0; seat < m_seatCount; ++seat) out += m_gameModel.isSeatOut(seat) ? 1 : 0;
-        if (out >= 2) {
+        const auto endBoardPlay = [this] {
             setPhase(k_nextRound);
             if (m_gameModel.m_roundIndex == 1) setRound(3);
             dispatchPhase();
+        };
+        if (seatsOut() >= 2) {
+            endBoardPlay();
             return;
         }
 
         m_stageManager.choosePassTarget();
         std::int32_t target = m_stageManager.m_passTarget;
-        if (m_gameModel.isSeatOut(target)) {
+        const auto usable = [&](std::int32_t seat) {
+            return seat >= 0 && seat < m_seatCount && seat != passer && !m_gameModel.isSeatOut(seat);
+        };
+        if (!usable(target)) {
             for (std::int32_t seat = 0; seat < m_seatCount; ++seat) {
-                if (seat != passer && seat != target && !m_gameModel.isSeatOut(seat)) {
+                if (usable(seat)) {
                     target = seat;
                     break;
                 }
             }
+        }
+        // Nobody can take the spins (no other seat is still in the board play): the play ends.
+        if (!usable(target)) {
+            endBoardPlay();
+            return;
         }
         GSContestant* to = m_gameModel.contestantInSeat(target);
         if (from && to) {

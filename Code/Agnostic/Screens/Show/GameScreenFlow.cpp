@@ -76,12 +76,7 @@ void GameScreen::endSilentLine(bool notify) {
     end->invoke();
 }
 
-void GameScreen::playRandomLine(std::int32_t list, bool notify) {
-    const auto& lines = m_hostLines.at(static_cast<std::size_t>(list));
-    trace(ShowEvent::k_line, list, lines.empty() ? 0 : static_cast<std::int32_t>(lines.size()));
-    if (SoundDirector* sound = director()) sound->playRandomLine(lines, notify, false);
-    endSilentLine(notify);
-}
+void GameScreen::playRandomLine(std::int32_t list, bool notify) { playRandomLine(list, notify, false); }
 
 void GameScreen::playSound(std::int32_t objectId, bool notify, bool line) {
     if (line) trace(ShowEvent::k_line, -1, objectId);

@@ -454,9 +454,8 @@ void GameScreen::deliverAnswer() {
 // --- 4, 8. Nobody buzzed; the others answer in turn ---
 
 void GameScreen::announceTurnOrder() {
-    const std::int32_t round = m_gameModel.m_roundIndex;
-    if (round == 1 || round == 3) {
-        laterStep(k_stepAnnounceTurnOrder);  // the board rounds' turn order
+    if (isBoardRound()) {
+        announceBoardOrder();
         return;
     }
     armLineEnd(m_askNextInTurnHandler);

@@ -92,11 +92,25 @@ TEST_F(StageManagerTest, PassTargetIsTheRichestActiveOtherSeat) {
     stage().m_currentPlayer = 1;
     stage().choosePassTarget();
     EXPECT_EQ(stage().m_passTarget, 0);
+    // With no other seat active there is no target: the earlier one does not stay.
+    stage().inactivatePlayer(0);
+    stage().choosePassTarget();
+    EXPECT_EQ(stage().m_passTarget, -1);
     // Online, the choice is left to the peers.
     model().setGameMode(GMRGameModel::k_modeOnline);
     stage().m_passTarget = -1;
     stage().choosePassTarget();
     EXPECT_EQ(stage().m_passTarget, -1);
+}
+
+TEST_F(StageManagerTest, TheFirstActivePlayerIsTheLowestSeatInAndNobodyWhenAllAreOut) {
+    set(0, 0, 0, 4);
+    stage().selectFirstActivePlayer();
+    EXPECT_EQ(stage().m_currentPlayer, 1);
+    set(1, 0, 0, 4);
+    set(2, 0, 0, 5);
+    stage().selectFirstActivePlayer();
+    EXPECT_EQ(stage().m_currentPlayer, 3);  // nobody, not seat 1 of the call before
 }
 
 TEST_F(StageManagerTest, WinnersAreEveryoneStillInWithTheTopPositiveWinnings) {

@@ -63,10 +63,12 @@ TEST(GameScreenShow, BuildsFromItsFolderWithTunablesSeatsAndHostLines) {
         EXPECT_NE(stage->scene().avatar(seat), nullptr) << seat;
         EXPECT_NE(harness.model().contestantInSeat(seat)->m_behaviour->m_avatar, nullptr) << seat;
     }
-    // The show timer, the second timer and the question round's seven effects (typing, the
-    // computer's pointing delay, the chosen look, the panel's swoop, the marker's flight, the
-    // title card's tween and hold) are the screen's pausable effects.
-    ASSERT_EQ(show.pausableEffects().size(), 9u);
+    // The screen's pausable effects: the show timer, the second timer, the question round's seven
+    // effects (typing, the computer's pointing delay, the chosen look, the panel's swoop, the
+    // marker's flight, the title card's tween and hold), the grumkin clip's frames and the big
+    // board's four timers and six blinks.
+    ASSERT_NE(show.board(), nullptr);
+    ASSERT_EQ(show.pausableEffects().size(), 20u);
     EXPECT_EQ(show.pausableEffects().front(), &show.showTimer());
 }
 

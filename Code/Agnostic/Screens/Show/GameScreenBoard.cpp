@@ -1,0 +1,822 @@
+// The big-board rounds on the game screen: the advance from one round to the next, a board
+// round's introduction and play order, one contestant's turn (passed spins, spin or pass with its
+// time limit, the computer's thinking time), the spin, the stop, pass and skip, the grumkin
+// sequence of a landing, and the screen's side of the board (BoardHost).
+#include "Agnostic/Application/GMRApplication.h"
+#include "Agnostic/Catalogue/GameScreenObjects.h"
+#include "Agnostic/Catalogue/LayoutCatalogue.h"
+#include "Agnostic/Model/AvatarBehaviourMachine.h"
+#include "Agnostic/Screens/Interactive/LayoutObjects.h"
+#include "Agnostic/Screens/Show/BigBoard.h"
+#include "Agnostic/Screens/Show/BigBoardGenerator.h"
+#include "Agnostic/Screens/Show/GameScreen.h"
+#include "Agnostic/Screens/Show/SquareKinds.h"
+#include "Agnostic/Screens/Show/StageScene.h"
+#include "Agnostic/Screens/Startup/StartupScreen.h"
+#include "Audio/FMusicAsset.h"
+#include "Graph/FButtonWidget.h"
+#include "Graph/FTextWidget.h"
+#include "Modules/Core/FEngine.h"
+#include "Modules/Core/FRandomModule.h"
+#include "Utilities/FLog.h"
+
+#include <algorithm>
+
+namespace gs = layouts::gamescreen;
+
+namespace boardturns {
+
+// Stage cameras by their number in the stage's camera list.
+constexpr std::int32_t k_audienceCamera = 0;
+constexpr std::int32_t k_boardMoveCamera = 7;
+constexpr std::int32_t k_firstCloseUpCamera = 10;  // 10, 11, 12: seats 0, 1, 2
+// Play modes of the stage's animation groups.
+constexpr std::int32_t k_modeOnce = 2;
+constexpr std::int32_t k_modeLoop = 3;
+
+// Sounds of the folder.
+constexpr std::int32_t k_noSpinsLines[2] = {6812, 6813};  // first board, second board
+constexpr std::int32_t k_chatterLines[3][2] = {{6818, 6785}, {6739, 6782}, {6741, 6783}};  // {male, female}
+constexpr std::int32_t k_stopShouts[2] = {7047, 6787};
+constexpr std::int32_t k_stopEffect = 7036;
+constexpr std::int32_t k_grumkinStopEffect = 7044;
+constexpr std::int32_t k_applauseEffect = 7038;
+constexpr std::int32_t k_mainBackground = 6759;
+constexpr std::int32_t k_boardBackground = 6760;
+constexpr std::int32_t k_studioBackground = 6764;
+constexpr std::int32_t k_roundMusic = 6802;
+constexpr std::int32_t k_crowdReactionA = 6762;
+constexpr std::int32_t k_crowdReactionB = 6763;
+constexpr std::int32_t k_grumkinCrowd = 6761;
+constexpr std::int32_t k_grumkinHostLine = 7035;
+constexpr std::int32_t k_lastSpinGrumkinLine = 7124;
+constexpr std::int32_t k_applauseBackground = 6759;
+
+// Host-line lists.
+constexpr std::int32_t k_boardStartList = 55;
+constexpr std::int32_t k_secondRoundStartList = 75;
+constexpr std::int32_t k_firstBoardIntroList = 51;
+constexpr std::int32_t k_passedSpinsList = 59;
+constexpr std::int32_t k_spinOrPassList = 74;
+constexpr std::int32_t k_firstGrumkinList = 77;  // 77, 78, 79: one, two, three grumkins; 80: out
+
+// Behaviour states.
+constexpr std::int32_t k_stateIdle = 0;
+constexpr std::int32_t k_stateAtButton = 2;
+constexpr std::int32_t k_stateSpinOrPass = 4;
+constexpr std::int32_t k_stateApplause = 5;
+constexpr std::int32_t k_stateHitButton = 10;
+
+constexpr std::int32_t k_roundEndDelay = 1000;
+constexpr std::int32_t k_noSpinsDelay = 1000;
+constexpr std::int32_t k_grumkinPodiumDelay = 2000;
+constexpr std::int32_t k_clipFramesPerSecond = 20;
+// A grumkin landing without a clip in the pack still gives the clip's time.
+constexpr std::int32_t k_framesWithoutClip = 60;
+constexpr std::int32_t k_backgroundFade = 500;
+constexpr std::int32_t k_studioCrossfade = 5000;
+constexpr std::int32_t k_musicFade = 1000;
+// The options layer's text of the first-spin help.
+constexpr std::int32_t k_boardHelpText = 373;
+// The relay's field that keeps the pass target's setter in the online mode.
+constexpr std::size_t k_passTargetSlot = 5;
+
+// The order line of the play order's first and last seat.
+std::int32_t orderLine(std::int32_t first, std::int32_t last) {
+    static constexpr std::int32_t k_lines[3][3] = {{0, 6831, 6832}, {6851, 0, 6852}, {6869, 6870, 0}};
+    if (first < 0 || first > 2 || last < 0 || last > 2) return 0;
+    return k_lines[first][last];
+}
+
+std::int32_t drawRange(std::int32_t low, std::int32_t high) {
+    auto* random = getService<FRandomService>(FEngine::k_slotRandom);
+    return random ? random->range(low, high) : low;
+}
+
+}  // namespace boardturns
+
+// ---- the board and the folder's objects
+
+void GameScreen::connectBoard() {
+    m_startNextRoundHandler = posted(&GameScreen::startNextRound);
+    m_showBoardCountersHandler = posted(&GameScreen::showBoardCounters);
+    m_nextBoardPlayerHandler = posted(&GameScreen::nextBoardPlayer);
+    m_awaitComputerChoiceHandler = posted(&GameScreen::awaitComputerChoice);
+    m_startSpinChatterHandler = posted(&GameScreen::startSpinChatter);
+    m_spinOrPassTimeUpHandler = posted(&GameScreen::onSpinOrPassTimeUp);
+    m_grumkinClipEndHandler = posted(&GameScreen::onGrumkinClipEnd);
+    m_grumkinPodiumHandler = posted(&GameScreen::showGrumkinOnPodium);
+    m_chatterHandlers = {posted(&GameScreen::playSpinChatter1), posted(&GameScreen::playSpinChatter2),
+                         posted(&GameScreen::playSpinChatter3)};
+    m_grumkinFrames = makeSharedPtr<FFrameSequenceEffect2D>();
+    addChildOnOwnerThread(m_grumkinFrames);
+    m_grumkinFrames->addEndListener(m_grumkinClipEndHandler);
+    std::vector<FEffect2D*> effects{m_grumkinFrames.get()};
+    m_board = dynamic_cast<BigBoard*>(keyedObject(gs::k_bigBoard));
+    if (m_board) {
+        m_board->setHost(this);
+        for (FEffect2D* effect : m_board->effects()) effects.push_back(effect);
+    }
+    // The board's timers and the clip stand still with the show.
+    for (FEffect2D* effect : effects) {
+        m_pausable.push_back(effect);
+        GMRApplication::instance()->addToPauseList(effect);
+    }
+}
+
+FSceneObject2D* GameScreen::keyedObject(std::int32_t index) {
+    if (index < 0 || static_cast<std::size_t>(index) >= m_gameLayout.keyed.size()) return nullptr;
+    return m_gameLayout.keyed[static_cast<std::size_t>(index)].get();
+}
+
+const layouts::ObjectHandle* GameScreen::objectById(std::int32_t objectId) const {
+    const layouts::ObjectHandle& handle =
+        interactive::objectById(layouts::catalogueFolder(k_folder), m_gameLayout.ids, objectId);
+    return handle ? &handle : nullptr;
+}
+
+FImageRef GameScreen::picture(std::int32_t id) {
+    const layouts::ObjectHandle* handle = objectById(id);
+    return handle ? interactive::imageOf(*handle) : FImageRef();
+}
+
+void GameScreen::setCaption(bool shown, std::initializer_list<CaptionPart> parts) {
+    if (!parts.size()) {
+        showCaptionPanel(shown);
+        return;
+    }
+    FString text;
+    for (const CaptionPart& part : parts) {
+        if (!text.empty()) text += u' ';
+        if (part.textId >= 0) {
+            const layouts::ObjectHandle* handle = objectById(part.textId);
+            if (const FSharedPtr<FString> piece = handle ? interactive::textOf(*handle) : FSharedPtr<FString>())
+                text += *piece;
+        } else {
+            text += FString::fromAscii(std::to_string(part.number));
+        }
+    }
+    if (auto* caption = dynamic_cast<FTextWidget*>(keyedObject(gs::k_hostCaption)))
+        caption->setTextOnOwnerThread(makeSharedPtr<FString>(text));
+    showCaptionPanel(shown);
+}
+
+FAudioNodeRef GameScreen::audioOf(std::int32_t objectId) const {
+    const layouts::ObjectHandle* handle = objectById(objectId);
+    if (!handle) return {};
+    if (FSharedPtr<FMusicAsset> music = startup::assetOf<FMusicAsset>(*handle)) return FAudioNodeRef(music);
+    if (FSharedPtr<FSoundAsset> sound = startup::assetOf<FSoundAsset>(*handle)) return FAudioNodeRef(sound);
+    return {};
+}
+
+std::int32_t GameScreen::squareType() const { return m_board ? m_board->squareType() : -1; }
+
+std::int32_t GameScreen::lastGain() const { return m_board ? m_board->lastGain() : 0; }
+
+std::vector<std::int32_t> GameScreen::typeValues() const {
+    if (m_board && !m_board->typeValues().empty()) return m_board->typeValues();
+    std::vector<std::int32_t> values;
+    for (std::int32_t t = 0; t < BigBoard::k_types; ++t) values.push_back(board::valueOf(t));
+    return values;
+}
+
+std::vector<std::vector<std::int32_t>> GameScreen::boardSetTypes() const {
+    std::vector<std::vector<std::int32_t>> boards;
+    for (const FSharedPtr<BoardRecord>& record : m_gameModel.m_boardSet.m_boards) {
+        if (!record) continue;
+        std::vector<std::int32_t> types;
+        for (const BoardSquare& square : record->m_squares) types.push_back(square.type);
+        boards.push_back(std::move(types));
+    }
+    return boards;
+}
+
+bool GameScreen::boardPending() const {
+    if (m_secondTimer->isRunning() || (m_grumkinFrames && m_grumkinFrames->isRunning())) return true;
+    if (!m_board) return false;
+    for (FEffect2D* effect : m_board->effects()) {
+        if (effect == &m_board->stopTimer() || effect == &m_board->choiceTimer() || effect == &m_board->prizeTimer()) {
+            if (effect->isRunning()) return true;
+        }
+    }
+    return false;
+}
+
+// ---- sound and stage for the board
+
+void GameScreen::continueIntroAfter(std::int32_t delay) {
+    armShowTimer(m_introNextStep ? m_introNextStep : m_dispatch, delay);
+}
+
+void GameScreen::playRandomLine(std::int32_t list, bool notifyAtEnd, bool secondFlag) {
+    const auto& lines = m_hostLines.at(static_cast<std::size_t>(list));
+    trace(ShowEvent::k_line, list, lines.empty() ? 0 : static_cast<std::int32_t>(lines.size()));
+    if (SoundDirector* sound = director()) sound->playRandomLine(lines, notifyAtEnd, secondFlag);
+    endSilentLine(notifyAtEnd);
+}
+
+void GameScreen::setLineEndCallback(const FDelegate<void()>* callback) {
+    armLineEnd(callback ? makeSharedDelegate(callback) : Handler());
+}
+
+void GameScreen::playMusic(std::int32_t soundId) {
+    if (SoundDirector* sound = director())
+        if (FAudioNodeRef music = audioOf(soundId)) sound->playMusic(music);
+}
+
+void GameScreen::playBackground(std::int32_t soundId) {
+    if (soundId == boardturns::k_applauseBackground && isBoardRound()) {
+        const GSContestant* c = m_gameModel.contestantInSeat(m_stageManager.m_currentPlayer);
+        trace(ShowEvent::k_applause, 0, c ? c->m_winnings : 0);
+    }
+    if (SoundDirector* sound = director()) sound->playBackground(soundOf(soundId), true);
+}
+
+void GameScreen::fadeBackground(std::int32_t volume, std::int32_t milliseconds) {
+    if (SoundDirector* sound = director()) sound->fadeBackground(milliseconds, volume);
+}
+
+void GameScreen::restoreBackground() {
+    if (SoundDirector* sound = director())
+        sound->fadeBackground(boardturns::k_backgroundFade, m_gameModel.settings().m_fxVolume);
+}
+
+void GameScreen::restoreStageView() {
+    // The stage view keeps the place the layout gives it; only its visibility is the board's.
+    setKeyedShown(gs::k_stageScene, true);
+}
+
+void GameScreen::buildFaceOffAvatars(std::int32_t spinningSeat, std::int32_t opponentSeat) {
+    trace(ShowEvent::k_lastSpin, spinningSeat, opponentSeat);
+}
+
+void GameScreen::deleteFaceOffAvatars() {}
+
+void GameScreen::playStageCamera(std::int32_t camera) {
+    m_currentCamera = camera;
+    m_stage->playCameraOnce(camera);
+}
+
+void GameScreen::addGrumkinLights(std::int32_t count, std::int32_t seat) {
+    if (auto* scene = dynamic_cast<StageScene*>(keyedObject(gs::k_stageScene))) scene->addGrumkinLights(count, seat);
+}
+
+// ---- small helpers
+
+void GameScreen::setCurrentFromQueue() { m_stageManager.setCurrentPlayer(m_stageManager.frontOfBoardQueue()); }
+
+std::int32_t GameScreen::seatsOut() const {
+    std::int32_t out = gameMode() == GMRGameModelBase::k_modeLocalPlayers && m_gameModel.playerCount() == 2 ? 1 : 0;
+    for (std::int32_t seat = 0; seat < m_seatCount; ++seat) out += m_gameModel.isSeatOut(seat) ? 1 : 0;
+    return out;
+}
+
+bool GameScreen::lastSpinOfShow() const {
+    return m_stageManager.m_activePlayers.size() > 1 && m_stageManager.spinsInPlay() == 0 &&
+           m_gameModel.m_roundIndex == 3;
+}
+
+// ---- advancing the round
+
+void GameScreen::startNextRound() {
+    setRound(m_gameModel.m_roundIndex + 1);
+    stopShowTimer();
+    const std::int32_t round = m_gameModel.m_roundIndex;
+    SoundDirector* sound = director();
+    m_stageManager.m_gameScreen = this;
+    if (round == 1 || round == 3) {
+        if (m_board) {
+            m_board->setHost(this);
+            m_board->collectWidgets();
+            ParamsTable* params = GMRApplication::instance() ? GMRApplication::instance()->params() : nullptr;
+            auto* random = getService<FRandomService>(FEngine::k_slotRandom);
+            if (params && random)
+                BigBoardGenerator::generateBoards(m_gameModel.m_boardSet,
+                                                  {params->script(), *random, m_board->typePictures(), round});
+        }
+        if (round == 3) m_decisionPoseShown = m_bigWinPoseShown = false;
+        if (sound) sound->playBackground(soundOf(boardturns::k_mainBackground), false);
+        m_stageManager.buildBoardOrder(round);
+        setCurrentFromQueue();
+        m_firstBoardPlayer = m_stageManager.m_currentPlayer;
+        if (m_stageManager.spinsInPlay() == 0) {
+            m_roundSkipped = true;
+            setPhase(k_nextRound);
+            setCaption(true, {{round == 1 ? gs::k_noSpinsFirstBoardCaption : gs::k_noSpinsSecondBoardCaption}});
+            if (round == 1) m_overlay->setVisibleOnOwnerThread(true);
+            armLineEnd(m_startNextRoundHandler);
+            playSound(boardturns::k_noSpinsLines[round == 1 ? 0 : 1], true, true);
+            return;
+        }
+        m_stage->finishCameraMove(boardturns::k_boardMoveCamera);
+        m_currentCamera = boardturns::k_boardMoveCamera;
+        m_stage->setGroupMode(ShowStage::k_background, 4);
+        playRandomLine(boardturns::k_boardStartList, false);
+        for (std::int32_t group : {0, 3, 4, 5, 7}) m_stage->setGroupMode(group, boardturns::k_modeLoop);
+        playMusic(boardturns::k_roundMusic);
+        // The board camera's move back ends the introduction's first part.
+        armShowTimer(m_showBoardCountersHandler, boardturns::k_roundEndDelay);
+        return;
+    }
+    if (round == 2) {
+        m_overlay->setVisibleOnOwnerThread(true);
+        m_stageManager.resetTurnDisplay();
+        setPhase(k_roundStart);
+        m_questionList.m_askedInRound = 0;
+        setCaption(true, {{gs::k_secondRoundCaption}});
+        if (m_roundSkipped) {
+            m_roundSkipped = false;
+            dispatchPhase();
+            return;
+        }
+        switchEverySeat(boardturns::k_stateApplause, false);
+        if (sound) {
+            sound->setLineEndCallback(nullptr);
+            sound->setEffectEndCallback(nullptr);
+        }
+        playRandomLine(boardturns::k_secondRoundStartList, false);
+        if (sound) sound->playBackground(soundOf(boardturns::k_mainBackground), false);
+        playMusic(boardturns::k_roundMusic);
+        m_stage->playCameraOnce(boardturns::k_boardMoveCamera);
+        m_stage->setGroupMode(ShowStage::k_background, boardturns::k_modeOnce);
+        for (std::int32_t group : {0, 7}) m_stage->setGroupMode(group, boardturns::k_modeLoop);
+        for (std::int32_t group : {3, 4, 5}) m_stage->setGroupMode(group, ShowStage::k_modePingPong);
+        // The round title's slide-in belongs to the question round; the camera's end runs the
+        // dispatcher.
+        armShowTimer(m_dispatch, boardturns::k_roundEndDelay);
+        return;
+    }
+    // The end of the show.
+    if (sound) sound->playBackground(soundOf(boardturns::k_mainBackground), false);
+    m_roundSkipped = false;
+    for (std::int32_t seat = 0; seat < GMRGameModel::k_seats; ++seat)
+        m_stage->restartGroup(ShowStage::k_firstPodiumGlow + seat);
+    setCaption(true, {{gs::k_endOfShowCaption}});
+    playStageCamera(boardturns::k_audienceCamera);
+    m_stage->restartGroup(ShowStage::k_background);
+    setPhase(k_endOfShow);
+    dispatchPhase();
+}
+
+void GameScreen::showBoardCounters() {
+    for (std::int32_t group : {3, 4, 5, 0, 7}) m_stage->restartGroup(group);
+    if (auto* scene = dynamic_cast<StageScene*>(keyedObject(gs::k_stageScene))) scene->showBoardDisplays();
+    else m_stage->resumeGroup(ShowStage::k_backgrounds);
+    playStageCamera(boardturns::k_audienceCamera);
+    switchEverySeat(boardturns::k_stateIdle, false);
+    armLineEnd(m_announceTurnOrderHandler);
+    playRandomLine(
+        m_gameModel.m_roundIndex == 1 ? boardturns::k_firstBoardIntroList : boardturns::k_firstBoardIntroList + 1,
+        true);
+}
+
+void GameScreen::announceBoardOrder() {
+    if (SoundDirector* sound = director())
+        sound->voice(SoundDirector::k_music, sound->currentIndex(SoundDirector::k_music))
+            .fadeVolume(0, boardturns::k_musicFade);
+    if ((m_gameModel.m_showNumber + 1) % 4 == 0 && m_gameModel.m_roundIndex == 3) playGuestPose(false);
+    setPhase(k_boardTurn);
+    const std::int32_t first = m_firstBoardPlayer;
+    const auto& queue = m_stageManager.m_boardQueue;
+    const std::int32_t last = queue.empty() ? first : queue.back();
+    if (first == last) {
+        announceBoardPlayer();
+        return;
+    }
+    armLineEnd(m_announceBoardPlayerHandler);
+    if (first >= 0 && first <= 2)
+        m_stage->setGroupMode(ShowStage::k_firstPodiumGlow + first, ShowStage::k_modePingPong);
+    playSound(boardturns::orderLine(first, last), true, true);
+    if (last >= 0 && last <= 2) m_stage->setGroupMode(ShowStage::k_firstPodiumGlow + last, ShowStage::k_modePingPong);
+}
+
+// ---- the turns
+
+void GameScreen::continueBoardRound() {
+    setKeyedShown(gs::k_skipPanel, false);
+    setKeyedShown(gs::k_stopPanel, false);
+    setCaption(false);
+    if (gameMode() == GMRGameModelBase::k_modeOnline) {
+        // The peers name the pass target: the relay's spare field keeps the stage manager's setter.
+        auto* target = makeMemberDelegate(&m_stageManager, &StageManager::setPassTarget);
+        assignDelegateField(m_buzzRelay.slot(boardturns::k_passTargetSlot), target);
+        freeDelegate(target);
+    }
+    setShowTimerCallback(m_dispatch);
+    const std::int32_t gain = lastGain();
+    const std::int32_t current = m_stageManager.m_currentPlayer;
+    if (current < 0 || current >= m_stageManager.seatCount()) {
+        // Nobody is left in the queue: the round ends.
+        setCaption(false);
+        setPhase(k_nextRound);
+        const bool grumkin = board::isGrumkin(squareType());
+        if (!grumkin && m_gameModel.m_roundIndex == 1) {
+            if (gain > 0) {
+                trace(ShowEvent::k_applause, 1, gain);
+                playSound(boardturns::k_applauseEffect, false, false);
+            }
+            armShowTimer(m_startNextRoundHandler, boardturns::k_roundEndDelay);
+        } else {
+            startNextRound();
+        }
+        return;
+    }
+    if (gain > 0) {
+        trace(ShowEvent::k_applause, 1, gain);
+        playSound(boardturns::k_applauseEffect, false, false);
+    }
+    m_stageManager.showBoardSpins();
+    m_stageManager.showWinnings();
+    startBoardTurn();
+}
+
+void GameScreen::startBoardTurn() {
+    const std::int32_t seat = m_stageManager.m_currentPlayer;
+    GSContestant* c = m_gameModel.contestantInSeat(seat);
+    const bool skip = m_stageManager.m_skipFlag;
+    SoundDirector* sound = director();
+    for (std::int32_t group : {3, 4, 5}) m_stage->restartGroup(group);
+    if (!skip && sound)
+        sound->crossfadeBackground(boardturns::k_studioCrossfade, soundOf(boardturns::k_studioBackground));
+    if (!c) {
+        nextBoardPlayer();
+        return;
+    }
+    const std::int32_t glow = ShowStage::k_firstPodiumGlow + std::clamp(seat, 0, 2);
+    if (c->m_passedSpins > 0) {
+        trace(ShowEvent::k_turn, seat, k_passedSpinsToPlay);
+        setPhase(k_passedSpinsToPlay);
+        m_stage->resumeGroup(glow);
+        if (skip) {
+            dispatchPhase();
+            return;
+        }
+        armLineEnd(m_dispatch);
+        playRandomLine(boardturns::k_passedSpinsList, true);
+        hideSpinOrPassPanel();
+        return;
+    }
+    if (c->m_earnedSpins > 0) {
+        trace(ShowEvent::k_turn, seat, k_spinOrPass);
+        m_stage->resumeGroup(glow);
+        if (skip) {
+            setPhase(k_spinOrPass);
+            hideSpinOrPassPanel();
+            switchState(seat, boardturns::k_stateSpinOrPass);
+            return;
+        }
+        setShowTimerCallback(m_dispatch);
+        m_onlyPlayerLeft = seatsOut() >= 2;
+        const layouts::ObjectHandle* passText =
+            objectById(m_onlyPlayerLeft ? gs::k_onlyPlayerLeftCaption : gs::k_passCaption);
+        if (auto* pass = dynamic_cast<FButtonWidget*>(keyedObject(gs::k_passButton)); pass && passText)
+            if (const FSharedPtr<FString> caption = interactive::textOf(*passText)) pass->setCaptionText(caption);
+        setCaption(true, {{gs::k_turnText}, {-1, seat + 1}, {gs::k_spinOrPassText}});
+        if (!c->m_isComputer) {
+            playRandomLine(boardturns::k_spinOrPassList, false);
+            setPhase(k_spinOrPass);
+            switchState(seat, boardturns::k_stateSpinOrPass);
+            armShowTimer(m_spinOrPassTimeUpHandler, m_timeForSpinOrpass);
+            if (gameMode() != GMRGameModelBase::k_modeOnline || m_gameModel.m_onlineLocalTurn) {
+                setKeyedShown(gs::k_spinOrPassPanel, true);
+                for (std::int32_t key : {gs::k_spinButton, gs::k_passButton}) setKeyedShown(key, true);
+            }
+        } else {
+            armLineEnd(m_awaitComputerChoiceHandler);
+            playRandomLine(boardturns::k_spinOrPassList, true);
+            hideSpinOrPassPanel();
+        }
+        return;
+    }
+    trace(ShowEvent::k_turn, seat, 0);
+    if (skip) {
+        m_stageManager.showBoardSpins();
+        m_stageManager.showWinnings();
+        m_stageManager.showEarnedSpins(seat, 0);
+        m_stageManager.showPassedSpins(seat, 0);
+        armShowTimer(m_nextBoardPlayerHandler, boardturns::k_noSpinsDelay);
+        return;
+    }
+    nextBoardPlayer();
+}
+
+void GameScreen::awaitComputerChoice() {
+    setPhase(k_spinOrPass);
+    switchState(m_stageManager.m_currentPlayer, boardturns::k_stateSpinOrPass);
+    armShowTimer(m_spinOrPassTimeUpHandler, m_qrTimeForAIPlayersToAnswer);
+}
+
+void GameScreen::onSpinOrPassTimeUp() {
+    const std::int32_t phase = m_gameModel.m_showPhase;
+    if (phase == k_spinOrPass || phase == k_passedSpinsToPlay)
+        trace(ShowEvent::k_boardTimeUp, m_stageManager.m_currentPlayer, phase);
+    dispatchPhase();
+}
+
+void GameScreen::nextBoardPlayer() {
+    setShowTimerCallback(m_dispatch);
+    if (!m_stageManager.m_boardQueue.empty()) m_stageManager.removeFrontPlayer();
+    setCurrentFromQueue();
+    setPhase(k_boardTurn);
+    if (m_board) m_board->setLastGain(0);
+    const std::int32_t current = m_stageManager.m_currentPlayer;
+    if (current >= 0 && current < m_stageManager.seatCount()) {
+        announceBoardPlayer();
+        return;
+    }
+    dispatchPhase();
+}
+
+// ---- the spin
+
+void GameScreen::takeSpin() {
+    stopShowTimer();
+    setShowTimerCallback(m_dispatch);
+    const std::int32_t seat = m_stageManager.m_currentPlayer;
+    GSContestant* c = m_gameModel.contestantInSeat(seat);
+    if (!c) return;
+    const std::int32_t phase = m_gameModel.m_showPhase;
+    if (phase == k_passedSpinsToPlay) {
+        if (c->m_passedSpins <= 0) return;
+        c->m_passedSpins -= 1;
+        m_stageManager.showPassedSpins(seat, c->m_passedSpins);
+        setCaption(true, {{gs::k_turnText}, {-1, seat + 1}, {gs::k_passedSpinsText}});
+        hideSpinOrPassPanel();
+        trace(ShowEvent::k_spin, seat, 1);
+    } else if (phase == k_spinOrPass) {
+        if (c->m_earnedSpins <= 0) return;
+        hideSpinOrPassPanel();
+        if (!c->m_isComputer) boardturns::drawRange(0, 1);  // the press sound's pick
+        c->m_earnedSpins -= 1;
+        m_stageManager.showEarnedSpins(seat, c->m_earnedSpins);
+        trace(ShowEvent::k_spin, seat, 0);
+    } else {
+        return;  // a spin outside a turn's choice (a late relay, a second click) changes nothing
+    }
+    startSpin();
+}
+
+void GameScreen::startSpin() {
+    const std::int32_t seat = m_stageManager.m_currentPlayer;
+    GSContestant* c = m_gameModel.contestantInSeat(seat);
+    SoundDirector* sound = director();
+    if (lastSpinOfShow()) {
+        m_stageManager.choosePassTarget();
+        if (isHuman(m_stageManager.m_passTarget)) {
+            m_stageManager.showBoardSpins();
+            m_stageManager.showWinnings();
+            if (c) {
+                m_stageManager.showPassedSpins(seat, c->m_passedSpins);
+                m_stageManager.showEarnedSpins(seat, c->m_earnedSpins);
+                auto* scene = dynamic_cast<StageScene*>(keyedObject(gs::k_stageScene));
+                if (scene && c->m_grumkins > 0) {
+                    scene->resetGrumkinLights(seat);
+                    scene->addGrumkinLights(c->m_grumkins, seat);
+                }
+            }
+            m_stageManager.m_skipFlag = false;
+            if (sound) sound->routeVoice(SoundDirector::k_lines).setMuted(false);
+        }
+    }
+    if (!m_stageManager.m_skipFlag) {
+        setCaption(false);
+        restoreStageView();
+        playStageCamera(boardturns::k_firstCloseUpCamera + std::clamp(seat, 0, 2));
+        setKeyedShown(gs::k_bigBoard, true);
+        m_stage->restartGroup(ShowStage::k_lightBoxes);
+        if (sound) sound->playBackground(soundOf(boardturns::k_boardBackground), false);
+        switchState(seat, boardturns::k_stateAtButton);
+        GMRPlayerProfile* profile = m_gameModel.profileManager().getCurrentProfile();
+        if (m_boardHelp && isHuman(seat) && profile && profile->getSavedInformation() == 1) {
+            m_boardHelp = false;
+            FSharedPtr<FString> help =
+                interactive::copyOf(interactive::textOf(optionsObject(boardturns::k_boardHelpText)));
+            if (help->empty()) *help = u"Press the space bar or click to stop the board.";
+            showHelp(help, false, {400, 300});
+            armShowTimer(m_startSpinChatterHandler, m_qrTimeForShowHelp);
+        } else {
+            startSpinChatter();
+        }
+    }
+    hideSpinOrPassPanel();
+    m_boardStopArmed = true;
+    if (m_board) {
+        m_board->setHost(this);
+        m_board->startTurn();
+    }
+}
+
+void GameScreen::startSpinChatter() {
+    if (m_stageManager.m_skipFlag) return;
+    if (isHelpShown()) hideHelp();
+    const GSContestant* c = m_gameModel.contestantInSeat(m_stageManager.m_currentPlayer);
+    if (!c || !c->m_isComputer) return;
+    playSpinChatter(m_lastChatterVariant % 3 + 1);
+}
+
+void GameScreen::playSpinChatter(std::int32_t variant) {
+    const GSContestant* c = m_gameModel.contestantInSeat(m_stageManager.m_currentPlayer);
+    if (!c || m_stageManager.m_skipFlag || !m_boardStopArmed) return;
+    const bool male = c->getAvatarVisual().isMale();
+    m_lastChatterVariant = variant;
+    // The next variant: one of the two others, the lower one on a 1.
+    std::int32_t others[2];
+    std::int32_t n = 0;
+    for (std::int32_t k = 1; k <= 3; ++k)
+        if (k != variant) others[n++] = k;
+    const std::int32_t next = others[boardturns::drawRange(1, 2) == 1 ? 0 : 1];
+    armLineEnd(m_chatterHandlers[static_cast<std::size_t>(next - 1)]);
+    playSound(boardturns::k_chatterLines[variant - 1][male ? 0 : 1], true, true);
+}
+
+void GameScreen::playStopShout() {
+    const GSContestant* c = m_gameModel.contestantInSeat(m_stageManager.m_currentPlayer);
+    if (!c) return;
+    playSound(boardturns::k_stopShouts[c->getAvatarVisual().isMale() ? 0 : 1], false, true);
+}
+
+void GameScreen::onStopClicked(FButtonWidget*) {
+    m_boardStopArmed = false;
+    const std::int32_t seat = m_stageManager.m_currentPlayer;
+    const GSContestant* c = m_gameModel.contestantInSeat(seat);
+    SoundDirector* sound = director();
+    if (sound) sound->routeVoice(SoundDirector::k_effects).setMuted(true);
+    if (m_board) {
+        m_board->stopTimers();
+        m_board->revealAtStop();
+    }
+    setKeyedShown(gs::k_stopPanel, false);
+    trace(ShowEvent::k_stop, seat, squareType());
+    if (!m_stageManager.m_skipFlag) {
+        if (sound) sound->fadeBackground(boardturns::k_backgroundFade, 0);
+        if (c && c->m_isComputer) {
+            armLineEnd(Handler());
+            playStopShout();
+        }
+        if (auto* scene = dynamic_cast<StageScene*>(keyedObject(gs::k_stageScene))) scene->pressPodiumButton(seat);
+        switchState(seat, boardturns::k_stateHitButton);
+        if (sound) sound->routeVoice(SoundDirector::k_effects).setMuted(false);
+        playSound(board::isGrumkin(squareType()) ? boardturns::k_grumkinStopEffect : boardturns::k_stopEffect, false,
+                  false);
+        return;
+    }
+    onBoardAction(BigBoard::k_stopComplete);
+}
+
+void GameScreen::onBoardAction(std::int32_t code) {
+    if (!m_board) return;
+    BigBoard* target = m_board;
+    auto* action = makeMemberDelegate(target, &BigBoard::onBoardAction);
+    m_buzzRelay.dispatch(action, code);
+    freeDelegate(action);
+}
+
+void GameScreen::onBoardOptionAClicked(FButtonWidget*) { onBoardAction(BigBoard::k_takeCash); }
+
+void GameScreen::onBoardOptionBClicked(FButtonWidget*) { onBoardAction(BigBoard::k_removeGrumkin); }
+
+void GameScreen::onSkipClicked(FButtonWidget*) {
+    const std::int32_t seat = m_stageManager.m_currentPlayer;
+    setKeyedShown(gs::k_skipPanel, false);
+    m_stageManager.m_skipFlag = true;
+    trace(ShowEvent::k_skip, seat);
+    if (SoundDirector* sound = director()) {
+        sound->routeVoice(SoundDirector::k_lines).setMuted(true);
+        sound->setLineEndCallback(nullptr);
+        sound->abortLine();
+    } else {
+        m_silentLineEnd = Handler();
+    }
+    switchState(seat, boardturns::k_stateIdle);
+    if (m_board) m_board->skipTurn();
+}
+
+// ---- the grumkin sequence
+
+void GameScreen::playLandingCrowd() {
+    if (SoundDirector* sound = director())
+        sound->playBackground(
+            soundOf(boardturns::drawRange(0, 1) == 1 ? boardturns::k_crowdReactionA : boardturns::k_crowdReactionB),
+            true);
+    else boardturns::drawRange(0, 1);
+}
+
+void GameScreen::playGrumkinClip() {
+    m_grumkinClip = m_stageManager.takeGrumkinClip();
+    setKeyedShown(gs::k_grumkinClip, true);
+    auto* image = dynamic_cast<FImageWidget*>(keyedObject(gs::k_grumkinClip));
+    // The widget shares the proxy's holder, which keeps the proxy at its image part's address.
+    SceneProxy* proxy = m_grumkinClip.get();
+    if (image && proxy && static_cast<void*>(static_cast<FImage*>(proxy)) == static_cast<void*>(proxy)) {
+        m_grumkinClip.holder()->addRef();
+        image->setImageOnOwnerThread(FImageRef::fromHolder(m_grumkinClip.holder()), false);
+    }
+    m_grumkinFrames->setProxy(m_grumkinClip.get());
+    const std::int32_t frames =
+        m_grumkinClip ? std::max(1, m_grumkinClip->frameCount()) : boardturns::k_framesWithoutClip;
+    m_grumkinFrames->startOnOwnerThread(0, frames - 1, frames * 1000 / boardturns::k_clipFramesPerSecond, false);
+    m_grumkinFrames->resumeOnOwnerThread();
+    if (SoundDirector* sound = director()) {
+        if (FSharedPtr<FSoundAsset> clipSound = m_stageManager.getCurrentImageRef())
+            sound->playEffect(clipSound, false);
+        sound->playBackground(soundOf(boardturns::k_grumkinCrowd), true);
+    }
+    armShowTimer(m_grumkinPodiumHandler, boardturns::k_grumkinPodiumDelay);
+}
+
+void GameScreen::showGrumkinOnPodium() {
+    const std::int32_t seat = m_stageManager.m_currentPlayer;
+    m_stageManager.showBoardSpins();
+    m_stageManager.showWinnings();
+    playSound(boardturns::k_grumkinHostLine, false, true);
+    addGrumkinLights(1, seat);
+    if (const GSContestant* c = m_gameModel.contestantInSeat(seat)) trace(ShowEvent::k_grumkin, seat, c->m_grumkins);
+}
+
+void GameScreen::onGrumkinClipEnd() {
+    setKeyedShown(gs::k_grumkinClip, false);
+    playStageCamera(boardturns::k_audienceCamera);
+    setPhase(k_boardTurn);
+    armLineEnd(m_dispatch);
+    const bool last = m_stageManager.spinsInPlay() == 0 && m_gameModel.m_roundIndex == 3;
+    const std::int32_t seat = m_stageManager.m_currentPlayer;
+    GSContestant* c = m_gameModel.contestantInSeat(seat);
+    if (!c) return;
+    if (c->m_grumkins < 4) {
+        if (last) playSound(boardturns::k_lastSpinGrumkinLine, true, true);
+        else playRandomLine(boardturns::k_firstGrumkinList + std::max(0, c->m_grumkins - 1), true);
+        return;
+    }
+    c->m_earnedSpins = 0;
+    c->m_passedSpins = 0;
+    m_stageManager.showPassedSpins(seat, 0);
+    m_stageManager.showEarnedSpins(seat, 0);
+    trace(ShowEvent::k_out, seat);
+    bool boardPlayOver = gameMode() == GMRGameModelBase::k_modeOnePlayer && !c->m_isComputer;
+    if (!boardPlayOver) {
+        m_stageManager.inactivatePlayer(seat);
+        setCurrentFromQueue();
+        std::int32_t out = 0;
+        for (std::int32_t s = 0; s < m_seatCount; ++s) {
+            const GSContestant* other = m_gameModel.contestantInSeat(s);
+            out += other && other->m_grumkins >= 4 ? 1 : 0;
+        }
+        boardPlayOver = out == m_seatCount;
+    }
+    if (boardPlayOver) {
+        setPhase(k_nextRound);
+        if (m_gameModel.m_roundIndex == 1) setRound(3);
+        armLineEnd(m_startNextRoundHandler);
+    }
+    if (m_stageManager.spinsInPlay() == 0 && m_gameModel.m_roundIndex == 3) {
+        playSound(boardturns::k_lastSpinGrumkinLine, true, true);
+        return;
+    }
+    playRandomLine(boardturns::k_firstGrumkinList + 3, true);
+}
+
+// ---- the options panel during a show
+
+namespace boardturns {
+
+// The options layer's places as its activation recorded them: corners of keyed 11, 16, 12, 17,
+// 13 and rectangles of keyed 16, 10, 12, 17, 11, 13.
+enum SavedCorner : std::size_t { k_cornerOf11, k_cornerOf16, k_cornerOf12, k_cornerOf17, k_cornerOf13 };
+enum SavedRect : std::size_t { k_rectOf16, k_rectOf10, k_rectOf12, k_rectOf17, k_rectOf11, k_rectOf13 };
+constexpr std::size_t k_optionsPanelKey = 52;
+constexpr std::size_t k_optionsTextKey = 33;
+constexpr std::size_t k_creditsButtonKey = 5;
+
+}  // namespace boardturns
+
+void GameScreen::placeOptions(const FPoint& panelCorner, std::size_t doneCorner, std::size_t doneRect,
+                              std::size_t frameRect, std::size_t textCorner, std::size_t textRect, bool credits) {
+    const auto& corners = savedTopLeft();
+    const auto& rects = savedRects();
+    if (FSceneObject2D* panel = optionsKeyed(boardturns::k_optionsPanelKey))
+        panel->setTopLeftOnOwnerThread(panelCorner);
+    if (FButtonWidget* done = doneButton()) {
+        done->setTopLeftOnOwnerThread(corners[doneCorner]);
+        done->setRectOnOwnerThread(rects[doneRect]);
+    }
+    if (panelFrame()) panelFrame()->setRectOnOwnerThread(rects[frameRect]);
+    if (FSceneObject2D* text = optionsKeyed(boardturns::k_optionsTextKey)) {
+        text->setTopLeftOnOwnerThread(corners[textCorner]);
+        text->setRectOnOwnerThread(rects[textRect]);
+    }
+    if (FSceneObject2D* creditsButton = optionsKeyed(boardturns::k_creditsButtonKey))
+        creditsButton->setVisibleOnOwnerThread(credits);
+}
+
+void GameScreen::arrangeOptionsForShow() {
+    const FSceneObject2D* place = keyedObject(gs::k_stageViewPlace);
+    const FPoint corner = place ? place->getPosition() : FPoint{};
+    const FPoint saved = savedTopLeft()[boardturns::k_cornerOf11];
+    placeOptions({corner.x - saved.x, corner.y - saved.y}, boardturns::k_cornerOf16, boardturns::k_rectOf16,
+                 boardturns::k_rectOf10, boardturns::k_cornerOf12, boardturns::k_rectOf12, false);
+}
+
+void GameScreen::restoreOptionsLayout() {
+    placeOptions({0, 0}, boardturns::k_cornerOf17, boardturns::k_rectOf17, boardturns::k_rectOf11,
+                 boardturns::k_cornerOf13, boardturns::k_rectOf13, true);
+}

@@ -1,0 +1,320 @@
+// The big-board rounds on the game screen under the show harness, with the game's own board: the
+// play order, passed spins, spin or pass with its time limits, the computers' decisions, passes,
+// the skip, grumkins and the fourth one that puts a contestant out, the last spin and the
+// applause, each read from the show's trace. A show starts in its board round from a saved show
+// (the rounds replay from their start), and the test decides what the board's squares hold.
+#include "Agnostic/Application/GMRApplication.h"
+#include "Agnostic/Catalogue/GameScreenObjects.h"
+#include "Agnostic/Screens/Show/BigBoard.h"
+#include "Graph/FTextWidget.h"
+#include "Support/Engine/ShowHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <set>
+
+using showharness::ShowHarness;
+
+namespace {
+
+struct SeatSave {
+    std::int32_t earned = 0, passed = 0, grumkins = 0;
+};
+
+// The square type every square of the round's boards holds, by the seat whose turn it is and
+// whether the board runs (decisions read the boards between spins, the landing while it runs).
+using Rig = std::function<std::int32_t(std::int32_t seat, bool running)>;
+
+constexpr std::int32_t k_cash200 = 0;
+constexpr std::int32_t k_cash2500 = 6;
+constexpr std::int32_t k_grumkin = 19;
+
+class BoardRound {
+public:
+    BoardRound(std::int32_t round, std::array<SeatSave, 3> seats) : m_harness(options(round, seats)) {
+        m_harness.startShow();
+    }
+
+    // Plays until `done` holds or the show ends, keeping the boards rigged.
+    bool play(const std::function<bool()>& done, std::uint32_t limitMs = 300000) {
+        return m_harness.runUntil(
+            [&] {
+                rig();
+                return done();
+            },
+            limitMs);
+    }
+    bool playToRound(std::int32_t round) {
+        return play([&] { return has(ShowEvent::k_round, round, -1, 1); });
+    }
+    bool playToEnd() {
+        return play([&] { return m_harness.show().ended(); });
+    }
+
+    // Events of a kind whose a (and b, unless -1) match; from the first event on.
+    std::vector<ShowEvent> find(ShowEvent::Kind kind, std::int32_t a = -1, std::int32_t b = -1,
+                                std::size_t from = 0) const {
+        std::vector<ShowEvent> found;
+        const auto& events = m_harness.events();
+        for (std::size_t i = from; i < events.size(); ++i) {
+            const ShowEvent& e = events[i];
+            if (e.kind == kind && (a == -1 || e.a == a) && (b == -1 || e.b == b)) found.push_back(e);
+        }
+        return found;
+    }
+    // The index of the first matching event at or after `from` (the trace's size when none).
+    std::size_t indexOf(ShowEvent::Kind kind, std::int32_t a = -1, std::int32_t b = -1, std::size_t from = 0) const {
+        const auto& events = m_harness.events();
+        for (std::size_t i = from; i < events.size(); ++i) {
+            const ShowEvent& e = events[i];
+            if (e.kind == kind && (a == -1 || e.a == a) && (b == -1 || e.b == b)) return i;
+        }
+        return events.size();
+    }
+    bool has(ShowEvent::Kind kind, std::int32_t a, std::int32_t b = -1, std::size_t count = 1) const {
+        return find(kind, a, b).size() >= count;
+    }
+    // The saved round is set, taken back and replayed: the round events from the replay on.
+    std::size_t replayStart() const { return indexOf(ShowEvent::k_step, GameScreen::k_stepStartNextRound); }
+    // The seats in the order their first turn started.
+    std::vector<std::int32_t> turnOrder() const {
+        std::vector<std::int32_t> seats;
+        for (const ShowEvent& e : find(ShowEvent::k_turn))
+            if (std::find(seats.begin(), seats.end(), e.a) == seats.end()) seats.push_back(e.a);
+        return seats;
+    }
+
+    GameScreen& show() { return m_harness.show(); }
+    GMRGameModel& model() { return m_harness.model(); }
+    ShowHarness m_harness;
+    Rig m_rig = [](std::int32_t, bool) { return k_cash200; };
+
+private:
+    static showharness::Options options(std::int32_t round, std::array<SeatSave, 3> seats) {
+        showharness::Options options;
+        options.beforeShow = [round, seats](GMRGameModel& model) {
+            if (!model.profileManager().getCurrentProfile()) EXPECT_TRUE(model.profileManager().createProfile(u"Ann"));
+            GMRPlayerProfile& profile = *model.profileManager().getCurrentProfile();
+            profile.m_hasASaveGame = true;
+            profile.m_round = round;
+            profile.m_idShow = 0;
+            while (profile.getSavedInformation() < 1) profile.incrementShowCounter();  // the first show
+            for (std::int32_t seat = 0; seat < 3; ++seat) {
+                const SeatSave& s = seats[static_cast<std::size_t>(seat)];
+                model.contestantInSeat(seat)->getPlayerInfoRef()->m_informationPlayer = {
+                    {0, s.earned}, {1, s.passed}, {2, s.grumkins}};
+            }
+        };
+        return options;
+    }
+
+    void rig() {
+        if (!m_harness.showGone() && !m_harness.show().ended()) {
+            const bool running = show().boardStopArmed();
+            const std::int32_t type = m_rig(model().m_stageManager.m_currentPlayer, running);
+            for (const FSharedPtr<BoardRecord>& board : model().m_boardSet.m_boards)
+                for (BoardSquare& square : board->m_squares) square.type = type;
+        }
+    }
+};
+
+}  // namespace
+
+// Round 1 plays by ascending earned spins: seat 0 (1), seat 2 (2 and 2 passed), seat 1 (3). The
+// host names the order by its first and last seat; seat 2 plays its passed spins, one a turn and
+// without a choice, before it may spin or pass; the silent human's choice and stop both time out;
+// the computers decide at once (small winnings on rich boards: they spin).
+TEST(GameScreenBoard, TurnsFollowThePlayOrderWithPassedSpinsFirstAndTheHumansTimeOuts) {
+    BoardRound round(1, {{{1, 0, 0}, {3, 0, 0}, {2, 2, 0}}});
+    ASSERT_TRUE(round.playToRound(2));
+    EXPECT_EQ(round.turnOrder(), (std::vector<std::int32_t>{0, 2, 1}));
+    EXPECT_TRUE(round.has(ShowEvent::k_line, -1, 6831));  // order line of (0, 1)
+
+    std::vector<std::int32_t> seat2;
+    for (const ShowEvent& e : round.find(ShowEvent::k_turn, 2)) seat2.push_back(e.b);
+    EXPECT_EQ(seat2, (std::vector<std::int32_t>{12, 12, 13, 13, 0}));
+    EXPECT_EQ(round.find(ShowEvent::k_spin, 2, 1).size(), 2u);  // passed spins, no choice
+    EXPECT_EQ(round.find(ShowEvent::k_line, 59).size(), 2u);  // the passed-spins line each time
+
+    // The human's time-outs: spin or pass, then the board's own stop.
+    EXPECT_EQ(round.find(ShowEvent::k_boardTimeUp), (std::vector<ShowEvent>{{ShowEvent::k_boardTimeUp, 0, 13}}));
+    const std::size_t timeUp = round.indexOf(ShowEvent::k_boardTimeUp);
+    EXPECT_LT(round.indexOf(ShowEvent::k_spin, 0, 0, timeUp), round.indexOf(ShowEvent::k_stop, 0, -1, timeUp));
+    // Every computer turn: the decision state, then a spin of its own (no time-out).
+    EXPECT_EQ(round.find(ShowEvent::k_avatarState, 1, 4).size(), 3u);
+    EXPECT_EQ(round.find(ShowEvent::k_spin, 1, 0).size(), 3u);
+    EXPECT_TRUE(round.find(ShowEvent::k_pass).empty());
+    // Each landing of 200 is applauded as an effect; no winnings passed the applause level.
+    EXPECT_EQ(round.find(ShowEvent::k_applause, 1, 200).size(), 8u);
+    EXPECT_TRUE(round.find(ShowEvent::k_applause, 0).empty());
+    EXPECT_EQ(round.model().contestantInSeat(1)->m_winnings, 600);
+}
+
+// Boards full of grumkins make a computer with nothing to lose pass: seat 1 passes to the lower
+// of two equally poor seats, the human, who plays the passed spins at once (no choice) and is
+// queued first; then seat 2 passes to the now richer human.
+TEST(GameScreenBoard, ComputersPassOnGrumkinBoardsAndTheTargetPlaysThePassedSpins) {
+    BoardRound round(1, {{{0, 0, 0}, {2, 0, 0}, {2, 0, 0}}});
+    round.m_rig = [](std::int32_t, bool running) { return running ? k_cash200 : k_grumkin; };
+    ASSERT_TRUE(round.playToRound(2));
+    EXPECT_TRUE(round.has(ShowEvent::k_line, -1, 6852));  // order line of (1, 2)
+    EXPECT_EQ(round.find(ShowEvent::k_pass),
+              (std::vector<ShowEvent>{{ShowEvent::k_pass, 1, 0}, {ShowEvent::k_pass, 2, 0}}));
+    EXPECT_TRUE(round.has(ShowEvent::k_line, -1, 6824));  // seat 0 is named by the pass line
+    EXPECT_EQ(round.find(ShowEvent::k_spin, 0, 1).size(), 4u);
+    EXPECT_TRUE(round.find(ShowEvent::k_boardTimeUp).empty());  // passed spins wait for no choice
+    EXPECT_EQ(round.model().contestantInSeat(0)->m_winnings, 800);
+    EXPECT_EQ(round.model().contestantInSeat(1)->m_earnedSpins, 0);
+}
+
+// A click while a computer's board runs skips its turn: its remaining spin runs without host
+// lines, and the next contestant's turn is presented again. Winnings above the first board's
+// applause level bring the applause.
+TEST(GameScreenBoard, ASkippedComputerTurnRunsSilentlyAndTheNextTurnIsPresented) {
+    BoardRound round(1, {{{0, 0, 0}, {2, 0, 0}, {2, 0, 0}}});
+    round.m_rig = [](std::int32_t, bool) { return k_cash2500; };
+    ASSERT_TRUE(round.play([&] { return round.show().boardStopArmed(); }));
+    ASSERT_EQ(round.model().m_stageManager.m_currentPlayer, 1);
+    round.show().onPointerUp(0, 0, {400, 300});
+    ASSERT_TRUE(round.playToRound(2));
+
+    const std::size_t skip = round.indexOf(ShowEvent::k_skip, 1);
+    const std::size_t next = round.indexOf(ShowEvent::k_turn, 2, -1, skip);
+    ASSERT_LT(next, round.m_harness.events().size());
+    EXPECT_EQ(round.find(ShowEvent::k_spin, 1, 0, skip).size(), 1u);  // the second spin, silently
+    for (std::size_t i = skip; i < next; ++i) {
+        const ShowEvent& e = round.m_harness.events()[i];
+        if (e.kind == ShowEvent::k_line) EXPECT_EQ(e.a, 70) << "only seat 2's announcement: " << e.b;
+    }
+    EXPECT_FALSE(round.find(ShowEvent::k_line, 74, -1, next).empty());  // seat 2's spin-or-pass line
+    EXPECT_EQ(round.model().contestantInSeat(1)->m_winnings, 5000);
+    // Seat 2 lands 2500 (above the level of 2000) and then 5000: applause both times.
+    EXPECT_EQ(round.find(ShowEvent::k_applause, 0, -1, next),
+              (std::vector<ShowEvent>{{ShowEvent::k_applause, 0, 2500}, {ShowEvent::k_applause, 0, 5000}}));
+}
+
+// Seat 1's fourth grumkin puts it out: the count line of four, its spins gone, out of the play;
+// seat 2's first grumkin gets the one-grumkin line and the round goes on to its end.
+TEST(GameScreenBoard, AComputersFourthGrumkinPutsItOutAndTheRoundGoesOn) {
+    BoardRound round(1, {{{0, 0, 0}, {1, 0, 3}, {2, 0, 0}}});
+    round.m_rig = [](std::int32_t, bool running) { return running ? k_grumkin : k_cash2500; };
+    ASSERT_TRUE(round.playToRound(2));
+    EXPECT_TRUE(round.has(ShowEvent::k_grumkin, 1, 4));
+    EXPECT_EQ(round.find(ShowEvent::k_out), (std::vector<ShowEvent>{{ShowEvent::k_out, 1, 0}}));
+    const std::size_t out = round.indexOf(ShowEvent::k_out);
+    EXPECT_LT(round.indexOf(ShowEvent::k_line, 80, -1, round.indexOf(ShowEvent::k_grumkin, 1, 4)),
+              round.indexOf(ShowEvent::k_turn, 2, -1, out));
+    EXPECT_LT(round.indexOf(ShowEvent::k_turn, 2, 13, out), round.m_harness.events().size());
+    EXPECT_TRUE(round.has(ShowEvent::k_grumkin, 2, 1));
+    EXPECT_TRUE(round.has(ShowEvent::k_line, 77));
+    EXPECT_TRUE(round.has(ShowEvent::k_grumkin, 2, 2));
+    EXPECT_TRUE(round.has(ShowEvent::k_line, 78));
+    const StageManager& stage = round.model().m_stageManager;
+    EXPECT_EQ(stage.m_activePlayers, (std::vector<std::int32_t>{0, 2}));
+    EXPECT_EQ(round.model().contestantInSeat(1)->m_earnedSpins, 0);
+}
+
+// In a one-human local show the human's fourth grumkin ends the show for the player, even in the
+// first board round: the round index jumps from 1 to 3 and the next advance ends the show.
+TEST(GameScreenBoard, TheHumansFourthGrumkinEndsAOnePlayerShowFromTheFirstBoard) {
+    BoardRound round(1, {{{1, 0, 3}, {1, 0, 0}, {1, 0, 0}}});
+    round.m_rig = [](std::int32_t seat, bool running) { return running && seat == 0 ? k_grumkin : k_cash200; };
+    ASSERT_TRUE(round.playToEnd());
+    EXPECT_EQ(round.find(ShowEvent::k_out), (std::vector<ShowEvent>{{ShowEvent::k_out, 0, 0}}));
+    const std::size_t out = round.indexOf(ShowEvent::k_out);
+    std::vector<std::int32_t> rounds;
+    for (const ShowEvent& e : round.find(ShowEvent::k_round, -1, -1, out)) rounds.push_back(e.a);
+    EXPECT_EQ(rounds, (std::vector<std::int32_t>{3, 4}));
+    EXPECT_TRUE(round.has(ShowEvent::k_line, 80));
+    EXPECT_TRUE(round.find(ShowEvent::k_turn, 1).empty());
+    EXPECT_TRUE(round.find(ShowEvent::k_turn, 2).empty());
+}
+
+// The show's last spin: seat 1's second spin of the second board. A skip of its first spin is
+// cancelled there because the leading opponent (the pass target, the lower seat on a tie) is the
+// human; the face-off views show seat 1 and the other seat with the highest winnings, the later
+// seat on a tie; with one contestant queued no order line is played.
+TEST(GameScreenBoard, TheLastSpinShowsTheFaceOffAndCancelsASkipAgainstAHuman) {
+    BoardRound round(3, {{{0, 0, 0}, {2, 0, 0}, {0, 0, 0}}});
+    ASSERT_TRUE(round.play([&] { return round.show().boardStopArmed(); }));
+    round.show().onPointerUp(0, 0, {400, 300});
+    ASSERT_TRUE(round.playToEnd());
+    for (std::int32_t line : {6831, 6832, 6851, 6852, 6869, 6870}) EXPECT_FALSE(round.has(ShowEvent::k_line, -1, line));
+    const std::size_t skip = round.indexOf(ShowEvent::k_skip, 1);
+    ASSERT_LT(skip, round.m_harness.events().size());
+    EXPECT_EQ(round.find(ShowEvent::k_lastSpin, -1, -1, skip), (std::vector<ShowEvent>{{ShowEvent::k_lastSpin, 1, 2}}));
+    EXPECT_FALSE(round.model().m_stageManager.m_skipFlag);
+    EXPECT_EQ(round.model().m_roundIndex, 4);
+}
+
+// A human's turn inside the game screen, drawn from the pack: the host's caption names the
+// player and the choice over the spin-or-pass panel, then the board runs mid-spin. The first spin
+// of the profile's first show brings the board's help for a while; the second does not. Set
+// GLINTMOOR_SCREEN_PICTURES to a folder to keep the PNGs.
+TEST(GameScreenBoard, AHumansTurnAndTheBoardMidSpinAreDrawnInsideTheGameScreen) {
+    BoardRound round(1, {{{2, 0, 0}, {3, 0, 0}, {0, 0, 0}}});
+    ASSERT_EQ(round.model().profileManager().getCurrentProfile()->getSavedInformation(), 1);
+    const char* folder = std::getenv("GLINTMOOR_SCREEN_PICTURES");
+    const auto colours = [&](const char* name) {
+        const d3d9testing::Picture frame = round.m_harness.screens().picture();
+        if (folder) round.m_harness.screens().savePicture(std::filesystem::path(folder) / name);
+        std::set<std::uint32_t> found;
+        for (int y = 0; y < 600; y += 7)
+            for (int x = 0; x < 800; x += 7) found.insert(frame.at(x, y) & 0xffffffu);
+        return found.size();
+    };
+    ASSERT_TRUE(round.play([&] { return round.has(ShowEvent::k_turn, 0, 13); }));
+    round.m_harness.screens().run(300);
+    EXPECT_TRUE(round.show().isKeyedShown(layouts::gamescreen::k_spinOrPassPanel));
+    auto* caption = dynamic_cast<FTextWidget*>(round.show().keyedObject(layouts::gamescreen::k_hostCaption));
+    ASSERT_NE(caption, nullptr);
+    ASSERT_TRUE(caption->getText());
+    EXPECT_NE(caption->getText()->toUtf8().find(" 1 "), std::string::npos) << caption->getText()->toUtf8();
+    EXPECT_GT(colours("game_spin_or_pass.png"), 8u);
+
+    round.show().onSpinClicked(nullptr);
+    ASSERT_TRUE(round.play([&] { return round.show().boardStopArmed(); }));
+    round.m_harness.settle();
+    EXPECT_TRUE(round.show().isHelpShown());
+    ASSERT_TRUE(round.play([&] { return !round.show().isHelpShown(); }));
+    round.m_harness.screens().run(300);
+    BigBoard* board = round.show().board();
+    ASSERT_NE(board, nullptr);
+    EXPECT_TRUE(board->isVisible());
+    EXPECT_TRUE(round.show().boardStopArmed());
+    EXPECT_FALSE(round.show().isKeyedShown(layouts::gamescreen::k_spinOrPassPanel));
+    EXPECT_GT(colours("game_board_mid_spin.png"), 8u);
+
+    // The player's own stop, then the second spin: no help.
+    round.show().onKey(GameScreen::k_keySpace);
+    EXPECT_TRUE(round.has(ShowEvent::k_stop, 0));
+    ASSERT_TRUE(round.play([&] { return round.find(ShowEvent::k_turn, 0, 13).size() == 2; }));
+    round.show().onSpinClicked(nullptr);
+    ASSERT_TRUE(round.play([&] { return round.show().boardStopArmed(); }));
+    round.m_harness.settle();
+    EXPECT_FALSE(round.show().isHelpShown());
+}
+
+// The options panel opened from the pause menu sits beside the stage during a show, its done
+// button and frame at the places the options layer keeps for that; leaving puts them back.
+TEST(GameScreenBoard, TheOptionsPanelIsArrangedForTheShowAndPutBack) {
+    ShowHarness harness;
+    harness.startShow();
+    ASSERT_TRUE(harness.runUntil([&] { return harness.model().m_showPhase == GameScreen::k_buzzersOpen; }, 60000));
+    GameScreen& show = harness.show();
+    show.openPauseMenu(nullptr);
+    show.onOptionsClicked(nullptr);
+    harness.settle();
+    ASSERT_NE(show.doneButton(), nullptr);
+    const auto& rects = show.savedRects();
+    ASSERT_NE(rects[0], rects[3]);  // keyed 16 and 17 differ, or the test shows nothing
+    EXPECT_EQ(show.doneButton()->getRect(), rects[0]);
+    EXPECT_EQ(show.panelFrame()->getRect(), rects[1]);
+    show.restoreOptionsLayout();
+    harness.settle();
+    EXPECT_EQ(show.doneButton()->getRect(), rects[3]);
+    EXPECT_EQ(show.panelFrame()->getRect(), rects[4]);
+}
