@@ -7,7 +7,6 @@
 //
 // The steps that the rounds, the opening and the end of the show specify beyond the spine are
 // played by stand-ins here (ScriptedShow), each a few lines that keep the show moving:
-// - the opening ends at once with the dispatcher's round start;
 // - a question's buzzers open at once (the next question of the pool) for QRTimeForBuzzer ms;
 // - a buzz goes straight to the buzzer at the button (no hit-button animation);
 // - the buzzer's and each contestant's answer window opens at once; the computers' behaviour
@@ -15,8 +14,9 @@
 //   answer through scripted clicks or time out;
 // - the reveal, the results of a question and the turn-order line move on at once;
 // - a board turn spins the front player's spins one at a time, each landing 1000 cash;
-// - the next round adds one to the round index and builds the board order; the end of the show
-//   computes the winners and ends the run.
+// - the next round adds one to the round index and builds the board order.
+// The opening and the end of the show are the game screen's own: the show has ended once its
+// end step ran.
 // Without an audio service every host line ends at once (the line's end runs as the next job).
 //
 // Threads: the test thread plays the main and the application thread.
@@ -47,6 +47,9 @@ struct Options {
     std::function<void(GMRGameModel&)> beforeShow;
     // How long the watchdog waits with nothing pending before it fails the test.
     std::uint32_t stallMs = 2000;
+    // An audio module on SDL's audio device (the sound director then exists and host lines take
+    // their real time); without it every host line ends at once.
+    bool audioDevice = false;
 };
 
 class ShowHarness;
@@ -56,15 +59,18 @@ class ScriptedShow : public GameScreen {
 public:
     explicit ScriptedShow(ShowHarness& harness) : m_harness(harness) {}
     ~ScriptedShow() override;
-    bool ended() const { return m_ended; }
-    const std::vector<std::int32_t>& winners() const { return m_winners; }
+    // The end of the show ran (and no replay followed it).
+    bool ended() const;
+    const std::vector<std::int32_t>& winners() const { return m_stageManager.m_winners; }
     // Friends of the test: the flow's helpers in reach.
     using GameScreen::armLineEnd;
     using GameScreen::armShowTimer;
+    using GameScreen::keyedObject2D;
+    using GameScreen::layoutText;
     using GameScreen::m_dispatch;
+    using GameScreen::stopShowTimer;
 
 protected:
-    void startOpening() override;
     void openBuzzers() override;
     void onBuzz(std::int32_t seat) override;
     void openBuzzerAnswer() override;
@@ -76,15 +82,12 @@ protected:
     void startNextRound() override;
     void continueBoardRound() override;
     void takeSpin() override;
-    void endShow() override;
 
 private:
     void computerAnswers();
     void openAnswerWindow(std::int32_t phase, std::int32_t seat);
 
     ShowHarness& m_harness;
-    bool m_ended = false;
-    std::vector<std::int32_t> m_winners;
 };
 
 class ShowHarness : public ShowObserver {

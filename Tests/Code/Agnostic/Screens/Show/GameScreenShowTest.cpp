@@ -45,8 +45,12 @@ TEST(GameScreenShow, BuildsFromItsFolderWithTunablesSeatsAndHostLines) {
     }
     // The third ready seat started the question round.
     EXPECT_EQ(harness.model().m_stageManager.m_gameScreen, &show);
-    // The show timer and the second timer are the screen's pausable effects.
-    EXPECT_EQ(show.pausableEffects().size(), 2u);
+    // The show's timers and effects are the screen's pausable effects, each in the application's
+    // pause list.
+    const auto& own = show.pausableEffects();
+    EXPECT_NE(std::find(own.begin(), own.end(), &show.showTimer()), own.end());
+    const auto& list = GMRApplication::instance()->pauseList();
+    for (FGraphSceneObjectBase* effect : own) EXPECT_NE(std::find(list.begin(), list.end(), effect), list.end());
 }
 
 TEST(GameScreenShow, AWholeShowRunsFromTheOpeningToTheEnd) {
