@@ -406,6 +406,7 @@ protected:
     void showFirstLoserPanel();
     void showOtherLoserPanels();
     void afterResultSlides();
+    void hideResults();
     // The opening's and the results' handlers and effects, then the results' set-up (the
     // constructor).
     void prepareEnds();

@@ -51,6 +51,33 @@ constexpr std::int32_t k_recordedObjects[] = {
     gs::k_firstWinnerText, gs::k_secondWinnerText,  gs::k_firstWinningsText, gs::k_secondWinningsText,
     gs::k_moneyText,       gs::k_resultsAnimation,
 };
+// The objects the results show one by one, hidden until then.
+constexpr std::int32_t k_hiddenObjects[] = {
+    gs::k_resultsPanel,
+    gs::k_resultsAnimation,
+    gs::k_resultsSecondAnimation,
+    gs::k_results3DView,
+    gs::k_firstWinnerPanel,
+    gs::k_secondWinnerPanel,
+    gs::k_firstWinningsPicture,
+    gs::k_secondWinningsPicture,
+    gs::k_moneyPicture,
+    gs::k_moneyText,
+    gs::k_resultsHighlight,
+    gs::k_resultsCaption,
+    gs::k_replayButton,
+    gs::k_leaveResultsButton,
+    gs::k_replayLabel,
+    gs::k_leaveLabel,
+    gs::k_loserPanels[0][0],
+    gs::k_loserPanels[1][0],
+    gs::k_loserPanels[2][0],
+    gs::k_loserPanels[0][1],
+    gs::k_loserPanels[1][1],
+    gs::k_loserPanels[2][1],
+    gs::k_firstWinnerText,
+    gs::k_secondWinnerText,
+};
 // The results' animation assets (folder 18) and the result buttons' looks (folder 6).
 constexpr std::int32_t k_firstAnimationId = 3523;
 constexpr std::int32_t k_winnerAnimation = 3525;
@@ -86,6 +113,11 @@ std::size_t slotOf(std::int32_t key) {
 }
 
 GMRApplication* application() { return GMRApplication::instance(); }
+
+// A result button takes one of its looks.
+void showLook(FSceneObject2D* object, const FImageRef& look) {
+    if (auto* image = dynamic_cast<FImageWidget*>(object); image && look) image->setImageOnOwnerThread(look, false);
+}
 
 }  // namespace
 
@@ -343,10 +375,13 @@ void GameScreen::setUpResults() {
     stopResultEffects();
     for (std::int32_t label : {gs::k_replayLabel, gs::k_leaveLabel})
         if (FSceneObject2D* object = keyedObject2D(label)) object->setIgnoreInputOnOwnerThread(true);
+    for (std::int32_t button : {gs::k_replayButton, gs::k_leaveResultsButton})
+        showLook(keyedObject2D(button), interactive::imageOf(sharedObject(k_buttonNormal)));
     if (auto* backdrop = dynamic_cast<FImageWidget*>(keyedObject2D(gs::k_resultsBackdrop)))
         backdrop->setImageOnOwnerThread(interactive::imageOf(sharedObject(k_backdropPicture)), false);
     for (std::int32_t key : k_fadedObjects)
         if (FSceneObject2D* object = keyedObject2D(key)) object->setAlphaOnOwnerThread(0);
+    hideResults();
     m_resultRects.clear();
     for (std::int32_t key : k_recordedObjects) {
         const FSceneObject2D* object = keyedObject2D(key);
@@ -380,6 +415,20 @@ void GameScreen::presentResults() {
                 m_featuredSeat = seat;
                 break;
             }
+    }
+    // The panels' words: the winners' caption, and each seat's number with its winnings.
+    const auto setText = [this](std::int32_t key, const FString& text) {
+        if (auto* label = dynamic_cast<FTextWidget*>(keyedObject2D(key)))
+            label->setTextOnOwnerThread(makeSharedPtr<FString>(text));
+    };
+    setText(gs::k_firstWinnerText, m_endCaption);
+    setText(gs::k_secondWinnerText, FString::fromAscii(MainMenuScreen::formatMoney(m_resultWinnings)));
+    for (std::int32_t seat = 0; seat < GMRGameModel::k_seats; ++seat) {
+        const GSContestant* c = m_gameModel.contestantInSeat(seat);
+        setText(gs::k_loserPanels[seat][1],
+                c && seat < m_seatCount
+                    ? FString::fromAscii(std::to_string(seat + 1) + ": " + MainMenuScreen::formatMoney(c->m_winnings))
+                    : FString());
     }
     setKeyedShown(gs::k_resultsAnimation, true);
     setKeyedShown(gs::k_resultsPanel, true);
@@ -557,14 +606,6 @@ void GameScreen::bindResultButtons() {
     freeDelegate(up);
 }
 
-namespace {
-
-void showLook(FSceneObject2D* object, const FImageRef& look) {
-    if (auto* image = dynamic_cast<FImageWidget*>(object); image && look) image->setImageOnOwnerThread(look, false);
-}
-
-}  // namespace
-
 void GameScreen::onResultPointerDown(FSceneObject2D* object, std::int32_t, std::int32_t, const FPoint&) {
     if (m_gameModel.m_pauseDepth > 0) return;
     showLook(object, interactive::imageOf(sharedObject(k_buttonPressed)));
@@ -668,13 +709,12 @@ void GameScreen::resetResults() {
     for (std::size_t i = 0; i < std::size(k_recordedObjects) && i < m_resultRects.size(); ++i)
         if (FSceneObject2D* object = keyedObject2D(k_recordedObjects[i]))
             object->setRectOnOwnerThread(m_resultRects[i]);
-    for (std::int32_t key :
-         {gs::k_resultsPanel, gs::k_resultsAnimation, gs::k_resultsSecondAnimation, gs::k_results3DView,
-          gs::k_firstWinnerPanel, gs::k_secondWinnerPanel, gs::k_firstWinningsPicture, gs::k_secondWinningsPicture,
-          gs::k_moneyPicture, gs::k_resultsHighlight, gs::k_loserPanels[0][0], gs::k_loserPanels[1][0],
-          gs::k_loserPanels[2][0]})
-        setKeyedShown(key, false);
+    hideResults();
     m_resultProxies.clear();
+}
+
+void GameScreen::hideResults() {
+    for (std::int32_t key : k_hiddenObjects) setKeyedShown(key, false);
 }
 
 void GameScreen::stopResultEffects() {

@@ -334,17 +334,29 @@ TEST(GameScreenQuit, ConfirmingLeavesNothingPausedAndDecliningKeepsThePauseMenu)
     EXPECT_TRUE(harness.showGone());
 }
 
-// The results as a player sees them. Set GLINTMOOR_SCREEN_PICTURES to a folder to keep a PNG.
-TEST_F(EndTest, TheResultsFrameShowsTheWinningsAndTheCaption) {
+// The results as a player sees them, won and lost. Set GLINTMOOR_SCREEN_PICTURES to a folder to
+// keep PNGs of them.
+TEST_F(EndTest, TheResultsFramesShowTheWinningsOrTheScoresAndTheChoices) {
     makeProfile(1);
-    endWith(12500, 3000, 0);
-    m_harness.screens().run(4200);
-    const d3d9testing::Picture frame = m_harness.screens().picture();
-    if (const char* folder = std::getenv("GLINTMOOR_SCREEN_PICTURES"))
-        m_harness.screens().savePicture(std::filesystem::path(folder) / "game_results.png");
-    EXPECT_TRUE(show().isKeyedShown(gs::k_resultsPanel));
-    std::set<std::uint32_t> colours;
-    for (int y = 0; y < 600; y += 7)
-        for (int x = 0; x < 800; x += 7) colours.insert(frame.at(x, y) & 0xffffffu);
-    EXPECT_GT(colours.size(), 8u);
+    const struct {
+        std::int32_t w0;
+        const char* name;
+    } cases[] = {{12500, "game_results_won.png"}, {0, "game_results_lost.png"}};
+    for (const auto& c : cases) {
+        endWith(c.w0, 3000, 0);
+        m_harness.screens().run(4200);
+        const d3d9testing::Picture frame = m_harness.screens().picture();
+        if (const char* folder = std::getenv("GLINTMOOR_SCREEN_PICTURES"))
+            m_harness.screens().savePicture(std::filesystem::path(folder) / c.name);
+        EXPECT_TRUE(show().isKeyedShown(gs::k_resultsPanel));
+        EXPECT_EQ(show().isKeyedShown(gs::k_replayButton), c.w0 == 0) << c.name;
+        std::set<std::uint32_t> colours;
+        for (int y = 0; y < 600; y += 7)
+            for (int x = 0; x < 800; x += 7) colours.insert(frame.at(x, y) & 0xffffffu);
+        EXPECT_GT(colours.size(), 8u);
+        if (c.w0 != 0) {
+            show().resetShow(0, false);  // the next case's results start from hidden
+            m_harness.settle();
+        }
+    }
 }
