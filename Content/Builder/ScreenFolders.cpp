@@ -581,6 +581,12 @@ public:
         w.colour = colour;
         return w;
     }
+    // A text of the folder's own (an extra id), for a label the screen shows as it stands.
+    std::int32_t text(const std::string& english) {
+        const std::int32_t id = m_extra.next();
+        m_plan.texts.push_back(translated(id, english));
+        return id;
+    }
     // A button with a plain face of its size; the engine draws its caption.
     PlannedWidget button(std::int32_t index, const FRectPlan& r, const std::string& caption) {
         PlannedWidget w = keyed(index, r);
@@ -834,9 +840,9 @@ void planGameScreen(OverlayPlanner& o) {
         results.children.push_back(o.label(gs::k_loserPanels[l][1], {40 + l * 250, 420, 220, 40}, 0, k_fontBody));
     }
     results.children.push_back(o.keyed(gs::k_replayButton, 150, 520, 220, 48));
-    results.children.push_back(o.label(gs::k_replayLabel, {150, 520, 220, 48}, 0, k_fontCaption));
+    results.children.push_back(o.label(gs::k_replayLabel, {150, 520, 220, 48}, o.text("Play again"), k_fontCaption));
     results.children.push_back(o.keyed(gs::k_leaveResultsButton, 430, 520, 220, 48));
-    results.children.push_back(o.label(gs::k_leaveLabel, {430, 520, 220, 48}, 0, k_fontCaption));
+    results.children.push_back(o.label(gs::k_leaveLabel, {430, 520, 220, 48}, o.text("Main menu"), k_fontCaption));
     widgets.push_back(results);
     PlannedWidget view = o.keyed(gs::k_results3DView, 200, 90, 400, 300);
     view.visible = false;

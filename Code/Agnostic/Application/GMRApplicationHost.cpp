@@ -2,6 +2,7 @@
 
 #include "Agnostic/Application/GMRApplication.h"
 #include "Agnostic/Application/GameProgram.h"
+#include "Agnostic/Screens/Show/GameScreen.h"
 #include "Graph/FGraphicsService.h"
 #include "Modules/Core/FEngine.h"
 
@@ -88,4 +89,10 @@ bool GMRApplicationHost::reloadUserData() {
 FString GMRApplicationHost::versionText() {
     const FSharedPtr<FString> version = GameVersion();
     return version ? *version : FString();
+}
+
+void GMRApplicationHost::showGameScreenPausePanel() {
+    GMRApplication* application = GMRApplication::instance();
+    const FSharedPtr<FScreenBase> screen = application ? application->getGameScreen() : FSharedPtr<FScreenBase>();
+    if (auto* show = dynamic_cast<GameScreen*>(screen.get())) show->showPausePanel();
 }

@@ -27,4 +27,6 @@ public:
     void setNextScreenId(std::int32_t id) override;
     bool reloadUserData() override;
     FString versionText() override;
+    // The show's pause panel back over the show (the leave-show question was declined).
+    void showGameScreenPausePanel() override;
 };

@@ -35,15 +35,13 @@ ScriptedShow::~ScriptedShow() {
     m_harness.m_show = nullptr;
 }
 
-void ScriptedShow::startOpening() {
-    laterStep(k_stepOpening);
-    startup::postedEndHandler(static_cast<GameScreen*>(this), &GameScreen::dispatchPhase)->invoke();
-}
-
-void ScriptedShow::endShow() {
-    laterStep(k_stepEndShow);
-    m_winners = m_stageManager.computeWinners();
-    m_ended = true;
+bool ScriptedShow::ended() const {
+    // The last end of the show that no replay followed.
+    const auto& events = m_harness.events();
+    const auto last = std::find_if(events.rbegin(), events.rend(), [](const ShowEvent& e) {
+        return e.kind == ShowEvent::k_step && (e.a == k_stepEndShow || e.a == k_stepReplay);
+    });
+    return last != events.rend() && last->a == k_stepEndShow;
 }
 
 // --- The contestants' figures: an animation played once ends k_animationMs later ---
@@ -107,6 +105,7 @@ private:
 ShowHarness::ShowHarness(Options options) : m_options(options), m_table(std::make_unique<Screens>(*this)) {
     screenharness::Options screens;
     screens.platformWindow = options.platformWindow;
+    screens.audioDevice = options.audioDevice;
     m_screens = std::make_unique<screenharness::ScreenHarness>(*m_table, screens);
     m_screens->step();
     if (auto* random = getService<FRandomService>(FEngine::k_slotRandom)) random->seed(options.seed);

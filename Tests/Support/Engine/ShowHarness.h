@@ -5,12 +5,8 @@
 // for nothing: the phase is not the end of the show and no timer, host line, job or scripted
 // input is pending.
 //
-// The steps that the rounds, the opening and the end of the show specify beyond the spine are
-// played by stand-ins here (ScriptedShow), each a few lines that keep the show moving:
-// - the opening ends at once with the dispatcher's round start;
-// (the question rounds and the big-board rounds are the game screen's own, the board rounds on
-// the game's board widget);
-// - the end of the show computes the winners and ends the run.
+// Every step of the show is the game screen's own (ScriptedShow only reports its end to the
+// harness): the show has ended once its end step ran with no replay after it.
 // Without an audio service every host line ends at once (the line's end runs as the next job).
 // Contestants without a figure on the stage get a stand-in figure whose animations played once
 // end k_animationMs after they start (a buzzer's hit on the button, say).
@@ -45,30 +41,32 @@ struct Options {
     std::function<void(GMRGameModel&)> beforeShow;
     // How long the watchdog waits with nothing pending before it fails the test.
     std::uint32_t stallMs = 2000;
+    // An audio module on SDL's audio device (the sound director then exists and host lines take
+    // their real time); without it every host line ends at once.
+    bool audioDevice = false;
 };
 
 class ShowHarness;
 
-// The game screen with the stand-ins of the later steps.
+// The game screen as the harness runs it: it reports its end to the harness and puts the flow's
+// helpers in the tests' reach.
 class ScriptedShow : public GameScreen {
 public:
     explicit ScriptedShow(ShowHarness& harness) : m_harness(harness) {}
     ~ScriptedShow() override;
-    bool ended() const { return m_ended; }
-    const std::vector<std::int32_t>& winners() const { return m_winners; }
+    // The end of the show ran (and no replay followed it).
+    bool ended() const;
+    const std::vector<std::int32_t>& winners() const { return m_stageManager.m_winners; }
     // Friends of the test: the flow's helpers in reach.
     using GameScreen::armLineEnd;
     using GameScreen::armShowTimer;
+    using GameScreen::keyedObject2D;
+    using GameScreen::layoutText;
     using GameScreen::m_dispatch;
-
-protected:
-    void startOpening() override;
-    void endShow() override;
+    using GameScreen::stopShowTimer;
 
 private:
     ShowHarness& m_harness;
-    bool m_ended = false;
-    std::vector<std::int32_t> m_winners;
 };
 
 class ShowHarness : public ShowObserver {

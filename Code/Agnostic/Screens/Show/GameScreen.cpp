@@ -104,6 +104,7 @@ GameScreen::GameScreen()
     m_seatCount = gameMode() == GMRGameModelBase::k_modeLocalPlayers ? m_gameModel.playerCount() : 3;
     for (std::int32_t seat = 0; seat < GMRGameModel::k_seats; ++seat) prepareSeat(seat);
 
+    prepareEnds();
     showCaptionPanel(false);
     m_boardStopArmed = false;
     findFirstHumanSeat();
@@ -309,6 +310,8 @@ void GameScreen::onPointerUp(std::int32_t device, std::int32_t code, const FPoin
 void GameScreen::skipIntro() {
     m_introRunning = false;
     stopShowTimer();
+    m_openingClipEffect->pauseOnOwnerThread();
+    setKeyedShown(gs::k_grumkinClip, false);
     setShowTimerCallback(m_dispatch);
     if (SoundDirector* sound = director()) {
         sound->setEffectsVolume(m_gameModel.settings().m_fxVolume);
@@ -430,14 +433,6 @@ void GameScreen::closePauseMenu(FButtonWidget*) {
     setKeyedShown(gs::k_pausePanel, false);
     resumeShow();
     m_overlay->setVisibleOnOwnerThread(false);
-}
-
-void GameScreen::askQuitShow(FButtonWidget*) {
-    if (!m_pauseMenuOpen) return;
-    m_pauseDialogOpen = true;
-    // The answers to the confirmation belong to the end of the show.
-    pushMessage(makeSharedPtr<FString>(u"Leave the show?"), 0, false, nullptr, 12);
-    setKeyedShown(gs::k_pausePanel, false);
 }
 
 void GameScreen::onOptionsClicked(FButtonWidget*) {

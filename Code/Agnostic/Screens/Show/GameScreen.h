@@ -23,6 +23,7 @@
 #include "Graph/FEffect2DTweens.h"
 #include "Graph/FImageWidget.h"
 #include "Graph/FTextWidget.h"
+#include "Graph/SceneProxy.h"
 
 #include <array>
 #include <cstdint>
@@ -30,6 +31,7 @@
 #include <vector>
 
 class BigBoard;
+class AGAvatar;
 class ParamsTable;
 
 // One event of the show, for the show's log and for whoever watches the show (tests).
@@ -270,9 +272,9 @@ protected:
     // built here each one tells the observer and logs; a show that reaches one waits there.
     virtual void startNextRound();
     virtual void continueBoardRound();
-    virtual void endShow() { laterStep(k_stepEndShow); }
+    virtual void endShow();
     virtual void takeSpin();
-    virtual void startOpening() { laterStep(k_stepOpening); }
+    virtual void startOpening();
     void laterStep(Step step);
     void trace(ShowEvent::Kind kind, std::int32_t a = 0, std::int32_t b = 0);
 
@@ -542,6 +544,121 @@ protected:
     Handler m_spinOrPassTimeUpHandler;
     std::array<Handler, 3> m_chatterHandlers;
     // ===== end of the board family =====
+    // ---- The opening and the end of the show (GameScreenEnds.cpp) ----
+public:
+    // The opening's and the end's steps as the trace names them (ShowEvent::k_step).
+    enum EndsStep : std::int32_t {
+        k_stepOpeningGrumkin = 100,
+        k_stepOpeningBoard,
+        k_stepHoldOpeningBoard,
+        k_stepOpeningCamera,
+        k_stepIntroduceGuest,
+        k_stepFinishOpening,
+        k_stepPresentResults,
+        k_stepResultButtons,
+        k_stepReplay,
+        k_stepLeaveShow,
+        k_stepResetShow,
+    };
+    static constexpr std::int32_t k_openingDelayMs = 1000;  // from the stage camera's arrival
+    static constexpr std::int32_t k_openingHoldMs = 2000;
+    static constexpr std::int32_t k_guestPoseMs = 3000;
+    static constexpr std::int32_t k_returnToMenuMs = 3000;
+
+    // The opening (each step does its work only while the opening runs).
+    void playOpeningGrumkin();
+    void showOpeningBoard();
+    void holdOpeningBoard();
+    void playOpeningCamera();
+    void introduceGuest();
+    void finishOpening();
+    // The board's intro fill hands back: holdOpeningBoard after `ms` on the show timer.
+    void continueOpeningAfter(std::int32_t ms);
+    bool isOpeningRunning() const { return m_introRunning; }
+
+    // The end of the show and the results.
+    void presentResults();
+    void bindResultButtons();
+    void onReplayClicked();
+    void onLeaveClicked();
+    void returnToMenu();
+    void leaveShow();
+    void resetShow(std::int32_t showNumber, bool restart);
+    void onQuitConfirmed();
+    void onQuitCancelled();
+    // The pause panel shown again, in front (the pop-up layer, when the question is declined).
+    void showPausePanel();
+    void quitShow();
+    void setUpResults();
+    void resetResults();
+    void stopResultEffects();
+    void stopResultAnimations();
+    // The result buttons' pointer handlers (press, enter and click act only while the show runs;
+    // leave always).
+    void onResultPointerDown(FSceneObject2D* object, std::int32_t device, std::int32_t code, const FPoint& at);
+    void onResultPointerEnter(FSceneObject2D* object, std::int32_t device, const FPoint& at);
+    void onResultPointerLeave(FSceneObject2D* object, std::int32_t device);
+    void onResultPointerUp(FSceneObject2D* object, std::int32_t device, std::int32_t code, const FPoint& at);
+    bool humanWon() const { return m_humanWon; }
+    std::int32_t resultWinnings() const { return m_resultWinnings; }
+    // The host caption's text as the end of the show wrote it.
+    const FString& endCaption() const { return m_endCaption; }
+    bool areResultButtonsBound() const { return m_resultButtonsBound; }
+
+protected:
+    // The timed steps of the results.
+    void showResultAvatar();
+    void playSecondResultAnimation();
+    void hideSecondResultAnimation();
+    void showFirstWinnerPanel();
+    void showSecondWinnerPanel();
+    void showResultHighlight();
+    void showResultWinnings();
+    void showResultMoney();
+    void afterResultMoney();
+    void showFirstLoserPanel();
+    void showOtherLoserPanels();
+    void afterResultSlides();
+    void hideResults();
+    // The opening's and the results' handlers and effects, then the results' set-up (the
+    // constructor).
+    void prepareEnds();
+    void armResultTimer(std::size_t timer, const Handler& handler, std::int32_t ms);
+    // The result buttons' four pointer listeners (null: none).
+    void setResultButtonListeners(const FSceneObject2D::PointerButtonListener* down,
+                                  const FSceneObject2D::PointerListener* enter,
+                                  const FSceneObject2D::PointerLeaveListener* leave,
+                                  const FSceneObject2D::PointerButtonListener* up);
+    // The current profile when there is one to write into (none, or an empty slot: none).
+    GMRPlayerProfile* writableProfile();
+    void storeQuestionPosition();
+    FSceneObject2D* keyedObject2D(std::int32_t key) const;
+    void fadeKeyed(std::int32_t key, std::int32_t to, std::int32_t ms);
+    FSharedPtr<FString> layoutText(std::int32_t id) const;
+
+    bool m_humanWon = false;
+    std::int32_t m_resultWinnings = 0;
+    std::int32_t m_featuredSeat = -1;
+    AGAvatar* m_resultAvatar = nullptr;  // the results view's figure, while it is built
+    bool m_resultButtonsBound = false;
+    FString m_endCaption;
+    FSharedPtr<FFrameSequenceEffect2D> m_openingClipEffect;
+    FSharedPtr<SceneProxy> m_openingClip;
+    std::vector<FSharedPtr<FDelayEffect2D>> m_resultTimers;  // see GameScreenEnds.cpp: ResultTimer
+    std::vector<FSharedPtr<FFadeEffect2D>> m_resultFades;  // one a faded object, by FadeSlot
+    std::vector<FSharedPtr<FFrameSequenceEffect2D>> m_resultFrames;  // the two images' animations
+    std::vector<FSharedPtr<SceneProxy>> m_resultProxies;
+    std::vector<FRect> m_resultRects;  // the recorded rectangles of the moved objects
+    Handler m_holdOpeningBoardHandler;
+    Handler m_playOpeningCameraHandler;
+    Handler m_introduceGuestHandler;
+    Handler m_finishOpeningHandler;
+    Handler m_showOpeningBoardHandler;
+    Handler m_playOpeningGrumkinHandler;
+    Handler m_returnToMenuHandler;
+    std::vector<Handler> m_resultHandlers;
+    std::vector<Handler> m_armedEnds;  // the one end handler each timer and frame effect holds
+    // ---- end of the opening and the end of the show ----
 
 private:
     void applyPause(std::int32_t delta, std::vector<FGraphSceneObjectBase*> effects);

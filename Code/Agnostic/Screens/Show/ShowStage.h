@@ -7,6 +7,8 @@
 #pragma once
 
 #include "Agnostic/Model/ContestantAvatar.h"
+#include "Utilities/FDelegate.h"
+#include "Utilities/FSharedPtr.h"
 
 #include <array>
 #include <cstdint>
@@ -22,6 +24,7 @@ public:
         k_boardScreens = 7,
         k_background = 8,
     };
+    static constexpr std::int32_t k_modeOnce = 2;
     static constexpr std::int32_t k_modePingPong = 7;
     static constexpr std::int32_t k_boardCamera = 0;
     static constexpr std::int32_t k_firstPodiumCamera = 4;  // 4, 5 and 6: seats 0, 1 and 2
@@ -43,6 +46,18 @@ public:
     virtual void removeGrumkinLight(std::int32_t seat) = 0;
     // The view whose slots hold the contestants' figures; null when there is none.
     virtual ContestantAvatarView* avatarView() = 0;
+
+    // The opening's and the next show's camera work; a stage without camera moves ends a move
+    // as it starts. The current camera's end runs `end` once (an empty handle clears it).
+    virtual void setCameraEndHandler(const FSharedPtr<FDelegate<void()>>& end) {
+        if (end) end->invoke();
+    }
+    // Makes the camera current, rewound and held at its first frame.
+    virtual void holdCameraAtStart(std::int32_t camera) { finishCameraMove(camera); }
+    // Plays the current camera's move from its start, once.
+    virtual void playCameraMove() {}
+    virtual void showQuestionDisplays() {}
+    virtual void resetGrumkinLights(std::int32_t) {}
 };
 
 // The stage of a screen without a stage widget: it shows nothing and keeps the counters.

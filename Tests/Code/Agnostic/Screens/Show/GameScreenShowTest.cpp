@@ -63,13 +63,13 @@ TEST(GameScreenShow, BuildsFromItsFolderWithTunablesSeatsAndHostLines) {
         EXPECT_NE(stage->scene().avatar(seat), nullptr) << seat;
         EXPECT_NE(harness.model().contestantInSeat(seat)->m_behaviour->m_avatar, nullptr) << seat;
     }
-    // The screen's pausable effects: the show timer, the second timer, the question round's seven
-    // effects (typing, the computer's pointing delay, the chosen look, the panel's swoop, the
-    // marker's flight, the title card's tween and hold), the grumkin clip's frames and the big
-    // board's four timers and six blinks.
     ASSERT_NE(show.board(), nullptr);
-    ASSERT_EQ(show.pausableEffects().size(), 20u);
-    EXPECT_EQ(show.pausableEffects().front(), &show.showTimer());
+    // The show's timers and effects are the screen's pausable effects, each in the application's
+    // pause list.
+    const auto& own = show.pausableEffects();
+    EXPECT_NE(std::find(own.begin(), own.end(), &show.showTimer()), own.end());
+    const auto& list = GMRApplication::instance()->pauseList();
+    for (FGraphSceneObjectBase* effect : own) EXPECT_NE(std::find(list.begin(), list.end(), effect), list.end());
 }
 
 TEST(GameScreenShow, AnOnlineShowIsDrawnSmallerWithItsStage) {

@@ -1,0 +1,778 @@
+// The show's two ends: the opening before the first question round (grumkin clip, the board's
+// intro fill, the camera over the board, the guest), and the end of the show (the winners, the
+// profile's record, the results with their timed steps, replay, leaving, and leaving from the
+// pause menu).
+#include "Agnostic/Avatars/ContestantAvatars.h"
+#include "Agnostic/Avatars/GameAvatar.h"
+#include "Agnostic/Catalogue/GameScreenObjects.h"
+#include "Agnostic/Catalogue/LayoutCatalogue.h"
+#include "Agnostic/Screens/Interactive/LayoutObjects.h"
+#include "Agnostic/Screens/Menus/MainMenuScreen.h"
+#include "Agnostic/Screens/Show/BigBoard.h"
+#include "Agnostic/Screens/Show/GameScreen.h"
+#include "Agnostic/Screens/Startup/StartupScreen.h"
+#include "Agnostic/Application/GMRApplication.h"
+#include "Graph/FButtonWidget.h"
+#include "Graph/FTextWidget.h"
+#include "Stage/AGAvatar.h"
+#include "Stage/SceneView.h"
+#include "Utilities/FLog.h"
+
+#include <algorithm>
+
+namespace gs = layouts::gamescreen;
+
+namespace {
+
+// The timers of the results, by job; after them in the armed-end table the two frame effects
+// and the opening's clip.
+enum ResultTimer : std::size_t {
+    k_avatarTimer,
+    k_secondAnimationTimer,
+    k_firstPanelTimer,
+    k_secondPanelTimer,
+    k_prizeTimer,  // the highlight, the winnings and the money in turn, then the return
+    k_slideTimer,  // the results image's two slides
+    k_resultTimerCount,
+    k_openingClipEnd = k_resultTimerCount + 2,
+    k_armedEndCount,
+};
+
+// The objects the results fade, by slot.
+constexpr std::int32_t k_fadedObjects[] = {
+    gs::k_resultsBackdrop,    gs::k_resultsHighlight,   gs::k_resultsCaption,  gs::k_replayButton,
+    gs::k_leaveResultsButton, gs::k_replayLabel,        gs::k_leaveLabel,      gs::k_loserPanels[0][1],
+    gs::k_loserPanels[1][1],  gs::k_loserPanels[2][1],  gs::k_firstWinnerText, gs::k_secondWinnerText,
+    gs::k_firstWinningsText,  gs::k_secondWinningsText, gs::k_moneyText,
+};
+// The objects whose rectangles the reset puts back.
+constexpr std::int32_t k_recordedObjects[] = {
+    gs::k_resultsCaption,  gs::k_loserPanels[0][1], gs::k_loserPanels[1][1], gs::k_loserPanels[2][1],
+    gs::k_firstWinnerText, gs::k_secondWinnerText,  gs::k_firstWinningsText, gs::k_secondWinningsText,
+    gs::k_moneyText,       gs::k_resultsAnimation,
+};
+// The objects the results show one by one, hidden until then.
+constexpr std::int32_t k_hiddenObjects[] = {
+    gs::k_resultsPanel,
+    gs::k_resultsAnimation,
+    gs::k_resultsSecondAnimation,
+    gs::k_results3DView,
+    gs::k_firstWinnerPanel,
+    gs::k_secondWinnerPanel,
+    gs::k_firstWinningsPicture,
+    gs::k_secondWinningsPicture,
+    gs::k_moneyPicture,
+    gs::k_moneyText,
+    gs::k_resultsHighlight,
+    gs::k_resultsCaption,
+    gs::k_replayButton,
+    gs::k_leaveResultsButton,
+    gs::k_replayLabel,
+    gs::k_leaveLabel,
+    gs::k_loserPanels[0][0],
+    gs::k_loserPanels[1][0],
+    gs::k_loserPanels[2][0],
+    gs::k_loserPanels[0][1],
+    gs::k_loserPanels[1][1],
+    gs::k_loserPanels[2][1],
+    gs::k_firstWinnerText,
+    gs::k_secondWinnerText,
+};
+// The results' animation assets (folder 18) and the result buttons' looks (folder 6).
+constexpr std::int32_t k_firstAnimationId = 3523;
+constexpr std::int32_t k_winnerAnimation = 3525;
+constexpr std::int32_t k_loserAnimation = 3524;
+constexpr std::int32_t k_winnerSecondAnimation = 3526;
+constexpr std::int32_t k_buttonNormal = 7291;
+constexpr std::int32_t k_buttonHighlighted = 7292;
+constexpr std::int32_t k_buttonPressed = 7293;
+constexpr std::int32_t k_backdropPicture = 7274;
+constexpr std::int32_t k_leaveShowText = 182;  // of the message box's folder
+constexpr std::int32_t k_frameMs = 41;  // one frame of the results' animations
+constexpr std::int32_t k_openingFrameMs = 100;  // one frame of the opening's grumkin clip
+constexpr std::int32_t k_boardFillMs = 18 * 200;  // the board's intro fill, a square every 200 ms
+// The host-line lists of a human winner in seats 0, 1, 2.
+constexpr std::int32_t k_winnerLines[3] = {63, 67, 71};
+constexpr std::int32_t k_openingLine = 53;
+constexpr std::int32_t k_guestLines = 46;
+// The avatar animations of the results view: a human won, or not.
+constexpr std::int32_t k_resultWinAnimation = 11;
+constexpr std::int32_t k_resultLoseAnimation = 8;
+
+// The effect's one end handler becomes `handler` (the one armed before is dropped).
+using EndHandler = FSharedPtr<FDelegate<void()>>;
+void armEnd(FEffect2D& effect, EndHandler& armed, const EndHandler& handler) {
+    if (armed) effect.removeEndListener(armed);
+    armed = handler;
+    if (handler) effect.addEndListener(handler);
+}
+
+std::size_t slotOf(std::int32_t key) {
+    const auto* at = std::find(std::begin(k_fadedObjects), std::end(k_fadedObjects), key);
+    return static_cast<std::size_t>(at - std::begin(k_fadedObjects));
+}
+
+GMRApplication* application() { return GMRApplication::instance(); }
+
+// A result button takes one of its looks.
+void showLook(FSceneObject2D* object, const FImageRef& look) {
+    if (auto* image = dynamic_cast<FImageWidget*>(object); image && look) image->setImageOnOwnerThread(look, false);
+}
+
+}  // namespace
+
+// --- Helpers ---
+
+FSceneObject2D* GameScreen::keyedObject2D(std::int32_t key) const {
+    return m_gameLayout.keyed.at(static_cast<std::size_t>(key)).get();
+}
+
+void GameScreen::fadeKeyed(std::int32_t key, std::int32_t to, std::int32_t ms) {
+    const std::size_t slot = slotOf(key);
+    FSceneObject2D* object = keyedObject2D(key);
+    if (slot >= m_resultFades.size() || !object) return;
+    FFadeEffect2D& fade = *m_resultFades[slot];
+    fade.setTargetOnOwnerThread(object);
+    fade.fadeToOnOwnerThread(to, ms, true, 0);
+}
+
+FSharedPtr<FString> GameScreen::layoutText(std::int32_t id) const {
+    return interactive::textOf(interactive::objectById(layouts::catalogueFolder(k_folder), m_gameLayout.ids, id));
+}
+
+GMRPlayerProfile* GameScreen::writableProfile() {
+    GMRPlayerProfile* profile = m_gameModel.profileManager().getCurrentProfile();
+    return profile && !profile->isEmptySlot() ? profile : nullptr;
+}
+
+void GameScreen::armResultTimer(std::size_t timer, const Handler& handler, std::int32_t ms) {
+    armEnd(*m_resultTimers[timer], m_armedEnds[timer], handler);
+    m_resultTimers[timer]->setDelayOnOwnerThread(ms, true);
+}
+
+void GameScreen::storeQuestionPosition() {
+    if (!m_questionList.storePosition()) F_LOG(Dev) << "the question position was not stored";
+}
+
+// --- The opening ---
+
+void GameScreen::startOpening() {
+    laterStep(k_stepOpening);
+    armShowTimer(m_playOpeningGrumkinHandler, k_openingDelayMs);
+}
+
+void GameScreen::playOpeningGrumkin() {
+    if (!m_introRunning) return;
+    trace(ShowEvent::k_step, k_stepOpeningGrumkin);
+    m_openingClip = m_stageManager.takeGrumkinClip();
+    const std::int32_t frames = m_openingClip ? m_openingClip->frameCount() : 0;
+    auto* image = dynamic_cast<FImageWidget*>(keyedObject2D(gs::k_grumkinClip));
+    if (frames > 0 && image) {
+        image->setImageOnOwnerThread(SceneProxy::imageRef(m_openingClip), false);
+        image->setVisibleOnOwnerThread(true);
+        m_openingClipEffect->setProxy(m_openingClip.get());
+        armEnd(*m_openingClipEffect, m_armedEnds[k_openingClipEnd], m_showOpeningBoardHandler);
+        m_openingClipEffect->startOnOwnerThread(0, frames - 1, frames * k_openingFrameMs, false);
+    } else {
+        // No clip to show: the board follows at once.
+        m_showOpeningBoardHandler->invoke();
+    }
+    playRandomLine(k_openingLine, false);
+}
+
+void GameScreen::showOpeningBoard() {
+    setKeyedShown(gs::k_grumkinClip, false);
+    if (!m_introRunning) return;
+    trace(ShowEvent::k_step, k_stepOpeningBoard);
+    // The board fills its squares and hands back through continueOpeningAfter once it is
+    // connected to this screen; a board that is not waits the fill's time here.
+    auto* board = dynamic_cast<BigBoard*>(keyedObject2D(gs::k_bigBoard));
+    if (board && dynamic_cast<BoardHost*>(this)) {
+        board->setVisibleOnOwnerThread(true);
+        board->collectWidgets();
+        board->playIntroFill();
+        return;
+    }
+    setKeyedShown(gs::k_bigBoard, true);
+    continueOpeningAfter(k_boardFillMs + k_openingHoldMs);
+}
+
+void GameScreen::continueOpeningAfter(std::int32_t ms) {
+    if (m_introRunning) armShowTimer(m_holdOpeningBoardHandler, ms);
+}
+
+void GameScreen::holdOpeningBoard() {
+    if (!m_introRunning) return;
+    trace(ShowEvent::k_step, k_stepHoldOpeningBoard);
+    if (auto* board = dynamic_cast<BigBoard*>(keyedObject2D(gs::k_bigBoard))) board->hideBoard();
+    else setKeyedShown(gs::k_bigBoard, false);
+    m_stage->holdCameraAtStart(ShowStage::k_wideCamera);
+    m_stage->restartGroup(ShowStage::k_background);
+    m_stage->setGroupMode(ShowStage::k_logo, ShowStage::k_modeOnce);
+    armShowTimer(m_playOpeningCameraHandler, k_openingHoldMs);
+}
+
+void GameScreen::playOpeningCamera() {
+    if (!m_introRunning) return;
+    trace(ShowEvent::k_step, k_stepOpeningCamera);
+    m_stage->resumeGroup(ShowStage::k_logo);
+    m_stage->playCameraMove();
+    m_stage->setGroupMode(ShowStage::k_background, ShowStage::k_modeOnce);
+    const std::int32_t show = m_gameModel.m_showNumber;
+    if ((show + 1) % 4 == 0) {
+        const std::int32_t guest = (show + 1) / 4 - 1;  // shows 3, 7, 11, 15, 19: lines 0 to 4
+        const auto& lines = hostLines(k_guestLines);
+        if (guest < static_cast<std::int32_t>(lines.size()))
+            playSound(gs::hostLineList(k_guestLines)[static_cast<std::size_t>(guest)], false, true);
+        m_stage->setCameraEndHandler(m_introduceGuestHandler);
+    } else {
+        m_stage->setCameraEndHandler(m_finishOpeningHandler);
+    }
+}
+
+void GameScreen::introduceGuest() {
+    if (!m_introRunning) return;
+    trace(ShowEvent::k_step, k_stepIntroduceGuest);
+    m_stage->playCameraOnce(ShowStage::k_firstPodiumCamera + 1);
+    playGuestPose(true);
+    armShowTimer(m_finishOpeningHandler, k_guestPoseMs);
+}
+
+void GameScreen::finishOpening() {
+    if (!m_introRunning) return;
+    trace(ShowEvent::k_step, k_stepFinishOpening);
+    m_introRunning = false;
+    if (SoundDirector* sound = director()) {
+        sound->setEffectsVolume(m_gameModel.settings().m_fxVolume);
+        sound->setEffectEndCallback(nullptr);
+        sound->crossfadeBackground(8000, soundOf(gs::k_showBackground));
+    }
+    m_stage->restartGroup(ShowStage::k_lightBoxes);
+    for (std::int32_t group : {std::int32_t{ShowStage::k_boardScreens}, 3, 4, 5}) m_stage->resumeGroup(group);
+    setShowTimerCallback(m_dispatch);
+    dispatchPhase();
+}
+
+// --- The end of the show ---
+
+void GameScreen::endShow() {
+    laterStep(k_stepEndShow);
+    if (auto* caption = dynamic_cast<FTextWidget*>(keyedObject2D(gs::k_hostCaption)))
+        caption->setTextOnOwnerThread(makeSharedPtr<FString>());
+    hideSpinOrPassPanel();
+    setAnswerButtonsEnabled(false);
+
+    const std::vector<std::int32_t> winners = m_stageManager.computeWinners();
+    const std::int32_t mode = gameMode();
+    const bool local = mode != GMRGameModelBase::k_modeOnline;
+    std::int32_t humanWinner = -1;
+    if (winners.empty()) {
+        const FSharedPtr<FString> none = layoutText(gs::k_noWinnerText);
+        m_endCaption = none ? *none : FString();
+        m_humanWon = false;
+    } else {
+        const FSharedPtr<FString> lead =
+            layoutText(winners.size() == 1 ? gs::k_oneWinnerTemplate : gs::k_severalWinnersTemplate);
+        FString text = lead ? *lead : FString();
+        for (std::int32_t seat : winners) {
+            text += FString::fromAscii(std::to_string(seat + 1) + " ");
+            if (local && isHuman(seat)) {
+                humanWinner = seat;
+                break;
+            }
+        }
+        text += u".";
+        m_endCaption = text;
+    }
+    showCaptionPanel(true);
+    if (auto* caption = dynamic_cast<FTextWidget*>(keyedObject2D(gs::k_hostCaption)))
+        caption->setTextOnOwnerThread(makeSharedPtr<FString>(m_endCaption));
+
+    if (local) {
+        for (std::int32_t seat = 0; seat < m_seatCount; ++seat) {
+            if (std::find(winners.begin(), winners.end(), seat) != winners.end()) {
+                switchState(seat, 8);
+                m_stage->setGroupMode(ShowStage::k_firstPodiumGlow + seat, ShowStage::k_modePingPong);
+            } else {
+                switchState(seat, 9);
+            }
+        }
+    }
+
+    const GSContestant* winner = m_gameModel.contestantInSeat(humanWinner);
+    m_humanWon = winner != nullptr;
+    m_resultWinnings = winner ? winner->m_winnings : 0;
+    if (winner && humanWinner <= 2) playRandomLine(k_winnerLines[humanWinner], false);
+    if (mode == GMRGameModelBase::k_modeOnePlayer) {
+        // The profile's record of the show; a show played without a profile writes nothing.
+        if (GMRPlayerProfile* profile = writableProfile()) {
+            profile->m_hasASaveGame = false;
+            const std::int32_t show = m_gameModel.m_showNumber;
+            if (winner) {
+                profile->storeShowRecord(show, winner->m_winnings, true);
+                const bool counted = profile->m_informationSave.count(GSPlayerProfile::k_unlockedShows) != 0;
+                if (counted && show + 1 == profile->getSavedInformation()) {
+                    const GSPrizeList prizes =
+                        m_gameModel.profileManager().prizesForGender(show + 1, profile->getAvatarVisual().isMale());
+                    profile->unlockOutfits(prizes);
+                    m_gameModel.m_prizeUnlocked = true;
+                    m_gameModel.m_showAdvanceNotice = true;
+                    profile->incrementShowCounter();
+                }
+            }
+            if (!profile->save()) F_LOG(Warn) << "the profile could not be saved at the end of the show";
+        }
+    } else if (mode == GMRGameModelBase::k_modeOnline) {
+        m_resultWinnings = 0;
+        m_humanWon = false;
+    }
+    presentResults();
+}
+
+// --- The results ---
+
+void GameScreen::prepareEnds() {
+    m_playOpeningGrumkinHandler = posted(&GameScreen::playOpeningGrumkin);
+    m_showOpeningBoardHandler = posted(&GameScreen::showOpeningBoard);
+    m_holdOpeningBoardHandler = posted(&GameScreen::holdOpeningBoard);
+    m_playOpeningCameraHandler = posted(&GameScreen::playOpeningCamera);
+    m_introduceGuestHandler = posted(&GameScreen::introduceGuest);
+    m_finishOpeningHandler = posted(&GameScreen::finishOpening);
+    m_returnToMenuHandler = posted(&GameScreen::returnToMenu);
+    m_resultHandlers = {
+        posted(&GameScreen::showResultAvatar),     posted(&GameScreen::playSecondResultAnimation),
+        posted(&GameScreen::showFirstWinnerPanel), posted(&GameScreen::showSecondWinnerPanel),
+        posted(&GameScreen::showResultHighlight),  posted(&GameScreen::afterResultSlides),
+        posted(&GameScreen::showFirstLoserPanel),  posted(&GameScreen::showOtherLoserPanels),
+        posted(&GameScreen::showResultWinnings),   posted(&GameScreen::showResultMoney),
+        posted(&GameScreen::afterResultMoney),     posted(&GameScreen::hideSecondResultAnimation),
+        posted(&GameScreen::bindResultButtons),
+    };
+    auto keep = [this](FGraphSceneObjectBase* effect, const auto& child) {
+        addChildOnOwnerThread(child);
+        m_pausable.push_back(effect);
+        if (GMRApplication* app = application()) app->addToPauseList(effect);
+    };
+    for (std::size_t i = 0; i < k_resultTimerCount; ++i) {
+        m_resultTimers.push_back(makeSharedPtr<FDelayEffect2D>());
+        keep(m_resultTimers.back().get(), m_resultTimers.back());
+    }
+    for (std::size_t i = 0; i < std::size(k_fadedObjects); ++i) {
+        m_resultFades.push_back(makeSharedPtr<FFadeEffect2D>());
+        keep(m_resultFades.back().get(), m_resultFades.back());
+    }
+    for (std::size_t i = 0; i < 2; ++i) {
+        m_resultFrames.push_back(makeSharedPtr<FFrameSequenceEffect2D>());
+        keep(m_resultFrames.back().get(), m_resultFrames.back());
+    }
+    m_openingClipEffect = makeSharedPtr<FFrameSequenceEffect2D>();
+    keep(m_openingClipEffect.get(), m_openingClipEffect);
+    m_armedEnds.assign(k_armedEndCount, Handler());
+    setUpResults();
+}
+
+void GameScreen::setUpResults() {
+    stopResultEffects();
+    for (std::int32_t label : {gs::k_replayLabel, gs::k_leaveLabel})
+        if (FSceneObject2D* object = keyedObject2D(label)) object->setIgnoreInputOnOwnerThread(true);
+    for (std::int32_t button : {gs::k_replayButton, gs::k_leaveResultsButton})
+        showLook(keyedObject2D(button), interactive::imageOf(sharedObject(k_buttonNormal)));
+    if (auto* backdrop = dynamic_cast<FImageWidget*>(keyedObject2D(gs::k_resultsBackdrop)))
+        backdrop->setImageOnOwnerThread(interactive::imageOf(sharedObject(k_backdropPicture)), false);
+    for (std::int32_t key : k_fadedObjects)
+        if (FSceneObject2D* object = keyedObject2D(key)) object->setAlphaOnOwnerThread(0);
+    hideResults();
+    m_resultRects.clear();
+    for (std::int32_t key : k_recordedObjects) {
+        const FSceneObject2D* object = keyedObject2D(key);
+        m_resultRects.push_back(object ? object->getRect() : FRect{});
+    }
+    const struct {
+        std::int32_t font;
+        std::initializer_list<std::int32_t> texts;
+    } fonts[] = {{gs::k_winnerFont,
+                  {gs::k_firstWinnerText, gs::k_firstWinningsText, gs::k_secondWinningsText, gs::k_loserPanels[1][1],
+                   gs::k_loserPanels[2][1]}},
+                 {gs::k_secondWinnerFont, {gs::k_secondWinnerText, gs::k_moneyText, gs::k_loserPanels[0][1]}}};
+    for (const auto& f : fonts) {
+        const FFontRef font = startup::assetOf<FFont>(
+            interactive::objectById(layouts::catalogueFolder(k_folder), m_gameLayout.ids, f.font));
+        if (!font) continue;
+        for (std::int32_t key : f.texts)
+            if (auto* text = dynamic_cast<FTextWidget*>(keyedObject2D(key))) text->setFontOnOwnerThread(font);
+    }
+}
+
+void GameScreen::presentResults() {
+    trace(ShowEvent::k_step, k_stepPresentResults);
+    // The featured contestant: the human winner, else the last human seat.
+    m_featuredSeat = -1;
+    for (std::int32_t seat = 0; seat < m_seatCount; ++seat)
+        if (isHuman(seat)) m_featuredSeat = seat;
+    if (m_humanWon) {
+        for (std::int32_t seat : m_stageManager.m_winners)
+            if (isHuman(seat)) {
+                m_featuredSeat = seat;
+                break;
+            }
+    }
+    // The panels' words: the winners' caption, and each seat's number with its winnings.
+    const auto setText = [this](std::int32_t key, const FString& text) {
+        if (auto* label = dynamic_cast<FTextWidget*>(keyedObject2D(key)))
+            label->setTextOnOwnerThread(makeSharedPtr<FString>(text));
+    };
+    setText(gs::k_firstWinnerText, m_endCaption);
+    setText(gs::k_secondWinnerText, FString::fromAscii(MainMenuScreen::formatMoney(m_resultWinnings)));
+    for (std::int32_t seat = 0; seat < GMRGameModel::k_seats; ++seat) {
+        const GSContestant* c = m_gameModel.contestantInSeat(seat);
+        setText(gs::k_loserPanels[seat][1],
+                c && seat < m_seatCount
+                    ? FString::fromAscii(std::to_string(seat + 1) + ": " + MainMenuScreen::formatMoney(c->m_winnings))
+                    : FString());
+    }
+    setKeyedShown(gs::k_resultsAnimation, true);
+    setKeyedShown(gs::k_resultsPanel, true);
+    if (FSceneObject2D* panel = keyedObject2D(gs::k_resultsPanel)) panel->bringToFrontOnOwnerThread();
+    setKeyedShown(gs::k_resultsBackdrop, true);
+    fadeKeyed(gs::k_resultsBackdrop, 255, 800);
+
+    // The featured contestant's figure in the results view.
+    if (auto* view = dynamic_cast<SceneView*>(keyedObject2D(gs::k_results3DView))) {
+        if (const GSContestant* c = m_gameModel.contestantInSeat(m_featuredSeat))
+            m_resultAvatar = view->createAvatarInSlot(0, c->getAvatarVisual());
+    }
+
+    auto arm = [this](std::size_t timer, std::size_t handler, std::int32_t ms) {
+        armResultTimer(timer, m_resultHandlers[handler], ms);
+    };
+    arm(k_avatarTimer, 0, 738);
+    if (m_humanWon) {
+        arm(k_secondAnimationTimer, 1, 1107);
+        arm(k_prizeTimer, 4, 1927);
+        arm(k_firstPanelTimer, 2, 1271);
+        arm(k_secondPanelTimer, 3, 1599);
+    } else {
+        arm(k_firstPanelTimer, 6, 1271);
+        arm(k_secondPanelTimer, 7, 1722);
+    }
+    // The results image's animation, then its two slides of 300 ms.
+    const std::int32_t animation = m_humanWon ? k_winnerAnimation : k_loserAnimation;
+    const auto& handle = GameScreenAssets::idHandle(static_cast<std::size_t>(animation - k_firstAnimationId));
+    if (const FSharedPtr<FAsset> asset = startup::assetOf<FAsset>(handle)) {
+        auto proxy = makeSharedPtr<SceneProxy>(FAssetRef(asset));
+        m_resultProxies.push_back(proxy);
+        const std::int32_t frames = proxy->frameCount();
+        if (auto* image = dynamic_cast<FImageWidget*>(keyedObject2D(gs::k_resultsAnimation)); image && frames > 0) {
+            image->setImageOnOwnerThread(SceneProxy::imageRef(proxy), false);
+            m_resultFrames[0]->setProxy(proxy.get());
+            m_resultFrames[0]->startOnOwnerThread(0, frames - 1, (frames - 1) * k_frameMs, false);
+        }
+    }
+    arm(k_slideTimer, 5, 600);
+}
+
+void GameScreen::showResultAvatar() {
+    setKeyedShown(gs::k_results3DView, true);
+    if (auto* view = dynamic_cast<SceneView*>(keyedObject2D(gs::k_results3DView)); view && m_resultAvatar) {
+        if (auto* figure = dynamic_cast<GameAvatar*>(view->avatar(0)))
+            figure->playAnimation(m_humanWon ? k_resultWinAnimation : k_resultLoseAnimation, ContestantAvatar::k_loop,
+                                  false);
+    }
+}
+
+void GameScreen::playSecondResultAnimation() {
+    const auto& handle =
+        GameScreenAssets::idHandle(static_cast<std::size_t>(k_winnerSecondAnimation - k_firstAnimationId));
+    const FSharedPtr<FAsset> asset = startup::assetOf<FAsset>(handle);
+    auto* image = dynamic_cast<FImageWidget*>(keyedObject2D(gs::k_resultsSecondAnimation));
+    if (!asset || !image) return;
+    auto proxy = makeSharedPtr<SceneProxy>(FAssetRef(asset));
+    m_resultProxies.push_back(proxy);
+    const std::int32_t frames = proxy->frameCount();
+    if (frames <= 0) return;
+    image->setImageOnOwnerThread(SceneProxy::imageRef(proxy), false);
+    image->setVisibleOnOwnerThread(true);
+    m_resultFrames[1]->setProxy(proxy.get());
+    armEnd(*m_resultFrames[1], m_armedEnds[k_resultTimerCount + 1], m_resultHandlers[11]);
+    m_resultFrames[1]->startOnOwnerThread(0, frames - 1, (frames - 1) * k_frameMs, false);
+}
+
+void GameScreen::hideSecondResultAnimation() { setKeyedShown(gs::k_resultsSecondAnimation, false); }
+
+void GameScreen::showFirstWinnerPanel() {
+    setKeyedShown(gs::k_firstWinnerPanel, true);
+    setKeyedShown(gs::k_firstWinnerText, true);
+    fadeKeyed(gs::k_firstWinnerText, 255, 167);
+}
+
+void GameScreen::showSecondWinnerPanel() {
+    setKeyedShown(gs::k_secondWinnerPanel, true);
+    setKeyedShown(gs::k_secondWinnerText, true);
+    fadeKeyed(gs::k_secondWinnerText, 255, 167);
+}
+
+void GameScreen::showResultHighlight() {
+    setKeyedShown(gs::k_resultsHighlight, true);
+    fadeKeyed(gs::k_resultsHighlight, 255, 500);
+    armResultTimer(k_prizeTimer, m_resultHandlers[8], 1000);
+}
+
+void GameScreen::showResultWinnings() {
+    fadeKeyed(gs::k_firstWinnerText, 0, 500);
+    fadeKeyed(gs::k_secondWinnerText, 0, 500);
+    for (std::int32_t key : {gs::k_firstWinningsPicture, gs::k_secondWinningsPicture}) setKeyedShown(key, true);
+    armResultTimer(k_prizeTimer, m_resultHandlers[9], 416);
+}
+
+void GameScreen::showResultMoney() {
+    setKeyedShown(gs::k_moneyPicture, true);
+    setKeyedShown(gs::k_moneyText, true);
+    if (auto* money = dynamic_cast<FTextWidget*>(keyedObject2D(gs::k_moneyText)))
+        money->setTextOnOwnerThread(
+            makeSharedPtr<FString>(FString::fromAscii(MainMenuScreen::formatMoney(m_resultWinnings))));
+    fadeKeyed(gs::k_moneyText, 255, 416);
+    if (gameMode() == GMRGameModelBase::k_modeLocalPlayers) {
+        bindResultButtons();
+        return;
+    }
+    armResultTimer(k_prizeTimer, m_resultHandlers[10], 416);
+}
+
+void GameScreen::afterResultMoney() {
+    if (gameMode() != GMRGameModelBase::k_modeOnePlayer) return;
+    armResultTimer(k_prizeTimer, m_returnToMenuHandler, k_returnToMenuMs);
+    if (SoundDirector* sound = director()) sound->fadeBackground(2900, 0);
+}
+
+void GameScreen::showFirstLoserPanel() {
+    setKeyedShown(gs::k_loserPanels[0][0], true);
+    setKeyedShown(gs::k_loserPanels[0][1], true);
+    fadeKeyed(gs::k_loserPanels[0][1], 255, 500);
+}
+
+void GameScreen::showOtherLoserPanels() {
+    for (std::size_t l : {1u, 2u}) {
+        setKeyedShown(gs::k_loserPanels[l][0], true);
+        setKeyedShown(gs::k_loserPanels[l][1], true);
+        fadeKeyed(gs::k_loserPanels[l][1], 255, l == 1 ? 416 : 500);
+    }
+    bindResultButtons();
+}
+
+void GameScreen::afterResultSlides() {
+    if (m_humanWon && gameMode() == GMRGameModelBase::k_modeOnePlayer) return;
+    const bool winnerCaption = m_humanWon && gameMode() == GMRGameModelBase::k_modeLocalPlayers;
+    if (auto* caption = dynamic_cast<FTextWidget*>(keyedObject2D(gs::k_resultsCaption)))
+        caption->setTextOnOwnerThread(layoutText(winnerCaption ? gs::k_winnerCaption : gs::k_loserCaption));
+    for (std::int32_t key :
+         {gs::k_resultsCaption, gs::k_replayButton, gs::k_leaveResultsButton, gs::k_replayLabel, gs::k_leaveLabel}) {
+        setKeyedShown(key, true);
+        fadeKeyed(key, 255, key == gs::k_resultsCaption ? 400 : 800);
+    }
+    if (SoundDirector* sound = director()) {
+        sound->fadeBackground(3000, 0);
+        sound->setLineEndCallback(nullptr);
+        sound->setEffectEndCallback(nullptr);
+        sound->setMusicEndCallback(nullptr);
+        sound->setBackgroundEndCallback(nullptr);
+    }
+}
+
+void GameScreen::setResultButtonListeners(const FSceneObject2D::PointerButtonListener* down,
+                                          const FSceneObject2D::PointerListener* enter,
+                                          const FSceneObject2D::PointerLeaveListener* leave,
+                                          const FSceneObject2D::PointerButtonListener* up) {
+    for (std::int32_t key : {gs::k_replayButton, gs::k_leaveResultsButton}) {
+        if (FSceneObject2D* button = keyedObject2D(key)) {
+            button->setPointerDownListener(down);
+            button->setPointerEnterListener(enter);
+            button->setPointerLeaveListener(leave);
+            button->setPointerUpListener(up);
+        }
+    }
+}
+
+void GameScreen::bindResultButtons() {
+    trace(ShowEvent::k_step, k_stepResultButtons);
+    m_resultButtonsBound = true;
+    auto* down = makeMemberDelegate(this, &GameScreen::onResultPointerDown);
+    auto* enter = makeMemberDelegate(this, &GameScreen::onResultPointerEnter);
+    auto* leave = makeMemberDelegate(this, &GameScreen::onResultPointerLeave);
+    auto* up = makeMemberDelegate(this, &GameScreen::onResultPointerUp);
+    setResultButtonListeners(down, enter, leave, up);
+    freeDelegate(down);
+    freeDelegate(enter);
+    freeDelegate(leave);
+    freeDelegate(up);
+}
+
+void GameScreen::onResultPointerDown(FSceneObject2D* object, std::int32_t, std::int32_t, const FPoint&) {
+    if (m_gameModel.m_pauseDepth > 0) return;
+    showLook(object, interactive::imageOf(sharedObject(k_buttonPressed)));
+}
+
+void GameScreen::onResultPointerEnter(FSceneObject2D* object, std::int32_t, const FPoint&) {
+    if (m_gameModel.m_pauseDepth > 0) return;
+    showLook(object, interactive::imageOf(sharedObject(k_buttonHighlighted)));
+}
+
+void GameScreen::onResultPointerLeave(FSceneObject2D* object, std::int32_t) {
+    showLook(object, interactive::imageOf(sharedObject(k_buttonNormal)));
+}
+
+void GameScreen::onResultPointerUp(FSceneObject2D* object, std::int32_t, std::int32_t, const FPoint&) {
+    if (m_gameModel.m_pauseDepth > 0 || !m_resultButtonsBound) return;
+    // The click runs as a job of its own: leaving discards this screen.
+    if (object == keyedObject2D(gs::k_replayButton)) posted(&GameScreen::onReplayClicked)->invoke();
+    else if (object == keyedObject2D(gs::k_leaveResultsButton)) posted(&GameScreen::onLeaveClicked)->invoke();
+}
+
+void GameScreen::onReplayClicked() {
+    trace(ShowEvent::k_step, k_stepReplay);
+    storeQuestionPosition();
+    m_crossfadePending = true;
+    if (SoundDirector* sound = director()) sound->stopEffectsAndLines();
+    stopResultAnimations();
+    for (std::int32_t seat = 0; seat < GMRGameModel::k_seats; ++seat)
+        m_stage->restartGroup(ShowStage::k_firstPodiumGlow + seat);
+    showLook(keyedObject2D(gs::k_replayButton), interactive::imageOf(sharedObject(k_buttonNormal)));
+    resetShow(m_gameModel.m_showNumber, true);
+}
+
+void GameScreen::onLeaveClicked() {
+    storeQuestionPosition();
+    showLook(keyedObject2D(gs::k_leaveResultsButton), interactive::imageOf(sharedObject(k_buttonNormal)));
+    leaveShow();
+    if (SoundDirector* sound = director()) sound->clearAllSounds();
+    startup::handOverThroughLoading(k_mainMenuScreen);
+}
+
+void GameScreen::returnToMenu() {
+    storeQuestionPosition();
+    if (SoundDirector* sound = director()) {
+        sound->setLineEndCallback(nullptr);
+        sound->setEffectEndCallback(nullptr);
+        sound->setMusicEndCallback(nullptr);
+        sound->setBackgroundEndCallback(nullptr);
+    }
+    leaveShow();
+    if (SoundDirector* sound = director()) sound->clearAllSounds();
+    startup::handOverThroughLoading(k_mainMenuScreen);
+}
+
+void GameScreen::leaveShow() {
+    trace(ShowEvent::k_step, k_stepLeaveShow);
+    if (GMRPlayerProfile* profile = writableProfile()) profile->captureShowState(false);
+    stopResultAnimations();
+    resetShow(m_gameModel.m_showNumber, false);
+    if (GMRApplication* app = application()) app->discardGameScreen();
+}
+
+void GameScreen::resetShow(std::int32_t showNumber, bool restart) {
+    trace(ShowEvent::k_step, k_stepResetShow, restart ? 1 : 0);
+    resetResults();
+    for (std::int32_t seat = 0; seat < GMRGameModel::k_seats; ++seat) {
+        GSContestant* c = m_gameModel.contestantInSeat(seat);
+        if (!c) continue;
+        c->m_earnedSpins = c->m_passedSpins = c->m_grumkins = c->m_winnings = 0;
+        if (const FSharedPtr<GSPlayerHistory> record = c->getPlayerInfoRef()) record->m_playerScore = 0;
+        for (std::int32_t k :
+             {StageManager::k_earnedCounter, StageManager::k_passedCounter, StageManager::k_questionSpinsCounter})
+            m_stage->setSpinCounter(seat * StageManager::k_countersPerSeat + k, 0);
+        m_stage->setCashCounter(seat * StageManager::k_countersPerSeat + StageManager::k_winningsCounter, 0);
+    }
+    if (GMRPlayerProfile* profile = writableProfile()) profile->m_idShow = showNumber;
+    m_questionList.m_askedInRound = 0;
+    setPhase(k_roundStart);
+    setRound(0);
+    showCaptionPanel(false);
+    m_endCaption = FString();
+    if (!restart) return;
+    m_stage->showQuestionDisplays();
+    m_stageManager.resetTurnDisplay();
+    m_stage->playCameraOnce(ShowStage::k_wideCamera);
+    m_stage->setGroupMode(ShowStage::k_background, ShowStage::k_modeOnce);
+    if (SoundDirector* sound = director()) sound->playBackground(soundOf(gs::k_showBackground), false);
+    for (std::int32_t seat = 0; seat < m_seatCount; ++seat) {
+        m_stage->resetGrumkinLights(seat);
+        switchState(seat, 5);
+    }
+    m_stage->setCameraEndHandler(m_dispatch);
+}
+
+void GameScreen::resetResults() {
+    stopResultEffects();
+    for (std::int32_t label : {gs::k_replayLabel, gs::k_leaveLabel})
+        if (FSceneObject2D* object = keyedObject2D(label)) object->setIgnoreInputOnOwnerThread(true);
+    for (std::int32_t key : k_fadedObjects)
+        if (FSceneObject2D* object = keyedObject2D(key)) object->setAlphaOnOwnerThread(0);
+    for (std::size_t i = 0; i < std::size(k_recordedObjects) && i < m_resultRects.size(); ++i)
+        if (FSceneObject2D* object = keyedObject2D(k_recordedObjects[i]))
+            object->setRectOnOwnerThread(m_resultRects[i]);
+    hideResults();
+    m_resultProxies.clear();
+}
+
+void GameScreen::hideResults() {
+    for (std::int32_t key : k_hiddenObjects) setKeyedShown(key, false);
+}
+
+void GameScreen::stopResultEffects() {
+    if (m_resultAvatar) {
+        if (auto* view = dynamic_cast<SceneView*>(keyedObject2D(gs::k_results3DView))) view->setAvatar(0, nullptr);
+        m_resultAvatar = nullptr;
+    }
+    for (std::size_t i = 0; i < m_resultTimers.size(); ++i) {
+        armEnd(*m_resultTimers[i], m_armedEnds[i], Handler());
+        m_resultTimers[i]->pauseOnOwnerThread();
+    }
+    for (const auto& fade : m_resultFades) fade->pauseOnOwnerThread();
+    m_resultButtonsBound = false;
+    setResultButtonListeners(nullptr, nullptr, nullptr, nullptr);
+}
+
+void GameScreen::stopResultAnimations() {
+    for (std::size_t i = 0; i < m_resultFrames.size(); ++i) {
+        armEnd(*m_resultFrames[i], m_armedEnds[k_resultTimerCount + i], Handler());
+        m_resultFrames[i]->pauseOnOwnerThread();
+    }
+    stopResultEffects();
+}
+
+// --- Leaving from the pause menu ---
+
+void GameScreen::askQuitShow(FButtonWidget*) {
+    if (!m_pauseMenuOpen) return;
+    m_pauseDialogOpen = true;
+    // The answers run as jobs of their own, after the message has closed.
+    Handler confirm = posted(&GameScreen::onQuitConfirmed);
+    Handler cancel = posted(&GameScreen::onQuitCancelled);
+    const PopupCallbacks callbacks{{0, confirm.get()}, {1, cancel.get()}};
+    FSharedPtr<FString> text = interactive::textOf(boxObject(k_leaveShowText));
+    if (!text) text = makeSharedPtr<FString>(u"Leave the show?");
+    pushMessage(text, PopupMessage::k_question, false, &callbacks, k_kindQuitShow);
+    setKeyedShown(gs::k_pausePanel, false);
+}
+
+void GameScreen::onQuitConfirmed() {
+    // The pause menu's pause is taken back in full: a show left paused would leave the sound
+    // director's buses paused and the menus silent.
+    m_pauseDialogOpen = false;
+    m_pauseMenuOpen = false;
+    while (m_gameModel.m_pauseDepth > 0) resumeShow();
+    quitShow();
+}
+
+void GameScreen::onQuitCancelled() { m_pauseDialogOpen = false; }
+
+void GameScreen::showPausePanel() {
+    setKeyedShown(gs::k_pausePanel, true);
+    if (FSceneObject2D* panel = keyedObject2D(gs::k_pausePanel)) panel->bringToFrontOnOwnerThread();
+}
+
+void GameScreen::quitShow() {
+    storeQuestionPosition();
+    if (SoundDirector* sound = director()) sound->clearAllSounds();
+    leaveShow();
+    startup::handOverThroughLoading(k_mainMenuScreen);
+}

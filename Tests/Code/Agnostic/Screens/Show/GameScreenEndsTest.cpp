@@ -1,0 +1,362 @@
+// The show's two ends under the show harness: the opening's steps before the first question and
+// the click that cuts them short; the end of the show with its winners, caption, the profile's
+// record read back from its file, the question position, the results, replay and leaving; and
+// leaving from the pause menu.
+#include "Agnostic/Application/GMRApplication.h"
+#include "Agnostic/Audio/SoundDirector.h"
+#include "Agnostic/Catalogue/GameScreenObjects.h"
+#include "Agnostic/Model/AvatarBehaviourMachine.h"
+#include "Audio/FAudioModule.h"
+#include "Graph/FTextWidget.h"
+#include "Support/Engine/ShowHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+
+using showharness::ShowHarness;
+namespace gs = layouts::gamescreen;
+
+namespace {
+
+constexpr std::int32_t k_loading = 4;
+constexpr std::int32_t k_mainMenu = 5;
+
+std::vector<std::int32_t> stepsOf(const ShowHarness& harness) {
+    std::vector<std::int32_t> steps;
+    for (const ShowEvent& e : harness.eventsOf(ShowEvent::k_step)) steps.push_back(e.a);
+    return steps;
+}
+
+bool has(const std::vector<std::int32_t>& list, std::int32_t value) {
+    return std::find(list.begin(), list.end(), value) != list.end();
+}
+
+bool reachedPhase(ShowHarness& harness, std::int32_t phase, std::uint32_t limitMs = 60000) {
+    const std::size_t from = harness.events().size();
+    return harness.runUntil(
+        [&] {
+            const auto& events = harness.events();
+            return std::any_of(events.begin() + static_cast<std::ptrdiff_t>(from), events.end(),
+                               [&](const ShowEvent& e) { return e.kind == ShowEvent::k_phase && e.a == phase; });
+        },
+        limitMs);
+}
+
+}  // namespace
+
+// --- The opening ---
+
+TEST(GameScreenOpening, RunsItsStepsThenStartsTheFirstRoundAndOnlyGuestShowsMeetTheGuest) {
+    using G = GameScreen;
+    const struct {
+        std::int32_t show;
+        bool guest;
+        std::int32_t guestLine;  // 0: none
+    } cases[] = {{0, false, 0}, {4, false, 0}, {3, true, 6745}, {7, true, 6746}, {23, true, 0}};
+    for (const auto& c : cases) {
+        showharness::Options options;
+        options.beforeShow = [&](GMRGameModel& model) { model.setShowNumber(c.show); };
+        ShowHarness harness(options);
+        harness.startShow();
+        ASSERT_TRUE(reachedPhase(harness, G::k_buzzersOpen)) << c.show;
+        std::vector<std::int32_t> steps = stepsOf(harness);
+        steps.erase(std::remove_if(steps.begin(), steps.end(), [](std::int32_t s) { return s < 100; }), steps.end());
+        std::vector<std::int32_t> expected = {G::k_stepOpeningGrumkin, G::k_stepOpeningBoard, G::k_stepHoldOpeningBoard,
+                                              G::k_stepOpeningCamera};
+        if (c.guest) expected.push_back(G::k_stepIntroduceGuest);
+        expected.push_back(G::k_stepFinishOpening);
+        EXPECT_EQ(steps, expected) << "show " << c.show;
+        EXPECT_FALSE(harness.show().isOpeningRunning());
+        // The opening line, and the guest's line where the show has one.
+        const auto lines = harness.eventsOf(ShowEvent::k_line);
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.front().a, 53);
+        const bool guestLine = std::any_of(lines.begin(), lines.end(),
+                                           [](const ShowEvent& e) { return e.a == -1 && e.b >= 6745 && e.b <= 6749; });
+        EXPECT_EQ(guestLine, c.guestLine != 0) << c.show;
+        if (c.guestLine)
+            EXPECT_TRUE(
+                std::any_of(lines.begin(), lines.end(), [&](const ShowEvent& e) { return e.b == c.guestLine; }));
+        // The opening's timers: 1000 ms after the activation, the board's fill and two holds of
+        // 2000 ms, and 3000 ms with the guest.
+        EXPECT_GE(harness.showTime(), 1000u + 3600u + 2000u + 2000u + (c.guest ? 3000u : 0u)) << c.show;
+    }
+}
+
+TEST(GameScreenOpening, AClickCutsItShortAndStartsTheRound) {
+    ShowHarness harness;
+    harness.startShow();
+    harness.screens().run(1500);  // past the grumkin: the board is filling
+    ASSERT_TRUE(harness.show().isOpeningRunning());
+    harness.show().onPointerUp(0, 0, {400, 300});
+    harness.settle();
+    EXPECT_FALSE(harness.show().isOpeningRunning());
+    ASSERT_TRUE(reachedPhase(harness, GameScreen::k_buzzersOpen));
+    const std::vector<std::int32_t> steps = stepsOf(harness);
+    EXPECT_TRUE(has(steps, GameScreen::k_stepOpeningBoard));
+    for (std::int32_t later :
+         {GameScreen::k_stepHoldOpeningBoard, GameScreen::k_stepOpeningCamera, GameScreen::k_stepFinishOpening})
+        EXPECT_FALSE(has(steps, later)) << later;
+    EXPECT_FALSE(harness.show().isKeyedShown(gs::k_bigBoard));
+    // The fill's hand-back is not armed any more: the show timer runs the round.
+    harness.screens().run(8000);
+    EXPECT_FALSE(has(stepsOf(harness), GameScreen::k_stepHoldOpeningBoard));
+}
+
+// --- The end of the show ---
+
+namespace {
+
+// A show past its opening whose end the test brings about with the winnings it sets.
+class EndTest : public testing::Test {
+protected:
+    explicit EndTest(showharness::Options options = {}) : m_harness(options) {
+        m_harness.startShow();
+        EXPECT_TRUE(reachedPhase(m_harness, GameScreen::k_buzzersOpen));
+    }
+    showharness::ScriptedShow& show() { return m_harness.show(); }
+    GMRGameModel& model() { return m_harness.model(); }
+    GSContestant& seat(std::int32_t s) { return *model().contestantInSeat(s); }
+    GMRPlayerProfile& makeProfile(std::int32_t showCounter) {
+        EXPECT_TRUE(model().profileManager().createProfile(u"Ann"));
+        GMRPlayerProfile& profile = *model().profileManager().getCurrentProfile();
+        profile.m_informationSave[GSPlayerProfile::k_unlockedShows] = showCounter;
+        profile.m_hasASaveGame = true;
+        return profile;
+    }
+    void endWith(std::int32_t w0, std::int32_t w1, std::int32_t w2) {
+        const std::int32_t winnings[3] = {w0, w1, w2};
+        for (std::int32_t s = 0; s < 3; ++s) seat(s).m_winnings = winnings[s];
+        show().stopShowTimer();
+        model().m_roundIndex = 4;
+        show().setPhase(GameScreen::k_endOfShow);
+        show().dispatchPhase();
+        m_harness.settle();
+    }
+    FString text(std::int32_t id) {
+        const FSharedPtr<FString> t = show().layoutText(id);
+        return t ? *t : FString();
+    }
+
+    ShowHarness m_harness;
+};
+
+}  // namespace
+
+TEST_F(EndTest, WinnersAreTheTopEarnersStillInAndTheCaptionNamesThemUpToTheFirstHuman) {
+    // Seat 0 is the human, seats 1 and 2 computers.
+    const struct {
+        std::int32_t w[3];
+        std::int32_t grumkins2;
+        std::vector<std::int32_t> winners;
+        const char* seats;  // what follows the template; empty: the no-winner text
+    } cases[] = {
+        {{0, 0, 0}, 0, {}, ""},
+        {{1000, 1000, 200}, 0, {0, 1}, "1 ."},  // the listing stops at the human
+        {{500, 900, 900}, 0, {1, 2}, "2 3 ."},
+        {{500, 900, 2000}, 4, {1}, "2 ."},  // an out contestant never wins
+    };
+    for (const auto& c : cases) {
+        seat(2).m_grumkins = c.grumkins2;
+        endWith(c.w[0], c.w[1], c.w[2]);
+        EXPECT_EQ(model().m_stageManager.m_winners, c.winners);
+        FString expected;
+        if (c.winners.empty()) {
+            expected = text(gs::k_noWinnerText);
+        } else {
+            expected = text(c.winners.size() == 1 ? gs::k_oneWinnerTemplate : gs::k_severalWinnersTemplate);
+            expected += FString::fromAscii(c.seats);
+        }
+        EXPECT_EQ(show().endCaption(), expected) << c.seats;
+        EXPECT_EQ(show().humanWon(), c.winners.size() == 2 && c.winners[0] == 0);
+        // Winners pose as winners, the others as losers.
+        for (std::int32_t s = 0; s < 3; ++s) {
+            const bool won = std::find(c.winners.begin(), c.winners.end(), s) != c.winners.end();
+            EXPECT_EQ(seat(s).m_behaviour->activeStateId(), won ? 8 : 9) << s;
+        }
+        seat(2).m_grumkins = 0;
+    }
+}
+
+TEST_F(EndTest, AHumanWhoWinsTheNewestShowHasItsRecordAndCounterSavedAndGoesBackToTheMenu) {
+    GMRPlayerProfile& profile = makeProfile(1);
+    model().setShowNumber(0);
+    const std::int32_t question = model().m_questionList.currentQuestion()->m_id;
+    endWith(4200, 1000, 0);
+    EXPECT_TRUE(show().humanWon());
+    EXPECT_EQ(show().resultWinnings(), 4200);
+    EXPECT_TRUE(model().m_prizeUnlocked);
+    // Read back from the profile's file (checked against its integrity file).
+    GMRPlayerProfile saved;
+    ASSERT_TRUE(loadSaveFile(model().userData().profileAccess(), profile.getFile(), saved));
+    EXPECT_EQ(saved.getShowHighScore(0), 4200);
+    EXPECT_EQ(saved.getSavedInformation(), 2);
+    EXPECT_FALSE(saved.m_hasASaveGame);
+    // The winner's line of seat 0.
+    EXPECT_EQ(m_harness.eventsOf(ShowEvent::k_line).back().a, 63);
+
+    // The winnings appear as money, then the show returns to the menu by itself, without buttons.
+    m_harness.screens().run(4000);
+    EXPECT_TRUE(show().isKeyedShown(gs::k_resultsPanel));
+    auto* money = dynamic_cast<FTextWidget*>(show().keyedObject2D(gs::k_moneyText));
+    ASSERT_TRUE(money);
+    EXPECT_EQ(*money->getText(), FString(u"$4,200"));
+    EXPECT_FALSE(show().areResultButtonsBound());
+    const std::uint32_t before = m_harness.screens().now();
+    m_harness.screens().run(4000);
+    EXPECT_GE(m_harness.screens().requests(k_loading, before), 1);
+    EXPECT_EQ(GMRApplication::instance()->nextScreenId(), k_mainMenu);
+    EXPECT_TRUE(m_harness.showGone());
+    // The question walk's position is in the settings' file.
+    model().settings().m_currentQuestionId = -7;
+    ASSERT_TRUE(model().settings().load());
+    EXPECT_EQ(model().settings().m_currentQuestionId, question);
+}
+
+TEST_F(EndTest, WinningAnOlderShowStoresTheRecordButUnlocksNothing) {
+    GMRPlayerProfile& profile = makeProfile(3);
+    model().setShowNumber(0);
+    endWith(900, 0, 0);
+    GMRPlayerProfile saved;
+    ASSERT_TRUE(loadSaveFile(model().userData().profileAccess(), profile.getFile(), saved));
+    EXPECT_EQ(saved.getShowHighScore(0), 900);
+    EXPECT_EQ(saved.getSavedInformation(), 3);
+    EXPECT_FALSE(model().m_prizeUnlocked);
+}
+
+TEST_F(EndTest, WithoutAProfileTheEndAndTheResetWriteNothing) {
+    for (const std::int32_t slot : {-1, 0}) {  // no current slot; an empty slot
+        model().profileManager().m_currentProfileId = slot;
+        endWith(900, 0, 0);
+        EXPECT_TRUE(show().humanWon());
+        show().resetShow(2, false);
+        EXPECT_EQ(model().m_roundIndex, 0);
+        if (GMRPlayerProfile* empty = model().profileManager().getCurrentProfile()) {
+            EXPECT_TRUE(empty->isEmptySlot());
+            EXPECT_TRUE(empty->m_show.empty());
+        }
+    }
+}
+
+TEST_F(EndTest, ALoserGetsTheButtonsWhichWaitWhilePausedAndReplayStartsTheShowAgainWithoutTheOpening) {
+    makeProfile(2);  // not the profile's first show: no buzz help
+    endWith(0, 3000, 0);
+    EXPECT_FALSE(show().humanWon());
+    m_harness.screens().run(2000);
+    ASSERT_TRUE(show().areResultButtonsBound());
+    EXPECT_TRUE(show().isKeyedShown(gs::k_replayButton));
+    FSceneObject2D* replay = show().keyedObject2D(gs::k_replayButton);
+    // Paused, a click does nothing.
+    show().pauseShow();
+    show().onResultPointerUp(replay, 0, 0, {0, 0});
+    m_harness.settle();
+    EXPECT_FALSE(has(stepsOf(m_harness), GameScreen::k_stepReplay));
+    show().resumeShow();
+    const std::size_t from = m_harness.events().size();
+    show().onResultPointerUp(replay, 0, 0, {0, 0});
+    m_harness.settle();
+    ASSERT_TRUE(has(stepsOf(m_harness), GameScreen::k_stepReplay));
+    EXPECT_EQ(model().m_roundIndex, 0);
+    EXPECT_EQ(seat(1).m_winnings, 0);
+    EXPECT_EQ(model().m_questionList.m_askedInRound, 0);
+    EXPECT_FALSE(show().isKeyedShown(gs::k_resultsPanel));
+    // The same screen plays the show again from its first question, without the opening.
+    ASSERT_TRUE(reachedPhase(m_harness, GameScreen::k_buzzersOpen));
+    EXPECT_FALSE(m_harness.showGone());
+    for (auto e = m_harness.events().begin() + static_cast<std::ptrdiff_t>(from); e != m_harness.events().end(); ++e)
+        EXPECT_FALSE(e->kind == ShowEvent::k_step && e->a == GameScreen::k_stepOpeningGrumkin);
+}
+
+TEST_F(EndTest, LeavingFromTheResultsGoesThroughLoadingToTheMenuAndDiscardsTheScreen) {
+    GMRPlayerProfile& profile = makeProfile(1);
+    endWith(0, 3000, 0);
+    m_harness.screens().run(2000);
+    ASSERT_TRUE(show().areResultButtonsBound());
+    const std::uint32_t before = m_harness.screens().now();
+    show().onResultPointerUp(show().keyedObject2D(gs::k_leaveResultsButton), 0, 0, {0, 0});
+    m_harness.settle();
+    m_harness.screens().run(200);
+    EXPECT_GE(m_harness.screens().requests(k_loading, before), 1);
+    EXPECT_EQ(GMRApplication::instance()->nextScreenId(), k_mainMenu);
+    EXPECT_TRUE(m_harness.showGone());
+    EXPECT_FALSE(profile.m_hasASaveGame);
+    EXPECT_FALSE(m_harness.screens().application().isScreenCached(3));
+}
+
+// --- Leaving from the pause menu ---
+
+namespace {
+
+bool busPaused(SoundDirector& sound, SoundDirector::Group group) {
+    auto* voice = dynamic_cast<FAudioGraphVoiceHandle*>(&sound.routeVoice(group));
+    return voice && voice->voice() && voice->voice()->m_paused;
+}
+
+}  // namespace
+
+TEST(GameScreenQuit, ConfirmingLeavesNothingPausedAndDecliningKeepsThePauseMenu) {
+    showharness::Options options;
+    options.audioDevice = true;
+    ShowHarness harness(options);
+    harness.startShow();
+    harness.screens().run(300);
+    GameScreen& show = harness.show();
+    SoundDirector* sound = harness.model().soundDirector();
+    ASSERT_TRUE(sound);
+    const SoundDirector::Group buses[] = {SoundDirector::k_music, SoundDirector::k_effects, SoundDirector::k_lines,
+                                          SoundDirector::k_background};
+
+    // Declined: the pause panel comes back and the show stays paused.
+    show.openPauseMenu(nullptr);
+    show.askQuitShow(nullptr);
+    harness.settle();
+    EXPECT_EQ(show.frontMessageKind(), MessageQueueScreen::k_kindQuitShow);
+    show.onPopupButton2Clicked(nullptr);
+    harness.settle();
+    EXPECT_EQ(harness.model().m_pauseDepth, 1);
+    EXPECT_TRUE(show.isKeyedShown(gs::k_pausePanel));
+    for (auto bus : buses) EXPECT_TRUE(busPaused(*sound, bus)) << bus;
+
+    // Confirmed: the pause is taken back in full before the show is left.
+    show.askQuitShow(nullptr);
+    harness.settle();
+    const std::uint32_t before = harness.screens().now();
+    show.onPopupButton1Clicked(nullptr);
+    harness.settle();
+    harness.screens().run(100);
+    EXPECT_EQ(harness.model().m_pauseDepth, 0);
+    for (auto bus : buses) EXPECT_FALSE(busPaused(*sound, bus)) << bus;
+    EXPECT_GE(harness.screens().requests(k_loading, before), 1);
+    EXPECT_EQ(GMRApplication::instance()->nextScreenId(), k_mainMenu);
+    EXPECT_TRUE(harness.showGone());
+}
+
+// The results as a player sees them, won and lost. Set GLINTMOOR_SCREEN_PICTURES to a folder to
+// keep PNGs of them.
+TEST_F(EndTest, TheResultsFramesShowTheWinningsOrTheScoresAndTheChoices) {
+    makeProfile(1);
+    const struct {
+        std::int32_t w0;
+        const char* name;
+    } cases[] = {{12500, "game_results_won.png"}, {0, "game_results_lost.png"}};
+    for (const auto& c : cases) {
+        endWith(c.w0, 3000, 0);
+        m_harness.screens().run(4200);
+        const d3d9testing::Picture frame = m_harness.screens().picture();
+        if (const char* folder = std::getenv("GLINTMOOR_SCREEN_PICTURES"))
+            m_harness.screens().savePicture(std::filesystem::path(folder) / c.name);
+        EXPECT_TRUE(show().isKeyedShown(gs::k_resultsPanel));
+        EXPECT_EQ(show().isKeyedShown(gs::k_replayButton), c.w0 == 0) << c.name;
+        std::set<std::uint32_t> colours;
+        for (int y = 0; y < 600; y += 7)
+            for (int x = 0; x < 800; x += 7) colours.insert(frame.at(x, y) & 0xffffffu);
+        EXPECT_GT(colours.size(), 8u);
+        if (c.w0 != 0) {
+            show().resetShow(0, false);  // the next case's results start from hidden
+            m_harness.settle();
+        }
+    }
+}
