@@ -372,8 +372,21 @@ void addBody(Files& out, const Body& b) {
                                                                     {"Bottoms_Options", first(bottoms, 2)},
                                                                     {"Footwear_Options", shoes}}));
     }
-    for (const Clip& clip : clips())
+    for (const Clip& clip : clips()) {
         out.emplace_back(animationPath(b, clip.name), animationFile(b, clip.frames, clip.keys));
+        // The show's guest poses (a guest contestant in shows 3, 7, 11, 15 and 19) move as the
+        // menu's loop break does.
+        if (clip.name != std::string("Menu_Loop_Break")) continue;
+        const bool male = std::string(b.prefix) == "chm";
+        const std::vector<std::string> poses =
+            male ? std::vector<std::string>{"male/relaxed/chm_atr_loopbreakext_0001",
+                                            "male/nervous/chm_atn_loopbreakext_0002"}
+                 : std::vector<std::string>{"female/shy/chf_atshy_loopbreakext_0001",
+                                            "female/nervous/chf_atn_loopbreakext_0001"};
+        for (const std::string& pose : poses)
+            out.emplace_back("database/animation/gameshows/poses/" + pose + ".anm",
+                             animationFile(b, clip.frames, clip.keys));
+    }
 }
 
 std::string xmlEscape(const std::string& text) {

@@ -159,6 +159,13 @@ void SceneView::setCameraEndCallback(const EndCallback* callback) {
     assignDelegateClone(m_endCallbacks[static_cast<std::size_t>(index)], callback);
 }
 
+bool SceneView::cameraEndAwaited() const {
+    const std::int32_t index = m_currentCamera.load();
+    std::lock_guard<FMutexWindows> guard(m_callbackLock);
+    if (index < 0 || static_cast<std::size_t>(index) >= m_endCallbacks.size()) return false;
+    return m_endCallbacks[static_cast<std::size_t>(index)] != nullptr && !m_cameraAtEnd.load();
+}
+
 void SceneView::setCameraSpeedOnOwnerThread(float speed) {
     if (AGCamera* camera = currentCamera())
         callStageOnOwnerThread(&camera->m_controller, &AGController::setSpeed, speed);

@@ -61,6 +61,8 @@ public:
     void setBounds(float factor);
     // Replaces the current camera's end callback with a clone of `callback` (null: none).
     void setCameraEndCallback(const EndCallback* callback);
+    // Any thread: the current camera has an end callback and its move has not ended yet.
+    bool cameraEndAwaited() const;
     void setCameraSpeedOnOwnerThread(float speed);
     // Replays the current camera's move once / jumps it to its end and holds it there.
     void playCameraMove();
@@ -100,5 +102,5 @@ private:
     void applyBounds(float factor);
 
     AGAvatar* m_avatars[k_avatarSlots] = {};
-    FMutexWindows m_callbackLock;  // the end callbacks: set by game code, invoked by update
+    mutable FMutexWindows m_callbackLock;  // the end callbacks: set by game code, invoked by update
 };

@@ -190,7 +190,14 @@ bool ShowHarness::continuationPending() const {
     if (!m_show) return false;
     const bool animating = std::any_of(m_figures.begin(), m_figures.end(), [](const auto& f) { return f->pending(); });
     return m_show->showTimer().isRunning() || m_show->isLineEndArmed() || m_show->boardPending() || !m_script.empty() ||
-           animating;
+           animating || cameraMoving();
+}
+
+// The stage's camera moves are started on the drawing thread: while the show waits for one to
+// end, every step draws.
+bool ShowHarness::cameraMoving() const {
+    const auto* stage = m_show ? dynamic_cast<const StageSceneAdapter*>(&m_show->stage()) : nullptr;
+    return stage && stage->cameraEndAwaited();
 }
 
 bool ShowHarness::runUntil(const std::function<bool()>& done, std::uint32_t limitMs) {
@@ -200,6 +207,7 @@ bool ShowHarness::runUntil(const std::function<bool()>& done, std::uint32_t limi
         if (m_show && m_show->ended()) return done();
         runScripted();
         m_screens->step();
+        if (cameraMoving()) m_screens->drawFrame();
         for (const auto& figure : m_figures) figure->tick(m_screens->now());
         if (continuationPending() || (m_show && m_show->ended())) {
             m_idleSinceMs = m_screens->now();

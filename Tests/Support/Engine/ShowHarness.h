@@ -107,6 +107,7 @@ public:
 private:
     class Screens;
     class Figure;
+    bool cameraMoving() const;
     struct Scripted {
         std::uint32_t atMs;
         std::function<void(ShowHarness&)> action;

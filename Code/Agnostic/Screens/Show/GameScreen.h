@@ -484,9 +484,6 @@ public:
     std::int32_t m_firstBoardPlayer = 3;
     std::int32_t m_lastChatterVariant = 1;
     std::int32_t m_currentCamera = -1;
-    // The step that the opening runs after the board's intro fill (the dispatcher until the
-    // opening sets its own).
-    Handler m_introNextStep;
 
     // The options panel over the pause menu: moved beside the stage view while the show runs,
     // and back to its own places when the show is left.

@@ -194,6 +194,8 @@ std::vector<std::vector<std::int32_t>> GameScreen::boardSetTypes() const {
 bool GameScreen::boardPending() const {
     if (m_secondTimer->isRunning() || (m_grumkinFrames && m_grumkinFrames->isRunning())) return true;
     if (!m_board) return false;
+    // The opening's board fill steps on the highlight timer.
+    if (m_introRunning && m_board->highlightTimer().isRunning()) return true;
     for (FEffect2D* effect : m_board->effects()) {
         if (effect == &m_board->stopTimer() || effect == &m_board->choiceTimer() || effect == &m_board->prizeTimer()) {
             if (effect->isRunning()) return true;
@@ -205,7 +207,9 @@ bool GameScreen::boardPending() const {
 // ---- sound and stage for the board
 
 void GameScreen::continueIntroAfter(std::int32_t delay) {
-    armShowTimer(m_introNextStep ? m_introNextStep : m_dispatch, delay);
+    // The board's intro fill is part of the opening, which goes on once the board has been held.
+    if (m_introRunning) continueOpeningAfter(delay);
+    else armShowTimer(m_dispatch, delay);
 }
 
 void GameScreen::playRandomLine(std::int32_t list, bool notifyAtEnd, bool secondFlag) {

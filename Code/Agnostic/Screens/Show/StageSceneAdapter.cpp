@@ -31,6 +31,8 @@ void StageSceneAdapter::holdCameraAtStart(std::int32_t camera) { m_scene.holdCam
 
 void StageSceneAdapter::playCameraMove() { m_scene.playCameraMove(); }
 
+bool StageSceneAdapter::cameraEndAwaited() const { return m_scene.cameraEndAwaited(); }
+
 void StageSceneAdapter::setCameraEndHandler(const FSharedPtr<FDelegate<void()>>& end) {
     m_scene.setCameraEndCallback(end.get());
 }

@@ -43,15 +43,17 @@ public:
 
     // The rest of the stage's show operations (see StageScene).
     // The current camera's end runs `end` once; an empty handle clears it.
-    void setCameraEndHandler(const FSharedPtr<FDelegate<void()>>& end);
-    void holdCameraAtStart(std::int32_t camera);
+    void setCameraEndHandler(const FSharedPtr<FDelegate<void()>>& end) override;
+    void holdCameraAtStart(std::int32_t camera) override;
     // Plays the current camera's move from its start, once.
-    void playCameraMove();
-    void showQuestionDisplays();
+    void playCameraMove() override;
+    void showQuestionDisplays() override;
     void showBoardDisplays();
     void pressPodiumButton(std::int32_t seat);
     void addGrumkinLights(std::int32_t count, std::int32_t seat);
-    void resetGrumkinLights(std::int32_t seat);
+    void resetGrumkinLights(std::int32_t seat) override;
+    // Whether the current camera's end callback waits for its move to end.
+    bool cameraEndAwaited() const;
 
     StageScene& scene() const { return m_scene; }
 

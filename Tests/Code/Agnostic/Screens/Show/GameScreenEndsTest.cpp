@@ -184,7 +184,6 @@ TEST_F(EndTest, WinnersAreTheTopEarnersStillInAndTheCaptionNamesThemUpToTheFirst
 TEST_F(EndTest, AHumanWhoWinsTheNewestShowHasItsRecordAndCounterSavedAndGoesBackToTheMenu) {
     GMRPlayerProfile& profile = makeProfile(1);
     model().setShowNumber(0);
-    const std::int32_t question = model().m_questionList.currentQuestion()->m_id;
     endWith(4200, 1000, 0);
     EXPECT_TRUE(show().humanWon());
     EXPECT_EQ(show().resultWinnings(), 4200);
@@ -210,7 +209,8 @@ TEST_F(EndTest, AHumanWhoWinsTheNewestShowHasItsRecordAndCounterSavedAndGoesBack
     EXPECT_GE(m_harness.screens().requests(k_loading, before), 1);
     EXPECT_EQ(GMRApplication::instance()->nextScreenId(), k_mainMenu);
     EXPECT_TRUE(m_harness.showGone());
-    // The question walk's position is in the settings' file.
+    // The question walk's position as the show was left is in the settings' file.
+    const std::int32_t question = model().m_questionList.currentQuestion()->m_id;
     model().settings().m_currentQuestionId = -7;
     ASSERT_TRUE(model().settings().load());
     EXPECT_EQ(model().settings().m_currentQuestionId, question);

@@ -452,13 +452,14 @@ d3d9testing::Picture shrunk(const d3d9testing::Picture& whole, int factor) {
 
 }  // namespace
 
-// The game screen as a player sees it at the opening: the stage through the question camera,
-// the three figures at their podiums, blank counters. Set GLINTMOOR_SCREEN_PICTURES to a
+// The game screen as a player sees it at the opening: the stage through the wide camera, the
+// three figures at their podiums, blank counters. Set GLINTMOOR_SCREEN_PICTURES to a
 // folder to keep the whole frame as a PNG.
 TEST(GameScreenPicture, TheOpeningFrameShowsTheStageWithItsContestants) {
     ShowHarness harness;
     harness.startShow();
-    harness.screens().run(200);
+    // After the grumkin clip and the board's fill the wide camera shows the stage.
+    ASSERT_TRUE(harness.runUntil([&] { return harness.showTime() >= 9500; }, 20000));
     const d3d9testing::Picture frame = harness.screens().picture();
     if (const char* folder = std::getenv("GLINTMOOR_SCREEN_PICTURES"))
         harness.screens().savePicture(std::filesystem::path(folder) / "game_opening.png");
