@@ -30,6 +30,7 @@ constexpr std::int32_t k_buzzEffect = 7036;
 constexpr std::int32_t k_panelWhoosh = 7040;
 constexpr std::int32_t k_computerAnswerEffect = 7043;
 constexpr std::int32_t k_computerMarkerEffect = 7042;
+constexpr std::int32_t k_firstHumanMarkerEffect = 7396;  // and the next: one of two
 constexpr std::int32_t k_revealEffect = 7041;
 constexpr std::int32_t k_spinsEffect = 6917;
 constexpr std::int32_t k_someoneRightBackground = 6760;
@@ -416,7 +417,8 @@ void GameScreen::flyAnswerMarker() {
     const GSContestant* who = answerer(k_buzzerAnswering);
     const bool computer = who && who->m_isComputer;
     if (SoundDirector* sound = director()) {
-        const FSharedPtr<FSoundAsset> effect = soundOf(computer ? k_computerMarkerEffect : 7396 + drawBetween(0, 1));
+        const FSharedPtr<FSoundAsset> effect =
+            soundOf(computer ? k_computerMarkerEffect : k_firstHumanMarkerEffect + drawBetween(0, 1));
         if (effect) sound->playEffect(effect, false);
     }
     // From above the answer's button, down past its rest, then onto it.
