@@ -108,4 +108,58 @@ constexpr int k_squareListCount = 46;  // lists 0 to 45 comment the board's 46 s
 // The sound ids of host-line list `list` (0 to 81), in the order the game screen adds them.
 std::span<const std::int32_t> hostLineList(int list);
 
+// ---- The big-board rounds' sounds and lines
+namespace boardround {
+constexpr std::int32_t k_noSpinsLines[2] = {6812, 6813};  // first board, second board
+constexpr std::int32_t k_chatterLines[3][2] = {{6818, 6785}, {6739, 6782}, {6741, 6783}};  // {male, female}
+constexpr std::int32_t k_stopShouts[2] = {7047, 6787};
+constexpr std::int32_t k_stopEffect = 7036;
+constexpr std::int32_t k_grumkinStopEffect = 7044;
+constexpr std::int32_t k_applauseEffect = 7038;
+constexpr std::int32_t k_mainBackground = 6759;
+constexpr std::int32_t k_boardBackground = 6760;
+constexpr std::int32_t k_studioBackground = 6764;
+constexpr std::int32_t k_roundMusic = 6802;
+constexpr std::int32_t k_crowdReactionA = 6762;
+constexpr std::int32_t k_crowdReactionB = 6763;
+constexpr std::int32_t k_grumkinCrowd = 6761;
+constexpr std::int32_t k_grumkinHostLine = 7035;
+constexpr std::int32_t k_lastSpinGrumkinLine = 7124;
+constexpr std::int32_t k_applauseBackground = 6759;
+constexpr std::int32_t k_roundEndDelay = 1000;
+constexpr std::int32_t k_noSpinsDelay = 1000;
+constexpr std::int32_t k_grumkinPodiumDelay = 2000;
+constexpr std::int32_t k_studioCrossfade = 5000;
+constexpr std::int32_t k_musicFade = 1000;
+// The order line by the play order's first and last seat.
+constexpr std::int32_t k_orderLines[3][3] = {{0, 6831, 6832}, {6851, 0, 6852}, {6869, 6870, 0}};
+}  // namespace boardround
+
+// ---- The results' animation assets (folder 18), the result buttons' looks (folder 6) and the backdrop
+namespace showends {
+constexpr std::int32_t k_firstAnimationId = 3523;
+constexpr std::int32_t k_winnerAnimation = 3525;
+constexpr std::int32_t k_loserAnimation = 3524;
+constexpr std::int32_t k_winnerSecondAnimation = 3526;
+constexpr std::int32_t k_buttonNormal = 7291;
+constexpr std::int32_t k_buttonHighlighted = 7292;
+constexpr std::int32_t k_buttonPressed = 7293;
+constexpr std::int32_t k_backdropPicture = 7274;
+}  // namespace showends
+
+// ---- The question round's sounds
+namespace questionround {
+constexpr std::int32_t k_buzzEffect = 7036;
+constexpr std::int32_t k_panelWhoosh = 7040;
+constexpr std::int32_t k_computerAnswerEffect = 7043;
+constexpr std::int32_t k_computerMarkerEffect = 7042;
+constexpr std::int32_t k_firstHumanMarkerEffect = 7396;  // and the next: one of two
+constexpr std::int32_t k_revealEffect = 7041;
+constexpr std::int32_t k_spinsEffect = 6917;
+constexpr std::int32_t k_someoneRightBackground = 6760;
+constexpr std::int32_t k_nobodyRightBackgrounds[2] = {6762, 6763};
+constexpr std::int32_t k_chosenLookMs = 2000;
+constexpr std::int32_t k_countdownStepMs = 1000;
+}  // namespace questionround
+
 }  // namespace layouts::gamescreen

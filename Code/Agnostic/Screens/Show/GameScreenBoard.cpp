@@ -26,6 +26,8 @@ namespace gs = layouts::gamescreen;
 
 namespace boardturns {
 
+using namespace layouts::gamescreen::boardround;
+
 // Stage cameras by their number in the stage's camera list.
 constexpr std::int32_t k_audienceCamera = 0;
 constexpr std::int32_t k_boardMoveCamera = 7;
@@ -33,24 +35,6 @@ constexpr std::int32_t k_firstCloseUpCamera = 10;  // 10, 11, 12: seats 0, 1, 2
 // Play modes of the stage's animation groups.
 constexpr std::int32_t k_modeOnce = 2;
 constexpr std::int32_t k_modeLoop = 3;
-
-// Sounds of the folder.
-constexpr std::int32_t k_noSpinsLines[2] = {6812, 6813};  // first board, second board
-constexpr std::int32_t k_chatterLines[3][2] = {{6818, 6785}, {6739, 6782}, {6741, 6783}};  // {male, female}
-constexpr std::int32_t k_stopShouts[2] = {7047, 6787};
-constexpr std::int32_t k_stopEffect = 7036;
-constexpr std::int32_t k_grumkinStopEffect = 7044;
-constexpr std::int32_t k_applauseEffect = 7038;
-constexpr std::int32_t k_mainBackground = 6759;
-constexpr std::int32_t k_boardBackground = 6760;
-constexpr std::int32_t k_studioBackground = 6764;
-constexpr std::int32_t k_roundMusic = 6802;
-constexpr std::int32_t k_crowdReactionA = 6762;
-constexpr std::int32_t k_crowdReactionB = 6763;
-constexpr std::int32_t k_grumkinCrowd = 6761;
-constexpr std::int32_t k_grumkinHostLine = 7035;
-constexpr std::int32_t k_lastSpinGrumkinLine = 7124;
-constexpr std::int32_t k_applauseBackground = 6759;
 
 // Host-line lists.
 constexpr std::int32_t k_boardStartList = 55;
@@ -67,15 +51,10 @@ constexpr std::int32_t k_stateSpinOrPass = 4;
 constexpr std::int32_t k_stateApplause = 5;
 constexpr std::int32_t k_stateHitButton = 10;
 
-constexpr std::int32_t k_roundEndDelay = 1000;
-constexpr std::int32_t k_noSpinsDelay = 1000;
-constexpr std::int32_t k_grumkinPodiumDelay = 2000;
 constexpr std::int32_t k_clipFramesPerSecond = 20;
 // A grumkin landing without a clip in the pack still gives the clip's time.
 constexpr std::int32_t k_framesWithoutClip = 60;
 constexpr std::int32_t k_backgroundFade = 500;
-constexpr std::int32_t k_studioCrossfade = 5000;
-constexpr std::int32_t k_musicFade = 1000;
 // The options layer's text of the first-spin help.
 constexpr std::int32_t k_boardHelpText = 373;
 // The relay's field that keeps the pass target's setter in the online mode.
@@ -83,9 +62,8 @@ constexpr std::size_t k_passTargetSlot = 5;
 
 // The order line of the play order's first and last seat.
 std::int32_t orderLine(std::int32_t first, std::int32_t last) {
-    static constexpr std::int32_t k_lines[3][3] = {{0, 6831, 6832}, {6851, 0, 6852}, {6869, 6870, 0}};
     if (first < 0 || first > 2 || last < 0 || last > 2) return 0;
-    return k_lines[first][last];
+    return k_orderLines[first][last];
 }
 
 std::int32_t drawRange(std::int32_t low, std::int32_t high) {

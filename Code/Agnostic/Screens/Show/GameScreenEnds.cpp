@@ -24,6 +24,8 @@ namespace gs = layouts::gamescreen;
 
 namespace {
 
+using namespace layouts::gamescreen::showends;
+
 // The timers of the results, by job; after them in the armed-end table the two frame effects
 // and the opening's clip.
 enum ResultTimer : std::size_t {
@@ -78,15 +80,6 @@ constexpr std::int32_t k_hiddenObjects[] = {
     gs::k_firstWinnerText,
     gs::k_secondWinnerText,
 };
-// The results' animation assets (folder 18) and the result buttons' looks (folder 6).
-constexpr std::int32_t k_firstAnimationId = 3523;
-constexpr std::int32_t k_winnerAnimation = 3525;
-constexpr std::int32_t k_loserAnimation = 3524;
-constexpr std::int32_t k_winnerSecondAnimation = 3526;
-constexpr std::int32_t k_buttonNormal = 7291;
-constexpr std::int32_t k_buttonHighlighted = 7292;
-constexpr std::int32_t k_buttonPressed = 7293;
-constexpr std::int32_t k_backdropPicture = 7274;
 constexpr std::int32_t k_leaveShowText = 182;  // of the message box's folder
 constexpr std::int32_t k_frameMs = 41;  // one frame of the results' animations
 constexpr std::int32_t k_openingFrameMs = 100;  // one frame of the opening's grumkin clip

@@ -25,16 +25,7 @@ namespace gs = layouts::gamescreen;
 
 namespace {
 
-// Sounds of the round (ids of the game screen's folder).
-constexpr std::int32_t k_buzzEffect = 7036;
-constexpr std::int32_t k_panelWhoosh = 7040;
-constexpr std::int32_t k_computerAnswerEffect = 7043;
-constexpr std::int32_t k_computerMarkerEffect = 7042;
-constexpr std::int32_t k_firstHumanMarkerEffect = 7396;  // and the next: one of two
-constexpr std::int32_t k_revealEffect = 7041;
-constexpr std::int32_t k_spinsEffect = 6917;
-constexpr std::int32_t k_someoneRightBackground = 6760;
-constexpr std::int32_t k_nobodyRightBackgrounds[2] = {6762, 6763};
+using namespace layouts::gamescreen::questionround;
 
 // Host-line lists of the round.
 constexpr std::int32_t k_firstQuestionList = 54;
@@ -51,9 +42,7 @@ constexpr std::int32_t k_swoopMs[3] = {300, 120, 60};
 constexpr std::int32_t k_swoopOffsets[3] = {24, -8, 0};
 constexpr std::int32_t k_markerLegMs = 175;
 constexpr std::int32_t k_pointerDelayMs = 500;
-constexpr std::int32_t k_chosenLookMs = 2000;
 constexpr std::int32_t k_countdownStart = 9;
-constexpr std::int32_t k_countdownStepMs = 1000;
 // The round title card: centred, in from the right past its place, out to the left (ms).
 constexpr FRect k_titleRect{160, 200, 640, 360};
 constexpr std::int32_t k_titleInMs = 400;
