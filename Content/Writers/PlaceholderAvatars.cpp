@@ -331,7 +331,7 @@ void addBody(Files& out, const Body& b) {
         if (i == 1) pieces = {{{0, 1.92f * h, 0.02f}, {0.28f, 0.16f, 0.28f}, c, k_head}};
         if (i == 2)
             pieces = {{{0, 1.88f * h, 0.01f}, {0.28f, 0.08f, 0.28f}, c, k_head},
-                      {{0, 1.72f * h, 0.12f}, {0.28f, 0.34f, 0.06f}, c, k_head}};
+                      {{0, 1.68f * h, 0.1f}, {0.36f, 0.4f, 0.08f}, c, k_head}};  // past the cheeks
         hairs.push_back(partPath(b, "hair", b.hairNames.at(i)));
         out.emplace_back(hairs.back(), skinnedModel(pieces, mat));
     }

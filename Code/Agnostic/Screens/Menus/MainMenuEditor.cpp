@@ -140,6 +140,14 @@ std::int32_t MainMenuScreen::unlockValueOf(const FString& text) {
     return -1;
 }
 
+// The figure's description after a change, under the name the preview shows (a figure built
+// from a guest look keeps the guest's name; the profile made from it has its own).
+void MainMenuScreen::takeFigureLook(const AvatarAssembly& figure) {
+    AvatarVisualRecord look = figure.getVisual();
+    look.m_name = m_previewDescription.m_name;
+    m_previewDescription = look;
+}
+
 // ---- entering and leaving
 
 void MainMenuScreen::onEditAvatar(FButtonWidget*) {
@@ -157,7 +165,8 @@ void MainMenuScreen::onEditAvatar(FButtonWidget*) {
 void MainMenuScreen::placeAttitudes(bool shown, bool inEditor) {
     auto* attitudes = dynamic_cast<FSceneGroup2D*>(keyedObject(pm::k_attitudePanel));
     if (!attitudes) return;
-    attitudes->setOffsetOnOwnerThread({0, inEditor ? k_editorAttitudeDrop : 0});
+    // A group's offset scrolls its children: a negative offset moves them down.
+    attitudes->setOffsetOnOwnerThread({0, inEditor ? -k_editorAttitudeDrop : 0});
     attitudes->setVisibleOnOwnerThread(shown);
     if (shown) attitudes->bringToFrontOnOwnerThread();
 }
@@ -192,8 +201,9 @@ void MainMenuScreen::showCategory(std::int32_t tab) {
         entries->setVisibleCount(0);
     }
     if (mode() == k_modeEditor) placeAttitudes(true, true);
-    ProfileMenuScreen::showCategory(tab);
+    // Marked before the list pops its entries in: marking stops an entry's pop-in.
     if (worn >= 0) markEntry(worn);
+    ProfileMenuScreen::showCategory(tab);
 }
 
 void MainMenuScreen::onEditorItemPicked(std::int32_t entry) {
@@ -204,7 +214,7 @@ void MainMenuScreen::onEditorItemPicked(std::int32_t entry) {
         tab < 0 || tab >= static_cast<std::int32_t>(std::size(k_categoryList)))
         return;
     figure->changePart(k_categoryList[tab], m_shownOptionIds[static_cast<std::size_t>(entry)]);
-    m_previewDescription = figure->getVisual();
+    takeFigureLook(*figure);
     ProfileManager* profiles = interactiveHost().profileManager();
     if (GSPlayerProfile* profile = profiles ? profiles->getCurrentProfile() : nullptr) {
         profile->getAvatarVisual() = m_previewDescription;
@@ -232,7 +242,7 @@ void MainMenuScreen::applyAnimationKit() {
         figure->loadAnimationKit(FString::fromAscii(path));
         figure->playAnimation(GameAvatar::k_menuLoopBreak, 2, true);
         // The figure keeps the kit's path in its description.
-        m_previewDescription = figure->getVisual();
+        takeFigureLook(*figure);
     }
     stopSpinner();
     enableButton(menuButton(mm::k_profileMenuBackButton), true);
@@ -371,6 +381,7 @@ void MainMenuScreen::showNameTab() {
     }
     if (FButtonWidget* enter = button(pm::k_nameConfirmButton)) enter->setVisibleOnOwnerThread(false);
     if (KeyboardWidget* keys = keyboard()) keys->setVisibleOnOwnerThread(false);
+    if (FTextEntryWidget* field = nameField()) field->setText(makeSharedPtr<FString>());
     if (entries) entries->setVisibleOnOwnerThread(true);
     placeAttitudes(true, true);
     if (m_bonusLists[0].empty()) {
@@ -395,8 +406,9 @@ void MainMenuScreen::showNameTab() {
         }
     }
     if (entries) entries->setVisibleCount(static_cast<std::int32_t>(std::min(n, k_maxEntries)));
-    ProfileMenuScreen::showNameTab();
+    // Chosen before the list pops its entries in: choosing stops an entry's pop-in.
     if (worn >= 0) pickNameTabEntry(worn);
+    ProfileMenuScreen::showNameTab();
 }
 
 void MainMenuScreen::confirmName(FButtonWidget*) {
@@ -417,7 +429,7 @@ void MainMenuScreen::onNameTabItemPicked(std::int32_t entry) {
         for (const std::int32_t id : lists[rank]) {
             if (n == entry && figure && !m_rebuildPending) {
                 figure->changePart(k_categoryList[rank], id);
-                m_previewDescription = figure->getVisual();
+                takeFigureLook(*figure);
                 ProfileManager* profiles = interactiveHost().profileManager();
                 if (GSPlayerProfile* profile = profiles ? profiles->getCurrentProfile() : nullptr) {
                     profile->getAvatarVisual() = m_previewDescription;

@@ -27,6 +27,7 @@
 #include <vector>
 
 class AGAvatar;
+class AvatarAssembly;
 class FSoundAsset;
 class GMRGameModel;
 class GSPlayerProfile;
@@ -189,6 +190,7 @@ private:
     void startSpinner();
     void stopSpinner();
     void postEndInputBlock();
+    void takeFigureLook(const AvatarAssembly& figure);
     // The attitude buttons: in the footer row in the editor, higher up in the wizard.
     void placeAttitudes(bool shown, bool inEditor);
     void fillBonusLists(std::int32_t unlock, bool male);

@@ -98,6 +98,9 @@ TEST_F(Editor, ATabListsTheUnlockedItemsAndAChoiceIsSavedAtOnce) {
     EXPECT_EQ(menu().list()->visibleCount(), 3);
     const std::size_t wornEntry = worn == 2 ? 0 : worn == 0 ? 1 : 2;
     EXPECT_TRUE(entryChosen(wornEntry)) << "the worn hairstyle is marked";
+    for (std::size_t i = 0; i < 3; ++i) EXPECT_TRUE(menu().list()->entries().at(i)->isVisible()) << "entry " << i;
+    const FSceneObject2D& kit = *menu().button(pm::k_firstAttitudeButton);
+    EXPECT_GT(kit.getAbsolutePosition().y, 490) << "the attitudes stand in the footer row";
     EXPECT_TRUE(menu().keyedObject(pm::k_attitudePanel)->isVisible()) << "the attitudes stand in the editor";
 
     const std::size_t other = wornEntry == 0 ? 1 : 0;
@@ -107,6 +110,23 @@ TEST_F(Editor, ATabListsTheUnlockedItemsAndAChoiceIsSavedAtOnce) {
     // Saved: the slot file read again holds the new hairstyle.
     model().loadUserData();
     EXPECT_EQ(profiles().getCurrentProfile()->getAvatarVisual().m_hairstyle, chosen);
+}
+
+// The figure of a new profile was built from a guest look: a choice keeps the profile's name.
+TEST_F(Editor, AChoiceKeepsTheNameOfAProfileMadeFromAGuestLook) {
+    open();
+    menu().pickEntry(1);
+    harness().run(150);
+    for (int step = 0; step < 3; ++step) click(*menu().button(pm::k_nextButton));
+    harness().run(1200);
+    ASSERT_EQ(profiles().countUsedProfiles(), 1);
+    enterEditor();
+    menu().pickEntry(0);
+    menu().onKitSelected(1);
+    harness().run(150);
+    menu().onEditorDone(nullptr);
+    model().loadUserData();
+    EXPECT_EQ(profiles().getCurrentProfile()->getAvatarVisual().m_name, FString(u"PLAYER1"));
 }
 
 TEST_F(Editor, ACategoryListsAtMostTwelveItems) {
