@@ -173,7 +173,8 @@ void planProfileMenu(ProfileMenuFolderTools& tools, std::uint32_t backdropKey, s
                                            pm::k_textNextStep, Font::Caption));
     panel.children.push_back(newProfile);
     PlannedWidget attitudes = p.group(pm::k_attitudePanel, false);
-    const char* const attitudeNames[pm::k_attitudeButtonCount] = {"Relaxed", "Lively", "Bold", "Shy"};
+    // In the order of the kits they load: positive, shy, neutral, bold.
+    const char* const attitudeNames[pm::k_attitudeButtonCount] = {"Lively", "Shy", "Calm", "Bold"};
     for (int a = 0; a < pm::k_attitudeButtonCount; ++a)
         attitudes.children.push_back(p.button(pm::k_firstAttitudeButton + a, k_leftFooterX + a * 112, k_footerY - 220,
                                               104, k_footerHeight, attitudeNames[a]));

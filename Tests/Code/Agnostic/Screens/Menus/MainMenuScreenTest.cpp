@@ -7,6 +7,8 @@
 #include "Agnostic/Audio/SoundDirector.h"
 #include "Agnostic/Screens/Show/ShowIntroScreen.h"
 #include "Support/GoldenImage.h"
+#include "Graph/FImageWidget.h"
+#include "Graph/FTextWidget.h"
 
 #include <gtest/gtest.h>
 
@@ -286,6 +288,51 @@ TEST_F(ShowIntro, FinishesOncePerVisit) {
     intro().finish();
     EXPECT_EQ(profiles().getCurrentProfile()->getSavedInformation(), 1);
     EXPECT_EQ(harness().requests(k_loadingScreen, since), 1);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace mainmenutesting;
+
+class ShowPanel : public MainMenu {
+protected:
+    std::string textOf(std::int32_t keyed) {
+        auto* label = dynamic_cast<FTextWidget*>(menu().menuObject(keyed));
+        return label && label->getText() ? label->getText()->toUtf8() : std::string();
+    }
+    const FImageRef& imageOf(std::int32_t keyed) {
+        return dynamic_cast<FImageWidget&>(*menu().menuObject(keyed)).image();
+    }
+};
+
+TEST_F(ShowPanel, ShowsTheTotalTheBiographyAndTwoPrizesOrTheDefaultTwice) {
+    makeProfile(u"Ann", 3);
+    GMRPlayerProfile& ann = *profiles().getCurrentProfile();
+    ann.storeShowRecord(0, 1234, true);
+    ann.storeShowRecord(1, 1000000, true);
+    ann.storeShowRecord(5, 70, true);  // not reached: left out of the total
+    ann.save();
+    open();
+    harness().run(200);
+    menu().onPlay(nullptr);
+    harness().run(1200);
+    ASSERT_EQ(menu().currentPanel(), Panel::Show);
+    EXPECT_EQ(textOf(mm::k_showWinningsText), "$1,001,234");
+    EXPECT_EQ(textOf(mm::k_showCaption), "SHOW 3");
+    EXPECT_FALSE(textOf(mm::k_showBioText).empty());
+    const FImageRef first = imageOf(mm::k_firstPrizeIcon), second = imageOf(mm::k_firstPrizeIcon + 1);
+    EXPECT_NE(first.get(), second.get()) << "the show's two prizes";
+
+    // A show whose list holds fewer than two entries for the look's gender.
+    profiles().m_prizeLists.at(2).clear();
+    menu().selectShow(menu().menuButton(mm::k_firstShowButton + 1));
+    harness().step();
+    EXPECT_EQ(textOf(mm::k_showCaption), "SHOW 2");
+    EXPECT_EQ(textOf(mm::k_showHighScoreText), "Best: 1000000");
+    EXPECT_EQ(imageOf(mm::k_firstPrizeIcon).get(), imageOf(mm::k_firstPrizeIcon + 1).get());
+    EXPECT_NE(imageOf(mm::k_firstPrizeIcon).get(), first.get());
 }
 
 }  // namespace
