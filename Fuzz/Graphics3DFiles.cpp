@@ -1,10 +1,15 @@
 // Feeds arbitrary bytes to the older 3D back end's record readers: skeletons (with skinning of
 // a small store), the four animation kinds (evaluated), materials (the names they hold resolve to
-// no file) in their file and package forms. Each must raise its format error or read, never
+// no file), scene nodes, lights, particle systems and emitters in their file and package forms,
+// and textures (PNG decoding). Each must raise its format error or read, never
 // crash, read out of bounds or allocate without limit.
 #include "Graphics3D/Animations.h"
 #include "Graphics3D/EffectMaterial.h"
+#include "Graphics3D/FTextureDX9.h"
 #include "Graphics3D/GraphicsResourceManager.h"
+#include "Graphics3D/ParticleEmitter.h"
+#include "Graphics3D/SceneCamera.h"
+#include "Graphics3D/SceneNode.h"
 #include "Graphics3D/Skeleton.h"
 #include "Utilities/FDebug.h"
 #include "Utilities/FErrorReporter.h"
@@ -106,6 +111,41 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             throw;
         }
         m.release();
+    });
+    both(data, size, 4, [](ResourceCursor& c) {
+        SceneNode n;
+        try {
+            n.readRecord(c, nullptr);
+        } catch (...) {
+            n.release();
+            throw;
+        }
+        n.release();
+    });
+    both(data, size, 0, [](ResourceCursor& c) {
+        SceneLight l;
+        l.read(c, true);
+    });
+    both(data, size, 100, [](ResourceCursor& c) {
+        ParticleSystem p;
+        p.readCore(c);
+        p.sizeAt(0.5f);
+        p.colourAt(0.25f);
+    });
+    both(data, size, 0, [](ResourceCursor& c) {
+        FEmitterDX9 e;
+        try {
+            e.read(c, nullptr);
+        } catch (...) {
+            e.release();
+            throw;
+        }
+        e.randomDirection();
+        e.release();
+    });
+    guarded([&] {
+        FTextureDX9 t;
+        t.decode("fuzz.png", data, static_cast<std::uint32_t>(size), std::string());
     });
     GraphicsResourceManager::instance().clear();
     return 0;

@@ -148,6 +148,25 @@ Painter::~Painter() {
 RgbaPicture Painter::backdrop(int width, int height, const Palette& palette, const std::string& heading) const {
     Canvas canvas(width, height);
     cairo_t* cr = canvas.cr();
+    drawBackdrop(cr, width, height, palette);
+    if (!heading.empty())
+        centredText(cr, m_bold, heading, width / 2.0, height * 0.12, height * 0.08, width * 0.9, {1, 1, 1});
+    return canvas.picture();
+}
+
+RgbaPicture Painter::title(int width, int height, const Palette& palette) const {
+    Canvas canvas(width, height);
+    cairo_t* cr = canvas.cr();
+    drawBackdrop(cr, width, height, palette);
+    const int logoWidth = width * 9 / 10, logoHeight = logoWidth / 3;
+    cairo_save(cr);
+    cairo_translate(cr, (width - logoWidth) / 2, height * 0.42 - logoHeight / 2.0);
+    drawLogo(cr, logoWidth, logoHeight);
+    cairo_restore(cr);
+    return canvas.picture();
+}
+
+void Painter::drawBackdrop(cairo_t* cr, int width, int height, const Palette& palette) const {
     const Rgb top = rgb(palette.top), bottom = rgb(palette.bottom), accent = rgb(palette.accent);
 
     cairo_pattern_t* ground = cairo_pattern_create_linear(0, 0, 0, height);
@@ -181,9 +200,6 @@ RgbaPicture Painter::backdrop(int width, int height, const Palette& palette, con
         setColour(cr, accent, 0.35);
         cairo_fill(cr);
     }
-    if (!heading.empty())
-        centredText(cr, m_bold, heading, width / 2.0, height * 0.12, height * 0.08, width * 0.9, {1, 1, 1});
-    return canvas.picture();
 }
 
 RgbaPicture Painter::panel(int width, int height, const Palette& palette) const {
@@ -282,7 +298,11 @@ RgbaPicture Painter::buttonFace(int width, int height, ButtonState state, const 
 
 RgbaPicture Painter::logo(int width, int height) const {
     Canvas canvas(width, height);
-    cairo_t* cr = canvas.cr();
+    drawLogo(canvas.cr(), width, height);
+    return canvas.picture();
+}
+
+void Painter::drawLogo(cairo_t* cr, int width, int height) const {
     const std::string name = "Glintmoor";
     cairo_set_font_face(cr, m_bold);
     double size = height * 0.62;
@@ -334,7 +354,6 @@ RgbaPicture Painter::logo(int width, int height) const {
         cairo_set_source_rgba(cr, 1, 0.95, 0.75, 0.9);
         cairo_fill(cr);
     }
-    return canvas.picture();
 }
 
 RgbaPicture Painter::boardSquare(int size, const Palette& palette, const std::string& line1,

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 
+typedef struct _cairo cairo_t;
 typedef struct _cairo_font_face cairo_font_face_t;
 
 namespace content {
@@ -47,6 +48,8 @@ public:
                            const std::string& caption = "") const;
     // The product name in large type with a glow, on a transparent ground.
     RgbaPicture logo(int width, int height) const;
+    // The title picture: a backdrop with the product name across it, large, as the logo draws it.
+    RgbaPicture title(int width, int height, const Palette& palette) const;
     // A big-board square: a tile in the palette with one or two lines of text (the second
     // smaller), legible at the board's square size.
     RgbaPicture boardSquare(int size, const Palette& palette, const std::string& line1, const std::string& line2) const;
@@ -72,6 +75,10 @@ public:
     RgbaPicture spinnerFrame(int size, int frame, int frames, const Palette& palette) const;
 
 private:
+    // The backdrop's ground, spotlight, beams and floor lights; the logo within (0, 0, width, height).
+    void drawBackdrop(cairo_t* cr, int width, int height, const Palette& palette) const;
+    void drawLogo(cairo_t* cr, int width, int height) const;
+
     cairo_font_face_t* m_regular;
     cairo_font_face_t* m_bold;
 };

@@ -171,10 +171,11 @@ std::string twoLetters(std::int32_t id) {
 // What the builder draws for a picture of the catalogue.
 enum class PictureRole {
     Backdrop,
+    Title,
     Logo,
     Panel,
     LogoFrame,
-    PlacedBanner,
+    Banner,
     FramePiece,
     LightFramePiece,
     Spinner,
@@ -230,7 +231,7 @@ PictureRole roleOf(const FolderCatalogue& entry, std::int32_t id, bool firstPict
             if (id == k_overlayShade) return PictureRole::Shade;
             return PictureRole::Panel;
         case 15:
-            return id == layouts::objectId(15, "banner") ? PictureRole::PlacedBanner : PictureRole::Backdrop;
+            return id == layouts::objectId(15, "banner") ? PictureRole::Banner : PictureRole::Title;
         case 17:
             if (id == k_sliderGroove) return PictureRole::Groove;
             if (id == k_sliderFill) return PictureRole::Fill;
@@ -272,16 +273,14 @@ std::string addPicture(PackContext& context, const FolderCatalogue& entry, std::
             context.archive.add(name, encodeJpeg(p.backdrop(k_screenWidth, k_screenHeight, palette, "")));
             return name;
         }
-        case PictureRole::PlacedBanner: {
-            // A banner placed 200 pixels up from the bottom of a full-screen picture.
+        case PictureRole::Title: {
+            // The title picture, in the scheme of the notice and the loading screen.
             const std::string name = numberedEntry(entry.folder, id, "jpg");
-            std::vector<std::uint8_t> bytes =
-                encodeJpeg(p.backdrop(k_screenWidth, 120, paletteFor(entry.folder + 1), "Glintmoor"));
-            const std::vector<std::uint8_t> trailer = placementTrailer({0, 200, k_screenWidth, k_screenHeight});
-            bytes.insert(bytes.end(), trailer.begin(), trailer.end());
-            context.archive.add(name, std::move(bytes));
+            context.archive.add(name, encodeJpeg(p.title(k_screenWidth, k_screenHeight, paletteFor(2))));
             return name;
         }
+        case PictureRole::Banner:  // nothing over the title picture, which carries the name
+            return png(p.outline(8, 8, palette, 0));
         case PictureRole::Panel: {
             const std::string name = numberedEntry(entry.folder, id, "j32");
             context.archive.add(name, encodeJ32(p.panel(320, 200, palette)));
@@ -436,7 +435,20 @@ PlannedWidget widget(std::uint32_t key, std::uint32_t hash, int x, int y, int wi
     return w;
 }
 
-// The widgets of a folder that an owner screen reads: a full-screen backdrop, the title, the
+// The heading a start-up screen shows the player, or none: the logos, the loading screen, the
+// title and the movie speak for themselves.
+const char* headingOf(std::int32_t folder) {
+    switch (folder) {
+        case 2:
+            return "Please note";
+        case 3:
+            return "Still there?";
+        default:
+            return nullptr;
+    }
+}
+
+// The widgets of a folder that an owner screen reads: a full-screen backdrop, the heading, the
 // buttons in a column or a grid, then the other keyed objects on a grid.
 void planWidgets(PackContext& context, const FolderCatalogue& entry, FolderPlan& plan, ExtraIds& extra,
                  const FolderFonts& fonts, std::int32_t backdrop, const std::vector<std::int32_t>& pictures,
@@ -448,9 +460,9 @@ void planWidgets(PackContext& context, const FolderCatalogue& entry, FolderPlan&
         w.image = backdrop;
         plan.widgets.push_back(w);
     }
-    {
+    if (const char* heading = headingOf(entry.folder)) {
         const std::int32_t title = extra.next();
-        plan.texts.push_back(translated(title, screenTitle(entry)));
+        plan.texts.push_back(translated(title, heading));
         PlannedWidget w = widget(key(extraKey++), layouts::k_hashText, 40, 24, k_screenWidth - 80, 48);
         w.text = title;
         w.font = fonts.ids[k_fontTitle];

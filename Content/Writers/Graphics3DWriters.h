@@ -100,5 +100,77 @@ struct PackageBlock {
 std::string writePackage(const std::vector<std::pair<std::uint32_t, std::string>>& blocks,
                          std::vector<PackageBlock>& layout);
 
+// A mesh record: the remap (store vertex per mesh vertex), the draw indices, two kept arrays.
+struct MeshRecord {
+    std::int32_t valueA = 0, valueB = 0;
+    bool strip = false;
+    std::vector<std::uint16_t> remap, indices, extra0, extra1;
+};
+// A scene node record; the package form has 4 bytes first.
+struct NodeRecord {
+    std::vector<std::array<float, 3>> positions, normals;
+    std::vector<std::uint32_t> colours;
+    std::vector<std::array<float, 2>> texCoords;
+    std::uint32_t oneBone = 0, twoBone = 0, threeBone = 0;
+    std::vector<std::uint16_t> skinnedIndices, boneIndices;
+    std::vector<float> weights;
+    std::array<float, 16> world = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    std::string boneName, parentName;  // keyed by their CRC-32 name keys; empty: 0
+    std::vector<MeshRecord> meshes;
+    std::vector<std::string> materials;
+    std::uint32_t flag = 0;
+};
+std::string writeNodeRecord(const NodeRecord& node, bool packageForm = false);
+// A small skinned quad with one strip mesh and no materials.
+NodeRecord sampleNode();
+
+// A camera file: frame count and the eye, target and field-of-view tracks (writeTrack records).
+std::string writeCameraFile(std::uint32_t frames, const std::string& eye, const std::string& target,
+                            const std::string& fov);
+
+// The 184-byte light record.
+struct LightRecord {
+    std::array<float, 16> matrix = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    std::int32_t type = 2;
+    float range = 0;
+    std::array<float, 3> spotPosition{}, spotDirection{};
+    float lightMulti = 1;
+    std::array<float, 3> ambient{}, diffuse{1, 1, 1}, specular{};
+    float rimPower = 0, rimGloss = 0;
+    std::array<float, 3> rimColor{};
+};
+std::string writeLightRecord(const LightRecord& light);
+
+// The 78-byte particle core record.
+struct ParticleCoreRecord {
+    float offAxis = 0, offASpread = 0, offPlane = 0, offPSpread = 0;
+    float speed = 1;
+    std::int16_t spawnAmount = 1;
+    std::uint32_t spawnStart = 0, spawnEnd = 100;
+    std::uint32_t lifeBase = 10, lifeSpread = 0;
+    float size = 1;
+    std::uint32_t fadeIn = 0, fadeOut = 0;
+    std::int32_t orientation = 0;
+};
+std::string writeParticleCore(const ParticleCoreRecord& core);
+// A particle-system file: a 100-byte header, the core, the material names (absent in the package
+// form).
+std::string writeParticleSystemFile(const ParticleCoreRecord& core, const std::vector<std::string>& materials,
+                                    bool packageForm = false);
+// An emitter record: matrix, bone and parent keys, position, the ignored fields, the core, the
+// material names.
+struct EmitterRecord {
+    std::array<float, 16> matrix = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    std::string boneName, parentName;
+    std::array<float, 3> position{};
+    ParticleCoreRecord core;
+    std::vector<std::string> materials;
+};
+std::string writeEmitterRecord(const EmitterRecord& emitter);
+
+// A RIFF palette file: "RIFF", size, "PAL ", "data", data size (4 x (entries + 1)), version and
+// count, then (red, green, blue, flags) per entry.
+std::string writeRiffPalette(const std::vector<std::array<std::uint8_t, 4>>& entries);
+
 // One sample of each record form (file and package forms), named by what it is: the fuzz seeds.
 std::vector<std::pair<std::string, std::string>> graphics3dSampleFiles();

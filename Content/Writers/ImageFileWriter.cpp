@@ -23,7 +23,8 @@ void pngFailed(png_structp, png_const_charp message) {
     throw std::runtime_error(std::string("PNG writer: ") + message);
 }
 
-std::vector<std::uint8_t> writePng(int width, int height, int colourType, int channels, const std::uint8_t* rows) {
+std::vector<std::uint8_t> writePng(int width, int height, int colourType, int channels, const std::uint8_t* rows,
+                                   const std::vector<std::array<std::uint8_t, 3>>* palette = nullptr) {
     std::vector<std::uint8_t> out;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, pngFailed, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
@@ -35,6 +36,11 @@ std::vector<std::uint8_t> writePng(int width, int height, int colourType, int ch
         png_set_write_fn(png, &out, appendBytes, flushNothing);
         png_set_IHDR(png, info, width, height, 8, colourType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                      PNG_FILTER_TYPE_DEFAULT);
+        std::vector<png_color> entries;
+        if (palette) {
+            for (const auto& e : *palette) entries.push_back({e[0], e[1], e[2]});
+            png_set_PLTE(png, info, entries.data(), static_cast<int>(entries.size()));
+        }
         png_set_compression_level(png, 6);
         png_write_info(png, info);
         for (int y = 0; y < height; ++y)
@@ -108,6 +114,15 @@ std::vector<std::uint8_t> encodePngPixels(int width, int height, int channels, c
                                             PNG_COLOR_TYPE_RGBA};
     if (channels < 1 || channels > 4) throw std::invalid_argument("PNG writer: 1 to 4 channels");
     return writePng(width, height, k_colourTypes[channels - 1], channels, pixels);
+}
+
+std::vector<std::uint8_t> encodePalettePng(int width, int height,
+                                           const std::vector<std::array<std::uint8_t, 3>>& palette,
+                                           const std::vector<std::uint8_t>& indices) {
+    if (width <= 0 || height <= 0 || indices.size() != static_cast<std::size_t>(width) * height)
+        throw std::invalid_argument("image writer: index count and size disagree");
+    if (palette.empty() || palette.size() > 256) throw std::invalid_argument("image writer: 1 to 256 palette entries");
+    return writePng(width, height, PNG_COLOR_TYPE_PALETTE, 1, indices.data(), &palette);
 }
 
 std::vector<std::uint8_t> encodePng(const RgbaPicture& picture, bool opaque) {

@@ -3,6 +3,7 @@
 // straight (not premultiplied) RGBA bytes, rows top down.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -31,6 +32,11 @@ std::vector<std::uint8_t> encodePngPixels(int width, int height, int channels, c
 
 // 8-bit RGBA PNG; with `opaque` the alpha channel is dropped (8-bit RGB).
 std::vector<std::uint8_t> encodePng(const RgbaPicture& picture, bool opaque = false);
+
+// 8-bit palette PNG: one index a pixel, top row first, and its palette (red, green, blue).
+std::vector<std::uint8_t> encodePalettePng(int width, int height,
+                                           const std::vector<std::array<std::uint8_t, 3>>& palette,
+                                           const std::vector<std::uint8_t>& indices);
 
 // 8-bit grey PNG of one byte per pixel (`grey.size() == width * height`).
 std::vector<std::uint8_t> encodeGreyPng(int width, int height, const std::vector<std::uint8_t>& grey);

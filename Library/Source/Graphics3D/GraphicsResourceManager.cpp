@@ -3,7 +3,11 @@
 #include "Graphics3D/Animations.h"
 #include "Graphics3D/EffectMaterial.h"
 #include "Graphics3D/FTextureDX9.h"
+#include "Graphics3D/ParticleEmitter.h"
+#include "Graphics3D/ParticleSystem.h"
 #include "Graphics3D/ResourcePackage.h"
+#include "Graphics3D/SceneCamera.h"
+#include "Graphics3D/SceneNode.h"
 #include "Graphics3D/Skeleton.h"
 
 #include <memory>
@@ -38,6 +42,16 @@ GraphicsResource* GraphicsResourceManager::find(ResourceKey key) {
 
 GraphicsResource* GraphicsResourceManager::create(std::int32_t kind) {
     switch (kind) {
+        case k_kindSceneNode:
+            return new SceneNode;
+        case k_kindSceneLight:
+            return new SceneLight;
+        case k_kindSceneCamera:
+            return new SceneCamera;
+        case k_kindEmitter:
+            return new FEmitterDX9;
+        case k_kindParticleSystem:
+            return new ParticleSystem;
         case k_kindSkeleton:
             return new Skeleton;
         case k_kindTransformAnimation:
@@ -72,6 +86,19 @@ GraphicsResource* GraphicsResourceManager::createByName(const std::string& name,
     ++resource->m_useCount;
     loadOrRelease(*resource, [&] { resource->loadFromFile(resource->m_name, false); });
     return enter(resource.release());
+}
+
+GraphicsResource* GraphicsResourceManager::adopt(GraphicsResource* resource, const std::string& name, bool shared) {
+    if (!resource) return nullptr;
+    resource->m_name = name;
+    resource->m_key = {shared ? 0 : ++m_uniqueCounter, HashResourceName(name)};
+    resource->m_useCount = 1;
+    FScopedLock lock(m_lock);
+    if (!m_resources.emplace(resource->m_key, resource).second) {
+        delete resource;
+        return nullptr;
+    }
+    return resource;
 }
 
 GraphicsResource* GraphicsResourceManager::createFromPackage(std::int32_t kind, std::uint32_t id,

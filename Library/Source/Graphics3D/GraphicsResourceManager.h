@@ -52,6 +52,10 @@ public:
     GraphicsResource* getOrCreateShared(std::int32_t kind, const std::string& name);
     // A private instance (kinds 1 to 10).
     GraphicsResource* createUnique(std::int32_t kind, const std::string& name);
+    // A resource made in code (not loaded) entered under the name key, shared (low word 0) or as
+    // a private instance, with one use; a shared key already present keeps its resource and the
+    // newcomer is deleted (null is answered).
+    GraphicsResource* adopt(GraphicsResource* resource, const std::string& name, bool shared);
     // A new resource for `name` that replaces the one at `oldKey` once settled.
     GraphicsResource* replace(ResourceKey oldKey, bool shared, std::int32_t kind, const std::string& name);
     // Commits every replacement and drops one use of each replaced resource; those no longer used

@@ -99,3 +99,27 @@ void decodePngImage(FImageInput& input, FImage& image) {
     }
     image.setPixelsInRect(full, std::move(pixels), {width, height}, offset, k_pixelFormatBGRA, stride, 1.0f);
 }
+
+void decodePngRows(FImageInput& input, bool keepIndices, FPngRows& out) {
+    Source source{&input, nullptr};
+    PngRead png(source);
+    png->keepIndices = keepIndices ? 1 : 0;
+    if (fPngReadHeader(png.get()) != k_pngOk) png.raise(source);
+    const std::int32_t width = static_cast<std::int32_t>(png->width);
+    const std::int32_t height = static_cast<std::int32_t>(png->height);
+    checkImageSize(width, height, "IHDR");
+    const std::size_t stride = static_cast<std::size_t>(width) * (png->indexed ? 1 : 4);
+    std::vector<std::uint8_t> pixels(stride * static_cast<std::size_t>(height));
+    std::vector<unsigned char*> rows(static_cast<std::size_t>(height));
+    for (std::int32_t i = 0; i < height; ++i) rows[i] = pixels.data() + stride * static_cast<std::size_t>(i);
+    if (fPngReadImage(png.get(), rows.data()) != k_pngOk) png.raise(source);
+    out.width = png->width;
+    out.height = png->height;
+    out.colorType = png->colorType;
+    out.bitDepth = png->bitDepth;
+    out.indexed = png->indexed != 0;
+    out.palette.clear();
+    for (int i = 0; i < png->paletteSize; ++i)
+        out.palette.push_back({png->palette[i][0], png->palette[i][1], png->palette[i][2]});
+    out.pixels = std::move(pixels);
+}

@@ -64,6 +64,26 @@ int fPngReadHeader(struct FPngRead* r) {
     r->interlace = interlace;
 
     r->grayBecomesAlpha = 0;
+    r->indexed = 0;
+    r->paletteSize = 0;
+    if (r->keepIndices && colorType == PNG_COLOR_TYPE_PALETTE) {
+        png_colorp entries = NULL;
+        int count = 0;
+        if (png_get_PLTE(png, info, &entries, &count) && entries) {
+            if (count > 256) count = 256;
+            for (int i = 0; i < count; ++i) {
+                r->palette[i][0] = entries[i].red;
+                r->palette[i][1] = entries[i].green;
+                r->palette[i][2] = entries[i].blue;
+            }
+            r->paletteSize = count;
+        }
+        if (bitDepth < 8) png_set_packing(png);
+        r->indexed = 1;
+        png_set_interlace_handling(png);
+        png_read_update_info(png, info);
+        return k_pngOk;
+    }
     if (colorType == PNG_COLOR_TYPE_PALETTE) png_set_expand(png);
     if (colorType == PNG_COLOR_TYPE_GRAY) {
         if (bitDepth < 8) png_set_expand(png);

@@ -24,6 +24,7 @@ struct FPngRead {
     void (*release)(void* block);
     int grayToAlpha; /* a grey image becomes white with the grey level as alpha */
     unsigned maximumSide; /* larger widths or heights are refused by libpng */
+    int keepIndices; /* a palette image keeps one index byte per pixel and hands its palette over */
 
     /* results of fPngReadHeader */
     unsigned width;
@@ -32,6 +33,9 @@ struct FPngRead {
     int colorType;
     int interlace;
     int grayBecomesAlpha; /* the grey-to-alpha step applies to this image */
+    int indexed; /* rows hold palette indices (keepIndices and a palette image) */
+    int paletteSize;
+    unsigned char palette[256][3]; /* red, green, blue */
 
     /* a read that came back short: fewer bytes than asked */
     int shortRead;

@@ -14,12 +14,6 @@
 
 namespace {
 
-FNetworkEventListener* listener() { return getService<FNetworkEventListener>(FEngine::k_slotNetworkEventListener); }
-
-void reportError(std::int32_t id, std::int32_t code) {
-    if (FNetworkEventListener* l = listener()) l->networkError(id, code);
-}
-
 std::string ascii(const FString& text) { return text.toAsciiString(); }
 
 }  // namespace
@@ -109,7 +103,7 @@ void FHttpConnection::startGet(const FSharedPtr<FString>& host, const FSharedPtr
         m_running = true;
         network->postGet(this, host, path);
     } else {
-        reportError(m_id, k_errorSend);
+        reportError(k_errorSend);
     }
 }
 
@@ -138,12 +132,25 @@ void FHttpConnection::resetResponse() {
     m_output = FSharedPtr<FOutStreambuf>();
 }
 
-bool FHttpConnection::connectTo(const FSharedPtr<FString>& host) {
-    auto address = FSharedPtr<FSocketAddress>::wrap(new FSocketAddress(resolveAddress(host, m_port)));
-    if (address->m_valid) m_connection->connect(address);
+FNetworkEventListener* FHttpConnection::listener() const {
+    return m_listener ? m_listener : getService<FNetworkEventListener>(FEngine::k_slotNetworkEventListener);
+}
+
+void FHttpConnection::reportError(std::int32_t code) {
+    if (FNetworkEventListener* l = listener()) l->networkError(m_id, code);
+}
+
+std::int32_t FHttpConnection::timeLeft(std::uint32_t start) const {
+    return std::max<std::int32_t>(0, m_timeOut - static_cast<std::int32_t>(networkClockNow() - start));
+}
+
+bool FHttpConnection::connectTo(const FSharedPtr<FString>& host, std::uint32_t start) {
+    // The look-up and the connect come out of the exchange's one time-out, as the answer does.
+    auto address = FSharedPtr<FSocketAddress>::wrap(new FSocketAddress(resolveAddress(host, m_port, timeLeft(start))));
+    if (address->m_valid) m_connection->connect(address, timeLeft(start));
     if (!address->m_valid || m_connection->status() != FSmartRawConnection::k_ok) {
         F_LOG(NetworkHttp) << "cannot connect to " << (host ? *host : FString()) << " port " << m_port;
-        reportError(m_id, k_errorSend);
+        reportError(k_errorSend);
         return false;
     }
     return true;
@@ -155,20 +162,21 @@ void FHttpConnection::runGet(const FSharedPtr<FString>& host, const FSharedPtr<F
 }
 
 void FHttpConnection::exchange(const FSharedPtr<FString>& host, const FSharedPtr<FString>& path) {
+    const std::uint32_t start = networkClockNow();
     const std::string request =
         httpGetRequest(host ? *host : FString(), path ? *path : FString(), m_port, m_versionFlag);
-    if (!connectTo(host)) return;
+    if (!connectTo(host, start)) return;
     if (!m_connection->send(request.data(), static_cast<std::int32_t>(request.size()))) {
-        reportError(m_id, k_errorSend);
+        reportError(k_errorSend);
         return;
     }
     if (FNetworkEventListener* l = listener()) l->networkEvent1(m_id);
-    if (!receive()) {
+    if (!receive(timeLeft(start))) {
         close();
         return;
     }
     if (!close()) {
-        reportError(m_id, k_errorClose);
+        reportError(k_errorClose);
     } else if (FNetworkEventListener* l = listener()) {
         l->connectionFinished(m_id);
     }
@@ -176,13 +184,13 @@ void FHttpConnection::exchange(const FSharedPtr<FString>& host, const FSharedPtr
 
 bool FHttpConnection::timeOut() {
     resetResponse();
-    reportError(m_id, k_errorTimeOut);
+    reportError(k_errorTimeOut);
     return false;
 }
 
 bool FHttpConnection::refuse() {
     resetResponse();
-    reportError(m_id, k_errorBadResponse);
+    reportError(k_errorBadResponse);
     return false;
 }
 
@@ -191,7 +199,7 @@ bool FHttpConnection::parseStatusLine(const std::string& header) {
     httpStatusLine(header, m_status, reason);
     m_reason = makeSharedString(FString::fromUtf8Lenient(reason));
     if (m_status == 100 || m_status == 200) return true;
-    reportError(m_id, m_status);
+    reportError(m_status);
     return false;
 }
 
@@ -283,9 +291,9 @@ bool FHttpConnection::sendPost(const FSharedPtr<FString>& host, const FSharedPtr
     const std::string message = "POST " + ascii(path ? *path : FString()) +
                                 " HTTP/1.0\r\nContent-Type: " + std::string(contentType ? contentType : "") +
                                 "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
-    if (!connectTo(host)) return false;
+    if (!connectTo(host, networkClockNow())) return false;
     if (!m_connection->send(message.data(), static_cast<std::int32_t>(message.size()))) {
-        reportError(m_id, k_errorSend);
+        reportError(k_errorSend);
         return false;
     }
     if (FNetworkEventListener* l = listener()) l->objectReceived(m_id);

@@ -12,6 +12,7 @@
 // runs.
 #pragma once
 
+#include "Modules/Application/FApplicationService.h"
 #include "Network/FSmartRawConnection.h"
 #include "Utilities/FOutStreambuf.h"
 #include "Utilities/FSharedPtr.h"
@@ -85,12 +86,21 @@ public:
     const FString& reason() const { return *m_reason; }
     FSmartRawConnection& connection() { return *m_connection; }
 
+    // The whole exchange's time in ms: the look-up, the connect and the answer come out of it.
     std::int32_t m_timeOut = 30000;
 
+    // Events of this client go to `listener` instead of the engine's network-event listener;
+    // null goes back to that one. Set it before the request; it must outlive the exchange.
+    void setListener(FNetworkEventListener* listener) { m_listener = listener; }
+
 private:
+    FNetworkEventListener* listener() const;
+    void reportError(std::int32_t code);
+    // What is left of the time-out of an exchange that began at `start` (the network clock).
+    std::int32_t timeLeft(std::uint32_t start) const;
     // Connects to host:port; false (error 1000 raised) when that fails.
     void exchange(const FSharedPtr<FString>& host, const FSharedPtr<FString>& path);
-    bool connectTo(const FSharedPtr<FString>& host);
+    bool connectTo(const FSharedPtr<FString>& host, std::uint32_t start);
     bool sendPost(const FSharedPtr<FString>& host, const FSharedPtr<FString>& path, const std::string& body,
                   const char* contentType);
     // Reads the status line; false (error event) unless the status is 100 or 200.
@@ -113,6 +123,7 @@ private:
     FSharedPtr<FOutStreambuf> m_output;
     std::int32_t m_id;
     std::atomic<bool> m_running{false};
+    FNetworkEventListener* m_listener = nullptr;
 };
 
 // "http://" is dropped; the host is the text before the first "/", the path the rest with its

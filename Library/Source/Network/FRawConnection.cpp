@@ -3,7 +3,14 @@
 #include "Win32/Windows.h"
 #include "Win32/WinSock.h"
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 FNetworkError toNetworkError(int wsaError) {
     switch (wsaError) {
@@ -44,26 +51,76 @@ FNetworkError toNetworkError(int wsaError) {
     }
 }
 
-FSocketAddress resolveAddress(const FSharedPtr<FString>& host, int port) {
+namespace {
+
+FSocketAddress systemLookup(const std::string& name, int port) {
     FSocketAddress record;
-    if (!host || host->empty()) return record;
-    const std::string name = host->toAsciiString();
-    std::uint32_t address = static_cast<std::uint32_t>(inet_addr(name.c_str()));
-    if (address == 0 || address == INADDR_NONE) {
-        addrinfo hints{};
-        hints.ai_family = AF_INET;
-        hints.ai_socktype = SOCK_STREAM;
-        addrinfo* found = nullptr;
-        const int result = getaddrinfo(name.c_str(), nullptr, &hints, &found);
-        if (result != 0 || !found) {
-            record.m_error = toNetworkError(result != 0 ? result : WSAHOST_NOT_FOUND);
-            return record;
-        }
-        sockaddr_in first{};
-        std::memcpy(&first, found->ai_addr, sizeof first);
-        address = first.sin_addr.s_addr;
-        freeaddrinfo(found);
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    const int result = getaddrinfo(name.c_str(), nullptr, &hints, &found);
+    if (result != 0 || !found) {
+        record.m_error = toNetworkError(result != 0 ? result : WSAHOST_NOT_FOUND);
+        return record;
     }
+    sockaddr_in first{};
+    std::memcpy(&first, found->ai_addr, sizeof first);
+    freeaddrinfo(found);
+    record.m_family = AF_INET;
+    record.m_port = htons(static_cast<u_short>(port));
+    record.m_address = first.sin_addr.s_addr;
+    record.m_valid = true;
+    return record;
+}
+
+std::atomic<FAddressLookup> s_lookup{&systemLookup};
+
+// One look-up on a thread of its own; the asker waits for it within its time.
+struct PendingLookup {
+    std::mutex lock;
+    std::condition_variable answered;
+    bool done = false;
+    FSocketAddress record;
+};
+
+FSocketAddress boundedLookup(FAddressLookup lookup, const std::string& name, int port, std::int32_t timeoutMs) {
+    auto pending = std::make_shared<PendingLookup>();
+    try {
+        std::thread([pending, lookup, name, port] {
+            FSocketAddress record = lookup(name, port);
+            std::lock_guard guard(pending->lock);
+            pending->record = record;
+            pending->done = true;
+            pending->answered.notify_all();
+        }).detach();
+    } catch (const std::system_error&) {
+        FSocketAddress record;
+        record.m_error = k_netOther;  // no thread to look up on
+        return record;
+    }
+    std::unique_lock guard(pending->lock);
+    if (!pending->answered.wait_for(guard, std::chrono::milliseconds(timeoutMs), [&] { return pending->done; })) {
+        FSocketAddress record;
+        record.m_error = k_netTimedOut;
+        return record;
+    }
+    return pending->record;
+}
+
+}  // namespace
+
+FAddressLookup setAddressLookup(FAddressLookup lookup) { return s_lookup.exchange(lookup ? lookup : &systemLookup); }
+
+FSocketAddress resolveAddress(const FSharedPtr<FString>& host, int port, std::int32_t timeoutMs) {
+    if (!host || host->empty()) return {};
+    const std::string name = host->toAsciiString();
+    const auto address = static_cast<std::uint32_t>(inet_addr(name.c_str()));
+    if (address == 0 || address == INADDR_NONE) {
+        const FAddressLookup lookup = s_lookup.load();
+        return timeoutMs < 0 ? lookup(name, port) : boundedLookup(lookup, name, port, timeoutMs);
+    }
+    FSocketAddress record;
     record.m_family = AF_INET;
     record.m_port = htons(static_cast<u_short>(port));
     record.m_address = address;
@@ -101,14 +158,15 @@ bool FRawConnection::close() {
     return true;
 }
 
-bool FRawConnection::connect(const FSharedPtr<FSocketAddress>& address) {
+bool FRawConnection::connect(const FSharedPtr<FSocketAddress>& address, std::int32_t timeoutMs) {
     if (!m_open || !address || !address->m_valid) return false;
     sockaddr_in target{};
     target.sin_family = AF_INET;
     target.sin_port = address->m_port;
     target.sin_addr.s_addr = address->m_address;
-    if (::connect(m_handle, reinterpret_cast<const sockaddr*>(&target), sizeof target) != 0) {
-        m_error = toNetworkError(WSAGetLastError());
+    const int error = timeoutMs < 0 ? connectNow(target) : connectWithin(target, timeoutMs);
+    if (error != 0) {
+        m_error = toNetworkError(error);
         close();
         return false;
     }
@@ -123,6 +181,41 @@ bool FRawConnection::connect(const FSharedPtr<FSocketAddress>& address) {
     m_peer.m_address = peer.sin_addr.s_addr;
     m_peer.m_port = peer.sin_port;
     return true;
+}
+
+int FRawConnection::connectNow(const sockaddr_in& target) {
+    return ::connect(m_handle, reinterpret_cast<const sockaddr*>(&target), sizeof target) == 0 ? 0 : WSAGetLastError();
+}
+
+// A connect under way is waited for with select: it shows as writable once made, in the
+// exception set when it failed.
+int FRawConnection::connectWithin(const sockaddr_in& target, std::int32_t timeoutMs) {
+    u_long nonBlocking = 1;
+    if (ioctlsocket(m_handle, FIONBIO, &nonBlocking) != 0) return WSAGetLastError();
+    int error = connectNow(target);
+    if (error == WSAEWOULDBLOCK || error == WSAEINPROGRESS) {
+        fd_set writable, failed;
+        FD_ZERO(&writable);
+        FD_ZERO(&failed);
+        FD_SET(m_handle, &writable);
+        FD_SET(m_handle, &failed);
+        const timeval limit{timeoutMs / 1000, (timeoutMs % 1000) * 1000};
+        const int ready = select(0, static_cast<fd_set*>(nullptr), &writable, &failed, &limit);
+        if (ready == SOCKET_ERROR) {
+            error = WSAGetLastError();
+        } else if (ready == 0) {
+            error = WSAETIMEDOUT;
+        } else {
+            int pending = 0;
+            int size = sizeof pending;
+            error = getsockopt(m_handle, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&pending), &size) == 0
+                        ? pending
+                        : WSAGetLastError();
+        }
+    }
+    if (error != 0) return error;
+    u_long blocking = 0;
+    return ioctlsocket(m_handle, FIONBIO, &blocking) == 0 ? 0 : WSAGetLastError();
 }
 
 bool FRawConnection::waitReadable(std::int32_t milliseconds) {

@@ -8,6 +8,9 @@
 #include "Utilities/FString.h"
 
 #include <cstdint>
+#include <string>
+
+struct sockaddr_in;
 
 // Socket failure kinds, from the last WinSock error.
 enum FNetworkError : std::int32_t {
@@ -47,8 +50,14 @@ struct FSocketAddress {
 
 // The address of `host` (a dotted number, else a name looked up; the all-zero address is looked
 // up too) with `port`; not valid, with the error kind, when it cannot be resolved or there is no
-// host. Any thread.
-FSocketAddress resolveAddress(const FSharedPtr<FString>& host, int port);
+// host. With `timeoutMs` 0 or more a look-up that takes longer is given up (k_netTimedOut): it
+// goes on on a thread of its own, whose answer nobody waits for. Any thread.
+FSocketAddress resolveAddress(const FSharedPtr<FString>& host, int port, std::int32_t timeoutMs = -1);
+
+// How names are looked up (the system's resolver unless replaced): tests put a slow one in to
+// show the time-out. Returns the previous one; any thread.
+using FAddressLookup = FSocketAddress (*)(const std::string& name, int port);
+FAddressLookup setAddressLookup(FAddressLookup lookup);
 
 class FRawConnection : public FBase {
 public:
@@ -63,7 +72,8 @@ public:
     // Closes the socket; false (error set, handle kept) when closing fails.
     virtual bool close();
     // Connects to the address and reads the peer's address; on failure the socket is closed.
-    virtual bool connect(const FSharedPtr<FSocketAddress>& address);
+    // With `timeoutMs` 0 or more a connect not made by then fails with k_netTimedOut.
+    virtual bool connect(const FSharedPtr<FSocketAddress>& address, std::int32_t timeoutMs = -1);
     // Whether data (or the peer's close) can be read within `milliseconds` (0: no limit).
     virtual bool waitReadable(std::int32_t milliseconds);
     // One send; the count sent or a negative value (error set).
@@ -81,6 +91,10 @@ public:
     std::int32_t m_receiveWait = -1;
 
 private:
+    // Both answer 0 or the socket error.
+    int connectNow(const sockaddr_in& target);
+    int connectWithin(const sockaddr_in& target, std::int32_t timeoutMs);
+
     bool m_open = false;
     std::uintptr_t m_handle;
     FNetworkError m_error = k_netNoError;

@@ -18,12 +18,18 @@ FSmartRawConnection::FSmartRawConnection(std::unique_ptr<FRawConnection> socket)
 
 FSmartRawConnection::~FSmartRawConnection() { close(); }
 
-bool FSmartRawConnection::connect(const FSharedPtr<FSocketAddress>& address) {
+bool FSmartRawConnection::connect(const FSharedPtr<FSocketAddress>& address, std::int32_t timeoutMs) {
     m_address = address;
     m_state = k_connecting;
+    const std::uint32_t start = networkClockNow();
     for (std::int32_t attempt = 0; attempt < m_connectAttempts; ++attempt) {
+        std::int32_t left = -1;
+        if (timeoutMs >= 0) {
+            left = timeoutMs - static_cast<std::int32_t>(networkClockNow() - start);
+            if (left <= 0) break;
+        }
         if (!m_socket->isOpen()) m_socket->create();
-        if (m_socket->connect(address)) {
+        if (m_socket->connect(address, left)) {
             m_state = k_idle;
             return true;
         }

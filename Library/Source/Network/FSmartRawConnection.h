@@ -21,8 +21,9 @@ public:
     explicit FSmartRawConnection(std::unique_ptr<FRawConnection> socket = nullptr);
     virtual ~FSmartRawConnection();
 
-    // Up to connectAttempts connects; false (status connect failed) when all failed.
-    virtual bool connect(const FSharedPtr<FSocketAddress>& address);
+    // Up to connectAttempts connects; false (status connect failed) when all failed. With
+    // `timeoutMs` 0 or more every attempt ends by then.
+    virtual bool connect(const FSharedPtr<FSocketAddress>& address, std::int32_t timeoutMs = -1);
     // Up to sendAttempts tries to send every byte; false (status send failed) when all failed.
     virtual bool send(const void* data, std::int32_t length);
     // Makes sure at least `minimum` bytes are queued, receiving for at most `budget` ms, which

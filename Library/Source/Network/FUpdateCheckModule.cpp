@@ -14,12 +14,15 @@
 #include <chrono>
 #include <mutex>
 #include <sstream>
+#include <system_error>
 #include <vector>
 
 namespace {
 
 const char16_t k_gameName[] = u"Glintmoor";
 constexpr std::int64_t k_week = 604800;
+// The whole exchange: look-up, connect and answer.
+constexpr std::int32_t k_timeOut = 10000;
 constexpr char k_builtInSalt1[] = "Vd7#qL2x";
 constexpr char k_builtInSalt2[] = "Hn4!zR8wK";
 
@@ -56,7 +59,8 @@ bool versionNumbers(const FString& version, std::int32_t numbers[3]) {
 // thread writes it, the main thread polls it.
 class UpdateCheckListener final : public FNetworkEventListener {
 public:
-    explicit UpdateCheckListener(std::int32_t client) : m_client(client) {}
+    // Never published: the client hands it its events directly.
+    explicit UpdateCheckListener(std::int32_t client) : FNetworkEventListener(k_publishLater), m_client(client) {}
 
     void networkError(std::int32_t id, std::int32_t code) override {
         if (id != m_client) return;
@@ -156,63 +160,84 @@ FUpdateCheckModule::FUpdateCheckModule(FSharedPtr<FString> version)
               .count();
       }) {}
 
+FUpdateCheckModule::~FUpdateCheckModule() {
+    if (m_worker.joinable()) m_worker.join();
+}
+
 void FUpdateCheckModule::startComplete() {
     FModule::startComplete();
-    check();
+    // The question is asked here; the server is asked on a thread of its own, so the start
+    // never waits on it.
+    std::optional<Request> request = prepare();
+    if (!request) return;
+    try {
+        m_worker = std::thread([this, request = std::move(*request)] { ask(request); });
+    } catch (const std::system_error&) {
+        F_LOG(Network) << "no thread for the update check: it is skipped";
+    }
 }
 
 bool FUpdateCheckModule::check() {
+    const std::optional<Request> request = prepare();
+    return request && ask(*request);
+}
+
+std::optional<FUpdateCheckModule::Request> FUpdateCheckModule::prepare() {
     const FSharedPtr<FString> target = readSetting(u"UpdateTarget");
-    if (!target) return false;
+    if (!target) return std::nullopt;
     // Without a server the check can never run: ask nothing and record nothing.
     const FString host = setting(u"UpdateHost");
     if (host.empty()) {
         F_LOG(Network) << "no update server is configured (setting UpdateHost)";
-        return false;
+        return std::nullopt;
     }
     const FString choice = setting(u"CheckForUpdate");
-    if (choice == u"Never") return false;
+    if (choice == u"Never") return std::nullopt;
     const bool remembered = choice == u"Always";
     const std::int64_t now = m_clock();
     const FString last = setting(u"LastCheckForUpdate");
-    if (!last.empty() && now - stringToInt(last.toAsciiString().c_str()) <= k_week) return false;
+    if (!last.empty() && now - stringToInt(last.toAsciiString().c_str()) <= k_week) return std::nullopt;
     if (!remembered) {
         const int result = m_prompt();
         const int button = result % 1000;
         if (result / 1000 != 0) writeSetting(u"CheckForUpdate", button == IDYES ? "Always" : "Never");
-        if (button != IDYES) return false;
+        if (button != IDYES) return std::nullopt;
     }
     writeSetting(u"LastCheckForUpdate", std::to_string(static_cast<long>(static_cast<std::int32_t>(now))));
 
     const FString portText = setting(u"UpdatePort");
     const std::int32_t port = portText.empty() ? 80 : stringToInt(portText.toAsciiString().c_str());
-    FNetworkService* network = getService<FNetworkService>(FEngine::k_slotNetwork);
-    if (!network || port <= 0 || port > 65535) return false;
-
+    if (port <= 0 || port > 65535) return std::nullopt;
     const FString code = sha1Hex(saltSetting(u"UpdateSalt1", 8, k_builtInSalt1), FString(k_gameName) + *target,
                                  saltSetting(u"UpdateSalt2", 9, k_builtInSalt2));
-    const FString url = u"http://" + host + u"/cgi-bin/checkversion.cgi?" + u"&game_name=" + k_gameName +
-                        u"&target_name=" + percentEncode(*target) + u"&code=" + code;
+    Request request;
+    request.m_target = *target;
+    request.m_port = port;
+    request.m_url = u"http://" + host + u"/cgi-bin/checkversion.cgi?" + u"&game_name=" + k_gameName + u"&target_name=" +
+                    percentEncode(*target) + u"&code=" + code;
+    return request;
+}
 
-    FSharedPtr<FHttpConnection> client = network->createHttpClient(1, port);
-    client->m_timeOut = 10000;
+bool FUpdateCheckModule::ask(const Request& request) {
+    // The network module is kept while the request runs (its withdrawal waits for this use).
+    FServiceUse<FNetworkService> network(FEngine::k_slotNetwork);
+    if (!network) return false;
+    FSharedPtr<FHttpConnection> client = network->createHttpClient(1, request.m_port);
+    client->m_timeOut = k_timeOut;
+    // The client reports to this listener only: the program's own listener keeps its events.
+    UpdateCheckListener listener(client->id());
+    client->setListener(&listener);
+    client->get(makeSharedString(request.m_url));
+    while (!listener.done() || client->exchangeRunning()) SleepEx(1, TRUE);
+    network->releaseConnection(client);
     UpdateReply reply;
-    bool answered = false;
-    {
-        FEngine* engine = FEngine::instance();
-        FEngineInterface* kept = engine ? engine->service(FEngine::k_slotNetworkEventListener) : nullptr;
-        UpdateCheckListener listener(client->id());
-        client->get(makeSharedString(url));
-        while (!listener.done() || client->exchangeRunning()) SleepEx(1, TRUE);
-        network->releaseConnection(client);
-        answered = listener.reply(reply);
-        if (kept) kept->publish();
-    }
+    const bool answered = listener.reply(reply);
+    const FString& target = request.m_target;
     if (!answered || reply.m_version == u"-1") return false;
     if (!isNewerVersion(reply.m_version, *m_version)) return false;
 
     const FString download =
-        reply.m_link + *target + u"/" + k_gameName + u"-update-" + *m_version + u"-" + reply.m_version + u".exe";
+        reply.m_link + target + u"/" + k_gameName + u"-update-" + *m_version + u"-" + reply.m_version + u".exe";
     if (download.rfind(u"http://", 0) != 0 && download.rfind(u"https://", 0) != 0) {
         F_LOG(Warn) << "the update link is not a web address: it is not opened";
         return false;

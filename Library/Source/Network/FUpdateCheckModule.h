@@ -1,5 +1,6 @@
-// FUpdateCheckModule: once a week at most, while the program starts (start group 8, on the main
-// thread), asks the update server whether a newer build exists for the installed product
+// FUpdateCheckModule: once a week at most, while the program starts (start group 8: the consent
+// on the main thread, the request on a thread of its own, so the start never waits on the server),
+// asks the update server whether a newer build exists for the installed product
 // target, with the user's consent; when one does, opens its download page in the browser and
 // asks the program to quit.
 //
@@ -17,7 +18,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
+#include <thread>
 
 // The server's answer: "root" holding "version" and "link".
 struct UpdateReply {
@@ -44,12 +47,15 @@ public:
 
     // `version` is the running game's version ("1.0.2").
     explicit FUpdateCheckModule(FSharedPtr<FString> version);
+    // Waits for a request under way (it ends within its time-out).
+    ~FUpdateCheckModule() override;
 
     int startGroup() const override { return 8; }
-    // Main thread: the check, then the module runs.
+    // Main thread: the settings and the consent, then the request on the module's thread.
     void startComplete() override;
 
-    // Runs the check (main thread). True when an update was found and its page opened.
+    // Runs the whole check on the calling thread (main thread). True when an update was found
+    // and its page opened.
     bool check();
 
     // Tests: the consent prompt, the browser and the clock (seconds since 1970).
@@ -58,8 +64,20 @@ public:
     void setClock(Clock clock) { m_clock = std::move(clock); }
 
 private:
+    struct Request {
+        FString m_target;
+        std::int32_t m_port = 80;
+        FString m_url;
+    };
+    // Main thread: the request when the settings and the user allow one (the date is written).
+    std::optional<Request> prepare();
+    // Any thread: asks the server; opens the download page and asks the program to quit when a
+    // newer build exists.
+    bool ask(const Request& request);
+
     FSharedPtr<FString> m_version;
     Prompt m_prompt;
     Browser m_browser;
     Clock m_clock;
+    std::thread m_worker;
 };

@@ -227,8 +227,8 @@ TEST_F(VertexColourTest, MixerFadesOverItsDuration) {
 }
 
 TEST_F(AnimationsTest, TextureAnimationFlipsThroughSharedTextures) {
-    file("one.png", "1");
-    file("two.png", "2");
+    file("one.png", g3dtest::tinyPng(1));
+    file("two.png", g3dtest::tinyPng(2));
     const std::string names = writeTrack({0, 2}, nameValues({path("one.png"), path("two.png")}));
     TextureAnimation a;
     a.loadFromFile(file("flip.tan", writeTextureAnimation(6, {path("one.png"), path("two.png")}, names, 4, 2.0f)),

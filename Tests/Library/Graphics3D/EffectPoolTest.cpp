@@ -43,11 +43,7 @@ TEST_F(EffectPoolTest, AttachCreatesTheEffectOnceWithEveryHandle) {
 
 TEST_F(EffectPoolTest, MaterialApplySetsTheDeviceMaterialAndEffectParameters) {
     const std::string texture = (m_dir.path() / "t.png").string();
-    {
-        // A 1x1 PNG through the content writers' image writer is not needed: any bytes load, and
-        // creation is only asked of textures here.
-        std::ofstream(texture) << "x";
-    }
+    std::ofstream(texture, std::ios::binary) << g3dtest::tinyPng();
     MaterialRecord m;
     m.diffuse = {1, 0, 0};
     m.opacity = writeTrack({0, 10}, floatValues({1, 0}));

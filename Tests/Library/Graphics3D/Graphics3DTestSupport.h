@@ -7,6 +7,7 @@
 #include "Support/TestEnvironment.h"
 #include "Utilities/FDebug.h"
 #include "Utilities/FErrorReporter.h"
+#include "Writers/ImageFileWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -23,6 +24,7 @@ protected:
     void TearDown() override {
         manager().clear();
         manager().m_uniqueCounter = 0;
+        manager().m_basePath.clear();
     }
 
     static GraphicsResourceManager& manager() { return GraphicsResourceManager::instance(); }
@@ -37,6 +39,13 @@ protected:
 
     testsupport::TempDir m_dir;
 };
+
+// A 1x1 RGB PNG of that colour.
+inline std::string tinyPng(std::uint8_t r = 255, std::uint8_t g = 255, std::uint8_t b = 255) {
+    const std::uint8_t rgb[3] = {r, g, b};
+    const std::vector<std::uint8_t> png = content::encodePngPixels(1, 1, 3, rgb);
+    return {png.begin(), png.end()};
+}
 
 // The call raises the format error of the 3D back end, naming `name`.
 inline void expectFormatError(const std::function<void()>& call, const std::string& name) {

@@ -31,9 +31,9 @@ protected:
     }
     void SetUp() override {
         Graphics3DTest::SetUp();
-        file("wall.png", "w");
-        file("mask.png", "m");
-        file("other.png", "o");
+        file("wall.png", g3dtest::tinyPng(1));
+        file("mask.png", g3dtest::tinyPng(2));
+        file("other.png", g3dtest::tinyPng(3));
     }
 };
 

@@ -1,5 +1,8 @@
 #include "Graphics3D/Animations.h"
 #include "Graphics3D/EffectMaterial.h"
+#include "Graphics3D/ParticleEmitter.h"
+#include "Graphics3D/SceneCamera.h"
+#include "Graphics3D/SceneNode.h"
 #include "Graphics3D/ResourcePackage.h"
 #include "Graphics3D/Skeleton.h"
 
@@ -41,6 +44,11 @@ protected:
         {"colours", loader<VertexColorAnimation>()},
         {"texture-animation", loader<TextureAnimation>()},
         {"material", loader<EffectMaterial>()},
+        {"node", loader<SceneNode>()},
+        {"camera", loader<SceneCamera>()},
+        {"light", loader<SceneLight>()},
+        {"particles", loader<ParticleSystem>()},
+        {"emitter", loader<FEmitterDX9>()},
     };
 
     void load(const std::string& sample, const std::string& bytes) {
@@ -77,7 +85,10 @@ TEST_F(SampleFilesTest, HugeCountsAreRefusedBeforeAnyAllocation) {
         const std::size_t at = sample == "transform" || sample == "skeletal" ? 8
                                : sample == "texture-animation"               ? 4
                                                                              : 0;
-        if (sample == "material") continue;  // it starts with colours, not a count
+        // These start with colours, a frame count, a matrix or a header, not a count.
+        if (sample == "material" || sample == "camera" || sample == "light" || sample == "particles" ||
+            sample == "emitter")
+            continue;
         std::string huge = bytes;
         huge.replace(at, 4, std::string("\xFF\xFF\xFF\x7F", 4));
         SCOPED_TRACE(sample);

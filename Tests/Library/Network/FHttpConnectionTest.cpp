@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -309,6 +310,52 @@ TEST_F(NetworkTest, FillTakesTheTimeSpentFromTheBudgetOnce) {
     EXPECT_EQ(connection.take(false), "x");
     EXPECT_EQ(connection.queued(), 1);
     EXPECT_EQ(connection.take(true), "x");
+}
+
+TEST_F(NetworkTest, ALookUpThatDoesNotAnswerEndsInItsTimeOut) {
+    nettesting::HeldLookup held;
+    const FSocketAddress address = resolveAddress(makeSharedString(u"slow.invalid"), 80, 50);
+    EXPECT_FALSE(address.m_valid);
+    EXPECT_EQ(address.m_error, k_netTimedOut);
+    // A dotted number needs no look-up, whatever the time.
+    EXPECT_TRUE(resolveAddress(makeSharedString(u"127.0.0.1"), 80, 0).m_valid);
+
+    // A client's exchange: the look-up comes out of its one time-out, then the send error.
+    FSharedPtr<FHttpConnection> client = network().createHttpClient(1, 80);
+    client->m_timeOut = 100;
+    client->get(makeSharedString(u"http://slow.invalid/"));
+    EXPECT_EQ(eventsOf(*client), (Events{"error:1000"}));
+}
+
+TEST_F(NetworkTest, AConnectThatIsNotAnsweredEndsInItsTimeOut) {
+    // A listener that accepts nothing: the system holds the first connect, later ones stay under
+    // way until they give up.
+    testsupport::LoopbackListener full(0, 0);
+    ASSERT_TRUE(full.listening()) << full.error();
+    auto address = FSharedPtr<FSocketAddress>::wrap(
+        new FSocketAddress(resolveAddress(makeSharedString(u"127.0.0.1"), full.port())));
+    std::vector<std::unique_ptr<FRawConnection>> held;
+    FNetworkError last = k_netNoError;
+    for (int i = 0; i < 4 && last != k_netTimedOut; ++i) {
+        held.push_back(std::make_unique<FRawConnection>());
+        if (!held.back()->connect(address, 200)) {
+            last = held.back()->error();
+            EXPECT_FALSE(held.back()->isOpen());
+        }
+    }
+    EXPECT_EQ(last, k_netTimedOut);
+
+    // Within its time a connect is made as before, and the socket blocks again afterwards.
+    HttpTestServer server({HttpTestServer::withLength("200 OK", "ok")});
+    FSmartRawConnection connection;
+    auto reachable = FSharedPtr<FSocketAddress>::wrap(
+        new FSocketAddress(resolveAddress(makeSharedString(u"127.0.0.1"), server.port())));
+    ASSERT_TRUE(connection.connect(reachable, 2000));
+    const std::string request = "GET / HTTP/1.0\r\n\r\n";
+    ASSERT_TRUE(connection.send(request.data(), static_cast<std::int32_t>(request.size())));
+    std::int32_t budget = 2000;
+    EXPECT_TRUE(connection.fill(4, budget));
+    EXPECT_EQ(connection.take(false), "HTTP");
 }
 
 }  // namespace

@@ -91,6 +91,31 @@ TEST_F(UpdateCheck, ANewerVersionOpensItsDownloadPageAndQuits) {
                                         " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(server.port()) + "\r\n\r\n");
 }
 
+// The start asks the user and goes on: the server is asked on the module's own thread, here
+// while its name is still being looked up; the module waits for that request when it goes.
+TEST_F(UpdateCheck, TheStartGoesOnWhileTheServerIsAsked) {
+    nettesting::HeldLookup held;
+    HttpTestServer server({version("1.0.3")});
+    writeSetting(u"UpdateHost", "updates.invalid");
+    writeSetting(u"UpdatePort", std::to_string(server.port()));
+    {
+        FUpdateCheckModule check(makeSharedString(u"1.0.2"));
+        check.setClock([] { return k_now; });
+        check.setPrompt([this] {
+            ++m_prompts;
+            return m_answer;
+        });
+        check.setBrowser([this](const FString& url) { m_opened.push_back(url.toUtf8()); });
+        check.startComplete();
+        EXPECT_EQ(m_prompts, 1);
+        EXPECT_TRUE(m_opened.empty());
+        EXPECT_EQ(setting(u"LastCheckForUpdate"), std::to_string(k_now));
+        held.release();
+    }
+    EXPECT_EQ(m_opened, (std::vector<std::string>{"http://dl.example/u/T/Glintmoor-update-1.0.2-1.0.3.exe"}));
+    EXPECT_TRUE(m_loop.quitAsked());
+}
+
 TEST_F(UpdateCheck, TheTargetNameIsPercentEncodedInTheQuery) {
     writeSetting(u"UpdateTarget", "EU retail&x=1");
     writeSetting(u"CheckForUpdate", "Always");

@@ -5,6 +5,7 @@
 #include "Support/Engine/ModuleTesting.h"
 #include "Modules/Application/FApplicationService.h"
 #include "Network/FNetworkModuleWindows.h"
+#include "Network/FRawConnection.h"
 #include "Utilities/FInStreambuf.h"
 
 #include <gtest/gtest.h>
@@ -28,6 +29,47 @@ inline std::string bodyOf(const FSharedPtr<void>& data) {
         body.append(block, static_cast<std::size_t>(n));
     return body;
 }
+
+// A name look-up that answers only when the test lets it: then with the loopback address. The
+// test ends once every look-up has left it; look-ups that start late find it open.
+class HeldLookup {
+public:
+    HeldLookup() {
+        {
+            std::lock_guard guard(s_lock);
+            s_released = false;
+        }
+        m_previous = setAddressLookup(&lookUp);
+    }
+    ~HeldLookup() {
+        setAddressLookup(m_previous);
+        release();
+        std::unique_lock guard(s_lock);
+        s_changed.wait(guard, [] { return s_inside == 0; });
+    }
+    void release() {
+        std::lock_guard guard(s_lock);
+        s_released = true;
+        s_changed.notify_all();
+    }
+
+private:
+    static FSocketAddress lookUp(const std::string&, int port) {
+        std::unique_lock guard(s_lock);
+        ++s_inside;
+        s_changed.wait(guard, [] { return s_released; });
+        --s_inside;
+        s_changed.notify_all();
+        guard.unlock();
+        return resolveAddress(makeSharedString(u"127.0.0.1"), port);
+    }
+
+    static inline std::mutex s_lock;
+    static inline std::condition_variable s_changed;
+    static inline bool s_released = false;
+    static inline int s_inside = 0;
+    FAddressLookup m_previous = nullptr;
+};
 
 // Events per client id: "sent", "data:<body>", "file:<name>", "post", "finished", "error:<code>".
 class RecordingListener : public FNetworkEventListener {

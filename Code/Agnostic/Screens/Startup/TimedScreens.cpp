@@ -1,5 +1,6 @@
 #include "Agnostic/Screens/Startup/TimedScreens.h"
 
+#include "Agnostic/Screens/Interactive/InteractiveHost.h"
 #include "Graph/FInputService.h"
 #include "Images/FImage.h"
 #include "Graph/FImageWidget.h"
@@ -77,6 +78,10 @@ LogoScreen::LogoScreen()
 
 void LogoScreen::onActivate() {
     logScreenUp(k_logoScreen);
+    // The movies are over: the display takes the mode the full-screen flag names (nothing
+    // changes when it runs in that mode already).
+    interactive::InteractiveHost& host = interactive::interactiveHost();
+    host.setDisplayWindowed(!host.isFullScreen());
     frame().setVisibleOnOwnerThread(false);
     step();
 }

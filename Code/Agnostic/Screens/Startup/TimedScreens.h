@@ -4,8 +4,9 @@
 // - NoticeScreen (id 0): waits 10 s, then the opening movie (8); a release whose code matches the
 //   accept code 19 moves on at once, but only once 3 s have passed.
 // - TimeoutScreen (id 1): waits 60 s or for any release, then the notice (0); hides the cursor.
-// - LogoScreen (id 2): fades and scales the logo in (700 ms wait, 500 ms in, 2500 ms shown,
-//   500 ms out), then the intro movie (900).
+// - LogoScreen (id 2): puts the display in the mode of the application's full-screen flag, fades
+//   and scales the logo in (700 ms wait, 500 ms in, 2500 ms shown, 500 ms out), then the intro
+//   movie (900).
 //
 // The accepted flags are set once and never cleared: a second visit only waits for its delay.
 //

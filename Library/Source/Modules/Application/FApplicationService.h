@@ -106,7 +106,7 @@ public:
 template <FEngine::Slot Slot>
 class FNetworkEventReceiver : public FEngineInterface {
 public:
-    FNetworkEventReceiver() : FEngineInterface(Slot) {}
+    explicit FNetworkEventReceiver(Publishing publishing = k_publishNow) : FEngineInterface(Slot, publishing) {}
 
     virtual void networkError(std::int32_t requestId, std::int32_t code) = 0;
     virtual void networkEvent1(std::int32_t value) = 0;

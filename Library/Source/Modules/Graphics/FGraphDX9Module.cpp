@@ -283,6 +283,10 @@ void FGraphDX9Module::changeWindowMode(std::int32_t mode) {
         m_presentParameters.FullScreen_RefreshRateInHz = display.RefreshRate;
         m_presentParameters.Windowed = FALSE;
         SetWindowPos(window(), nullptr, 0, 0, clientSize().x, clientSize().y, SWP_NOZORDER);
+        // The window still wears its old frame while it moves, and its size message lays the
+        // picture out over the client area inside that frame; the frame goes with the new style
+        // and the picture covers the whole window.
+        layout(logicalSize().x, logicalSize().y);
     } else {
         layout(m_savedWindowedSize.x, m_savedWindowedSize.y);
         m_presentParameters.Windowed = TRUE;

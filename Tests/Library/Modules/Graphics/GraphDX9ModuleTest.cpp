@@ -8,6 +8,7 @@
 #include "Images/FImage.h"
 #include "Modules/Core/FPlatformSpecificModuleWindows.h"
 #include "Modules/Core/FProcessModule.h"
+#include "Modules/Input/FInputModule.h"
 #include "Support/GoldenImage.h"
 
 #include <gtest/gtest.h>
@@ -425,6 +426,31 @@ TEST_F(GraphOnPlatform, ThePumpsPaintMessagesDrawFramesOnceTheQueueWasDrained) {
     turns(3);
     EXPECT_EQ(d3d9testing::presentCount(device), 3u);
     EXPECT_EQ(m_scene.calls, "ududud");
+}
+
+// A click lands on the point drawn under it after every change of window mode: the picture is
+// laid over the whole client area, although the move into full screen reports the client area
+// inside the frame of the window style it leaves.
+TEST_F(GraphOnPlatform, ThePictureCoversTheClientAreaAfterEveryModeChange) {
+    m_engine.addModule(&m_platform);
+    m_graphics = std::make_unique<FGraphDX9Module>();
+    m_graphics->start();
+    ASSERT_EQ(m_graphics->windowMode(), 1);
+    for (std::int32_t mode : {0, 1, 0, 2, 1}) {
+        m_graphics->changeWindowMode(mode);
+        m_platform.pumpMessages(20);
+        RECT client{};
+        ASSERT_TRUE(GetClientRect(m_graphics->window(), &client));
+        EXPECT_EQ(graphics()->fittedRectangle(), (FRect{0, 0, client.right, client.bottom})) << "mode " << mode;
+        if (mode == 0) {
+            EXPECT_EQ(client.right, 800);
+            EXPECT_EQ(client.bottom, 600);
+            FPoint logical;
+            ASSERT_TRUE(FInputModule::logicalPosition(graphics()->fittedRectangle(), graphics()->logicalSize(), 799,
+                                                      599, logical));
+            EXPECT_EQ(logical, (FPoint{799, 599}));
+        }
+    }
 }
 
 TEST(FrameRate, CountsTheFramesOfTheLastWholeSecond) {

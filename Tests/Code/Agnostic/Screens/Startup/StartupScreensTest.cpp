@@ -1,5 +1,6 @@
 // The start-up screens on the real pack, driven by the headless harness with a stepped clock:
 // the timings of the notice, the logos, the movies and the loading screen's hand-over.
+#include "Agnostic/Screens/Interactive/InteractiveHost.h"
 #include "Agnostic/Screens/Startup/LoadingScreen.h"
 #include "Agnostic/Screens/Startup/MovieScreens.h"
 #include "Agnostic/Screens/Startup/StartupScreen.h"
@@ -10,6 +11,8 @@
 #include "Code/Agnostic/Screens/Startup/StartupTesting.h"
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 using namespace startup;
 using screenharness::ScreenHarness;
@@ -83,6 +86,35 @@ TEST_F(StartupScreens, TheLogoSequenceRequestsTheIntroMovieOnceAfterItsFourSteps
     // 700 + 500 + 2500 + 500 ms; each of the two fades ends its group one frame later.
     EXPECT_EQ(harness().requestedAt(k_introMovieScreen) - shown, 4200 + 2 * 10);
     EXPECT_EQ(harness().requests(k_introMovieScreen), 1);
+}
+
+// The application's full-screen flag, and the display modes asked for.
+class DisplayHost final : public interactive::InteractiveHost {
+public:
+    DisplayHost() : m_previous(interactive::installInteractiveHost(this)) {}
+    ~DisplayHost() override { interactive::installInteractiveHost(m_previous); }
+    bool isFullScreen() override { return fullScreen; }
+    void setDisplayWindowed(bool windowed) override { asked.push_back(windowed); }
+
+    bool fullScreen = false;
+    std::vector<bool> asked;  // true: windowed
+
+private:
+    interactive::InteractiveHost* m_previous;
+};
+
+TEST_F(StartupScreens, EachLogoVisitPutsTheDisplayInTheModeOfTheFullScreenFlag) {
+    table().remove(k_introMovieScreen);
+    DisplayHost host;
+    for (bool fullScreen : {true, false}) {
+        rebuild();
+        host.fullScreen = fullScreen;
+        host.asked.clear();
+        harness().request(k_logoScreen);
+        EXPECT_EQ(host.asked, std::vector<bool>{!fullScreen}) << "full screen " << fullScreen;
+        harness().run(4300, 10);
+        EXPECT_EQ(host.asked.size(), 1u);
+    }
 }
 
 TEST_F(StartupScreens, TheLoadingScreenRequestsTheStoredIdOncePerVisit) {
