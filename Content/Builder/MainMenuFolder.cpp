@@ -105,8 +105,11 @@ std::optional<RgbaPicture> menuPicture(const Painter& painter, std::int32_t fold
         if (id == mm::k_decorationImage || id == mm::k_decorationImage + 1)
             return painter.icon(64, paletteFor(id), id == mm::k_decorationImage ? "*" : "$");
         if (id == mm::k_defaultIcon) return painter.icon(92, paletteFor(3), "?");
-        if (id >= mm::k_spinnerFrames && id < mm::k_spinnerFrames + 8)
-            return painter.spinnerFrame(64, id - mm::k_spinnerFrames, 8, paletteFor(2));
+        if (id == mm::k_defaultPrizeImage) return painter.icon(72, paletteFor(5), "!");
+        if (id >= mm::k_firstShowPicture && id < mm::k_firstShowPicture + mm::k_showButtonCount)
+            return painter.icon(72, paletteFor(id), std::to_string(id - mm::k_firstShowPicture + 1));
+        if (id >= mm::k_spinnerFrames && id < mm::k_spinnerFrames + mm::k_spinnerFrameCount)
+            return painter.spinnerFrame(64, id - mm::k_spinnerFrames, mm::k_spinnerFrameCount, paletteFor(2));
         return std::nullopt;
     }
     if (folder == si::k_folder) {
@@ -191,8 +194,14 @@ void planMainMenu(ProfileMenuFolderTools& tools) {
         shows.children.push_back(
             p.button(mm::k_firstShowButton + i, 40 + (i / 4) * 112, 100 + (i % 4) * 58, 104, 50, caption));
     }
-    shows.children.push_back(p.label(mm::k_showCaption, 40, 350, 400, 44, 0, Font::Title, k_gold));
-    shows.children.push_back(p.label(mm::k_showHighScoreText, 40, 398, 400, 30, 0, Font::Caption));
+    shows.children.push_back(p.label(mm::k_showCaption, 40, 350, 250, 44, 0, Font::Title, k_gold));
+    shows.children.push_back(p.label(mm::k_showHighScoreText, 40, 398, 250, 30, 0, Font::Caption));
+    shows.children.push_back(p.picture(mm::k_showPicture, 300, 346, 80, 80, mm::k_firstShowPicture));
+    for (int i = 0; i < 2; ++i)
+        shows.children.push_back(
+            p.picture(mm::k_firstPrizeIcon + i, 400 + i * 90, 346, 80, 80, mm::k_defaultPrizeImage));
+    shows.children.push_back(p.label(mm::k_showBioText, 180, 506, 440, 36, 0, Font::Body));
+    shows.children.push_back(p.label(mm::k_showWinningsText, 180, 548, 440, 36, 0, Font::Caption, k_gold));
     shows.children.push_back(p.button(mm::k_playSelectedShowButton, 40, 440, 240, 56, mm::k_textPlayShow));
     shows.children.push_back(p.button(mm::k_showPanelBackButton, 300, 440, 160, 56, mm::k_textBack));
     screen.push_back(shows);

@@ -164,7 +164,8 @@ void planProfileMenu(ProfileMenuFolderTools& tools, std::uint32_t backdropKey, s
         panel.children.push_back(keyIcon);
     }
 
-    // Mode 0: Back and Next; the attitude step's four choices.
+    // Mode 0: Back and Next; the four attitudes in a row in the list's area (the editor moves
+    // the row down to the footer).
     PlannedWidget newProfile = p.group(pm::k_newProfilePanel, false);
     newProfile.children.push_back(
         p.button(pm::k_backButton, k_leftFooterX, k_footerY, k_footerWidth, k_footerHeight, "Back"));
@@ -172,10 +173,11 @@ void planProfileMenu(ProfileMenuFolderTools& tools, std::uint32_t backdropKey, s
                                            pm::k_textNextStep, Font::Caption));
     panel.children.push_back(newProfile);
     PlannedWidget attitudes = p.group(pm::k_attitudePanel, false);
-    const char* const attitudeNames[pm::k_attitudeButtonCount] = {"Relaxed", "Lively", "Bold", "Shy"};
+    // In the order of the kits they load: positive, shy, neutral, bold.
+    const char* const attitudeNames[pm::k_attitudeButtonCount] = {"Lively", "Shy", "Calm", "Bold"};
     for (int a = 0; a < pm::k_attitudeButtonCount; ++a)
-        attitudes.children.push_back(p.button(pm::k_firstAttitudeButton + a, 200 + (a % 2) * 210, 200 + (a / 2) * 110,
-                                              190, 64, attitudeNames[a]));
+        attitudes.children.push_back(p.button(pm::k_firstAttitudeButton + a, k_leftFooterX + a * 112, k_footerY - 220,
+                                              104, k_footerHeight, attitudeNames[a]));
     panel.children.push_back(attitudes);
 
     // Modes 2 and 3: the two tabs, New and Delete; the player choice's Previous and OK.

@@ -27,6 +27,11 @@ struct Body {
     float girth;
     std::uint32_t skin;
     std::vector<std::uint32_t> tops, bottoms, shoes, hair;
+    // The part files' names (after the prefix), one per colour above, and the glasses'. The
+    // menus look the icons up by these names: a hairstyle's names the colour of the head it
+    // goes with (head 2), a garment's colour part is shared by every colour of its cut.
+    std::vector<const char*> topNames, bottomNames, shoeNames, hairNames;
+    const char* glassesName;
 };
 
 const Body k_bodies[2] = {
@@ -40,7 +45,12 @@ const Body k_bodies[2] = {
      {0xFFC03030u, 0xFF2AA08Au, 0xFFE0B020u},
      {0xFF283858u, 0xFF707070u, 0xFF6A4A2Au},
      {0xFF202020u, 0xFFE8E8E8u},
-     {0xFF5A3A1Au, 0xFF181818u, 0xFFD8B050u}},
+     {0xFF5A3A1Au, 0xFF6B4220u, 0xFF4A2A10u},
+     {"top_polo0002_mat0001", "top_sportjersey0002_mat0001", "top_gameshowjacket0001_yel_mat0001"},
+     {"bot_longpant0002_mat0001", "bot_dresspants0001_mat0002", "bot_bermuda0002_mat0001"},
+     {"foot_dressshoes0001_blk_mat0001", "foot_sneakers0001_wht_mat0001"},
+     {"nohatshort0001_brw_mat0001", "nohatshort0002_brw_mat0001", "nohatshoulderstraight_loose0001_brw_mat0001"},
+     "eyes_glassessmall0001_mat0001"},
     {"female",
      "chf",
      "ChF",
@@ -51,7 +61,13 @@ const Body k_bodies[2] = {
      {0xFF8A3AB0u, 0xFFE07A2Au, 0xFF3A7AD0u},
      {0xFF303040u, 0xFFB05070u, 0xFF40605Au},
      {0xFFA02030u, 0xFF202020u},
-     {0xFF3A2010u, 0xFFB04020u, 0xFFE0C070u}},
+     {0xFF1A1A1Fu, 0xFF202024u, 0xFF141418u},
+     {"top_cardigan0001_mat0001", "top_tshirt0001_mat0001", "top_turtleneck0002_mat0001"},
+     {"bot_longpant0001_mat0001", "bot_skirtknee0001_pnk_mat0001", "bot_bermuda0001_mat0001"},
+     {"foot_sneakers0001_mat0001", "foot_ankleboots0001_blk_mat0001"},
+     {"nohatshort0001_blk_mat0001", "nohatearstraight_80spunk0001_blk_mat0001",
+      "nohatshoulderstraight_loose0001_blk_mat0001"},
+     "eyes_sunbig0001_mat0001"},
 };
 
 StageVec3 joint(const Body& b, int bone) {
@@ -315,17 +331,17 @@ void addBody(Files& out, const Body& b) {
         if (i == 1) pieces = {{{0, 1.92f * h, 0.02f}, {0.28f, 0.16f, 0.28f}, c, k_head}};
         if (i == 2)
             pieces = {{{0, 1.88f * h, 0.01f}, {0.28f, 0.08f, 0.28f}, c, k_head},
-                      {{0, 1.72f * h, 0.12f}, {0.28f, 0.34f, 0.06f}, c, k_head}};
-        hairs.push_back(partPath(b, "hair", "hair_000" + std::to_string(i + 1)));
+                      {{0, 1.68f * h, 0.1f}, {0.36f, 0.4f, 0.08f}, c, k_head}};  // past the cheeks
+        hairs.push_back(partPath(b, "hair", b.hairNames.at(i)));
         out.emplace_back(hairs.back(), skinnedModel(pieces, mat));
     }
-    const std::string glasses = partPath(b, "eyewear", "glasses_0001");
+    const std::string glasses = partPath(b, "eyewear", b.glassesName);
     out.emplace_back(glasses,
                      skinnedModel({{{0, 1.75f * h, -0.15f}, {0.22f, 0.05f, 0.02f}, 0xFF000000u, k_head}}, mat));
     std::vector<std::string> tops, bottoms, shoes;
     for (std::size_t i = 0; i < b.tops.size(); ++i) {
         const std::uint32_t c = b.tops[i];
-        tops.push_back(partPath(b, "top", "top_000" + std::to_string(i + 1)));
+        tops.push_back(partPath(b, "top", b.topNames.at(i)));
         out.emplace_back(tops.back(), skinnedModel({{{0, 1.35f * h, 0}, {0.46f * w, 0.35f * h, 0.24f}, c, k_chest},
                                                     {{0, 1.07f * h, 0}, {0.42f * w, 0.24f * h, 0.22f}, c, k_hip},
                                                     {{-s, 1.25f * h, 0}, {0.11f, 0.5f * h, 0.11f}, c, k_armL},
@@ -336,7 +352,7 @@ void addBody(Files& out, const Body& b) {
     }
     for (std::size_t i = 0; i < b.bottoms.size(); ++i) {
         const std::uint32_t c = b.bottoms[i];
-        bottoms.push_back(partPath(b, "bottom", "bottom_000" + std::to_string(i + 1)));
+        bottoms.push_back(partPath(b, "bottom", b.bottomNames.at(i)));
         out.emplace_back(bottoms.back(), skinnedModel({{{-0.1f * w, 0.5f * h, 0}, {0.15f, 0.85f * h, 0.16f}, c, k_legL},
                                                        {{0.1f * w, 0.5f * h, 0}, {0.15f, 0.85f * h, 0.16f}, c, k_legR},
                                                        {{0, 0.92f * h, 0}, {0.42f * w, 0.1f, 0.22f}, c, k_hip}},
@@ -344,7 +360,7 @@ void addBody(Files& out, const Body& b) {
     }
     for (std::size_t i = 0; i < b.shoes.size(); ++i) {
         const std::uint32_t c = b.shoes[i];
-        shoes.push_back(partPath(b, "footwear", "shoes_000" + std::to_string(i + 1)));
+        shoes.push_back(partPath(b, "footwear", b.shoeNames.at(i)));
         out.emplace_back(shoes.back(), skinnedModel({{{-0.1f * w, 0.05f, -0.04f}, {0.14f, 0.1f, 0.24f}, c, k_legL},
                                                      {{0.1f * w, 0.05f, -0.04f}, {0.14f, 0.1f, 0.24f}, c, k_legR}},
                                                     mat));

@@ -68,6 +68,10 @@ enum Keyed : std::int32_t {
     k_firstShowButton = 46,  // twenty show buttons, 46 to 65
     k_showHighScoreText = 66,
     k_showPrizeText = 67,
+    k_showPicture = 68,  // the selected show's picture
+    k_showBioText = 69,  // its first opponent's biography
+    k_firstPrizeIcon = 70,  // its two prizes, 70 and 71
+    k_showWinningsText = 72,  // the profile's total over the shows reached
     k_keyedCount = 90,
 };
 constexpr std::int32_t k_showButtonCount = 20;
@@ -105,7 +109,10 @@ constexpr std::int32_t k_textHideNotice = 172;
 constexpr std::int32_t k_previewBackdropImage = 3868;
 constexpr std::int32_t k_decorationImage = 3869;  // two: left and right
 constexpr std::int32_t k_defaultIcon = 3871;  // the icon when a name has none
-constexpr std::int32_t k_spinnerFrames = 3872;
+constexpr std::int32_t k_spinnerFrames = 3872;  // eight, 3872 to 3879
+constexpr std::int32_t k_spinnerFrameCount = 8;
+constexpr std::int32_t k_defaultPrizeImage = 3880;  // a prize without an icon of its own
+constexpr std::int32_t k_firstShowPicture = 3881;  // the twenty shows' pictures, 3881 to 3900
 
 }  // namespace layouts::mainmenu
 

@@ -13,7 +13,7 @@
 namespace {
 
 constexpr const char* k_head = "database/avatar/male/head/chm_head_0001.mdl";
-constexpr const char* k_top = "database/avatar/male/top/chm_top_0001.mdl";
+constexpr const char* k_top = "database/avatar/male/top/chm_top_polo0002_mat0001.mdl";
 constexpr const char* k_rigg = "database/avatar/male/rigg/chm_rigg.skn";
 constexpr const char* k_wave = "Database/animation/male/ChM_Menu_Loop_Break.ska";
 constexpr const char* k_idle = "Database/animation/male/ChM_Idle_Loop_01.ska";
@@ -172,7 +172,7 @@ TEST_F(AGAvatarTest, OwnerThreadCallsQueueUntilTheDrain) {
     m_queue.drain();
     EXPECT_EQ(scene.m_avatars.size(), 1u);
     ASSERT_NE(avatar->m_parts[10], nullptr);
-    EXPECT_EQ(avatar->m_parts[10]->m_fileName, "chm_top_0001.mdl");
+    EXPECT_EQ(avatar->m_parts[10]->m_fileName, "chm_top_polo0002_mat0001.mdl");
     EXPECT_EQ(avatar->m_world.m[3][0], 2.0f);
     EXPECT_NE(avatar->pending(), nullptr);
 

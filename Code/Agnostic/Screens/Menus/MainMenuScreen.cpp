@@ -43,12 +43,6 @@ FString withNumber(const FSharedPtr<FString>& word, std::int32_t n) {
     return text;
 }
 
-// The last element of a path after "/" (or "\").
-std::string lastElement(const std::string& path) {
-    const std::size_t cut = path.find_last_of("/\\");
-    return cut == std::string::npos ? path : path.substr(cut + 1);
-}
-
 }  // namespace
 
 MainMenuScreen::MainMenuScreen() : m_panelMover(makeSharedPtr<FScrollEffect2D>()) {
@@ -59,6 +53,18 @@ MainMenuScreen::MainMenuScreen() : m_panelMover(makeSharedPtr<FScrollEffect2D>()
         m_clickSounds[i] = makeSharedPtr<FSoundAsset>();
         m_clickSounds[i]->loadFromFile(i == 0 ? k_firstClickSound : k_secondClickSound);
     }
+    m_previewDelay = makeSharedPtr<FDelayEffect2D>();
+    m_kitDelay = makeSharedPtr<FDelayEffect2D>();
+    addChildOnOwnerThread(m_previewDelay);
+    addChildOnOwnerThread(m_kitDelay);
+    m_previewDone = startup::postedEndHandler(this, &MainMenuScreen::rebuildPreviewAvatar);
+    m_kitDone = startup::postedEndHandler(this, &MainMenuScreen::applyAnimationKit);
+    startup::setEndHandler(*m_previewDelay, m_previewDone);
+    startup::setEndHandler(*m_kitDelay, m_kitDone);
+    m_revealDelay = makeSharedPtr<FDelayEffect2D>();
+    addChildOnOwnerThread(m_revealDelay);
+    m_revealDone = startup::postedEndHandler(this, &MainMenuScreen::endReveal);
+    startup::setEndHandler(*m_revealDelay, m_revealDone);
     m_selectShow = makeMemberDelegate(this, &MainMenuScreen::selectShow);
     for (std::int32_t i = 0; i < mm::k_showButtonCount; ++i)
         if (FButtonWidget* show = menuButton(mm::k_firstShowButton + i)) show->setOnClick(m_selectShow);
@@ -136,12 +142,6 @@ void MainMenuScreen::onPointerUp(std::int32_t device, std::int32_t code, const F
     FScreen::onPointerUp(device, code, position);
 }
 
-void MainMenuScreen::update(std::int32_t elapsedMs) {
-    ProfileMenuScreen::update(elapsedMs);
-    if (frontMessageKind() != 0) return;
-    if (SoundDirector* director = interactiveHost().soundDirector()) director->update(elapsedMs);
-}
-
 void MainMenuScreen::playClickSound() {
     ++m_clicks;
     auto* random = getService<FRandomService>(FEngine::k_slotRandom);
@@ -214,7 +214,8 @@ void MainMenuScreen::switchPanel(Panel panel) {
 
 void MainMenuScreen::onSlideOutDone() {
     if (m_current == Panel::Profile) {
-        setShown(mm::k_profileMenuBackButton, true);
+        // Modes 1 and 2 leave through Done.
+        setShown(mm::k_profileMenuBackButton, mode() == k_modeNewProfile || mode() == k_modePlayers);
         if (FButtonWidget* done = menuButton(mm::k_editorDoneButton)) done->bringToFrontOnOwnerThread();
     }
     if (m_pendingAction) {
@@ -236,7 +237,10 @@ void MainMenuScreen::onSlideOutDone() {
     m_panelMover->startOnOwnerThread({0, 0}, k_slideMs, true, k_curveEaseOut);
 }
 
-void MainMenuScreen::onSlideInDone() { m_busy = false; }
+void MainMenuScreen::onSlideInDone() {
+    m_busy = false;
+    if (m_current == Panel::Profile) onPanelShown();
+}
 
 void MainMenuScreen::parkPanels() {
     for (Panel panel : {Panel::Main, Panel::Show, Panel::Profile}) park(panelWidget(panel));
@@ -423,6 +427,7 @@ void MainMenuScreen::onTwoPlayers(FButtonWidget*) {
     if (GMRGameModel* model = gameModel()) model->setPlayerCount(2);
     playClickSound();
     enablePlayerCountButtons(false);
+    startPlayerSelection();
 }
 
 void MainMenuScreen::onThreePlayers(FButtonWidget*) {
@@ -430,6 +435,7 @@ void MainMenuScreen::onThreePlayers(FButtonWidget*) {
     if (GMRGameModel* model = gameModel()) model->setPlayerCount(3);
     playClickSound();
     enablePlayerCountButtons(false);
+    startPlayerSelection();
 }
 
 void MainMenuScreen::onPlayerCountBack(FButtonWidget*) {
@@ -510,8 +516,27 @@ void MainMenuScreen::refreshShowPanel() {
     m_selectedShow = -1;
     const std::int32_t latest = std::min(m_reachedShows, k_maxShows) - 1;
     if (latest >= 0) selectShow(menuButton(mm::k_firstShowButton + latest));
-    if (GMRGameModel* model = gameModel()) model->m_showAdvanceNotice = false;
+    setText(mm::k_showWinningsText, makeSharedPtr<FString>(FString::fromAscii(formatMoney(total))));
+    // The reveal of a show just opened: the show just played is selected first, the new one when
+    // the reveal ends.
+    GMRGameModel* model = gameModel();
+    m_revealIndex = -1;
+    if (model && model->m_showAdvanceNotice && m_reachedShows >= 1 && m_reachedShows <= k_maxShows + 1) {
+        m_revealIndex = latest;
+        if (m_reachedShows >= 2 && m_reachedShows <= k_maxShows)
+            selectShow(menuButton(mm::k_firstShowButton + latest - 1));
+        m_revealDelay->setDelayOnOwnerThread(k_revealDelayMs, true);
+    }
+    if (model) model->m_showAdvanceNotice = false;
     setShown(mm::k_showTitleGroup, true);
+    if (FSceneObject2D* title = menuObject(mm::k_showTitleGroup)) title->bringToFrontOnOwnerThread();
+}
+
+void MainMenuScreen::endReveal() {
+    if (m_revealIndex < 0) return;
+    const std::int32_t index = m_revealIndex;
+    m_revealIndex = -1;
+    selectShow(menuButton(mm::k_firstShowButton + index));
 }
 
 void MainMenuScreen::selectShow(FButtonWidget* button) {
@@ -524,13 +549,41 @@ void MainMenuScreen::selectShow(FButtonWidget* button) {
     m_selectedShow = index;
     // The chosen show's button looks chosen (its disabled look).
     button->setEnabledOnOwnerThread(false);
+    playClickSound();
     FString title = menuText(mm::k_textShow) ? *menuText(mm::k_textShow) : FString();
     title += FString::fromAscii(" " + std::to_string(index + 1));
     setText(mm::k_showCaption, makeSharedPtr<FString>(title));
+    if (auto* picture = widgetOf<FImageWidget>(m_menuLayout.keyed[mm::k_showPicture]))
+        picture->setImageOnOwnerThread(
+            imageOf(interactive::objectById(layouts::catalogueFolder(mm::k_folder), m_menuLayout.ids,
+                                            mm::k_firstShowPicture + index)),
+            false);
+    GMRGameModel* model = gameModel();
+    // The biography of the show's first opponent.
+    if (model && index < static_cast<std::int32_t>(model->episodes().m_episodes.size())) {
+        const GMREpisode& episode = model->episodes().m_episodes[static_cast<std::size_t>(index)];
+        if (!episode.empty())
+            setText(mm::k_showBioText,
+                    interactive::copyOf(textOf(findBiography(episode.front().m_stringBio.toUtf8()))));
+    }
     ProfileManager* profiles = interactiveHost().profileManager();
     GSPlayerProfile* profile = profiles ? profiles->getCurrentProfile() : nullptr;
+    // The two prizes the show unlocks for the look's gender, or the default prize twice.
+    if (profiles) {
+        const GSPrizeList prizes = profiles->prizesForGender(index + 1, m_previewDescription.isMale());
+        for (std::int32_t i = 0; i < 2; ++i) {
+            FImageRef image = imageOf(interactive::objectById(layouts::catalogueFolder(mm::k_folder), m_menuLayout.ids,
+                                                              mm::k_defaultPrizeImage));
+            if (prizes.size() >= 2) {
+                const GSPrizeEntry& prize = prizes[static_cast<std::size_t>(i)];
+                image = itemIconFor(optionPath(m_previewDescription, prize.m_type + 3, prize.m_id), prize.m_type + 3);
+            }
+            if (auto* icon = widgetOf<FImageWidget>(m_menuLayout.keyed[mm::k_firstPrizeIcon + i]))
+                icon->setImageOnOwnerThread(image, false);
+        }
+    }
     FString score = menuText(mm::k_textHighScore) ? *menuText(mm::k_textHighScore) : FString();
-    score += FString::fromAscii(" " + formatMoney(profile ? profile->getShowHighScore(index) : 0));
+    score += FString::fromAscii(" " + std::to_string(profile ? profile->getShowHighScore(index) : 0));
     setText(mm::k_showHighScoreText, makeSharedPtr<FString>(score));
     if (FButtonWidget* play = menuButton(mm::k_playSelectedShowButton)) play->setEnabledOnOwnerThread(true);
 }
@@ -687,23 +740,169 @@ bool MainMenuScreen::finishWizard() {
     m_previewDescription.m_name = name;
     profile->unlockOutfits(profiles->prizesForGender(0, look.isMale()));
     profile->save();
-    profiles->save();
     setShown(mm::k_profilesButton, true);
-    setShown(mm::k_editAvatarButton, true);
     showProfileInfo(profile);
-    switchPanel(Panel::Main);
+    if (previousMode() == k_modePlayers) {
+        // Made while choosing players: the new profile is the next player's look.
+        m_nextSource = 0;
+        m_nextIndex = usedIndexOfSlot(profiles->m_currentProfileId);
+        setMode(k_modePlayers);
+        switchPanel(Panel::Profile);
+    } else {
+        profiles->save();
+        setShown(mm::k_editAvatarButton, true);
+        switchPanel(Panel::Main);
+    }
     setFocus(nullptr);
     return true;
 }
 
+std::int32_t MainMenuScreen::usedIndexOfSlot(std::int32_t slot) {
+    ProfileManager* profiles = interactiveHost().profileManager();
+    std::int32_t index = 0;
+    for (std::int32_t s = 0; profiles && s < slot && s < ProfileManager::k_slots; ++s) index += profiles->isSlotUsed(s);
+    return index;
+}
+
 void MainMenuScreen::showProfileManagement() {
     showHeads(usedProfileLooks());
-    if (ProfileManager* profiles = interactiveHost().profileManager()) {
-        std::int32_t index = 0;
-        for (std::int32_t slot = 0; slot < profiles->m_currentProfileId; ++slot) index += profiles->isSlotUsed(slot);
-        markEntry(index);
-    }
+    if (ProfileManager* profiles = interactiveHost().profileManager())
+        markEntry(usedIndexOfSlot(profiles->m_currentProfileId));
     ProfileMenuScreen::showProfileManagement();
+}
+
+// ---- the players of a local show
+
+void MainMenuScreen::startPlayerSelection() {
+    m_chosenPlayers.clear();
+    reset();
+    m_nextSource = 1;
+    m_nextIndex = 0;
+    setMode(k_modePlayers);
+    setShown(mm::k_editAvatarButton, false);
+    setShown(mm::k_profileMenuBackButton, true);
+    switchPanel(Panel::Profile);
+    m_subclassFlag = false;
+}
+
+void MainMenuScreen::setPlayerCaption() {
+    const std::size_t chosen = m_chosenPlayers.size();
+    if (chosen > 2) return;
+    if (FTextWidget* label = caption())
+        label->setTextOnOwnerThread(menuText(mm::k_textFirstPlayer + static_cast<std::int32_t>(chosen)));
+}
+
+void MainMenuScreen::showSlotList() {
+    setPlayerCaption();
+    showHeads(usedProfileLooks());
+    if (m_nextSource == 0) markEntry(m_nextIndex);
+    ProfileMenuScreen::showSlotList();
+    enablePreviousPlayer();
+}
+
+void MainMenuScreen::showSlotChoice() {
+    if (GMRGameModel* model = gameModel()) {
+        std::vector<AvatarVisualRecord> looks = model->guests();
+        if (looks.size() > static_cast<std::size_t>(k_lookCount)) looks.resize(k_lookCount);
+        showHeads(looks);
+    }
+    if (m_nextSource == 1) markEntry(m_nextIndex);
+    ProfileMenuScreen::showSlotChoice();
+    enablePreviousPlayer();
+}
+
+void MainMenuScreen::enablePreviousPlayer() {
+    if (FButtonWidget* previous = button(pm::k_previousPlayerButton))
+        previous->setEnabledOnOwnerThread(!recordedPicks().empty());
+}
+
+// The look of the next player's entry: a used profile's avatar or a guest look.
+std::optional<AvatarVisualRecord> MainMenuScreen::playerLook(std::int32_t source, std::int32_t index) const {
+    if (source == 0) {
+        const std::vector<AvatarVisualRecord> used = usedProfileLooks();
+        if (index >= 0 && index < static_cast<std::int32_t>(used.size())) return used[static_cast<std::size_t>(index)];
+    } else if (GMRGameModel* model = gameModel()) {
+        if (index >= 0 && index < static_cast<std::int32_t>(model->guests().size()) && index < k_lookCount)
+            return model->guests()[static_cast<std::size_t>(index)];
+    }
+    return std::nullopt;
+}
+
+void MainMenuScreen::onPlayerProfilePicked(std::int32_t index) {
+    ProfileManager* profiles = interactiveHost().profileManager();
+    GMRPlayerProfile* profile = profiles ? profiles->slot(profiles->findNthUsedSlot(index)) : nullptr;
+    if (!profile) return;
+    showProfileInfo(profile);
+    previewAvatar(profile->getAvatarVisual());
+    m_nextSource = 0;
+    m_nextIndex = index;
+}
+
+void MainMenuScreen::onPlayerPresetPicked(std::int32_t index) {
+    const std::optional<AvatarVisualRecord> look = playerLook(1, index);
+    if (!look) return;
+    previewAvatar(*look);
+    setShown(mm::k_profileInfoGroup, true);
+    setShown(mm::k_profileNameText, true);
+    setText(mm::k_profileNameText,
+            makeSharedPtr<FString>(toCapitals(
+                withNumber(menuText(mm::k_textDefaultName), static_cast<std::int32_t>(m_chosenPlayers.size()) + 1))));
+    setText(mm::k_profileMoneyText, makeSharedPtr<FString>());
+    m_nextSource = 1;
+    m_nextIndex = index;
+}
+
+void MainMenuScreen::onProfileButton13Clicked(FButtonWidget*) {
+    if (m_busy || m_rebuildPending || mode() != k_modePlayers) return;
+    GMRGameModel* model = gameModel();
+    if (!model) return;
+    m_chosenPlayers.push_back(m_previewDescription);
+    if (static_cast<std::int32_t>(m_chosenPlayers.size()) >= model->playerCount()) {
+        model->addPresetContestants(m_chosenPlayers);
+        startup::handOverThroughLoading(k_gameScreen);
+        return;
+    }
+    m_pendingPick = {m_nextSource, m_nextIndex};
+    recordSelection();
+    setPlayerCaption();
+    switchPanel(Panel::Profile);
+    m_subclassFlag = false;
+}
+
+void MainMenuScreen::onProfileButton12Clicked(FButtonWidget*) {
+    if (m_busy || mode() != k_modePlayers) return;
+    if (!m_chosenPlayers.empty()) {
+        m_chosenPlayers.pop_back();
+        const Pick last = popRecordedSelection();
+        m_nextSource = last.step;
+        m_nextIndex = last.entryIndex;
+        m_pendingPick = last;
+        setPlayerCaption();
+    }
+    switchPanel(Panel::Profile);
+    m_subclassFlag = true;
+}
+
+void MainMenuScreen::onPanelShown() {
+    if (mode() == k_modePlayers) {
+        if (!m_subclassFlag) {
+            // The next player: the first guest look nobody has yet.
+            m_nextSource = 1;
+            setStep(1);
+            highlightRecordedEntries();
+            m_nextIndex = std::max(0, firstFreeEntry());
+        } else {
+            m_nextSource = m_pendingPick.step;
+            setStep(m_nextSource);
+            highlightRecordedEntries();
+            m_nextIndex = m_pendingPick.entryIndex;
+        }
+        // The marked entry's look stands in the preview, so OK takes what the list shows.
+        if (const std::optional<AvatarVisualRecord> look = playerLook(m_nextSource, m_nextIndex)) previewAvatar(*look);
+        if (m_nextSource == 1) showSlotChoice();
+        else showSlotList();
+    }
+    enablePreviousPlayer();
 }
 
 void MainMenuScreen::onProfilePicked(std::int32_t index) {
@@ -730,6 +929,7 @@ void MainMenuScreen::onEditorDone(FButtonWidget*) {
 void MainMenuScreen::onProfileMenuBack(FButtonWidget*) {
     if (m_busy) return;
     setShown(mm::k_editAvatarButton, true);
+    m_chosenPlayers.clear();
     switchPanel(Panel::Main);
     ProfileManager* profiles = interactiveHost().profileManager();
     if (GSPlayerProfile* profile = profiles ? profiles->getCurrentProfile() : nullptr) {
@@ -739,49 +939,14 @@ void MainMenuScreen::onProfileMenuBack(FButtonWidget*) {
     reset();
 }
 
-// ---- the preview
-
-void MainMenuScreen::previewAvatar(const AvatarVisualRecord& description) {
-    if (m_previewAvatar && m_previewDescription.equals(description)) return;
-    MenuAvatarScene* view = preview();
-    m_previewDescription = description;
-    if (!view || description.m_baseAvatar == u"NULL") return;
-    m_previewAvatar = view->createAvatarInSlot(0, description);
-    if (auto* figure = dynamic_cast<GameAvatar*>(m_previewAvatar); figure && m_current == Panel::Profile)
-        figure->playAnimation(GameAvatar::k_menuLoopBreak + 1, 0, true);
-}
-
-FImageRef MainMenuScreen::headThumbnailFor(const AvatarVisualRecord& description) const {
-    if (description.m_baseAvatar == u"NULL" || description.m_baseAvatar.empty()) return {};
-    std::string name = description.isMale() ? "chm" : "chf";
-    char head[16];
-    std::snprintf(head, sizeof head, "_head%04d_", static_cast<int>(description.baseAvatarNumber()));
-    name += head;
-    try {
-        AvatarAssembly assembly(FEngine::instance(), description);
-        const std::vector<std::string>& hair = assembly.options(AvatarAssembly::k_hairstyle);
-        if (description.m_hairstyle >= 0 && description.m_hairstyle < static_cast<std::int32_t>(hair.size())) {
-            std::string element = lastElement(hair[static_cast<std::size_t>(description.m_hairstyle)]);
-            element = element.size() > 8 ? element.substr(4, element.size() - 8) : std::string();
-            if (element.find("nohatbald") != std::string::npos && element.size() >= 8)
-                element.resize(element.size() - 8);
-            name += element;
-        }
-    } catch (const std::exception& error) {
-        F_LOG(Warn) << "no head thumbnail for a look: " << error.what();
-        return {};
-    }
-    const layouts::ObjectHandle icon = findHeadIcon(name);
-    if (icon.holder()) return imageOf(icon);
-    return imageOf(
-        interactive::objectById(layouts::catalogueFolder(mm::k_folder), m_menuLayout.ids, mm::k_defaultIcon));
-}
-
 // ---- money
 
 std::string MainMenuScreen::formatMoney(std::int64_t amount) {
     const bool negative = amount < 0;
-    const std::string digits = std::to_string(negative ? -amount : amount);
+    // The magnitude as unsigned: the most negative amount has no positive twin.
+    const std::uint64_t magnitude =
+        negative ? ~static_cast<std::uint64_t>(amount) + 1 : static_cast<std::uint64_t>(amount);
+    const std::string digits = std::to_string(magnitude);
     std::string grouped;
     for (std::size_t i = 0; i < digits.size(); ++i) {
         if (i > 0 && (digits.size() - i) % 3 == 0) grouped += ',';

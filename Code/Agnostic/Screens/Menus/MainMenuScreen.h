@@ -17,14 +17,17 @@
 
 #include "Agnostic/Screens/Menus/MainMenuLayout.h"
 #include "Agnostic/Screens/Startup/StartupScreen.h"
+#include "Graph/FEffect2DTimed.h"
 #include "Graph/FEffect2DTweens.h"
 #include "PlayerData/AvatarVisualRecord.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 class AGAvatar;
+class AvatarAssembly;
 class FSoundAsset;
 class GMRGameModel;
 class GSPlayerProfile;
@@ -47,7 +50,6 @@ public:
 
     void onPointerDown(std::int32_t device, std::int32_t code, const FPoint& position) override;
     void onPointerUp(std::int32_t device, std::int32_t code, const FPoint& position) override;
-    void update(std::int32_t elapsedMs) override;
     void onActivate() override;
 
     // The options overlay's Done, Credits and credits-page Back.
@@ -75,13 +77,42 @@ public:
     // Buttons of folder 7 that the profile panel gives an action.
     void onProfileButton9Clicked(FButtonWidget* button) override;  // New
     void onProfileButton10Clicked(FButtonWidget* button) override;  // Delete
+    void onProfileButton12Clicked(FButtonWidget* button) override;  // the previous player
+    void onProfileButton13Clicked(FButtonWidget* button) override;  // OK: this player
 
-    // The profile menu's modes (modes 0 and 2).
+    // ---- the players of a local show (mode 3), chosen one by one
+    void startPlayerSelection();
+    void showSlotList() override;  // the used profiles
+    void showSlotChoice() override;  // the guest looks
+    void onPlayerProfilePicked(std::int32_t index) override;
+    void onPlayerPresetPicked(std::int32_t index) override;
+    void setPlayerCaption();
+    // After every slide onto the profile panel.
+    void onPanelShown();
+    const std::vector<AvatarVisualRecord>& chosenPlayers() const { return m_chosenPlayers; }
+
+    // The profile menu's modes.
     void showListPanel() override;
+    void showAttitudePanel() override;
     void showProfileManagement() override;
     bool finishWizard() override;
     void onLookPicked(std::int32_t index, std::int32_t step) override;
     void onProfilePicked(std::int32_t index) override;
+
+    // ---- the look editor (mode 1)
+    // The unlocked items of the tab's category, the worn one marked.
+    void showCategory(std::int32_t tab) override;
+    // The item at the list entry goes on the figure and into the profile, which is saved.
+    void onEditorItemPicked(std::int32_t entry) override;
+    // Attitude button k: the figure takes the gender's kit k behind the spinner.
+    void onAttitudeChosen(std::int32_t k) override;
+    // The bonus tab: the code entry while no code word is accepted, else the bonus items.
+    void showNameTab() override;
+    // The code words: a match sets the unlock value, saves the settings and lists the items.
+    void confirmName(FButtonWidget* button) override;
+    void onNameTabItemPicked(std::int32_t entry) override;
+    void onEditAvatar(FButtonWidget* button) override;
+    void update(std::int32_t elapsedMs) override;
 
     // The slide to `panel` (see the class comment); the caller tests the busy flag.
     void switchPanel(Panel panel);
@@ -94,13 +125,40 @@ public:
     // The show panel: buttons 0 .. reached - 1 enabled, the latest selected.
     void refreshShowPanel();
     void selectShow(FButtonWidget* button);
+    // The end of the reveal: the new show's button is selected.
+    void endReveal();
+    std::int32_t revealIndex() const { return m_revealIndex; }
+    static constexpr std::int32_t k_revealDelayMs = 1000;
     // Proposes the default name followed by the first number no used profile has.
     void proposeDefaultName();
     void showProfileInfo(GSPlayerProfile* profile);
-    // Builds the description in the preview (slot 0) unless the preview shows it already.
+    // Builds the description in the preview (slot 0) unless the preview shows it already: the
+    // spinner shows and key input is held while a 50 ms delay lets it draw, then the figure is
+    // rebuilt.
     void previewAvatar(const AvatarVisualRecord& description);
-    // The head icon named after the description's head and hairstyle; empty when the set has none.
+    void rebuildPreviewAvatar();
+    void applyAnimationKit();
+    void endInputBlock();
+    // The head icon named after the description's head and hairstyle; the default icon when the
+    // set has none.
     FImageRef headThumbnailFor(const AvatarVisualRecord& description) const;
+    // The icon of an item's part file; the default icon when the set has none.
+    FImageRef itemIconFor(const std::string& path, std::int32_t category) const;
+    // The names the icons are looked up by.
+    static std::string itemIconName(const std::string& path, std::int32_t category);
+    static std::string headThumbnailName(bool male, std::int32_t headNumber, const std::string& hairPath);
+    // The part file of a category's item in the look's base avatar; empty when it has none.
+    static std::string optionPath(const AvatarVisualRecord& look, std::int32_t category, std::int32_t id);
+    // The unlock value of a code word (the whole text, exactly); -1 for any other text.
+    static std::int32_t unlockValueOf(const FString& text);
+    // The description the preview shows, or is about to show.
+    const AvatarVisualRecord& previewDescription() const { return m_previewDescription; }
+    const std::vector<std::int32_t>& shownOptionIds() const { return m_shownOptionIds; }
+    bool isSpinning() const { return m_spinning; }
+    // Bonus items of the gender (0 female, 1 male) by category rank; empty until first listed.
+    const std::vector<std::vector<std::int32_t>>& bonusList(std::int32_t gender) const {
+        return m_bonusLists[static_cast<std::size_t>(gender)];
+    }
 
     bool isBusy() const { return m_busy; }
     Panel currentPanel() const { return m_current; }
@@ -120,7 +178,27 @@ public:
     // The sum of the profile's high scores over the shows it has reached.
     static std::int64_t profileTotalWinnings(const GSPlayerProfile& profile);
 
+    // The categories of the editor's five tabs and the attitude kits (female, male).
+    static constexpr std::int32_t k_categoryList[5] = {4, 5, 6, 7, 8};
+    static constexpr const char* k_kitLists[2][4] = {
+        {"Kit_GMR_ChF_AtP0000.xml", "Kit_GMR_ChF_AtShy0000.xml", "Kit_GMR_ChF_AtN0000.xml", "Kit_GMR_ChF_AtR0000.xml"},
+        {"Kit_GMR_ChM_AtP0000.xml", "Kit_GMR_ChM_AtShy0000.xml", "Kit_GMR_ChM_AtN0000.xml", "Kit_GMR_ChM_AtR0000.xml"}};
+    static constexpr std::int32_t k_previewDelayMs = 50;
+    static constexpr std::int32_t k_spinnerFrameMs = 100;
+
 private:
+    void startSpinner();
+    void stopSpinner();
+    void postEndInputBlock();
+    void takeFigureLook(const AvatarAssembly& figure);
+    // The attitude buttons: in the footer row in the editor, higher up in the wizard.
+    void placeAttitudes(bool shown, bool inEditor);
+    void fillBonusLists(std::int32_t unlock, bool male);
+    void enableProfileButtons();
+    void enablePreviousPlayer();
+    std::optional<AvatarVisualRecord> playerLook(std::int32_t source, std::int32_t index) const;
+    // The number of used slots before the slot.
+    static std::int32_t usedIndexOfSlot(std::int32_t slot);
     void onSlideOutDone();
     void onSlideInDone();
     void openNewProfileList();
@@ -144,6 +222,11 @@ private:
     FSharedPtr<FScrollEffect2D> m_panelMover;
     startup::EndHandler m_slideOutDone;
     startup::EndHandler m_slideInDone;
+    startup::EndHandler m_previewDone;
+    startup::EndHandler m_kitDone;
+    startup::EndHandler m_revealDone;
+    FSharedPtr<FDelayEffect2D> m_revealDelay;
+    std::int32_t m_revealIndex = -1;
     FSharedPtr<FSoundAsset> m_clickSounds[2];
     bool m_firstActivation = true;
     FSharedPtr<NineSliceFrame> m_frames[2];
@@ -154,4 +237,20 @@ private:
     std::int32_t m_selectedLook = 0;
     std::int32_t m_clicks = 0;
     FButtonWidget::ClickDelegate* m_selectShow = nullptr;
+
+    // The editor.
+    AvatarVisualRecord m_pendingDescription;
+    bool m_rebuildPending = false;
+    std::vector<std::int32_t> m_shownOptionIds;
+    std::int32_t m_chosenKit = 0;
+    std::vector<std::vector<std::int32_t>> m_bonusLists[2];
+    FSharedPtr<FDelayEffect2D> m_previewDelay;
+    FSharedPtr<FDelayEffect2D> m_kitDelay;
+    bool m_spinning = false;
+    std::int32_t m_spinnerMs = 0;
+    // Mode 3: the looks of the players chosen so far, in choosing order; where the next
+    // player's look comes from (0 a used profile, 1 a guest look) and its index there.
+    std::vector<AvatarVisualRecord> m_chosenPlayers;
+    std::int32_t m_nextSource = 1;
+    std::int32_t m_nextIndex = 0;
 };

@@ -228,8 +228,7 @@ void ProfileMenuScreen::setMode(std::int32_t mode) {
     if (mode < k_modeNewProfile || mode > k_modePlayers) return;
 
     const ModeRow& row = k_modes[mode];
-    if (mode == k_modeNewProfile) setVisible(keyedObject(pm::k_attitudePanel), false);
-    else setCaptionText(row.caption);
+    if (mode != k_modeNewProfile) setCaptionText(row.caption);
     if (FSceneObject2D* panel = keyedObject(row.panel)) {
         panel->setVisibleOnOwnerThread(true);
         panel->bringToFrontOnOwnerThread();
@@ -243,6 +242,8 @@ void ProfileMenuScreen::setMode(std::int32_t mode) {
     if (mode == k_modePlayers) setVisible(button(pm::k_secondTabButton), true);
     // The reset still sees the mode being left.
     resetEditorTabs();
+    // The attitude buttons belong to the wizard's second step and to the editor.
+    setVisible(keyedObject(pm::k_attitudePanel), false);
     if (mode != k_modePlayers)
         if (MenuListWidget* entries = list()) entries->setCellFrames(-1);
     m_mode = mode;
@@ -575,6 +576,13 @@ void ProfileMenuScreen::flushForRearm() {
 // ---- recorded picks (mode 3)
 
 void ProfileMenuScreen::recordSelection() { m_recordedPicks.push_back(m_pendingPick); }
+
+ProfileMenuScreen::Pick ProfileMenuScreen::popRecordedSelection() {
+    if (m_recordedPicks.empty()) return {0, 0};
+    const Pick last = m_recordedPicks.back();
+    m_recordedPicks.pop_back();
+    return last;
+}
 
 void ProfileMenuScreen::clearRecordedSelections() {
     m_recordedPicks.clear();

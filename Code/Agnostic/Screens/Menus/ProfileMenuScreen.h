@@ -106,6 +106,8 @@ public:
     void buildMenu();
     // Appends the pending pick to the recorded picks.
     void recordSelection();
+    // Removes the last recorded pick and returns it ({0, 0} when there is none).
+    Pick popRecordedSelection();
     // Mode 3: the entries recorded on the current tab show their badge and lose their button.
     void highlightRecordedEntries();
     // The smallest entry not recorded on the current tab; -1 when all 12 are.
@@ -166,6 +168,8 @@ protected:
     Pick m_pendingPick{0, 0};
     // Read and written only by the subclass.
     bool m_subclassFlag = false;
+    // The subclass's sub-mode change in mode 3 (0 the profiles, 1 the guest looks).
+    void setStep(std::int32_t step) { m_step = step; }
 
 private:
     // The keyed object's rectangle (empty when the folder lacks it), and an image widget of it.

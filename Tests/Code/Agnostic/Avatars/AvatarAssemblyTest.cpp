@@ -19,18 +19,19 @@ TEST_F(AvatarTest, AssemblyDressesEveryCategoryFromTheBaseAvatar) {
     m_queue.drain();
     ASSERT_NE(guy2.m_skin, nullptr);
     EXPECT_EQ(guy2.m_skin->boneCount(), 8u);
-    const std::vector<std::pair<int, std::string>> expected = {{0, "chm_hair_0003.mdl"},
-                                                               {1, "-"},
-                                                               {2, "chm_head_0001.mdl"},
-                                                               {3, "chm_eye_left.mdl"},
-                                                               {4, "chm_eye_right.mdl"},
-                                                               {5, "chm_top_0002.mdl"},
-                                                               {6, "chm_bottom_0002.mdl"},
-                                                               {7, "-"},
-                                                               {8, "chm_shoes_0002.mdl"},
-                                                               {9, "-"},
-                                                               {10, "-"},
-                                                               {11, "chm_glasses_0001.mdl"}};
+    const std::vector<std::pair<int, std::string>> expected = {
+        {0, "chm_nohatshoulderstraight_loose0001_brw_mat0001.mdl"},
+        {1, "-"},
+        {2, "chm_head_0001.mdl"},
+        {3, "chm_eye_left.mdl"},
+        {4, "chm_eye_right.mdl"},
+        {5, "chm_top_sportjersey0002_mat0001.mdl"},
+        {6, "chm_bot_dresspants0001_mat0002.mdl"},
+        {7, "-"},
+        {8, "chm_foot_sneakers0001_wht_mat0001.mdl"},
+        {9, "-"},
+        {10, "-"},
+        {11, "chm_eyes_glassessmall0001_mat0001.mdl"}};
     for (const auto& [slot, file] : expected) EXPECT_EQ(partFile(guy2, slot), file) << "part slot " << slot;
     for (const AGModel* part : guy2.m_parts) {
         if (part) {
@@ -69,7 +70,7 @@ TEST_F(AvatarTest, ChangingAPartSwitchesOnlyWhatChanged) {
     avatar.changePart(AvatarAssembly::k_footwear, 9);
     avatar.changePart(AvatarAssembly::k_rigg, 0);
     m_queue.drain();
-    EXPECT_EQ(partFile(avatar, 5), "chm_top_0002.mdl") << "out of range: stored, the model stays";
+    EXPECT_EQ(partFile(avatar, 5), "chm_top_sportjersey0002_mat0001.mdl") << "out of range: stored, the model stays";
     EXPECT_EQ(avatar.getVisual().m_top, -1);
     EXPECT_EQ(avatar.getVisual().m_footwear, 9);
 }
@@ -83,7 +84,7 @@ TEST_F(AvatarTest, ANegativeOptionLeavesItsSlotEmpty) {
     m_queue.drain();
     EXPECT_EQ(partFile(avatar, 0), "-");
     EXPECT_EQ(partFile(avatar, 5), "-");
-    EXPECT_EQ(partFile(avatar, 6), "chf_bottom_0001.mdl");
+    EXPECT_EQ(partFile(avatar, 6), "chf_bot_longpant0001_mat0001.mdl");
 }
 
 // A fresh profile's description names no base avatar: a figure with neither skin nor parts.

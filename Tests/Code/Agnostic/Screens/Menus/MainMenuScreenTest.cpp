@@ -3,19 +3,12 @@
 // the slides with their busy rule, Quit during a slide, Play routed by the show counter, a new
 // profile made through the wizard, the money text; and the show intro's sequence, its click and
 // its one finish per visit.
-#include "Agnostic/Application/GMRApplication.h"
-#include "Agnostic/Application/ScreenFactory.h"
+#include "Code/Agnostic/Screens/Menus/MainMenuTesting.h"
 #include "Agnostic/Audio/SoundDirector.h"
-#include "Agnostic/Catalogue/MainMenuObjects.h"
-#include "Agnostic/Catalogue/ProfileMenuObjects.h"
-#include "Agnostic/Screens/Menus/MainMenuScreen.h"
 #include "Agnostic/Screens/Show/ShowIntroScreen.h"
-#include "Graph/FTextEntryWidget.h"
-#include "Modules/Core/FEngine.h"
-#include "Support/Engine/MainLoopStub.h"
-#include "Support/Engine/ModuleTesting.h"
-#include "Support/Engine/ScreenHarness.h"
 #include "Support/GoldenImage.h"
+#include "Graph/FImageWidget.h"
+#include "Graph/FTextWidget.h"
 
 #include <gtest/gtest.h>
 
@@ -24,72 +17,7 @@
 
 namespace {
 
-namespace mm = layouts::mainmenu;
-namespace pm = layouts::profilemenu;
-using Panel = MainMenuScreen::Panel;
-
-// The game's factory; it remembers the screens it built.
-class Screens final : public FScreenFactory {
-public:
-    FSharedPtr<FScreenBase> createScreen(std::int32_t id) override {
-        FSharedPtr<FScreenBase> screen = m_factory.createScreen(id);
-        built[id] = screen.get();
-        return screen;
-    }
-    std::map<std::int32_t, FScreenBase*> built;
-
-private:
-    ScreenFactory m_factory;
-};
-
-class MainMenu : public testing::Test {
-protected:
-    MainMenu() { m_harness = std::make_unique<screenharness::ScreenHarness>(m_screens); }
-
-    screenharness::ScreenHarness& harness() { return *m_harness; }
-    GMRGameModel& model() { return dynamic_cast<GMRApplication&>(m_harness->application()).gameModel(); }
-    ProfileManager& profiles() { return model().userData().profileManager(); }
-    MainMenuScreen& menu() { return *dynamic_cast<MainMenuScreen*>(m_screens.built.at(k_mainMenuScreen)); }
-    ShowIntroScreen& intro() { return *dynamic_cast<ShowIntroScreen*>(m_screens.built.at(k_showIntroScreen)); }
-
-    // Shows the menu and lets its two settle turns pass.
-    void open() {
-        m_harness->request(k_mainMenuScreen);
-        m_harness->step();
-        m_harness->step();
-    }
-    // A saved profile whose show counter is `shows`, current.
-    void makeProfile(const char16_t* name, std::int32_t shows) {
-        model().loadUserData();
-        ASSERT_TRUE(profiles().createProfile(name));
-        GMRPlayerProfile* profile = profiles().getCurrentProfile();
-        ASSERT_NE(profile, nullptr);
-        if (!model().guests().empty()) profile->getAvatarVisual() = model().guests().front();
-        profile->getAvatarVisual().m_name = name;
-        for (std::int32_t i = 0; i < shows; ++i) profile->incrementShowCounter();
-        profile->save();
-        profiles().save();
-    }
-    static FPoint centreOf(const FSceneObject2D& object) {
-        const FRect r = object.getRect();
-        return object.getAbsolutePosition() + FPoint{r.width() / 2, r.height() / 2};
-    }
-    void click(const FSceneObject2D& object) {
-        const FPoint at = centreOf(object);
-        m_harness->pointerMove(0, at);
-        m_harness->pointerDown(0, 8, at);
-        m_harness->pointerUp(0, 8, at);
-        m_harness->step();
-    }
-    void press(std::int32_t keyedIndex) { click(*menu().menuButton(keyedIndex)); }
-    bool quitAsked() {
-        auto* loop = dynamic_cast<testsupport::MainLoopStub*>(getService<FMainLoopService>(FEngine::k_slotMainLoop));
-        return loop && loop->quitAsked();
-    }
-
-    Screens m_screens;
-    std::unique_ptr<screenharness::ScreenHarness> m_harness;
-};
+using namespace mainmenutesting;
 
 TEST_F(MainMenu, AFirstRunLandsOnTheProfilePanelWithTheDefaultName) {
     open();
@@ -143,6 +71,7 @@ TEST_F(MainMenu, ASecondStartLandsOnTheMainPanel) {
     makeProfile(u"Ann", 1);
     open();
     EXPECT_EQ(menu().currentPanel(), Panel::Main);
+    harness().run(100);
     EXPECT_NE(menu().previewFigure(), nullptr) << "the profile's figure stands in the preview";
 }
 
@@ -151,8 +80,13 @@ TEST_F(MainMenu, AfterAShowThatOpenedANewOneItActivatesOnTheShowPanel) {
     model().m_showAdvanceNotice = true;
     open();
     EXPECT_EQ(menu().currentPanel(), Panel::Show);
-    EXPECT_EQ(menu().selectedShow(), 2);
+    // The reveal: the show just played is selected, the new one a second later.
+    EXPECT_EQ(menu().revealIndex(), 2);
+    EXPECT_EQ(menu().selectedShow(), 1);
     EXPECT_FALSE(model().m_showAdvanceNotice);
+    harness().run(1100);
+    EXPECT_EQ(menu().selectedShow(), 2);
+    EXPECT_EQ(menu().revealIndex(), -1);
 }
 
 TEST_F(MainMenu, ASlideTakesTwoHalvesAndASecondPressMeanwhileIsIgnored) {
@@ -277,7 +211,9 @@ TEST_F(MainMenu, TheMainPanelDrawsItsTitleAndButtons) {
 
 TEST(MoneyText, GroupsDigitsByThree) {
     const std::pair<std::int64_t, const char*> cases[] = {
-        {0, "$0"}, {999, "$999"}, {1000, "$1,000"}, {1234, "$1,234"}, {1234567, "$1,234,567"}, {-2500, "-$2,500"}};
+        {0, "$0"},        {999, "$999"},           {1000, "$1,000"},
+        {1234, "$1,234"}, {1234567, "$1,234,567"}, {12000000, "$12,000,000"},
+        {-5, "-$5"},      {-2500, "-$2,500"},      {INT64_MIN, "-$9,223,372,036,854,775,808"}};
     for (const auto& [amount, text] : cases) EXPECT_EQ(MainMenuScreen::formatMoney(amount), text) << amount;
 }
 
@@ -352,6 +288,46 @@ TEST_F(ShowIntro, FinishesOncePerVisit) {
     intro().finish();
     EXPECT_EQ(profiles().getCurrentProfile()->getSavedInformation(), 1);
     EXPECT_EQ(harness().requests(k_loadingScreen, since), 1);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace mainmenutesting;
+
+class ShowPanel : public MainMenu {
+protected:
+    std::string textOf(std::int32_t keyed) {
+        auto* label = dynamic_cast<FTextWidget*>(menu().menuObject(keyed));
+        return label && label->getText() ? label->getText()->toUtf8() : std::string();
+    }
+    const FImageRef& imageOf(std::int32_t keyed) {
+        return dynamic_cast<FImageWidget&>(*menu().menuObject(keyed)).image();
+    }
+};
+
+TEST_F(ShowPanel, ShowsTheTotalAndTheTwoPrizes) {
+    makeProfile(u"Ann", 3);
+    GMRPlayerProfile& ann = *profiles().getCurrentProfile();
+    ann.storeShowRecord(0, 1234, true);
+    ann.storeShowRecord(1, 1000000, true);
+    ann.storeShowRecord(5, 70, true);  // not reached: left out of the total
+    ann.save();
+    open();
+    harness().run(200);
+    menu().onPlay(nullptr);
+    harness().run(1200);
+    ASSERT_EQ(menu().currentPanel(), Panel::Show);
+    EXPECT_EQ(textOf(mm::k_showWinningsText), "$1,001,234");
+    EXPECT_EQ(textOf(mm::k_showCaption), "SHOW 3");
+    const FImageRef first = imageOf(mm::k_firstPrizeIcon), second = imageOf(mm::k_firstPrizeIcon + 1);
+    EXPECT_NE(first.get(), second.get()) << "the show's two prizes";
+
+    menu().selectShow(menu().menuButton(mm::k_firstShowButton + 1));
+    harness().step();
+    EXPECT_EQ(textOf(mm::k_showCaption), "SHOW 2");
+    EXPECT_EQ(textOf(mm::k_showHighScoreText), "Best: 1000000");
 }
 
 }  // namespace

@@ -1,0 +1,285 @@
+// The main menu's look editor, bonus tab and player choice on the pack under the screen harness:
+// the icon and thumbnail names, the unlocked items a tab lists, an item choice saved at once, the
+// preview rebuilt behind the spinner with keys held, the attitude kits, the code words, the
+// profile list's New and Delete, and a three-player set-up with an undo.
+#include "Code/Agnostic/Screens/Menus/MainMenuTesting.h"
+#include "Agnostic/Avatars/AvatarAssembly.h"
+#include "Agnostic/Model/GSContestant.h"
+
+namespace {
+
+using namespace mainmenutesting;
+
+TEST(EditorIcons, NamesFollowThePartFilesRules) {
+    struct Item {
+        const char* path;
+        std::int32_t category;
+        const char* icon;
+    };
+    const Item items[] = {
+        {"database/avatar/female/top/chf_top_tanktop0001_blk_mat0001.mdl", 6, "chf_top_tanktop0001_mat0001"},
+        {"database/avatar/female/top/chf_top_tanktop0001_wht_mat0001.mdl", 6, "chf_top_tanktop0001_mat0001"},
+        {"a/b/chf_foot_sandals0002_dpnk_mat0002.mdl", 8, "chf_foot_sandals0002_mat0002"},
+        {"chm_bot_longpant0002_brw_yel_mat0001.mdl", 7, "chm_bot_longpant0002_mat0001"},
+        // A hairstyle keeps its colour.
+        {"database/avatar/male/hair/chm_nohatshort0001_brw_mat0001.mdl", 4, "chm_nohatshort0001_brw_mat0001"},
+        {"x", 5, ""},
+    };
+    for (const Item& item : items)
+        EXPECT_EQ(MainMenuScreen::itemIconName(item.path, item.category), item.icon) << item.path;
+
+    struct Head {
+        bool male;
+        std::int32_t head;
+        const char* hair;
+        const char* thumbnail;
+    };
+    const Head heads[] = {
+        {false, 1, "database/avatar/female/hair/chf_nohatbald_mat0001.mdl", "chf_head0001_nohatbald"},
+        {true, 6, "chm_nohatbald_mat0001.mdl", "chm_head0006_nohatbald"},
+        {true, 6, "hair/chm_nohatshort0001_ora_mat0001.mdl", "chm_head0006_nohatshort0001_ora_mat0001"},
+        {false, 2, "", "chf_head0002_"},
+    };
+    for (const Head& head : heads)
+        EXPECT_EQ(MainMenuScreen::headThumbnailName(head.male, head.head, head.hair), head.thumbnail) << head.hair;
+}
+
+TEST(CodeWords, OnlyTheExactWordsUnlock) {
+    const std::pair<const char16_t*, std::int32_t> cases[] = {
+        {u"QUARTZ", 21},  {u"LANTERNS", 22}, {u"MOSAIC", 23},  {u"quartz", -1},
+        {u"QUARTZ ", -1}, {u" MOSAIC", -1},  {u"LANTERN", -1}, {u"", -1},
+    };
+    for (const auto& [text, unlock] : cases)
+        EXPECT_EQ(MainMenuScreen::unlockValueOf(FString(text)), unlock) << FString(text).toUtf8();
+}
+
+class Editor : public MainMenu {
+protected:
+    // Ann, on the main panel with her figure in the preview.
+    GMRPlayerProfile& openWith(const std::vector<std::int32_t>& hair, const std::vector<std::int32_t>& tops) {
+        makeProfile(u"Ann", 1);
+        GMRPlayerProfile& ann = *profiles().getCurrentProfile();
+        const std::int32_t gender = ann.getAvatarVisual().isMale() ? 1 : 0;
+        ann.m_unlockedOutfits[gender][0] = hair;
+        ann.m_unlockedOutfits[gender][2] = tops;
+        ann.save();
+        open();
+        harness().run(200);
+        return *profiles().getCurrentProfile();
+    }
+    void enterEditor() {
+        menu().onEditAvatar(nullptr);
+        harness().run(1200);
+        ASSERT_EQ(menu().mode(), ProfileMenuScreen::k_modeEditor);
+    }
+    bool entryChosen(std::size_t entry) { return !menu().list()->entries().at(entry)->button()->isEnabled(); }
+};
+
+TEST_F(Editor, EveryItemOfThePacksLooksHasItsIconAndHeadThumbnail) {
+    open();
+    ASSERT_FALSE(model().guests().empty());
+    for (const AvatarVisualRecord& look : model().guests()) {
+        const AvatarAssembly assembly(FEngine::instance(), look);
+        for (std::int32_t category = AvatarAssembly::k_hairstyle; category <= AvatarAssembly::k_footwear; ++category)
+            for (const std::string& path : assembly.options(category))
+                EXPECT_TRUE(menu().findClothingIcon(MainMenuScreen::itemIconName(path, category)).holder()) << path;
+        for (const std::string& hair : assembly.options(AvatarAssembly::k_hairstyle)) {
+            const std::string name = MainMenuScreen::headThumbnailName(look.isMale(), look.baseAvatarNumber(), hair);
+            EXPECT_TRUE(menu().findHeadIcon(name).holder()) << name;
+        }
+    }
+}
+
+TEST_F(Editor, ATabListsTheUnlockedItemsAndAChoiceIsSavedAtOnce) {
+    GMRPlayerProfile& ann = openWith({2, 0, 1}, {0});
+    const std::int32_t worn = ann.getAvatarVisual().m_hairstyle;
+    enterEditor();
+    EXPECT_EQ(menu().shownOptionIds(), (std::vector<std::int32_t>{2, 0, 1}));
+    EXPECT_EQ(menu().list()->visibleCount(), 3);
+    const std::size_t wornEntry = worn == 2 ? 0 : worn == 0 ? 1 : 2;
+    EXPECT_TRUE(entryChosen(wornEntry)) << "the worn hairstyle is marked";
+    for (std::size_t i = 0; i < 3; ++i) EXPECT_TRUE(menu().list()->entries().at(i)->isVisible()) << "entry " << i;
+    const FSceneObject2D& kit = *menu().button(pm::k_firstAttitudeButton);
+    EXPECT_GT(kit.getAbsolutePosition().y, 490) << "the attitudes stand in the footer row";
+    EXPECT_TRUE(menu().keyedObject(pm::k_attitudePanel)->isVisible()) << "the attitudes stand in the editor";
+
+    const std::size_t other = wornEntry == 0 ? 1 : 0;
+    menu().pickEntry(static_cast<std::int32_t>(other));
+    const std::int32_t chosen = menu().shownOptionIds()[other];
+    EXPECT_EQ(menu().previewDescription().m_hairstyle, chosen);
+    // Saved: the slot file read again holds the new hairstyle.
+    model().loadUserData();
+    EXPECT_EQ(profiles().getCurrentProfile()->getAvatarVisual().m_hairstyle, chosen);
+}
+
+// The figure of a new profile was built from a guest look: a choice keeps the profile's name.
+TEST_F(Editor, AChoiceKeepsTheNameOfAProfileMadeFromAGuestLook) {
+    open();
+    menu().pickEntry(1);
+    harness().run(150);
+    for (int step = 0; step < 3; ++step) click(*menu().button(pm::k_nextButton));
+    harness().run(1200);
+    ASSERT_EQ(profiles().countUsedProfiles(), 1);
+    enterEditor();
+    menu().pickEntry(0);
+    menu().onKitSelected(1);
+    harness().run(150);
+    menu().onEditorDone(nullptr);
+    model().loadUserData();
+    EXPECT_EQ(profiles().getCurrentProfile()->getAvatarVisual().m_name, FString(u"PLAYER1"));
+}
+
+TEST_F(Editor, ACategoryListsAtMostTwelveItems) {
+    std::vector<std::int32_t> tops;
+    for (std::int32_t i = 0; i < 15; ++i) tops.push_back(i % 3 == 0 ? i : 14 - i);
+    openWith({0}, tops);
+    enterEditor();
+    menu().showCategory(2);
+    EXPECT_EQ(menu().list()->visibleCount(), 12);
+}
+
+TEST_F(Editor, ANewLookIsRebuiltBehindTheSpinnerWithKeysHeld) {
+    openWith({0}, {0});
+    AGAvatar* before = menu().previewFigure();
+    ASSERT_NE(before, nullptr);
+    menu().previewAvatar(menu().previewDescription());
+    EXPECT_FALSE(menu().isSpinning()) << "the look on show: no rebuild";
+
+    AvatarVisualRecord other = model().guests().at(3);
+    menu().previewAvatar(other);
+    harness().step(10);
+    EXPECT_TRUE(menu().isSpinning());
+    EXPECT_TRUE(model().seatInput().isBlocked());
+    EXPECT_TRUE(menu().menuObject(mm::k_spinnerGroup)->isVisible());
+    EXPECT_EQ(menu().previewFigure(), before) << "built only when the delay ends";
+    harness().run(120);
+    EXPECT_NE(menu().previewFigure(), before);
+    EXPECT_FALSE(menu().isSpinning());
+    EXPECT_FALSE(menu().menuObject(mm::k_spinnerGroup)->isVisible());
+    EXPECT_FALSE(model().seatInput().isBlocked());
+}
+
+TEST_F(Editor, AnAttitudeLoadsTheGendersKitAndDoneStoresIt) {
+    openWith({0}, {0});
+    enterEditor();
+    const bool male = menu().previewDescription().isMale();
+    menu().onKitSelected(2);
+    EXPECT_TRUE(model().seatInput().isBlocked());
+    harness().run(120);
+    const std::string kit =
+        std::string("Database/animation/Kit/") + (male ? "male/Kit_GMR_ChM" : "female/Kit_GMR_ChF") + "_AtN0000.xml";
+    EXPECT_EQ(menu().previewDescription().m_animationKit.toUtf8(), kit);
+    EXPECT_FALSE(model().seatInput().isBlocked());
+    menu().onEditorDone(nullptr);
+    model().loadUserData();
+    EXPECT_EQ(profiles().getCurrentProfile()->getAvatarVisual().m_animationKit.toUtf8(), kit);
+}
+
+TEST_F(Editor, ACodeWordOnTheBonusTabUnlocksItsListForGood) {
+    openWith({0}, {0});
+    enterEditor();
+    click(*menu().button(pm::k_firstEditorTab + ProfileMenuScreen::k_nameTab));
+    EXPECT_TRUE(menu().keyboard()->isVisible());
+    EXPECT_TRUE(menu().button(pm::k_nameConfirmButton)->isVisible());
+    EXPECT_FALSE(menu().list()->isVisible());
+
+    for (const char16_t* refused : {u"quartz", u"QUARTZ "}) {
+        menu().nameField()->setText(makeSharedString(refused));
+        menu().checkUnlockCode();
+        EXPECT_EQ(model().settings().m_unlock, -1) << FString(refused).toUtf8();
+    }
+    menu().nameField()->setText(makeSharedString(u"QUARTZ"));
+    menu().checkUnlockCode();
+    harness().step();
+    EXPECT_EQ(model().settings().m_unlock, 21);
+    EXPECT_TRUE(menu().list()->isVisible());
+    EXPECT_FALSE(menu().keyboard()->isVisible());
+    // List 21 names the last hairstyle twice: it is listed once.
+    const bool male = menu().previewDescription().isMale();
+    const auto& lists = menu().bonusList(male ? 1 : 0);
+    ASSERT_EQ(lists.size(), 5u);
+    EXPECT_EQ(lists[0].size(), 1u);
+    std::size_t count = 0;
+    for (const auto& items : lists) count += items.size();
+    EXPECT_EQ(menu().list()->visibleCount(), static_cast<std::int32_t>(count));
+    // The unlock belongs to the installation: settings.xml holds it.
+    model().loadUserData();
+    EXPECT_EQ(model().settings().m_unlock, 21);
+}
+
+TEST_F(Editor, NewIsDisabledAtTwelveProfilesAndDeleteAtOne) {
+    openWith({0}, {0});
+    menu().onProfiles(nullptr);
+    harness().run(1200);
+    EXPECT_FALSE(menu().button(pm::k_deleteButton)->isEnabled());
+    EXPECT_TRUE(menu().button(pm::k_newButton)->isEnabled());
+    for (int i = 1; i < ProfileManager::k_slots; ++i)
+        ASSERT_TRUE(profiles().createProfile(FString::fromAscii("P" + std::to_string(i))));
+    menu().showProfileManagement();
+    harness().step();
+    EXPECT_TRUE(menu().button(pm::k_deleteButton)->isEnabled());
+    EXPECT_FALSE(menu().button(pm::k_newButton)->isEnabled());
+}
+
+TEST_F(Editor, DeletingTheCurrentProfileSelectsTheFirstUsedSlot) {
+    makeProfile(u"Ann", 1);
+    makeProfile(u"Bob", 1);
+    makeProfile(u"Cy", 1);
+    open();
+    menu().onProfiles(nullptr);
+    harness().run(1200);
+    ASSERT_EQ(profiles().m_currentProfileId, 2);
+    menu().onProfileButton10Clicked(nullptr);
+    EXPECT_EQ(menu().frontMessageKind(), MainMenuScreen::k_deleteQuestion);
+    harness().step();
+    menu().onPopupButton1Clicked(nullptr);
+    harness().run(100);
+    EXPECT_EQ(profiles().countUsedProfiles(), 2);
+    EXPECT_EQ(profiles().m_currentProfileId, 0);
+}
+
+TEST_F(Editor, ThreePlayersAreChosenOneByOneAndAnUndoChoosesAgain) {
+    openWith({0}, {0});
+    menu().onMultiplayer(nullptr);
+    harness().run(1200);
+    menu().onThreePlayers(nullptr);
+    harness().run(1200);
+    ASSERT_EQ(menu().mode(), ProfileMenuScreen::k_modePlayers);
+    EXPECT_EQ(menu().step(), 1) << "the guest looks first";
+    const auto& guests = model().guests();
+
+    auto choose = [&](std::int32_t entry) {
+        menu().pickEntry(entry);
+        harness().run(150);
+        menu().onProfileButton13Clicked(nullptr);
+        harness().run(1200);
+    };
+    choose(2);
+    ASSERT_EQ(menu().chosenPlayers().size(), 1u);
+    EXPECT_TRUE(menu().previewDescription().equals(guests.at(0))) << "the first look nobody has is marked";
+    EXPECT_TRUE(menu().list()->entries().at(2)->badge()->isVisible()) << "the first player's look is taken";
+    EXPECT_TRUE(menu().button(pm::k_previousPlayerButton)->isEnabled());
+    choose(5);
+    ASSERT_EQ(menu().chosenPlayers().size(), 2u);
+
+    menu().onProfileButton12Clicked(nullptr);
+    harness().run(1200);
+    ASSERT_EQ(menu().chosenPlayers().size(), 1u);
+    EXPECT_TRUE(menu().previewDescription().equals(guests.at(5))) << "the undone player's look again";
+    EXPECT_FALSE(menu().list()->entries().at(5)->badge()->isVisible());
+    EXPECT_TRUE(menu().list()->entries().at(2)->badge()->isVisible());
+
+    choose(7);
+    const std::uint32_t since = harness().now();
+    menu().pickEntry(4);
+    harness().run(150);
+    menu().onProfileButton13Clicked(nullptr);
+    EXPECT_EQ(harness().requests(k_loadingScreen, since), 1);
+    const auto seated = model().copyContestants();
+    ASSERT_EQ(seated.size(), 3u);
+    const std::size_t order[3] = {2, 7, 4};
+    for (std::size_t i = 0; i < 3; ++i)
+        EXPECT_TRUE(seated[i]->getAvatarVisual().equals(guests.at(order[i]))) << "player " << i + 1;
+}
+
+}  // namespace
