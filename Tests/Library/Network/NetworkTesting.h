@@ -60,8 +60,13 @@ private:
         s_changed.wait(guard, [] { return s_released; });
         --s_inside;
         s_changed.notify_all();
-        guard.unlock();
-        return resolveAddress(makeSharedString(u"127.0.0.1"), port);
+        // 127.0.0.1 and the port in network order, made without the engine's heap: the thread
+        // may still be leaving when the program ends.
+        FSocketAddress loopback;
+        loopback.m_valid = true;
+        loopback.m_address = 0x0100007Fu;
+        loopback.m_port = static_cast<std::uint16_t>(((port & 0xFF) << 8) | ((port >> 8) & 0xFF));
+        return loopback;
     }
 
     static inline std::mutex s_lock;
