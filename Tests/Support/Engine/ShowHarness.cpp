@@ -6,11 +6,8 @@
 #include "Agnostic/Catalogue/LayoutCatalogue.h"
 #include "Agnostic/Model/AvatarBehaviourMachine.h"
 #include "Agnostic/Model/AvatarPreset.h"
-#include "Agnostic/Screens/Show/BigBoard.h"
 #include "Agnostic/Screens/Startup/StartupScreen.h"
 #include "Graph/FDataAsset.h"
-#include "Graph/FSceneGroup2D.h"
-#include "Graph/FWidgetFactory.h"
 #include "Modules/Core/FEngine.h"
 #include "Modules/Core/FRandomModule.h"
 #include "Modules/Graphics/FScreenModule.h"
@@ -86,11 +83,6 @@ public:
     explicit Screens(ShowHarness& harness) : m_harness(harness) {}
     FSharedPtr<FScreenBase> createScreen(std::int32_t id) override {
         if (id != k_gameScreenId) return m_gameScreens.createScreen(id);
-        // The board is the game's; the stage reads as a plain group until its widget joins the game.
-        FWidgetFactory& widgets = findService<FScreenService>(FEngine::k_slotScreens)->widgetFactory();
-        widgets.registerType(layouts::k_hashBigBoard, &FWidgetFactory::make<BigBoard>);
-        if (!widgets.knows(layouts::k_hashStageScene))
-            widgets.registerType(layouts::k_hashStageScene, &FWidgetFactory::make<FSceneGroup2D>);
         built = new ScriptedShow(m_harness);
         built->setObserver(&m_harness);
         return FSharedPtr<FScreenBase>::wrap(built);
