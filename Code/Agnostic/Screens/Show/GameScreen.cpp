@@ -332,6 +332,8 @@ void GameScreen::skipIntro() {
 
 void GameScreen::onActivate() {
     GameScreenLayout::onActivate();
+    recordStagePlace();
+    placeStageView();
     startOpening();
 }
 

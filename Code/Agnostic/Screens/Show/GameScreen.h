@@ -64,6 +64,7 @@ struct ShowEvent {
         k_out,  // a: seat put out of the board play by its fourth grumkin
         k_lastSpin,  // a: seat spinning the show's last spin, b: the leading opponent
         k_applause,  // a: 0 the applause background, 1 the applause effect; b: the amount
+        k_effect,  // a: the object id of a sound of the shared set played as an effect
     };
     Kind kind;
     std::int32_t a = 0;
@@ -493,6 +494,12 @@ public:
     // Whether the pass button shows its only-player-left caption.
     bool m_onlyPlayerLeft = false;
 
+    // The face-off views' figures of the last spin (view A: the spinner, B: the leading
+    // opponent); null when none is built.
+    AGAvatar* faceOffAvatar(std::size_t view) const { return m_faceOffAvatars.at(view); }
+    // The stage view's place (keyed 65) as the activation recorded it.
+    const FRect& stagePlace() const { return m_stagePlace; }
+
 protected:
     // Construction: the board's handlers, the grumkin clip's effect, the board's host and pause.
     void connectBoard();
@@ -526,6 +533,12 @@ protected:
                       std::size_t textCorner, std::size_t textRect, bool credits);
     // A sound or music object of the folder by id.
     FAudioNodeRef audioOf(std::int32_t objectId) const;
+    // A sound of the shared set (folder 6) by id, and the same played as an effect.
+    FSharedPtr<FSoundAsset> sharedSound(std::int32_t objectId) const;
+    void playSharedEffect(std::int32_t objectId);
+    // Records the stage view's place (keyed 65) at the activation; puts the stage view there.
+    void recordStagePlace();
+    void placeStageView();
     const layouts::ObjectHandle* objectById(std::int32_t objectId) const;
 
     BigBoard* m_board = nullptr;
@@ -540,6 +553,9 @@ protected:
     Handler m_startSpinChatterHandler;
     Handler m_spinOrPassTimeUpHandler;
     std::array<Handler, 3> m_chatterHandlers;
+    std::array<AGAvatar*, 2> m_faceOffAvatars{};
+    FRect m_stagePlace{};
+    bool m_stagePlaceRecorded = false;
     // ===== end of the board family =====
     // ---- The opening and the end of the show (GameScreenEnds.cpp) ----
 public:

@@ -405,10 +405,11 @@ void GameScreen::restoreChosenAnswer() {}
 void GameScreen::flyAnswerMarker() {
     const GSContestant* who = answerer(k_buzzerAnswering);
     const bool computer = who && who->m_isComputer;
-    if (SoundDirector* sound = director()) {
-        const FSharedPtr<FSoundAsset> effect =
-            soundOf(computer ? k_computerMarkerEffect : k_firstHumanMarkerEffect + drawBetween(0, 1));
-        if (effect) sound->playEffect(effect, false);
+    // A human's answer sounds are two of the shared set; the computer's is the folder's own.
+    if (!computer) {
+        if (director()) playSharedEffect(k_firstHumanMarkerEffect + drawBetween(0, 1));
+    } else if (SoundDirector* sound = director()) {
+        if (const FSharedPtr<FSoundAsset> effect = soundOf(k_computerMarkerEffect)) sound->playEffect(effect, false);
     }
     // From above the answer's button, down past its rest, then onto it.
     FTextWidget& marker = *m_markers[static_cast<std::size_t>(m_markerIndex)];
