@@ -268,7 +268,7 @@ void GameScreen::onKey(std::uint16_t key) {
         if (key == k_keySpace && isHuman(m_stageManager.m_currentPlayer)) onStopClicked(nullptr);
         return;
     }
-    if (m_gameModel.m_showPhase != k_buzzersOpen) return;
+    if (!localBuzzOpen()) return;
     stopShowTimer();
     m_stageManager.setCurrentPlayer(seat);
     onBuzz(seat);
@@ -294,7 +294,7 @@ void GameScreen::onPointerUp(std::int32_t device, std::int32_t code, const FPoin
                 if (SoundDirector* sound = director()) sound->routeVoice(SoundDirector::k_effects).setMuted(true);
                 onSkipClicked(nullptr);
             }
-        } else if (gameMode() == GMRGameModelBase::k_modeOnePlayer && m_gameModel.m_showPhase == k_buzzersOpen) {
+        } else if (gameMode() == GMRGameModelBase::k_modeOnePlayer && localBuzzOpen()) {
             const std::int32_t seat = m_gameModel.findSeatByHotKey(k_keySpace);
             if (seat >= 0) {
                 stopShowTimer();

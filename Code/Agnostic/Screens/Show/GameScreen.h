@@ -371,6 +371,9 @@ public:
     void hideRoundTitle();
     bool isRoundTitleShown() const;
     std::int32_t lastHumanAnswer() const { return m_lastHumanAnswer; }
+    // A local key or click buzzes: the buzzers are open and the question is on the screen (not
+    // while its panel still swoops in).
+    bool localBuzzOpen() const { return m_gameModel.m_showPhase == k_buzzersOpen && m_questionShown; }
     FRect keyedRect(std::int32_t key) const { return m_gameLayout.keyed[static_cast<std::size_t>(key)]->getRect(); }
 
 protected:
@@ -404,6 +407,7 @@ protected:
     std::int32_t m_visibleChars = 0;
     std::int32_t m_msPerChar = 0;
     std::int32_t m_markerIndex = -1;  // the flying marker: 4 * level + answer
+    bool m_questionShown = false;  // the question of the open buzzers is on the screen
     FRect m_captionHome{};
     FSharedPtr<FDelayEffect2D> m_typingTimer;
     FSharedPtr<FDelayEffect2D> m_pointerDelay;

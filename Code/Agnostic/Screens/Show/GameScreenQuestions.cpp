@@ -182,6 +182,7 @@ void GameScreen::onBuzzHelpDone() {
 void GameScreen::openBuzzers() {
     m_answersPending = false;
     m_buzzOpen = false;
+    m_questionShown = false;
     // The question panel swoops in from the left; its end shows the question.
     showCaptionPanel(false);
     if (FTextWidget* caption = captionText()) {
@@ -226,6 +227,7 @@ void GameScreen::onQuestionPanelShown() {
 
 void GameScreen::showQuestion() {
     showCaptionPanel(true);
+    m_questionShown = true;
     const FSharedPtr<Question> question = m_questionList.nextQuestion();
     const FSharedPtr<FSoundAsset> clip = question->getQuestionClip(*this);
     const std::int32_t chars = question->m_text ? static_cast<std::int32_t>(question->m_text->size()) : 0;

@@ -370,6 +370,22 @@ TEST_F(QuestionPanelTest, MarkersLandBeforeScoringAndTheRevealClearsAfter) {
         for (std::int32_t l = 0; l < 3; ++l) EXPECT_FALSE(show().isMarkerShown(a, l)) << a << " " << l;
 }
 
+// The buzzers open as the question panel swoops in, but a key or a click buzzes only once the
+// question is on the screen: nobody answers a question not yet shown.
+TEST_F(QuestionPanelTest, NoBuzzBeforeTheQuestionIsShown) {
+    ASSERT_TRUE(runUntil([&] { return model().m_showPhase == GameScreen::k_buzzersOpen; }));
+    ASSERT_TRUE(m_harness.eventsOf(ShowEvent::k_question).empty());
+    show().onKey(GMRGameModel::k_keySpace);
+    show().onPointerUp(0, 0, {400, 300});
+    m_harness.settle();
+    EXPECT_TRUE(m_harness.eventsOf(ShowEvent::k_buzz).empty());
+    EXPECT_EQ(model().m_showPhase, GameScreen::k_buzzersOpen);
+    ASSERT_TRUE(runUntil([&] { return !m_harness.eventsOf(ShowEvent::k_question).empty(); }));
+    show().onKey(GMRGameModel::k_keySpace);
+    m_harness.settle();
+    EXPECT_EQ(m_harness.eventsOf(ShowEvent::k_buzz).size(), 1u);
+}
+
 // A click outside a human's answer window is not taken.
 TEST_F(QuestionPanelTest, ClicksOutsideTheAnswerWindowAreNotTaken) {
     ASSERT_TRUE(runUntil([&] { return atBuzzerWindow(); }));
