@@ -363,6 +363,11 @@ public:
     std::int32_t msPerChar() const { return m_msPerChar; }
     bool isTyping() const { return m_typingTimer && m_typingTimer->isRunning(); }
     bool isMarkerShown(std::int32_t answer, std::int32_t level) const;
+    // The drawn looks (GameScreenAnswerLooks.cpp): the chosen-answer outline, the computer's
+    // arm of a seat, the reveal's bursts.
+    bool isChosenLookShown(std::int32_t answer) const;
+    bool isPointerShown(std::int32_t seat) const;
+    bool areRevealBurstsShown() const;
     bool isRevealShown() const;
     // The round title card: its picture (an image id of the folder), then the slide in, the
     // settle, the hold, the slide out and the hide.
@@ -395,6 +400,14 @@ protected:
     void onMarkerLanded();
     void onComputerPointerShown();
     void restoreChosenAnswer();
+    void buildAnswerLooks();
+    // The chosen button (lastHumanAnswer) shows the human's or the computer's chosen look for
+    // two seconds.
+    void markChosenAnswer(bool human);
+    void animateComputerPointer(std::int32_t seat, std::int32_t answer, std::int32_t level);
+    void hideComputerPointers();
+    void startRevealBursts(const FPoint& centre);
+    void stopRevealBursts();
     void settleRoundTitle();
     void slideOutRoundTitle();
     void playClip(const FSharedPtr<FSoundAsset>& clip, bool notify);
@@ -408,6 +421,18 @@ protected:
     std::int32_t m_msPerChar = 0;
     std::int32_t m_markerIndex = -1;  // the flying marker: 4 * level + answer
     bool m_questionShown = false;  // the question of the open buzzers is on the screen
+    // The drawn looks (GameScreenAnswerLooks.cpp).
+    std::array<FImageWidget*, 4> m_chosenLooks{};
+    FImageRef m_humanChosenLook, m_computerChosenLook;
+    FSceneGroup2D* m_armHolder = nullptr;
+    std::array<FImageWidget*, 3> m_arms{};
+    FSharedPtr<FDelayEffect2D> m_armTimer;
+    Handler m_armArmed;
+    std::array<FSceneGroup2D*, 2> m_burstGroups{};
+    std::array<FImageWidget*, 2> m_bursts{};
+    std::array<FSharedPtr<FRotationEffect2D>, 2> m_burstSpins;
+    FImageWidget* m_sparkle = nullptr;
+    FSharedPtr<FFadeEffect2D> m_sparkleFade;
     FRect m_captionHome{};
     FSharedPtr<FDelayEffect2D> m_typingTimer;
     FSharedPtr<FDelayEffect2D> m_pointerDelay;

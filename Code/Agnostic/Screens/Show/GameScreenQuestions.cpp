@@ -150,6 +150,7 @@ void GameScreen::buildQuestionWidgets() {
     setEndStep(*m_titleHold, m_titleArmed, posted(&GameScreen::slideOutRoundTitle));
     m_revealText = label({0, 0, 365, 40}, 0xff40ff60);
     m_countdownText = label({360, 400, 440, 440}, 0xffffff40);
+    buildAnswerLooks();
 }
 
 bool GameScreen::isMarkerShown(std::int32_t answer, std::int32_t level) const {
@@ -163,7 +164,10 @@ void GameScreen::hideAnswerMarkers() {
     for (FTextWidget* marker : m_markers) marker->setVisibleOnOwnerThread(false);
 }
 
-void GameScreen::clearRevealEffects() { m_revealText->setVisibleOnOwnerThread(false); }
+void GameScreen::clearRevealEffects() {
+    m_revealText->setVisibleOnOwnerThread(false);
+    stopRevealBursts();
+}
 
 void GameScreen::playClip(const FSharedPtr<FSoundAsset>& clip, bool notify) {
     trace(ShowEvent::k_line, -1, 0);
@@ -381,10 +385,11 @@ void GameScreen::recordAnswer() {
     trace(ShowEvent::k_marker, m_answerChosen, level);
     if (!who->m_isComputer) {
         m_lastHumanAnswer = m_answerChosen;
-        m_chosenLookTimer->setDelayOnOwnerThread(k_chosenLookMs, true);
+        markChosenAnswer(true);
         flyAnswerMarker();
     } else {
         // The computer points first; the marker leaves half a second later.
+        animateComputerPointer(seat, m_answerChosen, level);
         m_pointerDelay->setDelayOnOwnerThread(k_pointerDelayMs, true);
         playSound(k_computerAnswerEffect, false, false);
     }
@@ -398,11 +403,8 @@ void GameScreen::onComputerPointerShown() {
         button->setEnabledOnOwnerThread(false);
     flyAnswerMarker();
     m_lastHumanAnswer = answer;
-    m_chosenLookTimer->setDelayOnOwnerThread(k_chosenLookMs, true);
+    markChosenAnswer(false);
 }
-
-// The pack's answer buttons have one look each: the chosen look has nothing to give back.
-void GameScreen::restoreChosenAnswer() {}
 
 void GameScreen::flyAnswerMarker() {
     const GSContestant* who = answerer(k_buzzerAnswering);
@@ -520,6 +522,8 @@ void GameScreen::revealAnswer() {
                                                  m_captionHome.bottom - m_captionHome.top));
     m_revealText->setTextOnOwnerThread(question && question->m_correctAnswer ? question->m_correctAnswer
                                                                              : makeSharedPtr<FString>());
+    // The bursts turn behind the revealed answer.
+    startRevealBursts({centre.x, (m_captionHome.top + m_captionHome.bottom) / 2});
     m_revealText->setVisibleOnOwnerThread(true);
     if (question) {
         const FSharedPtr<FSoundAsset> clip = question->getAnswerClip(*this);

@@ -386,6 +386,39 @@ TEST_F(QuestionPanelTest, NoBuzzBeforeTheQuestionIsShown) {
     EXPECT_EQ(m_harness.eventsOf(ShowEvent::k_buzz).size(), 1u);
 }
 
+// The answer a human picks shows as chosen for a while; a computer points at its answer
+// before its marker leaves; the reveal's bursts turn over the right answer until the next
+// question. Set GLINTMOOR_SCREEN_PICTURES to a folder to keep the frames.
+TEST_F(QuestionPanelTest, ChosenLookComputersArmAndTheRevealsBursts) {
+    const char* folder = std::getenv("GLINTMOOR_SCREEN_PICTURES");
+    const auto keep = [&](const char* name) {
+        if (folder) m_harness.screens().savePicture(std::filesystem::path(folder) / name);
+    };
+    ASSERT_TRUE(runUntil([&] { return atBuzzerWindow(); }));
+    show().onKey(GMRGameModel::k_keySpace);
+    ASSERT_TRUE(runUntil([&] { return model().m_showPhase == GameScreen::k_buzzerAnswering; }));
+    const std::int32_t right = model().m_questionList.currentQuestion()->m_correctPosition;
+    show().takeAnswerClick(right);
+    m_harness.settle();
+    EXPECT_TRUE(show().isChosenLookShown(right));
+    m_harness.screens().run(100);
+    keep("game_question_chosen.png");
+
+    ASSERT_TRUE(runUntil([&] { return show().isPointerShown(1) || show().isPointerShown(2); }));
+    m_harness.screens().run(100);
+    keep("game_question_arm.png");
+    ASSERT_TRUE(runUntil([&] { return !show().isPointerShown(1) && !show().isPointerShown(2); }, 1500));
+
+    ASSERT_TRUE(runUntil([&] { return model().m_showPhase == GameScreen::k_afterReveal; }));
+    EXPECT_TRUE(show().areRevealBurstsShown());
+    m_harness.screens().run(300);
+    keep("game_question_bursts.png");
+    ASSERT_TRUE(runUntil([&] { return m_harness.eventsOf(ShowEvent::k_question).size() == 2; }));
+    EXPECT_FALSE(show().areRevealBurstsShown());
+    // The chosen look lasted two seconds after the last answer picked.
+    for (std::int32_t a = 0; a < 4; ++a) EXPECT_FALSE(show().isChosenLookShown(a)) << a;
+}
+
 // A click outside a human's answer window is not taken.
 TEST_F(QuestionPanelTest, ClicksOutsideTheAnswerWindowAreNotTaken) {
     ASSERT_TRUE(runUntil([&] { return atBuzzerWindow(); }));
