@@ -302,6 +302,17 @@ protected:
         return reached;
     }
     bool atBuzzerWindow() { return model().m_showPhase == GameScreen::k_buzzersOpen && show().isBuzzOpen(); }
+    // The human buzzes as soon as the buzzers open and picks the right answer: its index (-1
+    // when the window never came).
+    std::int32_t buzzAndPickTheRightAnswer() {
+        if (!runUntil([&] { return atBuzzerWindow(); })) return -1;
+        show().onKey(GMRGameModel::k_keySpace);
+        if (!runUntil([&] { return model().m_showPhase == GameScreen::k_buzzerAnswering; })) return -1;
+        const std::int32_t right = model().m_questionList.currentQuestion()->m_correctPosition;
+        show().takeAnswerClick(right);
+        m_harness.settle();
+        return right;
+    }
     // The question the show will ask next.
     Question& nextQuestion() {
         const auto& pool = model().m_questionList.questions();
@@ -345,12 +356,8 @@ TEST_F(QuestionPanelTest, AnEmptyQuestionTextShowsWholeAtOnce) {
 // The marker lands on the chosen answer before the answer is scored; the reveal shows the right
 // answer over its button and goes with the markers once the next question starts.
 TEST_F(QuestionPanelTest, MarkersLandBeforeScoringAndTheRevealClearsAfter) {
-    ASSERT_TRUE(runUntil([&] { return atBuzzerWindow(); }));
-    show().onKey(GMRGameModel::k_keySpace);
-    ASSERT_TRUE(runUntil([&] { return model().m_showPhase == GameScreen::k_buzzerAnswering; }));
-    const std::int32_t right = model().m_questionList.currentQuestion()->m_correctPosition;
-    show().takeAnswerClick(right);
-    m_harness.settle();
+    const std::int32_t right = buzzAndPickTheRightAnswer();
+    ASSERT_GE(right, 0);
     EXPECT_FALSE(show().isAnswerButtonEnabled(right));
     // Mid-flight: shown, not yet scored.
     m_harness.screens().run(200);
@@ -394,12 +401,8 @@ TEST_F(QuestionPanelTest, ChosenLookComputersArmAndTheRevealsBursts) {
     const auto keep = [&](const char* name) {
         if (folder) m_harness.screens().savePicture(std::filesystem::path(folder) / name);
     };
-    ASSERT_TRUE(runUntil([&] { return atBuzzerWindow(); }));
-    show().onKey(GMRGameModel::k_keySpace);
-    ASSERT_TRUE(runUntil([&] { return model().m_showPhase == GameScreen::k_buzzerAnswering; }));
-    const std::int32_t right = model().m_questionList.currentQuestion()->m_correctPosition;
-    show().takeAnswerClick(right);
-    m_harness.settle();
+    const std::int32_t right = buzzAndPickTheRightAnswer();
+    ASSERT_GE(right, 0);
     EXPECT_TRUE(show().isChosenLookShown(right));
     m_harness.screens().run(100);
     keep("game_question_chosen.png");
