@@ -99,6 +99,7 @@ GameScreen::GameScreen()
     m_overlay->setRect({0, 0, startup::k_screenWidth, startup::k_screenHeight});
     m_overlay->setVisible(false);
     addChild(m_overlay);
+    buildFrames();
 
     setShowTimerCallback(m_dispatch);
     m_seatCount = gameMode() == GMRGameModelBase::k_modeLocalPlayers ? m_gameModel.playerCount() : 3;
@@ -189,7 +190,10 @@ std::vector<FAssetRef> GameScreen::grumkinClips() { return {}; }
 
 std::vector<FSharedPtr<FSoundAsset>> GameScreen::grumkinClipSounds() { return {}; }
 
-void GameScreen::showCaptionPanel(bool shown) { setKeyedShown(gs::k_hostCaption, shown); }
+void GameScreen::showCaptionPanel(bool shown) {
+    if (m_frames[k_captionFrame]) m_frames[k_captionFrame]->setVisibleOnOwnerThread(shown);
+    setKeyedShown(gs::k_hostCaption, shown);
+}
 
 // --- Seats ---
 

@@ -23,6 +23,7 @@
 #include "Graph/FEffect2DTweens.h"
 #include "Graph/FImageWidget.h"
 #include "Graph/FTextWidget.h"
+#include "Graph/NineSliceFrame.h"
 #include "Graph/SceneProxy.h"
 
 #include <array>
@@ -368,6 +369,10 @@ public:
     bool isChosenLookShown(std::int32_t answer) const;
     bool isPointerShown(std::int32_t seat) const;
     bool areRevealBurstsShown() const;
+    // The five frames: 0 behind the host caption, 1 the copy the question panel's swoop moves,
+    // 2 to 4 the backgrounds of the pause, spin-or-pass and neighbour-choice panels.
+    enum FrameIndex : std::size_t { k_captionFrame, k_panelIntroFrame, k_pauseFrame, k_spinOrPassFrame, k_choiceFrame };
+    NineSliceFrame* frame(std::size_t index) const { return m_frames.at(index).get(); }
     bool isRevealShown() const;
     // The round title card: its picture (an image id of the folder), then the slide in, the
     // settle, the hold, the slide out and the hide.
@@ -401,6 +406,7 @@ protected:
     void onComputerPointerShown();
     void restoreChosenAnswer();
     void buildAnswerLooks();
+    void buildFrames();
     // The chosen button (lastHumanAnswer) shows the human's or the computer's chosen look for
     // two seconds.
     void markChosenAnswer(bool human);
@@ -422,6 +428,7 @@ protected:
     std::int32_t m_markerIndex = -1;  // the flying marker: 4 * level + answer
     bool m_questionShown = false;  // the question of the open buzzers is on the screen
     // The drawn looks (GameScreenAnswerLooks.cpp).
+    std::array<FSharedPtr<NineSliceFrame>, 5> m_frames;
     std::array<FImageWidget*, 4> m_chosenLooks{};
     FImageRef m_humanChosenLook, m_computerChosenLook;
     FSceneGroup2D* m_armHolder = nullptr;

@@ -1,10 +1,15 @@
-// The question round's drawn looks: the outline that shows an answer as chosen (a human's and a
-// computer's look), the computer's pointing arm, and the reveal's two turning bursts and its
-// sparkle. The pack's screen folder carries no pictures for them, so the screen draws them once,
-// as it makes the marker labels, and the steps of the round show, turn and hide them.
+// The game screen's drawn looks: the five frames (the host caption's, the copy the question
+// panel's swoop moves, three panels' backgrounds) of the shared frame pieces, and the question
+// round's looks: the outline that shows an answer as chosen (a human's and a computer's look),
+// the computer's pointing arm, and the reveal's two turning bursts and its sparkle. The pack's
+// screen folder carries no pictures for the round's looks, so the screen draws them once, as it
+// makes the marker labels, and the steps of the round show, turn and hide them.
 #include "Agnostic/Application/GMRApplication.h"
 #include "Agnostic/Catalogue/GameScreenObjects.h"
+#include "Agnostic/Catalogue/ProfileMenuObjects.h"
+#include "Agnostic/Screens/Interactive/LayoutObjects.h"
 #include "Agnostic/Screens/Show/GameScreen.h"
+#include "Agnostic/Screens/Widgets/WidgetHandles.h"
 #include "Graph/FSceneGroup2D.h"
 #include "Images/FImage.h"
 #include "Images/FPixelFormat.h"
@@ -110,6 +115,48 @@ FSceneGroup2D* newGroup(FSceneGroup2D& parent, std::vector<FSceneObject2DRef>& h
 }
 
 }  // namespace
+
+void GameScreen::buildFrames() {
+    NineSliceFrame::Images pieces;
+    for (int k = 0; k < NineSliceFrame::k_pieceCount; ++k)
+        pieces[static_cast<std::size_t>(k)] =
+            interactive::imageOf(sharedObject(layouts::profilemenu::k_firstBackgroundPiece + k));
+    // The caption's frame and the swoop's copy of it, both hidden until the caption shows.
+    const FTextWidget* caption = captionText();
+    const FRect home = caption ? caption->getRect() : FRect{};
+    for (std::size_t i : {k_captionFrame, k_panelIntroFrame}) {
+        m_frames[i] = makeSharedPtr<NineSliceFrame>(pieces, home);
+        m_frames[i]->setVisible(false);
+        addChild(shareAs<FSceneObject2D>(m_frames[i]));
+    }
+    if (caption) const_cast<FTextWidget*>(caption)->bringToFrontOnOwnerThread();
+    // The panels' backgrounds: around the panel's buttons, behind them.
+    const std::pair<std::size_t, std::int32_t> panels[] = {{k_pauseFrame, gs::k_pausePanel},
+                                                           {k_spinOrPassFrame, gs::k_spinOrPassPanel},
+                                                           {k_choiceFrame, gs::k_neighbourChoicePanel}};
+    for (const auto& [index, key] : panels) {
+        auto* panel = dynamic_cast<FSceneGroup2D*>(m_gameLayout.keyed[static_cast<std::size_t>(key)].get());
+        if (!panel) continue;
+        FRect around{};
+        bool any = false;
+        for (std::size_t c = 0; c < panel->childCount(); ++c) {
+            const FSceneObject2DRef child = panel->getChildAt(static_cast<std::int32_t>(c));
+            if (!child) continue;
+            const FRect r = child->getRect();
+            around = any ? FRect{std::min(around.left, r.left), std::min(around.top, r.top),
+                                 std::max(around.right, r.right), std::max(around.bottom, r.bottom)}
+                         : r;
+            any = true;
+        }
+        if (!any) continue;
+        constexpr std::int32_t k_margin = 10;
+        m_frames[index] = makeSharedPtr<NineSliceFrame>(
+            pieces,
+            FRect{around.left - k_margin, around.top - k_margin, around.right + k_margin, around.bottom + k_margin});
+        panel->addChild(shareAs<FSceneObject2D>(m_frames[index]));
+        m_frames[index]->sendToBackOnOwnerThread();
+    }
+}
 
 void GameScreen::buildAnswerLooks() {
     // The chosen looks: one outline over each answer button.

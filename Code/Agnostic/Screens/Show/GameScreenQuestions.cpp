@@ -114,10 +114,7 @@ void GameScreen::buildQuestionWidgets() {
 
     // The caption's place and face: the markers, the reveal and the countdown use its font.
     FTextWidget* caption = captionText();
-    if (caption) {
-        m_captionHome = caption->getRect();
-        m_panelMove->setLinkedObject(caption);
-    }
+    if (caption) m_captionHome = caption->getRect();
     const FFontRef font = caption ? caption->getFont() : FFontRef();
     auto label = [&](const FRect& rect, std::uint32_t colour) {
         auto* text = new FTextWidget;
@@ -188,12 +185,14 @@ void GameScreen::openBuzzers() {
     m_buzzOpen = false;
     m_questionShown = false;
     // The question panel swoops in from the left; its end shows the question.
+    // The panel's copy (frame 1) swoops; the caption shows once the question comes.
     showCaptionPanel(false);
-    if (FTextWidget* caption = captionText()) {
-        caption->setTextOnOwnerThread(makeSharedPtr<FString>());
-        caption->setRectOnOwnerThread(
+    if (FTextWidget* caption = captionText()) caption->setTextOnOwnerThread(makeSharedPtr<FString>());
+    if (NineSliceFrame* copy = m_frames[k_panelIntroFrame].get()) {
+        copy->setRectOnOwnerThread(
             {m_captionHome.left - m_captionHome.right, m_captionHome.top, 0, m_captionHome.bottom});
-        caption->setVisibleOnOwnerThread(true);
+        copy->setVisibleOnOwnerThread(true);
+        copy->bringToFrontOnOwnerThread();
     }
     if (SoundDirector* sound = director(); sound && soundOf(k_panelWhoosh))
         sound->playEffect(soundOf(k_panelWhoosh), false);
@@ -223,7 +222,10 @@ void GameScreen::questionPanelIntroStep3() {
 }
 
 void GameScreen::onQuestionPanelShown() {
-    if (FTextWidget* caption = captionText()) caption->setRectOnOwnerThread(m_captionHome);
+    if (NineSliceFrame* copy = m_frames[k_panelIntroFrame].get()) {
+        copy->setVisibleOnOwnerThread(false);
+        copy->setRectOnOwnerThread(m_captionHome);
+    }
     showQuestion();
 }
 

@@ -422,6 +422,36 @@ TEST_F(QuestionPanelTest, ChosenLookComputersArmAndTheRevealsBursts) {
     for (std::int32_t a = 0; a < 4; ++a) EXPECT_FALSE(show().isChosenLookShown(a)) << a;
 }
 
+// The question panel's copy swoops in while the caption is hidden; then the caption shows in
+// its own frame. The pause, spin-or-pass and neighbour-choice panels each hold a background
+// frame behind their buttons.
+TEST_F(QuestionPanelTest, TheCaptionFrameItsSwoopingCopyAndThePanelBackgrounds) {
+    ASSERT_TRUE(runUntil([&] { return model().m_showPhase == GameScreen::k_buzzersOpen; }));
+    m_harness.settle();
+    ASSERT_NE(show().frame(GameScreen::k_panelIntroFrame), nullptr);
+    EXPECT_TRUE(show().frame(GameScreen::k_panelIntroFrame)->isVisible());
+    EXPECT_FALSE(show().frame(GameScreen::k_captionFrame)->isVisible());
+    ASSERT_TRUE(runUntil([&] { return !m_harness.eventsOf(ShowEvent::k_question).empty(); }));
+    EXPECT_FALSE(show().frame(GameScreen::k_panelIntroFrame)->isVisible());
+    EXPECT_TRUE(show().frame(GameScreen::k_captionFrame)->isVisible());
+    EXPECT_EQ(show().frame(GameScreen::k_panelIntroFrame)->getRect(), show().keyedRect(gs::k_hostCaption));
+    const std::pair<std::size_t, std::int32_t> panels[] = {{GameScreen::k_pauseFrame, gs::k_pausePanel},
+                                                           {GameScreen::k_spinOrPassFrame, gs::k_spinOrPassPanel},
+                                                           {GameScreen::k_choiceFrame, gs::k_neighbourChoicePanel}};
+    for (const auto& [index, key] : panels) {
+        NineSliceFrame* frame = show().frame(index);
+        ASSERT_NE(frame, nullptr) << key;
+        auto* panel = dynamic_cast<FSceneGroup2D*>(show().keyedObject(key));
+        ASSERT_NE(panel, nullptr);
+        EXPECT_EQ(panel->getChildAt(0).get(), frame) << key;  // drawn first: behind the buttons
+    }
+    show().openPauseMenu(nullptr);
+    m_harness.screens().run(100);
+    if (const char* folder = std::getenv("GLINTMOOR_SCREEN_PICTURES"))
+        m_harness.screens().savePicture(std::filesystem::path(folder) / "game_pause_panel.png");
+    show().closePauseMenu(nullptr);
+}
+
 // A click outside a human's answer window is not taken.
 TEST_F(QuestionPanelTest, ClicksOutsideTheAnswerWindowAreNotTaken) {
     ASSERT_TRUE(runUntil([&] { return atBuzzerWindow(); }));
