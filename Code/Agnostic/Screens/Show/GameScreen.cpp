@@ -101,6 +101,7 @@ GameScreen::GameScreen()
     m_overlay->setRect({0, 0, startup::k_screenWidth, startup::k_screenHeight});
     m_overlay->setVisible(false);
     addChild(m_overlay);
+    buildFrames();
 
     setShowTimerCallback(m_dispatch);
     m_seatCount = gameMode() == GMRGameModelBase::k_modeLocalPlayers ? m_gameModel.playerCount() : 3;
@@ -191,7 +192,10 @@ std::vector<FAssetRef> GameScreen::grumkinClips() { return {}; }
 
 std::vector<FSharedPtr<FSoundAsset>> GameScreen::grumkinClipSounds() { return {}; }
 
-void GameScreen::showCaptionPanel(bool shown) { setKeyedShown(gs::k_hostCaption, shown); }
+void GameScreen::showCaptionPanel(bool shown) {
+    if (m_frames[k_captionFrame]) m_frames[k_captionFrame]->setVisibleOnOwnerThread(shown);
+    setKeyedShown(gs::k_hostCaption, shown);
+}
 
 // --- Seats ---
 
@@ -270,7 +274,7 @@ void GameScreen::onKey(std::uint16_t key) {
         if (key == k_keySpace && isHuman(m_stageManager.m_currentPlayer)) onStopClicked(nullptr);
         return;
     }
-    if (m_gameModel.m_showPhase != k_buzzersOpen) return;
+    if (!localBuzzOpen()) return;
     stopShowTimer();
     m_stageManager.setCurrentPlayer(seat);
     onBuzz(seat);
@@ -296,7 +300,7 @@ void GameScreen::onPointerUp(std::int32_t device, std::int32_t code, const FPoin
                 if (SoundDirector* sound = director()) sound->routeVoice(SoundDirector::k_effects).setMuted(true);
                 onSkipClicked(nullptr);
             }
-        } else if (gameMode() == GMRGameModelBase::k_modeOnePlayer && m_gameModel.m_showPhase == k_buzzersOpen) {
+        } else if (gameMode() == GMRGameModelBase::k_modeOnePlayer && localBuzzOpen()) {
             const std::int32_t seat = m_gameModel.findSeatByHotKey(k_keySpace);
             if (seat >= 0) {
                 stopShowTimer();
@@ -335,6 +339,8 @@ void GameScreen::skipIntro() {
 
 void GameScreen::onActivate() {
     GameScreenLayout::onActivate();
+    recordStagePlace();
+    placeStageView();
     startOpening();
 }
 
