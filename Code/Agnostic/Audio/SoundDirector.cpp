@@ -1,6 +1,7 @@
 #include "Agnostic/Audio/SoundDirector.h"
 
 #include "Audio/FSoundAsset.h"
+#include "Utilities/FLog.h"
 
 #include <vector>
 
@@ -120,12 +121,17 @@ void SoundDirector::playLine(bool notify, const SoundRef& sound, bool abortable)
     if (notify) voice.addEndListener(listenerOf(group));
     voice.resume();
     voice.setVolume(m_voiceVolume);
+    // Logged so that a capture of the output can be matched with the lines played.
+    if (sound) F_LOG(Default) << "line " << sound->fileName() << " starts";
     // No sound to play (missing from the content): the line ends at once, as a played one would.
     if (notify && !sound) startEndTimer(group);
 }
 
 void SoundDirector::playRandomLine(const std::vector<SoundRef>& sounds, bool notify, bool abortable) {
-    if (sounds.empty()) return;
+    if (sounds.empty()) {
+        if (notify) startEndTimer(m_groups[k_lines]);  // nothing to say: the line ends at once
+        return;
+    }
     const auto last = static_cast<std::int32_t>(sounds.size()) - 1;
     const std::int32_t pick = m_random ? m_random->range(0, last) : 0;
     playLine(notify, sounds[static_cast<std::size_t>(pick)], abortable);

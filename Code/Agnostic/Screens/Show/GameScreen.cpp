@@ -14,6 +14,7 @@
 #include "Utilities/FCallOnOwnerThread.h"
 #include "Utilities/FDebug.h"
 #include "Utilities/FLog.h"
+#include "Utilities/FMemoryStreambuf.h"
 
 #include <algorithm>
 #include <utility>
@@ -339,9 +340,21 @@ void GameScreen::skipIntro() {
 
 void GameScreen::onActivate() {
     GameScreenLayout::onActivate();
+    if (!m_gameModel.m_questionsLoaded) {
+        loadQuestions();
+        m_questionList.pickStart();
+    }
     recordStagePlace();
     placeStageView();
     startOpening();
+}
+
+void GameScreen::loadQuestions() {
+    const FSharedPtr<FDataAsset> pool = questionPool();
+    if (!pool) raiseError(beginError(F_SOURCE_TAG) << "The game screen has no question pool");
+    pool->ensureLoaded();
+    FMemoryStreambuf stream(pool->bytes(), static_cast<std::size_t>(std::max<std::int64_t>(pool->size(), 0)));
+    m_questionList.load(stream);
 }
 
 // --- The frame ---

@@ -211,6 +211,8 @@ public:
     // --- Reads ---
     // The question pool's data object.
     FSharedPtr<FDataAsset> questionPool() const;
+    // Reads the question pool into the model's question list (once a run: the first activation).
+    void loadQuestions();
     GMRGameModel& model() { return m_gameModel; }
     ShowStage& stage() { return *m_stage; }
     FDelayEffect2D& showTimer() { return *m_showTimer; }

@@ -599,6 +599,8 @@ void GameScreen::nextBoardPlayer() {
 // ---- the spin
 
 void GameScreen::takeSpin() {
+    // A second spin of the same turn (a click as the choice's time ran out) spends nothing.
+    if (m_boardStopArmed) return;
     stopShowTimer();
     setShowTimerCallback(m_dispatch);
     const std::int32_t seat = m_stageManager.m_currentPlayer;

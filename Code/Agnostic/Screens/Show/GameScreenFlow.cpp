@@ -15,6 +15,19 @@ namespace gs = layouts::gamescreen;
 
 namespace {
 
+// The show's events named in the program's log; `seat`: the first value is a seat.
+struct LoggedEvent {
+    ShowEvent::Kind kind;
+    const char* name;
+    bool seat;
+};
+constexpr LoggedEvent k_loggedEvents[] = {
+    {ShowEvent::k_round, "round", false},    {ShowEvent::k_question, "question", false},
+    {ShowEvent::k_buzz, "buzz", true},       {ShowEvent::k_countdown, "countdown", false},
+    {ShowEvent::k_answer, "answer", true},   {ShowEvent::k_reveal, "reveal", false},
+    {ShowEvent::k_turn, "board turn", true}, {ShowEvent::k_spin, "spin", true},
+    {ShowEvent::k_stop, "board stop", true}, {ShowEvent::k_pass, "pass", true}};
+
 std::int32_t drawIndex() {
     auto* random = getService<FRandomService>(FEngine::k_slotRandom);
     return random ? random->range(0, 3) : 0;
@@ -36,6 +49,18 @@ void GameScreen::setRound(std::int32_t round) {
 
 void GameScreen::trace(ShowEvent::Kind kind, std::int32_t a, std::int32_t b) {
     F_LOG(Dev) << "show event " << static_cast<int>(kind) << " " << a << " " << b;
+    // Where the show is, in the program's log: "show <what> <a> <b>", with "(human)" after a
+    // human's move; the opening's end and the results by name.
+    for (const LoggedEvent& logged : k_loggedEvents)
+        if (logged.kind == kind)
+            F_LOG(Default) << "show " << logged.name << " " << a << " " << b
+                           << (logged.seat && isHuman(a) ? " (human)" : "");
+    if (kind == ShowEvent::k_step &&
+        (a == k_stepFinishOpening || a == k_stepPresentResults || a == k_stepResultButtons))
+        F_LOG(Default) << "show "
+                       << (a == k_stepFinishOpening    ? "opening finished"
+                           : a == k_stepPresentResults ? "results"
+                                                       : "result buttons");
     if (m_observer) m_observer->onShowEvent({kind, a, b});
 }
 

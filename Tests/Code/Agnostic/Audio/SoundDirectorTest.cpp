@@ -182,6 +182,21 @@ TEST_F(Director, ALinesEndIsPendingUntilItsHookRuns) {
     EXPECT_FALSE(m_director.isEndPending(SoundDirector::k_lines));
 }
 
+TEST_F(Director, ALineWithNothingToPlayEndsAtOnceWhenItNotifies) {
+    int lineEnds = 0;
+    m_director.setLineEndCallback(hook(lineEnds));
+    m_director.playLine(true, {}, false);  // a sound the pack does not have
+    run(100);
+    EXPECT_EQ(lineEnds, 1);
+    m_director.playRandomLine({}, true, false);  // a list with no sounds
+    run(100);
+    EXPECT_EQ(lineEnds, 2);
+    m_director.playLine(false, {}, false);  // without notify: no hook
+    m_director.playRandomLine({}, false, false);
+    run(100);
+    EXPECT_EQ(lineEnds, 2);
+}
+
 TEST_F(Director, RandomLinesComeFromTheEngineGenerator) {
     const std::vector<SoundDirector::SoundRef> lines{tone(1000, 1), tone(1000, 2), tone(1000, 3)};
     m_director.playRandomLine({}, false, false);  // nothing

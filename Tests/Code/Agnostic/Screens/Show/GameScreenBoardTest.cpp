@@ -326,6 +326,19 @@ TEST(GameScreenBoard, AHumansTurnAndTheBoardMidSpinAreDrawnInsideTheGameScreen) 
     EXPECT_FALSE(round.show().isHelpShown());
 }
 
+// A click on spin as the choice's time runs out hands two spins to the same turn: the board runs
+// once and one spin is spent.
+TEST(GameScreenBoard, ASecondSpinOfTheSameTurnSpendsNothing) {
+    BoardRound round(1, {{{2, 0, 0}, {3, 0, 0}, {0, 0, 0}}});
+    ASSERT_TRUE(round.play([&] { return round.has(ShowEvent::k_turn, 0, 13); }));
+    round.show().onSpinClicked(nullptr);
+    round.show().onSpinClicked(nullptr);
+    round.m_harness.settle();
+    EXPECT_TRUE(round.show().boardStopArmed());
+    EXPECT_EQ(round.find(ShowEvent::k_spin, 0).size(), 1u);
+    EXPECT_EQ(round.model().contestantInSeat(0)->m_earnedSpins, 1);
+}
+
 // The options panel opened from the pause menu sits beside the stage during a show, its done
 // button and frame at the places the options layer keeps for that; leaving puts them back.
 TEST(GameScreenBoard, TheOptionsPanelIsArrangedForTheShowAndPutBack) {

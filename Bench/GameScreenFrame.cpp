@@ -1,0 +1,82 @@
+// The game screen during a big-board spin, drawn from the content pack by the software device on
+// one thread: the 3D stage with its contestants, the board over it and the 2D overlay (counters,
+// captions, the pause button). The show is played headless by the show harness (the real game
+// screen, its folder and the game's application object; one human who never answers, two
+// computers who always answer right) up to the first spin, and one frame is drawn per iteration
+// with the clock held there. Reports the time per frame (the median of the repetitions).
+//
+// Before it, a whole show played by the same harness from the opening to the end of the show,
+// reporting the process's peak resident memory (VmHWM) once it is over. Without an audio device
+// every host line ends as it starts, so the show runs in a few seconds and no sound is mixed.
+#include "Support/Engine/ShowHarness.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+namespace {
+
+void setUp() {
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    setenv("GLINTMOOR_UNDER_TEST", "1", 0);
+    setenv("GLINTMOOR_PACK_DIR", GLINTMOOR_PACK_DIR, 0);
+}
+
+// The process's peak resident memory in MiB, or -1 when /proc does not tell.
+double peakResidentMiB() {
+    std::ifstream status("/proc/self/status");
+    std::string key;
+    while (status >> key) {
+        if (key == "VmHWM:") {
+            double kib = 0;
+            status >> kib;
+            return kib / 1024.0;
+        }
+        std::getline(status, key);
+    }
+    return -1;
+}
+
+void wholeShowPeakMemory(benchmark::State& state) {
+    setUp();
+    std::uint32_t showMs = 0;
+    for (auto _ : state) {
+        showharness::ShowHarness harness;
+        harness.startShow();
+        if (!harness.runToEnd()) {
+            state.SkipWithError("the show did not reach its end");
+            return;
+        }
+        showMs = harness.showTime();
+    }
+    state.counters["VmHWM_MiB"] = peakResidentMiB();
+    state.counters["show_s"] = showMs / 1000.0;
+}
+// Registered first: the peak is the show's, before the frame benchmark's show runs.
+BENCHMARK(wholeShowPeakMemory)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void gameScreenSpinFrame(benchmark::State& state) {
+    setUp();
+    showharness::ShowHarness harness;
+    harness.startShow();
+    // The first spin, then half a second: the board is up and its highlight running.
+    const bool spinning = harness.runUntil([&] { return !harness.eventsOf(ShowEvent::k_spin).empty(); }, 600000) &&
+                          (harness.runUntil([] { return false; }, 500), harness.show().board() != nullptr);
+    if (!spinning) {
+        state.SkipWithError("the show reached no spin");
+        return;
+    }
+    harness.screens().drawFrame();  // the pictures are made into materials once
+    for (auto _ : state) harness.screens().drawFrame();
+    state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(gameScreenSpinFrame)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+}  // namespace
