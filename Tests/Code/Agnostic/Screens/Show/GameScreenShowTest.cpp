@@ -139,7 +139,7 @@ protected:
         m_harness.settle();
         return reached;
     }
-    // Runs until the buzzers are open and the question is on the screen: a local key buzzes.
+    // Runs until the buzzers are open with the question on the screen (a key buzzes from then on).
     bool runToQuestionShown() {
         const bool reached = m_harness.runUntil([&] { return show().localBuzzOpen(); }, 60000);
         m_harness.settle();
