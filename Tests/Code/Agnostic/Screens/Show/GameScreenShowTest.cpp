@@ -139,6 +139,12 @@ protected:
         m_harness.settle();
         return reached;
     }
+    // Runs until a key or a click can buzz: the buzzers are open and the question shows.
+    bool runToBuzzableQuestion() {
+        const bool reached = m_harness.runUntil([&] { return show().localBuzzOpen(); }, 60000);
+        m_harness.settle();
+        return reached;
+    }
     // Runs until the host has read the question and the buzzer window's timer runs.
     bool runToBuzzerWindow() {
         const bool reached = m_harness.runUntil(
@@ -155,7 +161,7 @@ protected:
 }  // namespace
 
 TEST_F(ShowTest, TheFirstBuzzersRightAnswerScoresThreeAtOnceThenOneWrongAnswerGoes) {
-    ASSERT_TRUE(runToPhase(GameScreen::k_buzzersOpen));
+    ASSERT_TRUE(runToBuzzableQuestion());
     m_harness.screens().keyDown(GMRGameModel::k_keySpace);
     m_harness.screens().runJobs();
     ASSERT_TRUE(runToPhase(GameScreen::k_buzzerAnswering));
@@ -194,7 +200,7 @@ TEST_F(ShowTest, AnswersOutsideAnAnswerWindowChangeNothing) {
 }
 
 TEST_F(ShowTest, HotKeysDoNotBuzzWhileTheShowIsPausedNorForAnOutSeat) {
-    ASSERT_TRUE(runToPhase(GameScreen::k_buzzersOpen));
+    ASSERT_TRUE(runToBuzzableQuestion());
     show().openPauseMenu(nullptr);
     show().onKey(GMRGameModel::k_keySpace);
     EXPECT_EQ(count(ShowEvent::k_buzz), 0u);
@@ -269,7 +275,7 @@ TEST(GameScreenWindow, TheWindowPausesAndResumesTheShowButLeavesAPauseMenuAlone)
 }
 
 TEST_F(ShowTest, AHumanWhoChoseBeforeThePauseGetsTheAnswersBackDisabled) {
-    ASSERT_TRUE(runToPhase(GameScreen::k_buzzersOpen));
+    ASSERT_TRUE(runToBuzzableQuestion());
     show().onKey(GMRGameModel::k_keySpace);
     ASSERT_TRUE(runToPhase(GameScreen::k_buzzerAnswering));
     m_harness.settle();
