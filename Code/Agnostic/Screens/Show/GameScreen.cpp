@@ -9,6 +9,8 @@
 #include "Agnostic/Screens/Show/StageScene.h"
 #include "Agnostic/Screens/Startup/StartupScreen.h"
 #include "Graph/FButtonWidget.h"
+#include "Graph/FInputService.h"
+#include "Modules/Core/FEngine.h"
 #include "Utilities/FCallOnOwnerThread.h"
 #include "Utilities/FDebug.h"
 #include "Utilities/FLog.h"
@@ -313,6 +315,7 @@ void GameScreen::onPointerUp(std::int32_t device, std::int32_t code, const FPoin
 
 void GameScreen::skipIntro() {
     m_introRunning = false;
+    if (auto* input = getService<FInputService>(FEngine::k_slotInput)) input->setCursorVisible(true);
     stopShowTimer();
     m_openingClipEffect->pauseOnOwnerThread();
     setKeyedShown(gs::k_grumkinClip, false);

@@ -228,7 +228,8 @@ public:
     bool isHelpShown() const;
     // Whether a host line's end will run a step (without sound: one is armed and not yet run).
     bool isLineEndArmed() const {
-        return m_soundDirector ? m_soundDirector->isArmed(SoundDirector::k_lines) : static_cast<bool>(m_silentLineEnd);
+        return m_soundDirector ? m_soundDirector->isEndPending(SoundDirector::k_lines)
+                               : static_cast<bool>(m_silentLineEnd);
     }
     void setObserver(ShowObserver* observer) { m_observer = observer; }
 
