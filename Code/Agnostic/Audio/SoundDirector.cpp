@@ -84,7 +84,9 @@ void SoundDirector::playEffect(const SoundRef& sound, bool notify) {
     GroupState& group = m_groups[k_effects];
     group.route->resume();
     group.fading = false;
+    group.listening = notify && group.armed && sound;
     startOn(group, nextVoice(group), sound, notify && group.armed, m_effectsVolume);
+    if (notify && group.armed && !sound) startEndTimer(group);
 }
 
 void SoundDirector::startOn(GroupState& group, FAudioVoiceHandle& voice, const SoundRef& sound, bool listen,
@@ -114,14 +116,15 @@ void SoundDirector::playLine(bool notify, const SoundRef& sound, bool abortable)
     m_lineAbortable = notify && abortable;
     FAudioVoiceHandle& voice = nextVoice(group);
     group.route->setMuted(false);
+    group.listening = notify && sound;
     voice.setSound(sound);
     if (notify) voice.addEndListener(listenerOf(group));
     voice.resume();
     voice.setVolume(m_voiceVolume);
     // Logged so that a capture of the output can be matched with the lines played.
     if (sound) F_LOG(Default) << "line " << sound->fileName() << " starts";
-    // A line with nothing to play ends at once, as a played one would: the show waits for it.
-    else if (notify) startEndTimer(group);
+    // No sound to play (missing from the content): the line ends at once, as a played one would.
+    if (notify && !sound) startEndTimer(group);
 }
 
 void SoundDirector::playRandomLine(const std::vector<SoundRef>& sounds, bool notify, bool abortable) {
@@ -140,6 +143,7 @@ void SoundDirector::playBackground(const SoundRef& sound, bool notify) {
     group.route->resume();
     m_currentBackground = sound;
     group.fading = false;
+    group.listening = notify && group.armed && sound;
     startOn(group, nextVoice(group), sound, notify && group.armed, m_backgroundVolume);
 }
 
@@ -168,6 +172,7 @@ void SoundDirector::crossfadeBackground(std::int32_t ms, const SoundRef& sound) 
 }
 
 void SoundDirector::clearAllSounds() {
+    for (GroupState& group : m_groups) group.listening = false;
     for (Group g : {k_effects, k_music, k_background}) {
         for (auto& voice : m_groups[g].voices) {
             voice->pause();
@@ -183,6 +188,8 @@ void SoundDirector::clearAllSounds() {
 }
 
 void SoundDirector::stopEffectsAndLines() {
+    m_groups[k_effects].listening = false;
+    m_groups[k_lines].listening = false;
     for (auto& voice : m_groups[k_effects].voices) {
         voice->pause();
         voice->setSound({});
@@ -198,6 +205,7 @@ void SoundDirector::abortLine() {
     group.armed = false;
     currentVoice(k_lines).removeEndListener(listenerOf(group));
     startEndTimer(group);
+    group.listening = false;
 }
 
 void SoundDirector::setEffectsVolume(std::int32_t volume) {
@@ -235,6 +243,13 @@ void SoundDirector::onSoundEnded(void* context, FSoundAsset*) {
     if (!group.armed) return;
     group.director->currentVoice(group.group).removeEndListener(listenerOf(group));
     group.director->startEndTimer(group);
+    group.listening = false;
+}
+
+bool SoundDirector::isEndPending(Group group) const {
+    const GroupState& state = m_groups[group];
+    FScopedLock guard(m_timerLock);
+    return state.timerRunning || (state.armed && state.listening);
 }
 
 void SoundDirector::startEndTimer(GroupState& group) {
