@@ -165,6 +165,18 @@ TEST_F(Director, ALineOrEffectWithoutASoundEndsAtOnce) {
     EXPECT_FALSE(m_director.isEndPending(SoundDirector::k_lines));
 }
 
+// A random line from a list with no sounds ends at once as well.
+TEST_F(Director, ARandomLineFromAnEmptyListEndsAtOnce) {
+    int lineEnds = 0;
+    m_director.setLineEndCallback(hook(lineEnds));
+    m_director.playRandomLine({}, true, false);
+    run(100);
+    EXPECT_EQ(lineEnds, 1);
+    m_director.playRandomLine({}, false, false);  // without notify: no hook
+    run(100);
+    EXPECT_EQ(lineEnds, 1);
+}
+
 // A line's end is pending while it plays and until its hook has run; one played without notify,
 // or cut by the next line, leaves nothing pending.
 TEST_F(Director, ALinesEndIsPendingUntilItsHookRuns) {
@@ -180,21 +192,6 @@ TEST_F(Director, ALinesEndIsPendingUntilItsHookRuns) {
     run(20);
     m_director.playLine(false, tone(441, 1000), false);
     EXPECT_FALSE(m_director.isEndPending(SoundDirector::k_lines));
-}
-
-TEST_F(Director, ALineWithNothingToPlayEndsAtOnceWhenItNotifies) {
-    int lineEnds = 0;
-    m_director.setLineEndCallback(hook(lineEnds));
-    m_director.playLine(true, {}, false);  // a sound the pack does not have
-    run(100);
-    EXPECT_EQ(lineEnds, 1);
-    m_director.playRandomLine({}, true, false);  // a list with no sounds
-    run(100);
-    EXPECT_EQ(lineEnds, 2);
-    m_director.playLine(false, {}, false);  // without notify: no hook
-    m_director.playRandomLine({}, false, false);
-    run(100);
-    EXPECT_EQ(lineEnds, 2);
 }
 
 TEST_F(Director, RandomLinesComeFromTheEngineGenerator) {
