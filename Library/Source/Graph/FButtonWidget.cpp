@@ -45,6 +45,10 @@ void FButtonWidget::setCaptionText(const FSharedPtr<FString>& text) {
     marshalCall(this, &FButtonWidget::setCaption, text);
 }
 
+void FButtonWidget::relayoutCaption() {
+    if (m_captionLabel) m_captionLabel->relayout();
+}
+
 void FButtonWidget::setOnClick(const ClickDelegate* delegate) { assignDelegateClone(m_onClick, delegate); }
 
 bool FButtonWidget::isEnabled() const { return callLocked(this, &FButtonWidget::readEnabled); }

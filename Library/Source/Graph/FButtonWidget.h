@@ -49,6 +49,8 @@ public:
         m_captionLineOption = lineOption;
         m_captionLayoutMode = layoutMode;
     }
+    // Draining thread: the caption is laid out again (its text changed inside its handle).
+    void relayoutCaption();
     // Whether a caption too wide for the button wraps onto further lines.
     void setCaptionWrap(bool wrap) { m_captionWrap = wrap; }
     bool captionWraps() const { return m_captionWrap; }

@@ -225,6 +225,23 @@ TEST_F(Buttons, TheCaptionIsDrawnOverThePictureOnlyInStatesWithACaptionFont) {
     EXPECT_EQ(empty.quads.size(), 1u);
 }
 
+// A language reload changes the caption inside the handle the button shares with its table.
+TEST_F(Buttons, ACaptionChangedInsideItsHandleShowsWhenLaidOutAgain) {
+    const FSharedPtr<FString> caption = makeSharedPtr<FString>(FString::fromUtf8("Ok"));
+    m_button->setCaption(caption);
+    m_skin->state(0).m_captionFont = fonttest::loadTestFont(1);
+    const auto glyphs = [&] {
+        QuadRecorder renderer;
+        m_button->draw(renderer);
+        return renderer.quads.size() < 2 ? std::string() : renderer.quads[1].substr(0, renderer.quads[1].find(" at"));
+    };
+    EXPECT_EQ(glyphs(), "2 glyphs");
+    const FSharedPtr<FString> other = makeSharedPtr<FString>(FString::fromUtf8("Okay"));
+    FSharedPtrHolder::swapObjects(caption.holder(), other.holder());
+    m_button->relayoutCaption();
+    EXPECT_EQ(glyphs(), "4 glyphs");
+}
+
 TEST_F(Buttons, TheSkinInsetsMoveTheHitArea) {
     m_skin->m_insets = {2.0f, 0.0f, -5.0f, 0.0f};  // of a 10 x 10 image: 0.2 and -0.5 of the width
     EXPECT_FALSE(m_button->hitTest({25, 20}));
