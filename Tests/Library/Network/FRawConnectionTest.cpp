@@ -17,6 +17,8 @@
 
 namespace {
 
+using nettesting::NetworkTest;
+
 FSharedPtr<FSocketAddress> loopback(int port) {
     return makeSharedPtr<FSocketAddress>(resolveAddress(makeSharedString(u"127.0.0.1"), port));
 }
