@@ -153,6 +153,16 @@ bool started() {
     return sockets().startups > 0;
 }
 
+// A new entry for a descriptor: its handle.
+SOCKET registerSocket(int fd) {
+    Sockets& all = sockets();
+    std::lock_guard guard(all.lock);
+    const SOCKET id = all.nextId;
+    all.nextId += 4;
+    all.table[id].fd = fd;
+    return id;
+}
+
 // A copy of the socket's entry; false (WSAENOTSOCK set) when it is not open.
 bool lookup(SOCKET s, SocketState& state) {
     Sockets& all = sockets();
@@ -327,12 +337,7 @@ SOCKET socket(int family, int type, int protocol) {
     int error = 0;
     const int fd = posix::openSocket(type, protocol, error);
     if (fd < 0) return fail(fromErrno(error), INVALID_SOCKET);
-    Sockets& all = sockets();
-    std::lock_guard guard(all.lock);
-    const SOCKET id = all.nextId;
-    all.nextId += 4;
-    all.table[id].fd = fd;
-    return id;
+    return registerSocket(fd);
 }
 
 int closesocket(SOCKET s) {
@@ -364,6 +369,48 @@ int connect(SOCKET s, const sockaddr* address, int addressLength) {
         });
     }
     return fail(fromErrno(error), SOCKET_ERROR);
+}
+
+int bind(SOCKET s, const sockaddr* address, int addressLength) {
+    SocketState state;
+    if (!lookup(s, state)) return SOCKET_ERROR;
+    if (!address || addressLength < static_cast<int>(sizeof(sockaddr_in))) return fail(WSAEFAULT, SOCKET_ERROR);
+    if (address->sa_family != AF_INET) return fail(WSAEAFNOSUPPORT, SOCKET_ERROR);
+    const auto* own = reinterpret_cast<const sockaddr_in*>(address);
+    int error = 0;
+    if (!posix::bindIpv4(state.fd, own->sin_addr.s_addr, own->sin_port, error))
+        return fail(fromErrno(error), SOCKET_ERROR);
+    return 0;
+}
+
+int listen(SOCKET s, int backlog) {
+    SocketState state;
+    if (!lookup(s, state)) return SOCKET_ERROR;
+    int error = 0;
+    if (!posix::listenSocket(state.fd, backlog, error)) return fail(fromErrno(error), SOCKET_ERROR);
+    return 0;
+}
+
+SOCKET accept(SOCKET s, sockaddr* address, int* addressLength) {
+    SocketState state;
+    if (!lookup(s, state)) return INVALID_SOCKET;
+    if (address && (!addressLength || *addressLength < static_cast<int>(sizeof(sockaddr_in)))) {
+        return fail(WSAEFAULT, INVALID_SOCKET);
+    }
+    std::uint32_t host = 0;
+    std::uint16_t port = 0;
+    int error = 0;
+    const int fd = posix::acceptIpv4(state.fd, host, port, error);
+    if (fd < 0) return fail(fromErrno(error), INVALID_SOCKET);
+    if (address) {
+        sockaddr_in peer{};
+        peer.sin_family = AF_INET;
+        peer.sin_port = port;
+        peer.sin_addr.s_addr = host;
+        std::memcpy(address, &peer, sizeof peer);
+        *addressLength = sizeof peer;
+    }
+    return registerSocket(fd);
 }
 
 int shutdown(SOCKET s, int how) {

@@ -216,6 +216,14 @@ void freeaddrinfo(addrinfo* list);
 SOCKET socket(int family, int type, int protocol);
 int closesocket(SOCKET s);
 int connect(SOCKET s, const sockaddr* address, int addressLength);
+// Gives the socket its own address (IPv4; port 0 picks a free one). WSAEADDRINUSE when taken.
+int bind(SOCKET s, const sockaddr* address, int addressLength);
+// Makes a bound stream socket accept connections, at most `backlog` waiting.
+int listen(SOCKET s, int backlog);
+// Waits for a connection on a listening socket and answers a new socket for it (blocking, like
+// the socket it came from), with the peer's address when `address` is given; INVALID_SOCKET on
+// failure.
+SOCKET accept(SOCKET s, sockaddr* address, int* addressLength);
 
 #define SD_RECEIVE 0
 #define SD_SEND 1

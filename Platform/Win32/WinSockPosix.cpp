@@ -117,6 +117,38 @@ int connectIpv4(int fd, std::uint32_t address, std::uint16_t port, int& error) {
     return -1;
 }
 
+bool bindIpv4(int fd, std::uint32_t address, std::uint16_t port, int& error) {
+    sockaddr_in name{};
+    name.sin_family = AF_INET;
+    name.sin_port = port;
+    name.sin_addr.s_addr = address;
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&name), sizeof name) == 0) return true;
+    error = errno;
+    return false;
+}
+
+bool listenSocket(int fd, int backlog, int& error) {
+    if (::listen(fd, backlog) == 0) return true;
+    error = errno;
+    return false;
+}
+
+int acceptIpv4(int fd, std::uint32_t& address, std::uint16_t& port, int& error) {
+    for (;;) {
+        sockaddr_in peer{};
+        socklen_t size = sizeof peer;
+        const int accepted = ::accept4(fd, reinterpret_cast<sockaddr*>(&peer), &size, SOCK_CLOEXEC);
+        if (accepted >= 0) {
+            address = peer.sin_addr.s_addr;
+            port = peer.sin_port;
+            return accepted;
+        }
+        if (errno == EINTR) continue;
+        error = errno;
+        return -1;
+    }
+}
+
 bool socketName(int fd, bool peer, std::uint32_t& address, std::uint16_t& port, int& error) {
     sockaddr_in name{};
     socklen_t size = sizeof name;

@@ -20,6 +20,13 @@ void closeSocket(int fd);
 // connect is under way).
 int connectIpv4(int fd, std::uint32_t address, std::uint16_t port, int& error);
 
+// Binds to the address and port (network order). False with `error`.
+bool bindIpv4(int fd, std::uint32_t address, std::uint16_t port, int& error);
+bool listenSocket(int fd, int backlog, int& error);
+// Waits for a connection (interrupted waits continue); the new descriptor (closed on exec) with
+// the peer's address and port in network order, or -1 with `error`.
+int acceptIpv4(int fd, std::uint32_t& address, std::uint16_t& port, int& error);
+
 // The socket's own address (`peer` false) or its peer's, in network order. False with `error`.
 bool socketName(int fd, bool peer, std::uint32_t& address, std::uint16_t& port, int& error);
 

@@ -1,6 +1,8 @@
 #include "Graph/FButtonWidget.h"
 
 #include "Graph/F2DRenderer.h"
+#include "Graph/FAssetUses.h"
+#include "Graph/FGraphicsService.h"
 #include "Graph/FScreen.h"
 #include "Graph/FScreenObjectTable.h"
 #include "Utilities/FCallOnOwnerThread.h"
@@ -15,15 +17,20 @@ constexpr std::uint16_t k_navigationKeys[6] = {0xE005, 0xE006, 0xE003, 0xE004, 0
 }  // namespace
 
 FButtonWidget::~FButtonWidget() {
-    if (m_skin) m_skin->endUse();
+    changeShownAsset(m_skin.get(), nullptr, isVisible());
     freeDelegate(m_onClick);
 }
 
 void FButtonWidget::setAsset(FButtonSkinRef skin) {
     if (skin == m_skin) return;
-    if (skin) skin->beginUse();
-    if (m_skin) m_skin->endUse();
+    changeShownAsset(m_skin.get(), skin.get(), isVisible());
     m_skin = std::move(skin);
+}
+
+void FButtonWidget::setVisible(std::uint8_t visible) {
+    const bool was = isVisible();
+    FSceneObject2D::setVisible(visible);
+    followVisibility(m_skin.get(), was, isVisible());
 }
 
 void FButtonWidget::setEnabled(bool enabled) {
@@ -43,6 +50,10 @@ void FButtonWidget::setEnabledOnOwnerThread(bool enabled) {
 
 void FButtonWidget::setCaptionText(const FSharedPtr<FString>& text) {
     marshalCall(this, &FButtonWidget::setCaption, text);
+}
+
+void FButtonWidget::relayoutCaption() {
+    if (m_captionLabel) m_captionLabel->relayout();
 }
 
 void FButtonWidget::setOnClick(const ClickDelegate* delegate) { assignDelegateClone(m_onClick, delegate); }
@@ -159,10 +170,15 @@ bool FButtonWidget::hitTest(const FPoint& point) const {
 void FButtonWidget::draw(F2DRenderer& renderer) {
     if (const FSceneObject2DRef& background = decoration()) background->draw(renderer);
     const int stateIndex = currentState();
-    if (stateIndex < 0 || !m_skin->hasImages()) return;
-    const FButtonSkinState& state = m_skin->state(stateIndex);
-    drawImage(renderer, state);
-    drawCaption(renderer, state);
+    if (stateIndex >= 0 && m_skin->hasImages()) {
+        const FButtonSkinState& state = m_skin->state(stateIndex);
+        drawImage(renderer, state);
+        drawCaption(renderer, state);
+    }
+    if (statisticsOverlaySetting() == k_overlayOutlines) {
+        renderer.drawFrame(k_outlineColour, getRect());
+        renderer.drawFrame(k_hitOutlineColour, hitRect());
+    }
 }
 
 void FButtonWidget::drawImage(F2DRenderer& renderer, const FButtonSkinState& state) {

@@ -29,8 +29,8 @@ public:
     FButtonWidget() = default;
     ~FButtonWidget() override;
 
-    // Draining thread: the skin (null: none); the old one loses this button's use, the new one
-    // gains it.
+    // Draining thread: the skin (null: none); the old one loses this button as owner and, while
+    // the button is visible, its use; the new one gains them.
     void setAsset(FButtonSkinRef skin);
     // Draining thread: enabling restores the saved cursor images; disabling hides them and clears
     // hovered and selected.
@@ -49,6 +49,8 @@ public:
         m_captionLineOption = lineOption;
         m_captionLayoutMode = layoutMode;
     }
+    // Draining thread: the caption is laid out again (its text changed inside its handle).
+    void relayoutCaption();
     // Whether a caption too wide for the button wraps onto further lines.
     void setCaptionWrap(bool wrap) { m_captionWrap = wrap; }
     bool captionWraps() const { return m_captionWrap; }
@@ -86,10 +88,17 @@ public:
     void load(FInStreambuf& in, ScreenObjectTable& table, std::vector<std::int32_t>& idList) override;
     void onDeactivate() override;
     void setCursorImage(std::int32_t device, const CursorRef& image) override;
+    // A change of visibility with a skin gives the skin this button's use or takes it back.
+    void setVisible(std::uint8_t visible) override;
     bool hitTest(const FPoint& point) const override;
+    // At the overlay setting of outlines the rectangle is outlined in cyan, then the hit area in
+    // yellow.
     void draw(F2DRenderer& renderer) override;
 
 private:
+    static constexpr std::uint32_t k_outlineColour = 0xFF00FFFFu;
+    static constexpr std::uint32_t k_hitOutlineColour = 0xFFFFFF00u;
+
     void playStateSound(int state);
     // Draining thread: the label that draws the caption, made on first use.
     FTextWidget& captionLabel();

@@ -36,9 +36,9 @@ void FEffect2D::notify(const ListenerSet& set) {
 
 void FEffect2D::step(std::int32_t) {}
 
-void FEffect2D::resumeOnOwnerThread() { marshalCall(this, &FEffect2D::resume); }
-void FEffect2D::pauseOnOwnerThread() { marshalCall(this, &FEffect2D::pause); }
-void FEffect2D::finishOnOwnerThread() { marshalCall(this, &FEffect2D::finish); }
+void FEffect2D::resumeOnOwnerThread() { callVirtualOnOwnerThread(this, &FEffect2D::resume); }
+void FEffect2D::pauseOnOwnerThread() { callVirtualOnOwnerThread(this, &FEffect2D::pause); }
+void FEffect2D::finishOnOwnerThread() { callVirtualOnOwnerThread(this, &FEffect2D::finish); }
 
 void FEffect2D::addEndListener(const Listener& listener) {
     FScopedLock guard(lock());

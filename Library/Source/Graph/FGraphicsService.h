@@ -78,4 +78,13 @@ public:
     virtual void beforeDrain() = 0;
     // Any thread: the built-in images, made when the module started (null before).
     virtual const FBuiltInImages* builtInImages() { return nullptr; }
+    // Any thread: the engine's statistics-overlay setting (0 off; at 2 the widgets outline their
+    // rectangles as they draw).
+    virtual std::uint32_t statisticsOverlay() { return 0; }
 };
+
+// Any thread: the statistics-overlay setting through the published graphics service (0 without).
+std::uint32_t statisticsOverlaySetting();
+
+// The setting at which widgets outline themselves.
+constexpr std::uint32_t k_overlayOutlines = 2;

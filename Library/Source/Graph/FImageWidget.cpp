@@ -1,18 +1,20 @@
 #include "Graph/FImageWidget.h"
 
 #include "Graph/F2DRenderer.h"
+#include "Graph/FAssetUses.h"
+#include "Graph/FGraphicsService.h"
 #include "Graph/FScreenObjectTable.h"
 #include "Utilities/FCallOnOwnerThread.h"
 #include "Utilities/FInStreambuf.h"
 
-FImageWidget::~FImageWidget() {
-    if (m_image) m_image->endUse();
-}
+#include <cmath>
+#include <numbers>
+
+FImageWidget::~FImageWidget() { changeShownAsset(m_image.get(), nullptr, isVisible()); }
 
 void FImageWidget::setImage(FImageRef image, bool resize) {
     if (image == m_image) return;
-    if (image) image->beginUse();
-    if (m_image) m_image->endUse();
+    changeShownAsset(m_image.get(), image.get(), isVisible());
     m_image = std::move(image);
     if (m_image && isMarshalled()) m_image->attach();
     if (resize && m_image && m_image->isLoaded()) {
@@ -23,6 +25,26 @@ void FImageWidget::setImage(FImageRef image, bool resize) {
 
 void FImageWidget::setImageOnOwnerThread(const FImageRef& image, bool resize) {
     if (marshalCall(this, &FImageWidget::setImage, image, resize)) requestCallQueueFlush();
+}
+
+void FImageWidget::setVisible(std::uint8_t visible) {
+    const bool was = isVisible();
+    FSceneObject2D::setVisible(visible);
+    followVisibility(m_image.get(), was, isVisible());
+}
+
+void FImageWidget::setRotationOnOwnerThread(float degrees) { marshalCall(this, &FImageWidget::setRotation, degrees); }
+
+void FImageWidget::setFrameOnOwnerThread(std::int32_t frame) { marshalCall(this, &FImageWidget::setFrame, frame); }
+
+FImageRef FImageWidget::getCurrentImageRef() const {
+    if (m_frame < 0 || static_cast<std::size_t>(m_frame) >= m_frames.size()) return FImageRef();
+    return m_frames[static_cast<std::size_t>(m_frame)];
+}
+
+void FImageWidget::onGeometryChanged() {
+    FSceneObject2D::onGeometryChanged();
+    m_frames.clear();
 }
 
 void FImageWidget::attach() {
@@ -47,7 +69,19 @@ void FImageWidget::describe(FString& text) const {
     }
 }
 
-bool FImageWidget::hitTest(const FPoint& point) const {
+bool FImageWidget::hitTest(const FPoint& at) const {
+    FPoint point = at;
+    if (m_rotation != 0.0f) {
+        // The point turned by the angle about the rectangle's centre.
+        const FRect r = getRect();
+        const double cx = (r.left + r.right) / 2.0;
+        const double cy = (r.top + r.bottom) / 2.0;
+        const double a = m_rotation * std::numbers::pi / 180.0;
+        const double dx = point.x - cx;
+        const double dy = point.y - cy;
+        point = {static_cast<std::int32_t>(std::lround(cx + dx * std::cos(a) - dy * std::sin(a))),
+                 static_cast<std::int32_t>(std::lround(cy + dx * std::sin(a) + dy * std::cos(a)))};
+    }
     if (!FSceneObject2D::hitTest(point)) return false;
     if (m_alphaThreshold == 0) return true;
     if (!m_image) return false;
@@ -76,7 +110,12 @@ bool FImageWidget::hitTest(const FPoint& point) const {
 
 void FImageWidget::draw(F2DRenderer& renderer) {
     if (const FSceneObject2DRef& background = decoration()) background->draw(renderer);
-    if (!m_image) return;
+    drawImage(renderer);
+    if (statisticsOverlaySetting() == k_overlayOutlines) renderer.drawFrame(k_outlineColour, getRect());
+}
+
+void FImageWidget::drawImage(F2DRenderer& renderer) {
+    if (!m_image || !m_frames.empty()) return;
     m_image->ensureLoaded();
     if (m_image->getFormat() == 0) return;
     const FImage::Size size = m_image->getSize();
@@ -86,5 +125,5 @@ void FImageWidget::draw(F2DRenderer& renderer) {
     const std::uint32_t colour = static_cast<std::uint32_t>(getAlpha()) << 24 | 0x00FFFFFFu;
     renderer.drawImage(m_image, m_mask, FRect::fromSize(size.w, size.h), {rect.left, rect.top},
                        static_cast<float>(rect.width()) / static_cast<float>(size.w),
-                       static_cast<float>(rect.height()) / static_cast<float>(size.h), colour, 0.0f, m_mirror);
+                       static_cast<float>(rect.height()) / static_cast<float>(size.h), colour, m_rotation, m_mirror);
 }

@@ -3,6 +3,7 @@
 #include "Graph/FSceneGroup2D.h"
 #include "Graph/FScreen.h"
 #include "Graph/FDebugLinkService.h"
+#include "Graph/FGraphicsService.h"
 #include "Graph/FInputService.h"
 #include "Graph/FScreenObjectTable.h"
 #include "Utilities/FCallOnOwnerThread.h"
@@ -46,6 +47,11 @@ void notify(const FDelegate<Signature>* listener, Args&&... args) {
 }
 
 }  // namespace
+
+std::uint32_t statisticsOverlaySetting() {
+    FGraphicsService* graphics = getService<FGraphicsService>(FEngineServices::k_slotGraphics);
+    return graphics ? graphics->statisticsOverlay() : 0;
+}
 
 void requestCallQueueFlush() {
     if (FCallQueueService* service = getService<FCallQueueService>(FEngineServices::k_slotCallQueue))
@@ -335,7 +341,7 @@ bool FSceneObject2D::isVisible() const {
 
 bool FSceneObject2D::containsPoint(const FPoint& point) const { return hitTest(point); }
 
-void FSceneObject2D::setPointerDownListener(const PointerButtonListener* l) { assignDelegateClone(m_onPointerDown, l); }
+void FSceneObject2D::setPressHandler(const PointerButtonListener* l) { assignDelegateClone(m_onPointerDown, l); }
 void FSceneObject2D::setPointerEnterListener(const PointerListener* l) { assignDelegateClone(m_onPointerEnter, l); }
 void FSceneObject2D::setPointerMoveListener(const PointerListener* l) { assignDelegateClone(m_onPointerMove, l); }
 void FSceneObject2D::setPointerUpListener(const PointerButtonListener* l) { assignDelegateClone(m_onPointerUp, l); }

@@ -199,13 +199,15 @@ public:
     bool ignoresInput() const { return m_ignoreInput.load(std::memory_order_relaxed) != 0; }
     FSceneGroup2D* getParent() const { return m_parent.load(std::memory_order_acquire); }
     bool containsPoint(const FPoint& point) const;
-    void clearCursorImage(std::int32_t device) { setCursorImage(device, CursorRef()); }
+    // The cursor image of a device's state becomes empty.
+    void clearStateImage(std::int32_t device) { setCursorImage(device, CursorRef()); }
     // The cursor image of a device (empty outside 0 to 3).
     CursorRef cursorImage(std::int32_t device) const;
 
     // Set-up by the object's owner, before it is shown or on the application thread.
-    // Listeners are stored as clones (null clears); the caller keeps its own delegates.
-    void setPointerDownListener(const PointerButtonListener* listener);
+    // Listeners are stored as clones (null clears); the caller keeps its own delegates. The press
+    // handler is the pointer-down listener: it runs first in onPointerDown.
+    void setPressHandler(const PointerButtonListener* listener);
     void setPointerEnterListener(const PointerListener* listener);
     void setPointerMoveListener(const PointerListener* listener);
     void setPointerUpListener(const PointerButtonListener* listener);

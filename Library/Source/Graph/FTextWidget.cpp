@@ -1,6 +1,7 @@
 #include "Graph/FTextWidget.h"
 
 #include "Graph/F2DRenderer.h"
+#include "Graph/FGraphicsService.h"
 #include "Graph/FScreenObjectTable.h"
 #include "Utilities/FInStreambuf.h"
 #include "Utilities/FCallOnOwnerThread.h"
@@ -354,14 +355,17 @@ void FTextWidget::buildWrappedLines(const FFont& font) {
 
 void FTextWidget::draw(F2DRenderer& renderer) {
     if (const FSceneObject2DRef& decoration = this->decoration()) decoration->draw(renderer);
-    if (!m_font || !m_text || m_text->empty() || m_lines.empty()) return;
     const FRect r = getRect();
-    std::int32_t remaining = m_visibleLength;
-    for (Line& line : m_lines) {
-        if (remaining <= 0) break;
-        renderer.drawText(m_font, line, 0, line.position + FPoint{r.left, r.top}, remaining);
-        if (!line.shadow) remaining -= line.textLength();
+    if (m_font && m_text && !m_text->empty()) {
+        std::int32_t remaining = m_visibleLength;
+        for (Line& line : m_lines) {
+            if (remaining <= 0) break;
+            renderer.drawText(m_font, line, 0, line.position + FPoint{r.left, r.top}, remaining);
+            if (!line.shadow) remaining -= line.textLength();
+        }
     }
+    // The overlay of outlines shows the label's rectangle in opaque red.
+    if (statisticsOverlaySetting() == k_overlayOutlines) renderer.drawFrame(0xFFFF0000u, r);
 }
 
 std::int32_t FTextWidget::charIndexAt(const FPoint& point, bool nearest) const {

@@ -1,5 +1,7 @@
 #include "Network/FRawConnection.h"
 
+#include "Utilities/FInStreambuf.h"
+#include "Utilities/FOutStreambuf.h"
 #include "Win32/Windows.h"
 #include "Win32/WinSock.h"
 
@@ -11,6 +13,7 @@
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 FNetworkError toNetworkError(int wsaError) {
     switch (wsaError) {
@@ -130,6 +133,8 @@ FSocketAddress resolveAddress(const FSharedPtr<FString>& host, int port, std::in
 
 FRawConnection::FRawConnection() : m_handle(INVALID_SOCKET) { create(); }
 
+FRawConnection::FRawConnection(std::uintptr_t accepted) : m_open(true), m_handle(accepted) {}
+
 FRawConnection::~FRawConnection() { close(); }
 
 bool FRawConnection::create() {
@@ -158,28 +163,66 @@ bool FRawConnection::close() {
     return true;
 }
 
+namespace {
+
+sockaddr_in toSockaddr(const FSocketAddress& address) {
+    sockaddr_in name{};
+    name.sin_family = AF_INET;
+    name.sin_port = address.m_port;
+    name.sin_addr.s_addr = address.m_address;
+    return name;
+}
+
+void fromSockaddr(const sockaddr_in& name, FSocketAddress& record) {
+    record.m_valid = true;
+    record.m_family = AF_INET;
+    record.m_address = name.sin_addr.s_addr;
+    record.m_port = name.sin_port;
+}
+
+}  // namespace
+
+bool FRawConnection::readName(bool peer, FSocketAddress& record) {
+    sockaddr_in name{};
+    int size = sizeof name;
+    const int result = peer ? getpeername(m_handle, reinterpret_cast<sockaddr*>(&name), &size)
+                            : getsockname(m_handle, reinterpret_cast<sockaddr*>(&name), &size);
+    if (result != 0) {
+        m_error = toNetworkError(WSAGetLastError());
+        return false;
+    }
+    fromSockaddr(name, record);
+    return true;
+}
+
 bool FRawConnection::connect(const FSharedPtr<FSocketAddress>& address, std::int32_t timeoutMs) {
     if (!m_open || !address || !address->m_valid) return false;
-    sockaddr_in target{};
-    target.sin_family = AF_INET;
-    target.sin_port = address->m_port;
-    target.sin_addr.s_addr = address->m_address;
+    const sockaddr_in target = toSockaddr(*address);
     const int error = timeoutMs < 0 ? connectNow(target) : connectWithin(target, timeoutMs);
     if (error != 0) {
         m_error = toNetworkError(error);
         close();
         return false;
     }
-    sockaddr_in peer{};
-    int size = sizeof peer;
-    if (getpeername(m_handle, reinterpret_cast<sockaddr*>(&peer), &size) != 0) {
+    if (!readName(true, m_peer)) {
+        close();
+        return false;
+    }
+    return true;
+}
+
+bool FRawConnection::bind(const FSharedPtr<FSocketAddress>& address) {
+    if (!m_open || !address || !address->m_valid) return false;
+    const sockaddr_in own = toSockaddr(*address);
+    if (::bind(m_handle, reinterpret_cast<const sockaddr*>(&own), sizeof own) != 0) {
         m_error = toNetworkError(WSAGetLastError());
         close();
         return false;
     }
-    m_peer.m_valid = true;
-    m_peer.m_address = peer.sin_addr.s_addr;
-    m_peer.m_port = peer.sin_port;
+    if (!readName(false, m_local)) {
+        close();
+        return false;
+    }
     return true;
 }
 
@@ -218,6 +261,36 @@ int FRawConnection::connectWithin(const sockaddr_in& target, std::int32_t timeou
     return ioctlsocket(m_handle, FIONBIO, &blocking) == 0 ? 0 : WSAGetLastError();
 }
 
+bool FRawConnection::listen(std::int32_t backlog) {
+    if (::listen(m_handle, backlog) != 0) {
+        const FNetworkError error = toNetworkError(WSAGetLastError());
+        close();
+        m_error = error;
+        return false;
+    }
+    return true;
+}
+
+std::unique_ptr<FRawConnection> FRawConnection::accept(std::int32_t milliseconds) {
+    if (!waitReadable(milliseconds)) return nullptr;
+    sockaddr_in peer{};
+    int size = sizeof peer;
+    const SOCKET accepted = ::accept(m_handle, reinterpret_cast<sockaddr*>(&peer), &size);
+    if (accepted == INVALID_SOCKET) {
+        m_error = toNetworkError(WSAGetLastError());
+        close();
+        return nullptr;
+    }
+    std::unique_ptr<FRawConnection> connection(new FRawConnection(accepted));
+    connection->m_receiveWait = m_receiveWait;
+    fromSockaddr(peer, connection->m_peer);
+    if (!connection->readName(false, connection->m_local)) {
+        m_error = connection->m_error;
+        return nullptr;
+    }
+    return connection;
+}
+
 bool FRawConnection::waitReadable(std::int32_t milliseconds) {
     if (m_handle == INVALID_SOCKET) return false;
     fd_set readable;
@@ -244,5 +317,26 @@ std::int32_t FRawConnection::receive(void* buffer, std::int32_t size) {
     const int received = recv(m_handle, static_cast<char*>(buffer), size, 0);
     if (received < 0) m_error = toNetworkError(WSAGetLastError());
     if (received == 0 && size > 0) m_peerClosed = true;
+    return received;
+}
+
+std::string remainingBytesOf(FInStreambuf& stream) {
+    const std::int64_t remaining = stream.remaining();
+    std::string bytes(static_cast<std::size_t>(remaining > 0 ? remaining : 0), '\0');
+    if (!bytes.empty())
+        bytes.resize(static_cast<std::size_t>(stream.sgetn(bytes.data(), static_cast<std::streamsize>(bytes.size()))));
+    return bytes;
+}
+
+std::int32_t FRawConnection::sendStream(FInStreambuf& stream) {
+    const std::string bytes = remainingBytesOf(stream);
+    return send(bytes.data(), static_cast<std::int32_t>(bytes.size()));
+}
+
+std::int32_t FRawConnection::receiveInto(FOutStreambuf& stream) {
+    const std::int64_t room = stream.remaining();
+    std::vector<char> bytes(static_cast<std::size_t>(room > 0 ? room : 0));
+    const std::int32_t received = receive(bytes.data(), static_cast<std::int32_t>(bytes.size()));
+    if (received > 0) stream.sputn(bytes.data(), received);
     return received;
 }

@@ -8,8 +8,11 @@
 #include "Utilities/FString.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
+class FInStreambuf;
+class FOutStreambuf;
 struct sockaddr_in;
 
 // Socket failure kinds, from the last WinSock error.
@@ -59,6 +62,9 @@ FSocketAddress resolveAddress(const FSharedPtr<FString>& host, int port, std::in
 using FAddressLookup = FSocketAddress (*)(const std::string& name, int port);
 FAddressLookup setAddressLookup(FAddressLookup lookup);
 
+// The stream's remaining bytes, read to its end (the bytes sendStream sends).
+std::string remainingBytesOf(FInStreambuf& stream);
+
 class FRawConnection : public FBase {
 public:
     // Makes the socket (create).
@@ -74,6 +80,15 @@ public:
     // Connects to the address and reads the peer's address; on failure the socket is closed.
     // With `timeoutMs` 0 or more a connect not made by then fails with k_netTimedOut.
     virtual bool connect(const FSharedPtr<FSocketAddress>& address, std::int32_t timeoutMs = -1);
+    // Gives the socket the address and reads its own address back; on failure the socket is
+    // closed.
+    virtual bool bind(const FSharedPtr<FSocketAddress>& address);
+    // Lets a bound socket take connections; on failure the socket is closed.
+    virtual bool listen(std::int32_t backlog);
+    // Within `milliseconds` (0: no limit), the next connection: a new open connection with this
+    // one's receive wait, its peer and its own address; none when nothing came or it failed
+    // (a failed accept closes this socket).
+    virtual std::unique_ptr<FRawConnection> accept(std::int32_t milliseconds);
     // Whether data (or the peer's close) can be read within `milliseconds` (0: no limit).
     virtual bool waitReadable(std::int32_t milliseconds);
     // One send; the count sent or a negative value (error set).
@@ -82,11 +97,16 @@ public:
     // One receive: the count received, 0 when the peer closed (peerClosed() turns true) or a
     // negative value (error set).
     virtual std::int32_t receive(void* buffer, std::int32_t size);
+    // One send of the stream's remaining bytes: send's result.
+    virtual std::int32_t sendStream(FInStreambuf& stream);
+    // One receive of at most the stream's remaining room, written into it: receive's result.
+    virtual std::int32_t receiveInto(FOutStreambuf& stream);
 
     bool isOpen() const { return m_open; }
     bool peerClosed() const { return m_peerClosed; }
     FNetworkError error() const { return m_error; }
     const FSocketAddress& peer() const { return m_peer; }
+    const FSocketAddress& local() const { return m_local; }
 
     std::int32_t m_receiveWait = -1;
 
@@ -94,10 +114,16 @@ private:
     // Both answer 0 or the socket error.
     int connectNow(const sockaddr_in& target);
     int connectWithin(const sockaddr_in& target, std::int32_t timeoutMs);
+    // An open connection on a socket that accept made.
+    explicit FRawConnection(std::uintptr_t accepted);
+    // Reads the socket's own (or its peer's) address into the record; false (error set) when
+    // that fails.
+    bool readName(bool peer, FSocketAddress& record);
 
     bool m_open = false;
     std::uintptr_t m_handle;
     FNetworkError m_error = k_netNoError;
     bool m_peerClosed = false;
+    FSocketAddress m_local;
     FSocketAddress m_peer;
 };

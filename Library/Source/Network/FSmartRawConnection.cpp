@@ -103,6 +103,17 @@ bool FSmartRawConnection::fill(std::int32_t minimum, std::int32_t& budget) {
     return m_total >= minimum;
 }
 
+bool FSmartRawConnection::sendStream(FInStreambuf& stream) {
+    const std::string bytes = remainingBytesOf(stream);
+    return send(bytes.data(), static_cast<std::int32_t>(bytes.size()));
+}
+
+std::int32_t FSmartRawConnection::readInto(std::streambuf& output, bool all) {
+    const std::string bytes = take(all);
+    if (!bytes.empty()) output.sputn(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return static_cast<std::int32_t>(bytes.size());
+}
+
 std::string FSmartRawConnection::take(bool all) {
     const std::int32_t count = all ? m_total : (m_total < m_requested ? 0 : m_requested);
     std::string bytes;

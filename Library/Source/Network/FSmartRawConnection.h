@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <streambuf>
 #include <string>
 
 class FSmartRawConnection : public FBase {
@@ -26,11 +27,15 @@ public:
     virtual bool connect(const FSharedPtr<FSocketAddress>& address, std::int32_t timeoutMs = -1);
     // Up to sendAttempts tries to send every byte; false (status send failed) when all failed.
     virtual bool send(const void* data, std::int32_t length);
+    // send of the stream's remaining bytes.
+    virtual bool sendStream(FInStreambuf& stream);
     // Makes sure at least `minimum` bytes are queued, receiving for at most `budget` ms, which
     // is lowered by the time spent. Stops early when the peer has closed. True when they are.
     virtual bool fill(std::int32_t minimum, std::int32_t& budget);
     // All queued bytes, or exactly the count of the last fill (none when fewer are queued).
     virtual std::string take(bool all);
+    // take, written to the output; the count written.
+    virtual std::int32_t readInto(std::streambuf& output, bool all);
     virtual bool close();
 
     // The peer closed the connection: no more bytes will come.

@@ -105,3 +105,10 @@ bool marshalCall(Object* object, Member member, Args&&... args) {
     }
     return callOnOwnerThread(*queue, object, member, std::forward<Args>(args)...);
 }
+
+// Any thread. The generic twin of an operation without arguments (an effect's resume or pause,
+// a 2D object's hook): marshalCall without arguments. True when the call was queued.
+template <class Object, class Member>
+bool callVirtualOnOwnerThread(Object* object, Member member) {
+    return marshalCall(object, member);
+}

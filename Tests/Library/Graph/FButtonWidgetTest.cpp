@@ -1,4 +1,5 @@
 #include "Support/NullAudio.h"
+#include "Support/Engine/GraphServiceStub.h"
 #include "Support/Engine/TestFont.h"
 #include "Graph/F2DPreparationRenderer.h"
 #include "Graph/FButtonWidget.h"
@@ -75,7 +76,23 @@ public:
                       position.y, line.colours[line.colourIndex]);
         quads.push_back(text);
     }
+    void drawFrame(std::uint32_t colour, const FRect& rect) override {
+        char text[96];
+        std::snprintf(text, sizeof text, "frame %08x (%d,%d,%d,%d)", colour, rect.left, rect.top, rect.right,
+                      rect.bottom);
+        quads.push_back(text);
+    }
     std::vector<std::string> quads;
+};
+
+// A graphics service with the statistics-overlay setting of the test.
+class OverlayGraphics final : public GraphicsServiceStub {
+public:
+    explicit OverlayGraphics(std::uint32_t setting) : m_setting(setting) {}
+    std::uint32_t statisticsOverlay() override { return m_setting; }
+
+private:
+    std::uint32_t m_setting;
 };
 
 class Buttons : public testing::Test {
@@ -225,6 +242,56 @@ TEST_F(Buttons, TheCaptionIsDrawnOverThePictureOnlyInStatesWithACaptionFont) {
     EXPECT_EQ(empty.quads.size(), 1u);
 }
 
+// A language reload changes the caption inside the handle the button shares with its table.
+TEST_F(Buttons, ACaptionChangedInsideItsHandleShowsWhenLaidOutAgain) {
+    const FSharedPtr<FString> caption = makeSharedPtr<FString>(FString::fromUtf8("Ok"));
+    m_button->setCaption(caption);
+    m_skin->state(0).m_captionFont = fonttest::loadTestFont(1);
+    const auto glyphs = [&] {
+        QuadRecorder renderer;
+        m_button->draw(renderer);
+        return renderer.quads.size() < 2 ? std::string() : renderer.quads[1].substr(0, renderer.quads[1].find(" at"));
+    };
+    EXPECT_EQ(glyphs(), "2 glyphs");
+    const FSharedPtr<FString> other = makeSharedPtr<FString>(FString::fromUtf8("Okay"));
+    FSharedPtrHolder::swapObjects(caption.holder(), other.holder());
+    m_button->relayoutCaption();
+    EXPECT_EQ(glyphs(), "4 glyphs");
+}
+
+// At overlay setting 2 the button outlines its rectangle and then its hit area; other settings
+// draw no outlines.
+TEST_F(Buttons, TheOverlayOfOutlinesShowsTheRectangleAndTheHitArea) {
+    m_skin->m_insets = {2.0f, 0.0f, -5.0f, 0.0f};
+    for (std::uint32_t setting : {1u, 2u}) {
+        OverlayGraphics graphics(setting);
+        QuadRecorder renderer;
+        m_button->draw(renderer);
+        const std::vector<std::string> outlines(renderer.quads.begin() + 1, renderer.quads.end());
+        if (setting == 2) {
+            EXPECT_EQ(outlines,
+                      (std::vector<std::string>{"frame ff00ffff (10,10,110,60)", "frame ffffff00 (30,10,60,60)"}));
+        } else {
+            EXPECT_TRUE(outlines.empty());
+        }
+    }
+}
+
+// The skin's use follows the button's visibility; its ownership lasts while the button holds it.
+TEST_F(Buttons, AHiddenButtonLetsItsSkinGoUnusedAndKeepsOwningIt) {
+    EXPECT_EQ(m_skin->useCount(), 1);
+    EXPECT_EQ(m_skin->ownerCount(), 1);
+    m_button->setVisible(0);
+    EXPECT_EQ(m_skin->useCount(), 0);
+    EXPECT_EQ(m_skin->ownerCount(), 1);
+    m_button->setVisible(1);
+    m_button->setVisible(1);
+    EXPECT_EQ(m_skin->useCount(), 1);
+    m_button->setAsset(FButtonSkinRef());
+    EXPECT_EQ(m_skin->useCount(), 0);
+    EXPECT_EQ(m_skin->ownerCount(), 0);
+}
+
 TEST_F(Buttons, TheSkinInsetsMoveTheHitArea) {
     m_skin->m_insets = {2.0f, 0.0f, -5.0f, 0.0f};  // of a 10 x 10 image: 0.2 and -0.5 of the width
     EXPECT_FALSE(m_button->hitTest({25, 20}));
@@ -291,10 +358,75 @@ TEST_F(ImageWidgets, WithoutThePixelTestTheRectangleHitsAndTheWidgetHoldsAUse) {
     m_widget.setImage(image, true);
     EXPECT_EQ(m_widget.getRect(), (FRect{0, 0, 20, 10}));
     EXPECT_EQ(image->useCount(), 1);
+    EXPECT_EQ(image->ownerCount(), 1);
     EXPECT_TRUE(m_widget.hitTest({5, 5}));
+    // Hidden, the widget keeps owning the image but no longer uses it.
+    m_widget.setVisible(0);
+    EXPECT_EQ(image->useCount(), 0);
+    m_widget.setVisible(0);
+    m_widget.setVisible(1);
+    EXPECT_EQ(image->useCount(), 1);
     m_widget.setImage(FImageRef(), false);
     EXPECT_EQ(image->useCount(), 0);
+    EXPECT_EQ(image->ownerCount(), 0);
     EXPECT_FALSE(m_widget.hitTest({5, 5}));
+}
+
+// A widget turned by 90 degrees about its centre tests the point turned back: the opaque left
+// half of a 40 x 20 picture covers the lower half of the turned widget.
+TEST_F(ImageWidgets, ATurnedWidgetTestsThePointTurnedAboutItsCentre) {
+    const FImageRef image = picture(40, 20, [](int x, int) { return x < 20 ? 255 : 0; });
+    image->setPixelHitTest(true);
+    m_widget.setImage(image, false);
+    m_widget.setRect({0, 0, 40, 20});
+    EXPECT_TRUE(m_widget.hitTest({10, 10}));
+    EXPECT_FALSE(m_widget.hitTest({30, 10}));
+    m_widget.setRotation(90.0f);
+    // (20, 15) turns to (15, 10): opaque; (20, 5) turns to (25, 10): clear.
+    EXPECT_TRUE(m_widget.hitTest({20, 15}));
+    EXPECT_FALSE(m_widget.hitTest({20, 5}));
+    QuadRecorder renderer;
+    m_widget.draw(renderer);
+    ASSERT_EQ(renderer.quads.size(), 1u);
+}
+
+// While the frame list holds images the widget draws none of its own; a change of geometry
+// empties the list. The current frame selects an image of the list.
+TEST_F(ImageWidgets, TheFrameListSelectsTheCurrentImageAndSilencesTheOwnOne) {
+    const FImageRef first = picture(4, 4);
+    const FImageRef second = picture(6, 6);
+    m_widget.setImage(picture(20, 10), false);
+    m_widget.setRect({0, 0, 20, 10});
+    m_widget.addFrame(first);
+    m_widget.addFrame(second);
+    EXPECT_TRUE(m_widget.getCurrentImageRef() == first);
+    m_widget.setFrameOnOwnerThread(1);  // not attached: at once
+    EXPECT_TRUE(m_widget.getCurrentImageRef() == second);
+    m_widget.setFrame(2);
+    EXPECT_FALSE(m_widget.getCurrentImageRef());
+    QuadRecorder silent;
+    m_widget.draw(silent);
+    EXPECT_TRUE(silent.quads.empty());
+
+    m_widget.setRect({1, 0, 21, 10});
+    EXPECT_EQ(m_widget.frameCount(), 0u);
+    QuadRecorder drawn;
+    m_widget.draw(drawn);
+    EXPECT_EQ(drawn.quads.size(), 1u);
+}
+
+// At overlay setting 2 image widgets and text labels outline their rectangles.
+TEST_F(ImageWidgets, TheOverlayOfOutlinesFramesImagesAndLabels) {
+    m_widget.setImage(picture(20, 10), false);
+    m_widget.setRect({5, 6, 25, 16});
+    FTextWidget label;
+    label.setRect({1, 2, 3, 4});
+    OverlayGraphics graphics(2);
+    QuadRecorder renderer;
+    m_widget.draw(renderer);
+    label.draw(renderer);
+    EXPECT_EQ(renderer.quads, (std::vector<std::string>{"20x10 at (5,6) scale 1.00,1.00 colour ffffffff",
+                                                        "frame ffe9967a (5,6,25,16)", "frame ffff0000 (1,2,3,4)"}));
 }
 
 TEST_F(ImageWidgets, ItDrawsItsImageStretchedOverItsRectangle) {

@@ -52,7 +52,7 @@ TEST_F(SceneGroup2D, TheLaterOfOverlappingVisibleChildrenTakesThePressInGroupCoo
         &own, +[](Log* log, FSceneObject2D*, std::int32_t, std::int32_t, const FPoint& p) {
             log->push_back("own down " + text(p));
         });
-    group.setPointerDownListener(onDown.get());
+    group.setPressHandler(onDown.get());
     m_log.clear();
 
     group.onPointerDown(0, 8, {140, 140});  // b, added later

@@ -157,7 +157,7 @@ TEST_F(SceneObject2D, PointerListenersReceiveTheObjectFirst) {
             log->push_back("leave " + std::to_string(device) + " " + std::to_string(o->getWidth()));
         });
     object.setRect({0, 0, 33, 1});
-    object.setPointerDownListener(down.get());
+    object.setPressHandler(down.get());
     object.setPointerUpListener(down.get());
     object.setPointerEnterListener(enter.get());
     object.setPointerMoveListener(enter.get());
@@ -246,7 +246,7 @@ TEST_F(SceneObject2D, EnteringWithTheMouseShowsTheObjectsCursor) {
     object.setCursorImage(0, cursor);
     object.onPointerEnter(0, {0, 0});
     EXPECT_TRUE(input.shown == cursor);
-    object.clearCursorImage(1);
+    object.clearStateImage(1);
     EXPECT_TRUE(object.cursorImage(1).isNull());
 }
 

@@ -34,9 +34,9 @@ private:
     FScreenService* m_screens;
 };
 
-// Every text label in the tree lays its text out again: a group passes the refresh to its
-// children in order; buttons share their caption text with the table, so they have nothing to
-// rebuild; other objects do nothing.
+// Every text label and button caption in the tree lays its text out again, on the scene's
+// draining thread behind the reload's text exchange: a group passes the refresh to its children
+// in order; other objects do nothing.
 void refreshTextTree(FSceneObject2D& object);
 
 // Installs a ModuleScreenFolders over the engine's screen service for the rest of the run (what

@@ -580,7 +580,7 @@ void GameScreen::setResultButtonListeners(const FSceneObject2D::PointerButtonLis
                                           const FSceneObject2D::PointerButtonListener* up) {
     for (std::int32_t key : {gs::k_replayButton, gs::k_leaveResultsButton}) {
         if (FSceneObject2D* button = keyedObject2D(key)) {
-            button->setPointerDownListener(down);
+            button->setPressHandler(down);
             button->setPointerEnterListener(enter);
             button->setPointerLeaveListener(leave);
             button->setPointerUpListener(up);

@@ -26,7 +26,7 @@ SliderWidget::SliderWidget(const FButtonWidgetRef& thumb, FSceneObject2D* track,
         FSceneObject2D::PointerButtonListener* down = makeFunctionDelegate(this, &SliderWidget::thumbDown);
         FSceneObject2D::PointerListener* move = makeFunctionDelegate(this, &SliderWidget::thumbMove);
         FSceneObject2D::PointerButtonListener* up = makeFunctionDelegate(this, &SliderWidget::thumbUp);
-        m_thumb->setPointerDownListener(down);
+        m_thumb->setPressHandler(down);
         m_thumb->setPointerMoveListener(move);
         m_thumb->setPointerUpListener(up);
         freeDelegate(down);
@@ -46,7 +46,7 @@ SliderWidget::~SliderWidget() {
         if (ownsListeners) g_thumbOwners.erase(found);
     }
     if (ownsListeners) {
-        m_thumb->setPointerDownListener(nullptr);
+        m_thumb->setPressHandler(nullptr);
         m_thumb->setPointerMoveListener(nullptr);
         m_thumb->setPointerUpListener(nullptr);
     }

@@ -2,6 +2,7 @@
 
 #include "Graph/F2DRenderer.h"
 #include "Modules/Core/FBoundCall.h"
+#include "Modules/Core/FEngine.h"
 #include "Modules/Core/FProcessModule.h"
 #include "Utilities/FDebug.h"
 
@@ -14,6 +15,10 @@ public:
     explicit Service(FGraphWindows& module) : m_module(module) {}
 
     const FBuiltInImages* builtInImages() override { return &m_module.m_builtInImages; }
+    std::uint32_t statisticsOverlay() override {
+        const FEngine* engine = getEngine();
+        return engine ? engine->m_statisticsSwitch.load() : 0;
+    }
 
     void resizeClient(std::int32_t width, std::int32_t height) override {
         post(&FGraphWindows::resizeClient, width, height);

@@ -6,6 +6,7 @@
 #include "Graph/FScreen.h"
 #include "Graph/FVideoAsset.h"
 #include "Images/FImage.h"
+#include "Utilities/FCallQueueService.h"
 #include "Utilities/FDebug.h"
 #include "Utilities/FLog.h"
 #include "Utilities/FUtilPlatformServices.h"
@@ -13,6 +14,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -33,6 +36,32 @@ FInStreamPtr openByName(const FString& name) {
     return result;
 }
 
+// The texts of a language reload, each beside the shared text it replaces. Run on the scene's
+// draining thread, between frames: each new text moves into the shared holder, so every sharer
+// of the handle (captions, labels, layouts) sees it, and the former text, now in the new text's
+// holder, is released there when the record goes, where nothing draws it any more.
+struct TextExchange {
+    std::vector<std::pair<FSharedPtr<FString>, FSharedPtr<FString>>> texts;  // shared, replacement
+
+    void call() {
+        for (auto& [shared, replacement] : texts) FSharedPtrHolder::swapObjects(shared.holder(), replacement.holder());
+    }
+};
+
+// The drawing thread reads the texts every frame: the exchange waits for the next drain, unless
+// no scene drains a queue or this is its draining thread.
+void exchangeTexts(TextExchange exchange) {
+    if (exchange.texts.empty()) return;
+    auto* calls = getService<FCallQueueService>(FEngineServices::k_slotCallQueue);
+    FThreadCallQueue* queue = calls ? calls->getCallQueue() : nullptr;
+    if (!queue || queue->isDrainingThread()) {
+        exchange.call();
+        return;
+    }
+    queue->post<TextExchange>(nullptr, std::move(exchange));
+    calls->requestFlush();
+}
+
 }  // namespace
 
 void registerEngineAssets(FAssetFactory& factory) {
@@ -50,6 +79,7 @@ struct FScreenModule::Load {
     bool reload = false;
     bool alreadyLoaded = false;
     std::vector<std::int32_t>* keys = nullptr;
+    TextExchange replaced;  // a reload's new texts
 };
 
 FScreenModule::FScreenModule() {
@@ -171,6 +201,7 @@ void FScreenModule::loadScreenFolderFrom(FInStreambuf& in, FScreen* owner, std::
     m_table.m_widgetFactory = &m_widgets;
     m_table.m_folder = folder;
     readScreenFile(load, in);
+    exchangeTexts(std::move(load.replaced));
     if (owner && !reload) {
         owner->loadCameras(in);
         const std::int32_t viewWidth = in.readS32();
@@ -225,8 +256,8 @@ void FScreenModule::readText(Load& load, FInStreambuf& in, std::int32_t record) 
         if (present == m_table.m_texts.end()) {
             m_table.m_texts.emplace(key, FSharedPtr<FString>::wrap(new FString(text)));
         } else if (owned && present->second) {
-            // Every holder of the text (a button's caption) sees the new language.
-            *present->second = text;
+            // Never edited in place: the drawing thread may be reading it.
+            load.replaced.texts.emplace_back(present->second, FSharedPtr<FString>::wrap(new FString(text)));
         }
     }
     if (!load.reload) load.keys->push_back(id);

@@ -44,6 +44,9 @@ public:
     // load counts the folder and records the keys it enters; a load of a loaded folder enters
     // nothing new; a reload neither counts nor records, reads no owner part and replaces the texts
     // and languages of the folder's own objects. The owner (or null) reads the owner part.
+    // A reload's texts move into the holders their sharers keep at the scene's next drain, on
+    // its draining thread (at once without a scene, or on that thread); widgets that lay the
+    // texts out do so again after that, through calls queued behind it.
     virtual void loadScreenFolder(FScreen* owner, std::int32_t folder, std::int32_t expectedCount,
                                   std::int32_t language, bool reload) = 0;
     // Drops one load of the folder; the last drops its objects from the table. A folder that is

@@ -7,10 +7,12 @@
 #include "Modules/Files/FFileModule.h"
 #include "Modules/Graphics/FPngModule.h"
 #include "Modules/Graphics/FScreenModule.h"
+#include "Support/Engine/SceneTestLoop.h"
 #include "Writers/ScreenFileWriter.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
 
 using namespace archivetest;
@@ -133,6 +135,47 @@ TEST_F(ScreenFiles, AFolderBuildsItsTextsAssetsWidgetsAndCamerasFromTheArchives)
     EXPECT_EQ(*button->caption(), u"Giocare");
     EXPECT_EQ(*findTextEntryById(table(), 1), u"Giocare");
     EXPECT_EQ(m_screen.childCount(), 2u);  // the owner part is not read again
+}
+
+// Frames read the texts on the drawing thread while the application thread reloads them: a
+// reload's texts wait for the scene's next drain, which moves them into the handles the widgets
+// already hold; until then every frame shows the former language whole.
+TEST_F(ScreenFiles, AReloadsTextsReachTheDrawingThreadAtTheNextDrainThroughTheSameHandles) {
+    install({{"Glintmoor.zip", assets()}});
+    service().loadScreenFolder(&m_screen, 5, 0, 0, false);
+    auto* button = dynamic_cast<FButtonWidget*>(findScreenWidgetById(table(), 102).get());
+    ASSERT_NE(button, nullptr);
+    const FSharedPtr<FString> caption = button->caption();
+
+    FThreadCallQueue queue;
+    SceneTestLoop loop(queue);
+    TestCallQueueService calls(queue, &loop);
+    std::atomic<bool> reloaded{false};
+    std::string seen;
+    // No lock or wait orders these reads against the reload: only the queue may.
+    loop.post(
+        [&] {
+            FThreadCallQueue::OwnerScope owner(queue);
+            do seen = button->caption()->toUtf8();
+            while (!reloaded.load(std::memory_order_relaxed));
+        },
+        {});
+    {
+        struct Done {
+            std::atomic<bool>& flag;
+            ~Done() { flag.store(true, std::memory_order_relaxed); }
+        } done{reloaded};
+        service().loadScreenFolder(&m_screen, 5, 0, 2, true);
+    }
+    loop.runAndWait([] {});
+    EXPECT_EQ(seen, "Play");
+    EXPECT_EQ(*caption, u"Play");
+    EXPECT_GE(calls.m_flushRequests.load(), 1);
+
+    calls.flushCalls();
+    EXPECT_EQ(*caption, u"Giocare");
+    EXPECT_TRUE(button->caption() == caption);
+    EXPECT_EQ(*findTextEntryById(table(), 1), u"Giocare");
 }
 
 TEST_F(ScreenFiles, TheLastUnloadOfAFolderDropsItsObjects) {
