@@ -89,7 +89,7 @@ void GMRApplication::registerGameTypes(FScreenService& screens) {
 // The start-up, on the application thread before its loop runs, while the main thread waits.
 void GMRApplication::onStart() {
     FApplicationModule::onStart();
-    if (auto* screens = getService<FScreenService>(FEngine::k_slotScreens)) registerGameTypes(*screens);
+    if (const FServiceUse<FScreenService> screens(FEngine::k_slotScreens); screens) registerGameTypes(*screens);
     m_gameModel->loadGuests();
     if (AGResourceManager* resources = AGResourceManager::instance()) resources->setPathPrefix("");
 
@@ -105,7 +105,7 @@ void GMRApplication::onStart() {
     m_gameModel->loadUserData();
 
     m_fullScreen = m_gameModel->settings().m_isFullScreen;
-    if (auto* graphics = getService<FGraphicsService>(FEngine::k_slotGraphics))
+    if (const FServiceUse<FGraphicsService> graphics(FEngine::k_slotGraphics); graphics)
         graphics->setWindowMode(m_fullScreen ? k_fullScreenMode : k_windowedMode);
     F_LOG(Module) << "game started; showing screen " << k_firstScreenId;
     applicationService().setScreen(k_firstScreenId);

@@ -44,7 +44,7 @@ void GMRApplicationHost::addToPauseList(FGraphSceneObjectBase* object) {
 }
 
 void GMRApplicationHost::setDisplayWindowed(bool windowed) {
-    if (auto* graphics = getService<FGraphicsService>(FEngine::k_slotGraphics))
+    if (const FServiceUse<FGraphicsService> graphics(FEngine::k_slotGraphics); graphics)
         graphics->setWindowMode(windowed ? GMRApplication::k_windowedMode : GMRApplication::k_fullScreenMode);
 }
 

@@ -533,7 +533,7 @@ void AvatarBehaviourMachine::runEndStep(std::int32_t step) {
 }
 
 std::int32_t AvatarBehaviourMachine::roll(std::int32_t low, std::int32_t high) const {
-    if (auto* random = getService<FRandomService>(FEngine::k_slotRandom)) return random->range(low, high);
+    if (const FServiceUse<FRandomService> random(FEngine::k_slotRandom); random) return random->range(low, high);
     F_LOG(Warn) << "no random service: the behaviour machine takes " << low;
     return low;
 }

@@ -138,7 +138,7 @@ void GMRGameModel::loadAvatarVisual() {
 
     std::int32_t humanSeat = 0;
     if ((m_showNumber + 1) % 4 != 0) {
-        if (auto* random = getService<FRandomService>(FEngine::k_slotRandom)) {
+        if (const FServiceUse<FRandomService> random(FEngine::k_slotRandom); random) {
             humanSeat = random->range(0, 2);
         } else {
             F_LOG(Warn) << "no random service: the human takes seat 0";

@@ -8,7 +8,7 @@
 #include <utility>
 
 GMRGameModelBase::GMRGameModelBase(FApplicationModule* owner) : m_owner(owner) {
-    if (auto* audio = getService<FAudioService>(FEngine::k_slotAudio))
+    if (const FServiceUse<FAudioService> audio(FEngine::k_slotAudio); audio)
         m_soundDirector = std::make_unique<SoundDirector>(*audio, getService<FRandomService>(FEngine::k_slotRandom));
 }
 

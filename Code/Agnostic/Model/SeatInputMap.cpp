@@ -50,7 +50,7 @@ void SeatInputMap::noteDevice(std::int32_t device) {
 // The input module serves the mouse only: other devices' images are kept, not shown.
 void SeatInputMap::setDeviceImage(std::int32_t device, const FSharedPtr<FCursor>& image) {
     if (device != 0 || !m_enabled) return;
-    if (auto* input = getService<FInputService>(FEngineServices::k_slotInput)) {
+    if (const FServiceUse<FInputService> input(FEngineServices::k_slotInput); input) {
         if (image) input->setCursor(image);
     }
 }

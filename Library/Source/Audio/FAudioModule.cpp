@@ -15,7 +15,7 @@ FAudioGraphVoiceHandle::~FAudioGraphVoiceHandle() {
         const std::int32_t index = m_mixer->indexOf(m_connection.get());
         if (index >= 0) m_mixer->removeAt(index);
     }
-    if (auto* audio = getService<FAudioService>(FEngine::k_slotAudio)) audio->release(this);
+    if (const FServiceUse<FAudioService> audio(FEngine::k_slotAudio); audio) audio->release(this);
     m_mixer.release();
     m_connection.release();
 }

@@ -50,7 +50,7 @@ std::uint32_t u32(const std::uint8_t* p) {
 }
 
 FSharedPtr<FSoundAsset> loadSampleFile(const FString& name) {
-    auto* samples = getService<FSoundLoaderService>(FEngine::k_slotLoaderSample);
+    const FServiceUse<FSoundLoaderService> samples(FEngine::k_slotLoaderSample);
     if (!samples) F_RAISE(3, "No sample loader for " << name);
     FSharedPtr<FSoundAsset> sound;
     samples->loadFromFile(sound, name);
@@ -187,12 +187,12 @@ FMusicPlayerState::FMusicPlayerState() : m_channels(makeSharedPtr<FAudioMixer>()
 }
 
 FMusicAsset::FMusicAsset() {
-    if (FAssetDebugLink* link = debugLink()) link->assetType(this);
-    setLoader(getService<FAssetLoaderService>(FEngine::k_slotLoaderMusic));
+    if (auto link = debugLink()) link->assetType(this);
+    setLoaderFromSlot(FEngine::k_slotLoaderMusic);
 }
 
 void FMusicAsset::resolveLoader() {
-    if (!loader()) setLoader(getService<FAssetLoaderService>(FEngine::k_slotLoaderMusic));
+    if (!loader()) setLoaderFromSlot(FEngine::k_slotLoaderMusic);
 }
 
 FMusicAsset::~FMusicAsset() { m_song.reset(); }

@@ -126,6 +126,7 @@ private:
 class FAudioGWMusicModule : public FAssetLoader<FMusicAsset> {
 public:
     FAudioGWMusicModule() : FAssetLoader(FEngine::k_slotLoaderMusic, 9) {}
+    ~FAudioGWMusicModule() override { withdrawService(); }
 
     // The song from a stream, with the size checks of both cursors and the checks that keep
     // playback inside the song; `loadSample` answers the sound of a sample file name.

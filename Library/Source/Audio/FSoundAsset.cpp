@@ -16,7 +16,7 @@ std::int32_t effectiveVolume(const FAudioMixParams& block) {
 }
 
 FSoundAsset::FSoundAsset() {
-    if (FAssetDebugLink* link = debugLink()) link->assetType(this);
+    if (auto link = debugLink()) link->assetType(this);
 }
 
 FSoundAsset::~FSoundAsset() {
@@ -35,7 +35,7 @@ void FSoundAsset::readRecordData(FInStreambuf& in) { m_length = in.readS32(); }
 void FSoundAsset::resolveLoader() {
     if (loader()) return;
     const int slot = loaderSlotOf(FFile::extensionOf(fileName()));
-    if (slot >= 0) setLoader(getService<FAssetLoaderService>(static_cast<FEngine::Slot>(slot)));
+    if (slot >= 0) setLoaderFromSlot(static_cast<FEngine::Slot>(slot));
 }
 
 void FSoundAsset::releaseData(bool) {
@@ -83,10 +83,12 @@ FInStreamPtr FSoundAsset::reserveSource() {
         }
     }
     // Another voice streams this sound: this one reads the file again through a stream of its own.
-    auto* files = getService<FFileSystemService>(FEngine::k_slotFileSystem);
-    if (!files || fileName().empty()) return {};
     const auto result = makeAsyncResult<FInStreambuf>();
-    files->open(result, fileName());
+    {
+        const FServiceUse<FFileSystemService> files(FEngine::k_slotFileSystem);
+        if (!files || fileName().empty()) return {};
+        files->open(result, fileName());
+    }
     if (!FAsyncResult::wait(result)) return {};
     return result;
 }

@@ -14,6 +14,7 @@ public:
 
     // Main thread: publishes the loader in the slot of its kind.
     explicit SoundLoader(Kind kind);
+    ~SoundLoader() override { withdrawService(); }
 
     Kind kind() const { return m_kind; }
 

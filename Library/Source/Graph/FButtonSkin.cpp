@@ -23,7 +23,7 @@ void resolveImage(const ScreenObjectTable& table, std::int16_t id, FImageRef& im
 }  // namespace
 
 FButtonSkin::FButtonSkin() {
-    if (FAssetDebugLink* link = debugLink()) link->assetType(this);
+    if (auto link = debugLink()) link->assetType(this);
 }
 
 FButtonSkin::~FButtonSkin() {

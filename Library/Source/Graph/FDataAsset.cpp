@@ -3,8 +3,8 @@
 #include "Utilities/FServiceSlots.h"
 
 FDataAsset::FDataAsset() {
-    if (FAssetDebugLink* link = debugLink()) link->assetType(this);
-    setLoader(findService<FAssetLoaderInterface>(FServiceSlots::k_slotLoaderRawData));
+    if (auto link = debugLink()) link->assetType(this);
+    setLoaderFromSlot(FServiceSlots::k_slotLoaderRawData);
 }
 
 FDataAsset::~FDataAsset() { m_data.release(); }

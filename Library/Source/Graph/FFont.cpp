@@ -35,7 +35,7 @@ bool isDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 
 }  // namespace
 
-FFont::FFont() { setLoader(findService<FAssetLoaderInterface>(FServiceSlots::k_slotLoaderFont)); }
+FFont::FFont() { setLoaderFromSlot(FServiceSlots::k_slotLoaderFont); }
 
 FFont::~FFont() = default;
 

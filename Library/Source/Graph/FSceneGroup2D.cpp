@@ -21,7 +21,7 @@ constexpr double k_radiansPerDegree = 0.017453292519943295;
 // The display size of depth placement and of the first clip: the graphics service's logical
 // screen, or the program's 800 by 600 without one.
 FPoint displaySize() {
-    if (FGraphicsService* graphics = getService<FGraphicsService>(FEngineServices::k_slotGraphics)) {
+    if (const FServiceUse<FGraphicsService> graphics(FEngineServices::k_slotGraphics); graphics) {
         const FPoint size = graphics->logicalSize();
         if (size.x > 0 && size.y > 0) return size;
     }

@@ -54,7 +54,7 @@ std::uint32_t statisticsOverlaySetting() {
 }
 
 void requestCallQueueFlush() {
-    if (FCallQueueService* service = getService<FCallQueueService>(FEngineServices::k_slotCallQueue))
+    if (const FServiceUse<FCallQueueService> service(FEngineServices::k_slotCallQueue); service)
         service->requestFlush();
 }
 
@@ -135,7 +135,7 @@ void FSceneObject2D::onPointerDown(std::int32_t device, std::int32_t code, const
 void FSceneObject2D::onPointerEnter(std::int32_t device, const FPoint& position) {
     notify(m_onPointerEnter, this, device, position);
     // The input service shows one cursor: the mouse's.
-    FInputService* input = getService<FInputService>(FEngineServices::k_slotInput);
+    const FServiceUse<FInputService> input(FEngineServices::k_slotInput);
     if (!input || device != 0) return;
     CursorRef image = cursorImage(device);
     if (!image) image = FScreen::defaultCursorImage(device);
@@ -186,7 +186,7 @@ void FSceneObject2D::onFocus(bool gained) {
 }
 
 void FSceneObject2D::reportToDebugLink() {
-    if (FDebugLinkService* link = getService<FDebugLinkService>(FEngineServices::k_slotDebugLink)) {
+    if (const FServiceUse<FDebugLinkService> link(FEngineServices::k_slotDebugLink); link) {
         FString name;
         describe(name);
         link->addWidget(getParent(), this, name);
@@ -310,7 +310,7 @@ void FSceneObject2D::moveToParent(FSceneGroup2D* parent) {
     old->removeChildOnOwnerThread(self);
     setParent(nullptr);
     if (parent && self) parent->addChild(self);
-    if (FDebugLinkService* link = getService<FDebugLinkService>(FEngineServices::k_slotDebugLink))
+    if (const FServiceUse<FDebugLinkService> link(FEngineServices::k_slotDebugLink); link)
         link->reparentWidget(this, parent);
 }
 

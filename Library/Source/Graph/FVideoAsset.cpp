@@ -36,8 +36,8 @@ void FVideoAsset::resolveLoader() {
     const PlayerKind kind = playerKindOf(fileExtensionOf(fileName()));
     if (kind == k_noPlayer) return;
     if (!loader())
-        setLoader(findService<FAssetLoaderInterface>(kind == k_theoraPlayer ? FEngineServices::k_slotLoaderVideo2
-                                                                            : FEngineServices::k_slotLoaderVideo));
+        setLoaderFromSlot(kind == k_theoraPlayer ? FEngineServices::k_slotLoaderVideo2
+                                                 : FEngineServices::k_slotLoaderVideo);
     if (const PlayerMaker maker = s_playerMaker.load()) m_player = maker(kind, *this);
 }
 

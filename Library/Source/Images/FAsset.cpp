@@ -8,30 +8,33 @@
 
 namespace {
 
-FAssetFileSystem& fileSystem() {
-    auto* files = findService<FAssetFileSystem>(FServiceSlots::k_slotFileSystem);
-    if (!files) F_RAISE(3, "No file system service");
-    return *files;
-}
+// The file system, held for one call.
+struct FileSystemUse : FServiceUse<FAssetFileSystem> {
+    FileSystemUse() : FServiceUse(FServiceSlots::k_slotFileSystem) {
+        if (!get()) F_RAISE(3, "No file system service");
+    }
+};
 
 // Longest record name, its zero byte included.
 constexpr int k_maximumNameBytes = 128;
 
 }  // namespace
 
-FAssetDebugLink* FAsset::debugLink() { return findService<FAssetDebugLink>(FServiceSlots::k_slotDebugLink); }
+FServiceUse<FAssetDebugLink> FAsset::debugLink() {
+    return FServiceUse<FAssetDebugLink>(FServiceSlots::k_slotDebugLink);
+}
 
 FAsset::FAsset() : m_sourceStream(makeAsyncResult<FInStreambuf>()) {
-    if (FAssetDebugLink* link = debugLink()) link->assetNew(this);
+    if (auto link = debugLink()) link->assetNew(this);
 }
 
 FAsset::~FAsset() {
-    if (FAssetDebugLink* link = debugLink()) link->assetDelete(this);
+    if (auto link = debugLink()) link->assetDelete(this);
 }
 
 void FAsset::setLoadState(LoadState state) {
     m_state = state;
-    if (FAssetDebugLink* link = debugLink()) link->assetState(this, state);
+    if (auto link = debugLink()) link->assetState(this, state);
 }
 
 void FAsset::setSource(const FInStreamPtr& source) {
@@ -54,7 +57,7 @@ void FAsset::loadUnlessDeferred() {
 void FAsset::openNumberedFile() {
     if (!loader()) resolveLoader();
     const auto result = makeAsyncResult<FInStreambuf>();
-    fileSystem().openNumbered(result, m_fileId, m_language.load());
+    FileSystemUse().get()->openNumbered(result, m_fileId, m_language.load());
     setSource(result);
 }
 
@@ -199,13 +202,33 @@ void FAsset::resolveLoader() {}
 
 void FAsset::readRecordData(FInStreambuf&) {}
 
+void FAsset::setLoader(FAssetLoaderInterface* loader) {
+    const auto* published = dynamic_cast<FEngineInterface*>(loader);
+    m_loaderSlot = published && published->isPublished() ? published->slot() : -1;
+    m_loader = loader;
+}
+
+void FAsset::setLoaderFromSlot(FServiceSlots::Slot slot) {
+    const FServiceUse<FAssetLoaderInterface> use(slot);
+    setLoader(use.get());
+}
+
 void FAsset::decode() {
     if (!loader()) resolveLoader();
     FAssetLoaderInterface* assetLoader = loader();
     if (!assetLoader) return;
     if (!FAsyncResult::wait(m_sourceStream) && m_fileId != 0) openNumberedFile();
     if (!FAsyncResult::wait(m_sourceStream)) F_RAISE(15, "Could not find file " << m_fileName);
-    if (!m_ready) assetLoader->decode(*this);
+    if (m_ready) return;
+    const int slot = m_loaderSlot.load();
+    if (slot < 0) {
+        assetLoader->decode(*this);
+        return;
+    }
+    // A published loader decodes only while its module still publishes it; one that has gone
+    // decodes nothing, as no loader does.
+    const FServiceUse<FAssetLoaderInterface> use(static_cast<FServiceSlots::Slot>(slot));
+    if (use.get() == assetLoader) assetLoader->decode(*this);
 }
 
 void FAsset::releaseData(bool) {}
@@ -220,7 +243,7 @@ void FAsset::skipRecordName(FInStreambuf& in) {
 void FAsset::readRecordHeader(FInStreambuf& in) {
     m_fileId = in.readS16();
     skipRecordName(in);
-    if (FAssetDebugLink* link = debugLink()) link->assetName(this);
+    if (auto link = debugLink()) link->assetName(this);
     const std::int16_t options = in.readS16();
     for (std::int16_t i = 0; i < options; ++i) {
         in.readS16();
@@ -260,7 +283,7 @@ void FAsset::setFileId(std::int16_t id) {
 
 void FAsset::loadFromFile(const FString& name) {
     const auto result = makeAsyncResult<FInStreambuf>();
-    fileSystem().open(result, name);
+    FileSystemUse().get()->open(result, name);
     {
         FScopedLock guard(m_lock);
         m_fileName = name;
@@ -272,9 +295,9 @@ void FAsset::loadFromEntry(const FFilePtr& entry) {
     const auto result = makeAsyncResult<FInStreambuf>();
     FString name;
     if (entry) {
-        FAssetFileSystem& files = fileSystem();
-        files.openFile(result, *entry);
-        name = files.recordName(*entry);
+        const FileSystemUse files;
+        files->openFile(result, *entry);
+        name = files->recordName(*entry);
     }
     {
         FScopedLock guard(m_lock);
@@ -288,7 +311,7 @@ FString FAsset::fileName() const {
         FScopedLock guard(m_lock);
         if (!m_fileName.empty() || m_fileId == 0) return m_fileName;
     }
-    return fileSystem().numberedName(m_fileId, m_language.load());
+    return FileSystemUse().get()->numberedName(m_fileId, m_language.load());
 }
 
 bool FAsset::isLoaded() {

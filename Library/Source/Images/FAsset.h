@@ -21,6 +21,7 @@
 #include "Utilities/FGraphSceneObjectBase.h"
 #include "Utilities/FInStreambuf.h"
 #include "Utilities/FMemory.h"
+#include "Utilities/FServiceSlots.h"
 #include "Utilities/FSharedPtr.h"
 #include "Utilities/FString.h"
 #include "Utilities/FSyncWindows.h"
@@ -164,7 +165,11 @@ public:
 
     // The loader service of the asset's kind, or null. Any thread.
     FAssetLoaderInterface* loader() const { return m_loader.load(); }
-    void setLoader(FAssetLoaderInterface* loader) { m_loader = loader; }
+    // A loader published in an engine slot is used only while the slot still holds it: a decode
+    // that races the loader module's end decodes on a whole loader or not at all. Any thread.
+    void setLoader(FAssetLoaderInterface* loader);
+    // The loader published in `slot` (none when the slot is empty). Any thread.
+    void setLoaderFromSlot(FServiceSlots::Slot slot);
 
     // The source stream result: a handle on an asynchronous result, empty once a decode released
     // it. Read by the loader's decode, under the asset's lock.
@@ -204,8 +209,8 @@ protected:
     virtual void unloadNow(bool full);
     // Under the asset's lock; reported to the debug link.
     void setLoadState(LoadState state);
-    // The remote debug link, or null.
-    static FAssetDebugLink* debugLink();
+    // The remote debug link, held while the result lives; empty when there is none.
+    static FServiceUse<FAssetDebugLink> debugLink();
 
 private:
     // Unless a load flag defers it: preloadBytes with preload, else load. Under the lock.
@@ -227,6 +232,7 @@ private:
     bool m_rewindPending = false;
     FInStreamPtr m_sourceStream;
     std::atomic<FAssetLoaderInterface*> m_loader{nullptr};
+    std::atomic<int> m_loaderSlot{-1};  // the slot the loader is published in, or -1
     FString m_fileName;
 };
 

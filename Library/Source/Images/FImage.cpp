@@ -51,7 +51,7 @@ FImage::Rect placedRect(FImage::Size size, FImage::Size covered, FImage::Point o
 }  // namespace
 
 FImage::FImage() {
-    if (FAssetDebugLink* link = debugLink()) link->assetType(this);
+    if (auto link = debugLink()) link->assetType(this);
 }
 
 FImage::~FImage() { releasePixels(); }
@@ -85,7 +85,7 @@ void FImage::resolveLoader() {
     } else {
         F_RAISE(9, "Unsupported image " << name);
     }
-    setLoader(findService<FAssetLoaderInterface>(slot));
+    setLoaderFromSlot(slot);
 }
 
 void FImage::readRecordData(FInStreambuf& in) {

@@ -99,7 +99,7 @@ bool FHttpConnection::close() {
 }
 
 void FHttpConnection::startGet(const FSharedPtr<FString>& host, const FSharedPtr<FString>& path) {
-    if (FNetworkService* network = getService<FNetworkService>(FEngine::k_slotNetwork)) {
+    if (const FServiceUse<FNetworkService> network(FEngine::k_slotNetwork); network) {
         m_running = true;
         network->postGet(this, host, path);
     } else {
@@ -114,8 +114,9 @@ void FHttpConnection::get(const FSharedPtr<FString>& url) {
 }
 
 void FHttpConnection::downloadToFile(const FSharedPtr<FString>& url, const FString& name) {
-    FFileSystemService* files = getService<FFileSystemService>(FEngine::k_slotFileSystem);
-    const FSharedPtr<FFileArchive> folder = files ? files->directory(FDirectoryArchive::k_currentFolder) : nullptr;
+    FSharedPtr<FFileArchive> folder;
+    if (const FServiceUse<FFileSystemService> files(FEngine::k_slotFileSystem); files)
+        folder = files->directory(FDirectoryArchive::k_currentFolder);
     downloadTo(url, folder ? folder->create(name, static_cast<std::int32_t>(k_fileBodyCap)) : nullptr, name);
 }
 
@@ -132,12 +133,18 @@ void FHttpConnection::resetResponse() {
     m_output = FSharedPtr<FOutStreambuf>();
 }
 
-FNetworkEventListener* FHttpConnection::listener() const {
-    return m_listener ? m_listener : getService<FNetworkEventListener>(FEngine::k_slotNetworkEventListener);
+template <class Report>
+void FHttpConnection::tell(const Report& report) const {
+    if (m_listener) {
+        report(*m_listener);
+        return;
+    }
+    const FServiceUse<FNetworkEventListener> listener(FEngine::k_slotNetworkEventListener);
+    if (listener) report(*listener.get());
 }
 
 void FHttpConnection::reportError(std::int32_t code) {
-    if (FNetworkEventListener* l = listener()) l->networkError(m_id, code);
+    tell([&](FNetworkEventListener& l) { l.networkError(m_id, code); });
 }
 
 std::int32_t FHttpConnection::timeLeft(std::uint32_t start) const {
@@ -170,15 +177,15 @@ void FHttpConnection::exchange(const FSharedPtr<FString>& host, const FSharedPtr
         reportError(k_errorSend);
         return;
     }
-    if (FNetworkEventListener* l = listener()) l->networkEvent1(m_id);
+    tell([&](FNetworkEventListener& l) { l.networkEvent1(m_id); });
     if (!receive(timeLeft(start))) {
         close();
         return;
     }
     if (!close()) {
         reportError(k_errorClose);
-    } else if (FNetworkEventListener* l = listener()) {
-        l->connectionFinished(m_id);
+    } else {
+        tell([&](FNetworkEventListener& l) { l.connectionFinished(m_id); });
     }
 }
 
@@ -270,7 +277,7 @@ bool FHttpConnection::receive(std::int32_t budget) {
     }
     if (m_fileMode) {
         resetResponse();
-        if (FNetworkEventListener* l = listener()) l->fileReceived(m_id, m_fileName);
+        tell([&](FNetworkEventListener& l) { l.fileReceived(m_id, m_fileName); });
         return true;
     }
     const std::size_t size = m_body->size();
@@ -280,9 +287,9 @@ bool FHttpConnection::receive(std::int32_t budget) {
     const FSharedPtr<FInStreambuf> stream =
         makeAsyncResult<FInStreambuf>(new FMemoryStreambuf(owner->data(), size, holder));
     resetResponse();
-    if (FNetworkEventListener* l = listener()) {
-        l->dataReceived(m_id, FSharedPtr<void>::fromHolder(FSharedPtr<FInStreambuf>(stream).detachHolder()));
-    }
+    tell([&](FNetworkEventListener& l) {
+        l.dataReceived(m_id, FSharedPtr<void>::fromHolder(FSharedPtr<FInStreambuf>(stream).detachHolder()));
+    });
     return true;
 }
 
@@ -296,7 +303,7 @@ bool FHttpConnection::sendPost(const FSharedPtr<FString>& host, const FSharedPtr
         reportError(k_errorSend);
         return false;
     }
-    if (FNetworkEventListener* l = listener()) l->objectReceived(m_id);
+    tell([&](FNetworkEventListener& l) { l.objectReceived(m_id); });
     return true;
 }
 
@@ -317,11 +324,13 @@ bool FHttpConnection::postData(const FSharedPtr<FString>& url, const void* data,
 bool FHttpConnection::postForm(const FSharedPtr<FString>& host, const FSharedPtr<FString>& path, const void* data,
                                std::int32_t length, const char* contentType, const FSharedPtr<FString>& text) {
     std::string boundary = "--";
-    FRandomService* random = getService<FRandomService>(FEngine::k_slotRandom);
-    std::minstd_rand fallback(std::random_device{}());
-    for (int i = 0; i < 32; ++i) {
-        boundary += static_cast<char>(random ? random->range(0x21, 0x7A)
-                                             : std::uniform_int_distribution<int>(0x21, 0x7A)(fallback));
+    {
+        const FServiceUse<FRandomService> random(FEngine::k_slotRandom);
+        std::minstd_rand fallback(std::random_device{}());
+        for (int i = 0; i < 32; ++i) {
+            boundary += static_cast<char>(random ? random->range(0x21, 0x7A)
+                                                 : std::uniform_int_distribution<int>(0x21, 0x7A)(fallback));
+        }
     }
     const std::string opening = boundary + "--\r\n\r\n";
     const std::string closing = "\r\n" + opening + ascii(text ? *text : FString());

@@ -94,7 +94,10 @@ public:
     void setListener(FNetworkEventListener* listener) { m_listener = listener; }
 
 private:
-    FNetworkEventListener* listener() const;
+    // Hands a report to the client's own listener or else to the engine's network-event
+    // listener, held while it runs.
+    template <class Report>
+    void tell(const Report& report) const;
     void reportError(std::int32_t code);
     // What is left of the time-out of an exchange that began at `start` (the network clock).
     std::int32_t timeLeft(std::uint32_t start) const;

@@ -7,7 +7,7 @@
 #include <vector>
 
 std::uint32_t networkClockNow() {
-    if (FClockService* clock = getService<FClockService>(FEngine::k_slotClock)) return clock->now();
+    if (const FServiceUse<FClockService> clock(FEngine::k_slotClock); clock) return clock->now();
     return GetTickCount();
 }
 

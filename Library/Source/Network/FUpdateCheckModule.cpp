@@ -243,6 +243,6 @@ bool FUpdateCheckModule::ask(const Request& request) {
         return false;
     }
     m_browser(download);
-    if (FMainLoopService* loop = getService<FMainLoopService>(FEngine::k_slotMainLoop)) loop->requestQuit();
+    if (const FServiceUse<FMainLoopService> loop(FEngine::k_slotMainLoop); loop) loop->requestQuit();
     return true;
 }

@@ -18,10 +18,12 @@ AGResourceManager::FileReader& fileReader() {
 
 // The whole file through the engine's file system.
 std::optional<std::vector<std::uint8_t>> readThroughFileSystem(const std::string& path) {
-    auto* files = getService<FFileSystemService>(FEngine::k_slotFileSystem);
-    if (!files) F_RAISE(3, "No file system service");
     const auto holder = makeAsyncResult<FInStreambuf>();
-    files->open(holder, FString::fromUtf8(path));
+    {
+        const FServiceUse<FFileSystemService> files(FEngine::k_slotFileSystem);
+        if (!files) F_RAISE(3, "No file system service");
+        files->open(holder, FString::fromUtf8(path));
+    }
     FInStreambuf* stream = FAsyncResult::wait(holder);
     if (!stream) return std::nullopt;
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(std::max<std::int64_t>(stream->remaining(), 0)));

@@ -6,6 +6,6 @@
 void FBase::untrack() noexcept {
     if (!m_tracked.load(std::memory_order_acquire)) return;
     FThreadCallQueue::dropCallsInAllQueues(this);
-    if (auto* application = getService<FApplicationJobs>(FEngineServices::k_slotApplication))
+    if (const FServiceUse<FApplicationJobs> application(FEngineServices::k_slotApplication); application)
         application->dropJobs(this);
 }

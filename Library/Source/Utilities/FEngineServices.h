@@ -137,6 +137,10 @@ public:
     // thread; callable more than once.
     void withdraw();
 
+    // The object's slot, and whether the slot holds it now. Any thread.
+    FEngineServices::Slot slot() const { return m_slotIndex; }
+    bool isPublished() const { return m_engine && m_engine->service(m_slotIndex) == this; }
+
 private:
     FEngineServices::Slot m_slotIndex;
     FEngineServices* m_engine;  // the table of the run at construction, or null
@@ -144,14 +148,17 @@ private:
 
 // One use of a service: while it lives the service is not withdrawn under it (withdraw waits),
 // so a caller on any thread that races a module's destruction gets the live service or none,
-// never a destroyed one. Keep a use short; never hold one while waiting for the main thread.
+// never a destroyed one. The service is seen through `T` (a service class or an interface its
+// object implements, as findService does): none when the slot's object does not implement it.
+// Keep a use short; never hold one while waiting for the main thread, whose module destruction
+// waits for the use to end.
 template <class T>
 class FServiceUse {
 public:
     explicit FServiceUse(FEngineServices::Slot slot) : m_engine(FEngineServices::instance()), m_slot(slot) {
         if (!m_engine) return;
         m_engine->m_serviceUsers[slot].fetch_add(1);
-        m_service = static_cast<T*>(m_engine->m_services[slot].load());
+        m_service = dynamic_cast<T*>(m_engine->m_services[slot].load());
     }
     ~FServiceUse() {
         if (m_engine) m_engine->m_serviceUsers[m_slot].fetch_sub(1);
@@ -161,6 +168,7 @@ public:
 
     explicit operator bool() const { return m_service != nullptr; }
     T* operator->() const { return m_service; }
+    T& operator*() const { return *m_service; }
     T* get() const { return m_service; }
     FEngineServices* engine() const { return m_engine; }
 

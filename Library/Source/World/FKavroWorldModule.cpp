@@ -37,7 +37,7 @@ void FKavroWorldModule::setDataFolder(const FString& folder) {
 }
 
 FSharedPtr<FFileArchive> FKavroWorldModule::getDataFolder() const {
-    auto* files = getService<FFileSystemService>(FEngineServices::k_slotFileSystem);
+    const FServiceUse<FFileSystemService> files(FEngineServices::k_slotFileSystem);
     return files ? files->directory(FDirectoryArchive::k_executableFolder) : FSharedPtr<FFileArchive>();
 }
 

@@ -35,12 +35,12 @@ bool TableSchema::sameColumns(const TableSchema& other) const {
 }
 
 FLocalDatabase::~FLocalDatabase() {
-    if (FSqlDatabaseService* service = sql(); service && m_database) service->close(m_database);
+    if (const auto service = sql(); service && m_database) service->close(m_database);
     untrack();
 }
 
-FSqlDatabaseService* FLocalDatabase::sql() {
-    return getService<FSqlDatabaseService>(FEngineServices::k_slotSqlDatabase);
+FServiceUse<FSqlDatabaseService> FLocalDatabase::sql() {
+    return FServiceUse<FSqlDatabaseService>(FEngineServices::k_slotSqlDatabase);
 }
 
 void FLocalDatabase::execute(const FSharedPtr<WorldRequest>& request) {
@@ -52,7 +52,7 @@ void FLocalDatabase::execute(const FSharedPtr<WorldRequest>& request) {
     FSharedPtr<WorldResultSet> rows = makeSharedPtr<WorldResultSet>();
     while (!query->statements().empty()) {
         const WorldStatement statement = query->statements().front();
-        FSqlDatabaseService* service = sql();
+        const auto service = sql();
         if (service) service->query(statement.sql, statement.values, *rows, m_database);
         const std::int32_t code = service && m_database ? m_database->m_status : 1;
         query->onSqlResult(rows, code, statement.tag);
@@ -66,7 +66,7 @@ void FLocalDatabase::ensureOpen() {
 }
 
 void FLocalDatabase::open(const FString& name) {
-    FSqlDatabaseService* service = sql();
+    const auto service = sql();
     if (service && m_database) service->close(m_database);
     m_fileName = name;
     const FString path = m_dataFolder + name;
@@ -112,7 +112,8 @@ std::vector<TableSchema> FLocalDatabase::describeTables(FSqlDatabaseService& ser
 
 void FLocalDatabase::copyTemplate(const FString& name) {
     const FString path = m_dataFolder + name;
-    FSqlDatabaseService& service = *sql();  // open() found it
+    const auto held = sql();  // open() found it
+    FSqlDatabaseService& service = *held;
     FSharedPtr<FSqlDatabase> source;
     service.open(path, source, true);
     if (!source) raiseError(beginError("Source\\Modules\\FLocalDatabase", 272) << "Can't open database: " << path);
@@ -137,7 +138,8 @@ void FLocalDatabase::copyTemplate(const FString& name) {
 }
 
 void FLocalDatabase::copyRows(const FSharedPtr<FSqlDatabase>& from, const TableSchema& table) {
-    FSqlDatabaseService& service = *sql();
+    const auto held = sql();
+    FSqlDatabaseService& service = *held;
     WorldResultSet rows;
     service.query(u"SELECT * FROM " + quoteSqlIdentifier(table.name) + u";", {}, rows, from);
     if (rows.rows.empty()) return;

@@ -62,8 +62,9 @@ private:
     void openOrRebuild();
     void copyTemplate(const FString& name);
     void copyRows(const FSharedPtr<FSqlDatabase>& from, const TableSchema& table);
-    // The SQL service, null when none is published (no database opens, every statement fails).
-    static FSqlDatabaseService* sql();
+    // The SQL service, held while the result lives; empty when none is published (no database
+    // opens, every statement fails).
+    static FServiceUse<FSqlDatabaseService> sql();
 
     FString m_fileName = u"client.kavro";
     FSharedPtr<FSqlDatabase> m_database;

@@ -9,7 +9,7 @@
 
 namespace {
 
-FNetworkService* network() { return getService<FNetworkService>(FEngine::k_slotNetwork); }
+FServiceUse<FNetworkService> network() { return FServiceUse<FNetworkService>(FEngine::k_slotNetwork); }
 
 bool isSecret(const FString& key) {
     return key == u"password" || key == u"oldPassword" || key == u"newPassword" || key == u"sessionID";
@@ -69,7 +69,7 @@ WebScriptClient::WebScriptClient(WorldSettings settings) : m_settings(std::move(
 }
 
 WebScriptClient::~WebScriptClient() {
-    FNetworkService* service = network();
+    const auto service = network();
     for (Entry& entry : m_pending)
         if (service && entry.connection) service->dropConnection(entry.connection);
     for (Entry& entry : m_finished)
@@ -100,8 +100,8 @@ FString WebScriptClient::buildQuery(const std::vector<WorldWebRequest::Parameter
 }
 
 void WebScriptClient::submit(const FSharedPtr<WorldRequest>& request) {
-    FNetworkService* service = network();
-    Entry entry{service ? service->createHttpClient(1, m_settings.port) : FSharedPtr<FHttpConnection>(), request};
+    Entry entry{FSharedPtr<FHttpConnection>(), request};
+    if (const auto service = network()) entry.connection = service->createHttpClient(1, m_settings.port);
     if (entry.connection) entry.connection->m_timeOut = m_timeOut;
     m_pending.push_back(entry);
     if (m_pending.size() == 1) sendFront();
@@ -109,14 +109,14 @@ void WebScriptClient::submit(const FSharedPtr<WorldRequest>& request) {
 
 void WebScriptClient::failFront(std::int32_t code) {
     Entry entry = m_pending.front();
-    if (FNetworkService* service = network(); service && entry.connection) service->dropConnection(entry.connection);
+    if (const auto service = network(); service && entry.connection) service->dropConnection(entry.connection);
     static_cast<WorldWebRequest*>(entry.request.get())->onNetworkError(code);
     popAndSendNext();
 }
 
 void WebScriptClient::refuseFront(std::int32_t status) {
     Entry entry = m_pending.front();
-    if (FNetworkService* service = network(); service && entry.connection) service->dropConnection(entry.connection);
+    if (const auto service = network(); service && entry.connection) service->dropConnection(entry.connection);
     static_cast<WorldWebRequest*>(entry.request.get())->fail(status);
     popAndSendNext();
 }
@@ -235,7 +235,7 @@ FSharedPtr<WorldRequest> WebScriptClient::onPostSent(std::int32_t connection) {
 void WebScriptClient::onFinished(std::int32_t connection) {
     for (auto it = m_finished.begin(); it != m_finished.end(); ++it) {
         if (it->connection && it->connection->id() == connection) {
-            if (FNetworkService* service = network()) service->dropConnection(it->connection);
+            if (const auto service = network()) service->dropConnection(it->connection);
             m_finished.erase(it);
             return;
         }

@@ -6,8 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <latch>
 #include <memory>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -65,6 +69,44 @@ TEST(HttpText, StatusLinesAndContentLengths) {
     EXPECT_EQ(httpContentLength("Content-Length: -5"), -1);
     EXPECT_EQ(httpContentLength("Content-Length: 12abc"), -1);
     EXPECT_EQ(httpContentLength("Content-Length: 9999999999999"), -1);
+}
+
+// A network-event listener whose error report takes a while; it withdraws first when it goes, as
+// the engine's listeners do.
+class SlowListener : public FNetworkEventListener {
+public:
+    SlowListener(std::latch& reporting, std::atomic<bool>& reportEnded)
+        : m_reporting(reporting), m_reportEnded(reportEnded) {}
+    ~SlowListener() override { withdraw(); }
+    void networkError(std::int32_t, std::int32_t) override {
+        m_reporting.count_down();
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        m_reportEnded = true;
+    }
+    void networkEvent1(std::int32_t) override {}
+    void dataReceived(std::int32_t, const FSharedPtr<void>&) override {}
+    void fileReceived(std::int32_t, const FString&) override {}
+    void objectReceived(std::int32_t) override {}
+    void connectionFinished(std::int32_t) override {}
+
+private:
+    std::latch& m_reporting;
+    std::atomic<bool>& m_reportEnded;
+};
+
+// The engine's network-event listener going away while the network thread reports to it: the
+// report ends on a whole listener before it goes.
+TEST_F(NetworkTest, AReportUnderWayEndsBeforeTheListenerGoes) {
+    std::latch reporting(1);
+    std::atomic<bool> reportEnded{false};
+    auto listener = std::make_unique<SlowListener>(reporting, reportEnded);
+    FSharedPtr<FHttpConnection> refused = network().createHttpClient(1, testsupport::LoopbackListener::unusedPort());
+    refused->get(url("/"));
+    reporting.wait();
+    listener.reset();
+    EXPECT_TRUE(reportEnded);
+    while (refused->exchangeRunning()) Sleep(1);
+    network().releaseConnection(refused);
 }
 
 TEST_F(NetworkTest, GetSendsTheRequestAndRaisesItsEventSequence) {

@@ -316,7 +316,7 @@ void MainMenuScreen::stopSpinner() {
 }
 
 void MainMenuScreen::postEndInputBlock() {
-    if (auto* application = getService<FApplicationService>(FEngine::k_slotApplication))
+    if (const FServiceUse<FApplicationService> application(FEngine::k_slotApplication); application)
         application->post(makeBoundCall(this, &MainMenuScreen::endInputBlock));
     else endInputBlock();
 }

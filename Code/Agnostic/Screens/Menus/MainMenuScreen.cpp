@@ -374,7 +374,7 @@ void MainMenuScreen::onActivate() {
             showShowPanelNow();
         }
     }
-    if (auto* input = getService<FInputService>(FEngine::k_slotInput)) input->setCursorVisible(true);
+    if (const FServiceUse<FInputService> input(FEngine::k_slotInput); input) input->setCursorVisible(true);
     m_busy = false;
     m_pendingAction = nullptr;
     F_LOG(Default) << "main menu up on the " << (firstRun ? "profile" : "main") << " panel";
@@ -446,7 +446,7 @@ void MainMenuScreen::onPlayerCountBack(FButtonWidget*) {
 }
 
 void MainMenuScreen::onQuit(FButtonWidget*) {
-    if (auto* loop = getService<FMainLoopService>(FEngine::k_slotMainLoop)) loop->quit();
+    if (const FServiceUse<FMainLoopService> loop(FEngine::k_slotMainLoop); loop) loop->quit();
     playClickSound();
 }
 

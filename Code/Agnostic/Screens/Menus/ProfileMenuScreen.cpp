@@ -561,14 +561,14 @@ void ProfileMenuScreen::pickNameTabEntry(std::int32_t index) {
 
 // Two jobs in sequence: the first flushes the call queue, the second re-arms.
 void ProfileMenuScreen::rearmInput() {
-    if (auto* application = getService<FApplicationService>(FEngine::k_slotApplication))
+    if (const FServiceUse<FApplicationService> application(FEngine::k_slotApplication); application)
         application->post(makeBoundCall(this, &ProfileMenuScreen::flushForRearm));
     else m_inputArmed = true;
 }
 
 void ProfileMenuScreen::flushForRearm() {
-    if (auto* calls = getService<FCallQueueService>(FEngine::k_slotCallQueue)) calls->requestFlush();
-    if (auto* application = getService<FApplicationService>(FEngine::k_slotApplication))
+    if (const FServiceUse<FCallQueueService> calls(FEngine::k_slotCallQueue); calls) calls->requestFlush();
+    if (const FServiceUse<FApplicationService> application(FEngine::k_slotApplication); application)
         application->post(makeBoundCall(this, &ProfileMenuScreen::armInput));
     else m_inputArmed = true;
 }

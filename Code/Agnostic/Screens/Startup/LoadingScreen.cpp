@@ -9,7 +9,7 @@ namespace startup {
 // The layout's ids: the shared text, then the ten animations, then the backdrop.
 LoadingScreen::LoadingScreen() : m_frames(makeSharedPtr<FFrameSequenceEffect2D>()) {
     addChildOnOwnerThread(m_frames);
-    if (auto* random = getService<FRandomService>(FEngine::k_slotRandom))
+    if (const FServiceUse<FRandomService> random(FEngine::k_slotRandom); random)
         m_animationIndex = random->range(0, k_animationCount - 1);
     m_animation = makeAnimationFrames(m_layout.ids[1 + static_cast<std::size_t>(m_animationIndex)],
                                       dynamic_cast<FImageWidget*>(m_layout.keyed[0].get()));
@@ -20,7 +20,7 @@ LoadingScreen::LoadingScreen() : m_frames(makeSharedPtr<FFrameSequenceEffect2D>(
 
 void LoadingScreen::onActivate() {
     logScreenUp(k_loadingScreen);
-    if (auto* input = getService<FInputService>(FEngine::k_slotInput)) input->setCursorVisible(false);
+    if (const FServiceUse<FInputService> input(FEngine::k_slotInput); input) input->setCursorVisible(false);
     restart();
     m_requested = false;
 }

@@ -7,7 +7,8 @@
 namespace startup {
 
 void requestScreen(std::int32_t id) {
-    if (auto* application = getService<FApplicationService>(FEngine::k_slotApplication)) application->setScreen(id);
+    if (const FServiceUse<FApplicationService> application(FEngine::k_slotApplication); application)
+        application->setScreen(id);
 }
 
 std::int32_t nextScreenId() { return interactive::interactiveHost().nextScreenId(); }

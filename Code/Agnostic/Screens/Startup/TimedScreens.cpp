@@ -10,11 +10,11 @@ namespace startup {
 namespace {
 
 void hideDrawnCursor() {
-    if (auto* input = getService<FInputService>(FEngine::k_slotInput)) input->setCursorVisible(false);
+    if (const FServiceUse<FInputService> input(FEngine::k_slotInput); input) input->setCursorVisible(false);
 }
 
 void requestCallFlush() {
-    if (auto* queue = getService<FCallQueueService>(FEngine::k_slotCallQueue)) queue->requestFlush();
+    if (const FServiceUse<FCallQueueService> queue(FEngine::k_slotCallQueue); queue) queue->requestFlush();
 }
 
 }  // namespace

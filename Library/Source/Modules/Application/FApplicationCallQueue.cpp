@@ -45,7 +45,7 @@ struct WakerDelegate {
     ~WakerDelegate() { freeDelegate(m_delegate); }
 };
 
-FGraphicsService* graphics() { return getService<FGraphicsService>(FEngine::k_slotGraphics); }
+FServiceUse<FGraphicsService> graphics() { return FServiceUse<FGraphicsService>(FEngine::k_slotGraphics); }
 
 }  // namespace
 
@@ -72,7 +72,7 @@ void FApplicationCallQueue::flush() {
 }
 
 void FApplicationCallQueue::Drainer::postDrain(FCallQueueDrainJob* job) {
-    auto* mainLoop = getService<FMainLoopService>(FEngine::k_slotMainLoop);
+    const FServiceUse<FMainLoopService> mainLoop(FEngine::k_slotMainLoop);
     if (!mainLoop) {
         // No main loop to drain: the calls wait for a later flush.
         m_owner.m_callsPending = true;
@@ -83,7 +83,7 @@ void FApplicationCallQueue::Drainer::postDrain(FCallQueueDrainJob* job) {
 }
 
 void FApplicationCallQueue::drainNow() {
-    FGraphicsService* service = graphics();
+    const auto service = graphics();
     if (service) service->beforeDrain();
     {
         FThreadCallQueue::OwnerScope owner(m_queue);

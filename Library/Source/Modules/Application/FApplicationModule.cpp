@@ -29,7 +29,7 @@ private:
 
 FGraphicsService* graphics() { return getService<FGraphicsService>(FEngine::k_slotGraphics); }
 
-FPlatformService* platform() { return getService<FPlatformService>(FEngine::k_slotPlatform); }
+FServiceUse<FPlatformService> platform() { return FServiceUse<FPlatformService>(FEngine::k_slotPlatform); }
 
 // Drains at tear-down after the screens are released (records may queue further records).
 constexpr int k_teardownDrains = 8;
@@ -94,7 +94,7 @@ void FApplicationModule::onStart() {
 }
 
 void FApplicationModule::onRunning() {
-    if (FGraphicsService* service = graphics()) service->showWindow();
+    if (const FServiceUse<FGraphicsService> service(FEngine::k_slotGraphics); service) service->showWindow();
     m_started = true;
     wake();
     FThreadedModule::onRunning();
@@ -155,7 +155,7 @@ void FApplicationModule::post(FPostedCall* job) {
 void FApplicationModule::minimizedJob() {
     m_lastFrameTime = k_sceneTimeFrozen;
     onMinimize();
-    if (FPlatformService* service = platform()) service->minimized();
+    if (const auto service = platform()) service->minimized();
 }
 
 void FApplicationModule::restoredJob() {
@@ -163,7 +163,7 @@ void FApplicationModule::restoredJob() {
     // this restore, and a deactivation met before the switch must not hold screen changes for good.
     m_active = true;
     onRestore();
-    if (FPlatformService* service = platform()) service->restored();
+    if (const auto service = platform()) service->restored();
     m_lastFrameTime = k_noFrameYet;
 }
 
@@ -171,7 +171,7 @@ void FApplicationModule::postDeferredHook() { postJob(&FApplicationModule::defer
 
 void FApplicationModule::onCloseRequest() {
     m_quitting = true;
-    if (auto* mainLoop = getService<FMainLoopService>(FEngine::k_slotMainLoop)) mainLoop->quit();
+    if (const FServiceUse<FMainLoopService> mainLoop(FEngine::k_slotMainLoop); mainLoop) mainLoop->quit();
 }
 
 void FApplicationModule::onDeactivate() { m_active = false; }

@@ -58,7 +58,7 @@ void FApplicationModule::onDeviceCursor(std::int32_t device) {
     if (device < 0 || device >= k_pointerDevices) return;
     // Only the mouse's cursor is shown by the input module.
     if (device == 0) {
-        if (auto* input = getService<FInputService>(FEngine::k_slotInput)) input->setCursor(m_cursors[device]);
+        if (const FServiceUse<FInputService> input(FEngine::k_slotInput); input) input->setCursor(m_cursors[device]);
     }
     forwardToScreen([device](FScreenBase& screen) { screen.onDeviceCursor(device); });
 }
@@ -91,37 +91,37 @@ void FApplicationModule::onWorldProgress(std::int32_t a, std::int32_t b, std::in
 
 namespace {
 
-FWorldNetworkSink* networkSink() { return getService<FWorldNetworkSink>(FEngine::k_slotWorldNetworkSink); }
+FServiceUse<FWorldNetworkSink> networkSink() { return FServiceUse<FWorldNetworkSink>(FEngine::k_slotWorldNetworkSink); }
 
 }  // namespace
 
 void FApplicationModule::onNetworkError(std::int32_t requestId, std::int32_t code) {
-    if (FWorldNetworkSink* sink = networkSink()) sink->networkError(requestId, code);
+    if (const auto sink = networkSink()) sink->networkError(requestId, code);
     forwardToScreen([&](FScreenBase& screen) { screen.onNetworkError(requestId, code); });
 }
 
 void FApplicationModule::onNetworkEvent1(std::int32_t value) {
-    if (FWorldNetworkSink* sink = networkSink()) sink->networkEvent1(value);
+    if (const auto sink = networkSink()) sink->networkEvent1(value);
     forwardToScreen([&](FScreenBase& screen) { screen.onNetworkEvent1(value); });
 }
 
 void FApplicationModule::onDataReceived(std::int32_t requestId, const FSharedPtr<void>& data) {
-    if (FWorldNetworkSink* sink = networkSink()) sink->dataReceived(requestId, data);
+    if (const auto sink = networkSink()) sink->dataReceived(requestId, data);
     forwardToScreen([&](FScreenBase& screen) { screen.onDataReceived(requestId, data); });
 }
 
 void FApplicationModule::onFileReceived(std::int32_t requestId, const FString& file) {
-    if (FWorldNetworkSink* sink = networkSink()) sink->fileReceived(requestId, file);
+    if (const auto sink = networkSink()) sink->fileReceived(requestId, file);
     forwardToScreen([&](FScreenBase& screen) { screen.onFileReceived(requestId, file); });
 }
 
 void FApplicationModule::onObjectReceived(std::int32_t value) {
-    if (FWorldNetworkSink* sink = networkSink()) sink->objectReceived(value);
+    if (const auto sink = networkSink()) sink->objectReceived(value);
     forwardToScreen([&](FScreenBase& screen) { screen.onObjectReceived(value); });
 }
 
 void FApplicationModule::onConnectionFinished(std::int32_t value) {
-    if (FWorldNetworkSink* sink = networkSink()) sink->connectionFinished(value);
+    if (const auto sink = networkSink()) sink->connectionFinished(value);
     forwardToScreen([&](FScreenBase& screen) { screen.onConnectionFinished(value); });
 }
 

@@ -87,7 +87,7 @@ void FApplicationScreens::switchTo(std::int32_t id, const FSharedPtr<FScreenBase
     m_previous = std::move(m_current);
     m_current = screen;
     m_shown = false;
-    if (auto* debugLink = getService<FDebugLinkService>(FEngine::k_slotDebugLink)) debugLink->clearWidgets();
+    if (const FServiceUse<FDebugLinkService> debugLink(FEngine::k_slotDebugLink); debugLink) debugLink->clearWidgets();
     if (FScreenBase* next = screen.get()) {
         if (!next->m_insertedOnce) {
             next->onFirstInsert();

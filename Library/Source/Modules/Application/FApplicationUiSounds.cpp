@@ -11,7 +11,7 @@ FApplicationUiSounds::~FApplicationUiSounds() = default;
 void FApplicationUiSounds::play(FSharedPtr<FSoundAsset> sound) {
     FSharedPtr<FAudioVoiceHandle>& voice = m_voices[m_nextVoice];
     if (!voice) {
-        if (auto* audio = getService<FAudioService>(FEngine::k_slotAudio)) audio->createVoice(voice);
+        if (const FServiceUse<FAudioService> audio(FEngine::k_slotAudio); audio) audio->createVoice(voice);
     }
     if (voice) voice->setSound(std::move(sound));
     m_nextVoice = (m_nextVoice + 1) % k_voiceCount;

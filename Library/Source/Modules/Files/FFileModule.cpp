@@ -306,7 +306,7 @@ FSharedPtr<FFileArchive> FFileMountList::directory(FDirectoryArchive::Kind kind)
 void FFileMountList::append(const FSharedPtr<FFileArchive>& mount) { m_mounts.push_back(mount); }
 
 void FFileMountList::mount(const FSharedPtr<FFileArchive>& holder, const FFilePtr& record) {
-    auto* zip = getService<FZipArchiveService>(FEngine::k_slotZipArchives);
+    const FServiceUse<FZipArchiveService> zip(FEngine::k_slotZipArchives);
     if (!zip) F_RAISE(9, "Could not mount " << (record ? record->m_name : FString()) << ": no zip archive service");
     zip->mount(holder, record, m_key);
     append(holder);

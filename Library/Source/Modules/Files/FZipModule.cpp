@@ -219,7 +219,7 @@ FInStreamPtr FZipModuleArchive::open(const FFile& record) {
             stream = new FZipStoredStreambuf(params);
             break;
         case FZipFile::k_deflate: {
-            const auto* zlib = getService<FZLibStreamService>(FEngine::k_slotZlib);
+            const FServiceUse<FZLibStreamService> zlib(FEngine::k_slotZlib);
             if (!zlib) F_RAISE(9, "Deflated entry " << entry->m_name << ": no zlib stream service");
             stream = zlib->makeInflateStream(params);
             break;

@@ -50,7 +50,10 @@ public:
     virtual void loadFromEntry(FSharedPtr<Asset>& handle, const FFilePtr& entry) = 0;
 };
 
-// A loader module for `Asset`: publishes its loader service in `slot` for its whole life.
+// A loader module for `Asset`: publishes its loader service in `slot` for its whole life. The
+// service's decode calls the most derived module's decodeAsset, so every loader module withdraws
+// the service first thing in its own destructor (withdrawService): a decode under way on
+// another thread finishes on a whole module, and later ones find no loader.
 template <class Asset>
 class FAssetLoader : public FModule {
 public:
@@ -62,6 +65,9 @@ public:
     FAssetLoaderOf<Asset>& service() { return m_service; }
 
 protected:
+    // Main thread, first thing in the destructor of the most derived loader module.
+    void withdrawService() { m_service.withdraw(); }
+
     // The kind's decode of `asset`'s source stream. The calling thread, under the asset's lock.
     virtual void decodeAsset(Asset& asset) = 0;
 
@@ -119,6 +125,7 @@ public:
 
     // Main thread. Publishes the loader in the slot of its kind.
     explicit ImageAssetLoader(Kind kind);
+    ~ImageAssetLoader() override { withdrawService(); }
 
     Kind kind() const { return m_kind; }
 
@@ -135,6 +142,7 @@ class VideoAssetLoader : public FAssetLoader<FVideoAsset> {
 public:
     // Main thread. `slot` is the video loader slot or the second video loader slot.
     explicit VideoAssetLoader(FEngine::Slot slot) : FAssetLoader(slot, 10) {}
+    ~VideoAssetLoader() override { withdrawService(); }
 
 protected:
     void decodeAsset(FVideoAsset& video) override;
@@ -146,6 +154,7 @@ class AssetLoader : public FAssetLoader<FDataAsset> {
 public:
     // Main thread.
     AssetLoader() : FAssetLoader(FEngine::k_slotLoaderRawData, 9) {}
+    ~AssetLoader() override { withdrawService(); }
 
 protected:
     void decodeAsset(FDataAsset& asset) override;

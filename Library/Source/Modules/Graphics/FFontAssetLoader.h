@@ -11,6 +11,7 @@ class FontAssetLoader : public FAssetLoader<FFont> {
 public:
     // Main thread.
     FontAssetLoader() : FAssetLoader(FEngine::k_slotLoaderFont, 9) {}
+    ~FontAssetLoader() override { withdrawService(); }
 
 protected:
     void decodeAsset(FFont& font) override;

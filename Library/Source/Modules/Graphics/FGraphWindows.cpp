@@ -65,7 +65,7 @@ private:
     template <class... Params, class... Values>
     void post(void (FGraphWindows::*member)(Params...), Values&&... values) {
         FBoundCall* job = makeBoundCall(&m_module, member, std::forward<Values>(values)...);
-        if (auto* loop = getService<FMainLoopService>(FEngine::k_slotMainLoop)) {
+        if (const FServiceUse<FMainLoopService> loop(FEngine::k_slotMainLoop); loop) {
             loop->post(job);
             return;
         }

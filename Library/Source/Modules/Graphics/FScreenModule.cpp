@@ -23,15 +23,16 @@ constexpr std::uint32_t k_screenSignature = 0x47575363;  // "GWSc"
 constexpr std::int32_t k_screenVersion = 21;
 constexpr std::int16_t k_textKind = 5;
 
-FFileSystemService& fileSystem() {
-    auto* files = getService<FFileSystemService>(FEngine::k_slotFileSystem);
-    if (!files) F_RAISE(3, "No file system service");
-    return *files;
-}
+// The file system, held for one call.
+struct FileSystemUse : FServiceUse<FFileSystemService> {
+    FileSystemUse() : FServiceUse(FEngine::k_slotFileSystem) {
+        if (!get()) F_RAISE(3, "No file system service");
+    }
+};
 
 FInStreamPtr openByName(const FString& name) {
     const auto result = makeAsyncResult<FInStreambuf>();
-    fileSystem().open(result, name);
+    FileSystemUse()->open(result, name);
     if (!FAsyncResult::wait(result)) F_RAISE(15, "Could not find file " << name);
     return result;
 }
@@ -117,7 +118,7 @@ FString FScreenModule::folderName(std::int32_t folder) {
 }
 
 void FScreenModule::start() {
-    FFileSystemService& files = fileSystem();
+    const FileSystemUse files;  // start: main thread
     const FString product = u"Glintmoor";
     const FString executable = executableName();
     const FString suffix = u"_" + FString::fromUtf8(std::to_string(languageFromUi(GetUserDefaultUILanguage())));
@@ -126,7 +127,7 @@ void FScreenModule::start() {
     const FString archiveNames[] = {product + suffix + u".zip", product + u".zip", executable + suffix + u".zip",
                                     executable + u".zip"};
     for (const FString& name : archiveNames) {
-        files.list(found, name);
+        files->list(found, name);
         if (found.empty()) continue;
         for (const FFilePtr& entry : found) entry->m_priority = k_assetArchivePriority;
         break;
@@ -136,7 +137,7 @@ void FScreenModule::start() {
     const FString updatePatterns[] = {u"Update" + suffix + u".u*", FString(u"Update.u*")};
     for (const FString& pattern : updatePatterns) {
         FFileSet updates;
-        files.list(updates, pattern);
+        files->list(updates, pattern);
         for (const FFilePtr& entry : updates) {
             const std::optional<std::int32_t> priority = updateArchivePriority(entry->m_extension);
             if (!priority) continue;
@@ -147,7 +148,7 @@ void FScreenModule::start() {
     }
     for (const FFilePtr& entry : found) {
         const auto archive = FSharedPtr<FFileArchive>::empty();
-        files.mount(archive, entry);
+        files->mount(archive, entry);
         m_archives.push_back(archive);
     }
 

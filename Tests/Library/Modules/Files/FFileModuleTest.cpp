@@ -1,7 +1,9 @@
 #include "Support/Engine/ArchiveTesting.h"
+#include "Graph/FDataAsset.h"
 #include "Modules/Files/FFileModule.h"
 #include "Modules/Files/FZipModule.h"
 #include "Utilities/FCallOnOwnerThread.h"
+#include "Utilities/FErrorReporter.h"
 #include "Utilities/FFileStreambuf.h"
 #include "Utilities/FMemoryStreambuf.h"
 #include "Utilities/FThreadCallQueue.h"
@@ -13,9 +15,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <thread>
 
 using namespace archivetest;
 
@@ -418,6 +422,32 @@ TEST_F(FileModule, PublishesTheFileSystemServiceWhileItLives) {
         files.mountFirst(unmatched, u"*.zip");
         EXPECT_FALSE(FAsyncResult::wait(unmatched));
     }
+    EXPECT_EQ(m_engine.service(FEngine::k_slotFileSystem), nullptr);
+}
+
+// Assets open their files on any thread: one racing the file module's construction and end opens
+// through the whole module or finds none (and raises), never a half-built or gone one.
+TEST_F(FileModule, AssetsOnAnotherThreadOpenThroughAWholeFileSystemOrNone) {
+    std::filesystem::create_directories(userData());
+    std::ofstream(userData() / "found.bin") << "found";
+    std::atomic<bool> done{false};
+    std::thread user([&] {
+        while (!done) {
+            FDataAsset asset;  // no raw-data loader here: it opens its file and decodes nothing
+            try {
+                asset.loadFromFile(u"found.bin");
+            } catch (...) {
+                // "No file system service"
+            }
+        }
+    });
+    for (int i = 0; i < 30; ++i) {
+        FFileModule module;
+        std::this_thread::yield();
+    }
+    done = true;
+    user.join();
+    FErrorReporter::instance().resetForTest();
     EXPECT_EQ(m_engine.service(FEngine::k_slotFileSystem), nullptr);
 }
 

@@ -7,6 +7,7 @@
 #include "Modules/Graphics/FPngModule.h"
 #include "Modules/Core/FThreadWindows.h"
 #include "Modules/Files/FZipModule.h"
+#include "Utilities/FMemoryStreambuf.h"
 #include "Video/FVideoPlayers.h"
 #include "Writers/GWVideoWriter.h"
 #include "Writers/TheoraWriter.h"
@@ -266,6 +267,25 @@ TEST_F(AssetLoaders, VideosChooseTheirPlayerByTheExactExtension) {
                       "No video player plays the file clips/intro.avi");
     const FAssetLoaderInterface* chosen = handle ? handle->loader() : nullptr;
     EXPECT_EQ(chosen, &m_video.service());
+}
+
+// An asset decodes through its published loader only while the loader's module lives: one left
+// with a gone loader decodes nothing instead of calling into it.
+TEST_F(AssetLoaders, AnAssetNeverCallsALoaderThatHasGone) {
+    auto loader = std::make_unique<AssetLoader>();
+    auto data = makeSharedPtr<FDataAsset>();  // both take the published raw-data loader
+    auto later = makeSharedPtr<FDataAsset>();
+    ASSERT_EQ(later->loader(), &loader->service());
+    const std::string bytes = "the bytes of a data file";
+    WorkerJob job(
+        [&] { data->setSource(makeAsyncResult<FInStreambuf>(new FMemoryStreambuf(bytes.data(), bytes.size()))); });
+    job.run();
+    ASSERT_EQ(data->size(), static_cast<std::int64_t>(bytes.size()));
+
+    loader.reset();
+    later->setSource(makeAsyncResult<FInStreambuf>(new FMemoryStreambuf(bytes.data(), bytes.size())));
+    EXPECT_EQ(later->size(), 0);
+    EXPECT_FALSE(later->data());
 }
 
 }  // namespace
