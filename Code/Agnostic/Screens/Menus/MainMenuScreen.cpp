@@ -648,7 +648,7 @@ void MainMenuScreen::onProfiles(FButtonWidget*) {
     setShown(mm::k_badgeArea, false);
 }
 
-void MainMenuScreen::onProfileButton9Clicked(FButtonWidget*) {
+void MainMenuScreen::onNewProfile(FButtonWidget*) {
     if (m_busy) return;
     proposeDefaultName();
     m_pendingAction = &MainMenuScreen::openNewProfileList;
@@ -665,7 +665,7 @@ void MainMenuScreen::openNewProfileList() {
     setMode(k_modeNewProfile);
 }
 
-void MainMenuScreen::onProfileButton10Clicked(FButtonWidget*) {
+void MainMenuScreen::onDeleteProfile(FButtonWidget*) {
     PopupCallbacks callbacks;
     // Key 0: the confirming answer.
     callbacks[0] = makeMemberDelegate(this, &MainMenuScreen::deleteCurrentProfile);
@@ -852,7 +852,7 @@ void MainMenuScreen::onPlayerPresetPicked(std::int32_t index) {
     m_nextIndex = index;
 }
 
-void MainMenuScreen::onProfileButton13Clicked(FButtonWidget*) {
+void MainMenuScreen::onConfirmPlayer(FButtonWidget*) {
     if (m_busy || m_rebuildPending || mode() != k_modePlayers) return;
     GMRGameModel* model = gameModel();
     if (!model) return;
@@ -869,7 +869,7 @@ void MainMenuScreen::onProfileButton13Clicked(FButtonWidget*) {
     m_subclassFlag = false;
 }
 
-void MainMenuScreen::onProfileButton12Clicked(FButtonWidget*) {
+void MainMenuScreen::onPreviousPlayer(FButtonWidget*) {
     if (m_busy || mode() != k_modePlayers) return;
     if (!m_chosenPlayers.empty()) {
         m_chosenPlayers.pop_back();

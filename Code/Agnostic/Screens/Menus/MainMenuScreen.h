@@ -75,10 +75,10 @@ public:
     void onProfileMenuBack(FButtonWidget* button) override;
 
     // Buttons of folder 7 that the profile panel gives an action.
-    void onProfileButton9Clicked(FButtonWidget* button) override;  // New
-    void onProfileButton10Clicked(FButtonWidget* button) override;  // Delete
-    void onProfileButton12Clicked(FButtonWidget* button) override;  // the previous player
-    void onProfileButton13Clicked(FButtonWidget* button) override;  // OK: this player
+    void onNewProfile(FButtonWidget* button) override;
+    void onDeleteProfile(FButtonWidget* button) override;
+    void onPreviousPlayer(FButtonWidget* button) override;  // undoes the last player chosen
+    void onConfirmPlayer(FButtonWidget* button) override;  // OK: this player
 
     // ---- the players of a local show (mode 3), chosen one by one
     void startPlayerSelection();

@@ -229,10 +229,10 @@ TEST_F(Editor, DeletingTheCurrentProfileSelectsTheFirstUsedSlot) {
     menu().onProfiles(nullptr);
     harness().run(1200);
     ASSERT_EQ(profiles().m_currentProfileId, 2);
-    menu().onProfileButton10Clicked(nullptr);
+    menu().onDeleteProfile(nullptr);
     EXPECT_EQ(menu().frontMessageKind(), MainMenuScreen::k_deleteQuestion);
     harness().step();
-    menu().onPopupButton1Clicked(nullptr);
+    menu().onPopupConfirmClicked(nullptr);
     harness().run(100);
     EXPECT_EQ(profiles().countUsedProfiles(), 2);
     EXPECT_EQ(profiles().m_currentProfileId, 0);
@@ -251,7 +251,7 @@ TEST_F(Editor, ThreePlayersAreChosenOneByOneAndAnUndoChoosesAgain) {
     auto choose = [&](std::int32_t entry) {
         menu().pickEntry(entry);
         harness().run(150);
-        menu().onProfileButton13Clicked(nullptr);
+        menu().onConfirmPlayer(nullptr);
         harness().run(1200);
     };
     choose(2);
@@ -262,7 +262,7 @@ TEST_F(Editor, ThreePlayersAreChosenOneByOneAndAnUndoChoosesAgain) {
     choose(5);
     ASSERT_EQ(menu().chosenPlayers().size(), 2u);
 
-    menu().onProfileButton12Clicked(nullptr);
+    menu().onPreviousPlayer(nullptr);
     harness().run(1200);
     ASSERT_EQ(menu().chosenPlayers().size(), 1u);
     EXPECT_TRUE(menu().previewDescription().equals(guests.at(5))) << "the undone player's look again";
@@ -273,7 +273,7 @@ TEST_F(Editor, ThreePlayersAreChosenOneByOneAndAnUndoChoosesAgain) {
     const std::uint32_t since = harness().now();
     menu().pickEntry(4);
     harness().run(150);
-    menu().onProfileButton13Clicked(nullptr);
+    menu().onConfirmPlayer(nullptr);
     EXPECT_EQ(harness().requests(k_loadingScreen, since), 1);
     const auto seated = model().copyContestants();
     ASSERT_EQ(seated.size(), 3u);
