@@ -195,8 +195,10 @@ TEST_F(Editor, ACodeWordOnTheBonusTabUnlocksItsListForGood) {
     EXPECT_TRUE(menu().list()->isVisible());
     EXPECT_FALSE(menu().keyboard()->isVisible());
     // List 21 names the last hairstyle twice: it is listed once.
+    EXPECT_FALSE(menu().nameField()->isVisible()) << "the name field stands only with the keyboard";
     const bool male = menu().previewDescription().isMale();
     const auto& lists = menu().bonusList(male ? 1 : 0);
+    EXPECT_TRUE(menu().nameField()->isVisible());
     ASSERT_EQ(lists.size(), 5u);
     EXPECT_EQ(lists[0].size(), 1u);
     std::size_t count = 0;
@@ -211,6 +213,7 @@ TEST_F(Editor, NewIsDisabledAtTwelveProfilesAndDeleteAtOne) {
     openWith({0}, {0});
     menu().onProfiles(nullptr);
     harness().run(1200);
+    EXPECT_FALSE(menu().nameField()->isVisible());
     EXPECT_FALSE(menu().button(pm::k_deleteButton)->isEnabled());
     EXPECT_TRUE(menu().button(pm::k_newButton)->isEnabled());
     for (int i = 1; i < ProfileManager::k_slots; ++i)
