@@ -12,6 +12,7 @@
 #include "Agnostic/Screens/Interactive/LayoutObjects.h"
 #include "Agnostic/Screens/Widgets/CreditsWidget.h"
 #include "Agnostic/Screens/Widgets/WidgetHandles.h"
+#include "Audio/FMusicAsset.h"
 #include "Audio/FSoundAsset.h"
 #include "Graph/FImageWidget.h"
 #include "Graph/FInputService.h"
@@ -53,6 +54,8 @@ MainMenuScreen::MainMenuScreen() : m_panelMover(makeSharedPtr<FScrollEffect2D>()
         m_clickSounds[i] = makeSharedPtr<FSoundAsset>();
         m_clickSounds[i]->loadFromFile(i == 0 ? k_firstClickSound : k_secondClickSound);
     }
+    m_menuMusic = makeSharedPtr<FMusicAsset>();
+    m_menuMusic->loadFromFile(k_menuMusicFile);
     m_previewDelay = makeSharedPtr<FDelayEffect2D>();
     m_kitDelay = makeSharedPtr<FDelayEffect2D>();
     addChildOnOwnerThread(m_previewDelay);
@@ -341,8 +344,7 @@ void MainMenuScreen::onActivate() {
     interactiveHost().addToPauseList(panelWidget(Panel::Show));
 
     interactiveHost().reloadUserData();
-    SoundDirector* director = interactiveHost().soundDirector();
-    (void)director;
+    if (SoundDirector* director = interactiveHost().soundDirector()) director->playMusic(FAudioNodeRef(m_menuMusic));
     const bool firstRun = !profiles || profiles->countUsedProfiles() == 0;
     if (firstRun) {
         m_selectedLook = 0;

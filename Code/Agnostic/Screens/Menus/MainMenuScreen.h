@@ -29,6 +29,7 @@
 class AGAvatar;
 class AvatarAssembly;
 class FSoundAsset;
+class FMusicAsset;
 class GMRGameModel;
 class GSPlayerProfile;
 class MenuAvatarScene;
@@ -43,6 +44,7 @@ public:
     static constexpr const char16_t* k_firstClickSound = u"Sounds/click.gwsample";
     static constexpr const char16_t* k_secondClickSound = u"Sounds/confirm.gwsample";
 
+    static constexpr const char16_t* k_menuMusicFile = u"Sounds/menu.music";
     enum class Panel { None, Main, PlayerCount, Show, Profile, Options, Credits, Resume };
 
     MainMenuScreen();
@@ -185,6 +187,10 @@ public:
         {"Kit_GMR_ChM_AtP0000.xml", "Kit_GMR_ChM_AtShy0000.xml", "Kit_GMR_ChM_AtN0000.xml", "Kit_GMR_ChM_AtR0000.xml"}};
     static constexpr std::int32_t k_previewDelayMs = 50;
     static constexpr std::int32_t k_spinnerFrameMs = 100;
+    // The menu's music: the sound director plays it from every activation on; the show fades it
+    // out when its first round starts.
+    FMusicAsset* menuMusic() const { return m_menuMusic.get(); }
+    const FSharedPtr<FSoundAsset>& clickSound(std::size_t i) const { return m_clickSounds[i]; }
 
 private:
     void startSpinner();
@@ -254,3 +260,4 @@ private:
     std::int32_t m_nextSource = 1;
     std::int32_t m_nextIndex = 0;
 };
+    FSharedPtr<FMusicAsset> m_menuMusic;

@@ -5,6 +5,8 @@
 // its one finish per visit.
 #include "Code/Agnostic/Screens/Menus/MainMenuTesting.h"
 #include "Agnostic/Audio/SoundDirector.h"
+#include "Audio/FAudioModule.h"
+#include "Audio/FMusicAsset.h"
 #include "Agnostic/Screens/Show/ShowIntroScreen.h"
 #include "Support/GoldenImage.h"
 #include "Graph/FImageWidget.h"
@@ -78,6 +80,44 @@ TEST_F(MainMenu, ASecondStartLandsOnTheMainPanel) {
 TEST_F(MainMenu, AfterAShowThatOpenedANewOneItActivatesOnTheShowPanel) {
     makeProfile(u"Ann", 3);
     model().m_showAdvanceNotice = true;
+// The pack's menu music with its instrument samples, started by the sound director on the first
+// run's activation and again on a later one.
+TEST_F(MainMenu, TheMenuMusicPlaysFromThePackOnEveryActivation) {
+    m_harness.reset();
+    screenharness::Options options;
+    options.audioDevice = true;
+    m_harness = std::make_unique<screenharness::ScreenHarness>(m_screens, options);
+    open();
+    SoundDirector* sound = model().soundDirector();
+    ASSERT_NE(sound, nullptr);
+    FMusicAsset* music = menu().menuMusic();
+    ASSERT_NE(music, nullptr);
+    const auto playing = [&] {
+        auto* voice = dynamic_cast<FAudioGraphVoiceHandle*>(&sound->currentVoice(SoundDirector::k_music));
+        return voice && voice->voice() && voice->voice()->sound().get() == static_cast<FAudioNode*>(menu().menuMusic());
+    };
+    EXPECT_TRUE(playing());
+    music->ensureLoaded();
+    ASSERT_NE(music->song(), nullptr);
+    ASSERT_FALSE(music->song()->m_sampleList.empty());
+    for (const FSharedPtr<FSoundAsset>& sample : music->song()->m_sampleList) {
+        sample->ensureLoaded();
+        EXPECT_TRUE(sample->isLoaded()) << sample->fileName().toUtf8();
+    }
+
+    // Another voice takes the music group (as a show's music does); the next activation starts
+    // the menu's music again.
+    sound->playMusic(FAudioNodeRef(menu().clickSound(0)));
+    EXPECT_FALSE(playing());
+    makeProfile(u"Ann", 1);
+    dynamic_cast<GMRApplication&>(harness().application()).setNextScreenId(-1);
+    harness().request(k_loadingScreen);
+    harness().step();
+    open();
+    EXPECT_EQ(menu().currentPanel(), Panel::Main);
+    EXPECT_TRUE(playing());
+}
+
     open();
     EXPECT_EQ(menu().currentPanel(), Panel::Show);
     // The reveal: the show just played is selected, the new one a second later.
