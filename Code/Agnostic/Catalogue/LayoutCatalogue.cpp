@@ -154,7 +154,8 @@ constexpr KeyedWidget k_widgets10[] = {{18, k_hashGroup},  {19, k_hashGroup},  {
                                        {58, k_hashButton}, {59, k_hashButton}, {60, k_hashButton},
                                        {61, k_hashButton}, {62, k_hashButton}, {63, k_hashButton},
                                        {64, k_hashButton}, {65, k_hashButton}, {66, k_hashText},
-                                       {67, k_hashText},   {69, k_hashText},   {72, k_hashText}};
+                                       {67, k_hashText},   {69, k_hashText},   {72, k_hashText},
+                                       {73, k_hashGroup},  {75, k_hashGroup}};
 
 // ---- folder 11: head icons
 constexpr IdRange k_ids11[] = {{3238, 3522}};

@@ -159,7 +159,7 @@ void MainMenuScreen::onEditAvatar(FButtonWidget*) {
     switchPanel(Panel::Profile);
     setShown(mm::k_editorDoneButton, true);
     setShown(mm::k_profileMenuBackButton, false);
-    setShown(mm::k_badgeArea, false);
+    showBadgeArea(false);
 }
 
 void MainMenuScreen::placeAttitudes(bool shown, bool inEditor) {

@@ -15,6 +15,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 
 namespace {
@@ -77,9 +80,6 @@ TEST_F(MainMenu, ASecondStartLandsOnTheMainPanel) {
     EXPECT_NE(menu().previewFigure(), nullptr) << "the profile's figure stands in the preview";
 }
 
-TEST_F(MainMenu, AfterAShowThatOpenedANewOneItActivatesOnTheShowPanel) {
-    makeProfile(u"Ann", 3);
-    model().m_showAdvanceNotice = true;
 // The pack's menu music with its instrument samples, started by the sound director on the first
 // run's activation and again on a later one.
 TEST_F(MainMenu, TheMenuMusicPlaysFromThePackOnEveryActivation) {
@@ -118,6 +118,9 @@ TEST_F(MainMenu, TheMenuMusicPlaysFromThePackOnEveryActivation) {
     EXPECT_TRUE(playing());
 }
 
+TEST_F(MainMenu, AfterAShowThatOpenedANewOneItActivatesOnTheShowPanel) {
+    makeProfile(u"Ann", 3);
+    model().m_showAdvanceNotice = true;
     open();
     EXPECT_EQ(menu().currentPanel(), Panel::Show);
     // The reveal: the show just played is selected, the new one a second later.
@@ -364,10 +367,167 @@ TEST_F(ShowPanel, ShowsTheTotalAndTheTwoPrizes) {
     const FImageRef first = imageOf(mm::k_firstPrizeIcon), second = imageOf(mm::k_firstPrizeIcon + 1);
     EXPECT_NE(first.get(), second.get()) << "the show's two prizes";
 
+    // The biography of the show's first opponent, from the shared texts.
+    const std::string bio = textOf(mm::k_showBioText);
+    EXPECT_NE(bio.find("Biography: "), std::string::npos) << bio;
+
     menu().selectShow(menu().menuButton(mm::k_firstShowButton + 1));
     harness().step();
     EXPECT_EQ(textOf(mm::k_showCaption), "SHOW 2");
     EXPECT_EQ(textOf(mm::k_showHighScoreText), "Best: 1000000");
+    EXPECT_NE(textOf(mm::k_showBioText), bio) << "another show, another first opponent";
+}
+
+// A prize file whose show 2 unlocks a single item for each gender, and show 3 none.
+TEST_F(ShowPanel, AShowWithFewerThanTwoPrizesShowsTheDefaultPrizeTwice) {
+    makeProfile(u"Ann", 3);
+    std::string xml = "<root><Events count=\"4\">";
+    const int counts[4] = {2, 2, 1, 0};
+    for (int list = 0; list < 4; ++list) {
+        const std::string tag = "_" + std::to_string(list);
+        xml += "<" + tag + " count=\"" + std::to_string(2 * counts[list]) + "\">";
+        for (int entry = 0; entry < 2 * counts[list]; ++entry) {
+            const std::string item = "_" + std::to_string(entry);
+            xml += "<" + item + "><Male>" + (entry % 2 ? "true" : "false") + "</Male><Type>" +
+                   std::to_string(1 + entry / 2) + "</Type><Id>0</Id></" + item + ">";
+        }
+        xml += "</" + tag + ">";
+    }
+    xml += "</Events></root>";
+    const auto folder = std::filesystem::path(std::getenv("XDG_DATA_HOME")) / "Kavro" / "Glintmoor";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "menu-test-prizes.xml") << xml;
+
+    open();
+    harness().run(200);
+    ASSERT_TRUE(profiles().loadPrizeLists(u"menu-test-prizes.xml"));
+    menu().onPlay(nullptr);
+    harness().run(1200);
+    ASSERT_EQ(menu().currentPanel(), Panel::Show);
+    const auto prizes = [&] {
+        return std::pair{imageOf(mm::k_firstPrizeIcon).get(), imageOf(mm::k_firstPrizeIcon + 1).get()};
+    };
+    menu().selectShow(menu().menuButton(mm::k_firstShowButton));  // two prizes
+    harness().step();
+    const auto two = prizes();
+    EXPECT_NE(two.first, two.second);
+    menu().selectShow(menu().menuButton(mm::k_firstShowButton + 1));  // one prize
+    harness().step();
+    const auto one = prizes();
+    EXPECT_EQ(one.first, one.second) << "the default prize, twice";
+    EXPECT_NE(one.first, two.first);
+    menu().selectShow(menu().menuButton(mm::k_firstShowButton + 2));  // none
+    harness().step();
+    EXPECT_EQ(prizes(), one);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace mainmenutesting;
+
+class ShowPanelDrawer : public ShowPanel {
+protected:
+    // Ann has reached her third show and stands on the show panel.
+    void SetUp() override {
+        makeProfile(u"Ann", 3);
+        open();
+        harness().run(200);
+        menu().onPlay(nullptr);
+        harness().run(1200);
+        ASSERT_EQ(menu().currentPanel(), Panel::Show);
+    }
+    FSceneGroup2D& drawer() { return dynamic_cast<FSceneGroup2D&>(*menu().menuObject(mm::k_showDrawer)); }
+    FButtonWidget& toggle() { return *menu().menuButton(mm::k_togglePrizeViewButton); }
+};
+
+TEST_F(ShowPanelDrawer, TheToggleSlidesTheDrawerAsideAndBackAndTheLatestShowKeepsItOpen) {
+    // The latest show reached: the drawer open, the toggle disabled in its latest look.
+    EXPECT_TRUE(menu().isDrawerOpen());
+    EXPECT_EQ(menu().toggleLook(), mm::k_toggleLatestImage);
+    EXPECT_FALSE(toggle().isEnabled());
+
+    menu().selectShow(menu().menuButton(mm::k_firstShowButton));
+    harness().step();
+    EXPECT_EQ(menu().toggleLook(), mm::k_toggleOpenImage);
+    ASSERT_TRUE(toggle().isEnabled());
+    const std::int32_t width = drawer().getRect().width();
+
+    // GLINTMOOR_SCREEN_PICTURES names a folder for the panel's pictures, open and closed.
+    const char* pictures = std::getenv("GLINTMOOR_SCREEN_PICTURES");
+    if (pictures) d3d9test::writePng(std::string(pictures) + "/show-panel-open.png", harness().picture());
+    click(toggle());  // closes over 500 ms, then the drawer is out of the picture
+    EXPECT_FALSE(menu().isDrawerOpen());
+    EXPECT_EQ(menu().toggleLook(), mm::k_toggleClosedImage);
+    harness().run(250);
+    EXPECT_GT(drawer().getOffset().x, 0);
+    EXPECT_LT(drawer().getOffset().x, width);
+    harness().run(300);
+    EXPECT_EQ(drawer().getOffset(), (FPoint{width, 0}));
+    EXPECT_FALSE(drawer().isVisible());
+    if (pictures) d3d9test::writePng(std::string(pictures) + "/show-panel-closed.png", harness().picture());
+
+    click(toggle());  // opens again
+    EXPECT_TRUE(drawer().isVisible());
+    harness().run(550);
+    EXPECT_EQ(drawer().getOffset(), (FPoint{0, 0}));
+    EXPECT_EQ(menu().toggleLook(), mm::k_toggleOpenImage);
+
+    // Choosing a show opens a closed drawer at once.
+    click(toggle());
+    harness().run(550);
+    menu().selectShow(menu().menuButton(mm::k_firstShowButton + 2));
+    harness().step();
+    EXPECT_TRUE(menu().isDrawerOpen());
+    EXPECT_TRUE(drawer().isVisible());
+    EXPECT_EQ(drawer().getOffset(), (FPoint{0, 0}));
+    EXPECT_EQ(menu().toggleLook(), mm::k_toggleLatestImage);
+}
+
+TEST_F(ShowPanelDrawer, PlayGlowsWhileThePointerIsOverIt) {
+    FButtonWidget& play = *menu().menuButton(mm::k_playSelectedShowButton);
+    FSceneObject2D& glow = *menu().menuObject(mm::k_playGlowGroup);
+    FSceneObject2D& light = *menu().menuObject(mm::k_playGlow);
+    EXPECT_FALSE(glow.isVisible());
+    harness().pointerMove(0, centreOf(play));
+    harness().step();
+    EXPECT_TRUE(menu().isPlayGlowing());
+    EXPECT_TRUE(glow.isVisible());
+    // The pulse swings the glow between 100 and 255 once a second.
+    std::int32_t lowest = 255;
+    for (int i = 0; i < 20; ++i) {
+        harness().step(50);
+        lowest = std::min(lowest, light.getAlpha());
+        EXPECT_GE(light.getAlpha(), MainMenuScreen::k_glowMinAlpha - 1);
+    }
+    EXPECT_LT(lowest, 120);
+    harness().pointerMove(0, centreOf(toggle()));
+    harness().step();
+    EXPECT_FALSE(menu().isPlayGlowing());
+    EXPECT_FALSE(glow.isVisible());
+}
+
+TEST_F(ShowPanelDrawer, TheBadgesGlowWhileTheirAreaIsShown) {
+    FSceneObject2D& badge = *menu().menuObject(mm::k_firstBadge + 4);
+    ASSERT_TRUE(menu().areBadgesGlowing());
+    EXPECT_TRUE(badge.isVisible());
+    // Out to transparent in 750 ms and back: a loop.
+    std::int32_t lowest = 255, highestAfterLow = 0;
+    for (int i = 0; i < 60; ++i) {
+        harness().step(50);
+        lowest = std::min(lowest, badge.getAlpha());
+        if (lowest < 30) highestAfterLow = std::max(highestAfterLow, badge.getAlpha());
+    }
+    EXPECT_LT(lowest, 30);
+    EXPECT_GT(highestAfterLow, 220);
+
+    // The profile panel hides the area: the badges stop glowing and stand opaque.
+    click(*menu().menuButton(mm::k_profilesButton));
+    harness().run(1100);
+    EXPECT_FALSE(menu().areBadgesGlowing());
+    EXPECT_FALSE(badge.isVisible());
+    EXPECT_EQ(badge.getAlpha(), 255);
 }
 
 }  // namespace
