@@ -1,8 +1,9 @@
 // The main menu on the game's screen factory, application object and pack under the screen
 // harness: where it activates (first run, a second start, after a show that opened a new one),
 // the slides with their busy rule, Quit during a slide, Play routed by the show counter, a new
-// profile made through the wizard, the money text; and the show intro's sequence, its click and
-// its one finish per visit.
+// profile made through the wizard, the menu music, the money text; the show panel's details,
+// drawer, Play glow and badges; and the show intro's sequence, its click and its one finish per
+// visit.
 #include "Code/Agnostic/Screens/Menus/MainMenuTesting.h"
 #include "Agnostic/Audio/SoundDirector.h"
 #include "Audio/FAudioModule.h"
