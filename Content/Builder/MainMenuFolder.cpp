@@ -108,6 +108,14 @@ std::optional<RgbaPicture> menuPicture(const Painter& painter, std::int32_t fold
         if (id == mm::k_defaultPrizeImage) return painter.icon(72, paletteFor(5), "!");
         if (id >= mm::k_firstShowPicture && id < mm::k_firstShowPicture + mm::k_showButtonCount)
             return painter.icon(72, paletteFor(id), std::to_string(id - mm::k_firstShowPicture + 1));
+        if (id == mm::k_toggleOpenImage || id == mm::k_toggleClosedImage || id == mm::k_toggleLatestImage)
+            return painter.icon(36, paletteFor(id),
+                                id == mm::k_toggleOpenImage     ? ">"
+                                : id == mm::k_toggleClosedImage ? "<"
+                                                                : "*");
+        if (id == mm::k_playGlowImage) return painter.outline(256, 72, paletteFor(1), 8);
+        if (id == mm::k_badgeImage) return painter.icon(28, paletteFor(6), "*");
+        if (id == mm::k_drawerImage) return painter.panel(310, 120, paletteFor(4));
         if (id >= mm::k_spinnerFrames && id < mm::k_spinnerFrames + mm::k_spinnerFrameCount)
             return painter.spinnerFrame(64, id - mm::k_spinnerFrames, mm::k_spinnerFrameCount, paletteFor(2));
         return std::nullopt;
@@ -167,7 +175,11 @@ void planMainMenu(ProfileMenuFolderTools& tools) {
     profileTitle.children.push_back(
         p.label(mm::k_profileTitleText, 40, 4, 540, 24, mm::k_textProfileTitle, Font::Body, k_gold));
     screen.push_back(profileTitle);
-    screen.push_back(p.group(mm::k_badgeArea));
+    // The badge area: five badges over the preview, glowing while the area is shown.
+    PlannedWidget badges = p.group(mm::k_badgeArea);
+    for (int i = 0; i < mm::k_badgeCount; ++i)
+        badges.children.push_back(p.picture(mm::k_firstBadge + i, 633 + i * 32, 66, 28, 28, mm::k_badgeImage));
+    screen.push_back(badges);
 
     // The main panel.
     PlannedWidget mainPanel = p.group(mm::k_mainPanel);
@@ -189,21 +201,39 @@ void planMainMenu(ProfileMenuFolderTools& tools) {
 
     // The show panel: twenty shows in four rows, the chosen one's details, Play and Back.
     PlannedWidget shows = p.group(mm::k_showPanel, false);
+    // The twenty buttons share one look; each carries its number.
+    const std::int32_t showSkin = tools.skin(104, 50, Font::Caption, Look::Button);
     for (int i = 0; i < mm::k_showButtonCount; ++i) {
-        const std::int32_t caption = tools.text("Show " + std::to_string(i + 1));
-        shows.children.push_back(
-            p.button(mm::k_firstShowButton + i, 40 + (i / 4) * 112, 100 + (i % 4) * 58, 104, 50, caption));
+        PlannedWidget show = tools.keyed(mm::k_firstShowButton + i, 40 + (i / 4) * 112, 100 + (i % 4) * 58, 104, 50);
+        show.skin = showSkin;
+        show.text = tools.text(std::to_string(i + 1));
+        shows.children.push_back(show);
     }
+    // The details: the name and high score on the left; on the right the two prizes, which the
+    // drawer (the show's picture and its first opponent's biography) covers while it is open.
     shows.children.push_back(p.label(mm::k_showCaption, 40, 350, 250, 44, 0, Font::Title, k_gold));
     shows.children.push_back(p.label(mm::k_showHighScoreText, 40, 398, 250, 30, 0, Font::Caption));
-    shows.children.push_back(p.picture(mm::k_showPicture, 300, 346, 80, 80, mm::k_firstShowPicture));
+    shows.children.push_back(p.label(mm::k_showPrizeText, 300, 346, 310, 24, mm::k_textPrizes, Font::Caption, k_gold));
     for (int i = 0; i < 2; ++i)
         shows.children.push_back(
-            p.picture(mm::k_firstPrizeIcon + i, 400 + i * 90, 346, 80, 80, mm::k_defaultPrizeImage));
-    shows.children.push_back(p.label(mm::k_showBioText, 180, 506, 440, 36, 0, Font::Body));
+            p.picture(mm::k_firstPrizeIcon + i, 330 + i * 140, 374, 80, 80, mm::k_defaultPrizeImage));
+    PlannedWidget drawer = p.tools().keyed(mm::k_showDrawer, 300, 340, 310, 120);
+    drawer.children.push_back(p.picture(mm::k_drawerBacking, 0, 0, 310, 120, mm::k_drawerImage));
+    drawer.children.push_back(p.picture(mm::k_showPicture, 10, 20, 80, 80, mm::k_firstShowPicture));
+    PlannedWidget bio = p.label(mm::k_showBioText, 100, 10, 200, 100, 0, Font::Body);
+    bio.wrap = true;
+    drawer.children.push_back(bio);
+    shows.children.push_back(drawer);
     shows.children.push_back(p.label(mm::k_showWinningsText, 180, 548, 440, 36, 0, Font::Caption, k_gold));
+    // Play with its glow behind it, Back, and the drawer's toggle with its look at its left end.
+    PlannedWidget glow = p.tools().keyed(mm::k_playGlowGroup, 32, 432, 256, 72);
+    glow.visible = false;
+    glow.children.push_back(p.picture(mm::k_playGlow, 0, 0, 256, 72, mm::k_playGlowImage));
+    shows.children.push_back(glow);
     shows.children.push_back(p.button(mm::k_playSelectedShowButton, 40, 440, 240, 56, mm::k_textPlayShow));
-    shows.children.push_back(p.button(mm::k_showPanelBackButton, 300, 440, 160, 56, mm::k_textBack));
+    shows.children.push_back(p.button(mm::k_showPanelBackButton, 300, 470, 140, 44, mm::k_textBack));
+    shows.children.push_back(p.button(mm::k_togglePrizeViewButton, 460, 470, 150, 44, mm::k_textPrizes));
+    shows.children.push_back(p.picture(mm::k_toggleLook, 464, 474, 36, 36, mm::k_toggleOpenImage));
     screen.push_back(shows);
 
     // The resume panel.

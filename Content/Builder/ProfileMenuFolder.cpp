@@ -43,6 +43,7 @@ struct Words {
 constexpr Words k_texts[] = {
     {pm::k_textAttitudeStep, "Choose an attitude"},
     {pm::k_textLookStep, "Choose a look"},
+    {pm::k_textProfileChoice, "Choose a profile"},
     {pm::k_textNameStep, "Type your name"},
     {pm::k_textCreate, "Create"},
     {pm::k_textNextStep, "Next"},

@@ -1,6 +1,7 @@
 #include "ScreenFolders.h"
 
 #include "BoardFolder.h"
+#include "CreditTexts.h"
 
 #include "Agnostic/Catalogue/ObjectNames.h"
 #include "FolderPlan.h"
@@ -149,6 +150,7 @@ std::string englishText(const FolderCatalogue& entry, std::int32_t id) {
         if (const char* words = gameScreenText(id)) return words;
     for (const OverlayText& text : k_overlayTexts)
         if (text.folder == entry.folder && text.id == id) return text.words;
+    if (entry.folder == 17 && id >= k_firstCreditText && id <= k_lastCreditText) return creditText(id);
     if (entry.folder == layouts::profilemenu::k_folder)
         if (std::string words = profileMenuText(id); !words.empty()) return words;
     if (entry.folder == 10)

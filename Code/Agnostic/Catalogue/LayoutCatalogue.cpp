@@ -28,10 +28,6 @@ constexpr Ops k_buttons5 = {"onStopClicked",    "onBoardOptionAClicked", "onAnsw
                             "onAnswer2Clicked", "onAnswer3Clicked",      "onBoardOptionBClicked", "openPauseMenu",
                             "onOptionsClicked", "onPassClicked",         "closePauseMenu",        "askQuitShow",
                             "onSkipClicked",    "onSpinClicked"};
-constexpr Ops k_order5 = {"onSkipClicked",         "onStopClicked",    "onAnswer1Clicked", "onAnswer3Clicked",
-                          "onAnswer0Clicked",      "onAnswer2Clicked", "openPauseMenu",    "onBoardOptionAClicked",
-                          "onBoardOptionBClicked", "closePauseMenu",   "askQuitShow",      "onOptionsClicked",
-                          "onPassClicked",         "onSpinClicked"};
 constexpr std::int32_t k_groups5[] = {2, 89, 100, 118, 144, 163};
 // The host's caption (70) and the results' texts are labels; the show's panels are groups that
 // hold their buttons.
@@ -101,52 +97,29 @@ constexpr KindRange k_kinds6[] = {
 constexpr const char* k_sets7[] = {"ProfileMenuAssets", "HeadIconSet", "ClothingIconSet"};
 constexpr IdRange k_ids7[] = {{126, 142}, {3963, 3973}};
 constexpr IdRange k_lang7[] = {{126, 142}};
-constexpr Ops k_buttons7 = {"onProfileButton0Clicked",
-                            "onProfileButton1Clicked",
-                            "onProfileButton2Clicked",
-                            "onProfileButton3Clicked",
-                            "onProfileButton4Clicked",
-                            "onProfileButton5Clicked",
-                            "onProfileButton6Clicked",
+constexpr Ops k_buttons7 = {"onIconKeyTemplateClicked",
+                            "onLetterKeyTemplateClicked",
+                            "onSpaceKeyTemplateClicked",
+                            "onFirstAttitudeClicked",
+                            "onSecondAttitudeClicked",
+                            "onThirdAttitudeClicked",
+                            "onFourthAttitudeClicked",
                             "nextStep",
                             "previousStep",
-                            "onProfileButton9Clicked",
-                            "onProfileButton10Clicked",
-                            "onProfileButton11Clicked",
-                            "onProfileButton12Clicked",
-                            "onProfileButton13Clicked",
+                            "onNewProfile",
+                            "onDeleteProfile",
+                            "onEntryTemplateClicked",
+                            "onPreviousPlayer",
+                            "onConfirmPlayer",
                             "showFirstTab",
                             "showSecondTab",
                             "confirmName",
-                            "onProfileButton17Clicked",
-                            "onProfileButton18Clicked",
-                            "onProfileButton19Clicked",
-                            "onProfileButton20Clicked",
-                            "onProfileButton21Clicked",
-                            "onProfileButton22Clicked"};
-constexpr Ops k_order7 = {"onProfileButton1Clicked",
-                          "onProfileButton0Clicked",
-                          "onProfileButton2Clicked",
-                          "onProfileButton11Clicked",
-                          "previousStep",
-                          "nextStep",
-                          "onProfileButton3Clicked",
-                          "onProfileButton4Clicked",
-                          "onProfileButton5Clicked",
-                          "onProfileButton6Clicked",
-                          "onProfileButton17Clicked",
-                          "onProfileButton18Clicked",
-                          "onProfileButton19Clicked",
-                          "onProfileButton20Clicked",
-                          "onProfileButton21Clicked",
-                          "onProfileButton22Clicked",
-                          "confirmName",
-                          "showFirstTab",
-                          "showSecondTab",
-                          "onProfileButton9Clicked",
-                          "onProfileButton10Clicked",
-                          "onProfileButton13Clicked",
-                          "onProfileButton12Clicked"};
+                            "onHairTabClicked",
+                            "onEyewearTabClicked",
+                            "onTopTabClicked",
+                            "onBottomTabClicked",
+                            "onFootwearTabClicked",
+                            "onBonusTabClicked"};
 constexpr std::int32_t k_groups7[] = {3, 17, 43};
 constexpr KeyedWidget k_widgets7[] = {{23, k_hashPlaceholder}, {24, k_hashPlaceholder}, {25, k_hashPlaceholder},
                                       {26, k_hashPlaceholder}, {27, k_hashPlaceholder}, {28, k_hashPlaceholder},
@@ -178,21 +151,12 @@ constexpr Ops k_buttons10 = {"onProfileMenuBack",
                              "onThreePlayers",
                              "onShowPanelBack",
                              "onTogglePrizeView",
-                             "onMainMenuButton12Clicked",
+                             "onUnusedButton",
                              "onPlaySelectedShow",
                              "onPlay",
                              "onEditAvatar",
                              "onResumeBack",
                              "onContinueSavedShow"};
-constexpr Ops k_order10 = {"onResumeBack",        "onPlay",
-                           "onMultiplayer",       "onQuit",
-                           "onOptions",           "onTwoPlayers",
-                           "onThreePlayers",      "onPlayerCountBack",
-                           "onShowPanelBack",     "onMainMenuButton12Clicked",
-                           "onPlaySelectedShow",  "onTogglePrizeView",
-                           "onContinueSavedShow", "onHideNotice",
-                           "onEditAvatar",        "onProfiles",
-                           "onEditorDone",        "onProfileMenuBack"};
 // Panels and decorations are groups, the captions and the profile's name and money texts; the
 // 3D preview; the twenty show buttons.
 constexpr KeyedWidget k_widgets10[] = {{18, k_hashGroup},  {19, k_hashGroup},  {20, k_hashGroup},
@@ -210,7 +174,8 @@ constexpr KeyedWidget k_widgets10[] = {{18, k_hashGroup},  {19, k_hashGroup},  {
                                        {58, k_hashButton}, {59, k_hashButton}, {60, k_hashButton},
                                        {61, k_hashButton}, {62, k_hashButton}, {63, k_hashButton},
                                        {64, k_hashButton}, {65, k_hashButton}, {66, k_hashText},
-                                       {67, k_hashText},   {69, k_hashText},   {72, k_hashText}};
+                                       {67, k_hashText},   {69, k_hashText},   {72, k_hashText},
+                                       {73, k_hashGroup},  {75, k_hashGroup}};
 
 // ---- folder 11: head icons
 constexpr IdRange k_ids11[] = {{3238, 3522}};
@@ -219,8 +184,7 @@ constexpr IdRange k_ids11[] = {{3238, 3522}};
 constexpr const char* k_sets12[] = {"SharedTextSet"};
 constexpr IdRange k_ids12[] = {{173, 216}, {3223, 3235}};
 constexpr IdRange k_lang12[] = {{173, 216}};
-constexpr Ops k_buttons12 = {"onPopupButton2Clicked", "onPopupButton1Clicked"};
-constexpr Ops k_order12 = {"onPopupButton1Clicked", "onPopupButton2Clicked"};
+constexpr Ops k_buttons12 = {"onPopupCancelClicked", "onPopupConfirmClicked"};
 constexpr KeyedWidget k_widgets12[] = {
     {2, k_hashPlaceholder}, {3, k_hashTextEntry}, {4, k_hashText}, {6, k_hashText}, {9, k_hashGroup}};
 constexpr KindRange k_kinds12[] = {{{3232, 3232}, ObjectKind::ButtonSkin}};
@@ -242,14 +206,10 @@ constexpr KindRange k_kinds16[] = {{{7180, 7180}, ObjectKind::Video}, {{7181, 71
 // ---- folder 17: options overlay
 constexpr IdRange k_ids17[] = {{217, 406}, {7183, 7191}};
 constexpr IdRange k_lang17[] = {{217, 406}};
-constexpr Ops k_buttons17 = {"onOptionsButton0Clicked", "onOptionsButton1Clicked", "onOptionsButton2Clicked",
-                             "onCreditsBackClicked",    "onOptionsButton4Clicked", "onCreditsClicked",
-                             "onOptionsDoneClicked",    "onOptionsButton7Clicked", "onOptionsButton8Clicked",
-                             "onOptionsButton9Clicked"};
-constexpr Ops k_order17 = {"onOptionsButton1Clicked", "onOptionsButton2Clicked", "onOptionsButton0Clicked",
-                           "onOptionsButton8Clicked", "onOptionsButton4Clicked", "onOptionsButton9Clicked",
-                           "onOptionsDoneClicked",    "onCreditsClicked",        "onOptionsButton7Clicked",
-                           "onCreditsBackClicked"};
+constexpr Ops k_buttons17 = {"onFirstSpareClicked",  "onSecondSpareClicked",   "onThirdSpareClicked",
+                             "onCreditsBackClicked", "onMusicThumbClicked",    "onCreditsClicked",
+                             "onOptionsDoneClicked", "onFullScreenBoxClicked", "onEffectsThumbClicked",
+                             "onVoiceThumbClicked"};
 // The panel's title (10) and the labels of its rows (12, 13, 16) and of the check box (17) are
 // text labels.
 constexpr KeyedWidget k_widgets17[] = {
@@ -275,22 +235,7 @@ constexpr std::span<const T> all(const T (&array)[N]) {
 }
 
 const FolderCatalogue k_catalogue[] = {
-    {1,
-     "AnswerAudioSet",
-     Family::AssetSet,
-     nullptr,
-     {},
-     {},
-     {},
-     0,
-     {},
-     {},
-     {},
-     k_hashImage,
-     {},
-     {},
-     0,
-     answerAudioNames},
+    {1, "AnswerAudioSet", Family::AssetSet, nullptr, {}, {}, {}, 0, {}, {}, k_hashImage, {}, {}, 0, answerAudioNames},
     {2,
      "NoticeScreenLayout",
      Family::ScreenLayout,
@@ -299,7 +244,6 @@ const FolderCatalogue k_catalogue[] = {
      all(k_ids2),
      {},
      1,
-     {},
      {},
      {},
      k_hashImage,
@@ -317,7 +261,6 @@ const FolderCatalogue k_catalogue[] = {
      1,
      {},
      {},
-     {},
      k_hashImage,
      {},
      {},
@@ -333,14 +276,13 @@ const FolderCatalogue k_catalogue[] = {
      2,
      {},
      {},
-     {},
      k_hashImage,
      {},
      {},
      4,
      nullptr},
     {5, "GameScreenLayout", Family::ScreenLayout, "InteractiveScreen", all(k_sets5), all(k_ids5), all(k_lang5), 201,
-     all(k_buttons5), all(k_order5), all(k_groups5), k_hashImage, all(k_widgets5), all(k_kinds5), 727, nullptr},
+     all(k_buttons5), all(k_groups5), k_hashImage, all(k_widgets5), all(k_kinds5), 727, nullptr},
     {6,
      "SharedTextSet",
      Family::AssetSet,
@@ -349,7 +291,6 @@ const FolderCatalogue k_catalogue[] = {
      all(k_ids6),
      all(k_lang6),
      0,
-     {},
      {},
      {},
      k_hashImage,
@@ -366,7 +307,6 @@ const FolderCatalogue k_catalogue[] = {
      all(k_lang7),
      58,
      all(k_buttons7),
-     all(k_order7),
      all(k_groups7),
      k_hashImage,
      all(k_widgets7),
@@ -381,7 +321,6 @@ const FolderCatalogue k_catalogue[] = {
      all(k_ids8),
      all(k_lang8),
      2,
-     {},
      {},
      {},
      k_hashImage,
@@ -399,7 +338,6 @@ const FolderCatalogue k_catalogue[] = {
      0,
      {},
      {},
-     {},
      k_hashImage,
      {},
      {},
@@ -414,7 +352,6 @@ const FolderCatalogue k_catalogue[] = {
      all(k_lang10),
      90,
      all(k_buttons10),
-     all(k_order10),
      {},
      k_hashImage,
      all(k_widgets10),
@@ -431,7 +368,6 @@ const FolderCatalogue k_catalogue[] = {
      0,
      {},
      {},
-     {},
      k_hashImage,
      {},
      {},
@@ -446,7 +382,6 @@ const FolderCatalogue k_catalogue[] = {
      all(k_lang12),
      10,
      all(k_buttons12),
-     all(k_order12),
      {},
      k_hashImage,
      all(k_widgets12),
@@ -463,7 +398,6 @@ const FolderCatalogue k_catalogue[] = {
      0,
      {},
      {},
-     {},
      k_hashImage,
      {},
      {},
@@ -477,7 +411,6 @@ const FolderCatalogue k_catalogue[] = {
      all(k_ids14),
      {},
      9,
-     {},
      {},
      all(k_groups14),
      k_hashImage,
@@ -495,7 +428,6 @@ const FolderCatalogue k_catalogue[] = {
      1,
      {},
      {},
-     {},
      k_hashImage,
      {},
      {},
@@ -509,7 +441,6 @@ const FolderCatalogue k_catalogue[] = {
      all(k_ids16),
      {},
      0,
-     {},
      {},
      {},
      k_hashImage,
@@ -526,7 +457,6 @@ const FolderCatalogue k_catalogue[] = {
      all(k_lang17),
      55,
      all(k_buttons17),
-     all(k_order17),
      {},
      k_hashImage,
      all(k_widgets17),
@@ -541,7 +471,6 @@ const FolderCatalogue k_catalogue[] = {
      all(k_ids18),
      {},
      0,
-     {},
      {},
      {},
      k_hashImage,
@@ -559,7 +488,6 @@ const FolderCatalogue k_catalogue[] = {
      0,
      {},
      {},
-     {},
      k_hashImage,
      {},
      all(k_kinds19),
@@ -575,14 +503,13 @@ const FolderCatalogue k_catalogue[] = {
      0,
      {},
      {},
-     {},
      k_hashImage,
      {},
      {},
      341,
      clothingIconNames},
-    {900, "IntroMovieFolder", Family::Empty, nullptr, {}, {}, {}, 0, {}, {}, {}, k_hashImage, {}, {}, 0, nullptr},
-    {901, "TitleFolder", Family::Empty, nullptr, {}, {}, {}, 0, {}, {}, {}, k_hashImage, {}, {}, 0, nullptr},
+    {900, "IntroMovieFolder", Family::Empty, nullptr, {}, {}, {}, 0, {}, {}, k_hashImage, {}, {}, 0, nullptr},
+    {901, "TitleFolder", Family::Empty, nullptr, {}, {}, {}, 0, {}, {}, k_hashImage, {}, {}, 0, nullptr},
 };
 
 constexpr std::int32_t k_unvoiced[] = {

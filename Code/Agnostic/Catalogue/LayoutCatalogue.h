@@ -69,7 +69,6 @@ struct FolderCatalogue {
     std::span<const IdRange> languageIds;  // the language list
     std::int32_t keyedCount;
     std::span<const char* const> buttons;  // button i -> the operation it calls
-    std::span<const char* const> declarationOrder;  // order in which the operations are declared
     std::span<const std::int32_t> groupPointers;  // keyed indexes the group pointers address
     std::uint32_t defaultWidget;  // type hash of keyed objects past the buttons
     std::span<const KeyedWidget> widgets;  // keyed objects of another type

@@ -72,9 +72,16 @@ enum Keyed : std::int32_t {
     k_showBioText = 69,  // its first opponent's biography
     k_firstPrizeIcon = 70,  // its two prizes, 70 and 71
     k_showWinningsText = 72,  // the profile's total over the shows reached
+    k_showDrawer = 73,  // the selected show's details, a drawer the toggle opens and closes
+    k_toggleLook = 74,  // the drawer toggle's look: open, closed or the latest show
+    k_playGlowGroup = 75,  // shown and pulsing while the pointer is over the show panel's Play
+    k_playGlow = 76,
+    k_firstBadge = 77,  // the badge area's five badges, 77 to 81
+    k_drawerBacking = 82,
     k_keyedCount = 90,
 };
 constexpr std::int32_t k_showButtonCount = 20;
+constexpr std::int32_t k_badgeCount = 5;
 
 // Texts of folder 10.
 constexpr std::int32_t k_textPlay = 144;
@@ -113,6 +120,12 @@ constexpr std::int32_t k_spinnerFrames = 3872;  // eight, 3872 to 3879
 constexpr std::int32_t k_spinnerFrameCount = 8;
 constexpr std::int32_t k_defaultPrizeImage = 3880;  // a prize without an icon of its own
 constexpr std::int32_t k_firstShowPicture = 3881;  // the twenty shows' pictures, 3881 to 3900
+constexpr std::int32_t k_toggleOpenImage = 3901;  // the drawer toggle's three looks
+constexpr std::int32_t k_toggleClosedImage = 3902;
+constexpr std::int32_t k_toggleLatestImage = 3903;
+constexpr std::int32_t k_playGlowImage = 3904;
+constexpr std::int32_t k_badgeImage = 3905;
+constexpr std::int32_t k_drawerImage = 3906;  // the drawer's backing
 
 }  // namespace layouts::mainmenu
 

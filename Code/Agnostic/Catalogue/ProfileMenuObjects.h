@@ -56,7 +56,8 @@ constexpr std::int32_t k_editorTabCount = 6;
 
 // Texts of folder 7: the captions of the steps and modes, and the Next button's two captions.
 constexpr std::int32_t k_textAttitudeStep = 126;
-constexpr std::int32_t k_textLookStep = 127;  // also mode 2
+constexpr std::int32_t k_textLookStep = 127;
+constexpr std::int32_t k_textProfileChoice = 128;  // mode 2
 constexpr std::int32_t k_textNameStep = 131;
 constexpr std::int32_t k_textCreate = 132;  // Next at the name step
 constexpr std::int32_t k_textNextStep = 134;  // Next at the look and attitude steps

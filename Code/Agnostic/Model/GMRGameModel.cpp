@@ -266,3 +266,8 @@ GMRSeatState GMRGameModel::seat(std::int32_t seat) const {
     }
     return state;
 }
+
+EpisodesTable& GMRGameModel::loadedEpisodes() {
+    if (m_episodes.m_episodes.empty()) GMRAvatarVisualsManager::loadAvatarVisuals(m_episodeLoader, m_episodes);
+    return m_episodes;
+}

@@ -115,6 +115,9 @@ public:
     SeatInputMap& seatInput() { return m_seatInput; }
     BuzzRelay& buzzRelay() { return m_buzzRelay; }
     EpisodesTable& episodes() { return m_episodes; }
+    // The episodes table, read from its file when no show has read it yet (the menu's show
+    // panel shows the episodes before any show is set up).
+    EpisodesTable& loadedEpisodes();
     QuestionList& questionList() { return m_questionList; }
     const std::vector<AvatarVisualRecord>& guests() const { return m_guests; }
     FApplicationModule& owner() { return *m_application; }

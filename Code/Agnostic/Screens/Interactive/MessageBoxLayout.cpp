@@ -4,7 +4,7 @@ namespace layouts {
 
 MessageBoxLayout::MessageBoxLayout() {
     static constexpr std::array<ButtonOperation<MessageBoxLayout>, 2> k_buttons = {
-        &MessageBoxLayout::onPopupButton2Clicked, &MessageBoxLayout::onPopupButton1Clicked};
+        &MessageBoxLayout::onPopupCancelClicked, &MessageBoxLayout::onPopupConfirmClicked};
     loadOwnFolder(this, m_layout);
     bindButtons(this, catalogueFolder(k_folder), m_layout.keyed, k_buttons);
 }
@@ -13,7 +13,7 @@ void MessageBoxLayout::reloadScreenFiles(std::int32_t language) {
     SharedTextSet::reloadScreenFiles(language);
     reloadOwnFolder(*this, m_layout, k_folder, language);
 }
-void MessageBoxLayout::onPopupButton1Clicked(FButtonWidget*) {}
-void MessageBoxLayout::onPopupButton2Clicked(FButtonWidget*) {}
+void MessageBoxLayout::onPopupConfirmClicked(FButtonWidget*) {}
+void MessageBoxLayout::onPopupCancelClicked(FButtonWidget*) {}
 
 }  // namespace layouts

@@ -8,7 +8,7 @@
 namespace layouts {
 
 // Folder 12: the pop-up message box, with the shared texts. Button 0 calls
-// onPopupButton2Clicked, button 1 onPopupButton1Clicked.
+// onPopupCancelClicked, button 1 onPopupConfirmClicked.
 class MessageBoxLayout : public FScreen, public SharedTextSet {
 public:
     static constexpr std::int32_t k_folder = 12;
@@ -16,8 +16,8 @@ public:
     ~MessageBoxLayout() override;
     void reloadScreenFiles(std::int32_t language) override;
 
-    virtual void onPopupButton1Clicked(FButtonWidget* button);
-    virtual void onPopupButton2Clicked(FButtonWidget* button);
+    virtual void onPopupConfirmClicked(FButtonWidget* button);
+    virtual void onPopupCancelClicked(FButtonWidget* button);
 
 protected:
     LayoutHandles<57, 10> m_layout;

@@ -186,7 +186,7 @@ void MessageQueueScreen::layOutBox() {
     setFocus(nullptr);
 }
 
-void MessageQueueScreen::onPopupButton1Clicked(FButtonWidget*) {
+void MessageQueueScreen::onPopupConfirmClicked(FButtonWidget*) {
     // Only the message on screen is answered: a message queued behind a hidden box runs nothing.
     if (m_queue.empty() || !isMessageShown()) return;
     const PopupMessage& front = m_queue.front();
@@ -197,7 +197,7 @@ void MessageQueueScreen::onPopupButton1Clicked(FButtonWidget*) {
     closeMessage();
 }
 
-void MessageQueueScreen::onPopupButton2Clicked(FButtonWidget*) {
+void MessageQueueScreen::onPopupCancelClicked(FButtonWidget*) {
     if (m_queue.empty() || !isMessageShown()) return;
     m_confirmed = false;
     m_cancelRequested = true;
@@ -207,7 +207,7 @@ void MessageQueueScreen::onPopupButton2Clicked(FButtonWidget*) {
 
 void MessageQueueScreen::onKey(std::uint16_t key) {
     if (key == k_keyEnter && !m_queue.empty()) {
-        onPopupButton1Clicked(firstButton());
+        onPopupConfirmClicked(firstButton());
         return;
     }
     MessageBoxLayout::onKey(key);

@@ -48,8 +48,8 @@ public:
     // lags behind while its change waits in the call queue).
     bool isMessageShown() const;
 
-    void onPopupButton1Clicked(FButtonWidget* button) override;
-    void onPopupButton2Clicked(FButtonWidget* button) override;
+    void onPopupConfirmClicked(FButtonWidget* button) override;
+    void onPopupCancelClicked(FButtonWidget* button) override;
     // Enter answers the message on screen as button 1 does; other keys go on as usual.
     void onKey(std::uint16_t key) override;
     // The box is hidden while the screen is switched in; a message still queued from an earlier

@@ -17,17 +17,18 @@ public:
     ~OptionsMenuLayout() override;
     void reloadScreenFiles(std::int32_t language) override;
 
-    // Button operations, in declaration order.
-    virtual void onOptionsButton1Clicked(FButtonWidget* button);
-    virtual void onOptionsButton2Clicked(FButtonWidget* button);
-    virtual void onOptionsButton0Clicked(FButtonWidget* button);
-    virtual void onOptionsButton8Clicked(FButtonWidget* button);
-    virtual void onOptionsButton4Clicked(FButtonWidget* button);
-    virtual void onOptionsButton9Clicked(FButtonWidget* button);
-    virtual void onOptionsDoneClicked(FButtonWidget* button);
-    virtual void onCreditsClicked(FButtonWidget* button);
-    virtual void onOptionsButton7Clicked(FButtonWidget* button);
+    // Button operations, in button order (k_buttons binds each button of the folder to one).
+    // Buttons 0 to 2 have no role.
+    virtual void onFirstSpareClicked(FButtonWidget* button);
+    virtual void onSecondSpareClicked(FButtonWidget* button);
+    virtual void onThirdSpareClicked(FButtonWidget* button);
     virtual void onCreditsBackClicked(FButtonWidget* button);
+    virtual void onMusicThumbClicked(FButtonWidget* button);
+    virtual void onCreditsClicked(FButtonWidget* button);
+    virtual void onOptionsDoneClicked(FButtonWidget* button);
+    virtual void onFullScreenBoxClicked(FButtonWidget* button);
+    virtual void onEffectsThumbClicked(FButtonWidget* button);
+    virtual void onVoiceThumbClicked(FButtonWidget* button);
 
 protected:
     layouts::LayoutHandles<199, 55> m_optionsLayout;

@@ -159,7 +159,7 @@ void MainMenuScreen::onEditAvatar(FButtonWidget*) {
     switchPanel(Panel::Profile);
     setShown(mm::k_editorDoneButton, true);
     setShown(mm::k_profileMenuBackButton, false);
-    setShown(mm::k_badgeArea, false);
+    showBadgeArea(false);
 }
 
 void MainMenuScreen::placeAttitudes(bool shown, bool inEditor) {
@@ -371,16 +371,14 @@ void MainMenuScreen::showNameTab() {
             entries->setVisibleOnOwnerThread(false);
             entries->setVisibleCount(0);
         }
-        if (KeyboardWidget* keys = keyboard()) {
-            keys->setVisibleOnOwnerThread(true);
-            keys->bringToFrontOnOwnerThread();
-        }
+        showKeyboard(true);
+        if (KeyboardWidget* keys = keyboard()) keys->bringToFrontOnOwnerThread();
         placeAttitudes(false, true);
         ProfileMenuScreen::showNameTab();
         return;
     }
     if (FButtonWidget* enter = button(pm::k_nameConfirmButton)) enter->setVisibleOnOwnerThread(false);
-    if (KeyboardWidget* keys = keyboard()) keys->setVisibleOnOwnerThread(false);
+    showKeyboard(false);
     if (FTextEntryWidget* field = nameField()) field->setText(makeSharedPtr<FString>());
     if (entries) entries->setVisibleOnOwnerThread(true);
     placeAttitudes(true, true);

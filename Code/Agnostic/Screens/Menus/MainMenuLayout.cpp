@@ -17,7 +17,7 @@ MainMenuLayout::MainMenuLayout() {
                                                                      &L::onThreePlayers,
                                                                      &L::onShowPanelBack,
                                                                      &L::onTogglePrizeView,
-                                                                     &L::onMainMenuButton12Clicked,
+                                                                     &L::onUnusedButton,
                                                                      &L::onPlaySelectedShow,
                                                                      &L::onPlay,
                                                                      &L::onEditAvatar,
@@ -43,7 +43,7 @@ void MainMenuLayout::onTwoPlayers(FButtonWidget*) {}
 void MainMenuLayout::onThreePlayers(FButtonWidget*) {}
 void MainMenuLayout::onPlayerCountBack(FButtonWidget*) {}
 void MainMenuLayout::onShowPanelBack(FButtonWidget*) {}
-void MainMenuLayout::onMainMenuButton12Clicked(FButtonWidget*) {}
+void MainMenuLayout::onUnusedButton(FButtonWidget*) {}
 void MainMenuLayout::onPlaySelectedShow(FButtonWidget*) {}
 void MainMenuLayout::onTogglePrizeView(FButtonWidget*) {}
 void MainMenuLayout::onContinueSavedShow(FButtonWidget*) {}

@@ -15,7 +15,7 @@ public:
     ~MainMenuLayout() override;
     void reloadScreenFiles(std::int32_t language) override;
 
-    // Button operations, in declaration order.
+    // Button operations (k_buttons binds each button of the folder to one).
     virtual void onResumeBack(FButtonWidget* button);
     virtual void onPlay(FButtonWidget* button);
     virtual void onMultiplayer(FButtonWidget* button);
@@ -25,7 +25,7 @@ public:
     virtual void onThreePlayers(FButtonWidget* button);
     virtual void onPlayerCountBack(FButtonWidget* button);
     virtual void onShowPanelBack(FButtonWidget* button);
-    virtual void onMainMenuButton12Clicked(FButtonWidget* button);
+    virtual void onUnusedButton(FButtonWidget* button);  // its button does nothing
     virtual void onPlaySelectedShow(FButtonWidget* button);
     virtual void onTogglePrizeView(FButtonWidget* button);
     virtual void onContinueSavedShow(FButtonWidget* button);

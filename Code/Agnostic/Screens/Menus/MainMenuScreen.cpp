@@ -12,6 +12,7 @@
 #include "Agnostic/Screens/Interactive/LayoutObjects.h"
 #include "Agnostic/Screens/Widgets/CreditsWidget.h"
 #include "Agnostic/Screens/Widgets/WidgetHandles.h"
+#include "Audio/FMusicAsset.h"
 #include "Audio/FSoundAsset.h"
 #include "Graph/FImageWidget.h"
 #include "Graph/FInputService.h"
@@ -53,6 +54,8 @@ MainMenuScreen::MainMenuScreen() : m_panelMover(makeSharedPtr<FScrollEffect2D>()
         m_clickSounds[i] = makeSharedPtr<FSoundAsset>();
         m_clickSounds[i]->loadFromFile(i == 0 ? k_firstClickSound : k_secondClickSound);
     }
+    m_menuMusic = makeSharedPtr<FMusicAsset>();
+    m_menuMusic->loadFromFile(k_menuMusicFile);
     m_previewDelay = makeSharedPtr<FDelayEffect2D>();
     m_kitDelay = makeSharedPtr<FDelayEffect2D>();
     addChildOnOwnerThread(m_previewDelay);
@@ -65,6 +68,24 @@ MainMenuScreen::MainMenuScreen() : m_panelMover(makeSharedPtr<FScrollEffect2D>()
     addChildOnOwnerThread(m_revealDelay);
     m_revealDone = startup::postedEndHandler(this, &MainMenuScreen::endReveal);
     startup::setEndHandler(*m_revealDelay, m_revealDone);
+    m_drawerMover = makeSharedPtr<FScrollEffect2D>();
+    addChildOnOwnerThread(m_drawerMover);
+    m_drawerMoved = startup::memberEndHandler(this, &MainMenuScreen::onDrawerMoved);
+    startup::setEndHandler(*m_drawerMover, m_drawerMoved);
+    m_playPulse = makeSharedPtr<FBlinkEffect2D>();
+    m_playPulse->setLinkedObject(menuObject(mm::k_playGlow));
+    addChildOnOwnerThread(m_playPulse);
+    // The badges fade together: the first is the fades' target, all five take its alpha.
+    for (FSharedPtr<FFadeEffect2D>& fade : m_badgeFades) {
+        fade = makeSharedPtr<FFadeEffect2D>();
+        fade->setLinkedObject(menuObject(mm::k_firstBadge));
+        for (std::int32_t i = 0; i < mm::k_badgeCount; ++i) fade->addExtraTarget(menuObject(mm::k_firstBadge + i));
+        addChildOnOwnerThread(fade);
+    }
+    m_badgesFaded = startup::memberEndHandler(this, &MainMenuScreen::onBadgesFaded);
+    m_badgesLit = startup::memberEndHandler(this, &MainMenuScreen::onBadgesLit);
+    startup::setEndHandler(*m_badgeFades[0], m_badgesFaded);
+    startup::setEndHandler(*m_badgeFades[1], m_badgesLit);
     m_selectShow = makeMemberDelegate(this, &MainMenuScreen::selectShow);
     for (std::int32_t i = 0; i < mm::k_showButtonCount; ++i)
         if (FButtonWidget* show = menuButton(mm::k_firstShowButton + i)) show->setOnClick(m_selectShow);
@@ -142,6 +163,26 @@ void MainMenuScreen::onPointerUp(std::int32_t device, std::int32_t code, const F
     FScreen::onPointerUp(device, code, position);
 }
 
+void MainMenuScreen::onPointerMove(std::int32_t device, const FPoint& position) {
+    ProfileMenuScreen::onPointerMove(device, position);
+    bool over = false;
+    if (FButtonWidget* play = menuButton(mm::k_playSelectedShowButton); play && m_current == Panel::Show) {
+        const FPoint corner = play->getAbsolutePosition();
+        const FRect rect = play->getRect();
+        over = play->isVisible() && position.x >= corner.x && position.y >= corner.y &&
+               position.x < corner.x + rect.width() && position.y < corner.y + rect.height();
+    }
+    setPlayGlow(over);
+}
+
+void MainMenuScreen::setPlayGlow(bool on) {
+    if (on == m_playGlowing) return;
+    m_playGlowing = on;
+    setShown(mm::k_playGlowGroup, on);
+    if (on) m_playPulse->startOnOwnerThread(k_glowMinAlpha, 0, 0, k_glowPeriodMs, true);
+    else m_playPulse->finishOnOwnerThread();
+}
+
 void MainMenuScreen::playClickSound() {
     ++m_clicks;
     auto* random = getService<FRandomService>(FEngine::k_slotRandom);
@@ -161,7 +202,7 @@ void MainMenuScreen::showDecorationsFor(Panel panel) {
     setShown(mm::k_showTitleGroup, panel == Panel::Show);
     setShown(mm::k_mainTitleGroup, panel == Panel::Main || panel == Panel::Options || panel == Panel::Credits);
     setShown(mm::k_profileTitleGroup, panel == Panel::Profile);
-    setShown(mm::k_badgeArea, panel != Panel::Profile && panel != Panel::PlayerCount);
+    showBadgeArea(panel != Panel::Profile && panel != Panel::PlayerCount);
     setShown(mm::k_resumePanel, panel == Panel::Resume);
     setShown(mm::k_profilesButton, true);
     // The profile panel's own buttons stand with it.
@@ -177,6 +218,38 @@ void MainMenuScreen::showDecorationsFor(Panel panel) {
         credits->setVisibleOnOwnerThread(panel == Panel::Credits);
         if (panel == Panel::Credits) credits->bringToFrontOnOwnerThread();
     }
+}
+
+void MainMenuScreen::showBadgeArea(bool shown) {
+    setShown(mm::k_badgeArea, shown);
+    setBadgesVisible(shown);
+}
+
+void MainMenuScreen::setBadgesVisible(bool visible) {
+    for (std::int32_t i = 0; i < mm::k_badgeCount; ++i)
+        if (FSceneObject2D* badge = menuObject(mm::k_firstBadge + i)) {
+            badge->setVisibleOnOwnerThread(visible);
+            badge->bringToFrontOnOwnerThread();
+        }
+    if (visible == m_badgesGlowing) return;
+    m_badgesGlowing = visible;
+    if (visible) {
+        m_badgeFades[0]->fadeToOnOwnerThread(0, k_badgeFadeMs, true, k_curveEaseOut);
+        return;
+    }
+    for (FSharedPtr<FFadeEffect2D>& fade : m_badgeFades) fade->pauseOnOwnerThread();
+    for (std::int32_t i = 0; i < mm::k_badgeCount; ++i)
+        if (FSceneObject2D* badge = menuObject(mm::k_firstBadge + i)) badge->setAlphaOnOwnerThread(255);
+}
+
+// The two steps of the badges' glow, where the fades end; each starts the other while the glow
+// lasts.
+void MainMenuScreen::onBadgesFaded() {
+    if (m_badgesGlowing) m_badgeFades[1]->fadeToOnOwnerThread(255, k_badgeFadeMs, true, k_curveEaseOut);
+}
+
+void MainMenuScreen::onBadgesLit() {
+    if (m_badgesGlowing) m_badgeFades[0]->fadeToOnOwnerThread(0, k_badgeFadeMs, true, k_curveEaseOut);
 }
 
 void MainMenuScreen::enableMainButtons(bool enabled) {
@@ -244,8 +317,9 @@ void MainMenuScreen::onSlideInDone() {
 
 void MainMenuScreen::parkPanels() {
     for (Panel panel : {Panel::Main, Panel::Show, Panel::Profile}) park(panelWidget(panel));
-    for (std::int32_t group : {mm::k_showTitleGroup, mm::k_mainTitleGroup, mm::k_profileTitleGroup, mm::k_badgeArea})
+    for (std::int32_t group : {mm::k_showTitleGroup, mm::k_mainTitleGroup, mm::k_profileTitleGroup})
         setShown(group, false);
+    showBadgeArea(false);
 }
 
 namespace {
@@ -268,7 +342,7 @@ void MainMenuScreen::showMainPanelNow() {
     parkPanels();
     m_current = Panel::Main;
     showNow(panelWidget(Panel::Main), menuObject(mm::k_mainTitleGroup));
-    setShown(mm::k_badgeArea, true);
+    showBadgeArea(true);
     enableMainButtons(true);
     showDecorationsFor(Panel::Main);
     if (ProfileManager* profiles = interactiveHost().profileManager()) showProfileInfo(profiles->getCurrentProfile());
@@ -278,7 +352,7 @@ void MainMenuScreen::showShowPanelNow() {
     parkPanels();
     m_current = Panel::Show;
     showNow(panelWidget(Panel::Show), menuObject(mm::k_showTitleGroup));
-    setShown(mm::k_badgeArea, true);
+    showBadgeArea(true);
     showDecorationsFor(Panel::Show);
 }
 
@@ -286,7 +360,7 @@ void MainMenuScreen::showProfilePanelNow() {
     parkPanels();
     m_current = Panel::Profile;
     showNow(panelWidget(Panel::Profile), menuObject(mm::k_profileTitleGroup));
-    setShown(mm::k_badgeArea, false);
+    showBadgeArea(false);
     showDecorationsFor(Panel::Profile);
 }
 
@@ -319,7 +393,7 @@ void MainMenuScreen::onActivate() {
                 m_frames[i]->sendToBackOnOwnerThread();
             }
     }
-    setShown(mm::k_badgeArea, false);
+    showBadgeArea(false);
     for (Panel panel : {Panel::PlayerCount, Panel::Show, Panel::Options, Panel::Credits}) park(panelWidget(panel));
     if (FSceneGroup2D* show = panelWidget(Panel::Show)) {
         show->setVisibleOnOwnerThread(true);
@@ -341,8 +415,7 @@ void MainMenuScreen::onActivate() {
     interactiveHost().addToPauseList(panelWidget(Panel::Show));
 
     interactiveHost().reloadUserData();
-    SoundDirector* director = interactiveHost().soundDirector();
-    (void)director;
+    if (SoundDirector* director = interactiveHost().soundDirector()) director->playMusic(FAudioNodeRef(m_menuMusic));
     const bool firstRun = !profiles || profiles->countUsedProfiles() == 0;
     if (firstRun) {
         m_selectedLook = 0;
@@ -513,6 +586,10 @@ void MainMenuScreen::refreshShowPanel() {
         if (i < k_maxShows)
             if (FButtonWidget* show = menuButton(mm::k_firstShowButton + i)) show->setEnabledOnOwnerThread(true);
     }
+    if (m_reachedShows == 1) {
+        setToggleLook(mm::k_toggleLatestImage);
+        if (FButtonWidget* toggle = menuButton(mm::k_togglePrizeViewButton)) toggle->setEnabledOnOwnerThread(false);
+    }
     m_selectedShow = -1;
     const std::int32_t latest = std::min(m_reachedShows, k_maxShows) - 1;
     if (latest >= 0) selectShow(menuButton(mm::k_firstShowButton + latest));
@@ -559,13 +636,10 @@ void MainMenuScreen::selectShow(FButtonWidget* button) {
                                             mm::k_firstShowPicture + index)),
             false);
     GMRGameModel* model = gameModel();
-    // The biography of the show's first opponent.
-    if (model && index < static_cast<std::int32_t>(model->episodes().m_episodes.size())) {
-        const GMREpisode& episode = model->episodes().m_episodes[static_cast<std::size_t>(index)];
-        if (!episode.empty())
-            setText(mm::k_showBioText,
-                    interactive::copyOf(textOf(findBiography(episode.front().m_stringBio.toUtf8()))));
-    }
+    // The biography of the show's first opponent (a show without one is a data error).
+    if (model)
+        setText(mm::k_showBioText, interactive::copyOf(textOf(findBiography(
+                                       model->loadedEpisodes().opponent(index, 0).m_stringBio.toUtf8()))));
     ProfileManager* profiles = interactiveHost().profileManager();
     GSPlayerProfile* profile = profiles ? profiles->getCurrentProfile() : nullptr;
     // The two prizes the show unlocks for the look's gender, or the default prize twice.
@@ -582,6 +656,11 @@ void MainMenuScreen::selectShow(FButtonWidget* button) {
                 icon->setImageOnOwnerThread(image, false);
         }
     }
+    // The drawer opens at once; the latest show reached cannot close it.
+    setDrawerOpen(true, false);
+    const bool latest = index >= m_reachedShows - 1;
+    setToggleLook(latest ? mm::k_toggleLatestImage : mm::k_toggleOpenImage);
+    if (FButtonWidget* toggle = menuButton(mm::k_togglePrizeViewButton)) toggle->setEnabledOnOwnerThread(!latest);
     FString score = menuText(mm::k_textHighScore) ? *menuText(mm::k_textHighScore) : FString();
     score += FString::fromAscii(" " + std::to_string(profile ? profile->getShowHighScore(index) : 0));
     setText(mm::k_showHighScoreText, makeSharedPtr<FString>(score));
@@ -592,6 +671,48 @@ void MainMenuScreen::onPlaySelectedShow(FButtonWidget*) {
     playClickSound();
     if (m_selectedShow < 0 || m_selectedShow >= m_reachedShows) return;
     startShow(m_selectedShow);
+}
+
+void MainMenuScreen::onTogglePrizeView(FButtonWidget*) {
+    playClickSound();
+    setDrawerOpen(!m_drawerOpen, true);
+}
+
+void MainMenuScreen::setToggleLook(std::int32_t image) {
+    m_toggleLook = image;
+    if (auto* look = widgetOf<FImageWidget>(m_menuLayout.keyed[mm::k_toggleLook]))
+        look->setImageOnOwnerThread(
+            imageOf(interactive::objectById(layouts::catalogueFolder(mm::k_folder), m_menuLayout.ids, image)), false);
+}
+
+void MainMenuScreen::setDrawerOpen(bool open, bool animated) {
+    auto* drawer = dynamic_cast<FSceneGroup2D*>(menuObject(mm::k_showDrawer));
+    m_drawerOpen = open;
+    if (m_toggleLook != mm::k_toggleLatestImage || open)
+        setToggleLook(open ? mm::k_toggleOpenImage : mm::k_toggleClosedImage);
+    if (!drawer) return;
+    const FPoint target{open ? 0 : drawer->getRect().width(), 0};
+    if (open) drawer->setVisibleOnOwnerThread(true);
+    else
+        for (std::int32_t front :
+             {std::int32_t{mm::k_playSelectedShowButton}, std::int32_t{mm::k_togglePrizeViewButton},
+              std::int32_t{mm::k_toggleLook}, std::int32_t{mm::k_firstPrizeIcon}, mm::k_firstPrizeIcon + 1,
+              std::int32_t{mm::k_showWinningsText}})
+            if (FSceneObject2D* object = menuObject(front)) object->bringToFrontOnOwnerThread();
+    m_drawerMover->pauseOnOwnerThread();
+    if (animated) {
+        m_drawerMover->setTargetOnOwnerThread(drawer);
+        m_drawerMover->startOnOwnerThread(target, k_slideMs, true, open ? k_curveEaseOut : k_curveEaseIn);
+        return;
+    }
+    drawer->setOffsetOnOwnerThread(target);
+    if (!open) drawer->setVisibleOnOwnerThread(false);
+}
+
+// A closed drawer leaves the panel's picture: it is hidden once it has moved aside.
+void MainMenuScreen::onDrawerMoved() {
+    if (m_drawerOpen) return;
+    if (FSceneObject2D* drawer = menuObject(mm::k_showDrawer)) drawer->setVisibleOnOwnerThread(false);
 }
 
 void MainMenuScreen::onShowPanelBack(FButtonWidget*) {
@@ -645,10 +766,10 @@ void MainMenuScreen::onProfiles(FButtonWidget*) {
     switchPanel(Panel::Profile);
     setShown(mm::k_editorDoneButton, true);
     setShown(mm::k_profileMenuBackButton, false);
-    setShown(mm::k_badgeArea, false);
+    showBadgeArea(false);
 }
 
-void MainMenuScreen::onProfileButton9Clicked(FButtonWidget*) {
+void MainMenuScreen::onNewProfile(FButtonWidget*) {
     if (m_busy) return;
     proposeDefaultName();
     m_pendingAction = &MainMenuScreen::openNewProfileList;
@@ -665,7 +786,7 @@ void MainMenuScreen::openNewProfileList() {
     setMode(k_modeNewProfile);
 }
 
-void MainMenuScreen::onProfileButton10Clicked(FButtonWidget*) {
+void MainMenuScreen::onDeleteProfile(FButtonWidget*) {
     PopupCallbacks callbacks;
     // Key 0: the confirming answer.
     callbacks[0] = makeMemberDelegate(this, &MainMenuScreen::deleteCurrentProfile);
@@ -677,6 +798,7 @@ void MainMenuScreen::deleteCurrentProfile() {
     ProfileManager* profiles = interactiveHost().profileManager();
     GMRPlayerProfile* profile = profiles ? profiles->getCurrentProfile() : nullptr;
     if (!profile) return;
+    setBadgesVisible(false);
     profile->resetUnlockedOutfits();
     for (auto& [show, record] : profile->m_show)
         if (record && show >= 0 && show < k_maxShows) record->m_showHighScore = 0;
@@ -852,7 +974,7 @@ void MainMenuScreen::onPlayerPresetPicked(std::int32_t index) {
     m_nextIndex = index;
 }
 
-void MainMenuScreen::onProfileButton13Clicked(FButtonWidget*) {
+void MainMenuScreen::onConfirmPlayer(FButtonWidget*) {
     if (m_busy || m_rebuildPending || mode() != k_modePlayers) return;
     GMRGameModel* model = gameModel();
     if (!model) return;
@@ -869,7 +991,7 @@ void MainMenuScreen::onProfileButton13Clicked(FButtonWidget*) {
     m_subclassFlag = false;
 }
 
-void MainMenuScreen::onProfileButton12Clicked(FButtonWidget*) {
+void MainMenuScreen::onPreviousPlayer(FButtonWidget*) {
     if (m_busy || mode() != k_modePlayers) return;
     if (!m_chosenPlayers.empty()) {
         m_chosenPlayers.pop_back();

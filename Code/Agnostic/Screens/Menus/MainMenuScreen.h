@@ -21,6 +21,7 @@
 #include "Graph/FEffect2DTweens.h"
 #include "PlayerData/AvatarVisualRecord.h"
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -28,6 +29,7 @@
 
 class AGAvatar;
 class AvatarAssembly;
+class FMusicAsset;
 class FSoundAsset;
 class GMRGameModel;
 class GSPlayerProfile;
@@ -42,6 +44,7 @@ public:
     static constexpr const char16_t* k_prizeFile = u"database/UnlockedPrizes/GMR_UnlockPrizes.xml";
     static constexpr const char16_t* k_firstClickSound = u"Sounds/click.gwsample";
     static constexpr const char16_t* k_secondClickSound = u"Sounds/confirm.gwsample";
+    static constexpr const char16_t* k_menuMusicFile = u"Sounds/menu.music";
 
     enum class Panel { None, Main, PlayerCount, Show, Profile, Options, Credits, Resume };
 
@@ -50,6 +53,8 @@ public:
 
     void onPointerDown(std::int32_t device, std::int32_t code, const FPoint& position) override;
     void onPointerUp(std::int32_t device, std::int32_t code, const FPoint& position) override;
+    // The profile menu's hover steps, then the show panel's Play glow.
+    void onPointerMove(std::int32_t device, const FPoint& position) override;
     void onActivate() override;
 
     // The options overlay's Done, Credits and credits-page Back.
@@ -68,6 +73,8 @@ public:
     void onPlayerCountBack(FButtonWidget* button) override;
     void onShowPanelBack(FButtonWidget* button) override;
     void onPlaySelectedShow(FButtonWidget* button) override;
+    // Opens or closes the show's details drawer over the prizes, in 500 ms.
+    void onTogglePrizeView(FButtonWidget* button) override;
     void onContinueSavedShow(FButtonWidget* button) override;
     void onHideNotice(FButtonWidget* button) override;
     void onProfiles(FButtonWidget* button) override;
@@ -75,10 +82,10 @@ public:
     void onProfileMenuBack(FButtonWidget* button) override;
 
     // Buttons of folder 7 that the profile panel gives an action.
-    void onProfileButton9Clicked(FButtonWidget* button) override;  // New
-    void onProfileButton10Clicked(FButtonWidget* button) override;  // Delete
-    void onProfileButton12Clicked(FButtonWidget* button) override;  // the previous player
-    void onProfileButton13Clicked(FButtonWidget* button) override;  // OK: this player
+    void onNewProfile(FButtonWidget* button) override;
+    void onDeleteProfile(FButtonWidget* button) override;
+    void onPreviousPlayer(FButtonWidget* button) override;  // undoes the last player chosen
+    void onConfirmPlayer(FButtonWidget* button) override;  // OK: this player
 
     // ---- the players of a local show (mode 3), chosen one by one
     void startPlayerSelection();
@@ -128,6 +135,20 @@ public:
     // The end of the reveal: the new show's button is selected.
     void endReveal();
     std::int32_t revealIndex() const { return m_revealIndex; }
+    // The details drawer: open at (0, 0), closed at (its width, 0) and then hidden. From the
+    // toggle the move takes 500 ms, from a show's selection none.
+    void setDrawerOpen(bool open, bool animated);
+    bool isDrawerOpen() const { return m_drawerOpen; }
+    // The toggle's look (one of the layout's three toggle images).
+    std::int32_t toggleLook() const { return m_toggleLook; }
+    bool isPlayGlowing() const { return m_playGlowing; }
+    // Shows or hides the badge area's five badges; shown, they fade out and back in a loop of
+    // 750 ms steps; hidden, both fades stop.
+    void setBadgesVisible(bool visible);
+    bool areBadgesGlowing() const { return m_badgesGlowing; }
+    static constexpr std::int32_t k_glowPeriodMs = 1000;
+    static constexpr std::int32_t k_glowMinAlpha = 100;
+    static constexpr std::int32_t k_badgeFadeMs = 750;
     static constexpr std::int32_t k_revealDelayMs = 1000;
     // Proposes the default name followed by the first number no used profile has.
     void proposeDefaultName();
@@ -166,6 +187,10 @@ public:
     std::int32_t selectedShow() const { return m_selectedShow; }
     std::int32_t selectedLook() const { return m_selectedLook; }
     std::int32_t clickCount() const { return m_clicks; }
+    // The menu's music: the sound director plays it from every activation on; the show fades it
+    // out when its first round starts.
+    FMusicAsset* menuMusic() const { return m_menuMusic.get(); }
+    const FSharedPtr<FSoundAsset>& clickSound(std::size_t i) const { return m_clickSounds[i]; }
     MenuAvatarScene* preview() const;
     AGAvatar* previewFigure() const { return m_previewAvatar; }
     FSceneObject2D* menuObject(std::int32_t keyedIndex) const;
@@ -207,6 +232,12 @@ private:
     void showDecorationsFor(Panel panel);
     void park(FSceneGroup2D* panel);
     void enableMainButtons(bool enabled);
+    void showBadgeArea(bool shown);
+    void onBadgesFaded();
+    void onBadgesLit();
+    void onDrawerMoved();
+    void setToggleLook(std::int32_t image);
+    void setPlayGlow(bool on);
     void enablePlayerCountButtons(bool enabled);
     void startShow(std::int32_t showNumber);
     void showHeads(const std::vector<AvatarVisualRecord>& looks);
@@ -227,7 +258,19 @@ private:
     startup::EndHandler m_revealDone;
     FSharedPtr<FDelayEffect2D> m_revealDelay;
     std::int32_t m_revealIndex = -1;
+    FSharedPtr<FScrollEffect2D> m_drawerMover;
+    startup::EndHandler m_drawerMoved;
+    // Read where the effects end, which may be another thread.
+    std::atomic<bool> m_drawerOpen{true};
+    std::int32_t m_toggleLook = 0;
+    FSharedPtr<FBlinkEffect2D> m_playPulse;
+    bool m_playGlowing = false;
+    FSharedPtr<FFadeEffect2D> m_badgeFades[2];  // out, then back in
+    startup::EndHandler m_badgesFaded;
+    startup::EndHandler m_badgesLit;
+    std::atomic<bool> m_badgesGlowing{false};
     FSharedPtr<FSoundAsset> m_clickSounds[2];
+    FSharedPtr<FMusicAsset> m_menuMusic;
     bool m_firstActivation = true;
     FSharedPtr<NineSliceFrame> m_frames[2];
     AGAvatar* m_previewAvatar = nullptr;

@@ -22,30 +22,33 @@ public:
     ~ProfileMenuLayout() override;
     void reloadScreenFiles(std::int32_t language) override;
 
-    // Button operations, in declaration order.
-    virtual void onProfileButton1Clicked(FButtonWidget* button);
-    virtual void onProfileButton0Clicked(FButtonWidget* button);
-    virtual void onProfileButton2Clicked(FButtonWidget* button);
-    virtual void onProfileButton11Clicked(FButtonWidget* button);
-    virtual void previousStep(FButtonWidget* button);
+    // Button operations, in button order (k_buttons binds each button of the folder to one).
+    // The three key templates and the entry template only lend their looks and places.
+    virtual void onIconKeyTemplateClicked(FButtonWidget* button);
+    virtual void onLetterKeyTemplateClicked(FButtonWidget* button);
+    virtual void onSpaceKeyTemplateClicked(FButtonWidget* button);
+    // The four attitudes; the profile menu gives them one handler of its own when it builds.
+    virtual void onFirstAttitudeClicked(FButtonWidget* button);
+    virtual void onSecondAttitudeClicked(FButtonWidget* button);
+    virtual void onThirdAttitudeClicked(FButtonWidget* button);
+    virtual void onFourthAttitudeClicked(FButtonWidget* button);
     virtual void nextStep(FButtonWidget* button);
-    virtual void onProfileButton3Clicked(FButtonWidget* button);
-    virtual void onProfileButton4Clicked(FButtonWidget* button);
-    virtual void onProfileButton5Clicked(FButtonWidget* button);
-    virtual void onProfileButton6Clicked(FButtonWidget* button);
-    virtual void onProfileButton17Clicked(FButtonWidget* button);
-    virtual void onProfileButton18Clicked(FButtonWidget* button);
-    virtual void onProfileButton19Clicked(FButtonWidget* button);
-    virtual void onProfileButton20Clicked(FButtonWidget* button);
-    virtual void onProfileButton21Clicked(FButtonWidget* button);
-    virtual void onProfileButton22Clicked(FButtonWidget* button);
-    virtual void confirmName(FButtonWidget* button);
+    virtual void previousStep(FButtonWidget* button);
+    virtual void onNewProfile(FButtonWidget* button);
+    virtual void onDeleteProfile(FButtonWidget* button);
+    virtual void onEntryTemplateClicked(FButtonWidget* button);
+    virtual void onPreviousPlayer(FButtonWidget* button);
+    virtual void onConfirmPlayer(FButtonWidget* button);
     virtual void showFirstTab(FButtonWidget* button);
     virtual void showSecondTab(FButtonWidget* button);
-    virtual void onProfileButton9Clicked(FButtonWidget* button);
-    virtual void onProfileButton10Clicked(FButtonWidget* button);
-    virtual void onProfileButton13Clicked(FButtonWidget* button);
-    virtual void onProfileButton12Clicked(FButtonWidget* button);
+    virtual void confirmName(FButtonWidget* button);
+    // The look editor's six tabs; the profile menu gives them one handler of its own too.
+    virtual void onHairTabClicked(FButtonWidget* button);
+    virtual void onEyewearTabClicked(FButtonWidget* button);
+    virtual void onTopTabClicked(FButtonWidget* button);
+    virtual void onBottomTabClicked(FButtonWidget* button);
+    virtual void onFootwearTabClicked(FButtonWidget* button);
+    virtual void onBonusTabClicked(FButtonWidget* button);
 
 protected:
     LayoutHandles<28, 58> m_profileLayout;

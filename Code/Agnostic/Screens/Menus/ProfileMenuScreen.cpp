@@ -28,7 +28,7 @@ struct ModeRow {
 constexpr ModeRow k_modes[4] = {
     {0, pm::k_newProfilePanel, pm::k_listAreaNewProfile},
     {pm::k_textEditor, pm::k_editorPanel, pm::k_listAreaEditor},
-    {pm::k_textLookStep, pm::k_profilesPanel, pm::k_listAreaProfiles},
+    {pm::k_textProfileChoice, pm::k_profilesPanel, pm::k_listAreaProfiles},
     {pm::k_textPlayerChoice, pm::k_profilesPanel, pm::k_listAreaProfiles},
 };
 constexpr std::int32_t k_modePanels[3] = {pm::k_newProfilePanel, pm::k_profilesPanel, pm::k_editorPanel};
@@ -222,7 +222,7 @@ void ProfileMenuScreen::layOutOn(std::int32_t listArea) {
 void ProfileMenuScreen::setMode(std::int32_t mode) {
     m_previousMode = m_mode;
     for (std::int32_t panel : k_modePanels) setVisible(keyedObject(panel), false);
-    setVisible(keyboard(), false);
+    showKeyboard(false);
     setVisible(list(), false);
     setVisible(keyedObject(pm::k_playerTabPanel), false);
     if (mode < k_modeNewProfile || mode > k_modePlayers) return;
@@ -267,7 +267,7 @@ void ProfileMenuScreen::setMode(std::int32_t mode) {
 void ProfileMenuScreen::resetEditorTabs() {
     enableAllEntries();
     setVisible(list(), true);
-    setVisible(keyboard(), false);
+    showKeyboard(false);
     setVisible(button(pm::k_nameConfirmButton), false);
     m_step = 0;
     for (std::int32_t t = 0; t < pm::k_editorTabCount; ++t) setEnabled(button(pm::k_firstEditorTab + t), t != 0);
@@ -277,7 +277,7 @@ void ProfileMenuScreen::resetEditorTabs() {
 void ProfileMenuScreen::onEditorTab(FButtonWidget* clicked) {
     enableAllEntries();
     setVisible(list(), true);
-    setVisible(keyboard(), false);
+    showKeyboard(false);
     setVisible(button(pm::k_nameConfirmButton), false);
     std::int32_t chosen = -1;
     for (std::int32_t t = 0; t < pm::k_editorTabCount; ++t)
@@ -300,7 +300,7 @@ void ProfileMenuScreen::showWizardStep(std::int32_t step) {
     if (step == k_stepName) setFocus(nameField());
     setVisible(list(), step == k_stepLook);
     setVisible(keyedObject(pm::k_attitudePanel), step == k_stepAttitude);
-    setVisible(keyboard(), step == k_stepName);
+    showKeyboard(step == k_stepName);
 }
 
 void ProfileMenuScreen::showListPanel() {
@@ -387,6 +387,12 @@ void ProfileMenuScreen::showCategory(std::int32_t index) {
     entries->refresh();
 }
 
+// The name field stands with the keyboard: the wizard's name step and the code entry.
+void ProfileMenuScreen::showKeyboard(bool shown) {
+    setVisible(keyboard(), shown);
+    setVisible(nameField(), shown);
+}
+
 void ProfileMenuScreen::showNameTab() {
     if (MenuListWidget* entries = list())
         entries->setOnSelect(makeMemberDelegate(this, &ProfileMenuScreen::onNameTabPick));
@@ -400,7 +406,7 @@ void ProfileMenuScreen::showNameTab() {
 
 void ProfileMenuScreen::confirmName(FButtonWidget*) {
     setVisible(button(pm::k_nameConfirmButton), false);
-    setVisible(keyboard(), false);
+    showKeyboard(false);
     clearRecordedSelections();
     MenuListWidget* entries = list();
     if (!entries) return;

@@ -170,6 +170,8 @@ protected:
     bool m_subclassFlag = false;
     // The subclass's sub-mode change in mode 3 (0 the profiles, 1 the guest looks).
     void setStep(std::int32_t step) { m_step = step; }
+    // Shows or hides the on-screen keyboard with the name field it types into.
+    void showKeyboard(bool shown);
 
 private:
     // The keyed object's rectangle (empty when the folder lacks it), and an image widget of it.

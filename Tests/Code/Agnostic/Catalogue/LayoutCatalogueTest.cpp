@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <map>
+#include <regex>
 #include <set>
 #include <string>
 
@@ -23,12 +24,12 @@ TEST(LayoutCatalogue, CountsFollowFromTheRangesAndIdsAreUniqueAcrossFolders) {
         for (std::int32_t id : languageTable(f)) EXPECT_TRUE(f.holdsId(id)) << f.folder << ":" << id;
         if (f.family == Family::ScreenLayout) EXPECT_EQ(f.objectCount, f.idCount() + f.keyedCount) << f.className;
         else EXPECT_EQ(f.objectCount, f.idCount()) << f.className;
-        EXPECT_EQ(f.buttons.size(), f.declarationOrder.size()) << f.className;
-        std::vector<std::string> a(f.buttons.begin(), f.buttons.end()),
-            b(f.declarationOrder.begin(), f.declarationOrder.end());
-        std::sort(a.begin(), a.end());
-        std::sort(b.begin(), b.end());
-        EXPECT_EQ(a, b) << f.className;
+        // Each button's operation is named by what it does: once per folder, never by its number.
+        std::set<std::string> operations;
+        for (const char* operation : f.buttons) {
+            EXPECT_TRUE(operations.insert(operation).second) << f.className << ": " << operation;
+            EXPECT_FALSE(std::regex_search(operation, std::regex("Button[0-9]+"))) << f.className << ": " << operation;
+        }
         for (std::int32_t g : f.groupPointers) EXPECT_LT(g, f.keyedCount) << f.className;
     }
     const std::vector<std::int32_t> expected = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10,  11,

@@ -25,6 +25,10 @@ TEST_F(Credits, TheRollBuildsItsLinesFromThePackOnceScrollsThemThroughItsWindowA
     ASSERT_EQ(roll().lines().size(), 146u);
     EXPECT_EQ(roll().lines().front()->getText()->toUtf8(), packText(CreditsWidget::k_firstLineId));
     EXPECT_EQ(roll().lines().back()->getText()->toUtf8(), packText(CreditsWidget::k_lastLineId));
+    // The pack's own credits: the team's roles, no placeholder numbers.
+    EXPECT_NE(roll().lines().front()->getText()->toUtf8().find("GLINTMOOR"), std::string::npos);
+    for (const FTextWidgetRef& line : roll().lines())
+        EXPECT_EQ(line->getText()->toUtf8().find(" text "), std::string::npos) << line->getText()->toUtf8();
     EXPECT_TRUE(screen().creditsPage()->isVisible());
     const FPoint start = roll().getOffset();
     EXPECT_EQ(start, (FPoint{0, -roll().getHeight()}));

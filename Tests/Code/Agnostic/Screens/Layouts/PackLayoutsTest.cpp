@@ -42,7 +42,7 @@ protected:
 
 class PopupScreen : public MessageBoxLayout {
 public:
-    void onPopupButton1Clicked(FButtonWidget* button) override { clicked = button; }
+    void onPopupConfirmClicked(FButtonWidget* button) override { clicked = button; }
     FButtonWidget* clicked = nullptr;
     // The box's group, which holds the buttons, as a raised message shows it.
     void showBox() { m_layout.keyed.at(9)->setVisible(true); }
@@ -120,7 +120,7 @@ TEST_F(PackLayouts, AClickOnAGeneratedButtonReachesTheOverrideAndAnUnoverriddenO
         screen.onPointerDown(0, 6, centre);
         screen.onPointerUp(0, 6, centre);
     }
-    // Button 1 calls onPopupButton1Clicked, which the screen overrides; button 0 the layout's own.
+    // Button 1 calls onPopupConfirmClicked, which the screen overrides; button 0 the layout's own.
     EXPECT_EQ(screen.clicked, &screen.button(1));
 }
 

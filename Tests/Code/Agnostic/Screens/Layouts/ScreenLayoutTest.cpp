@@ -16,7 +16,7 @@ namespace {
 
 class PopupScreen : public MessageBoxLayout {
 public:
-    void onPopupButton1Clicked(FButtonWidget* button) override {
+    void onPopupConfirmClicked(FButtonWidget* button) override {
         ++firstClicks;
         lastButton = button;
     }
@@ -40,11 +40,11 @@ TEST(ScreenLayout, BuildsItsSetsThenItsOwnFolderAndResolvesEveryObject) {
 TEST(ScreenLayout, AClickReachesTheMostDerivedOverrideAndAnUnoverriddenButtonDoesNothing) {
     FakeScreenFolders folders;
     PopupScreen screen;
-    // Button 1 is bound to onPopupButton1Clicked, which the screen overrides.
+    // Button 1 is bound to onPopupConfirmClicked, which the screen overrides.
     folders.button(12, 1).click();
     EXPECT_EQ(screen.firstClicks, 1);
     EXPECT_EQ(screen.lastButton, reinterpret_cast<FButtonWidget*>(&folders.button(12, 1)));
-    // Button 0 calls onPopupButton2Clicked, which only the layout defines.
+    // Button 0 calls onPopupCancelClicked, which only the layout defines.
     folders.button(12, 0).click();
     EXPECT_EQ(screen.firstClicks, 1);
 }

@@ -75,7 +75,7 @@ protected:
     bool entryChosen(std::size_t entry) { return !menu().list()->entries().at(entry)->button()->isEnabled(); }
 };
 
-TEST_F(Editor, EveryItemOfThePacksLooksHasItsIconAndHeadThumbnail) {
+TEST_F(Editor, EveryItemOfThePacksLooksAndPrizeListsHasItsPartAndIcon) {
     open();
     ASSERT_FALSE(model().guests().empty());
     for (const AvatarVisualRecord& look : model().guests()) {
@@ -86,6 +86,23 @@ TEST_F(Editor, EveryItemOfThePacksLooksHasItsIconAndHeadThumbnail) {
         for (const std::string& hair : assembly.options(AvatarAssembly::k_hairstyle)) {
             const std::string name = MainMenuScreen::headThumbnailName(look.isMale(), look.baseAvatarNumber(), hair);
             EXPECT_TRUE(menu().findHeadIcon(name).holder()) << name;
+        }
+    }
+    // Every item of the prize file (new profiles' list 0, the shows' lists 1 to 20, the code
+    // words' lists 21 to 23), for each gender: a part of the gender's figure and its icon.
+    for (bool male : {false, true}) {
+        const auto look = std::find_if(model().guests().begin(), model().guests().end(),
+                                       [&](const AvatarVisualRecord& guest) { return guest.isMale() == male; });
+        ASSERT_NE(look, model().guests().end()) << "a guest look of each gender";
+        for (std::int32_t list = 0; list <= 23; ++list) {
+            const GSPrizeList prizes = profiles().prizesForGender(list, male);
+            EXPECT_FALSE(prizes.empty()) << "list " << list;
+            for (const GSPrizeEntry& prize : prizes) {
+                const std::int32_t category = prize.m_type + 3;
+                const std::string path = MainMenuScreen::optionPath(*look, category, prize.m_id);
+                ASSERT_FALSE(path.empty()) << "list " << list << ", type " << prize.m_type << ", id " << prize.m_id;
+                EXPECT_TRUE(menu().findClothingIcon(MainMenuScreen::itemIconName(path, category)).holder()) << path;
+            }
         }
     }
 }
@@ -178,8 +195,10 @@ TEST_F(Editor, AnAttitudeLoadsTheGendersKitAndDoneStoresIt) {
 TEST_F(Editor, ACodeWordOnTheBonusTabUnlocksItsListForGood) {
     openWith({0}, {0});
     enterEditor();
+    EXPECT_FALSE(menu().nameField()->isVisible()) << "the name field stands only with the keyboard";
     click(*menu().button(pm::k_firstEditorTab + ProfileMenuScreen::k_nameTab));
     EXPECT_TRUE(menu().keyboard()->isVisible());
+    EXPECT_TRUE(menu().nameField()->isVisible());
     EXPECT_TRUE(menu().button(pm::k_nameConfirmButton)->isVisible());
     EXPECT_FALSE(menu().list()->isVisible());
 
@@ -194,6 +213,7 @@ TEST_F(Editor, ACodeWordOnTheBonusTabUnlocksItsListForGood) {
     EXPECT_EQ(model().settings().m_unlock, 21);
     EXPECT_TRUE(menu().list()->isVisible());
     EXPECT_FALSE(menu().keyboard()->isVisible());
+    EXPECT_FALSE(menu().nameField()->isVisible());
     // List 21 names the last hairstyle twice: it is listed once.
     const bool male = menu().previewDescription().isMale();
     const auto& lists = menu().bonusList(male ? 1 : 0);
@@ -229,10 +249,10 @@ TEST_F(Editor, DeletingTheCurrentProfileSelectsTheFirstUsedSlot) {
     menu().onProfiles(nullptr);
     harness().run(1200);
     ASSERT_EQ(profiles().m_currentProfileId, 2);
-    menu().onProfileButton10Clicked(nullptr);
+    menu().onDeleteProfile(nullptr);
     EXPECT_EQ(menu().frontMessageKind(), MainMenuScreen::k_deleteQuestion);
     harness().step();
-    menu().onPopupButton1Clicked(nullptr);
+    menu().onPopupConfirmClicked(nullptr);
     harness().run(100);
     EXPECT_EQ(profiles().countUsedProfiles(), 2);
     EXPECT_EQ(profiles().m_currentProfileId, 0);
@@ -251,7 +271,7 @@ TEST_F(Editor, ThreePlayersAreChosenOneByOneAndAnUndoChoosesAgain) {
     auto choose = [&](std::int32_t entry) {
         menu().pickEntry(entry);
         harness().run(150);
-        menu().onProfileButton13Clicked(nullptr);
+        menu().onConfirmPlayer(nullptr);
         harness().run(1200);
     };
     choose(2);
@@ -262,7 +282,7 @@ TEST_F(Editor, ThreePlayersAreChosenOneByOneAndAnUndoChoosesAgain) {
     choose(5);
     ASSERT_EQ(menu().chosenPlayers().size(), 2u);
 
-    menu().onProfileButton12Clicked(nullptr);
+    menu().onPreviousPlayer(nullptr);
     harness().run(1200);
     ASSERT_EQ(menu().chosenPlayers().size(), 1u);
     EXPECT_TRUE(menu().previewDescription().equals(guests.at(5))) << "the undone player's look again";
@@ -273,7 +293,7 @@ TEST_F(Editor, ThreePlayersAreChosenOneByOneAndAnUndoChoosesAgain) {
     const std::uint32_t since = harness().now();
     menu().pickEntry(4);
     harness().run(150);
-    menu().onProfileButton13Clicked(nullptr);
+    menu().onConfirmPlayer(nullptr);
     EXPECT_EQ(harness().requests(k_loadingScreen, since), 1);
     const auto seated = model().copyContestants();
     ASSERT_EQ(seated.size(), 3u);

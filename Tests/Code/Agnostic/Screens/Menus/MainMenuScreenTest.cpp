@@ -1,11 +1,13 @@
 // The main menu on the game's screen factory, application object and pack under the screen
 // harness: where it activates (first run, a second start, after a show that opened a new one),
 // the slides with their busy rule, Quit during a slide, Play routed by the show counter, a new
-// profile made through the wizard, the money text; and the show intro's sequence, its click and
-// its one finish per visit.
+// profile made through the wizard, the menu music, the money text; the show panel's details,
+// drawer, Play glow and badges; and the show intro's sequence, its click and its one finish per
+// visit.
 #include "Code/Agnostic/Screens/Menus/MainMenuTesting.h"
 #include "Agnostic/Audio/SoundDirector.h"
 #include "Audio/FAudioModule.h"
+#include "Audio/FMusicAsset.h"
 #include "Agnostic/Screens/Show/ShowIntroScreen.h"
 #include "Support/GoldenImage.h"
 #include "Graph/FImageWidget.h"
@@ -14,6 +16,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 
 namespace {
@@ -74,6 +79,44 @@ TEST_F(MainMenu, ASecondStartLandsOnTheMainPanel) {
     EXPECT_EQ(menu().currentPanel(), Panel::Main);
     harness().run(100);
     EXPECT_NE(menu().previewFigure(), nullptr) << "the profile's figure stands in the preview";
+}
+
+// The pack's menu music with its instrument samples, started by the sound director on the first
+// run's activation and again on a later one.
+TEST_F(MainMenu, TheMenuMusicPlaysFromThePackOnEveryActivation) {
+    m_harness.reset();
+    screenharness::Options options;
+    options.audioDevice = true;
+    m_harness = std::make_unique<screenharness::ScreenHarness>(m_screens, options);
+    open();
+    SoundDirector* sound = model().soundDirector();
+    ASSERT_NE(sound, nullptr);
+    FMusicAsset* music = menu().menuMusic();
+    ASSERT_NE(music, nullptr);
+    const auto playing = [&] {
+        auto* voice = dynamic_cast<FAudioGraphVoiceHandle*>(&sound->currentVoice(SoundDirector::k_music));
+        return voice && voice->voice() && voice->voice()->sound().get() == static_cast<FAudioNode*>(menu().menuMusic());
+    };
+    EXPECT_TRUE(playing());
+    music->ensureLoaded();
+    ASSERT_NE(music->song(), nullptr);
+    ASSERT_FALSE(music->song()->m_sampleList.empty());
+    for (const FSharedPtr<FSoundAsset>& sample : music->song()->m_sampleList) {
+        sample->ensureLoaded();
+        EXPECT_TRUE(sample->isLoaded()) << sample->fileName().toUtf8();
+    }
+
+    // Another voice takes the music group (as a show's music does); the next activation starts
+    // the menu's music again.
+    sound->playMusic(FAudioNodeRef(menu().clickSound(0)));
+    EXPECT_FALSE(playing());
+    makeProfile(u"Ann", 1);
+    dynamic_cast<GMRApplication&>(harness().application()).setNextScreenId(-1);
+    harness().request(k_loadingScreen);
+    harness().step();
+    open();
+    EXPECT_EQ(menu().currentPanel(), Panel::Main);
+    EXPECT_TRUE(playing());
 }
 
 TEST_F(MainMenu, AfterAShowThatOpenedANewOneItActivatesOnTheShowPanel) {
@@ -368,10 +411,167 @@ TEST_F(ShowPanel, ShowsTheTotalAndTheTwoPrizes) {
     const FImageRef first = imageOf(mm::k_firstPrizeIcon), second = imageOf(mm::k_firstPrizeIcon + 1);
     EXPECT_NE(first.get(), second.get()) << "the show's two prizes";
 
+    // The biography of the show's first opponent, from the shared texts.
+    const std::string bio = textOf(mm::k_showBioText);
+    EXPECT_NE(bio.find("Biography: "), std::string::npos) << bio;
+
     menu().selectShow(menu().menuButton(mm::k_firstShowButton + 1));
     harness().step();
     EXPECT_EQ(textOf(mm::k_showCaption), "SHOW 2");
     EXPECT_EQ(textOf(mm::k_showHighScoreText), "Best: 1000000");
+    EXPECT_NE(textOf(mm::k_showBioText), bio) << "another show, another first opponent";
+}
+
+// A prize file whose show 2 unlocks a single item for each gender, and show 3 none.
+TEST_F(ShowPanel, AShowWithFewerThanTwoPrizesShowsTheDefaultPrizeTwice) {
+    makeProfile(u"Ann", 3);
+    std::string xml = "<root><Events count=\"4\">";
+    const int counts[4] = {2, 2, 1, 0};
+    for (int list = 0; list < 4; ++list) {
+        const std::string tag = "_" + std::to_string(list);
+        xml += "<" + tag + " count=\"" + std::to_string(2 * counts[list]) + "\">";
+        for (int entry = 0; entry < 2 * counts[list]; ++entry) {
+            const std::string item = "_" + std::to_string(entry);
+            xml += "<" + item + "><Male>" + (entry % 2 ? "true" : "false") + "</Male><Type>" +
+                   std::to_string(1 + entry / 2) + "</Type><Id>0</Id></" + item + ">";
+        }
+        xml += "</" + tag + ">";
+    }
+    xml += "</Events></root>";
+    const auto folder = std::filesystem::path(std::getenv("XDG_DATA_HOME")) / "Kavro" / "Glintmoor";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "menu-test-prizes.xml") << xml;
+
+    open();
+    harness().run(200);
+    ASSERT_TRUE(profiles().loadPrizeLists(u"menu-test-prizes.xml"));
+    menu().onPlay(nullptr);
+    harness().run(1200);
+    ASSERT_EQ(menu().currentPanel(), Panel::Show);
+    const auto prizes = [&] {
+        return std::pair{imageOf(mm::k_firstPrizeIcon).get(), imageOf(mm::k_firstPrizeIcon + 1).get()};
+    };
+    menu().selectShow(menu().menuButton(mm::k_firstShowButton));  // two prizes
+    harness().step();
+    const auto two = prizes();
+    EXPECT_NE(two.first, two.second);
+    menu().selectShow(menu().menuButton(mm::k_firstShowButton + 1));  // one prize
+    harness().step();
+    const auto one = prizes();
+    EXPECT_EQ(one.first, one.second) << "the default prize, twice";
+    EXPECT_NE(one.first, two.first);
+    menu().selectShow(menu().menuButton(mm::k_firstShowButton + 2));  // none
+    harness().step();
+    EXPECT_EQ(prizes(), one);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace mainmenutesting;
+
+class ShowPanelDrawer : public ShowPanel {
+protected:
+    // Ann has reached her third show and stands on the show panel.
+    void SetUp() override {
+        makeProfile(u"Ann", 3);
+        open();
+        harness().run(200);
+        menu().onPlay(nullptr);
+        harness().run(1200);
+        ASSERT_EQ(menu().currentPanel(), Panel::Show);
+    }
+    FSceneGroup2D& drawer() { return dynamic_cast<FSceneGroup2D&>(*menu().menuObject(mm::k_showDrawer)); }
+    FButtonWidget& toggle() { return *menu().menuButton(mm::k_togglePrizeViewButton); }
+};
+
+TEST_F(ShowPanelDrawer, TheToggleSlidesTheDrawerAsideAndBackAndTheLatestShowKeepsItOpen) {
+    // The latest show reached: the drawer open, the toggle disabled in its latest look.
+    EXPECT_TRUE(menu().isDrawerOpen());
+    EXPECT_EQ(menu().toggleLook(), mm::k_toggleLatestImage);
+    EXPECT_FALSE(toggle().isEnabled());
+
+    menu().selectShow(menu().menuButton(mm::k_firstShowButton));
+    harness().step();
+    EXPECT_EQ(menu().toggleLook(), mm::k_toggleOpenImage);
+    ASSERT_TRUE(toggle().isEnabled());
+    const std::int32_t width = drawer().getRect().width();
+
+    // GLINTMOOR_SCREEN_PICTURES names a folder for the panel's pictures, open and closed.
+    const char* pictures = std::getenv("GLINTMOOR_SCREEN_PICTURES");
+    if (pictures) d3d9test::writePng(std::string(pictures) + "/show-panel-open.png", harness().picture());
+    click(toggle());  // closes over 500 ms, then the drawer is out of the picture
+    EXPECT_FALSE(menu().isDrawerOpen());
+    EXPECT_EQ(menu().toggleLook(), mm::k_toggleClosedImage);
+    harness().run(250);
+    EXPECT_GT(drawer().getOffset().x, 0);
+    EXPECT_LT(drawer().getOffset().x, width);
+    harness().run(300);
+    EXPECT_EQ(drawer().getOffset(), (FPoint{width, 0}));
+    EXPECT_FALSE(drawer().isVisible());
+    if (pictures) d3d9test::writePng(std::string(pictures) + "/show-panel-closed.png", harness().picture());
+
+    click(toggle());  // opens again
+    EXPECT_TRUE(drawer().isVisible());
+    harness().run(550);
+    EXPECT_EQ(drawer().getOffset(), (FPoint{0, 0}));
+    EXPECT_EQ(menu().toggleLook(), mm::k_toggleOpenImage);
+
+    // Choosing a show opens a closed drawer at once.
+    click(toggle());
+    harness().run(550);
+    menu().selectShow(menu().menuButton(mm::k_firstShowButton + 2));
+    harness().step();
+    EXPECT_TRUE(menu().isDrawerOpen());
+    EXPECT_TRUE(drawer().isVisible());
+    EXPECT_EQ(drawer().getOffset(), (FPoint{0, 0}));
+    EXPECT_EQ(menu().toggleLook(), mm::k_toggleLatestImage);
+}
+
+TEST_F(ShowPanelDrawer, PlayGlowsWhileThePointerIsOverIt) {
+    FButtonWidget& play = *menu().menuButton(mm::k_playSelectedShowButton);
+    FSceneObject2D& glow = *menu().menuObject(mm::k_playGlowGroup);
+    FSceneObject2D& light = *menu().menuObject(mm::k_playGlow);
+    EXPECT_FALSE(glow.isVisible());
+    harness().pointerMove(0, centreOf(play));
+    harness().step();
+    EXPECT_TRUE(menu().isPlayGlowing());
+    EXPECT_TRUE(glow.isVisible());
+    // The pulse swings the glow between 100 and 255 once a second.
+    std::int32_t lowest = 255;
+    for (int i = 0; i < 20; ++i) {
+        harness().step(50);
+        lowest = std::min(lowest, light.getAlpha());
+        EXPECT_GE(light.getAlpha(), MainMenuScreen::k_glowMinAlpha - 1);
+    }
+    EXPECT_LT(lowest, 120);
+    harness().pointerMove(0, centreOf(toggle()));
+    harness().step();
+    EXPECT_FALSE(menu().isPlayGlowing());
+    EXPECT_FALSE(glow.isVisible());
+}
+
+TEST_F(ShowPanelDrawer, TheBadgesGlowWhileTheirAreaIsShown) {
+    FSceneObject2D& badge = *menu().menuObject(mm::k_firstBadge + 4);
+    ASSERT_TRUE(menu().areBadgesGlowing());
+    EXPECT_TRUE(badge.isVisible());
+    // Out to transparent in 750 ms and back: a loop.
+    std::int32_t lowest = 255, highestAfterLow = 0;
+    for (int i = 0; i < 60; ++i) {
+        harness().step(50);
+        lowest = std::min(lowest, badge.getAlpha());
+        if (lowest < 30) highestAfterLow = std::max(highestAfterLow, badge.getAlpha());
+    }
+    EXPECT_LT(lowest, 30);
+    EXPECT_GT(highestAfterLow, 220);
+
+    // The profile panel hides the area: the badges stop glowing and stand opaque.
+    click(*menu().menuButton(mm::k_profilesButton));
+    harness().run(1100);
+    EXPECT_FALSE(menu().areBadgesGlowing());
+    EXPECT_FALSE(badge.isVisible());
+    EXPECT_EQ(badge.getAlpha(), 255);
 }
 
 }  // namespace

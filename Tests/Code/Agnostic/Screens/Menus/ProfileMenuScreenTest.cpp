@@ -230,12 +230,15 @@ TEST_F(ProfileMenu, TheLookEditorsTabsChooseACategoryTheNameTabItsOwnHandlerAndM
     menu().pickNameTabEntry(4);
     harness().runJobs();
     EXPECT_EQ(menu().nameTabPicks, (std::vector<std::int32_t>{4}));
+    // As the main menu's code entry shows them: the keyboard with its name field, and Enter.
     menu().keyboard()->setVisibleOnOwnerThread(true);
+    menu().nameField()->setVisibleOnOwnerThread(true);
     menu().button(pm::k_nameConfirmButton)->setVisibleOnOwnerThread(true);
     harness().step();
     ASSERT_TRUE(menu().nameField()->hasFocus());
     key(FTextEntryWidget::k_keyEnter);
     EXPECT_FALSE(visible(pm::k_keyboard));
+    EXPECT_FALSE(visible(pm::k_nameField));
     EXPECT_FALSE(visible(pm::k_nameConfirmButton));
 
     // Leaving the editor shows category 0, and mode 3 keeps those frames.
@@ -255,7 +258,8 @@ TEST_F(ProfileMenu, ModesTwoAndThreeEnableNewAndDeleteByUsedSlots) {
     for (const Case& c : {Case{1, true, false}, Case{2, true, true}, Case{11, true, true}, Case{12, false, true}}) {
         while (made < c.used) ASSERT_TRUE(profiles().createProfile(FString::fromUtf8("P" + std::to_string(made++))));
         setMode(ProfileMenuScreen::k_modeProfiles);
-        EXPECT_EQ(captionText(), text(pm::k_textLookStep));
+        EXPECT_EQ(captionText(), text(pm::k_textProfileChoice));
+        EXPECT_FALSE(visible(pm::k_nameField)) << "no keyboard, no name field";
         EXPECT_TRUE(visible(pm::k_newButton)) << c.used;
         EXPECT_EQ(enabled(pm::k_newButton), c.newEnabled) << c.used;
         EXPECT_EQ(enabled(pm::k_deleteButton), c.deleteEnabled) << c.used;

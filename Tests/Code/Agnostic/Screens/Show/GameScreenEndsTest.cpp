@@ -327,7 +327,7 @@ TEST(GameScreenQuit, ConfirmingLeavesNothingPausedAndDecliningKeepsThePauseMenu)
     show.askQuitShow(nullptr);
     harness.settle();
     EXPECT_EQ(show.frontMessageKind(), MessageQueueScreen::k_kindQuitShow);
-    show.onPopupButton2Clicked(nullptr);
+    show.onPopupCancelClicked(nullptr);
     harness.settle();
     EXPECT_EQ(harness.model().m_pauseDepth, 1);
     EXPECT_TRUE(show.isKeyedShown(gs::k_pausePanel));
@@ -337,7 +337,7 @@ TEST(GameScreenQuit, ConfirmingLeavesNothingPausedAndDecliningKeepsThePauseMenu)
     show.askQuitShow(nullptr);
     harness.settle();
     const std::uint32_t before = harness.screens().now();
-    show.onPopupButton1Clicked(nullptr);
+    show.onPopupConfirmClicked(nullptr);
     harness.settle();
     harness.screens().run(100);
     EXPECT_EQ(harness.model().m_pauseDepth, 0);
