@@ -14,6 +14,7 @@
 // scene on the draining thread (their set-up goes through the owner-thread twins).
 #pragma once
 
+#include "Agnostic/Catalogue/StartupObjects.h"
 #include "Agnostic/Screens/Startup/StartupLayouts.h"
 #include "Agnostic/Screens/Startup/StartupScreen.h"
 #include "Graph/FEffect2DGroup.h"
@@ -86,8 +87,8 @@ public:
 
 private:
     void step();
-    FSceneObject2D& picture() const { return *m_layout.keyed[0]; }
-    FSceneObject2D& frame() const { return *m_layout.keyed[1]; }
+    FSceneObject2D& picture() const { return *m_layout.keyed[layouts::logo::k_logoPicture]; }
+    FSceneObject2D& frame() const { return *m_layout.keyed[layouts::logo::k_logoFrame]; }
 
     FSharedPtr<FFadeEffect2D> m_fade;
     FSharedPtr<FScaleEffect2D> m_scale;
