@@ -67,6 +67,7 @@ public:
     virtual void onSpareEvent1(std::int32_t, const FSharedPtr<void>&) {}
     virtual void onSpareEvent2() {}
     virtual void onNetworkError(std::int32_t, std::int32_t) {}
+    // A network request was sent (its id).
     virtual void onNetworkEvent1(std::int32_t) {}
     virtual void onDataReceived(std::int32_t, const FSharedPtr<void>&) {}
     virtual void onFileReceived(std::int32_t, const FString&) {}

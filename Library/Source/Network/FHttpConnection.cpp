@@ -170,7 +170,7 @@ void FHttpConnection::exchange(const FSharedPtr<FString>& host, const FSharedPtr
         reportError(k_errorSend);
         return;
     }
-    if (FNetworkEventListener* l = listener()) l->networkEvent1(m_id);
+    if (FNetworkEventListener* l = listener()) l->requestSent(m_id);
     if (!receive(timeLeft(start))) {
         close();
         return;

@@ -101,7 +101,7 @@ void FApplicationModule::onNetworkError(std::int32_t requestId, std::int32_t cod
 }
 
 void FApplicationModule::onNetworkEvent1(std::int32_t value) {
-    if (FWorldNetworkSink* sink = networkSink()) sink->networkEvent1(value);
+    if (FWorldNetworkSink* sink = networkSink()) sink->requestSent(value);
     forwardToScreen([&](FScreenBase& screen) { screen.onNetworkEvent1(value); });
 }
 

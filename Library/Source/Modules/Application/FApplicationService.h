@@ -109,7 +109,8 @@ public:
     explicit FNetworkEventReceiver(Publishing publishing = k_publishNow) : FEngineInterface(Slot, publishing) {}
 
     virtual void networkError(std::int32_t requestId, std::int32_t code) = 0;
-    virtual void networkEvent1(std::int32_t value) = 0;
+    // The request `requestId` went out whole.
+    virtual void requestSent(std::int32_t requestId) = 0;
     virtual void dataReceived(std::int32_t requestId, const FSharedPtr<void>& data) = 0;
     virtual void fileReceived(std::int32_t requestId, const FString& file) = 0;
     virtual void objectReceived(std::int32_t value) = 0;

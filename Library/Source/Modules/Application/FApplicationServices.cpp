@@ -126,7 +126,7 @@ public:
     void networkError(std::int32_t requestId, std::int32_t code) override {
         m_module.postJob(&FApplicationModule::onNetworkError, requestId, code);
     }
-    void networkEvent1(std::int32_t value) override { m_module.postJob(&FApplicationModule::onNetworkEvent1, value); }
+    void requestSent(std::int32_t value) override { m_module.postJob(&FApplicationModule::onNetworkEvent1, value); }
     void dataReceived(std::int32_t requestId, const FSharedPtr<void>& data) override {
         m_module.postJob(&FApplicationModule::onDataReceived, requestId, data);
     }
