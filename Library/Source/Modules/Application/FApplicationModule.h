@@ -105,12 +105,14 @@ public:
     virtual void onPointerLeave(std::int32_t) {}
     virtual void onPointerDown(std::int32_t device, std::int32_t button, const FPoint& position);
     virtual void onPointerUp(std::int32_t device, std::int32_t button, const FPoint& position);
-    // Device events 0 to 5 (FInputListener). Device event 0: the device's cursor goes back to its
-    // default (for the mouse, in the input module too); device event 1: the device was removed.
+    // The input listener's device events (FInputListener). The device's cursor goes back to its
+    // default (for the mouse, in the input module too); the device was removed.
     virtual void onDeviceCursor(std::int32_t device);
     virtual void onPointerDeviceRemoved(std::int32_t device);
-    // Device events 2 to 5 reach the screen's hooks of the same names; onInput9 takes device
-    // event 5 and onInput10 device event 4.
+    // The listener's inputs 7 to 10 reach the screen's hooks of the same names; onInput9 takes
+    // input 10 and onInput10 input 9. The interactive screens read input 7 as a saved-games
+    // status code and input 8 as a change of the input devices (1: one was removed, 2: one was
+    // found); inputs 9 and 10 carry nothing this game reads.
     virtual void onInput7(std::int32_t value);
     virtual void onInput8(std::int32_t value);
     virtual void onInput9(std::int32_t value);

@@ -65,11 +65,11 @@ public:
     void pointerDeviceRemoved(const std::int32_t& device) override {
         m_module.postJob(&FApplicationModule::onPointerDeviceRemoved, device);
     }
-    void deviceEvent2(const std::int32_t& value) override { m_module.postJob(&FApplicationModule::onInput7, value); }
-    void deviceEvent3(const std::int32_t& value) override { m_module.postJob(&FApplicationModule::onInput8, value); }
-    // Device event 4 runs onInput10, device event 5 onInput9.
-    void deviceEvent4(const std::int32_t& value) override { m_module.postJob(&FApplicationModule::onInput10, value); }
-    void deviceEvent5(const std::int32_t& value) override { m_module.postJob(&FApplicationModule::onInput9, value); }
+    void input7(const std::int32_t& value) override { m_module.postJob(&FApplicationModule::onInput7, value); }
+    void input8(const std::int32_t& value) override { m_module.postJob(&FApplicationModule::onInput8, value); }
+    // Input 9 runs onInput10, input 10 onInput9.
+    void input9(const std::int32_t& value) override { m_module.postJob(&FApplicationModule::onInput10, value); }
+    void input10(const std::int32_t& value) override { m_module.postJob(&FApplicationModule::onInput9, value); }
 
 private:
     FApplicationModule& m_module;
