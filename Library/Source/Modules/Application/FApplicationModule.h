@@ -87,7 +87,8 @@ public:
     // --- Event operations (application thread unless stated). The game overrides them. ---
     virtual void postDeferredHook();
     virtual void deferredHook() {}
-    // The window became active: input-taking switches go ahead; the screen is told.
+    // The window became active: input-taking switches go ahead; the screen is told
+    // (FScreenBase::onWindowActivated). A screen's own activation is FScreenBase::onActivate.
     virtual void onActivate();
     virtual void onCloseRequest();
     virtual void onDeactivate();
@@ -97,6 +98,9 @@ public:
     virtual void onFrameUpdate(const FSharedPtr<F2DRenderer>& context, std::int32_t elapsedMs);
     // Draining thread, every frame: draws the current screen.
     virtual void drawScreen(const FSharedPtr<F2DRenderer>& context);
+    // Key events from the key listener, while input is enabled: a key went down (the screen's
+    // onKey, which hands it to the focus's onKeyDown), was repeated (onKeyRepeated) or released
+    // (onKeyReleased).
     virtual void onKeyDown(std::uint16_t key);
     virtual void onKeyRepeat(std::uint16_t key);
     virtual void onKeyUp(std::uint16_t key);

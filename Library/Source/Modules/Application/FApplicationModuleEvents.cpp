@@ -15,7 +15,7 @@ void FApplicationModule::forwardToScreen(Call&& call) {
 
 void FApplicationModule::onActivate() {
     m_active = true;
-    forwardToScreen([](FScreenBase& screen) { screen.onActivated(); });
+    forwardToScreen([](FScreenBase& screen) { screen.onWindowActivated(); });
 }
 
 void FApplicationModule::onMinimize() {
