@@ -1,6 +1,7 @@
 #include "MediaFiles.h"
 
-#include "Agnostic/Catalogue/ObjectNames.h"
+#include "Agnostic/Catalogue/GameScreenObjects.h"
+#include "Agnostic/Catalogue/StartupObjects.h"
 #include "FolderPlan.h"
 #include "Agnostic/Catalogue/LayoutCatalogue.h"
 #include "ShowFolders.h"
@@ -29,18 +30,18 @@ struct MediaObject {
 
 // The movie, its sound track (the third object of each folder is a picture).
 constexpr MediaObject k_objects[] = {
-    {19, layouts::objectId(19, "movie"), "theora", Media::OpeningMovie},
-    {19, layouts::objectId(19, "sound"), "gwsample", Media::OpeningSound},
-    {16, layouts::objectId(16, "movie"), "gwvideo", Media::IntroMovie},
-    {16, layouts::objectId(16, "sound"), "gwsample", Media::IntroSound},
+    {layouts::openingmovie::k_folder, layouts::openingmovie::k_movie, "theora", Media::OpeningMovie},
+    {layouts::openingmovie::k_folder, layouts::openingmovie::k_sound, "gwsample", Media::OpeningSound},
+    {layouts::intromovie::k_folder, layouts::intromovie::k_movie, "gwvideo", Media::IntroMovie},
+    {layouts::intromovie::k_folder, layouts::intromovie::k_sound, "gwsample", Media::IntroSound},
 };
 
 // The show's intro and show backgrounds: looping sounds.
-constexpr std::int32_t k_backgroundIds[] = {layouts::objectId(5, "introBackground"),
-                                            layouts::objectId(5, "showBackground")};
+constexpr std::int32_t k_backgroundIds[] = {layouts::gamescreen::k_introBackground,
+                                            layouts::gamescreen::k_showBackground};
 
 bool isBackground(std::int32_t folder, std::int32_t id) {
-    return folder == 5 &&
+    return folder == layouts::gamescreen::k_folder &&
            std::find(std::begin(k_backgroundIds), std::end(k_backgroundIds), id) != std::end(k_backgroundIds);
 }
 

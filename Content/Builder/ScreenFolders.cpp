@@ -3,7 +3,10 @@
 #include "BoardFolder.h"
 #include "CreditTexts.h"
 
-#include "Agnostic/Catalogue/ObjectNames.h"
+#include "Agnostic/Catalogue/MessageBoxObjects.h"
+#include "Agnostic/Catalogue/OptionsMenuObjects.h"
+#include "Agnostic/Catalogue/SharedTextObjects.h"
+#include "Agnostic/Catalogue/StartupObjects.h"
 #include "FolderPlan.h"
 #include "GameScreenObjects.h"
 #include "FontFiles.h"
@@ -39,15 +42,12 @@ constexpr int k_knobWidth = 24;
 constexpr int k_knobHeight = 32;
 constexpr int k_sliderWidth = 200;
 constexpr int k_sliderHeight = 24;
-// Pictures of the overlays: the message box's shade, the sliders' groove and fill, the help bubble.
-constexpr std::int32_t k_overlayShade = layouts::objectId(12, "overlayShade");
-constexpr std::int32_t k_sliderGroove = layouts::objectId(17, "sliderGroove");
-constexpr std::int32_t k_sliderFill = layouts::objectId(17, "sliderFill");
-constexpr std::int32_t k_helpBubble = layouts::objectId(17, "helpBubble");
-constexpr std::int32_t k_darkFramePieces = layouts::objectId(6, "framePieces");  // nine pieces
-constexpr std::int32_t k_lightFramePieces = layouts::objectId(12, "framePieces");  // nine pieces
-constexpr std::int32_t k_firstKnob = layouts::objectId(6, "musicKnob");  // three knobs of three looks
-constexpr std::int32_t k_lastKnob = layouts::objectId(6, "voiceKnob") + 2;
+namespace messagebox = layouts::messagebox;
+namespace options = layouts::options;
+namespace shared = layouts::sharedtexts;
+
+constexpr std::int32_t k_firstKnob = shared::k_musicKnob;  // three knobs of three looks
+constexpr std::int32_t k_lastKnob = shared::k_voiceKnob + shared::k_knobLookCount - 1;
 constexpr std::int32_t k_extraIdBase = 8000;
 constexpr std::int32_t k_extraIdsPerFolder = 200;
 constexpr std::int32_t k_extraKeyBase = 0x8000;  // keys of widgets no class holds
@@ -117,32 +117,32 @@ struct OverlayText {
     const char* words;
 };
 constexpr OverlayText k_overlayTexts[] = {
-    {12, 173, "OK"},
-    {12, 174, "Cancel"},
-    {12, 175, "OK"},
-    {12, 176, "Are you sure?"},
-    {12, 180, "No"},
-    {12, 182, "Leave the show? The game so far will be lost."},
-    {12, 192, "Waiting for the input devices..."},
-    {12, 200, "An input device was removed. Play on without it?"},
-    {12, 201, "Play on"},
-    {12, 202, "Wait"},
-    {12, 203, "A new input device was found. Use it?"},
-    {12, 204, "Use it"},
-    {12, 205, "Ignore"},
-    {12, 207, "The saved games could not be read."},
-    {12, 208, "The saved games could not be written."},
-    {12, 209, "The saved games are damaged. Start them afresh?"},
-    {12, 210, "Start afresh"},
-    {12, 211, "Try again"},
-    {12, 212, "There is no room left for the saved games."},
-    {12, 215, "The saved games are not available."},
-    {12, 216, "Yes"},
-    {17, 217, "Options"},
-    {17, 218, "Music"},
-    {17, 219, "Effects"},
-    {17, 220, "Voice"},
-    {17, 367, "Full screen"},
+    {messagebox::k_folder, messagebox::k_textOk, "OK"},
+    {messagebox::k_folder, messagebox::k_textCancel, "Cancel"},
+    {messagebox::k_folder, messagebox::k_textPlainOk, "OK"},
+    {messagebox::k_folder, messagebox::k_textConfirmation, "Are you sure?"},
+    {messagebox::k_folder, messagebox::k_textNo, "No"},
+    {messagebox::k_folder, messagebox::k_textLeaveShow, "Leave the show? The game so far will be lost."},
+    {messagebox::k_folder, messagebox::k_textDeviceNotice, "Waiting for the input devices..."},
+    {messagebox::k_folder, messagebox::k_textDevicesLost, "An input device was removed. Play on without it?"},
+    {messagebox::k_folder, messagebox::k_textDevicesLost + 1, "Play on"},
+    {messagebox::k_folder, messagebox::k_textDevicesLost + 2, "Wait"},
+    {messagebox::k_folder, messagebox::k_textDevicesFound, "A new input device was found. Use it?"},
+    {messagebox::k_folder, messagebox::k_textDevicesFound + 1, "Use it"},
+    {messagebox::k_folder, messagebox::k_textDevicesFound + 2, "Ignore"},
+    {messagebox::k_folder, messagebox::k_textSavesUnreadable, "The saved games could not be read."},
+    {messagebox::k_folder, messagebox::k_textSavesUnwritable, "The saved games could not be written."},
+    {messagebox::k_folder, messagebox::k_textSavesDamaged, "The saved games are damaged. Start them afresh?"},
+    {messagebox::k_folder, messagebox::k_textSavesDamaged + 1, "Start afresh"},
+    {messagebox::k_folder, messagebox::k_textSavesDamaged + 2, "Try again"},
+    {messagebox::k_folder, messagebox::k_textNoRoom, "There is no room left for the saved games."},
+    {messagebox::k_folder, messagebox::k_textSavesUnavailable, "The saved games are not available."},
+    {messagebox::k_folder, messagebox::k_textYes, "Yes"},
+    {options::k_folder, options::k_textTitle, "Options"},
+    {options::k_folder, options::k_textMusic, "Music"},
+    {options::k_folder, options::k_textEffects, "Effects"},
+    {options::k_folder, options::k_textVoice, "Voice"},
+    {options::k_folder, options::k_textFullScreen, "Full screen"},
 };
 
 std::string englishText(const FolderCatalogue& entry, std::int32_t id) {
@@ -198,19 +198,19 @@ enum class PictureRole {
 PictureRole roleOf(const FolderCatalogue& entry, std::int32_t id, bool firstPicture) {
     switch (entry.folder) {
         case 2:
-            return id == layouts::objectId(2, "logo") ? PictureRole::Logo : PictureRole::Backdrop;
+            return id == layouts::notice::k_logo ? PictureRole::Logo : PictureRole::Backdrop;
         case 3:
-            return id == layouts::objectId(3, "panel") ? PictureRole::Panel : PictureRole::Backdrop;
+            return id == layouts::timeout::k_panel ? PictureRole::Panel : PictureRole::Backdrop;
         case 4:
-            return id == layouts::objectId(4, "logo") ? PictureRole::Logo : PictureRole::LogoFrame;
+            return id == layouts::logo::k_logo ? PictureRole::Logo : PictureRole::LogoFrame;
         case 5:
-            if (id >= layouts::objectId(5, "firstSquare") && id <= layouts::objectId(5, "lastSquare"))
+            if (id >= layouts::gamescreen::k_firstSquarePicture && id <= layouts::gamescreen::k_lastSquarePicture)
                 return PictureRole::Square;
-            if (id == layouts::objectId(5, "backdrop") || id == layouts::objectId(5, "secondBackdrop"))
+            if (id == layouts::gamescreen::k_lastSpinBackdrop || id == layouts::gamescreen::k_boardBackdrop)
                 return PictureRole::Backdrop;
             return PictureRole::Icon;
         case 6:
-            if (id >= k_darkFramePieces && id < k_darkFramePieces + 9) return PictureRole::FramePiece;
+            if (id >= shared::k_framePieces && id < shared::k_framePieces + 9) return PictureRole::FramePiece;
             if (id >= k_firstKnob && id <= k_lastKnob) return PictureRole::Knob;  // the options panel's slider knobs
             return PictureRole::Icon;
         case 7:
@@ -219,7 +219,7 @@ PictureRole roleOf(const FolderCatalogue& entry, std::int32_t id, bool firstPict
             if (id == layouts::profilemenu::k_cellFrameImage) return PictureRole::CellFrame;
             break;
         case 8:
-            return id == layouts::objectId(8, "backdrop") ? PictureRole::Backdrop : PictureRole::Spinner;
+            return id == layouts::loading::k_backdrop ? PictureRole::Backdrop : PictureRole::Spinner;
         case 9: {
             const std::int32_t category = id - layouts::profilemenu::k_firstCategoryFrame;
             if (category >= 0 && category < layouts::profilemenu::k_categoryFrameCount) return PictureRole::CellFrame;
@@ -228,16 +228,16 @@ PictureRole roleOf(const FolderCatalogue& entry, std::int32_t id, bool firstPict
         case 11:
             return PictureRole::HeadIcon;
         case 12:
-            if (id >= k_lightFramePieces && id < k_lightFramePieces + 9)
+            if (id >= messagebox::k_framePieces && id < messagebox::k_framePieces + 9)
                 return PictureRole::LightFramePiece;  // under the box's dark text
-            if (id == k_overlayShade) return PictureRole::Shade;
+            if (id == messagebox::k_overlayShade) return PictureRole::Shade;
             return PictureRole::Panel;
         case 15:
-            return id == layouts::objectId(15, "banner") ? PictureRole::Banner : PictureRole::Title;
+            return id == layouts::title::k_banner ? PictureRole::Banner : PictureRole::Title;
         case 17:
-            if (id == k_sliderGroove) return PictureRole::Groove;
-            if (id == k_sliderFill) return PictureRole::Fill;
-            if (id == k_helpBubble) return PictureRole::Bubble;
+            if (id == options::k_sliderGroove) return PictureRole::Groove;
+            if (id == options::k_sliderFill) return PictureRole::Fill;
+            if (id == options::k_helpBubbleImage) return PictureRole::Bubble;
             return PictureRole::Icon;
         case 20:
             return PictureRole::ClothingIcon;
@@ -294,7 +294,8 @@ std::string addPicture(PackContext& context, const FolderCatalogue& entry, std::
             return png(p.frame(520, 200, palette));
         case PictureRole::FramePiece:
         case PictureRole::LightFramePiece: {
-            const std::int32_t first = entry.folder == 6 ? k_darkFramePieces : k_lightFramePieces;
+            const std::int32_t first =
+                entry.folder == shared::k_folder ? shared::k_framePieces : messagebox::k_framePieces;
             return png(p.framePiece(id - first, k_framePieceSize, palette, role == PictureRole::LightFramePiece));
         }
         case PictureRole::Knob: {
@@ -392,8 +393,6 @@ PlannedSkin addSkin(PackContext& context, FolderPlan& plan, ExtraIds& extra, std
     return skin;
 }
 
-constexpr std::int32_t k_tickedLook = layouts::objectId(17, "tickedLook");
-constexpr std::int32_t k_untickedLook = layouts::objectId(17, "untickedLook");
 constexpr int k_checkBoxSize = 32;
 
 // A check box look: the same box in every state, ticked or not.
@@ -622,46 +621,53 @@ private:
 // Folder 12: the box's group holds the shade, the frame's place, the message, the entry field
 // (hidden by the screen) and the two buttons, button 1 (the answer Enter gives) on the left.
 void planMessageBox(OverlayPlanner& o) {
-    PlannedWidget box = o.group(9);
-    PlannedWidget shade = o.keyed(7, 0, 0, k_screenWidth, k_screenHeight);
-    shade.image = k_overlayShade;
+    PlannedWidget box = o.group(messagebox::k_group);
+    PlannedWidget shade = o.keyed(messagebox::k_shade, 0, 0, k_screenWidth, k_screenHeight);
+    shade.image = messagebox::k_overlayShade;
     box.children.push_back(shade);
-    box.children.push_back(o.keyed(2, k_boxRect));
+    box.children.push_back(o.keyed(messagebox::k_frameArea, k_boxRect));
     PlannedWidget text =
-        o.label(4, {k_boxRect.x + 24, k_boxRect.y + 18, k_boxRect.width - 48, 96}, 176, k_fontBody, 0x000000ff);
+        o.label(messagebox::k_messageText, {k_boxRect.x + 24, k_boxRect.y + 18, k_boxRect.width - 48, 96},
+                messagebox::k_textConfirmation, k_fontBody, 0x000000ff);
     text.wrap = true;
     box.children.push_back(text);
-    for (std::int32_t hidden : {6, 3, 8}) {
+    for (std::int32_t hidden : {messagebox::k_entryLabel, messagebox::k_entryField, messagebox::k_entryFrame}) {
         PlannedWidget w = o.keyed(hidden, k_boxRect.x + 24, k_boxRect.y + 70, k_boxRect.width - 48, 28);
         w.visible = false;
         box.children.push_back(w);
     }
     const int buttonsY = k_boxRect.y + k_boxRect.height - 62;
-    PlannedWidget first = o.keyed(1, k_boxRect.x + 30, buttonsY, 180, 44);
-    PlannedWidget second = o.keyed(0, k_boxRect.x + k_boxRect.width - 210, buttonsY, 180, 44);
+    PlannedWidget first = o.keyed(messagebox::k_firstButton, k_boxRect.x + 30, buttonsY, 180, 44);
+    PlannedWidget second = o.keyed(messagebox::k_secondButton, k_boxRect.x + k_boxRect.width - 210, buttonsY, 180, 44);
     // Until a message sets them up, the buttons wear the choice look (the engine draws captions)
     // and the standard captions of a one-button message.
-    first.skin = second.skin = layouts::objectId(12, "choiceButtonSkin");
-    first.text = 173;
-    second.text = 174;
+    first.skin = second.skin = messagebox::k_choiceButtonSkin;
+    first.text = messagebox::k_textOk;
+    second.text = messagebox::k_textCancel;
     box.children.push_back(first);
     box.children.push_back(second);
     o.finish({box});
 }
 
-// Folder 17: the options panel (keyed 52) with its title, three slider rows (label, groove, fill
-// bar, knob and thumb), the full-screen check box and the credits and done buttons; the credits
-// page (keyed 48) with its frame's place, title, scrolling window, line templates and back
-// button; and the help bubble (keyed 50).
+// Folder 17: the options panel with its title, three slider rows (label, groove, fill bar, knob
+// and thumb), the full-screen check box and the credits and done buttons; the credits page with
+// its frame's place, title, scrolling window, line templates and back button; and the help
+// bubble.
 void planOptionsOverlay(OverlayPlanner& o) {
-    PlannedWidget panel = o.group(52);
-    panel.children.push_back(o.keyed(11, k_panelRect));
-    panel.children.push_back(
-        o.label(10, {k_panelRect.x + 20, k_panelRect.y + 18, k_panelRect.width - 40, 48}, 217, k_fontTitle));
+    PlannedWidget panel = o.group(options::k_panel);
+    panel.children.push_back(o.keyed(options::k_panelFrameArea, k_panelRect));
+    panel.children.push_back(o.label(options::k_titleLabel,
+                                     {k_panelRect.x + 20, k_panelRect.y + 18, k_panelRect.width - 40, 48},
+                                     options::k_textTitle, k_fontTitle));
     struct Row {
         std::int32_t label, area, track, knobImage, thumb, text;
     };
-    const Row rows[3] = {{12, 51, 39, 42, 4, 218}, {13, 53, 40, 43, 8, 219}, {16, 54, 41, 44, 9, 220}};
+    const Row rows[3] = {{options::k_musicLabel, options::k_musicArea, options::k_musicTrack, options::k_musicKnobImage,
+                          options::k_musicThumb, options::k_textMusic},
+                         {options::k_effectsLabel, options::k_effectsArea, options::k_effectsTrack,
+                          options::k_effectsKnobImage, options::k_effectsThumb, options::k_textEffects},
+                         {options::k_voiceLabel, options::k_voiceArea, options::k_voiceTrack, options::k_voiceKnobImage,
+                          options::k_voiceThumb, options::k_textVoice}};
     for (int r = 0; r < 3; ++r) {
         const Row& row = rows[r];
         const int y = k_panelRect.y + 100 + r * 64;
@@ -669,47 +675,53 @@ void planOptionsOverlay(OverlayPlanner& o) {
         panel.children.push_back(o.label(row.label, {k_panelRect.x + 24, y, 120, k_knobHeight}, row.text, k_fontBody));
         PlannedWidget groove =
             o.keyed(row.area, sliderX, y + (k_knobHeight - k_sliderHeight) / 2, k_sliderWidth, k_sliderHeight);
-        groove.image = k_sliderGroove;
+        groove.image = options::k_sliderGroove;
         panel.children.push_back(groove);
         PlannedWidget fill =
             o.keyed(row.track, sliderX, y + (k_knobHeight - k_sliderHeight) / 2, k_sliderWidth, k_sliderHeight);
-        fill.image = k_sliderFill;
+        fill.image = options::k_sliderFill;
         panel.children.push_back(fill);
         panel.children.push_back(o.keyed(row.knobImage, sliderX, y, k_knobWidth, k_knobHeight));
         PlannedWidget thumb = o.keyed(row.thumb, sliderX, y, k_knobWidth, k_knobHeight);
         panel.children.push_back(thumb);
     }
     const int boxY = k_panelRect.y + 100 + 3 * 64;
-    panel.children.push_back(o.label(17, {k_panelRect.x + 24, boxY, 120, k_checkBoxSize}, 367, k_fontBody));
-    PlannedWidget box = o.keyed(7, k_panelRect.x + 160, boxY, k_checkBoxSize, k_checkBoxSize);
-    box.skin = k_untickedLook;
+    panel.children.push_back(o.label(options::k_fullScreenLabel, {k_panelRect.x + 24, boxY, 120, k_checkBoxSize},
+                                     options::k_textFullScreen, k_fontBody));
+    PlannedWidget box = o.keyed(options::k_fullScreenBox, k_panelRect.x + 160, boxY, k_checkBoxSize, k_checkBoxSize);
+    box.skin = options::k_untickedLook;
     panel.children.push_back(box);
     const int buttonsY = k_panelRect.y + k_panelRect.height - 70;
-    panel.children.push_back(o.button(5, {k_panelRect.x + 30, buttonsY, 160, 44}, "Credits"));
-    panel.children.push_back(o.button(6, {k_panelRect.x + k_panelRect.width - 190, buttonsY, 160, 44}, "Done"));
+    panel.children.push_back(o.button(options::k_creditsButton, {k_panelRect.x + 30, buttonsY, 160, 44}, "Credits"));
+    panel.children.push_back(
+        o.button(options::k_doneButton, {k_panelRect.x + k_panelRect.width - 190, buttonsY, 160, 44}, "Done"));
 
-    PlannedWidget page = o.group(48);
-    page.children.push_back(o.keyed(14, k_pageRect));
+    PlannedWidget page = o.group(options::k_creditsPage);
+    page.children.push_back(o.keyed(options::k_pageFrameArea, k_pageRect));
+    page.children.push_back(o.label(options::k_creditsTitleLabel,
+                                    {k_pageRect.x + 20, k_pageRect.y + 20, k_pageRect.width - 40, 40}, 0,
+                                    k_fontCaption));
     page.children.push_back(
-        o.label(18, {k_pageRect.x + 20, k_pageRect.y + 20, k_pageRect.width - 40, 40}, 0, k_fontCaption));
-    page.children.push_back(o.keyed(15, k_pageRect.x + 20, k_pageRect.y + 80, k_pageRect.width - 40, 340));
-    for (const auto& [index, colour] : {std::pair<std::int32_t, std::uint32_t>{29, 0xffffffffu}, {26, 0xffd070ffu}}) {
+        o.keyed(options::k_creditsWindow, k_pageRect.x + 20, k_pageRect.y + 80, k_pageRect.width - 40, 340));
+    for (const auto& [index, colour] :
+         {std::pair<std::int32_t, std::uint32_t>{options::k_plainLineTemplate, 0xffffffffu},
+          {options::k_highlightLineTemplate, 0xffd070ffu}}) {
         PlannedWidget look =
             o.label(index, {k_pageRect.x + 20, k_pageRect.y + 80, k_pageRect.width - 40, 24}, 0, k_fontBody, colour);
         look.visible = false;
         page.children.push_back(look);
     }
-    page.children.push_back(
-        o.label(19, {k_pageRect.x + 20, k_pageRect.y + 430, k_pageRect.width - 40, 24}, 0, k_fontBody));
-    page.children.push_back(
-        o.button(3, {k_pageRect.x + k_pageRect.width / 2 - 80, k_pageRect.y + 462, 160, 44}, "Back"));
+    page.children.push_back(o.label(options::k_versionLabel,
+                                    {k_pageRect.x + 20, k_pageRect.y + 430, k_pageRect.width - 40, 24}, 0, k_fontBody));
+    page.children.push_back(o.button(options::k_creditsBackButton,
+                                     {k_pageRect.x + k_pageRect.width / 2 - 80, k_pageRect.y + 462, 160, 44}, "Back"));
 
-    PlannedWidget help = o.keyed(50, 40, 470, 320, 100);
+    PlannedWidget help = o.keyed(options::k_helpPanel, 40, 470, 320, 100);
     help.visible = false;
-    PlannedWidget bubble = o.keyed(30, 0, 0, 320, 100);
-    bubble.image = k_helpBubble;
+    PlannedWidget bubble = o.keyed(options::k_helpBubble, 0, 0, 320, 100);
+    bubble.image = options::k_helpBubbleImage;
     help.children.push_back(bubble);
-    PlannedWidget hint = o.label(25, {12, 8, 296, 84}, 0, k_fontBody);
+    PlannedWidget hint = o.label(options::k_helpText, {12, 8, 296, 84}, 0, k_fontBody);
     hint.wrap = true;
     help.children.push_back(hint);
 
@@ -892,7 +904,7 @@ FolderPlan planFolder(PackContext& context, FontCache& fontCache, const FolderCa
                 break;
             }
             case ObjectKind::ButtonSkin:
-                if (entry.folder == 17) addCheckBoxSkin(context, plan, extra, id, id == k_tickedLook);
+                if (entry.folder == 17) addCheckBoxSkin(context, plan, extra, id, id == options::k_tickedLook);
                 else  // the message box's button looks: the engine draws the captions the messages give
                     addSkin(context, plan, extra, id, fonts.ids[k_fontCaption], 200, 48, "", true);
                 break;

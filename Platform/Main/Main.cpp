@@ -1,4 +1,5 @@
 // The process entry: runs WinMain with the command-line text Windows would pass.
+#include "Win32/ProcessSettings.h"
 #include "Win32/WinMain.h"
 
 #include <cstdlib>

@@ -1,7 +1,7 @@
 // Mouse and cursors: pointer position, capture and leave tracking, cursor shapes made from
 // bitmaps or taken from the system set, cursor clipping, the device contexts and bitmaps that
 // cursors are made from, and the remembered system parameters.
-#include "Win32/Handle.h"
+#include "Win32/HandleTable.h"
 #include "Win32/WindowInternal.h"
 
 #include <cstring>

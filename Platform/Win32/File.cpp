@@ -1,7 +1,7 @@
 // File handles over POSIX descriptors: opening by creation disposition, transfers, seeking, size.
 #include "Win32/File.h"
 
-#include "Win32/Handle.h"
+#include "Win32/HandleTable.h"
 #include "Win32/KernelInternal.h"
 #include "Win32/Path.h"
 

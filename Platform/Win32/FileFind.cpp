@@ -1,7 +1,7 @@
 // Finding files: the system's wildcard rules over a snapshot of one folder's entries.
 #include "Win32/File.h"
 
-#include "Win32/Handle.h"
+#include "Win32/HandleTable.h"
 #include "Win32/Path.h"
 
 #include <algorithm>

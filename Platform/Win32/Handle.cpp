@@ -1,4 +1,4 @@
-#include "Win32/Handle.h"
+#include "Win32/HandleTable.h"
 
 #include <mutex>
 #include <unordered_map>

@@ -192,7 +192,7 @@ LANGID GetUserDefaultUILanguage();
 
 // ---------------------------------------------------------------------------------------------
 // Message boxes. Shown through SDL; when there is no display, or the process runs under the test
-// harness (win32::underTest), the caption and text go to standard error and the box
+// harness (ProcessSettings.h), the caption and text go to standard error and the box
 // answers its default button at once (IDOK for MB_OK). Narrow texts are UTF-8.
 
 #define MB_OK 0x00000000u

@@ -3,7 +3,7 @@
 // Not for engine code.
 #pragma once
 
-#include "Win32/Handle.h"
+#include "Win32/HandleTable.h"
 #include "Win32/Kernel.h"
 #include "Win32/Utf.h"
 

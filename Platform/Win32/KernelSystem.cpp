@@ -1,5 +1,6 @@
 // Memory status, processor information, message boxes and the area's small text and log helpers.
 
+#include "Win32/ProcessSettings.h"
 #include "Win32/KernelInternal.h"
 #include "Win32/Path.h"
 #include "Win32/WinMain.h"

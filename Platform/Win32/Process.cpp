@@ -1,6 +1,7 @@
+#include "Win32/ProcessSettings.h"
 #include "Win32/Process.h"
 
-#include "Win32/Handle.h"
+#include "Win32/HandleTable.h"
 #include "Win32/Kernel.h"
 #include "Win32/KernelInternal.h"
 #include "Win32/Path.h"

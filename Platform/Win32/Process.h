@@ -73,10 +73,3 @@ BOOL GetProcessMemoryInfo(HANDLE process, PPROCESS_MEMORY_COUNTERS counters, DWO
 // CommandLineToArgvW gives them back. Built once; the text lives as long as the process.
 
 LPWSTR GetCommandLineW();
-
-namespace win32 {
-
-// The command-line text of these arguments (the first is the program name).
-std::string commandLineOf(const std::vector<std::string>& arguments);
-
-}  // namespace win32

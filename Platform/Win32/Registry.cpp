@@ -1,3 +1,4 @@
+#include "Win32/ProcessSettings.h"
 #include "Win32/Registry.h"
 
 #include "Win32/Path.h"

@@ -3,6 +3,7 @@
 // caller chose others, then runs the tests. The same defaults hold under ctest, the order check and
 // a program started by hand. The tests run in a fresh working folder of their own, whatever the
 // folder they were started from holds (a content pack lies in the build folder), removed at exit.
+#include "Win32/ProcessSettings.h"
 #include "Support/StartingFolder.h"
 #include "Support/TestEnvironment.h"
 #include "Win32/WinMain.h"

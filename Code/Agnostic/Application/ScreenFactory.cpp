@@ -5,7 +5,9 @@
 #include "Agnostic/Screens/Show/ShowIntroScreen.h"
 #include "Agnostic/Screens/Startup/LoadingScreen.h"
 #include "Agnostic/Screens/Startup/MovieScreens.h"
-#include "Agnostic/Screens/Startup/TimedScreens.h"
+#include "Agnostic/Screens/Startup/LogoScreen.h"
+#include "Agnostic/Screens/Startup/NoticeScreen.h"
+#include "Agnostic/Screens/Startup/TimeoutScreen.h"
 #include "Agnostic/Screens/Startup/TitleScreen.h"
 
 #include "Utilities/FLog.h"

@@ -5,6 +5,8 @@
 // Plain data: no engine types, so the content builder compiles it as it is.
 #pragma once
 
+#include "GameScreenObjects.h"
+
 #include <cstdint>
 
 namespace layouts::gamescreen::bigboard {
@@ -16,10 +18,12 @@ constexpr std::int32_t k_typePictures[46] = {
     6937, 6939, 6940, 6941, 6942, 6920, 6922, 6926, 6931, 6933, 6935, 6938, 6943, 6944,
 };
 
-// Keyed runs of 18, entry i belonging to square i.
-constexpr std::int32_t k_firstHighlight = 100;
-constexpr std::int32_t k_firstContent = 118;
-constexpr std::int32_t k_firstFrame = 144;
+// Keyed objects (of the folder's one table): runs of 18, entry i belonging to square i, and the
+// prize-choice panel.
+using gamescreen::k_firstContent;
+using gamescreen::k_firstFrame;
+using gamescreen::k_firstHighlight;
+using gamescreen::k_prizeChoicePanel;
 
 // Frame and highlight pictures of the six square colours (square i takes colour i mod 6), and
 // of a grumkin square.
@@ -28,10 +32,7 @@ constexpr std::int32_t k_colourPictures[6][2] = {{6766, 6767}, {6819, 6820}, {70
 constexpr std::int32_t k_grumkinFrame = 7176;
 constexpr std::int32_t k_grumkinHighlight = 7177;
 
-// The prize-choice panel (keyed).
-constexpr std::int32_t k_prizeChoicePanel = 195;
-
 constexpr std::int32_t k_lastSpinMusic = 6803;
-constexpr std::int32_t k_applauseBackground = 6759;
+constexpr std::int32_t k_applauseBackground = 6759;  // as gamescreen::k_introBackground
 
 }  // namespace layouts::gamescreen::bigboard

@@ -1,6 +1,7 @@
-// The game screen's objects by name (folder 5 and its sets, folders 1, 13 and 18): the ids and
-// keyed indexes that the show and the content builder use, and the host's 82 line lists. The
-// numbers live here only; code names them.
+// The game screen's objects by name (folder 5, and its asset set, folder 18): the ids and keyed
+// indexes that the show and the content builder use, and the host's 82 line lists. The numbers
+// live here only; code names them. Folder 5's names are grouped by the part of the show that
+// uses them (the board rounds, the question rounds, the big board).
 //
 // Plain data: no engine types, so the content builder compiles it as it is.
 #pragma once
@@ -9,6 +10,8 @@
 #include <span>
 
 namespace layouts::gamescreen {
+
+constexpr std::int32_t k_folder = 5;
 
 // ---- objects held by id
 constexpr std::int32_t k_questionPool = 6959;  // the question pool's data object
@@ -46,58 +49,64 @@ constexpr std::int32_t k_oneWinnerTemplate = 55;  // the winners' seat numbers f
 constexpr std::int32_t k_severalWinnersTemplate = 56;
 
 // ---- keyed objects (index in the folder's key table)
-constexpr std::int32_t k_stopButton = 0;
-constexpr std::int32_t k_boardOptionAButton = 1;
-constexpr std::int32_t k_firstAnswerButton = 2;  // answers 0 to 3: keyed 2 to 5
+enum Keyed : std::int32_t {
+    k_stopButton = 0,
+    k_boardOptionAButton = 1,
+    k_firstAnswerButton = 2,  // answers 0 to 3: keyed 2 to 5
+    k_boardOptionBButton = 6,
+    k_pauseButton = 7,
+    k_optionsButton = 8,
+    k_passButton = 9,
+    k_continueButton = 10,
+    k_leaveButton = 11,
+    k_skipButton = 12,
+    k_spinButton = 13,
+    k_stageViewPlace = 65,  // where the stage view sits
+    k_moneyText = 66,
+    k_secondWinnerText = 68,
+    k_hostCaption = 70,  // the host's caption text
+    k_leaveLabel = 71,
+    k_replayLabel = 72,
+    k_resultsCaption = 79,
+    k_firstWinnerText = 83,
+    k_firstWinningsText = 84,
+    k_secondWinningsText = 85,
+    k_resultsAnimation = 86,
+    k_resultsSecondAnimation = 87,
+    k_grumkinClip = 88,
+    k_boardBackdropPicture = 95,
+    k_resultsBackdrop = 96,
+    k_leaveResultsButton = 97,
+    k_replayButton = 98,
+    k_firstHighlight = 100,  // the big board's runs of 18: entry i belongs to square i
+    k_firstContent = 118,
+    k_roundTitleCard = 140,
+    k_lastSpinFrameA = 141,
+    k_lastSpinFrameB = 142,
+    k_skipPanel = 143,
+    k_firstFrame = 144,
+    k_resultsHighlight = 162,
+    k_firstNeighbourOption = 163,  // the four option fades: keyed 163 to 166
+    k_buzzerPhase = 175,
+    k_stopPanel = 176,
+    k_moneyPicture = 177,
+    k_results3DView = 179,
+    k_bigBoard = 181,
+    k_resultsPanel = 182,
+    k_pausePanel = 186,
+    k_neighbourChoicePanel = 187,
+    k_lastSpinViewA = 189,
+    k_lastSpinViewB = 190,
+    k_spinOrPassPanel = 192,
+    k_resultsHighlightScale = 193,
+    k_prizeChoicePanel = 195,  // the big board's
+    k_secondWinnerPanel = 196,
+    k_firstWinnerPanel = 197,
+    k_firstWinningsPicture = 198,
+    k_secondWinningsPicture = 199,
+    k_stageScene = 200,
+};
 constexpr std::int32_t k_answerButtonCount = 4;
-constexpr std::int32_t k_boardOptionBButton = 6;
-constexpr std::int32_t k_pauseButton = 7;
-constexpr std::int32_t k_optionsButton = 8;
-constexpr std::int32_t k_passButton = 9;
-constexpr std::int32_t k_continueButton = 10;
-constexpr std::int32_t k_leaveButton = 11;
-constexpr std::int32_t k_skipButton = 12;
-constexpr std::int32_t k_spinButton = 13;
-constexpr std::int32_t k_stageViewPlace = 65;  // where the stage view sits
-constexpr std::int32_t k_moneyText = 66;
-constexpr std::int32_t k_secondWinnerText = 68;
-constexpr std::int32_t k_hostCaption = 70;  // the host's caption text
-constexpr std::int32_t k_leaveLabel = 71;
-constexpr std::int32_t k_replayLabel = 72;
-constexpr std::int32_t k_resultsCaption = 79;
-constexpr std::int32_t k_firstWinnerText = 83;
-constexpr std::int32_t k_firstWinningsText = 84;
-constexpr std::int32_t k_secondWinningsText = 85;
-constexpr std::int32_t k_resultsAnimation = 86;
-constexpr std::int32_t k_resultsSecondAnimation = 87;
-constexpr std::int32_t k_grumkinClip = 88;
-constexpr std::int32_t k_boardBackdropPicture = 95;
-constexpr std::int32_t k_resultsBackdrop = 96;
-constexpr std::int32_t k_leaveResultsButton = 97;
-constexpr std::int32_t k_replayButton = 98;
-constexpr std::int32_t k_roundTitleCard = 140;
-constexpr std::int32_t k_lastSpinFrameA = 141;
-constexpr std::int32_t k_lastSpinFrameB = 142;
-constexpr std::int32_t k_skipPanel = 143;
-constexpr std::int32_t k_resultsHighlight = 162;
-constexpr std::int32_t k_firstNeighbourOption = 163;  // the four option fades: keyed 163 to 166
-constexpr std::int32_t k_buzzerPhase = 175;
-constexpr std::int32_t k_stopPanel = 176;
-constexpr std::int32_t k_moneyPicture = 177;
-constexpr std::int32_t k_results3DView = 179;
-constexpr std::int32_t k_bigBoard = 181;
-constexpr std::int32_t k_resultsPanel = 182;
-constexpr std::int32_t k_pausePanel = 186;
-constexpr std::int32_t k_neighbourChoicePanel = 187;
-constexpr std::int32_t k_lastSpinViewA = 189;
-constexpr std::int32_t k_lastSpinViewB = 190;
-constexpr std::int32_t k_spinOrPassPanel = 192;
-constexpr std::int32_t k_resultsHighlightScale = 193;
-constexpr std::int32_t k_secondWinnerPanel = 196;
-constexpr std::int32_t k_firstWinnerPanel = 197;
-constexpr std::int32_t k_firstWinningsPicture = 198;
-constexpr std::int32_t k_secondWinningsPicture = 199;
-constexpr std::int32_t k_stageScene = 200;
 // The loser panels: {picture, text}.
 constexpr std::int32_t k_loserPanels[3][2] = {{191, 80}, {180, 67}, {188, 77}};
 
@@ -116,16 +125,16 @@ constexpr std::int32_t k_stopShouts[2] = {7047, 6787};
 constexpr std::int32_t k_stopEffect = 7036;
 constexpr std::int32_t k_grumkinStopEffect = 7044;
 constexpr std::int32_t k_applauseEffect = 7038;
-constexpr std::int32_t k_mainBackground = 6759;
+constexpr std::int32_t k_mainBackground = k_introBackground;
 constexpr std::int32_t k_boardBackground = 6760;
-constexpr std::int32_t k_studioBackground = 6764;
+constexpr std::int32_t k_studioBackground = k_showBackground;
 constexpr std::int32_t k_roundMusic = 6802;
 constexpr std::int32_t k_crowdReactionA = 6762;
 constexpr std::int32_t k_crowdReactionB = 6763;
 constexpr std::int32_t k_grumkinCrowd = 6761;
 constexpr std::int32_t k_grumkinHostLine = 7035;
 constexpr std::int32_t k_lastSpinGrumkinLine = 7124;
-constexpr std::int32_t k_applauseBackground = 6759;
+constexpr std::int32_t k_applauseBackground = k_introBackground;
 // Sounds of the shared set (folder 6): a human's spin presses one of two, then the board starts.
 constexpr std::int32_t k_pressSounds[2] = {7398, 7399};
 constexpr std::int32_t k_spinStartSound = 7400;
@@ -137,18 +146,6 @@ constexpr std::int32_t k_musicFade = 1000;
 // The order line by the play order's first and last seat.
 constexpr std::int32_t k_orderLines[3][3] = {{0, 6831, 6832}, {6851, 0, 6852}, {6869, 6870, 0}};
 }  // namespace boardround
-
-// ---- The results' animation assets (folder 18), the result buttons' looks (folder 6) and the backdrop
-namespace showends {
-constexpr std::int32_t k_firstAnimationId = 3523;
-constexpr std::int32_t k_winnerAnimation = 3525;
-constexpr std::int32_t k_loserAnimation = 3524;
-constexpr std::int32_t k_winnerSecondAnimation = 3526;
-constexpr std::int32_t k_buttonNormal = 7291;
-constexpr std::int32_t k_buttonHighlighted = 7292;
-constexpr std::int32_t k_buttonPressed = 7293;
-constexpr std::int32_t k_backdropPicture = 7274;
-}  // namespace showends
 
 // ---- The question round's sounds
 namespace questionround {
@@ -166,3 +163,12 @@ constexpr std::int32_t k_countdownStepMs = 1000;
 }  // namespace questionround
 
 }  // namespace layouts::gamescreen
+
+// Folder 18: the game screen's asset set, the results' animations.
+namespace layouts::gamescreenassets {
+constexpr std::int32_t k_folder = 18;
+constexpr std::int32_t k_firstAnimation = 3523;  // the set's first object
+constexpr std::int32_t k_loserAnimation = 3524;
+constexpr std::int32_t k_winnerAnimation = 3525;
+constexpr std::int32_t k_winnerSecondAnimation = 3526;
+}  // namespace layouts::gamescreenassets

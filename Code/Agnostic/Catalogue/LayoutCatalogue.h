@@ -3,6 +3,15 @@
 // pack builder writes the folders from this table and the layout classes resolve them from
 // it, so a folder and the code that reads it cannot disagree.
 //
+// Code names a folder's objects through one header per screen family beside this one
+// (StartupObjects.h, SharedTextObjects.h, MessageBoxObjects.h, OptionsMenuObjects.h,
+// MainMenuObjects.h, ProfileMenuObjects.h, GameScreenObjects.h, BoardObjects.h), always in one
+// way: each folder has a namespace layouts::<folder> with its k_folder, an enum Keyed of its keyed
+// indexes, k_text... constants for its texts and k_... constants for its other objects; a large
+// folder may group its constants in namespaces by the part of the screen that uses them. A name
+// for a run of objects names the first and says how many follow. scripts/check-ids fails on a
+// number in their place.
+//
 // Plain data: no engine types, so the content builder compiles it as it is.
 #pragma once
 

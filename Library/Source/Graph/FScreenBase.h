@@ -45,7 +45,9 @@ public:
     // wants the others kept overrides it.
     virtual void dropCachedScreens();
 
-    // Input, delivered once the screen has settled after its switch.
+    // Input, delivered once the screen has settled after its switch. A key press arrives as
+    // onKey (the application module's onKeyDown one hop earlier); the screen hands it to its
+    // focus's FSceneObject2D::onKeyDown.
     virtual void onKey(std::uint16_t) {}
     virtual void onKeyRepeated(std::uint16_t) {}
     virtual void onKeyReleased(std::uint16_t) {}
@@ -67,6 +69,7 @@ public:
     virtual void onSpareEvent1(std::int32_t, const FSharedPtr<void>&) {}
     virtual void onSpareEvent2() {}
     virtual void onNetworkError(std::int32_t, std::int32_t) {}
+    // A network request was sent (its id).
     virtual void onNetworkEvent1(std::int32_t) {}
     virtual void onDataReceived(std::int32_t, const FSharedPtr<void>&) {}
     virtual void onFileReceived(std::int32_t, const FString&) {}
@@ -74,14 +77,15 @@ public:
     virtual void onConnectionFinished(std::int32_t) {}
     virtual void onWorldProgress(std::int32_t, std::int32_t, std::int32_t) {}
     // The window became active.
-    virtual void onActivated() {}
+    virtual void onWindowActivated() {}
     // The window was minimized, and restored.
     virtual void onPause() {}
     virtual void onResume() {}
     // Every turn of the application thread with the elapsed milliseconds (0 while the screen
     // settles after its switch).
     virtual void update(std::int32_t) {}
-    // Just before the screen is prepared and switched in.
+    // Just before the screen is prepared and switched in (each time it becomes current; the
+    // window's activation is onWindowActivated).
     virtual void onActivate() {}
     // Once after the switch, on the application thread.
     virtual void onShown() {}

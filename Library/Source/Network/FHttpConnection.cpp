@@ -177,7 +177,7 @@ void FHttpConnection::exchange(const FSharedPtr<FString>& host, const FSharedPtr
         reportError(k_errorSend);
         return;
     }
-    tell([&](FNetworkEventListener& l) { l.networkEvent1(m_id); });
+    tell([&](FNetworkEventListener& l) { l.requestSent(m_id); });
     if (!receive(timeLeft(start))) {
         close();
         return;

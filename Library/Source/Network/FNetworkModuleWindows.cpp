@@ -87,7 +87,7 @@ void FNetworkModuleWindows::Service::dropConnection(const FSharedPtr<FHttpConnec
 
 void FNetworkModuleWindows::runGet(FHttpConnection* client, FSharedPtr<FHttpConnection>, FSharedPtr<FString> host,
                                    FSharedPtr<FString> path) {
-    k_logNetworkHttp.m_flags[0] = true;
+    k_logNetworkHttp.m_enableFlags[0] = true;
     client->runGet(host, path);
 }
 

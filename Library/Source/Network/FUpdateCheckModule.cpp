@@ -68,7 +68,7 @@ public:
         m_state = 2;
         m_done = true;
     }
-    void networkEvent1(std::int32_t) override {}
+    void requestSent(std::int32_t) override {}
     void dataReceived(std::int32_t id, const FSharedPtr<void>& data) override {
         if (id != m_client) return;
         data.holder()->addRef();

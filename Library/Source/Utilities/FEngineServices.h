@@ -23,15 +23,13 @@ public:
         k_slotInput,
         k_slotInputListener,
         k_slotDebugLink,
-        k_slotUnassigned10,
-        k_slotValueStore,
+        k_slotValueStore = 11,  // slot 10 is not assigned
         k_slotFileSystem,
         k_slotIdleListeners,
         k_slotGameModule,
         k_slotGraphics,
         k_slotCallQueue,
-        k_slotUnassigned17,
-        k_slotKeyListener,
+        k_slotKeyListener = 18,  // slot 17 is not assigned
         k_slotNetwork,
         k_slotNetworkEventListener,
         k_slotApplicationExtra,
@@ -52,11 +50,9 @@ public:
         k_slotLoaderUnused36,
         k_slotLoaderVideo2,
         k_slotLoaderVorbis,
-        k_slotUnassigned39,
-        k_slotPlatform,
+        k_slotPlatform = 40,  // slot 39 is not assigned
         k_slotThreadPool,
-        k_slotUnassigned42,
-        k_slotWorld,
+        k_slotWorld = 43,  // slot 42 is not assigned
         k_slotLobby,
         k_slotWorldListener,
         k_slotWorldConnection,

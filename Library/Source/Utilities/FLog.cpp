@@ -21,9 +21,11 @@ Hooks& hooks() {
 
 }  // namespace
 
-FLogChannel::FLogChannel(const char* name, std::uint32_t flag0, std::uint32_t flag1, std::uint32_t flag2,
-                         FLogChannel* parent)
-    : m_next(g_firstChannel), m_name(name), m_flags{flag0, flag1, flag2}, m_parent(parent) {
+FLogChannel::FLogChannel(const char* name, std::array<std::uint32_t, 3> enableFlags, FLogChannel* parent)
+    : m_next(g_firstChannel),
+      m_name(name),
+      m_enableFlags{enableFlags[0], enableFlags[1], enableFlags[2]},
+      m_parent(parent) {
     g_firstChannel = this;
 }
 
@@ -32,36 +34,36 @@ FLogChannel* FLogChannel::first() { return g_firstChannel; }
 // Registration order matters: the list runs from the last channel to the first. Parents are
 // defined later in this file, so they are named before they are constructed (their address
 // is all that is kept).
-FLogChannel k_logNetworkHttp("NetworkHttp", 0, 0, 0, &k_logNetwork);
-FLogChannel k_logNetworkSmartRaw("NetworkSmartRaw", 0, 0, 0, &k_logNetwork);
-FLogChannel k_logNetworkRaw("NetworkRaw", 0, 0, 0, &k_logNetwork);
-FLogChannel k_logJpeg("Jpeg", 0, 0, 0);
-FLogChannel k_logShowNumTracks("ShowNumTracks", 0, 0, 0);
-FLogChannel k_logDatabaseLocal("DatabaseLocal", 1, 1, 0, &k_logDatabase);
-FLogChannel k_logDatabaseRemote("DatabaseRemote", 1, 1, 0, &k_logDatabase);
-FLogChannel k_logDev("Dev", 1, 0, 0);
-FLogChannel k_logDefault("Default", 1, 0, 0);
-FLogChannel k_logRelease("Release", 1, 1, 0);
-FLogChannel k_logAction("Action", 0, 0, 0);
-FLogChannel k_logEvent("Event", 0, 0, 0);
-FLogChannel k_logModule("Module", 0, 0, 0);
-FLogChannel k_logGraph("Graph", 0, 0, 0);
-FLogChannel k_logFile("File", 0, 0, 0);
-FLogChannel k_logNetwork("Network", 0, 0, 0);
-FLogChannel k_logImage("Image", 0, 0, 0);
-FLogChannel k_logSystem("System", 1, 0, 0);
-FLogChannel k_logWarn("Warn", 1, 0, 0);
-FLogChannel k_logPerf("Perf", 1, 0, 0);
-FLogChannel k_logAssert("Assert", 1, 0, 0);
-FLogChannel k_logThreads("Threads", 0, 0, 0);
-FLogChannel k_logProfile("Profile", 1, 0, 0);
-FLogChannel k_logDatabase("Database", 0, 0, 0);
-FLogChannel k_logKavroWorld("KavroWorld", 0, 0, 0);
-FLogChannel k_logDiskLoad("DiskLoad", 0, 0, 0);
-FLogChannel k_logDiskAccess("DiskAccess", 0, 0, 0);
-FLogChannel k_logKeptFrames("KeptFrames", 0, 0, 0);
-FLogChannel k_logAssetLoad("AssetLoad", 0, 0, 0);
-FLogChannel k_logCrypto("Crypto", 0, 0, 0);
+FLogChannel k_logNetworkHttp("NetworkHttp", {0, 0, 0}, &k_logNetwork);
+FLogChannel k_logNetworkSmartRaw("NetworkSmartRaw", {0, 0, 0}, &k_logNetwork);
+FLogChannel k_logNetworkRaw("NetworkRaw", {0, 0, 0}, &k_logNetwork);
+FLogChannel k_logJpeg("Jpeg", {0, 0, 0});
+FLogChannel k_logShowNumTracks("ShowNumTracks", {0, 0, 0});
+FLogChannel k_logDatabaseLocal("DatabaseLocal", {1, 1, 0}, &k_logDatabase);
+FLogChannel k_logDatabaseRemote("DatabaseRemote", {1, 1, 0}, &k_logDatabase);
+FLogChannel k_logDev("Dev", {1, 0, 0});
+FLogChannel k_logDefault("Default", {1, 0, 0});
+FLogChannel k_logRelease("Release", {1, 1, 0});
+FLogChannel k_logAction("Action", {0, 0, 0});
+FLogChannel k_logEvent("Event", {0, 0, 0});
+FLogChannel k_logModule("Module", {0, 0, 0});
+FLogChannel k_logGraph("Graph", {0, 0, 0});
+FLogChannel k_logFile("File", {0, 0, 0});
+FLogChannel k_logNetwork("Network", {0, 0, 0});
+FLogChannel k_logImage("Image", {0, 0, 0});
+FLogChannel k_logSystem("System", {1, 0, 0});
+FLogChannel k_logWarn("Warn", {1, 0, 0});
+FLogChannel k_logPerf("Perf", {1, 0, 0});
+FLogChannel k_logAssert("Assert", {1, 0, 0});
+FLogChannel k_logThreads("Threads", {0, 0, 0});
+FLogChannel k_logProfile("Profile", {1, 0, 0});
+FLogChannel k_logDatabase("Database", {0, 0, 0});
+FLogChannel k_logKavroWorld("KavroWorld", {0, 0, 0});
+FLogChannel k_logDiskLoad("DiskLoad", {0, 0, 0});
+FLogChannel k_logDiskAccess("DiskAccess", {0, 0, 0});
+FLogChannel k_logKeptFrames("KeptFrames", {0, 0, 0});
+FLogChannel k_logAssetLoad("AssetLoad", {0, 0, 0});
+FLogChannel k_logCrypto("Crypto", {0, 0, 0});
 
 void FLogHooks::setDebugLinkSender(std::function<void(const char*, const FString&)> sender) {
     std::lock_guard guard(hooks().lock);

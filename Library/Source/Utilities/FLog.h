@@ -8,20 +8,23 @@
 
 #include "Utilities/FString.h"
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
 
 // A static log channel; every channel links itself at the head of one list at start-up.
 struct FLogChannel {
-    FLogChannel(const char* name, std::uint32_t flag0, std::uint32_t flag1, std::uint32_t flag2,
-                FLogChannel* parent = nullptr);
+    FLogChannel(const char* name, std::array<std::uint32_t, 3> enableFlags, FLogChannel* parent = nullptr);
 
     static FLogChannel* first();  // last registered channel
 
     FLogChannel* m_next;
     const char* m_name;
-    std::uint32_t m_flags[3];
+    // The channel's three enable flags. The first switches it on: the network code sets it on
+    // NetworkHttp at every GET, the web-script client on DatabaseRemote when it is built. Nothing
+    // in this program reads them; the debug link only names the channels.
+    std::uint32_t m_enableFlags[3];
     FLogChannel* m_parent;
 };
 

@@ -65,7 +65,7 @@ bool isSafePathPiece(const FString& piece) {
 }
 
 WebScriptClient::WebScriptClient(WorldSettings settings) : m_settings(std::move(settings)) {
-    k_logDatabaseRemote.m_flags[0] = true;
+    k_logDatabaseRemote.m_enableFlags[0] = true;
 }
 
 WebScriptClient::~WebScriptClient() {

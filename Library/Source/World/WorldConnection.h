@@ -75,7 +75,7 @@ private:
     public:
         explicit Sink(WorldConnection& owner) : m_owner(owner) {}
         void networkError(std::int32_t id, std::int32_t code) override { m_owner.onNetworkError(id, code); }
-        void networkEvent1(std::int32_t) override {}
+        void requestSent(std::int32_t) override {}
         void dataReceived(std::int32_t id, const FSharedPtr<void>& data) override { m_owner.onDataReceived(id, data); }
         void fileReceived(std::int32_t id, const FString&) override { m_owner.onFileReceived(id); }
         void objectReceived(std::int32_t id) override { m_owner.onPostSent(id); }

@@ -282,7 +282,7 @@ TEST_F(NetworkTest, AClientReleasedAtItsLastEventIsNotTouchedAfterwards) {
     public:
         explicit Releasing(FNetworkService& network) : m_network(network) {}
         void networkError(std::int32_t, std::int32_t) override { end(); }
-        void networkEvent1(std::int32_t) override {}
+        void requestSent(std::int32_t) override {}
         void dataReceived(std::int32_t, const FSharedPtr<void>&) override {}
         void fileReceived(std::int32_t, const FString&) override {}
         void objectReceived(std::int32_t) override {}

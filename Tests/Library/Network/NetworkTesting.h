@@ -80,7 +80,7 @@ private:
 class RecordingListener : public FNetworkEventListener {
 public:
     void networkError(std::int32_t id, std::int32_t code) override { add(id, "error:" + std::to_string(code)); }
-    void networkEvent1(std::int32_t id) override { add(id, "sent"); }
+    void requestSent(std::int32_t id) override { add(id, "sent"); }
     void dataReceived(std::int32_t id, const FSharedPtr<void>& data) override { add(id, "data:" + bodyOf(data)); }
     void fileReceived(std::int32_t id, const FString& file) override { add(id, "file:" + file.toUtf8()); }
     void objectReceived(std::int32_t id) override { add(id, "post"); }

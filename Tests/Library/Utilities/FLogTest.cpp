@@ -56,7 +56,7 @@ TEST(FLog, ChannelsAreListedFromTheLastRegisteredToTheFirst) {
     EXPECT_EQ(names.front(), "Crypto");
     EXPECT_EQ(names.back(), "NetworkHttp");
     EXPECT_EQ(k_logNetworkHttp.m_parent, &k_logNetwork);
-    EXPECT_EQ(k_logDatabaseLocal.m_flags[1], 1u);
+    EXPECT_EQ(k_logDatabaseLocal.m_enableFlags[1], 1u);
 }
 
 }  // namespace

@@ -99,7 +99,7 @@ protected:
                     m_sink()->fileReceived(event.id, FString());
                     break;
                 case NetworkEvent::k_sent:
-                    m_sink()->networkEvent1(event.id);
+                    m_sink()->requestSent(event.id);
                     break;
                 case NetworkEvent::k_post:
                     m_sink()->objectReceived(event.id);

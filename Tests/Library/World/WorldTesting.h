@@ -44,7 +44,7 @@ struct NetworkEvent {
 class QueueingListener : public FNetworkEventListener {
 public:
     void networkError(std::int32_t id, std::int32_t code) override { push({NetworkEvent::k_error, id, code}); }
-    void networkEvent1(std::int32_t id) override { push({NetworkEvent::k_sent, id}); }
+    void requestSent(std::int32_t id) override { push({NetworkEvent::k_sent, id}); }
     void dataReceived(std::int32_t id, const FSharedPtr<void>& data) override {
         push({NetworkEvent::k_data, id, 0, nettesting::bodyOf(data)});
     }

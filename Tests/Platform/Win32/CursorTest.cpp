@@ -1,4 +1,5 @@
 #include "Win32/WindowInternal.h"
+#include "Win32/HandleTable.h"
 #include "Win32/Windows.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,5 @@
 #include "Win32/Windows.h"
+#include "Win32/HandleTable.h"
 
 #include "Support/TestEnvironment.h"
 

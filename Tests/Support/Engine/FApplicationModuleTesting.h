@@ -176,7 +176,7 @@ public:
     void onWorldProgress(std::int32_t a, std::int32_t b, std::int32_t c) override {
         note("progress " + std::to_string(a) + " " + std::to_string(b) + " " + std::to_string(c));
     }
-    void onActivated() override { note("activated"); }
+    void onWindowActivated() override { note("activated"); }
     void onPause() override { note("pause"); }
     void onResume() override { note("resume"); }
     void onActivate() override { note("activate"); }

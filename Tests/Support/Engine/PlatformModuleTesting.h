@@ -120,10 +120,10 @@ public:
     void dropJobs(const FBase*) override {}
     void deviceCursor(const std::int32_t&) override {}
     void pointerDeviceRemoved(const std::int32_t&) override {}
-    void deviceEvent2(const std::int32_t&) override {}
-    void deviceEvent3(const std::int32_t&) override {}
-    void deviceEvent4(const std::int32_t&) override {}
-    void deviceEvent5(const std::int32_t&) override {}
+    void input7(const std::int32_t&) override {}
+    void input8(const std::int32_t&) override {}
+    void input9(const std::int32_t&) override {}
+    void input10(const std::int32_t&) override {}
 
     Events events() {
         std::lock_guard guard(m_lock);

@@ -1,5 +1,7 @@
 #include "Agnostic/Screens/Widgets/WidgetHandles.h"
-#include "Agnostic/Catalogue/ObjectNames.h"
+#include "Agnostic/Catalogue/MessageBoxObjects.h"
+#include "Agnostic/Catalogue/OptionsMenuObjects.h"
+#include "Agnostic/Catalogue/SharedTextObjects.h"
 #include "InteractiveScreen.h"
 
 #include "InteractiveHost.h"
@@ -20,34 +22,18 @@ using interactive::widgetOf;
 
 namespace {
 
-// Keyed objects of folder 17.
-enum OptionsObject : std::size_t {
-    k_thumbMusic = 4,
-    k_doneButton = 6,
-    k_fullScreenBox = 7,
-    k_thumbEffects = 8,
-    k_thumbVoice = 9,
-    k_pageFrameArea = 14,
-    k_creditsWindow = 15,
-    k_titleLabel = 18,
-    k_versionLabel = 19,
-    k_helpText = 25,
-    k_template1 = 26,
-    k_template0 = 29,
-    k_helpSecondPart = 30,
-    k_creditsPage = 48,
-    k_helpPanel = 50,
-    k_panel = 52,
-};
+namespace options = layouts::options;
+namespace messagebox = layouts::messagebox;
+namespace shared = layouts::sharedtexts;
 
 // The panel's objects whose places are recorded at activation.
-constexpr std::size_t k_savedCornerObjects[5] = {11, 16, 12, 17, 13};
-constexpr std::size_t k_savedRectObjects[6] = {16, 10, 12, 17, 11, 13};
-constexpr std::size_t k_panelFrameRect = 4;  // the saved rectangle of keyed object 11
-
-constexpr std::int32_t k_framePieces = layouts::objectId(6, "framePieces");  // nine pieces
-constexpr std::int32_t k_tickedLook = layouts::objectId(17, "tickedLook");
-constexpr std::int32_t k_untickedLook = layouts::objectId(17, "untickedLook");
+constexpr std::size_t k_savedCornerObjects[5] = {options::k_panelFrameArea, options::k_voiceLabel,
+                                                 options::k_musicLabel, options::k_fullScreenLabel,
+                                                 options::k_effectsLabel};
+constexpr std::size_t k_savedRectObjects[6] = {options::k_voiceLabel,     options::k_titleLabel,
+                                               options::k_musicLabel,     options::k_fullScreenLabel,
+                                               options::k_panelFrameArea, options::k_effectsLabel};
+constexpr std::size_t k_panelFrameRect = 4;  // the saved rectangle of the panel's frame area
 
 struct VolumeRow {
     std::size_t thumb;
@@ -58,20 +44,13 @@ struct VolumeRow {
     void (InteractiveScreen::*handler)(std::int32_t);
 };
 const VolumeRow k_rows[CreditsWidget::k_rowCount] = {
-    {k_thumbMusic, 39, 51, 42, layouts::objectId(6, "musicKnob"), &InteractiveScreen::setMusicVolumeFromSlider},
-    {k_thumbEffects, 40, 53, 43, layouts::objectId(6, "effectsKnob"), &InteractiveScreen::setEffectsVolumeFromSlider},
-    {k_thumbVoice, 41, 54, 44, layouts::objectId(6, "voiceKnob"), &InteractiveScreen::setVoiceVolumeFromSlider},
+    {options::k_musicThumb, options::k_musicTrack, options::k_musicArea, options::k_musicKnobImage, shared::k_musicKnob,
+     &InteractiveScreen::setMusicVolumeFromSlider},
+    {options::k_effectsThumb, options::k_effectsTrack, options::k_effectsArea, options::k_effectsKnobImage,
+     shared::k_effectsKnob, &InteractiveScreen::setEffectsVolumeFromSlider},
+    {options::k_voiceThumb, options::k_voiceTrack, options::k_voiceArea, options::k_voiceKnobImage, shared::k_voiceKnob,
+     &InteractiveScreen::setVoiceVolumeFromSlider},
 };
-
-// Texts of folder 12 raised by this layer.
-constexpr std::int32_t k_textConfirmation = 176;
-constexpr std::int32_t k_textDeviceNotice = 192;
-constexpr std::int32_t k_textDevicesLost = 200;  // with captions 201 and 202
-constexpr std::int32_t k_textDevicesFound = 203;  // with captions 204 and 205
-constexpr std::int32_t k_textStatusChoice = 209;  // with captions 210 and 211
-// Folder 6.
-constexpr std::int32_t k_textMenuNoticeA = 60;
-constexpr std::int32_t k_textMenuNoticeB = 61;
 
 std::int16_t* settingOf(GameSettings& settings, CreditsWidget::Row row) {
     switch (row) {
@@ -130,15 +109,15 @@ const layouts::ObjectHandle& InteractiveScreen::optionsObject(std::int32_t id) c
 FSharedPtr<FString> InteractiveScreen::boxText(std::int32_t id) const { return copyOf(textOf(boxObject(id))); }
 
 CreditsWidget* InteractiveScreen::optionsPanel() const {
-    return widgetOf<CreditsWidget>(m_optionsLayout.keyed[k_panel]);
+    return widgetOf<CreditsWidget>(m_optionsLayout.keyed[options::k_panel]);
 }
 CheckBoxWidget* InteractiveScreen::fullScreenBox() const {
-    return widgetOf<CheckBoxWidget>(m_optionsLayout.keyed[k_fullScreenBox]);
+    return widgetOf<CheckBoxWidget>(m_optionsLayout.keyed[options::k_fullScreenBox]);
 }
-FSceneObject2D* InteractiveScreen::helpPanel() const { return optionsKeyed(k_helpPanel); }
-FSceneObject2D* InteractiveScreen::helpSecondPart() const { return optionsKeyed(k_helpSecondPart); }
+FSceneObject2D* InteractiveScreen::helpPanel() const { return optionsKeyed(options::k_helpPanel); }
+FSceneObject2D* InteractiveScreen::helpSecondPart() const { return optionsKeyed(options::k_helpBubble); }
 FButtonWidget* InteractiveScreen::doneButton() const {
-    return widgetOf<FButtonWidget>(m_optionsLayout.keyed[k_doneButton]);
+    return widgetOf<FButtonWidget>(m_optionsLayout.keyed[options::k_doneButton]);
 }
 
 // ---- activation and the options panel
@@ -184,7 +163,7 @@ void InteractiveScreen::buildOptionsPanel() {
         panel->setRow(row, slider, knob);
     }
     if (CheckBoxWidget* box = fullScreenBox()) {
-        box->setLooks(skinOf(optionsObject(k_tickedLook)), skinOf(optionsObject(k_untickedLook)));
+        box->setLooks(skinOf(optionsObject(options::k_tickedLook)), skinOf(optionsObject(options::k_untickedLook)));
         CheckBoxWidget::ToggleDelegate* toggled = makeMemberDelegate(this, &InteractiveScreen::onFullScreenToggled);
         box->setOnToggle(toggled);
         freeDelegate(toggled);
@@ -200,8 +179,8 @@ void InteractiveScreen::buildOptionsPanel() {
 void InteractiveScreen::buildFrames() {
     NineSliceFrame::Images pieces;
     for (int k = 0; k < NineSliceFrame::k_pieceCount; ++k)
-        pieces[static_cast<std::size_t>(k)] = imageOf(sharedObject(k_framePieces + k));
-    const FSceneObject2D* pageArea = optionsKeyed(k_pageFrameArea);
+        pieces[static_cast<std::size_t>(k)] = imageOf(sharedObject(shared::k_framePieces + k));
+    const FSceneObject2D* pageArea = optionsKeyed(options::k_pageFrameArea);
     replaceChild(creditsPage(), m_pageFrame,
                  makeSharedPtr<NineSliceFrame>(pieces, pageArea ? pageArea->getRect() : FRect{}));
     for (std::size_t i = 0; i < m_savedTopLeft.size(); ++i)
@@ -266,8 +245,8 @@ void InteractiveScreen::showHelp(const FSharedPtr<FString>& text, bool showSecon
         help->setVisibleOnOwnerThread(true);
         help->setPositionOnOwnerThread(position);
     }
-    if (auto* label = widgetOf<FTextWidget>(optionsKeyedRef(k_helpText))) label->setTextOnOwnerThread(text);
-    if (FSceneObject2D* second = optionsKeyed(k_helpSecondPart)) second->setVisibleOnOwnerThread(showSecondPart);
+    if (auto* label = widgetOf<FTextWidget>(optionsKeyedRef(options::k_helpText))) label->setTextOnOwnerThread(text);
+    if (FSceneObject2D* second = optionsKeyed(options::k_helpBubble)) second->setVisibleOnOwnerThread(showSecondPart);
 }
 
 void InteractiveScreen::hideHelp() {
@@ -283,7 +262,7 @@ void InteractiveScreen::onInput7(std::int32_t code) { showStatusMessage(code); }
 void InteractiveScreen::onInput8(std::int32_t code) { onInputDevicesChanged(code); }
 
 void InteractiveScreen::showBlockingNotice(std::int32_t) {
-    pushMessage(boxText(k_textDeviceNotice), PopupMessage::k_noButton, true, nullptr, k_kindDeviceNotice);
+    pushMessage(boxText(messagebox::k_textDeviceNotice), PopupMessage::k_noButton, true, nullptr, k_kindDeviceNotice);
 }
 
 void InteractiveScreen::showStatusMessage(std::int32_t code) {
@@ -293,21 +272,21 @@ void InteractiveScreen::showStatusMessage(std::int32_t code) {
         case 4:
         case 20:
         case 21:
-            text = 215;
+            text = messagebox::k_textSavesUnavailable;
             break;
         case 5:
-            text = 212;
+            text = messagebox::k_textNoRoom;
             break;
         case 9:
-            text = 207;
+            text = messagebox::k_textSavesUnreadable;
             break;
         case 12:
-            text = 208;
+            text = messagebox::k_textSavesUnwritable;
             break;
         case 3:
         case 6:
-            pushChoiceMessage(boxText(k_textStatusChoice), boxText(k_textStatusChoice + 1),
-                              boxText(k_textStatusChoice + 2), k_kindStatus, false);
+            pushChoiceMessage(boxText(messagebox::k_textSavesDamaged), boxText(messagebox::k_textSavesDamaged + 1),
+                              boxText(messagebox::k_textSavesDamaged + 2), k_kindStatus, false);
             return;
         default:
             return;
@@ -319,23 +298,24 @@ void InteractiveScreen::onInputDevicesChanged(std::int32_t code) {
     if (code != 1 && code != 2) return;
     interactiveHost().assignSeatDevices();
     interactiveHost().showMouseCursor();
-    const std::int32_t text = code == 1 ? k_textDevicesLost : k_textDevicesFound;
+    const std::int32_t text = code == 1 ? messagebox::k_textDevicesLost : messagebox::k_textDevicesFound;
     pushChoiceMessage(boxText(text), boxText(text + 1), boxText(text + 2), k_kindInputDevices, false);
 }
 
 void InteractiveScreen::showMenuNoticeA() {
-    pushMessage(copyOf(textOf(sharedObject(k_textMenuNoticeA))), PopupMessage::k_oneButton, true, nullptr,
+    pushMessage(copyOf(textOf(sharedObject(shared::k_textMenuNoticeA))), PopupMessage::k_oneButton, true, nullptr,
                 k_kindMenuNoticeA);
 }
 
 void InteractiveScreen::showMenuNoticeB() {
-    pushMessage(copyOf(textOf(sharedObject(k_textMenuNoticeB))), PopupMessage::k_oneButton, true, nullptr,
+    pushMessage(copyOf(textOf(sharedObject(shared::k_textMenuNoticeB))), PopupMessage::k_oneButton, true, nullptr,
                 k_kindMenuNoticeB);
 }
 
 void InteractiveScreen::onMessageDone(std::int32_t kind) {
     if (kind == k_kindStatus || kind == k_kindInputDevices)
-        pushMessage(boxText(k_textConfirmation), PopupMessage::k_question, false, nullptr, k_kindConfirmation);
+        pushMessage(boxText(messagebox::k_textConfirmation), PopupMessage::k_question, false, nullptr,
+                    k_kindConfirmation);
     else if (kind == k_kindConfirmation) clearQueue();
 }
 
@@ -366,13 +346,19 @@ void InteractiveScreen::onSeatInputChanged(std::int32_t, bool) {
 
 // ---- the credits page's objects
 
-FSceneGroup2D* InteractiveScreen::creditsPage() { return widgetOf<FSceneGroup2D>(optionsKeyedRef(k_creditsPage)); }
-FSceneObject2D* InteractiveScreen::creditsWindow() { return optionsKeyed(k_creditsWindow); }
-FSceneObject2DRef InteractiveScreen::creditsTemplate(std::int32_t index) {
-    return optionsKeyedRef(index == 0 ? k_template0 : k_template1);
+FSceneGroup2D* InteractiveScreen::creditsPage() {
+    return widgetOf<FSceneGroup2D>(optionsKeyedRef(options::k_creditsPage));
 }
-FTextWidget* InteractiveScreen::creditsVersionLabel() { return widgetOf<FTextWidget>(optionsKeyedRef(k_versionLabel)); }
-FTextWidget* InteractiveScreen::creditsTitleLabel() { return widgetOf<FTextWidget>(optionsKeyedRef(k_titleLabel)); }
+FSceneObject2D* InteractiveScreen::creditsWindow() { return optionsKeyed(options::k_creditsWindow); }
+FSceneObject2DRef InteractiveScreen::creditsTemplate(std::int32_t index) {
+    return optionsKeyedRef(index == 0 ? options::k_plainLineTemplate : options::k_highlightLineTemplate);
+}
+FTextWidget* InteractiveScreen::creditsVersionLabel() {
+    return widgetOf<FTextWidget>(optionsKeyedRef(options::k_versionLabel));
+}
+FTextWidget* InteractiveScreen::creditsTitleLabel() {
+    return widgetOf<FTextWidget>(optionsKeyedRef(options::k_creditsTitleLabel));
+}
 FSharedPtr<FString> InteractiveScreen::creditText(std::int32_t id) { return textOf(optionsObject(id)); }
 FString InteractiveScreen::versionText() { return interactiveHost().versionText(); }
 FString InteractiveScreen::displayTitle() { return interactiveHost().displayTitle(); }

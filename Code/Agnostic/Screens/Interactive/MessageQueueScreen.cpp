@@ -1,5 +1,6 @@
 #include "Agnostic/Screens/Widgets/WidgetHandles.h"
-#include "Agnostic/Catalogue/ObjectNames.h"
+#include "Agnostic/Catalogue/MessageBoxObjects.h"
+#include "Agnostic/Catalogue/SharedTextObjects.h"
 #include "MessageQueueScreen.h"
 
 #include "InteractiveHost.h"
@@ -16,23 +17,8 @@ using interactive::widgetOf;
 
 namespace {
 
-// Keyed objects of folder 12.
-enum BoxObject : std::size_t {
-    k_button0 = 0,
-    k_button1 = 1,
-    k_frameArea = 2,
-    k_entryField = 3,
-    k_text = 4,
-    k_entryLabel = 6,
-    k_dim = 7,
-    k_entryFrame = 8,
-    k_group = 9,
-};
+using namespace layouts::messagebox;
 
-constexpr std::int32_t k_standardPieces = layouts::objectId(12, "framePieces");  // nine pieces
-constexpr std::int32_t k_alternatePieces = layouts::objectId(6, "framePieces");  // nine pieces
-constexpr std::int32_t k_choiceLook = layouts::objectId(12, "choiceButtonSkin");
-constexpr std::int32_t k_standardLook = layouts::objectId(6, "standardButtonSkin");
 // The frame's alpha of the two looks.
 constexpr std::uint8_t k_alternateFrameAlpha = 10;
 constexpr std::uint8_t k_standardFrameAlpha = 250;
@@ -45,7 +31,8 @@ struct Captions {
     std::int32_t first;  // button 1
     std::int32_t second;  // button 0
 };
-constexpr Captions k_captions[] = {{-1, 175, 174}, {1, 216, 180}, {4, 173, 174}};
+constexpr Captions k_captions[] = {
+    {-1, k_textPlainOk, k_textCancel}, {1, k_textYes, k_textNo}, {4, k_textOk, k_textCancel}};
 
 bool alternateLook(std::int32_t kind) {
     return kind == MessageQueueScreen::k_kindMainMenuQuestion || kind == MessageQueueScreen::k_kindQuitShow;
@@ -74,15 +61,19 @@ const layouts::ObjectHandle& MessageQueueScreen::sharedObject(std::int32_t id) c
 NineSliceFrame::Images MessageQueueScreen::framePieces(bool alternate) const {
     NineSliceFrame::Images images;
     for (int k = 0; k < NineSliceFrame::k_pieceCount; ++k)
-        images[static_cast<std::size_t>(k)] =
-            alternate ? imageOf(sharedObject(k_alternatePieces + k)) : imageOf(boxObject(k_standardPieces + k));
+        images[static_cast<std::size_t>(k)] = alternate ? imageOf(sharedObject(layouts::sharedtexts::k_framePieces + k))
+                                                        : imageOf(boxObject(k_framePieces + k));
     return images;
 }
 
-FButtonWidget* MessageQueueScreen::firstButton() const { return widgetOf<FButtonWidget>(m_layout.keyed[k_button1]); }
-FButtonWidget* MessageQueueScreen::secondButton() const { return widgetOf<FButtonWidget>(m_layout.keyed[k_button0]); }
-FTextWidget* MessageQueueScreen::messageText() const { return widgetOf<FTextWidget>(m_layout.keyed[k_text]); }
-FSceneObject2D* MessageQueueScreen::dimLayer() const { return boxKeyed(k_dim); }
+FButtonWidget* MessageQueueScreen::firstButton() const {
+    return widgetOf<FButtonWidget>(m_layout.keyed[k_firstButton]);
+}
+FButtonWidget* MessageQueueScreen::secondButton() const {
+    return widgetOf<FButtonWidget>(m_layout.keyed[k_secondButton]);
+}
+FTextWidget* MessageQueueScreen::messageText() const { return widgetOf<FTextWidget>(m_layout.keyed[k_messageText]); }
+FSceneObject2D* MessageQueueScreen::dimLayer() const { return boxKeyed(k_shade); }
 FSceneGroup2D* MessageQueueScreen::messageGroup() const { return widgetOf<FSceneGroup2D>(m_layout.keyed[k_group]); }
 
 bool MessageQueueScreen::isMessageShown() const { return m_boxShown; }
@@ -142,7 +133,7 @@ void MessageQueueScreen::showChoice(const PopupMessage& message) {
     setUpButtons(PopupMessage::k_question);
     if (FButtonWidget* button = firstButton()) button->setEnabledOnOwnerThread(true);
     if (FTextWidget* label = messageText()) label->setTextOnOwnerThread(message.text);
-    const FButtonSkinRef look = skinOf(boxObject(k_choiceLook));
+    const FButtonSkinRef look = skinOf(boxObject(k_choiceButtonSkin));
     for (FButtonWidget* button : {firstButton(), secondButton()})
         if (button) {
             setButtonLookOnOwnerThread(*button, look);
@@ -156,7 +147,7 @@ void MessageQueueScreen::showChoice(const PopupMessage& message) {
 
 void MessageQueueScreen::setUpButtons(std::int32_t type) {
     m_shownType = type;
-    const FButtonSkinRef look = skinOf(sharedObject(k_standardLook));
+    const FButtonSkinRef look = skinOf(sharedObject(layouts::sharedtexts::k_standardButtonSkin));
     for (FButtonWidget* button : {firstButton(), secondButton()})
         if (button) {
             setButtonLookOnOwnerThread(*button, look);
@@ -174,14 +165,15 @@ void MessageQueueScreen::layOutBox() {
         dim->setAlphaOnOwnerThread(alternateLook(frontMessageKind()) ? 0 : k_dimAlpha);
     if (FSceneGroup2D* group = messageGroup()) group->setVisibleOnOwnerThread(true);
     m_boxShown = true;
-    for (std::size_t index : {k_group, k_text, k_entryLabel, k_entryFrame, k_entryField, k_button1, k_button0})
+    for (std::size_t index :
+         {k_group, k_messageText, k_entryLabel, k_entryFrame, k_entryField, k_firstButton, k_secondButton})
         if (FSceneObject2D* object = boxKeyed(index)) object->bringToFrontOnOwnerThread();
-    if (FSceneObject2D* text = boxKeyed(k_text)) text->setVisibleOnOwnerThread(true);
+    if (FSceneObject2D* text = boxKeyed(k_messageText)) text->setVisibleOnOwnerThread(true);
     for (std::size_t index : {k_entryLabel, k_entryFrame, k_entryField})
         if (FSceneObject2D* object = boxKeyed(index)) object->setVisibleOnOwnerThread(false);
-    if (FSceneObject2D* button = boxKeyed(k_button1))
+    if (FSceneObject2D* button = boxKeyed(k_firstButton))
         button->setVisibleOnOwnerThread(m_shownType != PopupMessage::k_noButton);
-    if (FSceneObject2D* button = boxKeyed(k_button0))
+    if (FSceneObject2D* button = boxKeyed(k_secondButton))
         button->setVisibleOnOwnerThread(m_shownType == PopupMessage::k_question);
     setFocus(nullptr);
 }

@@ -6,6 +6,8 @@
 #include "Agnostic/Avatars/GameAvatar.h"
 #include "Agnostic/Catalogue/GameScreenObjects.h"
 #include "Agnostic/Catalogue/LayoutCatalogue.h"
+#include "Agnostic/Catalogue/MessageBoxObjects.h"
+#include "Agnostic/Catalogue/SharedTextObjects.h"
 #include "Agnostic/Screens/Interactive/LayoutObjects.h"
 #include "Agnostic/Screens/Menus/MainMenuScreen.h"
 #include "Agnostic/Screens/Show/BigBoard.h"
@@ -23,10 +25,10 @@
 #include <algorithm>
 
 namespace gs = layouts::gamescreen;
+namespace assets = layouts::gamescreenassets;
+namespace shared = layouts::sharedtexts;
 
 namespace {
-
-using namespace layouts::gamescreen::showends;
 
 // The timers of the results, by job; after them in the armed-end table the two frame effects
 // and the opening's clip.
@@ -82,7 +84,6 @@ constexpr std::int32_t k_hiddenObjects[] = {
     gs::k_firstWinnerText,
     gs::k_secondWinnerText,
 };
-constexpr std::int32_t k_leaveShowText = 182;  // of the message box's folder
 constexpr std::int32_t k_frameMs = 41;  // one frame of the results' animations
 constexpr std::int32_t k_openingFrameMs = 100;  // one frame of the opening's grumkin clip
 constexpr std::int32_t k_boardFillMs = 18 * 200;  // the board's intro fill, a square every 200 ms
@@ -372,9 +373,9 @@ void GameScreen::setUpResults() {
     for (std::int32_t label : {gs::k_replayLabel, gs::k_leaveLabel})
         if (FSceneObject2D* object = keyedObject2D(label)) object->setIgnoreInputOnOwnerThread(true);
     for (std::int32_t button : {gs::k_replayButton, gs::k_leaveResultsButton})
-        showLook(keyedObject2D(button), interactive::imageOf(sharedObject(k_buttonNormal)));
+        showLook(keyedObject2D(button), interactive::imageOf(sharedObject(shared::k_resultButtonNormal)));
     if (auto* backdrop = dynamic_cast<FImageWidget*>(keyedObject2D(gs::k_resultsBackdrop)))
-        backdrop->setImageOnOwnerThread(interactive::imageOf(sharedObject(k_backdropPicture)), false);
+        backdrop->setImageOnOwnerThread(interactive::imageOf(sharedObject(shared::k_resultsBackdrop)), false);
     for (std::int32_t key : k_fadedObjects)
         if (FSceneObject2D* object = keyedObject2D(key)) object->setAlphaOnOwnerThread(0);
     hideResults();
@@ -452,8 +453,8 @@ void GameScreen::presentResults() {
         arm(k_secondPanelTimer, 7, 1722);
     }
     // The results image's animation, then its two slides of 300 ms.
-    const std::int32_t animation = m_humanWon ? k_winnerAnimation : k_loserAnimation;
-    const auto& handle = GameScreenAssets::idHandle(static_cast<std::size_t>(animation - k_firstAnimationId));
+    const std::int32_t animation = m_humanWon ? assets::k_winnerAnimation : assets::k_loserAnimation;
+    const auto& handle = GameScreenAssets::idHandle(static_cast<std::size_t>(animation - assets::k_firstAnimation));
     if (const FSharedPtr<FAsset> asset = startup::assetOf<FAsset>(handle)) {
         auto proxy = makeSharedPtr<SceneProxy>(FAssetRef(asset));
         m_resultProxies.push_back(proxy);
@@ -477,8 +478,8 @@ void GameScreen::showResultAvatar() {
 }
 
 void GameScreen::playSecondResultAnimation() {
-    const auto& handle =
-        GameScreenAssets::idHandle(static_cast<std::size_t>(k_winnerSecondAnimation - k_firstAnimationId));
+    const auto& handle = GameScreenAssets::idHandle(
+        static_cast<std::size_t>(assets::k_winnerSecondAnimation - assets::k_firstAnimation));
     const FSharedPtr<FAsset> asset = startup::assetOf<FAsset>(handle);
     auto* image = dynamic_cast<FImageWidget*>(keyedObject2D(gs::k_resultsSecondAnimation));
     if (!asset || !image) return;
@@ -604,16 +605,16 @@ void GameScreen::bindResultButtons() {
 
 void GameScreen::onResultPointerDown(FSceneObject2D* object, std::int32_t, std::int32_t, const FPoint&) {
     if (m_gameModel.m_pauseDepth > 0) return;
-    showLook(object, interactive::imageOf(sharedObject(k_buttonPressed)));
+    showLook(object, interactive::imageOf(sharedObject(shared::k_resultButtonPressed)));
 }
 
 void GameScreen::onResultPointerEnter(FSceneObject2D* object, std::int32_t, const FPoint&) {
     if (m_gameModel.m_pauseDepth > 0) return;
-    showLook(object, interactive::imageOf(sharedObject(k_buttonHighlighted)));
+    showLook(object, interactive::imageOf(sharedObject(shared::k_resultButtonHighlighted)));
 }
 
 void GameScreen::onResultPointerLeave(FSceneObject2D* object, std::int32_t) {
-    showLook(object, interactive::imageOf(sharedObject(k_buttonNormal)));
+    showLook(object, interactive::imageOf(sharedObject(shared::k_resultButtonNormal)));
 }
 
 void GameScreen::onResultPointerUp(FSceneObject2D* object, std::int32_t, std::int32_t, const FPoint&) {
@@ -631,13 +632,13 @@ void GameScreen::onReplayClicked() {
     stopResultAnimations();
     for (std::int32_t seat = 0; seat < GMRGameModel::k_seats; ++seat)
         m_stage->restartGroup(ShowStage::k_firstPodiumGlow + seat);
-    showLook(keyedObject2D(gs::k_replayButton), interactive::imageOf(sharedObject(k_buttonNormal)));
+    showLook(keyedObject2D(gs::k_replayButton), interactive::imageOf(sharedObject(shared::k_resultButtonNormal)));
     resetShow(m_gameModel.m_showNumber, true);
 }
 
 void GameScreen::onLeaveClicked() {
     storeQuestionPosition();
-    showLook(keyedObject2D(gs::k_leaveResultsButton), interactive::imageOf(sharedObject(k_buttonNormal)));
+    showLook(keyedObject2D(gs::k_leaveResultsButton), interactive::imageOf(sharedObject(shared::k_resultButtonNormal)));
     leaveShow();
     if (SoundDirector* sound = director()) sound->clearAllSounds();
     startup::handOverThroughLoading(k_mainMenuScreen);
@@ -744,7 +745,7 @@ void GameScreen::askQuitShow(FButtonWidget*) {
     Handler confirm = posted(&GameScreen::onQuitConfirmed);
     Handler cancel = posted(&GameScreen::onQuitCancelled);
     const PopupCallbacks callbacks{{0, confirm.get()}, {1, cancel.get()}};
-    FSharedPtr<FString> text = interactive::textOf(boxObject(k_leaveShowText));
+    FSharedPtr<FString> text = interactive::textOf(boxObject(layouts::messagebox::k_textLeaveShow));
     if (!text) text = makeSharedPtr<FString>(u"Leave the show?");
     pushMessage(text, PopupMessage::k_question, false, &callbacks, k_kindQuitShow);
     setKeyedShown(gs::k_pausePanel, false);

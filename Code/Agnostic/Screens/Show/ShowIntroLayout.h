@@ -3,10 +3,11 @@
 // Threads: built, reloaded and destroyed on the application thread.
 #pragma once
 
+#include "Agnostic/Catalogue/MainMenuObjects.h"
 #include "Agnostic/Screens/Interactive/InteractiveLayouts.h"
 
-// Folder 14: the show intro. Its one group pointer addresses keyed object 2.
+// Folder 14: the show intro. Its one group pointer addresses the intro group.
 class ShowIntroLayout : public InteractiveScreenLayout<14, 22, 9> {
 public:
-    FSceneObject2D* introGroup() const { return m_screenLayout.keyed[2].get(); }
+    FSceneObject2D* introGroup() const { return m_screenLayout.keyed[layouts::showintro::k_introGroup].get(); }
 };

@@ -1,5 +1,6 @@
 #include "Agnostic/Screens/Startup/LoadingScreen.h"
 
+#include "Agnostic/Catalogue/StartupObjects.h"
 #include "Graph/FImageWidget.h"
 #include "Graph/FInputService.h"
 #include "Modules/Core/FRandomModule.h"
@@ -11,8 +12,9 @@ LoadingScreen::LoadingScreen() : m_frames(makeSharedPtr<FFrameSequenceEffect2D>(
     addChildOnOwnerThread(m_frames);
     if (const FServiceUse<FRandomService> random(FEngine::k_slotRandom); random)
         m_animationIndex = random->range(0, k_animationCount - 1);
-    m_animation = makeAnimationFrames(m_layout.ids[1 + static_cast<std::size_t>(m_animationIndex)],
-                                      dynamic_cast<FImageWidget*>(m_layout.keyed[0].get()));
+    m_animation =
+        makeAnimationFrames(m_layout.ids[1 + static_cast<std::size_t>(m_animationIndex)],
+                            dynamic_cast<FImageWidget*>(m_layout.keyed[layouts::loading::k_animationImage].get()));
     m_frames->setProxy(m_animation.get());
     m_restartHandler = memberEndHandler(this, &LoadingScreen::restart);
     setEndHandler(*m_frames, m_restartHandler);

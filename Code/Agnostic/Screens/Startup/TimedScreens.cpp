@@ -1,4 +1,7 @@
-#include "Agnostic/Screens/Startup/TimedScreens.h"
+// The three timed start-up screens: the notice, the timeout and the logo screens.
+#include "Agnostic/Screens/Startup/LogoScreen.h"
+#include "Agnostic/Screens/Startup/NoticeScreen.h"
+#include "Agnostic/Screens/Startup/TimeoutScreen.h"
 
 #include "Agnostic/Screens/Interactive/InteractiveHost.h"
 #include "Graph/FInputService.h"

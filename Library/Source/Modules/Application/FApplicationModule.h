@@ -87,7 +87,8 @@ public:
     // --- Event operations (application thread unless stated). The game overrides them. ---
     virtual void postDeferredHook();
     virtual void deferredHook() {}
-    // The window became active: input-taking switches go ahead; the screen is told.
+    // The window became active: input-taking switches go ahead; the screen is told
+    // (FScreenBase::onWindowActivated). A screen's own activation is FScreenBase::onActivate.
     virtual void onActivate();
     virtual void onCloseRequest();
     virtual void onDeactivate();
@@ -97,6 +98,9 @@ public:
     virtual void onFrameUpdate(const FSharedPtr<F2DRenderer>& context, std::int32_t elapsedMs);
     // Draining thread, every frame: draws the current screen.
     virtual void drawScreen(const FSharedPtr<F2DRenderer>& context);
+    // Key events from the key listener, while input is enabled: a key went down (the screen's
+    // onKey, which hands it to the focus's onKeyDown), was repeated (onKeyRepeated) or released
+    // (onKeyReleased).
     virtual void onKeyDown(std::uint16_t key);
     virtual void onKeyRepeat(std::uint16_t key);
     virtual void onKeyUp(std::uint16_t key);
@@ -105,12 +109,14 @@ public:
     virtual void onPointerLeave(std::int32_t) {}
     virtual void onPointerDown(std::int32_t device, std::int32_t button, const FPoint& position);
     virtual void onPointerUp(std::int32_t device, std::int32_t button, const FPoint& position);
-    // Device events 0 to 5 (FInputListener). Device event 0: the device's cursor goes back to its
-    // default (for the mouse, in the input module too); device event 1: the device was removed.
+    // The input listener's device events (FInputListener). The device's cursor goes back to its
+    // default (for the mouse, in the input module too); the device was removed.
     virtual void onDeviceCursor(std::int32_t device);
     virtual void onPointerDeviceRemoved(std::int32_t device);
-    // Device events 2 to 5 reach the screen's hooks of the same names; onInput9 takes device
-    // event 5 and onInput10 device event 4.
+    // The listener's inputs 7 to 10 reach the screen's hooks of the same names; onInput9 takes
+    // input 10 and onInput10 input 9. The interactive screens read input 7 as a saved-games
+    // status code and input 8 as a change of the input devices (1: one was removed, 2: one was
+    // found); inputs 9 and 10 carry nothing this game reads.
     virtual void onInput7(std::int32_t value);
     virtual void onInput8(std::int32_t value);
     virtual void onInput9(std::int32_t value);
@@ -126,6 +132,7 @@ public:
     virtual void onWorldRecord(const FSharedPtr<FWorldRecord>&) {}
     // Network events reach the world connection's sink, when there is one, then the screen.
     virtual void onNetworkError(std::int32_t requestId, std::int32_t code);
+    // A request was sent: `value` is its id (the listener's requestSent).
     virtual void onNetworkEvent1(std::int32_t value);
     virtual void onDataReceived(std::int32_t requestId, const FSharedPtr<void>& data);
     virtual void onFileReceived(std::int32_t requestId, const FString& file);

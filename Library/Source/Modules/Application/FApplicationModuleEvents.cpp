@@ -15,7 +15,7 @@ void FApplicationModule::forwardToScreen(Call&& call) {
 
 void FApplicationModule::onActivate() {
     m_active = true;
-    forwardToScreen([](FScreenBase& screen) { screen.onActivated(); });
+    forwardToScreen([](FScreenBase& screen) { screen.onWindowActivated(); });
 }
 
 void FApplicationModule::onMinimize() {
@@ -101,7 +101,7 @@ void FApplicationModule::onNetworkError(std::int32_t requestId, std::int32_t cod
 }
 
 void FApplicationModule::onNetworkEvent1(std::int32_t value) {
-    if (const auto sink = networkSink()) sink->networkEvent1(value);
+    if (const auto sink = networkSink()) sink->requestSent(value);
     forwardToScreen([&](FScreenBase& screen) { screen.onNetworkEvent1(value); });
 }
 

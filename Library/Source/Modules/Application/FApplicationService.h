@@ -76,17 +76,17 @@ public:
     virtual void pointerLeave(const std::int32_t& device) = 0;
     virtual void pointerDown(const std::int32_t& device, const std::int32_t& button, const FPoint& position) = 0;
     virtual void pointerUp(const std::int32_t& device, const std::int32_t& button, const FPoint& position) = 0;
-    // Device events 0 to 5, each with one value. Event 0: the device's cursor is to be set back
-    // to its default; event 1: the device was removed.
+    // The device's cursor is to be set back to its default; the device was removed.
     virtual void deviceCursor(const std::int32_t& device) = 0;
     virtual void pointerDeviceRemoved(const std::int32_t& device) = 0;
-    // Events 2 to 5 run the application's onInput7, onInput8, onInput10 and onInput9, in this
-    // order (the application's operation for event 5 comes before the one for event 4). Nothing
-    // in this program reports them.
-    virtual void deviceEvent2(const std::int32_t& value) = 0;
-    virtual void deviceEvent3(const std::int32_t& value) = 0;
-    virtual void deviceEvent4(const std::int32_t& value) = 0;
-    virtual void deviceEvent5(const std::int32_t& value) = 0;
+    // Inputs 7 to 10, one value each: they run the application's onInput7, onInput8, onInput10
+    // and onInput9, in this order (input 9 runs onInput10). Input 7 is a saved-games status code,
+    // input 8 a change of the input devices (1: removed, 2: found); nothing in this program
+    // reports them yet.
+    virtual void input7(const std::int32_t& value) = 0;
+    virtual void input8(const std::int32_t& value) = 0;
+    virtual void input9(const std::int32_t& value) = 0;
+    virtual void input10(const std::int32_t& value) = 0;
 };
 
 // The world listener (slot 45): events of the online world module.
@@ -109,7 +109,8 @@ public:
     explicit FNetworkEventReceiver(Publishing publishing = k_publishNow) : FEngineInterface(Slot, publishing) {}
 
     virtual void networkError(std::int32_t requestId, std::int32_t code) = 0;
-    virtual void networkEvent1(std::int32_t value) = 0;
+    // The request `requestId` went out whole.
+    virtual void requestSent(std::int32_t requestId) = 0;
     virtual void dataReceived(std::int32_t requestId, const FSharedPtr<void>& data) = 0;
     virtual void fileReceived(std::int32_t requestId, const FString& file) = 0;
     virtual void objectReceived(std::int32_t value) = 0;

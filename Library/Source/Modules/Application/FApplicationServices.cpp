@@ -65,11 +65,11 @@ public:
     void pointerDeviceRemoved(const std::int32_t& device) override {
         m_module.postJob(&FApplicationModule::onPointerDeviceRemoved, device);
     }
-    void deviceEvent2(const std::int32_t& value) override { m_module.postJob(&FApplicationModule::onInput7, value); }
-    void deviceEvent3(const std::int32_t& value) override { m_module.postJob(&FApplicationModule::onInput8, value); }
-    // Device event 4 runs onInput10, device event 5 onInput9.
-    void deviceEvent4(const std::int32_t& value) override { m_module.postJob(&FApplicationModule::onInput10, value); }
-    void deviceEvent5(const std::int32_t& value) override { m_module.postJob(&FApplicationModule::onInput9, value); }
+    void input7(const std::int32_t& value) override { m_module.postJob(&FApplicationModule::onInput7, value); }
+    void input8(const std::int32_t& value) override { m_module.postJob(&FApplicationModule::onInput8, value); }
+    // Input 9 runs onInput10, input 10 onInput9.
+    void input9(const std::int32_t& value) override { m_module.postJob(&FApplicationModule::onInput10, value); }
+    void input10(const std::int32_t& value) override { m_module.postJob(&FApplicationModule::onInput9, value); }
 
 private:
     FApplicationModule& m_module;
@@ -126,7 +126,7 @@ public:
     void networkError(std::int32_t requestId, std::int32_t code) override {
         m_module.postJob(&FApplicationModule::onNetworkError, requestId, code);
     }
-    void networkEvent1(std::int32_t value) override { m_module.postJob(&FApplicationModule::onNetworkEvent1, value); }
+    void requestSent(std::int32_t value) override { m_module.postJob(&FApplicationModule::onNetworkEvent1, value); }
     void dataReceived(std::int32_t requestId, const FSharedPtr<void>& data) override {
         m_module.postJob(&FApplicationModule::onDataReceived, requestId, data);
     }

@@ -158,10 +158,10 @@ TEST_F(GMRApplicationEvents, DeviceEventsGoToTheSeatInputNotTheScreen) {
     auto* input = getService<FInputListener>(FEngine::k_slotInputListener);
     input->deviceCursor(0);
     input->pointerDeviceRemoved(0);
-    input->deviceEvent2(1);
-    input->deviceEvent3(2);
-    input->deviceEvent4(3);  // events 4 and 5 reach the screen
-    input->deviceEvent5(4);
+    input->input7(1);
+    input->input8(2);
+    input->input9(3);  // inputs 9 and 10 reach the screen
+    input->input10(4);
     runJobs();
     EXPECT_EQ(events(), (Events{"s0 input10 3@app", "s0 input9 4@app"}));
 }

@@ -68,10 +68,10 @@ TEST_F(ApplicationEvents, EveryServiceEventBecomesAJobForItsOperationOnTheApplic
         {[&] { input->pointerLeave(2); }, "app leave 2"},
         {[&] { input->deviceCursor(1); }, "s1 cursor 1"},
         {[&] { input->pointerDeviceRemoved(3); }, "s1 input6 3"},
-        {[&] { input->deviceEvent2(7); }, "s1 input7 7"},
-        {[&] { input->deviceEvent3(8); }, "s1 input8 8"},
-        {[&] { input->deviceEvent4(9); }, "s1 input10 9"},
-        {[&] { input->deviceEvent5(10); }, "s1 input9 10"},
+        {[&] { input->input7(7); }, "s1 input7 7"},
+        {[&] { input->input8(8); }, "s1 input8 8"},
+        {[&] { input->input9(9); }, "s1 input10 9"},
+        {[&] { input->input10(10); }, "s1 input9 10"},
         {[&] { keys->keyDown(u'A'); }, "s1 key 65"},
         {[&] { keys->keyRepeat(u'A'); }, "s1 repeat 65"},
         {[&] { keys->keyUp(u'A'); }, "s1 release 65"},
@@ -80,7 +80,7 @@ TEST_F(ApplicationEvents, EveryServiceEventBecomesAJobForItsOperationOnTheApplic
         {[&] { world->worldProgress(1, 2, 3); }, "s1 progress 1 2 3"},
         {[&] { world->worldRecord(1, 2, {}); }, "app world record"},
         {[&] { network->networkError(4, 5); }, "s1 network error 4 5"},
-        {[&] { network->networkEvent1(6); }, "s1 network event1 6"},
+        {[&] { network->requestSent(6); }, "s1 network event1 6"},
         {[&] { network->dataReceived(7, handle); }, "s1 data 7"},
         {[&] { network->fileReceived(8, u"f.txt"); }, "s1 file 8 f.txt"},
         {[&] { network->objectReceived(9); }, "s1 object 9"},
@@ -127,7 +127,7 @@ TEST_F(ApplicationEvents, NetworkEventsReachTheWorldSinkBeforeTheScreenAndTheScr
         void networkError(std::int32_t id, std::int32_t code) override {
             m_log.add("sink error " + std::to_string(id) + " " + std::to_string(code));
         }
-        void networkEvent1(std::int32_t) override { m_log.add("sink event1"); }
+        void requestSent(std::int32_t) override { m_log.add("sink event1"); }
         void dataReceived(std::int32_t, const FSharedPtr<void>&) override { m_log.add("sink data"); }
         void fileReceived(std::int32_t, const FString& file) override { m_log.add("sink file " + file.toUtf8()); }
         void objectReceived(std::int32_t) override { m_log.add("sink object"); }

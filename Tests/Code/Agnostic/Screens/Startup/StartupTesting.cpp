@@ -1,7 +1,9 @@
 #include "Code/Agnostic/Screens/Startup/StartupTesting.h"
 
 #include "Agnostic/Screens/Startup/LoadingScreen.h"
-#include "Agnostic/Screens/Startup/TimedScreens.h"
+#include "Agnostic/Screens/Startup/LogoScreen.h"
+#include "Agnostic/Screens/Startup/NoticeScreen.h"
+#include "Agnostic/Screens/Startup/TimeoutScreen.h"
 #include "Agnostic/Screens/Startup/TitleScreen.h"
 
 namespace startuptest {
