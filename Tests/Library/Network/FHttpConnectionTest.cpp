@@ -83,7 +83,7 @@ public:
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         m_reportEnded = true;
     }
-    void networkEvent1(std::int32_t) override {}
+    void requestSent(std::int32_t) override {}
     void dataReceived(std::int32_t, const FSharedPtr<void>&) override {}
     void fileReceived(std::int32_t, const FString&) override {}
     void objectReceived(std::int32_t) override {}
