@@ -847,11 +847,12 @@ void planGameScreen(OverlayPlanner& o) {
     PlannedWidget view = o.keyed(gs::k_results3DView, 200, 90, 400, 300);
     view.visible = false;
     widgets.push_back(view);
-    // The face-off of the last spins: two views side by side, each with its frame in front.
-    for (const auto& [index, frame, x] : {std::tuple{gs::k_lastSpinViewA, gs::k_lastSpinFrameA, 40},
-                                          std::tuple{gs::k_lastSpinViewB, gs::k_lastSpinFrameB, 420}})
+    // The face-off of the last spin: two views under the board's corners (the spinner left, the
+    // leading opponent right), each with its frame in front.
+    for (const auto& [index, frame, x] : {std::tuple{gs::k_lastSpinViewA, gs::k_lastSpinFrameA, 20},
+                                          std::tuple{gs::k_lastSpinViewB, gs::k_lastSpinFrameB, 560}})
         for (std::int32_t part : {index, frame}) {
-            PlannedWidget w = o.keyed(part, x, 70, 340, 300);
+            PlannedWidget w = o.keyed(part, x, 436, 220, 160);
             w.visible = false;
             widgets.push_back(w);
         }

@@ -83,7 +83,9 @@ void SoundDirector::playEffect(const SoundRef& sound, bool notify) {
     GroupState& group = m_groups[k_effects];
     group.route->resume();
     group.fading = false;
+    group.listening = notify && group.armed && sound;
     startOn(group, nextVoice(group), sound, notify && group.armed, m_effectsVolume);
+    if (notify && group.armed && !sound) startEndTimer(group);
 }
 
 void SoundDirector::startOn(GroupState& group, FAudioVoiceHandle& voice, const SoundRef& sound, bool listen,
@@ -113,10 +115,13 @@ void SoundDirector::playLine(bool notify, const SoundRef& sound, bool abortable)
     m_lineAbortable = notify && abortable;
     FAudioVoiceHandle& voice = nextVoice(group);
     group.route->setMuted(false);
+    group.listening = notify && sound;
     voice.setSound(sound);
     if (notify) voice.addEndListener(listenerOf(group));
     voice.resume();
     voice.setVolume(m_voiceVolume);
+    // No sound to play (missing from the content): the line ends at once, as a played one would.
+    if (notify && !sound) startEndTimer(group);
 }
 
 void SoundDirector::playRandomLine(const std::vector<SoundRef>& sounds, bool notify, bool abortable) {
@@ -132,6 +137,7 @@ void SoundDirector::playBackground(const SoundRef& sound, bool notify) {
     group.route->resume();
     m_currentBackground = sound;
     group.fading = false;
+    group.listening = notify && group.armed && sound;
     startOn(group, nextVoice(group), sound, notify && group.armed, m_backgroundVolume);
 }
 
@@ -160,6 +166,7 @@ void SoundDirector::crossfadeBackground(std::int32_t ms, const SoundRef& sound) 
 }
 
 void SoundDirector::clearAllSounds() {
+    for (GroupState& group : m_groups) group.listening = false;
     for (Group g : {k_effects, k_music, k_background}) {
         for (auto& voice : m_groups[g].voices) {
             voice->pause();
@@ -175,6 +182,8 @@ void SoundDirector::clearAllSounds() {
 }
 
 void SoundDirector::stopEffectsAndLines() {
+    m_groups[k_effects].listening = false;
+    m_groups[k_lines].listening = false;
     for (auto& voice : m_groups[k_effects].voices) {
         voice->pause();
         voice->setSound({});
@@ -190,6 +199,7 @@ void SoundDirector::abortLine() {
     group.armed = false;
     currentVoice(k_lines).removeEndListener(listenerOf(group));
     startEndTimer(group);
+    group.listening = false;
 }
 
 void SoundDirector::setEffectsVolume(std::int32_t volume) {
@@ -227,6 +237,13 @@ void SoundDirector::onSoundEnded(void* context, FSoundAsset*) {
     if (!group.armed) return;
     group.director->currentVoice(group.group).removeEndListener(listenerOf(group));
     group.director->startEndTimer(group);
+    group.listening = false;
+}
+
+bool SoundDirector::isEndPending(Group group) const {
+    const GroupState& state = m_groups[group];
+    FScopedLock guard(m_timerLock);
+    return state.timerRunning || (state.armed && state.listening);
 }
 
 void SoundDirector::startEndTimer(GroupState& group) {

@@ -67,6 +67,9 @@ public:
         return *m_groups[group].voices[static_cast<std::size_t>(index)];
     }
     bool isArmed(Group group) const { return m_groups[group].armed; }
+    // Whether the group's end hook is still to run for the sound playing now: an armed sound
+    // that has not ended, or an ended one whose hook waits out its 50 ms.
+    bool isEndPending(Group group) const;
 
     // Arm the group and take a copy of the hook (an empty one arms without a hook); the given
     // delegate is freed.
@@ -87,6 +90,7 @@ private:
         FSharedPtr<FAudioVoiceHandle> route;  // none for the spare group
         std::int32_t index = 0;
         std::atomic<bool> armed{false};
+        std::atomic<bool> listening{false};  // the playing sound reports its end
         bool fading = false;
         Hook* hook = nullptr;
         // The end timer: started by the end listener, advanced by update.
@@ -119,5 +123,5 @@ private:
     std::int32_t m_voiceVolume = 64;
     std::int32_t m_backgroundVolume = 64;
     FSharedPtr<FSoundAsset> m_currentBackground;
-    FMutexWindows m_timerLock;  // the end timers: the refill worker starts them, update runs them
+    mutable FMutexWindows m_timerLock;  // the end timers: the refill worker starts them, update runs them
 };

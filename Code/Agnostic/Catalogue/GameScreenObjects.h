@@ -126,6 +126,9 @@ constexpr std::int32_t k_grumkinCrowd = 6761;
 constexpr std::int32_t k_grumkinHostLine = 7035;
 constexpr std::int32_t k_lastSpinGrumkinLine = 7124;
 constexpr std::int32_t k_applauseBackground = 6759;
+// Sounds of the shared set (folder 6): a human's spin presses one of two, then the board starts.
+constexpr std::int32_t k_pressSounds[2] = {7398, 7399};
+constexpr std::int32_t k_spinStartSound = 7400;
 constexpr std::int32_t k_roundEndDelay = 1000;
 constexpr std::int32_t k_noSpinsDelay = 1000;
 constexpr std::int32_t k_grumkinPodiumDelay = 2000;

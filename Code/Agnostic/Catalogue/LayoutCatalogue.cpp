@@ -35,11 +35,28 @@ constexpr Ops k_order5 = {"onSkipClicked",         "onStopClicked",    "onAnswer
 constexpr std::int32_t k_groups5[] = {2, 89, 100, 118, 144, 163};
 // The host's caption (70) and the results' texts are labels; the show's panels are groups that
 // hold their buttons.
-constexpr KeyedWidget k_widgets5[] = {
-    {66, k_hashText},   {67, k_hashText},   {68, k_hashText},   {70, k_hashText},   {71, k_hashText},
-    {72, k_hashText},   {77, k_hashText},   {79, k_hashText},   {80, k_hashText},   {83, k_hashText},
-    {84, k_hashText},   {85, k_hashText},   {143, k_hashGroup}, {176, k_hashGroup}, {181, k_hashBigBoard},
-    {182, k_hashGroup}, {186, k_hashGroup}, {187, k_hashGroup}, {192, k_hashGroup}, {200, k_hashStageScene}};
+constexpr KeyedWidget k_widgets5[] = {{66, k_hashText},
+                                      {67, k_hashText},
+                                      {68, k_hashText},
+                                      {70, k_hashText},
+                                      {71, k_hashText},
+                                      {72, k_hashText},
+                                      {77, k_hashText},
+                                      {79, k_hashText},
+                                      {80, k_hashText},
+                                      {83, k_hashText},
+                                      {84, k_hashText},
+                                      {85, k_hashText},
+                                      {143, k_hashGroup},
+                                      {176, k_hashGroup},
+                                      {181, k_hashBigBoard},
+                                      {182, k_hashGroup},
+                                      {186, k_hashGroup},
+                                      {187, k_hashGroup},
+                                      {189, k_hashMenuAvatarScene},
+                                      {190, k_hashMenuAvatarScene},
+                                      {192, k_hashGroup},
+                                      {200, k_hashStageScene}};
 // The host's lines, the effects and the two background loops the show plays.
 constexpr KindRange k_kinds5[] = {{{6723, 6726}, ObjectKind::Sound},
                                   {{6732, 6737}, ObjectKind::Sound},
@@ -75,7 +92,10 @@ constexpr KindRange k_kinds5[] = {{{6723, 6726}, ObjectKind::Sound},
 // ---- folder 6: shared texts
 constexpr IdRange k_ids6[] = {{59, 125}, {7219, 7431}};
 constexpr IdRange k_lang6[] = {{59, 61}, {82, 125}};
-constexpr KindRange k_kinds6[] = {{{62, 81}, ObjectKind::Text}, {{7413, 7413}, ObjectKind::ButtonSkin}};
+// The shared sounds: the human's two answer sounds, the two press sounds of a spin and the spin's
+// start (7396 to 7400).
+constexpr KindRange k_kinds6[] = {
+    {{62, 81}, ObjectKind::Text}, {{7396, 7400}, ObjectKind::Sound}, {{7413, 7413}, ObjectKind::ButtonSkin}};
 
 // ---- folder 7: profile menu
 constexpr const char* k_sets7[] = {"ProfileMenuAssets", "HeadIconSet", "ClothingIconSet"};

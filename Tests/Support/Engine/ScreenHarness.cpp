@@ -169,14 +169,20 @@ struct ScreenHarness::Modules {
     FScreenModule screens;
     std::unique_ptr<FGraphDX9Module> graphics;
     std::unique_ptr<FAudioModule> audio;
+    bool virtualAudio = false;
+    std::uint32_t audioStartMs = 0;
+    std::uint64_t audioPlayedFrames = 0;  // what the virtual output has rendered
 };
 
 ScreenHarness::ScreenHarness(FScreenFactory& screens, Options options)
     : m_modules(std::make_unique<Modules>(options)), m_drawEveryStep(options.drawEveryStep) {
     Modules& m = *m_modules;
-    if (options.audioDevice) {
+    if (options.audioDevice || options.virtualAudio) {
         m.audio = std::make_unique<FAudioModule>();
-        m.audio->createOutput(FAudioPlatformWindows::k_openDevice);
+        m.audio->createOutput(options.audioDevice ? FAudioPlatformWindows::k_openDevice
+                                                  : FAudioPlatformWindows::k_noDevice);
+        m.audioStartMs = options.audioDevice ? 0 : options.startMs;
+        m.virtualAudio = !options.audioDevice;
     }
     m.random.start();
     m.random.startComplete();
@@ -241,8 +247,24 @@ void ScreenHarness::frame(bool draw) {
     noteSwitch();
 }
 
+void ScreenHarness::playAudioToNow() {
+    Modules& m = *m_modules;
+    if (!m.virtualAudio || !m.audio) return;
+    FAudioPlatformWindows* output = m.audio->service().output();
+    if (!output) return;
+    const std::uint64_t target =
+        static_cast<std::uint64_t>(m.clock.now() - m.audioStartMs) * FAudioPlatformWindows::k_rate / 1000;
+    // The output's buffer holds 150 ms: a longer step renders in parts.
+    constexpr std::uint64_t k_part = FAudioPlatformWindows::k_frames / 2;
+    while (m.audioPlayedFrames < target) {
+        m.audioPlayedFrames = std::min(target, m.audioPlayedFrames + k_part);
+        output->refillAt(m.audioPlayedFrames * 4);
+    }
+}
+
 void ScreenHarness::step(std::uint32_t ms) {
     m_modules->clock.advance(ms);
+    playAudioToNow();
     frame(m_drawEveryStep);
     runJobs();
     m_application->tick(ms);
@@ -316,6 +338,8 @@ std::int64_t ScreenHarness::requestedAt(std::int32_t id, std::int64_t sinceMs) c
 }
 
 std::uint32_t ScreenHarness::now() const { return m_modules->clock.now(); }
+
+bool ScreenHarness::cursorVisible() const { return m_modules->input.cursorVisible(); }
 
 std::vector<std::int32_t> ScreenHarness::shownIds() const {
     std::vector<std::int32_t> ids;

@@ -52,6 +52,10 @@ struct Options {
     // the driver, e.g. the disk driver of testsupport::AudioCapture); unset: no audio module, and
     // interface sounds go nowhere.
     bool audioDevice = false;
+    // An audio module whose output has no device: each step renders the mixer up to the clock's
+    // time, as a device playing in step with the clock would, so a sound ends (and its end is
+    // reported) once its length has passed in virtual time. Ignored when audioDevice is set.
+    bool virtualAudio = false;
 };
 
 class ScreenHarness {
@@ -105,11 +109,15 @@ public:
     FApplicationModule& application() { return *m_application; }
     // How many frames were updated so far.
     std::uint64_t frames() const { return m_frames; }
+    // Whether the input module shows the mouse cursor.
+    bool cursorVisible() const;
 
 private:
     struct Modules;
     void frame(bool draw);
     void noteSwitch();
+    // The virtual audio output: renders what a device would have played up to the clock's time.
+    void playAudioToNow();
 
     std::unique_ptr<Modules> m_modules;
     std::unique_ptr<FApplicationModule> m_application;

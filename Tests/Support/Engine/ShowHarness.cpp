@@ -98,6 +98,7 @@ ShowHarness::ShowHarness(Options options) : m_options(options), m_table(std::mak
     screenharness::Options screens;
     screens.platformWindow = options.platformWindow;
     screens.audioDevice = options.audioDevice;
+    screens.virtualAudio = options.virtualAudio;
     m_screens = std::make_unique<screenharness::ScreenHarness>(*m_table, screens);
     m_screens->step();
     if (auto* random = getService<FRandomService>(FEngine::k_slotRandom)) random->seed(options.seed);
@@ -198,6 +199,10 @@ bool ShowHarness::runUntil(const std::function<bool()>& done, std::uint32_t limi
         if (done()) return true;
         if (m_show && m_show->ended()) return done();
         runScripted();
+        if (m_player && m_show) {
+            m_player(*this);
+            m_screens->runJobs();
+        }
         m_screens->step();
         if (cameraMoving()) m_screens->drawFrame();
         for (const auto& figure : m_figures) figure->tick(m_screens->now());

@@ -7,7 +7,9 @@
 //
 // Every step of the show is the game screen's own (ScriptedShow only reports its end to the
 // harness): the show has ended once its end step ran with no replay after it.
-// Without an audio service every host line ends at once (the line's end runs as the next job).
+// Sound plays on a virtual audio output that renders in step with the clock, so a host line
+// ends once its sound's length has passed; with `virtualAudio` unset there is no audio service
+// and every host line ends at once (the line's end runs as the next job).
 // Contestants without a figure on the stage get a stand-in figure whose animations played once
 // end k_animationMs after they start (a buzzer's hit on the button, say).
 //
@@ -41,9 +43,11 @@ struct Options {
     std::function<void(GMRGameModel&)> beforeShow;
     // How long the watchdog waits with nothing pending before it fails the test.
     std::uint32_t stallMs = 2000;
-    // An audio module on SDL's audio device (the sound director then exists and host lines take
-    // their real time); without it every host line ends at once.
+    // An audio module on SDL's audio device (host lines take their real, wall-clock time).
     bool audioDevice = false;
+    // An audio module whose output renders in step with the harness's clock (host lines last
+    // their sounds' lengths in virtual time); unset (and no device): no audio service.
+    bool virtualAudio = true;
 };
 
 class ShowHarness;
@@ -98,8 +102,16 @@ public:
     bool showGone() const { return m_showGone; }
     // Runs the jobs waiting, then the scene calls they queued (the flush at the end of a turn).
     void settle();
+    // A player that looks at the show before every step and acts (scripted humans); it is not
+    // something the show waits for, so the watchdog does not count it.
+    void setPlayer(std::function<void(ShowHarness&)> player) { m_player = std::move(player); }
+    // Called with every event as it is traced, while the show is in the state that traced it.
+    void setWatcher(std::function<void(const ShowEvent&)> watcher) { m_watcher = std::move(watcher); }
 
-    void onShowEvent(const ShowEvent& event) override { m_events.push_back(event); }
+    void onShowEvent(const ShowEvent& event) override {
+        m_events.push_back(event);
+        if (m_watcher) m_watcher(event);
+    }
 
     // How long an animation that a contestant's figure plays once lasts.
     static constexpr std::uint32_t k_animationMs = 800;
@@ -121,6 +133,8 @@ private:
     ScriptedShow* m_show = nullptr;
     std::vector<ShowEvent> m_events;
     std::vector<Scripted> m_script;
+    std::function<void(ShowHarness&)> m_player;
+    std::function<void(const ShowEvent&)> m_watcher;
     std::vector<std::unique_ptr<Figure>> m_figures;
     std::uint32_t m_startMs = 0;
     std::uint32_t m_idleSinceMs = 0;

@@ -463,7 +463,7 @@ void BigBoard::finishLanding() {
     hideBoardAndResetCamera();
     stopLandedBlink();
     if (m_host && m_contestant) m_host->switchBehaviour(m_contestant->m_seatId, k_landingReaction);
-    if (m_squareType != board::k_prizeChoice && !m_outcomePlayed) {
+    if (m_squareType != board::k_prizeChoice && !m_outcomePlayed && hasOutcomeLine(m_squareType)) {
         onLineEnd(&BigBoard::runDispatcher);
         playOutcomeLine(m_squareType);
     } else {
@@ -482,8 +482,12 @@ void BigBoard::playLine(std::int32_t list, bool announcement) {
     if (m_host && list >= 0) m_host->playRandomLine(list, true, !announcement);
 }
 
+bool BigBoard::hasOutcomeLine(std::int32_t type) const {
+    return !skipped() && type >= 0 && type < k_types && board::outcomeList(type) >= 0;
+}
+
 void BigBoard::playOutcomeLine(std::int32_t type) {
-    if (skipped() || type > 45 || type < 0) return;
+    if (!hasOutcomeLine(type)) return;
     playLine(board::outcomeList(type), false);
 }
 
@@ -492,8 +496,16 @@ void BigBoard::commonFinish() {
         finishLanding();
         return;
     }
-    onLineEnd(&BigBoard::finishLanding);
-    playOutcomeLine(m_squareType);
+    if (hasOutcomeLine(m_squareType)) {
+        onLineEnd(&BigBoard::finishLanding);
+        playOutcomeLine(m_squareType);
+    } else {
+        // A square reached without a comment of its own (the other side's best is a choice, a
+        // move or a grumkin; a move chain that came back): no line will end, so the result
+        // shows for the showing time.
+        setEndCallback(*m_stopTimer, m_stopTimerCallback, m_finishLanding);
+        m_stopTimer->setDelayOnOwnerThread(m_showingTime, true);
+    }
     updateApplause();
     m_outcomePlayed = true;
 }

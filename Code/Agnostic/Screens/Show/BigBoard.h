@@ -112,6 +112,8 @@ public:
     void choosePrevious();
     void ignoreClick() {}
     void playOutcomeLine(std::int32_t type);
+    // Whether a landing on `type` is commented by an outcome line (never in a skipped turn).
+    bool hasOutcomeLine(std::int32_t type) const;
     void updateApplause();
     // The common finish of a landing that reached its last square.
     void commonFinish();

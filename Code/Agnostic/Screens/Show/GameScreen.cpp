@@ -9,6 +9,8 @@
 #include "Agnostic/Screens/Show/StageScene.h"
 #include "Agnostic/Screens/Startup/StartupScreen.h"
 #include "Graph/FButtonWidget.h"
+#include "Graph/FInputService.h"
+#include "Modules/Core/FEngine.h"
 #include "Utilities/FCallOnOwnerThread.h"
 #include "Utilities/FDebug.h"
 #include "Utilities/FLog.h"
@@ -99,6 +101,7 @@ GameScreen::GameScreen()
     m_overlay->setRect({0, 0, startup::k_screenWidth, startup::k_screenHeight});
     m_overlay->setVisible(false);
     addChild(m_overlay);
+    buildFrames();
 
     setShowTimerCallback(m_dispatch);
     m_seatCount = gameMode() == GMRGameModelBase::k_modeLocalPlayers ? m_gameModel.playerCount() : 3;
@@ -189,7 +192,10 @@ std::vector<FAssetRef> GameScreen::grumkinClips() { return {}; }
 
 std::vector<FSharedPtr<FSoundAsset>> GameScreen::grumkinClipSounds() { return {}; }
 
-void GameScreen::showCaptionPanel(bool shown) { setKeyedShown(gs::k_hostCaption, shown); }
+void GameScreen::showCaptionPanel(bool shown) {
+    if (m_frames[k_captionFrame]) m_frames[k_captionFrame]->setVisibleOnOwnerThread(shown);
+    setKeyedShown(gs::k_hostCaption, shown);
+}
 
 // --- Seats ---
 
@@ -268,7 +274,7 @@ void GameScreen::onKey(std::uint16_t key) {
         if (key == k_keySpace && isHuman(m_stageManager.m_currentPlayer)) onStopClicked(nullptr);
         return;
     }
-    if (m_gameModel.m_showPhase != k_buzzersOpen) return;
+    if (!localBuzzOpen()) return;
     stopShowTimer();
     m_stageManager.setCurrentPlayer(seat);
     onBuzz(seat);
@@ -294,7 +300,7 @@ void GameScreen::onPointerUp(std::int32_t device, std::int32_t code, const FPoin
                 if (SoundDirector* sound = director()) sound->routeVoice(SoundDirector::k_effects).setMuted(true);
                 onSkipClicked(nullptr);
             }
-        } else if (gameMode() == GMRGameModelBase::k_modeOnePlayer && m_gameModel.m_showPhase == k_buzzersOpen) {
+        } else if (gameMode() == GMRGameModelBase::k_modeOnePlayer && localBuzzOpen()) {
             const std::int32_t seat = m_gameModel.findSeatByHotKey(k_keySpace);
             if (seat >= 0) {
                 stopShowTimer();
@@ -309,6 +315,7 @@ void GameScreen::onPointerUp(std::int32_t device, std::int32_t code, const FPoin
 
 void GameScreen::skipIntro() {
     m_introRunning = false;
+    if (auto* input = getService<FInputService>(FEngine::k_slotInput)) input->setCursorVisible(true);
     stopShowTimer();
     m_openingClipEffect->pauseOnOwnerThread();
     setKeyedShown(gs::k_grumkinClip, false);
@@ -332,6 +339,8 @@ void GameScreen::skipIntro() {
 
 void GameScreen::onActivate() {
     GameScreenLayout::onActivate();
+    recordStagePlace();
+    placeStageView();
     startOpening();
 }
 

@@ -23,6 +23,7 @@
 #include "Graph/FEffect2DTweens.h"
 #include "Graph/FImageWidget.h"
 #include "Graph/FTextWidget.h"
+#include "Graph/NineSliceFrame.h"
 #include "Graph/SceneProxy.h"
 
 #include <array>
@@ -64,6 +65,7 @@ struct ShowEvent {
         k_out,  // a: seat put out of the board play by its fourth grumkin
         k_lastSpin,  // a: seat spinning the show's last spin, b: the leading opponent
         k_applause,  // a: 0 the applause background, 1 the applause effect; b: the amount
+        k_effect,  // a: the object id of a sound of the shared set played as an effect
     };
     Kind kind;
     std::int32_t a = 0;
@@ -226,7 +228,8 @@ public:
     bool isHelpShown() const;
     // Whether a host line's end will run a step (without sound: one is armed and not yet run).
     bool isLineEndArmed() const {
-        return m_soundDirector ? m_soundDirector->isArmed(SoundDirector::k_lines) : static_cast<bool>(m_silentLineEnd);
+        return m_soundDirector ? m_soundDirector->isEndPending(SoundDirector::k_lines)
+                               : static_cast<bool>(m_silentLineEnd);
     }
     void setObserver(ShowObserver* observer) { m_observer = observer; }
 
@@ -362,6 +365,15 @@ public:
     std::int32_t msPerChar() const { return m_msPerChar; }
     bool isTyping() const { return m_typingTimer && m_typingTimer->isRunning(); }
     bool isMarkerShown(std::int32_t answer, std::int32_t level) const;
+    // The drawn looks (GameScreenAnswerLooks.cpp): the chosen-answer outline, the computer's
+    // arm of a seat, the reveal's bursts.
+    bool isChosenLookShown(std::int32_t answer) const;
+    bool isPointerShown(std::int32_t seat) const;
+    bool areRevealBurstsShown() const;
+    // The five frames: 0 behind the host caption, 1 the copy the question panel's swoop moves,
+    // 2 to 4 the backgrounds of the pause, spin-or-pass and neighbour-choice panels.
+    enum FrameIndex : std::size_t { k_captionFrame, k_panelIntroFrame, k_pauseFrame, k_spinOrPassFrame, k_choiceFrame };
+    NineSliceFrame* frame(std::size_t index) const { return m_frames.at(index).get(); }
     bool isRevealShown() const;
     // The round title card: its picture (an image id of the folder), then the slide in, the
     // settle, the hold, the slide out and the hide.
@@ -370,6 +382,9 @@ public:
     void hideRoundTitle();
     bool isRoundTitleShown() const;
     std::int32_t lastHumanAnswer() const { return m_lastHumanAnswer; }
+    // A local key or click buzzes: the buzzers are open and the question is on the screen (not
+    // while its panel still swoops in).
+    bool localBuzzOpen() const { return m_gameModel.m_showPhase == k_buzzersOpen && m_questionShown; }
     FRect keyedRect(std::int32_t key) const { return m_gameLayout.keyed[static_cast<std::size_t>(key)]->getRect(); }
 
 protected:
@@ -391,6 +406,15 @@ protected:
     void onMarkerLanded();
     void onComputerPointerShown();
     void restoreChosenAnswer();
+    void buildAnswerLooks();
+    void buildFrames();
+    // The chosen button (lastHumanAnswer) shows the human's or the computer's chosen look for
+    // two seconds.
+    void markChosenAnswer(bool human);
+    void animateComputerPointer(std::int32_t seat, std::int32_t answer, std::int32_t level);
+    void hideComputerPointers();
+    void startRevealBursts(const FPoint& centre);
+    void stopRevealBursts();
     void settleRoundTitle();
     void slideOutRoundTitle();
     void playClip(const FSharedPtr<FSoundAsset>& clip, bool notify);
@@ -403,6 +427,20 @@ protected:
     std::int32_t m_visibleChars = 0;
     std::int32_t m_msPerChar = 0;
     std::int32_t m_markerIndex = -1;  // the flying marker: 4 * level + answer
+    bool m_questionShown = false;  // the question of the open buzzers is on the screen
+    // The drawn looks (GameScreenAnswerLooks.cpp).
+    std::array<FSharedPtr<NineSliceFrame>, 5> m_frames;
+    std::array<FImageWidget*, 4> m_chosenLooks{};
+    FImageRef m_humanChosenLook, m_computerChosenLook;
+    FSceneGroup2D* m_armHolder = nullptr;
+    std::array<FImageWidget*, 3> m_arms{};
+    FSharedPtr<FDelayEffect2D> m_armTimer;
+    Handler m_armArmed;
+    std::array<FSceneGroup2D*, 2> m_burstGroups{};
+    std::array<FImageWidget*, 2> m_bursts{};
+    std::array<FSharedPtr<FRotationEffect2D>, 2> m_burstSpins;
+    FImageWidget* m_sparkle = nullptr;
+    FSharedPtr<FFadeEffect2D> m_sparkleFade;
     FRect m_captionHome{};
     FSharedPtr<FDelayEffect2D> m_typingTimer;
     FSharedPtr<FDelayEffect2D> m_pointerDelay;
@@ -493,6 +531,12 @@ public:
     // Whether the pass button shows its only-player-left caption.
     bool m_onlyPlayerLeft = false;
 
+    // The face-off views' figures of the last spin (view A: the spinner, B: the leading
+    // opponent); null when none is built.
+    AGAvatar* faceOffAvatar(std::size_t view) const { return m_faceOffAvatars.at(view); }
+    // The stage view's place (keyed 65) as the activation recorded it.
+    const FRect& stagePlace() const { return m_stagePlace; }
+
 protected:
     // Construction: the board's handlers, the grumkin clip's effect, the board's host and pause.
     void connectBoard();
@@ -526,6 +570,12 @@ protected:
                       std::size_t textCorner, std::size_t textRect, bool credits);
     // A sound or music object of the folder by id.
     FAudioNodeRef audioOf(std::int32_t objectId) const;
+    // A sound of the shared set (folder 6) by id, and the same played as an effect.
+    FSharedPtr<FSoundAsset> sharedSound(std::int32_t objectId) const;
+    void playSharedEffect(std::int32_t objectId);
+    // Records the stage view's place (keyed 65) at the activation; puts the stage view there.
+    void recordStagePlace();
+    void placeStageView();
     const layouts::ObjectHandle* objectById(std::int32_t objectId) const;
 
     BigBoard* m_board = nullptr;
@@ -540,6 +590,9 @@ protected:
     Handler m_startSpinChatterHandler;
     Handler m_spinOrPassTimeUpHandler;
     std::array<Handler, 3> m_chatterHandlers;
+    std::array<AGAvatar*, 2> m_faceOffAvatars{};
+    FRect m_stagePlace{};
+    bool m_stagePlaceRecorded = false;
     // ===== end of the board family =====
     // ---- The opening and the end of the show (GameScreenEnds.cpp) ----
 public:

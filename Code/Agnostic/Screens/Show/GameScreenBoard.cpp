@@ -12,6 +12,12 @@
 #include "Agnostic/Screens/Show/GameScreen.h"
 #include "Agnostic/Screens/Show/SquareKinds.h"
 #include "Agnostic/Screens/Show/StageScene.h"
+#include "Agnostic/Avatars/GameAvatar.h"
+#include "Stage/AGAvatar.h"
+#include "Stage/AGCamera.h"
+#include "Stage/AGController.h"
+#include "Stage/AGScene.h"
+#include "Stage/SceneView.h"
 #include "Agnostic/Screens/Startup/StartupScreen.h"
 #include "Audio/FMusicAsset.h"
 #include "Graph/FButtonWidget.h"
@@ -21,6 +27,7 @@
 #include "Utilities/FLog.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace gs = layouts::gamescreen;
 
@@ -147,6 +154,16 @@ FAudioNodeRef GameScreen::audioOf(std::int32_t objectId) const {
     return {};
 }
 
+FSharedPtr<FSoundAsset> GameScreen::sharedSound(std::int32_t objectId) const {
+    return startup::assetOf<FSoundAsset>(sharedObject(objectId));
+}
+
+void GameScreen::playSharedEffect(std::int32_t objectId) {
+    trace(ShowEvent::k_effect, objectId);
+    if (SoundDirector* sound = director())
+        if (const FSharedPtr<FSoundAsset> effect = sharedSound(objectId)) sound->playEffect(effect, false);
+}
+
 std::int32_t GameScreen::squareType() const { return m_board ? m_board->squareType() : -1; }
 
 std::int32_t GameScreen::lastGain() const { return m_board ? m_board->lastGain() : 0; }
@@ -223,16 +240,86 @@ void GameScreen::restoreBackground() {
         sound->fadeBackground(boardturns::k_backgroundFade, m_gameModel.settings().m_fxVolume);
 }
 
+void GameScreen::recordStagePlace() {
+    if (const FSceneObject2D* place = keyedObject(gs::k_stageViewPlace)) {
+        m_stagePlace = place->getRect();
+        m_stagePlaceRecorded = true;
+    }
+}
+
+void GameScreen::placeStageView() {
+    auto* view = dynamic_cast<SceneView*>(keyedObject(gs::k_stageScene));
+    if (!view || !m_stagePlaceRecorded) return;
+    view->setRectOnOwnerThread(m_stagePlace);
+    // The online show draws its 3D view at the screen's scale.
+    FRect viewport = m_stagePlace;
+    if (gameMode() == GMRGameModelBase::k_modeOnline) {
+        viewport.right = viewport.left + static_cast<std::int32_t>(std::lround(viewport.width() * k_onlineScale));
+        viewport.bottom = viewport.top + static_cast<std::int32_t>(std::lround(viewport.height() * k_onlineScale));
+    }
+    view->setViewport(viewport);
+}
+
 void GameScreen::restoreStageView() {
-    // The stage view keeps the place the layout gives it; only its visibility is the board's.
+    placeStageView();
     setKeyedShown(gs::k_stageScene, true);
 }
 
-void GameScreen::buildFaceOffAvatars(std::int32_t spinningSeat, std::int32_t opponentSeat) {
-    trace(ShowEvent::k_lastSpin, spinningSeat, opponentSeat);
+// ---- the face-off views of the last spin
+
+namespace boardturns {
+
+constexpr std::int32_t k_faceOffCamera = 3;
+constexpr std::int32_t k_computerFaceOffAnimation = 17;
+constexpr std::int32_t k_humanFaceOffAnimation = 13;
+constexpr float k_femaleLift = 8.0f;
+
+// The view's camera `camera`, rewound, played once and made current.
+void playViewCamera(SceneView& view, std::int32_t camera) {
+    if (!view.m_scene || camera < 0 || static_cast<std::size_t>(camera) >= view.m_cameras.size()) return;
+    AGCamera* cam = view.m_cameras[static_cast<std::size_t>(camera)];
+    if (!cam) return;
+    cam->m_controller.rewindOnOwnerThread();
+    cam->m_controller.setModeOnOwnerThread(AGController::k_playOnce);
+    view.m_cameraAtEnd.store(false);
+    view.m_scene->setCameraOnOwnerThread(cam);
+    view.m_currentCamera.store(camera);
 }
 
-void GameScreen::deleteFaceOffAvatars() {}
+}  // namespace boardturns
+
+void GameScreen::buildFaceOffAvatars(std::int32_t spinningSeat, std::int32_t opponentSeat) {
+    trace(ShowEvent::k_lastSpin, spinningSeat, opponentSeat);
+    deleteFaceOffAvatars();
+    const std::int32_t seats[2] = {spinningSeat, opponentSeat};
+    const std::int32_t views[2] = {gs::k_lastSpinViewA, gs::k_lastSpinViewB};
+    for (std::size_t i = 0; i < 2; ++i) {
+        auto* view = dynamic_cast<SceneView*>(keyedObject(views[i]));
+        const GSContestant* c = m_gameModel.contestantInSeat(seats[i]);
+        if (!view || !c) continue;
+        view->createRenderObject();  // builds the view's scene when it has none yet
+        AGAvatar* figure = view->createAvatarInSlot(0, c->getAvatarVisual());
+        m_faceOffAvatars[i] = figure;
+        if (!figure) continue;
+        if (!c->getAvatarVisual().isMale()) figure->moveOnOwnerThread({0.0f, boardturns::k_femaleLift, 0.0f});
+        // The spinner fidgets; the opponent only watches.
+        if (i == 0)
+            if (auto* game = dynamic_cast<GameAvatar*>(figure))
+                game->playAnimation(
+                    c->m_isComputer ? boardturns::k_computerFaceOffAnimation : boardturns::k_humanFaceOffAnimation,
+                    ContestantAvatar::k_loop, true);
+        boardturns::playViewCamera(*view, boardturns::k_faceOffCamera);
+    }
+}
+
+void GameScreen::deleteFaceOffAvatars() {
+    const std::int32_t views[2] = {gs::k_lastSpinViewA, gs::k_lastSpinViewB};
+    for (std::size_t i = 0; i < 2; ++i) {
+        if (!m_faceOffAvatars[i]) continue;
+        if (auto* view = dynamic_cast<SceneView*>(keyedObject(views[i]))) view->setAvatar(0, nullptr);
+        m_faceOffAvatars[i] = nullptr;
+    }
+}
 
 void GameScreen::playStageCamera(std::int32_t camera) {
     m_currentCamera = camera;
@@ -528,7 +615,7 @@ void GameScreen::takeSpin() {
     } else if (phase == k_spinOrPass) {
         if (c->m_earnedSpins <= 0) return;
         hideSpinOrPassPanel();
-        if (!c->m_isComputer) boardturns::drawRange(0, 1);  // the press sound's pick
+        if (!c->m_isComputer) playSharedEffect(boardturns::k_pressSounds[boardturns::drawRange(0, 1) == 1 ? 0 : 1]);
         c->m_earnedSpins -= 1;
         m_stageManager.showEarnedSpins(seat, c->m_earnedSpins);
         trace(ShowEvent::k_spin, seat, 0);
@@ -579,6 +666,7 @@ void GameScreen::startSpin() {
         } else {
             startSpinChatter();
         }
+        playSharedEffect(boardturns::k_spinStartSound);
     }
     hideSpinOrPassPanel();
     m_boardStopArmed = true;

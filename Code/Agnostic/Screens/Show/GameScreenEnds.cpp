@@ -13,6 +13,8 @@
 #include "Agnostic/Screens/Startup/StartupScreen.h"
 #include "Agnostic/Application/GMRApplication.h"
 #include "Graph/FButtonWidget.h"
+#include "Graph/FInputService.h"
+#include "Modules/Core/FEngine.h"
 #include "Graph/FTextWidget.h"
 #include "Stage/AGAvatar.h"
 #include "Stage/SceneView.h"
@@ -235,6 +237,7 @@ void GameScreen::finishOpening() {
     if (!m_introRunning) return;
     trace(ShowEvent::k_step, k_stepFinishOpening);
     m_introRunning = false;
+    if (auto* input = getService<FInputService>(FEngine::k_slotInput)) input->setCursorVisible(true);
     if (SoundDirector* sound = director()) {
         sound->setEffectsVolume(m_gameModel.settings().m_fxVolume);
         sound->setEffectEndCallback(nullptr);

@@ -114,10 +114,7 @@ void GameScreen::buildQuestionWidgets() {
 
     // The caption's place and face: the markers, the reveal and the countdown use its font.
     FTextWidget* caption = captionText();
-    if (caption) {
-        m_captionHome = caption->getRect();
-        m_panelMove->setLinkedObject(caption);
-    }
+    if (caption) m_captionHome = caption->getRect();
     const FFontRef font = caption ? caption->getFont() : FFontRef();
     auto label = [&](const FRect& rect, std::uint32_t colour) {
         auto* text = new FTextWidget;
@@ -150,6 +147,7 @@ void GameScreen::buildQuestionWidgets() {
     setEndStep(*m_titleHold, m_titleArmed, posted(&GameScreen::slideOutRoundTitle));
     m_revealText = label({0, 0, 365, 40}, 0xff40ff60);
     m_countdownText = label({360, 400, 440, 440}, 0xffffff40);
+    buildAnswerLooks();
 }
 
 bool GameScreen::isMarkerShown(std::int32_t answer, std::int32_t level) const {
@@ -163,7 +161,10 @@ void GameScreen::hideAnswerMarkers() {
     for (FTextWidget* marker : m_markers) marker->setVisibleOnOwnerThread(false);
 }
 
-void GameScreen::clearRevealEffects() { m_revealText->setVisibleOnOwnerThread(false); }
+void GameScreen::clearRevealEffects() {
+    m_revealText->setVisibleOnOwnerThread(false);
+    stopRevealBursts();
+}
 
 void GameScreen::playClip(const FSharedPtr<FSoundAsset>& clip, bool notify) {
     trace(ShowEvent::k_line, -1, 0);
@@ -182,13 +183,16 @@ void GameScreen::onBuzzHelpDone() {
 void GameScreen::openBuzzers() {
     m_answersPending = false;
     m_buzzOpen = false;
+    m_questionShown = false;
     // The question panel swoops in from the left; its end shows the question.
+    // The panel's copy (frame 1) swoops; the caption shows once the question comes.
     showCaptionPanel(false);
-    if (FTextWidget* caption = captionText()) {
-        caption->setTextOnOwnerThread(makeSharedPtr<FString>());
-        caption->setRectOnOwnerThread(
+    if (FTextWidget* caption = captionText()) caption->setTextOnOwnerThread(makeSharedPtr<FString>());
+    if (NineSliceFrame* copy = m_frames[k_panelIntroFrame].get()) {
+        copy->setRectOnOwnerThread(
             {m_captionHome.left - m_captionHome.right, m_captionHome.top, 0, m_captionHome.bottom});
-        caption->setVisibleOnOwnerThread(true);
+        copy->setVisibleOnOwnerThread(true);
+        copy->bringToFrontOnOwnerThread();
     }
     if (SoundDirector* sound = director(); sound && soundOf(k_panelWhoosh))
         sound->playEffect(soundOf(k_panelWhoosh), false);
@@ -218,7 +222,10 @@ void GameScreen::questionPanelIntroStep3() {
 }
 
 void GameScreen::onQuestionPanelShown() {
-    if (FTextWidget* caption = captionText()) caption->setRectOnOwnerThread(m_captionHome);
+    if (NineSliceFrame* copy = m_frames[k_panelIntroFrame].get()) {
+        copy->setVisibleOnOwnerThread(false);
+        copy->setRectOnOwnerThread(m_captionHome);
+    }
     showQuestion();
 }
 
@@ -226,6 +233,7 @@ void GameScreen::onQuestionPanelShown() {
 
 void GameScreen::showQuestion() {
     showCaptionPanel(true);
+    m_questionShown = true;
     const FSharedPtr<Question> question = m_questionList.nextQuestion();
     const FSharedPtr<FSoundAsset> clip = question->getQuestionClip(*this);
     const std::int32_t chars = question->m_text ? static_cast<std::int32_t>(question->m_text->size()) : 0;
@@ -379,10 +387,11 @@ void GameScreen::recordAnswer() {
     trace(ShowEvent::k_marker, m_answerChosen, level);
     if (!who->m_isComputer) {
         m_lastHumanAnswer = m_answerChosen;
-        m_chosenLookTimer->setDelayOnOwnerThread(k_chosenLookMs, true);
+        markChosenAnswer(true);
         flyAnswerMarker();
     } else {
         // The computer points first; the marker leaves half a second later.
+        animateComputerPointer(seat, m_answerChosen, level);
         m_pointerDelay->setDelayOnOwnerThread(k_pointerDelayMs, true);
         playSound(k_computerAnswerEffect, false, false);
     }
@@ -396,19 +405,17 @@ void GameScreen::onComputerPointerShown() {
         button->setEnabledOnOwnerThread(false);
     flyAnswerMarker();
     m_lastHumanAnswer = answer;
-    m_chosenLookTimer->setDelayOnOwnerThread(k_chosenLookMs, true);
+    markChosenAnswer(false);
 }
-
-// The pack's answer buttons have one look each: the chosen look has nothing to give back.
-void GameScreen::restoreChosenAnswer() {}
 
 void GameScreen::flyAnswerMarker() {
     const GSContestant* who = answerer(k_buzzerAnswering);
     const bool computer = who && who->m_isComputer;
-    if (SoundDirector* sound = director()) {
-        const FSharedPtr<FSoundAsset> effect =
-            soundOf(computer ? k_computerMarkerEffect : k_firstHumanMarkerEffect + drawBetween(0, 1));
-        if (effect) sound->playEffect(effect, false);
+    // A human's answer sounds are two of the shared set; the computer's is the folder's own.
+    if (!computer) {
+        if (director()) playSharedEffect(k_firstHumanMarkerEffect + drawBetween(0, 1));
+    } else if (SoundDirector* sound = director()) {
+        if (const FSharedPtr<FSoundAsset> effect = soundOf(k_computerMarkerEffect)) sound->playEffect(effect, false);
     }
     // From above the answer's button, down past its rest, then onto it.
     FTextWidget& marker = *m_markers[static_cast<std::size_t>(m_markerIndex)];
@@ -517,6 +524,8 @@ void GameScreen::revealAnswer() {
                                                  m_captionHome.bottom - m_captionHome.top));
     m_revealText->setTextOnOwnerThread(question && question->m_correctAnswer ? question->m_correctAnswer
                                                                              : makeSharedPtr<FString>());
+    // The bursts turn behind the revealed answer.
+    startRevealBursts({centre.x, (m_captionHome.top + m_captionHome.bottom) / 2});
     m_revealText->setVisibleOnOwnerThread(true);
     if (question) {
         const FSharedPtr<FSoundAsset> clip = question->getAnswerClip(*this);

@@ -110,6 +110,11 @@ void FInputModule::Service::setCursor(const FSharedPtr<FCursor>& cursor) {
     m_module.m_cursorChanged = true;
 }
 
+bool FInputModule::cursorVisible() const {
+    FScopedLock guard(m_cursorLock);
+    return m_cursorVisible;
+}
+
 void FInputModule::Service::setCursorVisible(bool visible) {
     FScopedLock guard(m_module.m_cursorLock);
     m_module.m_cursorVisible = visible;

@@ -36,6 +36,8 @@ public:
 
     // Any thread.
     FInputService& service() { return m_service; }
+    // Any thread: whether the cursor is to be shown (its last setCursorVisible).
+    bool cursorVisible() const;
 
 private:
     class Service : public FInputService {
@@ -58,7 +60,7 @@ private:
     void pointerLeft(HWND window);
 
     Service m_service{*this};
-    FMutexWindows m_cursorLock;  // the held cursor and the visible and changed flags
+    mutable FMutexWindows m_cursorLock;  // the held cursor and the visible and changed flags
     FSharedPtr<FCursor> m_cursor;
     FPoint m_position{-1, -1};  // main thread
     std::atomic<bool> m_cursorEnabled{true};

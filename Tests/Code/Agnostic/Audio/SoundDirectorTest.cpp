@@ -146,6 +146,42 @@ TEST_F(Director, OnlyAbortableLinesAbortAndTheirHookStillRuns) {
     EXPECT_EQ(lineEnds, 1);
 }
 
+// A line or effect with no sound (missing from the content) ends at once: the show does not
+// wait for it forever.
+TEST_F(Director, ALineOrEffectWithoutASoundEndsAtOnce) {
+    int lineEnds = 0, effectEnds = 0;
+    m_director.setLineEndCallback(hook(lineEnds));
+    m_director.setEffectEndCallback(hook(effectEnds));
+    m_director.playLine(true, {}, false);
+    m_director.playEffect({}, true);
+    run(30);
+    EXPECT_EQ(lineEnds, 0);
+    run(40);
+    EXPECT_EQ(lineEnds, 1);
+    EXPECT_EQ(effectEnds, 1);
+    m_director.playLine(false, {}, false);  // without notify: no hook
+    run(100);
+    EXPECT_EQ(lineEnds, 1);
+    EXPECT_FALSE(m_director.isEndPending(SoundDirector::k_lines));
+}
+
+// A line's end is pending while it plays and until its hook has run; one played without notify,
+// or cut by the next line, leaves nothing pending.
+TEST_F(Director, ALinesEndIsPendingUntilItsHookRuns) {
+    int lineEnds = 0;
+    m_director.setLineEndCallback(hook(lineEnds));
+    m_director.playLine(true, tone(4410, 1000), false);  // 100 ms
+    run(60);
+    EXPECT_TRUE(m_director.isEndPending(SoundDirector::k_lines));
+    run(200);
+    EXPECT_EQ(lineEnds, 1);
+    EXPECT_FALSE(m_director.isEndPending(SoundDirector::k_lines));
+    m_director.playLine(true, tone(100000, 1000), false);
+    run(20);
+    m_director.playLine(false, tone(441, 1000), false);
+    EXPECT_FALSE(m_director.isEndPending(SoundDirector::k_lines));
+}
+
 TEST_F(Director, RandomLinesComeFromTheEngineGenerator) {
     const std::vector<SoundDirector::SoundRef> lines{tone(1000, 1), tone(1000, 2), tone(1000, 3)};
     m_director.playRandomLine({}, false, false);  // nothing

@@ -5,6 +5,7 @@
 // its one finish per visit.
 #include "Code/Agnostic/Screens/Menus/MainMenuTesting.h"
 #include "Agnostic/Audio/SoundDirector.h"
+#include "Audio/FAudioModule.h"
 #include "Agnostic/Screens/Show/ShowIntroScreen.h"
 #include "Support/GoldenImage.h"
 #include "Graph/FImageWidget.h"
@@ -221,6 +222,7 @@ TEST(MoneyText, GroupsDigitsByThree) {
 
 class ShowIntro : public MainMenu {
 protected:
+    explicit ShowIntro(screenharness::Options options = {}) : MainMenu(options) {}
     void openIntro() {
         makeProfile(u"Ann", 0);
         model().setGameMode(0);  // as Play sets it
@@ -278,6 +280,48 @@ TEST_F(ShowIntro, ShowsTheFourRoundsPanels) {
     for (int y = 300; y < 460; ++y)
         for (int x = 380; x < 780; ++x) part.pixels.push_back(back.at(x, y));
     EXPECT_TRUE(d3d9test::matchesGolden(part, "Screens/show_intro_panels.png"));
+}
+
+// With a sound output that plays in step with the clock, each line takes its own length.
+class ShowIntroHeard : public ShowIntro {
+protected:
+    static screenharness::Options withSound() {
+        screenharness::Options options;
+        options.virtualAudio = true;
+        return options;
+    }
+    ShowIntroHeard() : ShowIntro(withSound()) {}
+};
+
+// The menu music is muted from the first line to the finish and unmuted with the hand-over; the
+// six lines follow one another as each ends.
+TEST_F(ShowIntroHeard, MutesTheMusicWhileItsLinesPlayAndUnmutesItAtTheFinish) {
+    openIntro();
+    SoundDirector* sound = model().soundDirector();
+    ASSERT_TRUE(sound);
+    const auto musicMuted = [&] {
+        auto* route = dynamic_cast<FAudioGraphVoiceHandle*>(&sound->routeVoice(SoundDirector::k_music));
+        return route && route->volume() && route->volume()->m_muted != 0;
+    };
+    EXPECT_EQ(intro().lastStep(), 1);  // the first line is playing
+    EXPECT_TRUE(musicMuted());
+    const std::uint32_t start = harness().now();
+    std::vector<std::uint32_t> stepAt(10, 0);
+    stepAt[1] = start;
+    for (int i = 0; i < 6000 && harness().requests(k_loadingScreen, start) == 0; ++i) {
+        if (stepAt[static_cast<std::size_t>(intro().lastStep())] == 0)
+            stepAt[static_cast<std::size_t>(intro().lastStep())] = harness().now();
+        ASSERT_TRUE(musicMuted()) << "at step " << intro().lastStep();
+        harness().step(20);
+    }
+    ASSERT_EQ(harness().requests(k_loadingScreen, start), 1);
+    EXPECT_FALSE(musicMuted());
+    // Each line is heard for its length before the next starts (without sound they pass at once;
+    // the pack's placeholder lines last about a third of a second).
+    for (std::size_t step = 2; step <= 6; ++step) {
+        ASSERT_NE(stepAt[step], 0u) << step;
+        EXPECT_GE(stepAt[step] - stepAt[step - 1], 250u) << "line " << step - 1;
+    }
 }
 
 // The click and the closing delay's posted finish may both come: the second changes nothing.

@@ -41,7 +41,9 @@ private:
 
 class MainMenu : public testing::Test {
 protected:
-    MainMenu() { m_harness = std::make_unique<screenharness::ScreenHarness>(m_screens); }
+    explicit MainMenu(screenharness::Options options = {}) {
+        m_harness = std::make_unique<screenharness::ScreenHarness>(m_screens, options);
+    }
 
     screenharness::ScreenHarness& harness() { return *m_harness; }
     GMRGameModel& model() { return dynamic_cast<GMRApplication&>(m_harness->application()).gameModel(); }

@@ -372,6 +372,38 @@ TEST_F(BigBoardTest, BestOfTheOtherSidePaysTheValueOfTheSquareReached) {
     EXPECT_TRUE(m_show.saw("line 18 notify outcome"));
 }
 
+TEST_F(BigBoardTest, BestOfTheOtherSideOnASquareWithoutACommentStillEndsTheLanding) {
+    // The square reached has no outcome line of its own: no line end will come, so the result
+    // shows for the showing time and the turn goes back to the dispatcher.
+    struct Case {
+        int reached, fill, square, pays;
+    };
+    const Case cases[] = {
+        {board::k_prizeChoice, 0, 12, 2000},
+        {board::k_bestOfOtherSide, 0, 11, 2500},
+        {board::k_grumkin, board::k_grumkin, 14, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reached);
+        m_show.trace.clear();
+        BigBoard& b = board(rowOf({{2, board::k_bestOfOtherSide}, {c.square, c.reached}}, c.fill), 0);
+        contestant(0).m_winnings = 0;
+        landOn(2);
+        m_show.endLine();
+        m_calls.run();
+        EXPECT_EQ(b.square(), c.square);
+        EXPECT_EQ(contestant(0).m_winnings, c.pays);
+        EXPECT_EQ(contestant(0).m_grumkins, 0);  // reached, not applied
+        for (int step = 0; step < 2; ++step) {
+            advance(1500);
+            m_calls.run();
+        }
+        EXPECT_TRUE(m_show.saw("phase 8"));
+        ASSERT_FALSE(m_show.trace.empty());
+        EXPECT_EQ(m_show.trace.back(), "dispatch");
+    }
+}
+
 TEST_F(BigBoardTest, NeighbourChoiceForAComputerAHumanAndByDefault) {
     // The computer takes the spin square.
     BigBoard& computer = board(rowOf({{7, 17}, {6, 13}, {8, 37}}), 1);

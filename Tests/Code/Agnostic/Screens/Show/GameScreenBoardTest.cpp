@@ -151,6 +151,17 @@ TEST(GameScreenBoard, TurnsFollowThePlayOrderWithPassedSpinsFirstAndTheHumansTim
     EXPECT_EQ(round.find(ShowEvent::k_applause, 1, 200).size(), 8u);
     EXPECT_TRUE(round.find(ShowEvent::k_applause, 0).empty());
     EXPECT_EQ(round.model().contestantInSeat(1)->m_winnings, 600);
+
+    // Sounds of the shared set: the human's spin presses one of the two press sounds; every
+    // presented spin starts with the start sound.
+    namespace br = layouts::gamescreen::boardround;
+    const auto presses = round.find(ShowEvent::k_effect, br::k_pressSounds[0]).size() +
+                         round.find(ShowEvent::k_effect, br::k_pressSounds[1]).size();
+    EXPECT_EQ(presses, 1u);
+    EXPECT_EQ(round.find(ShowEvent::k_effect, br::k_spinStartSound).size(), 8u);
+    const std::size_t press = std::min(round.indexOf(ShowEvent::k_effect, br::k_pressSounds[0]),
+                                       round.indexOf(ShowEvent::k_effect, br::k_pressSounds[1]));
+    EXPECT_LT(press, round.indexOf(ShowEvent::k_spin, 0, 0));
 }
 
 // Boards full of grumkins make a computer with nothing to lose pass: seat 1 passes to the lower
@@ -240,8 +251,25 @@ TEST(GameScreenBoard, TheHumansFourthGrumkinEndsAOnePlayerShowFromTheFirstBoard)
 TEST(GameScreenBoard, TheLastSpinShowsTheFaceOffAndCancelsASkipAgainstAHuman) {
     BoardRound round(3, {{{0, 0, 0}, {2, 0, 0}, {0, 0, 0}}});
     ASSERT_TRUE(round.play([&] { return round.show().boardStopArmed(); }));
+    // The stage view is moved away while the board runs; the landing's end puts it back at the
+    // place the activation recorded (keyed 65).
+    const FRect place = round.show().stagePlace();
+    ASSERT_GT(place.width(), 0);
+    round.show().keyedObject(layouts::gamescreen::k_stageScene)->setRectOnOwnerThread({10, 10, 200, 100});
     round.show().onPointerUp(0, 0, {400, 300});
+    ASSERT_TRUE(round.play([&] { return round.show().boardStopArmed() && round.has(ShowEvent::k_lastSpin, 1); }));
+    EXPECT_EQ(round.show().keyedObject(layouts::gamescreen::k_stageScene)->getRect(), place);
+
+    // The face-off: both views shown with the two contestants' figures, the stage hidden.
+    round.m_harness.screens().run(500);
+    for (std::size_t view = 0; view < 2; ++view) EXPECT_NE(round.show().faceOffAvatar(view), nullptr) << view;
+    EXPECT_TRUE(round.show().isKeyedShown(layouts::gamescreen::k_lastSpinViewA));
+    EXPECT_TRUE(round.show().isKeyedShown(layouts::gamescreen::k_lastSpinViewB));
+    EXPECT_FALSE(round.show().isKeyedShown(layouts::gamescreen::k_stageScene));
+    if (const char* folder = std::getenv("GLINTMOOR_SCREEN_PICTURES"))
+        round.m_harness.screens().savePicture(std::filesystem::path(folder) / "game_last_spin_face_off.png");
     ASSERT_TRUE(round.playToEnd());
+    for (std::size_t view = 0; view < 2; ++view) EXPECT_EQ(round.show().faceOffAvatar(view), nullptr) << view;
     for (std::int32_t line : {6831, 6832, 6851, 6852, 6869, 6870}) EXPECT_FALSE(round.has(ShowEvent::k_line, -1, line));
     const std::size_t skip = round.indexOf(ShowEvent::k_skip, 1);
     ASSERT_LT(skip, round.m_harness.events().size());

@@ -7,7 +7,9 @@
 #include "Agnostic/Catalogue/GameScreenObjects.h"
 #include "Agnostic/Model/AvatarBehaviourMachine.h"
 #include "Audio/FAudioModule.h"
+#include "Graph/FInputService.h"
 #include "Graph/FTextWidget.h"
+#include "Modules/Core/FEngine.h"
 #include "Support/Engine/ShowHarness.h"
 
 #include <gtest/gtest.h>
@@ -45,6 +47,9 @@ bool reachedPhase(ShowHarness& harness, std::int32_t phase, std::uint32_t limitM
         limitMs);
 }
 
+// The loading screen before the show hides the mouse cursor.
+void hideCursor() { getService<FInputService>(FEngine::k_slotInput)->setCursorVisible(false); }
+
 }  // namespace
 
 // --- The opening ---
@@ -61,7 +66,12 @@ TEST(GameScreenOpening, RunsItsStepsThenStartsTheFirstRoundAndOnlyGuestShowsMeet
         options.beforeShow = [&](GMRGameModel& model) { model.setShowNumber(c.show); };
         ShowHarness harness(options);
         harness.startShow();
+        hideCursor();
+        // The cursor comes back only with the opening's end.
+        ASSERT_TRUE(harness.runUntil([&] { return has(stepsOf(harness), G::k_stepOpeningCamera); }, 60000));
+        EXPECT_FALSE(harness.screens().cursorVisible());
         ASSERT_TRUE(reachedPhase(harness, G::k_buzzersOpen)) << c.show;
+        EXPECT_TRUE(harness.screens().cursorVisible());
         std::vector<std::int32_t> steps = stepsOf(harness);
         steps.erase(std::remove_if(steps.begin(), steps.end(), [](std::int32_t s) { return s < 100; }), steps.end());
         std::vector<std::int32_t> expected = {G::k_stepOpeningGrumkin, G::k_stepOpeningBoard, G::k_stepHoldOpeningBoard,
@@ -89,11 +99,14 @@ TEST(GameScreenOpening, RunsItsStepsThenStartsTheFirstRoundAndOnlyGuestShowsMeet
 TEST(GameScreenOpening, AClickCutsItShortAndStartsTheRound) {
     ShowHarness harness;
     harness.startShow();
+    hideCursor();
     harness.screens().run(1500);  // past the grumkin: the board is filling
     ASSERT_TRUE(harness.show().isOpeningRunning());
+    EXPECT_FALSE(harness.screens().cursorVisible());
     harness.show().onPointerUp(0, 0, {400, 300});
     harness.settle();
     EXPECT_FALSE(harness.show().isOpeningRunning());
+    EXPECT_TRUE(harness.screens().cursorVisible());
     ASSERT_TRUE(reachedPhase(harness, GameScreen::k_buzzersOpen));
     const std::vector<std::int32_t> steps = stepsOf(harness);
     EXPECT_TRUE(has(steps, GameScreen::k_stepOpeningBoard));

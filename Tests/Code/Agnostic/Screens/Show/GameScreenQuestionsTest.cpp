@@ -302,6 +302,17 @@ protected:
         return reached;
     }
     bool atBuzzerWindow() { return model().m_showPhase == GameScreen::k_buzzersOpen && show().isBuzzOpen(); }
+    // The human buzzes as soon as the buzzers open and picks the right answer: its index (-1
+    // when the window never came).
+    std::int32_t buzzAndPickTheRightAnswer() {
+        if (!runUntil([&] { return atBuzzerWindow(); })) return -1;
+        show().onKey(GMRGameModel::k_keySpace);
+        if (!runUntil([&] { return model().m_showPhase == GameScreen::k_buzzerAnswering; })) return -1;
+        const std::int32_t right = model().m_questionList.currentQuestion()->m_correctPosition;
+        show().takeAnswerClick(right);
+        m_harness.settle();
+        return right;
+    }
     // The question the show will ask next.
     Question& nextQuestion() {
         const auto& pool = model().m_questionList.questions();
@@ -345,12 +356,8 @@ TEST_F(QuestionPanelTest, AnEmptyQuestionTextShowsWholeAtOnce) {
 // The marker lands on the chosen answer before the answer is scored; the reveal shows the right
 // answer over its button and goes with the markers once the next question starts.
 TEST_F(QuestionPanelTest, MarkersLandBeforeScoringAndTheRevealClearsAfter) {
-    ASSERT_TRUE(runUntil([&] { return atBuzzerWindow(); }));
-    show().onKey(GMRGameModel::k_keySpace);
-    ASSERT_TRUE(runUntil([&] { return model().m_showPhase == GameScreen::k_buzzerAnswering; }));
-    const std::int32_t right = model().m_questionList.currentQuestion()->m_correctPosition;
-    show().takeAnswerClick(right);
-    m_harness.settle();
+    const std::int32_t right = buzzAndPickTheRightAnswer();
+    ASSERT_GE(right, 0);
     EXPECT_FALSE(show().isAnswerButtonEnabled(right));
     // Mid-flight: shown, not yet scored.
     m_harness.screens().run(200);
@@ -368,6 +375,81 @@ TEST_F(QuestionPanelTest, MarkersLandBeforeScoringAndTheRevealClearsAfter) {
     EXPECT_FALSE(show().isRevealShown());
     for (std::int32_t a = 0; a < 4; ++a)
         for (std::int32_t l = 0; l < 3; ++l) EXPECT_FALSE(show().isMarkerShown(a, l)) << a << " " << l;
+}
+
+// The buzzers open as the question panel swoops in, but a key or a click buzzes only once the
+// question is on the screen: nobody answers a question not yet shown.
+TEST_F(QuestionPanelTest, NoBuzzBeforeTheQuestionIsShown) {
+    ASSERT_TRUE(runUntil([&] { return model().m_showPhase == GameScreen::k_buzzersOpen; }));
+    ASSERT_TRUE(m_harness.eventsOf(ShowEvent::k_question).empty());
+    show().onKey(GMRGameModel::k_keySpace);
+    show().onPointerUp(0, 0, {400, 300});
+    m_harness.settle();
+    EXPECT_TRUE(m_harness.eventsOf(ShowEvent::k_buzz).empty());
+    EXPECT_EQ(model().m_showPhase, GameScreen::k_buzzersOpen);
+    ASSERT_TRUE(runUntil([&] { return !m_harness.eventsOf(ShowEvent::k_question).empty(); }));
+    show().onKey(GMRGameModel::k_keySpace);
+    m_harness.settle();
+    EXPECT_EQ(m_harness.eventsOf(ShowEvent::k_buzz).size(), 1u);
+}
+
+// The answer a human picks shows as chosen for a while; a computer points at its answer
+// before its marker leaves; the reveal's bursts turn over the right answer until the next
+// question. Set GLINTMOOR_SCREEN_PICTURES to a folder to keep the frames.
+TEST_F(QuestionPanelTest, ChosenLookComputersArmAndTheRevealsBursts) {
+    const char* folder = std::getenv("GLINTMOOR_SCREEN_PICTURES");
+    const auto keep = [&](const char* name) {
+        if (folder) m_harness.screens().savePicture(std::filesystem::path(folder) / name);
+    };
+    const std::int32_t right = buzzAndPickTheRightAnswer();
+    ASSERT_GE(right, 0);
+    EXPECT_TRUE(show().isChosenLookShown(right));
+    m_harness.screens().run(100);
+    keep("game_question_chosen.png");
+
+    ASSERT_TRUE(runUntil([&] { return show().isPointerShown(1) || show().isPointerShown(2); }));
+    m_harness.screens().run(100);
+    keep("game_question_arm.png");
+    ASSERT_TRUE(runUntil([&] { return !show().isPointerShown(1) && !show().isPointerShown(2); }, 1500));
+
+    ASSERT_TRUE(runUntil([&] { return model().m_showPhase == GameScreen::k_afterReveal; }));
+    EXPECT_TRUE(show().areRevealBurstsShown());
+    m_harness.screens().run(300);
+    keep("game_question_bursts.png");
+    ASSERT_TRUE(runUntil([&] { return m_harness.eventsOf(ShowEvent::k_question).size() == 2; }));
+    EXPECT_FALSE(show().areRevealBurstsShown());
+    // The chosen look lasted two seconds after the last answer picked.
+    for (std::int32_t a = 0; a < 4; ++a) EXPECT_FALSE(show().isChosenLookShown(a)) << a;
+}
+
+// The question panel's copy swoops in while the caption is hidden; then the caption shows in
+// its own frame. The pause, spin-or-pass and neighbour-choice panels each hold a background
+// frame behind their buttons.
+TEST_F(QuestionPanelTest, TheCaptionFrameItsSwoopingCopyAndThePanelBackgrounds) {
+    ASSERT_TRUE(runUntil([&] { return model().m_showPhase == GameScreen::k_buzzersOpen; }));
+    m_harness.settle();
+    ASSERT_NE(show().frame(GameScreen::k_panelIntroFrame), nullptr);
+    EXPECT_TRUE(show().frame(GameScreen::k_panelIntroFrame)->isVisible());
+    EXPECT_FALSE(show().frame(GameScreen::k_captionFrame)->isVisible());
+    ASSERT_TRUE(runUntil([&] { return !m_harness.eventsOf(ShowEvent::k_question).empty(); }));
+    EXPECT_FALSE(show().frame(GameScreen::k_panelIntroFrame)->isVisible());
+    EXPECT_TRUE(show().frame(GameScreen::k_captionFrame)->isVisible());
+    EXPECT_EQ(show().frame(GameScreen::k_panelIntroFrame)->getRect(), show().keyedRect(gs::k_hostCaption));
+    const std::pair<std::size_t, std::int32_t> panels[] = {{GameScreen::k_pauseFrame, gs::k_pausePanel},
+                                                           {GameScreen::k_spinOrPassFrame, gs::k_spinOrPassPanel},
+                                                           {GameScreen::k_choiceFrame, gs::k_neighbourChoicePanel}};
+    for (const auto& [index, key] : panels) {
+        NineSliceFrame* frame = show().frame(index);
+        ASSERT_NE(frame, nullptr) << key;
+        auto* panel = dynamic_cast<FSceneGroup2D*>(show().keyedObject(key));
+        ASSERT_NE(panel, nullptr);
+        EXPECT_EQ(panel->getChildAt(0).get(), frame) << key;  // drawn first: behind the buttons
+    }
+    show().openPauseMenu(nullptr);
+    m_harness.screens().run(100);
+    if (const char* folder = std::getenv("GLINTMOOR_SCREEN_PICTURES"))
+        m_harness.screens().savePicture(std::filesystem::path(folder) / "game_pause_panel.png");
+    show().closePauseMenu(nullptr);
 }
 
 // A click outside a human's answer window is not taken.
