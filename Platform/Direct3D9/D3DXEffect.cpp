@@ -331,6 +331,8 @@ private:
             d->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
             d->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
         }
+        // Every technique tests depth; particles do not write it.
+        d->SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE);
         d->SetRenderState(D3DRS_ZWRITEENABLE, particles ? FALSE : TRUE);
     }
 

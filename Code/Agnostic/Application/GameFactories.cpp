@@ -8,6 +8,7 @@
 #include "Agnostic/Avatars/GameAvatar.h"
 #include "Agnostic/Avatars/MenuAvatarScene.h"
 #include "Agnostic/Screens/Show/StageScene.h"
+#include "Graphics3D/F3DViewWidget.h"
 #include "Modules/Core/FEngine.h"
 
 void SceneObjectFactory::registerKinds(FAssetFactory& factory) {
@@ -37,6 +38,8 @@ void WidgetFactory::registerTypes(FWidgetFactory& factory) {
     SceneView::setAvatarMaker([](const AvatarVisualRecord& description) -> AGAvatar* {
         return new GameAvatar(FEngine::instance(), description);
     });
+    // And the older 3D back end's view object each of them keeps.
+    F3DViewWidget::registerWithSceneViews();
 }
 
 FSceneObject2DRef WidgetFactory::create(std::uint32_t typeHash, FSceneGroup2D* parent) {

@@ -622,8 +622,10 @@ std::uint64_t FJpegDecompress::decodeBlock(Component& component, const HuffmanTa
         position = m_position;
         wordsEnd = m_stopped || m_end < 8 ? 0 : m_end - 7;
     };
+    // Only when the next symbol might not fit: most symbols take far fewer bits than a refill adds.
     const auto refill = [&] {
-        if (position < wordsEnd && count < 64) {
+        if (count >= k_symbolBits) return;
+        if (position < wordsEnd) {
             std::uint64_t word;
             std::memcpy(&word, buffer + position, 8);
             if ((((~word) - 0x0101010101010101u) & word & 0x8080808080808080u) == 0) {

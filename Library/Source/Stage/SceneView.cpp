@@ -20,6 +20,8 @@ SceneView::AvatarMaker& avatarMaker() {
     return *maker;
 }
 
+std::atomic<SceneView::RenderObjectMaker> s_renderObjectMaker{nullptr};
+
 constexpr float k_near = 1.0f;
 constexpr float k_far = 5000.0f;
 
@@ -65,13 +67,23 @@ SceneView::~SceneView() {
 
 void SceneView::setAvatarMaker(AvatarMaker maker) { avatarMaker() = std::move(maker); }
 
+void SceneView::setRenderObjectMaker(RenderObjectMaker maker) { s_renderObjectMaker.store(maker); }
+
 AGCamera* SceneView::currentCamera() const {
     const std::int32_t index = m_currentCamera.load();
     if (index < 0 || static_cast<std::size_t>(index) >= m_cameras.size()) return nullptr;
     return m_cameras[static_cast<std::size_t>(index)];
 }
 
-void SceneView::createRenderObject() { m_viewRect = getRect(); }
+void SceneView::createRenderObject() {
+    m_viewRect = getRect();
+    if (!m_renderObject)
+        if (const RenderObjectMaker maker = s_renderObjectMaker.load()) m_renderObject = maker();
+    if (!m_renderObject) return;
+    // Not in the scene graph: set directly.
+    m_renderObject->setIgnoreInput(1);
+    m_renderObject->setRect(m_viewRect);
+}
 
 void SceneView::onScreenFilesLoaded() {
     FCustomWidget::onScreenFilesLoaded();
@@ -120,6 +132,7 @@ void SceneView::draw(F2DRenderer& renderer) {
 
 void SceneView::updateCameraProjections(const FRect& rect) {
     m_viewRect = rect;
+    if (m_renderObject) m_renderObject->setRect(rect);
     std::int32_t width = rect.right - rect.left;
     if (width < 0) width = rect.right;
     std::int32_t height = rect.bottom - rect.top;

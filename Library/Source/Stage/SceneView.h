@@ -37,20 +37,25 @@ public:
     using EndCallback = FDelegate<void()>;
     // Makes the game's avatar for a description (the view owns it); registered by the game.
     using AvatarMaker = std::function<AGAvatar*(const AvatarVisualRecord& description)>;
+    // Makes the 3D view object of the Direct3D 9 back end, which lies above this layer and
+    // registers its maker while the program sets itself up; without one a view keeps none.
+    using RenderObjectMaker = FSceneObject2DRef (*)();
 
     SceneView();
     ~SceneView() override;
 
     void update(std::int32_t now, std::int32_t elapsed) override;
     void draw(F2DRenderer& renderer) override;
-    // The set-up hook: records the widget's rectangle as the view rectangle. Subclasses build
-    // their stage here (calling this form first).
+    // The set-up hook: records the widget's rectangle as the view rectangle and makes the 3D view
+    // object (once), input-transparent, on that rectangle. Subclasses build their stage here
+    // (calling this form first).
     void createRenderObject() override;
     void customHook() override {}
     // The screen files are read: the rectangle is known, the set-up hook runs.
     void onScreenFilesLoaded() override;
 
-    // Stores the view rectangle and gives every camera that viewport and a projection for it.
+    // Stores the view rectangle (the 3D view object's too) and gives every camera that viewport
+    // and a projection for it.
     void updateCameraProjections(const FRect& rect);
     // Any thread: updateCameraProjections on the drawing thread once the view is live.
     void setViewport(const FRect& rect);
@@ -77,6 +82,11 @@ public:
     AGAvatar* avatar(int slot) const;
 
     static void setAvatarMaker(AvatarMaker maker);
+    // Any thread (null: none).
+    static void setRenderObjectMaker(RenderObjectMaker maker);
+    // The 3D view object made by the set-up hook, or null. The view keeps it but neither adds it
+    // to its children nor draws it.
+    FSceneObject2D* renderObject() const { return m_renderObject.get(); }
 
     // Fields the owner fills (see above).
     std::int32_t m_cameraCount = 0;
@@ -102,5 +112,6 @@ private:
     void applyBounds(float factor);
 
     AGAvatar* m_avatars[k_avatarSlots] = {};
+    FSceneObject2DRef m_renderObject;
     mutable FMutexWindows m_callbackLock;  // the end callbacks: set by game code, invoked by update
 };

@@ -38,35 +38,23 @@ class FramePassTest : public d3d9test::DeviceTest {
 protected:
     void SetUp() override {
         createDevice(64, 48);
-        manager().clear();
-        manager().m_basePath = m_dir.path().string() + "/";
         m_device->SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE);
     }
     void TearDown() override {
         m_list.clear();
-        manager().clear();
-        manager().m_basePath.clear();
-        manager().m_uniqueCounter = 0;
+        m_folder.close();
         DeviceTest::TearDown();
     }
     static GraphicsResourceManager& manager() { return GraphicsResourceManager::instance(); }
-    void write(const std::string& name, const std::string& bytes) {
-        std::ofstream(m_dir.path() / name, std::ios::binary) << bytes;
-    }
+    void write(const std::string& name, const std::string& bytes) { m_folder.write(name, bytes); }
 
-    testsupport::TempDir m_dir;
+    g3dtest::ManagerFolder m_folder;
     ParticleRegistry m_registry;  // outlives the emitters
     RenderListUpdater m_list;
 };
 
 TEST_F(FramePassTest, TheNodeTreeLightAndParticlesDrawInDepthOrder) {
-    MaterialRecord red, green;
-    red.diffuse = {0.9f, 0.1f, 0.1f};
-    red.ambient = {0.3f, 0.0f, 0.0f};
-    green.diffuse = {0.1f, 0.8f, 0.2f};
-    green.ambient = {0.0f, 0.2f, 0.0f};
-    write("red.mat", writeMaterialRecord(red));
-    write("green.mat", writeMaterialRecord(green));
+    m_folder.writeRedAndGreenMaterials();
     write("rig.skl", writeSkeleton({{"root"}, {"top", 0}}));
     // Bone 1 slides right by one unit over ten frames: the body's upper edge leans.
     write("lean.anm", writeSkeletalAnimation({{1, writeTrack({0, 9}, vectorValues({{0, 0, 0}, {1, 0, 0}})),

@@ -7,6 +7,7 @@
 #include "Support/TestEnvironment.h"
 #include "Utilities/FDebug.h"
 #include "Utilities/FErrorReporter.h"
+#include "Writers/Graphics3DWriters.h"
 #include "Writers/ImageFileWriter.h"
 
 #include <gtest/gtest.h>
@@ -37,6 +38,38 @@ protected:
     }
     std::string path(const std::string& name) const { return (m_dir.path() / name).string(); }
 
+    testsupport::TempDir m_dir;
+};
+
+// A test's folder that the resource manager reads from: the manager starts empty and is emptied
+// and let go of the folder by close (the test's TearDown, before the device goes).
+class ManagerFolder {
+public:
+    ManagerFolder() {
+        manager().clear();
+        manager().m_basePath = m_dir.path().string() + "/";
+    }
+    void close() {
+        manager().clear();
+        manager().m_basePath.clear();
+        manager().m_uniqueCounter = 0;
+    }
+    static GraphicsResourceManager& manager() { return GraphicsResourceManager::instance(); }
+    void write(const std::string& name, const std::string& bytes) const {
+        std::ofstream(m_dir.path() / name, std::ios::binary) << bytes;
+    }
+    // "red.mat" and "green.mat": two plain materials, lit mostly by the diffuse light.
+    void writeRedAndGreenMaterials() const {
+        MaterialRecord red, green;
+        red.diffuse = {0.9f, 0.1f, 0.1f};
+        red.ambient = {0.3f, 0.0f, 0.0f};
+        green.diffuse = {0.1f, 0.8f, 0.2f};
+        green.ambient = {0.0f, 0.2f, 0.0f};
+        write("red.mat", writeMaterialRecord(red));
+        write("green.mat", writeMaterialRecord(green));
+    }
+
+private:
     testsupport::TempDir m_dir;
 };
 

@@ -70,21 +70,41 @@ void FZLibStreambuf::inflatePass() {
     } end{*m_zstream};
     m_gathered = 0;
     m_blockTarget = k_windowSize;
-    // Each block is inflated straight into its buffer, behind the put-back room.
+    // Each block is inflated straight into its buffer, behind the put-back room, before the
+    // reader asks for it; after a direct request nothing is gathered until the next one.
     int result = Z_OK;
+    bool ahead = true;
     for (;;) {
-        std::vector<char>& next = m_blocks[m_nextBlock];
-        if (next.size() < k_putBack + m_blockTarget) next.resize(k_putBack + m_blockTarget);
-        result = inflateInto(next.data() + k_putBack + m_gathered, m_blockTarget - m_gathered, m_gathered);
-        if (result != Z_OK) break;
-        if (!handOver()) {
+        if (ahead && result == Z_OK) {
+            result = gather();
+            if (result != Z_OK && result != Z_STREAM_END) break;
+        }
+        if (result == Z_STREAM_END && m_gathered == 0) break;
+        const bool wasParked = m_parked;
+        if (!awaitRequest()) {
             // Cut short by the close or a restart.
             result = Z_BUF_ERROR;
             break;
         }
+        // The reader may have inflated further itself meanwhile.
+        if (wasParked) result = m_parkedResult;
+        if (m_directOut) {
+            result = deliverDirect(result);
+            ahead = false;
+        } else {
+            if (!ahead && result == Z_OK) {
+                result = gather();
+                if (result != Z_OK && result != Z_STREAM_END) raiseInflateResult(result);
+            }
+            installBlock();
+            ahead = true;
+        }
+        // After a direct request nothing is gathered until the next request: until then the
+        // reader inflates its large reads itself, without a hand-over.
+        m_parked = !ahead;
+        m_parkedResult = result;
+        m_ready.release();
     }
-    // The last block goes over when the reader asks for it.
-    if (result == Z_STREAM_END && m_gathered > 0 && !handOver()) result = Z_BUF_ERROR;
     if (result == Z_STREAM_END) {
         // Everything is delivered: requests past the end get nothing new, until a restart or
         // the close.
@@ -136,9 +156,19 @@ int FZLibStreambuf::inflateInto(char* out, std::size_t room, std::size_t& made) 
     return result;
 }
 
-bool FZLibStreambuf::handOver() {
+int FZLibStreambuf::gather() {
+    std::vector<char>& next = m_blocks[m_nextBlock];
+    if (next.size() < k_putBack + m_blockTarget) next.resize(k_putBack + m_blockTarget);
+    return inflateInto(next.data() + k_putBack + m_gathered, m_blockTarget - m_gathered, m_gathered);
+}
+
+bool FZLibStreambuf::awaitRequest() {
     m_wanted.wait();
-    if (m_closeNow || m_resetNow) return false;
+    m_parked = false;
+    return !(m_closeNow || m_resetNow);
+}
+
+void FZLibStreambuf::installBlock() {
     // The reader is waiting: the get area is ours until the ready signal.
     char* start = m_blocks[m_nextBlock].data() + k_putBack;
     const std::size_t keep = std::min<std::size_t>(static_cast<std::size_t>(gptr() - eback()), k_putBack);
@@ -147,8 +177,23 @@ bool FZLibStreambuf::handOver() {
     m_nextBlock ^= 1;
     m_gathered = 0;
     m_blockTarget = std::min(2 * m_blockTarget, k_maximumWindowsPerBlock * k_windowSize);
-    m_ready.release();
-    return true;
+}
+
+int FZLibStreambuf::deliverDirect(int result) {
+    char* const out = m_directOut;
+    const std::size_t want = m_directWant;
+    char* const gathered = m_blocks[m_nextBlock].data() + k_putBack;
+    std::size_t made = std::min(m_gathered, want);
+    if (made != 0) std::memcpy(out, gathered, made);
+    // Only at the end of the data can more have been gathered than the reader wants.
+    if (made < m_gathered) std::memmove(gathered, gathered + made, m_gathered - made);
+    m_gathered -= made;
+    if (made < want && result == Z_OK) {
+        result = inflateInto(out + made, want - made, made);
+        if (result != Z_OK && result != Z_STREAM_END) raiseInflateResult(result);
+    }
+    m_directMade = made;
+    return result;
 }
 
 void FZLibStreambuf::raiseInflateResult(int result) const {
@@ -203,6 +248,73 @@ void FZLibStreambuf::requestBlock() {
         throw;
     }
     rethrowWorkerError();
+}
+
+std::size_t FZLibStreambuf::readDirect(char* out, std::size_t count) {
+    const std::int64_t at = position();
+    std::size_t made = 0;
+    if (m_parked) {
+        // The worker waits for a request and leaves the inflate state to the reader.
+        rethrowWorkerError();
+        if (m_parkedResult == Z_OK) {
+            const int result = inflateInto(out, count, made);
+            if (result != Z_OK && result != Z_STREAM_END) {
+                // Later reads fail the same way, as after an error of the worker.
+                try {
+                    raiseInflateResult(result);
+                } catch (...) {
+                    m_workerError = std::current_exception();
+                    m_failed = true;
+                    throw;
+                }
+            }
+            m_parkedResult = result;
+        }
+    } else {
+        m_directOut = out;
+        m_directWant = count;
+        m_directMade = 0;
+        struct Clear {
+            char*& out;
+            ~Clear() { out = nullptr; }
+        } clear{m_directOut};
+        requestBlock();
+        made = m_directMade;
+    }
+    if (made == 0) F_RAISE(9, "Damaged entry: inflated size (" << at << ") == m_dataSize (" << m_dataSize << ")");
+    // The get area moves past the delivered bytes and keeps the last of them for put-back, in
+    // the block the worker is not gathering into.
+    char* start = m_blocks[m_nextBlock ^ 1].data() + k_putBack;
+    const std::size_t keep = std::min(made, k_putBack);
+    std::memcpy(start - keep, out + made - keep, keep);
+    m_currentEback = at + static_cast<std::int64_t>(made - keep);
+    setg(start - keep, start, start);
+    checkDelivered(at, out, made);
+    return made;
+}
+
+std::streamsize FZLibStreambuf::xsgetn(char_type* out, std::streamsize count) {
+    if (isInline()) return FSubStreambuf::xsgetn(out, count);
+    std::streamsize done = 0;
+    while (done < count) {
+        const std::streamsize buffered = egptr() - gptr();
+        if (buffered > 0) {
+            const std::streamsize n = std::min(buffered, count - done);
+            std::memcpy(out + done, gptr(), static_cast<std::size_t>(n));
+            setg(eback(), gptr() + n, egptr());
+            done += n;
+            continue;
+        }
+        // Straight into the caller's buffer, short of the entry's last byte.
+        const std::int64_t beforeLast = m_dataSize - 1 - position();
+        const std::int64_t direct = std::min<std::int64_t>(count - done, beforeLast);
+        if (direct >= static_cast<std::int64_t>(k_directMinimum)) {
+            done += static_cast<std::streamsize>(readDirect(out + done, static_cast<std::size_t>(direct)));
+            continue;
+        }
+        if (traits_type::eq_int_type(underflow(), traits_type::eof())) break;
+    }
+    return done;
 }
 
 FZLibStreambuf::int_type FZLibStreambuf::underflow() {

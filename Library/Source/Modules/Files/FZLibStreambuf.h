@@ -5,6 +5,13 @@
 // hands less often. A backward seek
 // beyond the put-back room restarts the worker from the entry's first compressed byte.
 //
+// A large read (at least k_directMinimum bytes once the get area is used up) is answered
+// without the block: the worker inflates straight into the caller's buffer, after handing over
+// what it had gathered ahead, and gathers nothing more until the next request; meanwhile the
+// reader inflates further large reads straight into their buffers itself, without waking the
+// worker. The last byte of the entry always comes through a block, which tells data longer or
+// shorter than the entry says.
+//
 // A small entry (at most k_inlineLimit inflated bytes) has no worker: the reader inflates it
 // block by block itself, which costs far less than waking a thread for it.
 //
@@ -36,6 +43,7 @@ public:
 
 protected:
     int_type underflow() override;
+    std::streamsize xsgetn(char_type* out, std::streamsize count) override;
     // Backwards beyond the put-back room restarts the worker; forwards inflates and drops.
     std::int64_t seekTo(std::int64_t target) override;
 
@@ -54,9 +62,19 @@ private:
     void rethrowWorkerError();
     // Waits until the worker's body has returned (it ends soon after a close or an error).
     void waitForWorkerEnd();
-    // Installs the gathered block as the get area once the reader asks for it (worker thread);
-    // false when the stream is closing or restarting instead.
-    bool handOver();
+    // Inflates into the next block until it holds the block target (worker thread).
+    int gather();
+    // Waits for the reader's request (worker thread); false when the stream is closing or
+    // restarting instead.
+    bool awaitRequest();
+    // Installs the gathered block as the get area (worker thread, while the reader waits).
+    void installBlock();
+    // Answers a direct request: the gathered bytes first, then inflated straight into the
+    // caller's buffer; `result` is the inflate state so far and the answer the state after.
+    int deliverDirect(int result);
+    // Reads `count` bytes into `out` through the worker (reader; the get area is used up);
+    // answers the bytes delivered.
+    std::size_t readDirect(char* out, std::size_t count);
     // A small entry: inflates the next block on the reader's thread, or starts again from the
     // entry's first compressed byte.
     void inflateInline();
@@ -70,6 +88,8 @@ private:
     static constexpr std::size_t k_maximumWindowsPerBlock = 8;
 
 public:
+    // Reads of at least this many bytes past the get area go straight into the caller's buffer.
+    static constexpr std::size_t k_directMinimum = k_windowSize;
     // Entries inflating to at most this many bytes are inflated on the reader's thread.
     static constexpr std::int64_t k_inlineLimit = 2 * static_cast<std::int64_t>(k_windowSize);
 
@@ -82,6 +102,14 @@ private:
     std::size_t m_gathered = 0;  // bytes of the next block inflated so far (worker)
     std::size_t m_blockTarget = 0;  // bytes the next block gathers before it is handed over
     bool m_inflating = false;  // the reader's own inflate state is set up (small entries)
+    // A direct request: set by the reader before it asks, answered by the worker before ready.
+    char* m_directOut = nullptr;
+    std::size_t m_directWant = 0;
+    std::size_t m_directMade = 0;
+    // Set by the worker when it gathers nothing until the next request; the reader then owns the
+    // inflate state and leaves zlib's last result in m_parkedResult. Handed over with the signals.
+    bool m_parked = false;
+    int m_parkedResult = 0;
 
     std::atomic<bool> m_closeNow{false};  // set by the destructor
     std::atomic<bool> m_resetNow{false};  // set by a backward seek that needs a restart

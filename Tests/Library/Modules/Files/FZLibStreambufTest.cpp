@@ -65,8 +65,20 @@ protected:
             crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size())));
     }
 
-    // Truncated or damaged data, and sizes or CRC that do not match, raise on the reader.
-    void expectDamagedEntriesRaise(std::size_t size, unsigned seed) {
+    // The whole stream read `chunk` bytes at a time.
+    static std::string readInChunks(FInStreambuf& stream, std::size_t chunk) {
+        std::string bytes, buffer(chunk, '\0');
+        for (;;) {
+            const std::streamsize got = stream.sgetn(buffer.data(), static_cast<std::streamsize>(chunk));
+            if (got <= 0) break;
+            bytes.append(buffer, 0, static_cast<std::size_t>(got));
+        }
+        return bytes;
+    }
+
+    // Truncated or damaged data, and sizes or CRC that do not match, raise on the reader (read
+    // in chunks of `chunk` bytes).
+    void expectDamagedEntriesRaise(std::size_t size, unsigned seed, std::size_t chunk = 4096) {
         const std::string data = sampleBytes(size, seed);
         const std::string compressed = rawDeflate(data);
         const auto length = static_cast<std::int64_t>(size);
@@ -89,10 +101,10 @@ protected:
         for (const Case& c : cases) {
             SCOPED_TRACE(c.text);
             const auto stream = make(c.compressed, c.size, c.crc);
-            expectEngineError([&] { readAll(*stream); }, c.text);
+            expectEngineError([&] { readInChunks(*stream, chunk); }, c.text);
             // After an inflate error the stream stays failed instead of hanging.
             if (c.text[0] == 'r') {
-                EXPECT_THROW(readAll(*stream), std::exception);
+                EXPECT_THROW(readInChunks(*stream, chunk), std::exception);
             }
         }
     }
@@ -115,8 +127,11 @@ TEST_F(InflateStream, ReadsPastTheEndAnswerEndOfFile) {
 TEST_F(InflateStream, ShortBackwardSeeksStayInThePutBackRoom) {
     const std::string data = sampleBytes(200000, 6);
     const auto stream = make(data);
+    // Small reads: through the blocks.
     std::string first(40000, '\0');
-    ASSERT_EQ(stream->sgetn(first.data(), 40000), 40000);
+    ASSERT_EQ(stream->sgetn(first.data(), 100), 100);
+    ASSERT_EQ(stream->sgetn(first.data() + 100, 20000), 20000);
+    ASSERT_EQ(stream->sgetn(first.data() + 20100, 19900), 19900);
     EXPECT_EQ(m_source->passes(), 1);
     // Blocks are whole windows of 32768 bytes: the second one began 32768 bytes in.
     const std::int64_t blockStart = 32768;
@@ -148,6 +163,34 @@ TEST_F(InflateStream, ClosesWhileTheWorkerWaits) {
 }
 
 TEST_F(InflateStream, DamagedDataRaisesOnTheReader) { expectDamagedEntriesRaise(100000, 8); }
+
+// Reads of a window or more go straight into the caller's buffer; seeks, restarts, the CRC and
+// the size checks hold as for reads through the blocks.
+TEST_F(InflateStream, LargeReadsSeekRestartAndFailAsSmallOnes) {
+    const std::string data = sampleBytes(300000, 9);
+    const auto stream = make(data);
+    std::string part(150000, '\0');
+    ASSERT_EQ(stream->sgetn(part.data(), 100), 100);  // a block first, then large reads
+    ASSERT_EQ(stream->sgetn(part.data() + 100, 149900), 149900);
+    EXPECT_EQ(part, data.substr(0, 150000));
+    // The last bytes of a large read are the put-back room.
+    ASSERT_EQ(stream->pubseekoff(-10, std::ios::cur), 149990);
+    char ten[10];
+    ASSERT_EQ(stream->sgetn(ten, 10), 10);
+    EXPECT_EQ(std::string(ten, 10), data.substr(149990, 10));
+    EXPECT_EQ(m_source->passes(), 1);
+    EXPECT_EQ(readInChunks(*stream, 65536), data.substr(150000));
+    EXPECT_EQ(stream->sbumpc(), std::char_traits<char>::eof());
+    // A restart, then the whole entry in one read and nothing after it.
+    ASSERT_EQ(stream->pubseekpos(7), 7);
+    EXPECT_EQ(m_source->passes(), 2);
+    std::string whole(data.size(), '\0');
+    ASSERT_EQ(stream->sgetn(whole.data() + 7, static_cast<std::streamsize>(data.size())),
+              static_cast<std::streamsize>(data.size() - 7));
+    EXPECT_EQ(whole.substr(7), data.substr(7));
+
+    expectDamagedEntriesRaise(200000, 10, 65536);
+}
 
 // Entries small enough to be inflated on the reader's thread behave as those with a worker.
 TEST_F(InflateStream, SmallEntriesReadSeekAndFailAsLargeOnes) {

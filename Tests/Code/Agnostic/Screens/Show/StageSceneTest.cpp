@@ -126,6 +126,10 @@ TEST_F(StageSceneView, LoadsThirteenCamerasTheSetAndBlankCountersOnce) {
     AGScene* scene = m_view->m_scene;
     m_view->createRenderObject();
     EXPECT_EQ(m_view->m_scene, scene) << "a second set-up does nothing";
+    // It keeps the older 3D back end's view object on its rectangle, as every scene view does.
+    ASSERT_NE(m_view->renderObject(), nullptr);
+    EXPECT_EQ(m_view->renderObject()->getRect(), m_view->m_viewRect);
+    EXPECT_TRUE(m_view->renderObject()->ignoresInput());
     EXPECT_EQ(scene->m_models.size(), m_view->m_background->m_models.size());
     EXPECT_EQ(m_view->m_background->m_controller.m_mode, AGController::k_playOnce);
     for (std::int32_t c = 0; c < 12; ++c) EXPECT_EQ(counter(c), "______") << c;
