@@ -6,8 +6,9 @@
 // with the clock held there. Reports the time per frame (the median of the repetitions).
 //
 // Before it, a whole show played by the same harness from the opening to the end of the show,
-// reporting the process's peak resident memory (VmHWM) once it is over. Without an audio device
-// every host line ends as it starts, so the show runs in a few seconds and no sound is mixed.
+// reporting the process's peak resident memory (VmHWM) once it is over. The harness mixes the
+// sound on a virtual output in step with its clock, so the show keeps its full length in show
+// time and still runs in seconds.
 #include "Support/Engine/ShowHarness.h"
 
 #include <benchmark/benchmark.h>

@@ -180,10 +180,10 @@ void GameScreen::showOpeningBoard() {
     setKeyedShown(gs::k_grumkinClip, false);
     if (!m_introRunning) return;
     trace(ShowEvent::k_step, k_stepOpeningBoard);
-    // The board fills its squares and hands back through continueOpeningAfter once it is
-    // connected to this screen; a board that is not waits the fill's time here.
+    // The board fills its squares and hands back through continueOpeningAfter; without a board
+    // the fill's time is waited here.
     auto* board = dynamic_cast<BigBoard*>(keyedObject2D(gs::k_bigBoard));
-    if (board && dynamic_cast<BoardHost*>(this)) {
+    if (board) {
         board->setVisibleOnOwnerThread(true);
         board->collectWidgets();
         board->playIntroFill();

@@ -61,7 +61,9 @@ TEST_F(PackShow, EveryShowOfThePackSeatsTheHumanAndTwoOpponentsWithTheirStrength
         const GSContestant& human = *model.contestants()[0];
         EXPECT_EQ(human.m_isComputer, 0);
         EXPECT_EQ(human.m_hotKey, 0x20);
-        if ((show + 1) % 4 == 0) EXPECT_EQ(human.m_seatId, 0);
+        if ((show + 1) % 4 == 0) {
+            EXPECT_EQ(human.m_seatId, 0);
+        }
         humanSeats.insert(human.m_seatId);
         std::set<std::int32_t> seats{human.m_seatId};
         for (std::int32_t o = 0; o < 2; ++o) {

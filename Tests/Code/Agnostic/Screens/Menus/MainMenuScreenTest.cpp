@@ -197,7 +197,9 @@ TEST_P(PlayRouting, PlayGoesWhereTheShowCounterSays) {
     press(mm::k_playButton);
     EXPECT_EQ(model().gameMode(), 0);
     EXPECT_EQ(model().playerCount(), 1);
-    if (routing.requested >= 0) EXPECT_EQ(harness().requests(routing.requested, since), 1);
+    if (routing.requested >= 0) {
+        EXPECT_EQ(harness().requests(routing.requested, since), 1);
+    }
     EXPECT_EQ(dynamic_cast<GMRApplication&>(harness().application()).nextScreenId(), routing.nextScreen);
     if (routing.nextScreen == k_gameScreen) {
         // The show: show 0, the player and two opponents seated.

@@ -96,7 +96,9 @@ private:
     static showharness::Options options(std::int32_t round, std::array<SeatSave, 3> seats) {
         showharness::Options options;
         options.beforeShow = [round, seats](GMRGameModel& model) {
-            if (!model.profileManager().getCurrentProfile()) EXPECT_TRUE(model.profileManager().createProfile(u"Ann"));
+            if (!model.profileManager().getCurrentProfile()) {
+                EXPECT_TRUE(model.profileManager().createProfile(u"Ann"));
+            }
             GMRPlayerProfile& profile = *model.profileManager().getCurrentProfile();
             profile.m_hasASaveGame = true;
             profile.m_round = round;
@@ -198,7 +200,9 @@ TEST(GameScreenBoard, ASkippedComputerTurnRunsSilentlyAndTheNextTurnIsPresented)
     EXPECT_EQ(round.find(ShowEvent::k_spin, 1, 0, skip).size(), 1u);  // the second spin, silently
     for (std::size_t i = skip; i < next; ++i) {
         const ShowEvent& e = round.m_harness.events()[i];
-        if (e.kind == ShowEvent::k_line) EXPECT_EQ(e.a, 70) << "only seat 2's announcement: " << e.b;
+        if (e.kind == ShowEvent::k_line) {
+            EXPECT_EQ(e.a, 70) << "only seat 2's announcement: " << e.b;
+        }
     }
     EXPECT_FALSE(round.find(ShowEvent::k_line, 74, -1, next).empty());  // seat 2's spin-or-pass line
     EXPECT_EQ(round.model().contestantInSeat(1)->m_winnings, 5000);

@@ -87,9 +87,10 @@ TEST(GameScreenOpening, RunsItsStepsThenStartsTheFirstRoundAndOnlyGuestShowsMeet
         const bool guestLine = std::any_of(lines.begin(), lines.end(),
                                            [](const ShowEvent& e) { return e.a == -1 && e.b >= 6745 && e.b <= 6749; });
         EXPECT_EQ(guestLine, c.guestLine != 0) << c.show;
-        if (c.guestLine)
+        if (c.guestLine) {
             EXPECT_TRUE(
                 std::any_of(lines.begin(), lines.end(), [&](const ShowEvent& e) { return e.b == c.guestLine; }));
+        }
         // The opening's timers: 1000 ms after the activation, the board's fill and two holds of
         // 2000 ms, and 3000 ms with the guest.
         EXPECT_GE(harness.showTime(), 1000u + 3600u + 2000u + 2000u + (c.guest ? 3000u : 0u)) << c.show;

@@ -106,11 +106,14 @@ void checkRules(const QuestionRecord& q, std::int32_t seats, std::size_t index) 
     EXPECT_EQ(order, expected);
     ASSERT_EQ(q.hidden.size(), 1u);
     EXPECT_NE(q.hidden[0], q.correct);
-    if (q.buzzer >= 0 && q.answers[0].second != q.correct) EXPECT_NE(q.hidden[0], q.answers[0].second);
+    if (q.buzzer >= 0 && q.answers[0].second != q.correct) {
+        EXPECT_NE(q.hidden[0], q.answers[0].second);
+    }
     // No one who chose after the removal chose the hidden answer (a time-up's draw may).
     for (std::size_t i = q.buzzer >= 0 ? 1 : 0; i < q.answers.size(); ++i)
-        if (!q.timeUps.count(q.answers[i].first))
+        if (!q.timeUps.count(q.answers[i].first)) {
             EXPECT_NE(q.answers[i].second, q.hidden[0]) << "seat " << q.answers[i].first;
+        }
     for (const auto& [seat, answer] : q.timeUps) EXPECT_NE(answer, q.correct) << "time-up of seat " << seat;
     EXPECT_EQ(q.markers.size(), q.answers.size() - q.timeUps.size());
     EXPECT_EQ(q.revealed, q.correct);
