@@ -391,7 +391,10 @@ bool FFileMountList::remove(const FFile& record) {
 
 // Module
 
-FFileModule::FFileModule() : m_mounts(readArchiveKey()) { m_mounts.mountDirectories(applicationName()); }
+FFileModule::FFileModule() : m_mounts(readArchiveKey()) {
+    m_mounts.mountDirectories(applicationName());
+    m_service.publish();
+}
 
 FFileModule::~FFileModule() {
     // Callers on other threads find no service from here on (those inside finish first).

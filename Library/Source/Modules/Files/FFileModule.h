@@ -193,7 +193,8 @@ private:
 // noted. Any thread: the application module, loaders, workers and the main thread.
 class FFileSystemService : public FEngineInterface, public FAssetFileSystem {
 public:
-    FFileSystemService() : FEngineInterface(FEngine::k_slotFileSystem) {}
+    explicit FFileSystemService(Publishing publishing = k_publishNow)
+        : FEngineInterface(FEngine::k_slotFileSystem, publishing) {}
 
     FString recordName(const FFile& record) override { return record.m_name; }
     FString numberedName(std::int32_t folder, std::int32_t sub) override { return findNumbered(folder, sub)->m_name; }
@@ -228,7 +229,9 @@ public:
 private:
     class Service : public FFileSystemService {
     public:
-        explicit Service(FFileMountList& mounts) : m_mounts(mounts) {}
+        // Published by the module once the mounts are made (callers on other threads may use
+        // the service at once).
+        explicit Service(FFileMountList& mounts) : FFileSystemService(k_publishLater), m_mounts(mounts) {}
         void mountFirst(const FSharedPtr<FFileArchive>& holder, const FString& pattern) override;
         void mount(const FSharedPtr<FFileArchive>& holder, const FFilePtr& record) override;
         void unmount(const FFileArchive* archive) override { m_mounts.unmount(archive); }
