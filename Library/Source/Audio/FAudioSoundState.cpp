@@ -2,6 +2,10 @@
 
 #include "Audio/FSoundAsset.h"
 
+std::atomic<bool> FAudioStreamRing::s_renderWaits{false};
+
+void FAudioStreamRing::setRenderWaitsForDecoder(bool waits) { s_renderWaits.store(waits); }
+
 FAudioStreamRing::FAudioStreamRing(FAudioSoundState& state, FSoundAsset& sound) : m_state(state), m_sound(sound) {
     for (int i = 0; i < k_slots - 1; ++i) m_free.release();
 }
@@ -27,13 +31,24 @@ void FAudioStreamRing::work() {
 
 FSharedPtr<FAudioSampleFormat> FAudioStreamRing::currentChunk() {
     if (m_underrun) {
-        if (!m_filled.wait(0)) return {};
+        if (!takeFilled()) return {};
         m_underrun = 0;
         m_free.release();
         ++m_readCount;
     }
     if (m_readCount < 0) return {};
     return m_slots[m_readCount % k_slots];
+}
+
+bool FAudioStreamRing::takeFilled() {
+    if (m_filled.wait(0)) return true;
+    if (!s_renderWaits.load()) return false;
+    for (;;) {
+        // Every chunk is announced before the decoder ends: once it has ended, one look is enough.
+        const bool ended = m_ended.load() != 0;
+        if (m_filled.wait(ended ? 0 : 5)) return true;
+        if (ended) return false;
+    }
 }
 
 bool FAudioStreamRing::waitFree() {

@@ -38,6 +38,12 @@ public:
     // next filled chunk is taken without waiting; an empty handle when none is ready.
     FSharedPtr<FAudioSampleFormat> currentChunk();
 
+    // An output stepped by hand on a clock of its own (built without a device) has no deadline:
+    // while this is set, an underrun waits for the decoder's next chunk (or its end) instead of
+    // playing silence, so a line lasts its length however slow the decoder's thread runs. Any
+    // thread.
+    static void setRenderWaitsForDecoder(bool waits);
+
     // Decoder: waits for a free slot; false when the decoder must stop.
     bool waitFree();
     // Decoder: stores a chunk in the next slot and announces it.
@@ -52,6 +58,11 @@ protected:
     void work() override;
 
 private:
+    // Takes the next filled chunk's token: at once, or as `setRenderWaitsForDecoder` says.
+    bool takeFilled();
+
+    static std::atomic<bool> s_renderWaits;
+
     FAudioSoundState& m_state;
     FSoundAsset& m_sound;
     FSharedPtr<FAudioSampleFormat> m_slots[k_slots];

@@ -284,6 +284,32 @@ TEST_F(Playback, AStreamedSoundWaitsOutAnUnderrunAndGoesOnWhereItStopped) {
     }));
 }
 
+// A decoder slower than any render: each chunk comes 30 ms late.
+struct SlowDecoder {
+    static void decode(FSoundAsset&, FAudioStreamRing& ring) {
+        for (std::int32_t first = 0; first < 3000; first += 1000) {
+            Sleep(30);
+            if (!ring.waitFree()) return;
+            ring.push(pcm16(1, 44100, std::vector<std::int16_t>(1000, static_cast<std::int16_t>(1000 + first)), first));
+        }
+    }
+};
+
+TEST_F(Playback, AnOutputSteppedByHandWaitsForItsDecoderAndPlaysTheSoundWhole) {
+    struct Waits {
+        Waits() { FAudioStreamRing::setRenderWaitsForDecoder(true); }
+        ~Waits() { FAudioStreamRing::setRenderWaitsForDecoder(false); }
+    } waits;
+    auto asset = makeSharedPtr<FSoundAsset>();
+    asset->setStreamDecoder(&SlowDecoder::decode, memoryStream({0}));
+    play(asset);
+    playTo(4000);
+    // No underrun: the three chunks back to back from the first frame, then the end, once.
+    for (std::int32_t chunk = 0; chunk < 3; ++chunk)
+        EXPECT_EQ(at(chunk * 1000 + 500).first, ((1000 * (chunk + 1) * 65535) >> 16) * 60 / 64) << chunk;
+    EXPECT_EQ(m_ends, 1);
+}
+
 TEST_F(SoundAssets, StreamedSamplesComeInChunksOfHalfASecondOrAtLeast16384Frames) {
     struct Case {
         std::uint32_t rate;

@@ -2,6 +2,7 @@
 
 #include "Agnostic/Application/GMRApplication.h"
 #include "Audio/FAudioModule.h"
+#include "Audio/FAudioSoundState.h"
 #include "Audio/FMusicAsset.h"
 #include "Audio/FSoundLoader.h"
 #include "Graph/FInputService.h"
@@ -183,6 +184,8 @@ ScreenHarness::ScreenHarness(FScreenFactory& screens, Options options)
                                                   : FAudioPlatformWindows::k_noDevice);
         m.audioStartMs = options.audioDevice ? 0 : options.startMs;
         m.virtualAudio = !options.audioDevice;
+        // The virtual output plays its streamed sounds whole, at any speed of their decoders.
+        FAudioStreamRing::setRenderWaitsForDecoder(m.virtualAudio);
     }
     m.random.start();
     m.random.startComplete();
@@ -208,6 +211,7 @@ ScreenHarness::ScreenHarness(FScreenFactory& screens, Options options)
 }
 
 ScreenHarness::~ScreenHarness() {
+    FAudioStreamRing::setRenderWaitsForDecoder(false);
     m_application->requestStop();
     try {
         runJobs();
