@@ -274,7 +274,8 @@ TEST_F(Threads, JoiningAnItemWhoseWorkFailsEndsWhenItsThreadDoes) {
             WaitStepRecorder real([&](const WaitStepRecorder::Step& step, std::size_t) -> DWORD {
                 const bool owner = GetCurrentThreadId() == self && step.milliseconds != 0;
                 if (owner) go.count_down();
-                const DWORD result = WaitForSingleObjectEx(step.handle, step.milliseconds, TRUE);
+                // Not alertable: the worker's error waits, queued for this thread, until the drain.
+                const DWORD result = WaitForSingleObjectEx(step.handle, step.milliseconds, FALSE);
                 if (owner) {
                     std::lock_guard guard(lock);
                     results.push_back(result);
