@@ -56,7 +56,7 @@ Pose poseOf(int clip, int pose, int poses) {
     p.lookY = 2 * std::cos(pose * 1.3);
     switch (static_cast<Antic>(clip % k_anticCount)) {
         case Antic::hop:
-            p.y -= 70 * std::abs(std::sin(pose * k_pi / 4));
+            p.y -= 50 * std::abs(std::sin(pose * k_pi / 4));
             p.squash = std::abs(std::sin(pose * k_pi / 4)) < 0.2 ? 0.8 : 1.08;
             p.leftArm = p.rightArm = 1.2 * std::abs(std::sin(pose * k_pi / 4));
             break;

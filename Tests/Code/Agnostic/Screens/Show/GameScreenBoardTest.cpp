@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <set>
@@ -254,6 +255,9 @@ TEST(GameScreenBoard, AGrumkinLandingShowsAnUnseenClipFullScreenWithItsSound) {
     round.m_harness.setWatcher([&](const ShowEvent& e) {
         if (e.kind != ShowEvent::k_grumkin) return;
         shownAtPodium = clipImage->isVisible();
+        // GLINTMOOR_SCREEN_PICTURES names a folder to keep the frame on the screen as a PNG.
+        if (const char* folder = std::getenv("GLINTMOOR_SCREEN_PICTURES"))
+            round.m_harness.screens().savePicture(std::filesystem::path(folder) / "grumkin_clip.png");
         if (auto* proxy = dynamic_cast<SceneProxy*>(clipImage->image().get())) {
             frameAtPodium = proxy->currentFrame();
             if (proxy->currentImage()) pictureAtPodium = proxy->currentImage()->getSize();
