@@ -4,6 +4,7 @@
 #include "Agnostic/Catalogue/StartupObjects.h"
 #include "FolderPlan.h"
 #include "Agnostic/Catalogue/LayoutCatalogue.h"
+#include "GrumkinClips.h"
 #include "ShowFolders.h"
 #include "Writers/MusicSynth.h"
 #include "Writers/SampleSynth.h"
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <random>
 #include <stdexcept>
 
 namespace content {
@@ -36,9 +38,10 @@ constexpr MediaObject k_objects[] = {
     {layouts::intromovie::k_folder, layouts::intromovie::k_sound, "gwsample", Media::IntroSound},
 };
 
-// The show's intro and show backgrounds: looping sounds.
+// The show's intro, show and board backgrounds: looping sounds.
 constexpr std::int32_t k_backgroundIds[] = {layouts::gamescreen::k_introBackground,
-                                            layouts::gamescreen::k_showBackground};
+                                            layouts::gamescreen::k_showBackground,
+                                            layouts::gamescreen::boardround::k_boardBackground};
 
 bool isBackground(std::int32_t folder, std::int32_t id) {
     return folder == layouts::gamescreen::k_folder &&
@@ -115,10 +118,69 @@ std::vector<std::int16_t> placeholderTone(std::int32_t id, std::uint32_t rate) {
 
 constexpr std::uint32_t k_toneRate = 11025;
 
+// The studio audience: a crowd's gasp that rises (the grumkin's crowd and reaction A) or sighs
+// down (reaction B), and applause. Seeded noise, so every build is the same.
+constexpr std::uint32_t k_crowdRate = 22050;
+
+std::vector<std::int16_t> crowdSound(std::int32_t id) {
+    namespace br = layouts::gamescreen::boardround;
+    std::minstd_rand random(static_cast<std::uint32_t>(id));
+    std::uniform_real_distribution<double> noise(-1.0, 1.0);
+    const bool applause = id == br::k_applauseEffect;
+    const double seconds = applause ? 2.2 : 1.6;
+    std::vector<double> out(static_cast<std::size_t>(seconds * k_crowdRate), 0.0);
+    if (applause) {
+        // Claps: short bursts of noise, thick at first and thinning out.
+        for (std::size_t i = 0; i < out.size(); i += static_cast<std::size_t>(k_crowdRate / 400)) {
+            const double t = static_cast<double>(i) / out.size();
+            if ((noise(random) + 1) / 2 > 0.35 + 0.6 * t) continue;
+            const double level = 0.3 + 0.3 * (noise(random) + 1) / 2;
+            for (std::size_t k = 0; k < k_crowdRate / 70 && i + k < out.size(); ++k)
+                out[i + k] += level * noise(random) * std::exp(-static_cast<double>(k) / (k_crowdRate / 400.0));
+        }
+    } else {
+        // Voices: a dozen sliding vowels around one pitch, under a breath of noise.
+        const bool sigh = id == br::k_crowdReactionB;
+        for (int v = 0; v < 12; ++v) {
+            const double base = 170 + 15 * v + 10 * noise(random);
+            double phase = 0;
+            for (std::size_t i = 0; i < out.size(); ++i) {
+                const double t = static_cast<double>(i) / out.size();
+                const double f = base * (sigh ? 1.25 - 0.45 * t : 0.9 + 0.35 * std::min(1.0, t * 2.5)) *
+                                 (1 + 0.02 * std::sin(2 * 3.14159265358979 * (4 + v * 0.3) * t * seconds));
+                phase += 2 * 3.14159265358979 * f / k_crowdRate;
+                const double vowel = std::sin(phase) + 0.4 * std::sin(2 * phase) + 0.2 * std::sin(3 * phase);
+                out[i] += 0.07 * vowel;
+            }
+        }
+        double low = 0;
+        for (double& sample : out) {
+            low += 0.2 * (noise(random) - low);
+            sample += 0.25 * low;
+        }
+        for (std::size_t i = 0; i < out.size(); ++i) {
+            const double t = static_cast<double>(i) / out.size();
+            out[i] *= std::min({1.0, t * 6, (1 - t) * 2.5});
+        }
+    }
+    double peak = 1e-9;
+    for (double sample : out) peak = std::max(peak, std::abs(sample));
+    std::vector<std::int16_t> pcm(out.size());
+    for (std::size_t i = 0; i < out.size(); ++i) pcm[i] = static_cast<std::int16_t>(std::lround(out[i] / peak * 22000));
+    return pcm;
+}
+
+bool isCrowdSound(std::int32_t folder, std::int32_t id) {
+    namespace br = layouts::gamescreen::boardround;
+    return folder == layouts::gamescreen::k_folder && (id == br::k_grumkinCrowd || id == br::k_crowdReactionA ||
+                                                       id == br::k_crowdReactionB || id == br::k_applauseEffect);
+}
+
 }  // namespace
 
 std::string mediaEntry(std::int32_t folder, std::int32_t id) {
     if (const MediaObject* object = find(folder, id)) return numberedEntry(folder, id, object->extension);
+    if (std::string clip = grumkinClipEntry(folder, id); !clip.empty()) return clip;
     const layouts::FolderCatalogue* entry = nullptr;
     for (const layouts::FolderCatalogue& row : layouts::folderCatalogue())
         if (row.folder == folder) entry = &row;
@@ -131,11 +193,13 @@ void writeFolderSounds(PackContext& context) {
     for (const layouts::FolderCatalogue& entry : layouts::folderCatalogue())
         for (std::int32_t id : layouts::idTable(entry)) {
             if (entry.kindOf(id) != layouts::ObjectKind::Sound || find(entry.folder, id) ||
-                isSpokenLine(entry.folder, id))
-                continue;  // movie sound tracks and the host's voice have writers of their own
-            context.archive.add(
-                mediaEntry(entry.folder, id),
-                isBackground(entry.folder, id) ? loop : sampleFile(placeholderTone(id, k_toneRate), k_toneRate));
+                isSpokenLine(entry.folder, id) || isGrumkinClipSound(entry.folder, id))
+                continue;  // movie sound tracks, the voices and the grumkin clips' sounds have writers of their own
+            context.archive.add(mediaEntry(entry.folder, id),
+                                isBackground(entry.folder, id) ? loop
+                                : isCrowdSound(entry.folder, id)
+                                    ? sampleFile(crowdSound(id), k_crowdRate)
+                                    : sampleFile(placeholderTone(id, k_toneRate), k_toneRate));
         }
 }
 

@@ -1,6 +1,7 @@
 #include "PackBuilder.h"
 
 #include "GameData.h"
+#include "GrumkinClips.h"
 #include "MediaFiles.h"
 #include "ParamsScript.h"
 #include "ScreenFolders.h"
@@ -21,6 +22,7 @@ const std::vector<PackStep>& packSteps() {
         {"start-up movies", writeStartupMovies},
         {"folder sounds", writeFolderSounds},
         {"show voices", writeShowVoices},
+        {"grumkin clips", writeGrumkinClips},
         {"interface sounds", writeInterfaceSounds},
         {"menu music", writeMenuMusic},
         {"3D stage", writeStageFiles},

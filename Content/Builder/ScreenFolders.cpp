@@ -871,6 +871,10 @@ void planGameScreen(OverlayPlanner& o) {
     results.children.push_back(o.keyed(gs::k_leaveResultsButton, 430, 520, w, h));
     results.children.push_back(o.label(gs::k_leaveLabel, {430, 520, w, h}, o.text("Main menu"), k_fontCaption));
     widgets.push_back(results);
+    // The grumkin clip covers the whole screen while it plays.
+    PlannedWidget clip = o.keyed(gs::k_grumkinClip, 0, 0, k_screenWidth, k_screenHeight);
+    clip.visible = false;
+    widgets.push_back(clip);
     PlannedWidget view = o.keyed(gs::k_results3DView, 200, 90, 400, 300);
     view.visible = false;
     widgets.push_back(view);

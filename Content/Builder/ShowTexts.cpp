@@ -14,7 +14,41 @@ namespace {
 
 namespace gs = layouts::gamescreen;
 
-const char* const k_singleNames[] = {"timeUp", "pass0", "pass1", "pass2"};
+namespace br = gs::boardround;
+
+// The single lines by their names in host_lines.txt.
+struct SingleLine {
+    const char* name;
+    std::int32_t id;
+};
+constexpr SingleLine k_singleLines[] = {
+    {"timeUp", gs::k_timeUpLine},
+    {"pass0", gs::k_passLines[0]},
+    {"pass1", gs::k_passLines[1]},
+    {"pass2", gs::k_passLines[2]},
+    {"noSpins1", br::k_noSpinsLines[0]},
+    {"noSpins2", br::k_noSpinsLines[1]},
+    {"order01", br::k_orderLines[0][1]},
+    {"order02", br::k_orderLines[0][2]},
+    {"order10", br::k_orderLines[1][0]},
+    {"order12", br::k_orderLines[1][2]},
+    {"order20", br::k_orderLines[2][0]},
+    {"order21", br::k_orderLines[2][1]},
+    {"chatter1Male", br::k_chatterLines[0][0]},
+    {"chatter1Female", br::k_chatterLines[0][1]},
+    {"chatter2Male", br::k_chatterLines[1][0]},
+    {"chatter2Female", br::k_chatterLines[1][1]},
+    {"chatter3Male", br::k_chatterLines[2][0]},
+    {"chatter3Female", br::k_chatterLines[2][1]},
+    {"stopMale", br::k_stopShouts[0]},
+    {"stopFemale", br::k_stopShouts[1]},
+    {"grumkin", br::k_grumkinHostLine},
+};
+
+bool isSingleName(const std::string& key) {
+    return std::any_of(std::begin(k_singleLines), std::end(k_singleLines),
+                       [&](const SingleLine& line) { return key == line.name; });
+}
 
 std::string trim(const std::string& s) {
     const auto first = s.find_first_not_of(" \t\r");
@@ -105,7 +139,7 @@ HostLines parseHostLines(const std::string& text, const std::string& fileName) {
             const int list = std::stoi(key);
             if (list >= gs::k_hostLineListCount) fail(fileName, number, "no host-line list " + key);
             lines.lists[static_cast<std::size_t>(list)].push_back(words);
-        } else if (std::find(std::begin(k_singleNames), std::end(k_singleNames), key) != std::end(k_singleNames)) {
+        } else if (isSingleName(key)) {
             if (!lines.singles.emplace(key, words).second) fail(fileName, number, key + " is given twice");
         } else {
             fail(fileName, number, "unknown line \"" + key + "\"");
@@ -114,8 +148,8 @@ HostLines parseHostLines(const std::string& text, const std::string& fileName) {
     for (int list = 0; list < gs::k_hostLineListCount; ++list)
         if (lines.lists[static_cast<std::size_t>(list)].empty())
             throw std::runtime_error(fileName + ": host-line list " + std::to_string(list) + " has no lines");
-    for (const char* name : k_singleNames)
-        if (!lines.singles.count(name)) throw std::runtime_error(fileName + ": no " + name + " line");
+    for (const SingleLine& single : k_singleLines)
+        if (!lines.singles.count(single.name)) throw std::runtime_error(fileName + ": no " + single.name + " line");
     return lines;
 }
 
@@ -130,8 +164,7 @@ std::map<std::int32_t, std::string> hostLineWords(const HostLines& lines) {
         const std::span<const std::int32_t> ids = gs::hostLineList(list);
         for (std::size_t i = 0; i < ids.size(); ++i) words[ids[i]] = texts[i % texts.size()];
     }
-    words[gs::k_timeUpLine] = lines.singles.at("timeUp");
-    for (int seat = 0; seat < 3; ++seat) words[gs::k_passLines[seat]] = lines.singles.at("pass" + std::to_string(seat));
+    for (const SingleLine& single : k_singleLines) words[single.id] = lines.singles.at(single.name);
     return words;
 }
 

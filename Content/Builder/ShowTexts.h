@@ -23,7 +23,7 @@ std::vector<PoolQuestion> readQuestions(const std::filesystem::path& file);
 // "<list>: words" and "<name>: words" lines; every list and every single line needs words.
 struct HostLines {
     std::vector<std::vector<std::string>> lists;  // 82 lists, in list order
-    std::map<std::string, std::string> singles;  // timeUp, pass0, pass1, pass2
+    std::map<std::string, std::string> singles;  // by name: timeUp, pass0, order01, grumkin ...
 };
 HostLines parseHostLines(const std::string& text, const std::string& fileName);
 HostLines readHostLines(const std::filesystem::path& file);

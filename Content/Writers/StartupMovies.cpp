@@ -1,5 +1,6 @@
 #include "Writers/StartupMovies.h"
 
+#include "Writers/CairoFrames.h"
 #include "Writers/GWVideoWriter.h"
 #include "Writers/ImageFileWriter.h"
 #include "Writers/TheoraWriter.h"
@@ -8,24 +9,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
-#include <stdexcept>
 
 namespace {
 
 // The name's band of the picture: partial frames of the intro movie cover only this.
 constexpr int k_bandTop = 220;
 constexpr int k_bandHeight = 160;
-
-struct Surface {
-    explicit Surface(int width, int height) : surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height)) {
-        if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) throw std::runtime_error("cairo: no surface");
-    }
-    ~Surface() { cairo_surface_destroy(surface); }
-    Surface(const Surface&) = delete;
-    Surface& operator=(const Surface&) = delete;
-    cairo_surface_t* surface;
-};
 
 void draw(cairo_t* cr, StartupMovie movie, int n, const StartupMovieFormat& format) {
     const double w = format.width, h = format.height;
@@ -94,18 +83,7 @@ const char* startupMovieFileName(StartupMovie movie) {
 
 std::vector<std::uint8_t> renderStartupMovieFrame(StartupMovie movie, int n) {
     const StartupMovieFormat format = startupMovieFormat(movie);
-    Surface target(format.width, format.height);
-    cairo_t* cr = cairo_create(target.surface);
-    draw(cr, movie, n, format);
-    cairo_destroy(cr);
-    cairo_surface_flush(target.surface);
-    const int stride = cairo_image_surface_get_stride(target.surface);
-    const unsigned char* data = cairo_image_surface_get_data(target.surface);
-    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(format.width) * 4 * format.height);
-    for (int y = 0; y < format.height; ++y)
-        std::memcpy(pixels.data() + static_cast<std::size_t>(y) * format.width * 4,
-                    data + static_cast<std::ptrdiff_t>(y) * stride, static_cast<std::size_t>(format.width) * 4);
-    return pixels;
+    return drawCairoFrame(format.width, format.height, [&](cairo_t* cr) { draw(cr, movie, n, format); });
 }
 
 std::string writeStartupMovie(StartupMovie movie) {

@@ -31,6 +31,11 @@ constexpr std::int32_t k_firstSquarePicture = 6898;  // square pictures: 6898 to
 constexpr std::int32_t k_lastSquarePicture = 6944;
 constexpr std::int32_t k_roundOneTitle = 7027;  // the round title card's pictures: question rounds 1 and 2
 constexpr std::int32_t k_roundTwoTitle = 7028;
+// The grumkin clips (movies) and one sound for each: clip i is k_firstGrumkinClip + i, its sound
+// k_firstGrumkinClipSound + i.
+constexpr std::int32_t k_grumkinClipCount = 49;
+constexpr std::int32_t k_firstGrumkinClip = 7126;
+constexpr std::int32_t k_firstGrumkinClipSound = 7067;
 
 // Texts of the folder that the show shows as they stand.
 constexpr std::int32_t k_winnerCaption = 9;  // the results' caption when a human won

@@ -39,13 +39,30 @@ TEST(ShowTexts, TheSourcesHoldTheShowsQuestionsAndALineForEveryClip) {
         for (std::int32_t id : layouts::gamescreen::hostLineList(list))
             EXPECT_TRUE(words.count(id)) << "list " << list << " object " << id;
     EXPECT_EQ(words.at(layouts::gamescreen::k_timeUpLine), "Time is up!");
+    // The board rounds' single lines: the no-spins lines, the order line of every pair of seats,
+    // the computers' chatter and stop shouts, the grumkin's line.
+    namespace br = layouts::gamescreen::boardround;
+    std::vector<std::int32_t> singles{br::k_noSpinsLines[0], br::k_noSpinsLines[1], br::k_stopShouts[0],
+                                      br::k_stopShouts[1],   br::k_grumkinHostLine, br::k_lastSpinGrumkinLine};
+    for (int first = 0; first < 3; ++first)
+        for (int last = 0; last < 3; ++last)
+            if (first != last) singles.push_back(br::k_orderLines[first][last]);
+    for (const auto& voices : br::k_chatterLines) singles.insert(singles.end(), std::begin(voices), std::end(voices));
+    std::set<std::string> different;
+    for (std::int32_t id : singles) {
+        ASSERT_TRUE(words.count(id)) << id;
+        different.insert(words.at(id));
+    }
+    EXPECT_EQ(different.size(), singles.size());  // no line stands in for another
 }
 
 TEST(ShowTexts, AListWithFewerLinesThanClipsHandsThemRound) {
     std::string text;
     for (int list = 0; list < layouts::gamescreen::k_hostLineListCount; ++list)
         text += std::to_string(list) + ": line " + std::to_string(list) + "\n";
-    text += "46: second welcome\n# a comment\n\ntimeUp: Time!\npass0: a\npass1: b\npass2: c\n";
+    text += "46: second welcome\n# a comment\n\n";
+    for (const auto& [name, words] : content::readHostLines(content::showSourceDirectory() / "host_lines.txt").singles)
+        text += name + ": " + (name == "timeUp" ? "Time!" : words) + "\n";
     const std::map<std::int32_t, std::string> words = content::hostLineWords(content::parseHostLines(text, "lines"));
     const std::span<const std::int32_t> opening = layouts::gamescreen::hostLineList(46);  // five clips
     ASSERT_EQ(opening.size(), 5u);
@@ -75,6 +92,7 @@ TEST(ShowTexts, FaultsNameTheFileAndLine) {
         {"82: too far\n", "lines:1: no host-line list 82"},
         {"hello: there\n", "lines:1: unknown line \"hello\""},
         {"timeUp: a\ntimeUp: b\n", "lines:2: timeUp is given twice"},
+        {"order11: a\n", "lines:1: unknown line \"order11\""},
         {"0: only one list\n", "lines: host-line list 1 has no lines"},
     };
     for (const Case& c : lineCases)

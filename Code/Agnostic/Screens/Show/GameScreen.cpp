@@ -189,9 +189,23 @@ void GameScreen::hideSkipButton() { setKeyedShown(gs::k_skipButton, false); }
 
 void GameScreen::hideSpinOrPassPanel() { setKeyedShown(gs::k_spinOrPassPanel, false); }
 
-std::vector<FAssetRef> GameScreen::grumkinClips() { return {}; }
+static_assert(gs::k_grumkinClipCount == StageManager::k_clipCount, "one clip of the folder for each of the pool");
 
-std::vector<FSharedPtr<FSoundAsset>> GameScreen::grumkinClipSounds() { return {}; }
+std::vector<FAssetRef> GameScreen::grumkinClips() {
+    std::vector<FAssetRef> clips;
+    for (std::int32_t i = 0; i < gs::k_grumkinClipCount; ++i) {
+        const layouts::ObjectHandle* handle = objectById(gs::k_firstGrumkinClip + i);
+        clips.push_back(handle ? startup::assetOf<FAsset>(*handle) : FAssetRef());
+    }
+    return clips;
+}
+
+std::vector<FSharedPtr<FSoundAsset>> GameScreen::grumkinClipSounds() {
+    std::vector<FSharedPtr<FSoundAsset>> sounds;
+    for (std::int32_t i = 0; i < gs::k_grumkinClipCount; ++i)
+        sounds.push_back(soundOf(gs::k_firstGrumkinClipSound + i));
+    return sounds;
+}
 
 void GameScreen::showCaptionPanel(bool shown) {
     if (m_frames[k_captionFrame]) m_frames[k_captionFrame]->setVisibleOnOwnerThread(shown);

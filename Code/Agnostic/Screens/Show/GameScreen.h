@@ -66,6 +66,7 @@ struct ShowEvent {
         k_lastSpin,  // a: seat spinning the show's last spin, b: the leading opponent
         k_applause,  // a: 0 the applause background, 1 the applause effect; b: the amount
         k_effect,  // a: the object id of a sound of the shared set played as an effect
+        k_grumkinClip,  // a: the clip's number (-1: none to show), b: its frame count
     };
     Kind kind;
     std::int32_t a = 0;
@@ -514,7 +515,8 @@ public:
 
     // The game screen's big board (keyed 181); null when the folder's object is not one.
     BigBoard* board() const { return m_board; }
-    // Whether a board timer, the grumkin clip or the second timer will still move the show on.
+    // Whether a board timer, a grumkin clip (a landing's or the opening's) or the second timer will
+    // still move the show on.
     bool boardPending() const;
     bool isBoardRound() const { return m_gameModel.m_roundIndex == 1 || m_gameModel.m_roundIndex == 3; }
 

@@ -188,6 +188,7 @@ std::vector<std::vector<std::int32_t>> GameScreen::boardSetTypes() const {
 
 bool GameScreen::boardPending() const {
     if (m_secondTimer->isRunning() || (m_grumkinFrames && m_grumkinFrames->isRunning())) return true;
+    if (m_introRunning && m_openingClipEffect && m_openingClipEffect->isRunning()) return true;
     if (!m_board) return false;
     // The opening's board fill steps on the highlight timer.
     if (m_introRunning && m_board->highlightTimer().isRunning()) return true;
@@ -776,16 +777,13 @@ void GameScreen::playLandingCrowd() {
 void GameScreen::playGrumkinClip() {
     m_grumkinClip = m_stageManager.takeGrumkinClip();
     setKeyedShown(gs::k_grumkinClip, true);
-    auto* image = dynamic_cast<FImageWidget*>(keyedObject(gs::k_grumkinClip));
-    // The widget shares the proxy's holder, which keeps the proxy at its image part's address.
-    SceneProxy* proxy = m_grumkinClip.get();
-    if (image && proxy && static_cast<void*>(static_cast<FImage*>(proxy)) == static_cast<void*>(proxy)) {
-        m_grumkinClip.holder()->addRef();
-        image->setImageOnOwnerThread(FImageRef::fromHolder(m_grumkinClip.holder()), false);
-    }
+    // The widget shares the proxy's holder.
+    if (auto* image = dynamic_cast<FImageWidget*>(keyedObject(gs::k_grumkinClip)); image && m_grumkinClip)
+        image->setImageOnOwnerThread(SceneProxy::imageRef(m_grumkinClip), false);
     m_grumkinFrames->setProxy(m_grumkinClip.get());
     const std::int32_t frames =
         m_grumkinClip ? std::max(1, m_grumkinClip->frameCount()) : boardturns::k_framesWithoutClip;
+    trace(ShowEvent::k_grumkinClip, m_grumkinClip ? m_stageManager.m_chosenClip : -1, frames);
     m_grumkinFrames->startOnOwnerThread(0, frames - 1, frames * 1000 / boardturns::k_clipFramesPerSecond, false);
     m_grumkinFrames->resumeOnOwnerThread();
     if (SoundDirector* sound = director()) {

@@ -169,6 +169,7 @@ void GameScreen::playOpeningGrumkin() {
         m_openingClipEffect->setProxy(m_openingClip.get());
         armEnd(*m_openingClipEffect, m_armedEnds[k_openingClipEnd], m_showOpeningBoardHandler);
         m_openingClipEffect->startOnOwnerThread(0, frames - 1, frames * k_openingFrameMs, false);
+        m_openingClipEffect->resumeOnOwnerThread();
     } else {
         // No clip to show: the board follows at once.
         m_showOpeningBoardHandler->invoke();

@@ -21,12 +21,17 @@ struct LoggedEvent {
     const char* name;
     bool seat;
 };
-constexpr LoggedEvent k_loggedEvents[] = {
-    {ShowEvent::k_round, "round", false},    {ShowEvent::k_question, "question", false},
-    {ShowEvent::k_buzz, "buzz", true},       {ShowEvent::k_countdown, "countdown", false},
-    {ShowEvent::k_answer, "answer", true},   {ShowEvent::k_reveal, "reveal", false},
-    {ShowEvent::k_turn, "board turn", true}, {ShowEvent::k_spin, "spin", true},
-    {ShowEvent::k_stop, "board stop", true}, {ShowEvent::k_pass, "pass", true}};
+constexpr LoggedEvent k_loggedEvents[] = {{ShowEvent::k_round, "round", false},
+                                          {ShowEvent::k_question, "question", false},
+                                          {ShowEvent::k_buzz, "buzz", true},
+                                          {ShowEvent::k_countdown, "countdown", false},
+                                          {ShowEvent::k_answer, "answer", true},
+                                          {ShowEvent::k_reveal, "reveal", false},
+                                          {ShowEvent::k_turn, "board turn", true},
+                                          {ShowEvent::k_spin, "spin", true},
+                                          {ShowEvent::k_stop, "board stop", true},
+                                          {ShowEvent::k_pass, "pass", true},
+                                          {ShowEvent::k_grumkinClip, "grumkin clip", false}};
 
 std::int32_t drawIndex() {
     auto* random = getService<FRandomService>(FEngine::k_slotRandom);

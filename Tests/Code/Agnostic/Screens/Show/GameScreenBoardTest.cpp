@@ -6,12 +6,15 @@
 #include "Agnostic/Application/GMRApplication.h"
 #include "Agnostic/Catalogue/GameScreenObjects.h"
 #include "Agnostic/Screens/Show/BigBoard.h"
+#include "Graph/FImageWidget.h"
 #include "Graph/FTextWidget.h"
+#include "Graph/SceneProxy.h"
 #include "Support/Engine/ShowHarness.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <set>
@@ -273,6 +276,59 @@ TEST(GameScreenBoard, AFourthGrumkinInASkippedTurnOfTheHumanEndsAOnePlayerShow) 
         rounds.push_back(e.a);
     EXPECT_EQ(rounds, (std::vector<std::int32_t>{3, 4}));
     EXPECT_TRUE(round.find(ShowEvent::k_turn, 1).empty());
+}
+
+// A grumkin landing shows one of the pack's clips over the whole screen, a frame of the movie at
+// a time, with the clip's own sound; the clip is one the profile had not seen and joins the
+// profile's record. The podium step comes 2 s into the three-second clip; the clip's end hides it.
+TEST(GameScreenBoard, AGrumkinLandingShowsAnUnseenClipFullScreenWithItsSound) {
+    namespace gs = layouts::gamescreen;
+    BoardRound round(1, {{{0, 0, 0}, {1, 0, 0}, {0, 0, 0}}});
+    round.m_rig = [](std::int32_t, bool running) { return running ? k_grumkin : k_cash200; };
+    auto* clipImage = dynamic_cast<FImageWidget*>(round.m_harness.show().keyedObject2D(gs::k_grumkinClip));
+    ASSERT_TRUE(clipImage);
+    const FRect screen = clipImage->getRect();
+    EXPECT_EQ(screen.right - screen.left, 800);
+    EXPECT_EQ(screen.bottom - screen.top, 600);
+    std::vector<std::int32_t>& seen = round.model().profileManager().getCurrentProfile()->getSavedArray();
+    const std::vector<std::int32_t> seenBefore = seen;
+    bool shownAtPodium = false;
+    std::int32_t frameAtPodium = -1;
+    FImage::Size pictureAtPodium{};
+    round.m_harness.setWatcher([&](const ShowEvent& e) {
+        if (e.kind != ShowEvent::k_grumkin) return;
+        shownAtPodium = clipImage->isVisible();
+        // GLINTMOOR_SCREEN_PICTURES names a folder to keep the frame on the screen as a PNG.
+        if (const char* folder = std::getenv("GLINTMOOR_SCREEN_PICTURES"))
+            round.m_harness.screens().savePicture(std::filesystem::path(folder) / "grumkin_clip.png");
+        if (auto* proxy = dynamic_cast<SceneProxy*>(clipImage->image().get())) {
+            frameAtPodium = proxy->currentFrame();
+            if (proxy->currentImage()) pictureAtPodium = proxy->currentImage()->getSize();
+        }
+    });
+    ASSERT_TRUE(round.playToRound(2));
+    const std::vector<ShowEvent> clips = round.find(ShowEvent::k_grumkinClip);
+    ASSERT_EQ(clips.size(), 1u);
+    const std::int32_t clip = clips[0].a;
+    ASSERT_GE(clip, 0);
+    ASSERT_LT(clip, gs::k_grumkinClipCount);
+    EXPECT_EQ(clips[0].b, 60);
+    EXPECT_EQ(std::count(seenBefore.begin(), seenBefore.end(), clip), 0);
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.back(), clip);
+    // 2 s at 20 frames a second, give or take a step.
+    EXPECT_TRUE(shownAtPodium);
+    EXPECT_NEAR(frameAtPodium, 40, 3);
+    EXPECT_EQ(pictureAtPodium.w, 320);
+    EXPECT_EQ(pictureAtPodium.h, 240);
+    EXPECT_FALSE(clipImage->isVisible());
+    // The clip's sound was played (loaded by its voice), the grumkin crowd behind it.
+    const FSharedPtr<FSoundAsset> sound = round.model().m_stageManager.getCurrentImageRef();
+    ASSERT_TRUE(sound);
+    EXPECT_TRUE(sound->isLoaded());
+    EXPECT_GT(sound->m_length, 300);
+    EXPECT_LT(round.indexOf(ShowEvent::k_grumkinClip),
+              round.indexOf(ShowEvent::k_line, -1, gs::boardround::k_grumkinHostLine));
 }
 
 // In a one-human local show the human's fourth grumkin ends the show for the player, even in the

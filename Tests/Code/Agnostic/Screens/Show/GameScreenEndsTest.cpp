@@ -101,7 +101,10 @@ TEST(GameScreenOpening, AClickCutsItShortAndStartsTheRound) {
     ShowHarness harness;
     harness.startShow();
     hideCursor();
-    harness.screens().run(1500);  // past the grumkin: the board is filling
+    harness.screens().run(1500);  // the grumkin clip plays over the whole screen for six seconds
+    EXPECT_TRUE(harness.show().isKeyedShown(gs::k_grumkinClip));
+    harness.screens().run(6500);  // past the clip: the board is filling
+    EXPECT_FALSE(harness.show().isKeyedShown(gs::k_grumkinClip));
     ASSERT_TRUE(harness.show().isOpeningRunning());
     EXPECT_FALSE(harness.screens().cursorVisible());
     harness.show().onPointerUp(0, 0, {400, 300});

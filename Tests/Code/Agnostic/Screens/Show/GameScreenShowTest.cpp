@@ -464,8 +464,8 @@ d3d9testing::Picture shrunk(const d3d9testing::Picture& whole, int factor) {
 TEST(GameScreenPicture, TheOpeningFrameShowsTheStageWithItsContestants) {
     ShowHarness harness;
     harness.startShow();
-    // After the grumkin clip and the board's fill the wide camera shows the stage.
-    ASSERT_TRUE(harness.runUntil([&] { return harness.showTime() >= 9500; }, 20000));
+    // After the grumkin clip (six seconds) and the board's fill the wide camera shows the stage.
+    ASSERT_TRUE(harness.runUntil([&] { return harness.showTime() >= 15500; }, 30000));
     const d3d9testing::Picture frame = harness.screens().picture();
     if (const char* folder = std::getenv("GLINTMOOR_SCREEN_PICTURES"))
         harness.screens().savePicture(std::filesystem::path(folder) / "game_opening.png");

@@ -10,9 +10,13 @@
 #include "Graph/FDataAsset.h"
 #include "Graph/FSceneGroup2D.h"
 #include "Graph/FTextWidget.h"
+#include "Graph/FVideoAsset.h"
+#include "Graph/SceneProxy.h"
+#include "Agnostic/Screens/Startup/StartupScreen.h"
 #include "Modules/Graphics/FScreenModule.h"
 #include "Support/AudioCapture.h"
 #include "Support/Engine/ScreenHarness.h"
+#include "Support/Engine/VideoTesting.h"
 #include "Support/EngineError.h"
 #include "Utilities/FMemoryStreambuf.h"
 #include "Writers/QuestionPoolWriter.h"
@@ -219,14 +223,66 @@ TEST_F(ShowContentOnPack, EveryHostLineListHoldsSpokenLines) {
             EXPECT_FALSE(line->m_loop) << objectId;
         }
     }
-    for (std::int32_t objectId : {gs::k_timeUpLine, gs::k_passLines[0], gs::k_passLines[1], gs::k_passLines[2]}) {
+    // The single lines: the host's, and the computers' chatter and stop shouts on the board.
+    namespace br = gs::boardround;
+    std::vector<std::int32_t> singles{gs::k_timeUpLine,         gs::k_passLines[0],    gs::k_passLines[1],
+                                      gs::k_passLines[2],       br::k_noSpinsLines[0], br::k_noSpinsLines[1],
+                                      br::k_stopShouts[0],      br::k_stopShouts[1],   br::k_grumkinHostLine,
+                                      br::k_lastSpinGrumkinLine};
+    for (const auto& row : br::k_orderLines)
+        for (std::int32_t objectId : row)
+            if (objectId) singles.push_back(objectId);
+    for (const auto& voices : br::k_chatterLines) singles.insert(singles.end(), std::begin(voices), std::end(voices));
+    for (std::int32_t objectId : singles) {
         ASSERT_TRUE(show().sound(objectId)) << objectId;
-        EXPECT_GT(lengthOf(*show().sound(objectId)), 400) << objectId;
+        EXPECT_GT(lengthOf(*show().sound(objectId)), 300) << objectId;
+        EXPECT_FALSE(show().sound(objectId)->m_loop) << objectId;
     }
+    // The effects and backgrounds of both kinds of round.
+    namespace qr = gs::questionround;
     for (std::int32_t objectId :
-         {gs::k_answerEffect, gs::k_answersOpenEffect, gs::k_passEffect, gs::k_introBackground, gs::k_showBackground}) {
+         {gs::k_answerEffect, gs::k_answersOpenEffect, gs::k_passEffect, gs::k_countdownTick, gs::k_introBackground,
+          gs::k_showBackground, br::k_stopEffect, br::k_grumkinStopEffect, br::k_applauseEffect, br::k_boardBackground,
+          br::k_crowdReactionA, br::k_crowdReactionB, br::k_grumkinCrowd, qr::k_panelWhoosh, qr::k_computerAnswerEffect,
+          qr::k_computerMarkerEffect, qr::k_revealEffect, qr::k_spinsEffect}) {
         ASSERT_TRUE(show().sound(objectId)) << objectId;
         EXPECT_GT(lengthOf(*show().sound(objectId)), 100) << objectId;
+    }
+    // The applause and the crowd last; the board's background loops.
+    for (std::int32_t objectId : {br::k_applauseEffect, br::k_crowdReactionA, br::k_crowdReactionB, br::k_grumkinCrowd})
+        EXPECT_GT(lengthOf(*show().sound(objectId)), 1000) << objectId;
+    EXPECT_TRUE(show().sound(br::k_boardBackground)->m_loop);
+}
+
+// The 49 grumkin clips are movies of 60 frames (three seconds after a landing), each drawn at
+// 320 x 240, a new drawing every fourth frame and the others holding it; each clip has a sound of
+// its own that lasts.
+TEST_F(ShowContentOnPack, EveryGrumkinClipIsAMovieWithItsSound) {
+    for (std::int32_t clip = 0; clip < gs::k_grumkinClipCount; ++clip) {
+        EXPECT_TRUE(dynamic_cast<FVideoAsset*>(show().asset(gs::k_firstGrumkinClip + clip))) << clip;
+        FSoundAsset* sound = show().sound(gs::k_firstGrumkinClipSound + clip);
+        ASSERT_TRUE(sound) << clip;
+        EXPECT_GT(lengthOf(*sound), 300) << clip;
+        EXPECT_FALSE(sound->m_loop) << clip;
+    }
+    // Two clips played through a proxy as the show plays them.
+    for (std::int32_t clip : {0, gs::k_grumkinClipCount - 1}) {
+        SceneProxy proxy(startup::assetOf<FAsset>(show().id(gs::k_firstGrumkinClip + clip)));
+        ASSERT_EQ(proxy.frameCount(), 60) << clip;
+        std::vector<std::int32_t> changes;
+        videotest::Picture previous;
+        for (std::int32_t frame = 0; frame < 60; ++frame) {
+            proxy.playFrom(frame, false, false);
+            ASSERT_TRUE(proxy.currentImage()) << clip << " " << frame;
+            const videotest::Picture picture = videotest::pictureOf(*proxy.currentImage());
+            EXPECT_EQ(picture.width, 320);
+            EXPECT_EQ(picture.height, 240);
+            if (picture.pixels != previous.pixels) changes.push_back(frame);
+            previous = picture;
+        }
+        EXPECT_EQ(changes.size(), 15u) << clip;
+        for (std::int32_t frame : changes) EXPECT_EQ(frame % 4, 0) << clip << " " << frame;
+        proxy.stop();
     }
 }
 
