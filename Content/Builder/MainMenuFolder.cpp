@@ -48,7 +48,7 @@ constexpr Words k_texts[] = {
     {mm::k_textShow, "SHOW"},
     {mm::k_textHighScore, "Best:"},
     {mm::k_textHideNotice, "Hide"},
-    {mm::k_textRevealHelp, "A new show is open! Pick it, then press Play this show."},
+    {mm::k_textRevealHelp, "A new show is open! Press Play this show to play it."},
 };
 
 class Planner {
