@@ -84,6 +84,8 @@ void MainMenuScreen::buildReveal() {
     m_pictureEffects[1]->addEndListener(direct(&MainMenuScreen::hideSecondPicture));
     m_pictureEffects[2]->addEndListener(posted(&MainMenuScreen::hideThirdPicture));
     startup::setEndHandler(*m_revealHelpTimer, posted(&MainMenuScreen::hideRevealHelp));
+    m_sparkleSound = startup::postedEndHandler(this, &MainMenuScreen::playSparkleSound);
+    m_shrinkSound = startup::postedEndHandler(this, &MainMenuScreen::playShrinkSound);
 }
 
 // Shown, the drawer's toggle and the prizes stand at their places; hidden, the prizes gather
@@ -150,7 +152,7 @@ void MainMenuScreen::revealGrow() {
 // 2: over the drawer the highlight sparkles.
 void MainMenuScreen::revealSparkle() {
     if (!advanceReveal(RevealStep::Growing, RevealStep::Sparkling)) return;
-    playRevealSound(1);
+    m_sparkleSound->invoke();
     m_highlightFrames->startOnOwnerThread(0, mm::k_sparkleFrameCount - 1, k_sparkleMs, false);
     m_highlightFrames->resumeOnOwnerThread();
 }
@@ -160,7 +162,7 @@ void MainMenuScreen::revealShrink() {
     if (!advanceReveal(RevealStep::Sparkling, RevealStep::Shrinking)) return;
     if (auto* image = widgetOf<FImageWidget>(m_menuLayout.keyed[mm::k_revealHighlight]))
         image->setImageOnOwnerThread(menuPicture(mm::k_highlightEndImage), false);
-    playRevealSound(2);
+    m_shrinkSound->invoke();
     m_highlightShrink->startOnOwnerThread(m_highlightHome, k_highlightMs, true, k_curveEaseIn);
 }
 

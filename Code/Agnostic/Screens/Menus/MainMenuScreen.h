@@ -312,6 +312,10 @@ private:
     // The reveal.
     void buildReveal();
     void playRevealSound(std::int32_t k);
+    // The direct steps' sounds, played by jobs on the application thread (where the sound
+    // director is used).
+    void playSparkleSound() { playRevealSound(1); }
+    void playShrinkSound() { playRevealSound(2); }
     // Shows reveal picture k over the new show's button and runs its animation.
     void startRevealPicture(std::int32_t k);
     void hideRevealPicture(std::int32_t k);
@@ -332,6 +336,8 @@ private:
     std::unique_ptr<PictureFrames> m_pictureFrames[4];
     // The ten reveal steps and the four hide steps, as end handlers.
     std::vector<startup::EndHandler> m_revealHandlers;
+    startup::EndHandler m_sparkleSound;  // posted
+    startup::EndHandler m_shrinkSound;  // posted
     FRect m_highlightHome;  // the highlight's own rectangle
     FRect m_prizeAnchors[2];  // the prize icons' places
     FRect m_pictureHomes[4];  // the pictures' rectangles as the screen file gives them
