@@ -1,5 +1,7 @@
 #include "Art.h"
 
+#include "Writers/PlaceholderAvatars.h"
+
 #include <cairo-ft.h>
 #include <cairo.h>
 
@@ -7,6 +9,7 @@
 #include <cmath>
 #include <cctype>
 #include <cstdlib>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -585,7 +588,11 @@ RgbaPicture Painter::itemIcon(int size, const std::string& name) const {
     // The item's colour from its words, darker for a second material.
     std::string item;
     for (const std::string& word : parsed.words) item += word;
-    const Rgb colour = colourOf(item, 0.6, parsed.material == "m1" || parsed.material.empty() ? 0.95 : 0.7);
+    const bool firstMaterial = parsed.material == "m1" || parsed.material.empty();
+    Rgb colour = colourOf(item, 0.6, firstMaterial ? 0.95 : 0.7);
+    // A garment the figures can wear shows its model's colour.
+    if (const std::optional<std::uint32_t> worn = placeholderavatars::garmentColour(name))
+        colour = firstMaterial ? rgb(*worn) : mix(rgb(*worn), {0, 0, 0}, 0.3);
     const double s = size / 100.0;
     const double cx = size / 2.0;
     setColour(cr, colour);
