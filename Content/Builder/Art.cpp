@@ -1,5 +1,7 @@
 #include "Art.h"
 
+#include "Writers/PlaceholderAvatars.h"
+
 #include <cairo-ft.h>
 #include <cairo.h>
 
@@ -7,6 +9,7 @@
 #include <cmath>
 #include <cctype>
 #include <cstdlib>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -585,7 +588,11 @@ RgbaPicture Painter::itemIcon(int size, const std::string& name) const {
     // The item's colour from its words, darker for a second material.
     std::string item;
     for (const std::string& word : parsed.words) item += word;
-    const Rgb colour = colourOf(item, 0.6, parsed.material == "m1" || parsed.material.empty() ? 0.95 : 0.7);
+    const bool firstMaterial = parsed.material == "m1" || parsed.material.empty();
+    Rgb colour = colourOf(item, 0.6, firstMaterial ? 0.95 : 0.7);
+    // A garment the figures can wear shows its model's colour.
+    if (const std::optional<std::uint32_t> worn = placeholderavatars::garmentColour(name))
+        colour = firstMaterial ? rgb(*worn) : mix(rgb(*worn), {0, 0, 0}, 0.3);
     const double s = size / 100.0;
     const double cx = size / 2.0;
     setColour(cr, colour);
@@ -738,6 +745,31 @@ RgbaPicture Painter::spinnerFrame(int size, int frame, int frames, const Palette
         setColour(cr, rgb(palette.accent), 1.0 - lit / dots * 0.85);
         cairo_fill(cr);
     }
+    return canvas.picture();
+}
+
+RgbaPicture Painter::sparkle(int size, int frame, int frames, const Palette& palette) const {
+    Canvas canvas(size, size);
+    cairo_t* cr = canvas.cr();
+    const double t = (frame + 1.0) / std::max(1, frames);  // 0 .. 1 over the animation
+    const double c = size / 2.0;
+    const double reach = size * 0.48 * std::min(1.0, 0.4 + t);
+    const double fade = t < 0.7 ? 1.0 : 1.0 - (t - 0.7) / 0.3 * 0.7;
+    const int rays = 8;
+    for (int i = 0; i < rays; ++i) {
+        const double angle = 2 * k_pi * i / rays + t * k_pi / 4;
+        const double length = reach * (i % 2 ? 0.6 : 1.0);
+        const double side = size * 0.05;
+        cairo_move_to(cr, c + std::cos(angle + k_pi / 2) * side, c + std::sin(angle + k_pi / 2) * side);
+        cairo_line_to(cr, c + std::cos(angle) * length, c + std::sin(angle) * length);
+        cairo_line_to(cr, c + std::cos(angle - k_pi / 2) * side, c + std::sin(angle - k_pi / 2) * side);
+        cairo_close_path(cr);
+        setColour(cr, mix(rgb(palette.accent), {1, 1, 1}, 0.4), 0.9 * fade);
+        cairo_fill(cr);
+    }
+    cairo_arc(cr, c, c, size * 0.1, 0, 2 * k_pi);
+    setColour(cr, {1, 1, 1}, fade);
+    cairo_fill(cr);
     return canvas.picture();
 }
 

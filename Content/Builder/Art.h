@@ -75,6 +75,8 @@ public:
     RgbaPicture checkBox(int size, bool ticked, const Palette& palette) const;
     // One frame of an animation: a ring of dots with the lit dot at `frame` of `frames`.
     RgbaPicture spinnerFrame(int size, int frame, int frames, const Palette& palette) const;
+    // One frame of a sparkle: a star whose rays turn and grow, then fade, over the frames.
+    RgbaPicture sparkle(int size, int frame, int frames, const Palette& palette) const;
 
 private:
     // The backdrop's ground, spotlight, beams and floor lights; the logo within (0, 0, width, height).

@@ -48,6 +48,7 @@ constexpr Words k_texts[] = {
     {mm::k_textShow, "SHOW"},
     {mm::k_textHighScore, "Best:"},
     {mm::k_textHideNotice, "Hide"},
+    {mm::k_textRevealHelp, "A new show is open! Press Play this show to play it."},
 };
 
 class Planner {
@@ -91,6 +92,29 @@ const char* const k_revealWords[si::k_revealPanelCount + 1] = {"Trivia round", "
 const char* const k_hostName = "Milo Brandt";
 const char* const k_sideWords[4] = {"Tonight on Glintmoor", "Three contestants", "Four rounds", "One winner"};
 
+// The reveal's pictures: the highlight is drawn at the drawer's size; the new show's four
+// animations are a banner that flashes, a sparkle, a rim that swells around the show's button and
+// a stamp that stays on it.
+constexpr int k_highlightSize = 160;
+constexpr int k_revealSizes[mm::k_revealPictureCount][2] = {{160, 56}, {96, 96}, {124, 70}, {48, 48}};
+
+RgbaPicture revealFrame(const Painter& painter, int animation, int frame) {
+    const int width = k_revealSizes[animation][0];
+    const int height = k_revealSizes[animation][1];
+    const int frames = mm::k_revealFramesPerPicture;
+    switch (animation) {
+        case 0:
+            return painter.buttonFace(width, height, frame % 2 ? ButtonState::Hovered : ButtonState::Normal,
+                                      paletteFor(frame % 2 ? 1 : 5), "NEW SHOW!");
+        case 1:
+            return painter.sparkle(width, frame, frames, paletteFor(6));
+        case 2:
+            return painter.outline(width, height, paletteFor(1), 2.0 + 2.0 * frame);
+        default:
+            return painter.icon(width, paletteFor(frame == frames - 1 ? 1 : frame + 2), "NEW");
+    }
+}
+
 }  // namespace
 
 std::string mainMenuText(std::int32_t id) {
@@ -116,6 +140,14 @@ std::optional<RgbaPicture> menuPicture(const Painter& painter, std::int32_t fold
         if (id == mm::k_playGlowImage) return painter.outline(256, 72, paletteFor(1), 8);
         if (id == mm::k_badgeImage) return painter.icon(28, paletteFor(6), "*");
         if (id == mm::k_drawerImage) return painter.panel(310, 120, paletteFor(4));
+        if (id == mm::k_highlightImage) return painter.glow(k_highlightSize, paletteFor(1));
+        if (id == mm::k_highlightEndImage) return painter.outline(k_highlightSize, k_highlightSize, paletteFor(1), 6);
+        if (id >= mm::k_sparkleFrames && id < mm::k_sparkleFrames + mm::k_sparkleFrameCount)
+            return painter.sparkle(k_highlightSize, id - mm::k_sparkleFrames, mm::k_sparkleFrameCount, paletteFor(1));
+        if (id >= mm::k_revealFrames &&
+            id < mm::k_revealFrames + mm::k_revealPictureCount * mm::k_revealFramesPerPicture)
+            return revealFrame(painter, (id - mm::k_revealFrames) / mm::k_revealFramesPerPicture,
+                               (id - mm::k_revealFrames) % mm::k_revealFramesPerPicture);
         if (id >= mm::k_spinnerFrames && id < mm::k_spinnerFrames + mm::k_spinnerFrameCount)
             return painter.spinnerFrame(64, id - mm::k_spinnerFrames, mm::k_spinnerFrameCount, paletteFor(2));
         return std::nullopt;
@@ -225,6 +257,17 @@ void planMainMenu(ProfileMenuFolderTools& tools) {
     drawer.children.push_back(bio);
     shows.children.push_back(drawer);
     shows.children.push_back(p.label(mm::k_showWinningsText, 180, 548, 440, 36, 0, Font::Caption, k_gold));
+    // The reveal of a new show: the highlight starts over the chosen show's name and grows over
+    // the drawer; the new show's four pictures are placed over its button when they play.
+    PlannedWidget highlight = p.picture(mm::k_revealHighlight, 145, 352, 40, 40, mm::k_highlightImage);
+    highlight.visible = false;
+    shows.children.push_back(highlight);
+    for (int k = 0; k < mm::k_revealPictureCount; ++k) {
+        PlannedWidget picture = p.picture(mm::k_firstRevealPicture + k, 40, 100, k_revealSizes[k][0],
+                                          k_revealSizes[k][1], mm::k_revealFrames + k * mm::k_revealFramesPerPicture);
+        picture.visible = false;
+        shows.children.push_back(picture);
+    }
     // Play with its glow behind it, Back, and the drawer's toggle with its look at its left end.
     PlannedWidget glow = p.tools().keyed(mm::k_playGlowGroup, 32, 432, 256, 72);
     glow.visible = false;

@@ -3,6 +3,7 @@
 #include "Writers/ModelWriters.h"
 #include "Writers/StageWriters.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -475,6 +476,35 @@ Files bodyFiles() {
     out.emplace_back(materialPath(), writeMaterial(plain));
     for (const Body& b : k_bodies) addBody(out, b);
     return out;
+}
+
+namespace {
+
+// A part's name as an icon names its cut: without a colour part ("_yel_") and without its
+// material ("_mat0001").
+std::string cutOf(std::string name) {
+    if (const std::size_t material = name.rfind("_mat"); material != std::string::npos) name.resize(material);
+    const std::size_t n = name.size();
+    if (n > 4 && name[n - 4] == '_' &&
+        std::all_of(name.end() - 3, name.end(), [](char c) { return c >= 'a' && c <= 'z'; }))
+        name.resize(n - 4);
+    return name;
+}
+
+}  // namespace
+
+std::optional<std::uint32_t> garmentColour(const std::string& iconName) {
+    for (const Body& b : k_bodies) {
+        const std::string prefix = std::string(b.prefix) + "_";
+        if (iconName.rfind(prefix, 0) != 0) continue;
+        const std::string cut = cutOf(iconName.substr(prefix.size()));
+        const std::pair<const std::vector<const char*>*, const std::vector<std::uint32_t>*> categories[] = {
+            {&b.topNames, &b.tops}, {&b.bottomNames, &b.bottoms}, {&b.shoeNames, &b.shoes}};
+        for (const auto& [names, colours] : categories)
+            for (std::size_t i = 0; i < names->size() && i < colours->size(); ++i)
+                if (cutOf((*names)[i]) == cut) return (*colours)[i];
+    }
+    return std::nullopt;
 }
 
 std::vector<std::pair<std::string, std::vector<XmlArray>>> kitSlots() {

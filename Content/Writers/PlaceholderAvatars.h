@@ -7,6 +7,8 @@
 // Every file is a plain file of the pack at the path the game reads it from.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -32,6 +34,10 @@ const std::vector<std::string>& kitPaths();
 
 // Models, skins, animations and base-avatar files, as (path, bytes).
 Files bodyFiles();
+// The colour (0xAARRGGBB) of the garment model (top, bottom or footwear) an editor icon names,
+// as "chf_top_turtleneck0002_mat0001": icons name a cut without its colour part and stand for
+// every material of it. None when no model of the pack is of that cut.
+std::optional<std::uint32_t> garmentColour(const std::string& iconName);
 // The kit files' slot lists, by kit path: the filled slots only (slot name, animation paths).
 std::vector<std::pair<std::string, std::vector<XmlArray>>> kitSlots();
 // A kit file from filled slots: every name of `slotNames` becomes an array (empty when unfilled).

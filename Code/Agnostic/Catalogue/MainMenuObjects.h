@@ -78,10 +78,15 @@ enum Keyed : std::int32_t {
     k_playGlow = 76,
     k_firstBadge = 77,  // the badge area's five badges, 77 to 81
     k_drawerBacking = 82,
+    // The reveal of a new show: the highlight that grows over the drawer, and the new show's
+    // four picture animations, 84 to 87.
+    k_revealHighlight = 83,
+    k_firstRevealPicture = 84,
     k_keyedCount = 90,
 };
 constexpr std::int32_t k_showButtonCount = 20;
 constexpr std::int32_t k_badgeCount = 5;
+constexpr std::int32_t k_revealPictureCount = 4;
 
 // Texts of folder 10.
 constexpr std::int32_t k_textPlay = 144;
@@ -126,6 +131,19 @@ constexpr std::int32_t k_toggleLatestImage = 3903;
 constexpr std::int32_t k_playGlowImage = 3904;
 constexpr std::int32_t k_badgeImage = 3905;
 constexpr std::int32_t k_drawerImage = 3906;  // the drawer's backing
+// The reveal: the highlight's look while it grows, its frame animation (eight frames) and its
+// look as it shrinks back; the frames of the four picture animations, six each in animation
+// order; the reveal's eight sounds (grow, sparkle, shrink, drawer, then one per animation); the
+// help bubble's text.
+constexpr std::int32_t k_highlightImage = 3907;
+constexpr std::int32_t k_sparkleFrames = 3908;  // eight, 3908 to 3915
+constexpr std::int32_t k_sparkleFrameCount = 8;
+constexpr std::int32_t k_highlightEndImage = 3916;
+constexpr std::int32_t k_revealFrames = 3917;  // twenty-four, 3917 to 3940
+constexpr std::int32_t k_revealFramesPerPicture = 6;
+constexpr std::int32_t k_revealSounds = 3941;  // eight, 3941 to 3948
+constexpr std::int32_t k_revealSoundCount = 8;
+constexpr std::int32_t k_textRevealHelp = 3949;
 
 }  // namespace layouts::mainmenu
 

@@ -19,6 +19,11 @@
 
 namespace interactivetest {
 
+// The centre of an object in screen coordinates.
+FPoint centreOf(const FSceneObject2D& object);
+// A left-button click at a point (the pointer moves there first), then a frame.
+void click(screenharness::ScreenHarness& harness, const FPoint& point);
+
 // The interactive layer alone, as the harness's first screen; it records the answers.
 class PackScreen : public InteractiveScreen {
 public:

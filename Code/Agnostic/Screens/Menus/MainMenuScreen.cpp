@@ -31,8 +31,6 @@ using interactive::widgetOf;
 
 namespace {
 
-constexpr std::int32_t k_curveEaseOut = 1;
-constexpr std::int32_t k_curveEaseIn = 2;
 constexpr std::int32_t k_lookCount = 12;
 constexpr float k_moneyTilt = 9.0f;
 constexpr std::uint8_t k_backdropAlpha = 80;
@@ -64,10 +62,7 @@ MainMenuScreen::MainMenuScreen() : m_panelMover(makeSharedPtr<FScrollEffect2D>()
     m_kitDone = startup::postedEndHandler(this, &MainMenuScreen::applyAnimationKit);
     startup::setEndHandler(*m_previewDelay, m_previewDone);
     startup::setEndHandler(*m_kitDelay, m_kitDone);
-    m_revealDelay = makeSharedPtr<FDelayEffect2D>();
-    addChildOnOwnerThread(m_revealDelay);
-    m_revealDone = startup::postedEndHandler(this, &MainMenuScreen::endReveal);
-    startup::setEndHandler(*m_revealDelay, m_revealDone);
+    buildReveal();
     m_drawerMover = makeSharedPtr<FScrollEffect2D>();
     addChildOnOwnerThread(m_drawerMover);
     m_drawerMoved = startup::memberEndHandler(this, &MainMenuScreen::onDrawerMoved);
@@ -441,6 +436,7 @@ void MainMenuScreen::onActivate() {
             backdrop->setAlphaOnOwnerThread(k_backdropAlpha);
         showMainPanelNow();
         m_selectedShow = -1;
+        stopReveal();
         GMRGameModel* model = gameModel();
         if (model && model->m_showAdvanceNotice) {
             refreshShowPanel();
@@ -575,6 +571,7 @@ void MainMenuScreen::onHideNotice(FButtonWidget*) {}
 // ---- the show panel
 
 void MainMenuScreen::refreshShowPanel() {
+    stopReveal();
     for (std::int32_t i = 0; i < mm::k_showButtonCount; ++i)
         if (FButtonWidget* show = menuButton(mm::k_firstShowButton + i)) show->setEnabledOnOwnerThread(false);
     ProfileManager* profiles = interactiveHost().profileManager();
@@ -594,26 +591,19 @@ void MainMenuScreen::refreshShowPanel() {
     const std::int32_t latest = std::min(m_reachedShows, k_maxShows) - 1;
     if (latest >= 0) selectShow(menuButton(mm::k_firstShowButton + latest));
     setText(mm::k_showWinningsText, makeSharedPtr<FString>(FString::fromAscii(formatMoney(total))));
-    // The reveal of a show just opened: the show just played is selected first, the new one when
-    // the reveal ends.
+    // The reveal of a show just opened: the show just played is selected first, the new one
+    // towards the reveal's end.
     GMRGameModel* model = gameModel();
-    m_revealIndex = -1;
     if (model && model->m_showAdvanceNotice && m_reachedShows >= 1 && m_reachedShows <= k_maxShows + 1) {
         m_revealIndex = latest;
+        m_revealStep = RevealStep::Waiting;
+        m_revealDelay->setDelayOnOwnerThread(k_revealDelayMs, true);
         if (m_reachedShows >= 2 && m_reachedShows <= k_maxShows)
             selectShow(menuButton(mm::k_firstShowButton + latest - 1));
-        m_revealDelay->setDelayOnOwnerThread(k_revealDelayMs, true);
     }
     if (model) model->m_showAdvanceNotice = false;
     setShown(mm::k_showTitleGroup, true);
     if (FSceneObject2D* title = menuObject(mm::k_showTitleGroup)) title->bringToFrontOnOwnerThread();
-}
-
-void MainMenuScreen::endReveal() {
-    if (m_revealIndex < 0) return;
-    const std::int32_t index = m_revealIndex;
-    m_revealIndex = -1;
-    selectShow(menuButton(mm::k_firstShowButton + index));
 }
 
 void MainMenuScreen::selectShow(FButtonWidget* button) {
@@ -692,8 +682,11 @@ void MainMenuScreen::setDrawerOpen(bool open, bool animated) {
         setToggleLook(open ? mm::k_toggleOpenImage : mm::k_toggleClosedImage);
     if (!drawer) return;
     const FPoint target{open ? 0 : drawer->getRect().width(), 0};
-    if (open) drawer->setVisibleOnOwnerThread(true);
-    else
+    if (open) {
+        // Back over the prizes, which a closed drawer brought to the front.
+        drawer->setVisibleOnOwnerThread(true);
+        drawer->bringToFrontOnOwnerThread();
+    } else
         for (std::int32_t front :
              {std::int32_t{mm::k_playSelectedShowButton}, std::int32_t{mm::k_togglePrizeViewButton},
               std::int32_t{mm::k_toggleLook}, std::int32_t{mm::k_firstPrizeIcon}, mm::k_firstPrizeIcon + 1,

@@ -16,6 +16,7 @@
 #pragma once
 
 #include "Agnostic/Screens/Menus/MainMenuLayout.h"
+#include "Agnostic/Screens/Menus/PictureFrames.h"
 #include "Agnostic/Screens/Startup/StartupScreen.h"
 #include "Graph/FEffect2DTimed.h"
 #include "Graph/FEffect2DTweens.h"
@@ -23,6 +24,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -38,6 +40,9 @@ class MenuAvatarScene;
 class MainMenuScreen : public layouts::MainMenuLayout {
 public:
     static constexpr std::int32_t k_slideMs = 500;
+    // The easing curves of the slides and the reveal: out (slowing to the end) and in.
+    static constexpr std::int32_t k_curveEaseOut = 1;
+    static constexpr std::int32_t k_curveEaseIn = 2;
     static constexpr std::int32_t k_parkedX = -800;  // minus the logical screen width
     static constexpr std::int32_t k_newProfileMessage = 4;  // kind of the name pop-ups
     static constexpr std::int32_t k_deleteQuestion = 11;
@@ -132,9 +137,50 @@ public:
     // The show panel: buttons 0 .. reached - 1 enabled, the latest selected.
     void refreshShowPanel();
     void selectShow(FButtonWidget* button);
-    // The end of the reveal: the new show's button is selected.
-    void endReveal();
     std::int32_t revealIndex() const { return m_revealIndex; }
+
+    // ---- the reveal of a new show, after a show that opened one: a chain of timed steps, each
+    // started by the end of the previous effect. A highlight grows from its own place over the
+    // drawer, sparkles, changes its look and shrinks back; the drawer closes over the prizes of
+    // the show just played; four picture animations of the new show follow (the third one's end
+    // selects the new show) and a help bubble is shown for a while. The steps change nothing of
+    // the buttons: the panel's buttons keep working while it runs.
+    enum class RevealStep : std::int32_t {
+        None,
+        Waiting,  // the delay after the refresh
+        Growing,
+        Sparkling,
+        Shrinking,
+        Closing,  // the drawer closes, then a short pause
+        FirstPause,
+        FirstPicture,
+        SecondPicture,
+        SecondPause,
+        ThirdPicture,
+        LastPicture,  // the last animation and the help bubble
+    };
+    RevealStep revealStep() const { return m_revealStep.load(); }
+    // Stops a running reveal: its effects stop, the highlight and the pictures are hidden, and so
+    // is the help bubble it showed.
+    void stopReveal();
+    // The steps, as the effects' ends call them; a step whose time has gone (the reveal stopped
+    // or moved on) does nothing.
+    void revealGrow();  // posted: the delay's end
+    void revealSparkle();  // direct: the grow's end
+    void revealShrink();  // direct: the sparkle's end
+    void revealCloseDrawer();  // posted: the shrink's end
+    void revealPauseOver();  // posted: the end of each pause
+    void revealSecondPicture();  // posted: the first picture's end
+    void revealSecondPause();  // posted: the second picture's end
+    void revealLastPicture();  // posted: the third picture's end
+    // The hide steps.
+    void hideFirstPicture();  // direct
+    void hideSecondPicture();  // direct
+    void hideThirdPicture();  // posted
+    void hideRevealHelp();  // posted: the help's time is up; the reveal is over
+    bool isRevealHelpShown() const { return m_revealHelpShown; }
+    // Where the help bubble stands (screen coordinates of its top-left corner).
+    static constexpr FPoint k_revealHelpSpot{470, 0};
     // The details drawer: open at (0, 0), closed at (its width, 0) and then hidden. From the
     // toggle the move takes 500 ms, from a show's selection none.
     void setDrawerOpen(bool open, bool animated);
@@ -150,6 +196,14 @@ public:
     static constexpr std::int32_t k_glowMinAlpha = 100;
     static constexpr std::int32_t k_badgeFadeMs = 750;
     static constexpr std::int32_t k_revealDelayMs = 1000;
+    static constexpr std::int32_t k_highlightMs = 500;
+    static constexpr std::int32_t k_sparkleMs = 800;
+    static constexpr std::int32_t k_drawerPauseMs = 200;
+    static constexpr std::int32_t k_firstPauseMs = 1000;
+    static constexpr std::int32_t k_secondPauseMs = 1200;
+    // The four picture animations' lengths.
+    static constexpr std::int32_t k_revealPictureMs[4] = {2500, 1500, 2000, 1500};
+    static constexpr std::int32_t k_revealHelpMs = 6000;
     // Proposes the default name followed by the first number no used profile has.
     void proposeDefaultName();
     void showProfileInfo(GSPlayerProfile* profile);
@@ -255,9 +309,39 @@ private:
     startup::EndHandler m_slideInDone;
     startup::EndHandler m_previewDone;
     startup::EndHandler m_kitDone;
-    startup::EndHandler m_revealDone;
-    FSharedPtr<FDelayEffect2D> m_revealDelay;
+    // The reveal.
+    void buildReveal();
+    void playRevealSound(std::int32_t k);
+    // The direct steps' sounds, played by jobs on the application thread (where the sound
+    // director is used).
+    void playSparkleSound() { playRevealSound(1); }
+    void playShrinkSound() { playRevealSound(2); }
+    // Shows reveal picture k over the new show's button and runs its animation.
+    void startRevealPicture(std::int32_t k);
+    void hideRevealPicture(std::int32_t k);
+    void showPrizes(bool shown);
+    // Moves the step on from `from` to `to`; false when the reveal is not at `from`.
+    bool advanceReveal(RevealStep from, RevealStep to);
+    FImageRef menuPicture(std::int32_t id) const;
     std::int32_t m_revealIndex = -1;
+    std::atomic<RevealStep> m_revealStep{RevealStep::None};
+    FSharedPtr<FDelayEffect2D> m_revealDelay;
+    FSharedPtr<FDelayEffect2D> m_revealPause;
+    FSharedPtr<FDelayEffect2D> m_revealHelpTimer;
+    FSharedPtr<FRectTweenEffect2D> m_highlightGrow;
+    FSharedPtr<FRectTweenEffect2D> m_highlightShrink;
+    FSharedPtr<FFrameSequenceEffect2D> m_highlightFrames;
+    std::unique_ptr<PictureFrames> m_sparkle;
+    FSharedPtr<FFrameSequenceEffect2D> m_pictureEffects[4];
+    std::unique_ptr<PictureFrames> m_pictureFrames[4];
+    // The ten reveal steps and the four hide steps, as end handlers.
+    std::vector<startup::EndHandler> m_revealHandlers;
+    startup::EndHandler m_sparkleSound;  // posted
+    startup::EndHandler m_shrinkSound;  // posted
+    FRect m_highlightHome;  // the highlight's own rectangle
+    FRect m_prizeAnchors[2];  // the prize icons' places
+    FRect m_pictureHomes[4];  // the pictures' rectangles as the screen file gives them
+    bool m_revealHelpShown = false;
     FSharedPtr<FScrollEffect2D> m_drawerMover;
     startup::EndHandler m_drawerMoved;
     // Read where the effects end, which may be another thread.

@@ -124,13 +124,11 @@ TEST_F(MainMenu, AfterAShowThatOpenedANewOneItActivatesOnTheShowPanel) {
     model().m_showAdvanceNotice = true;
     open();
     EXPECT_EQ(menu().currentPanel(), Panel::Show);
-    // The reveal: the show just played is selected, the new one a second later.
+    // The reveal of the new show waits its second; meanwhile the show just played is selected.
     EXPECT_EQ(menu().revealIndex(), 2);
+    EXPECT_EQ(menu().revealStep(), MainMenuScreen::RevealStep::Waiting);
     EXPECT_EQ(menu().selectedShow(), 1);
     EXPECT_FALSE(model().m_showAdvanceNotice);
-    harness().run(1100);
-    EXPECT_EQ(menu().selectedShow(), 2);
-    EXPECT_EQ(menu().revealIndex(), -1);
 }
 
 TEST_F(MainMenu, ASlideTakesTwoHalvesAndASecondPressMeanwhileIsIgnored) {

@@ -10,6 +10,7 @@
 #include "Agnostic/Screens/Show/ShowIntroScreen.h"
 #include "Graph/FTextEntryWidget.h"
 #include "Modules/Core/FEngine.h"
+#include "Support/Engine/InteractiveTesting.h"
 #include "Support/Engine/MainLoopStub.h"
 #include "Support/Engine/ModuleTesting.h"
 #include "Support/Engine/ScreenHarness.h"
@@ -24,6 +25,7 @@ namespace mainmenutesting {
 namespace mm = layouts::mainmenu;
 namespace pm = layouts::profilemenu;
 using Panel = MainMenuScreen::Panel;
+using interactivetest::centreOf;
 
 // The game's factory; it remembers the screens it built.
 class Screens final : public FScreenFactory {
@@ -69,17 +71,7 @@ protected:
         profile->save();
         profiles().save();
     }
-    static FPoint centreOf(const FSceneObject2D& object) {
-        const FRect r = object.getRect();
-        return object.getAbsolutePosition() + FPoint{r.width() / 2, r.height() / 2};
-    }
-    void click(const FSceneObject2D& object) {
-        const FPoint at = centreOf(object);
-        m_harness->pointerMove(0, at);
-        m_harness->pointerDown(0, 8, at);
-        m_harness->pointerUp(0, 8, at);
-        m_harness->step();
-    }
+    void click(const FSceneObject2D& object) { interactivetest::click(*m_harness, centreOf(object)); }
     void press(std::int32_t keyedIndex) { click(*menu().menuButton(keyedIndex)); }
     bool quitAsked() {
         auto* loop = dynamic_cast<testsupport::MainLoopStub*>(getService<FMainLoopService>(FEngine::k_slotMainLoop));
