@@ -366,10 +366,17 @@ HRESULT Device::Clear(DWORD Count, const D3DRECT* pRects, DWORD Flags, D3DCOLOR 
                 settleDepth();
             }
         }
+        // A whole-target colour clear is made when the pixels are next used, and not at all
+        // when the first drawing covers every pixel with an opaque picture.
+        bool fillColour = (Flags & D3DCLEAR_TARGET) != 0;
+        if (fillColour && x0 <= 0 && y0 <= 0 && x1 >= static_cast<LONG>(width) && y1 >= static_cast<LONG>(height)) {
+            store.fillLater(colour);
+            fillColour = false;
+        }
         const auto n = static_cast<std::size_t>(x1 - x0);
         for (LONG y = y0; y < y1; ++y) {
             const std::size_t row = static_cast<std::size_t>(y) * width;
-            if (Flags & D3DCLEAR_TARGET) pixelRoutines().fill(store.pixels() + row + x0, n, colour);
+            if (fillColour) pixelRoutines().fill(store.pixels() + row + x0, n, colour);
             if (fillDepth) pixelRoutines().fillDepth(m_depth.data() + row + x0, n, depth);
         }
     }

@@ -171,7 +171,10 @@ void Device::draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const InputLayout&
     const PipelineState ps = pipelineState();
     PixelStore& store = m_backBuffer->store();
     RenderTarget target;
-    target.colour = store.pixels();
+    // A pending whole-target fill is left to the rasterizer: made before the first pixel is
+    // written, or dropped by a first picture that covers every pixel.
+    target.pendingFill = store.fillPending() ? &store : nullptr;
+    target.colour = store.pixelsKeepingFill();
     target.colourPitch = static_cast<int>(store.texelPitch());
     // Only depth-tested drawing reads or writes depth; other drawing leaves a pending clear
     // pending and gets no depth buffer to touch.

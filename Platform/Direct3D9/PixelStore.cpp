@@ -1,5 +1,7 @@
 #include "Direct3D9/PixelStore.h"
 
+#include <algorithm>
+
 #include <cstring>
 
 namespace d3d9 {
@@ -89,8 +91,15 @@ bool PixelStore::lockable() const {
     return m_format == D3DFMT_A8R8G8B8 || m_format == D3DFMT_X8R8G8B8 || m_format == D3DFMT_DXT1;
 }
 
+void PixelStore::settleFill() const {
+    if (!m_fillPending) return;
+    m_fillPending = false;
+    std::fill(m_words.begin(), m_words.end(), m_fillValue);
+}
+
 HRESULT PixelStore::lock(D3DLOCKED_RECT* locked, const RECT* rect, DWORD) {
     if (!locked || !lockable() || m_locked || m_contextOpen) return D3DERR_INVALIDCALL;
+    settleFill();
     RECT r{0, 0, static_cast<LONG>(m_width), static_cast<LONG>(m_height)};
     if (rect) {
         r = *rect;
@@ -121,11 +130,13 @@ HRESULT PixelStore::unlock() {
 
 bool PixelStore::openContext() {
     if (m_locked || m_contextOpen || m_format == D3DFMT_DXT1) return false;
+    settleFill();
     m_contextOpen = true;
     return true;
 }
 
 void PixelStore::refresh() {
+    settleFill();
     if (m_format == D3DFMT_DXT1) {
         decodeDxt1(reinterpret_cast<const std::uint8_t*>(m_words.data()), m_pitch, m_width, m_height, m_decoded.data(),
                    m_width);

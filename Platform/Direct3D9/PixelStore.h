@@ -33,15 +33,39 @@ public:
     UINT pitch() const { return m_pitch; }
 
     // A8R8G8B8 view for sampling and presenting (alpha is 255 in X8R8G8B8 stores).
-    const std::uint32_t* texels() const { return m_decoded.empty() ? m_words.data() : m_decoded.data(); }
+    const std::uint32_t* texels() const {
+        settleFill();
+        return m_decoded.empty() ? m_words.data() : m_decoded.data();
+    }
     UINT texelPitch() const { return m_width; }
 
     // The 32-bit pixels themselves (not for DXT1), for writing: the store is no longer known
     // to be opaque.
     std::uint32_t* pixels() {
+        settleFill();
         m_opaque = false;
         return m_words.data();
     }
+
+    // Every pixel (not for DXT1) becomes `value` when the pixels are next used, unless a writer
+    // of every pixel drops the fill first: a whole-target clear under a picture that covers it
+    // is never made. Whatever reads or writes the pixels sees the fill made.
+    void fillLater(std::uint32_t value) {
+        m_fillPending = true;
+        m_fillValue = value;
+        m_opaque = false;
+    }
+    bool fillPending() const { return m_fillPending; }
+    std::uint32_t fillValue() const { return m_fillValue; }
+    // The pixels for writing with a pending fill left pending: the writer makes it
+    // (settleFill) before it touches a pixel, or drops it (dropFill) when it writes every pixel
+    // before it reads any.
+    std::uint32_t* pixelsKeepingFill() {
+        m_opaque = false;
+        return m_words.data();
+    }
+    void dropFill() { m_fillPending = false; }
+    void settleFill() const;
 
     // Every texel of the sampling view is known to have alpha 255 (checked when the store is
     // unlocked).
@@ -65,11 +89,13 @@ private:
     UINT m_width;
     UINT m_height;
     UINT m_pitch;
-    std::vector<std::uint32_t> m_words;  // the stored format
+    mutable std::vector<std::uint32_t> m_words;  // the stored format (filled late by settleFill)
     std::vector<std::uint32_t> m_decoded;  // DXT1 only
     bool m_locked = false;
     bool m_contextOpen = false;
     bool m_opaque = false;
+    mutable bool m_fillPending = false;
+    std::uint32_t m_fillValue = 0;
 };
 
 }  // namespace d3d9

@@ -490,7 +490,21 @@ bool Rasterizer::shadeRectangle(const ScreenVertex* v[4]) {
     const auto top = static_cast<int>(std::max<std::int64_t>(ceilDiv(minY, kSub), clip.top));
     const auto bottom = static_cast<int>(std::min<std::int64_t>(ceilDiv(maxY, kSub) - 1, clip.bottom - 1));
     if (left > right) return true;
+    // An opaque picture over every pixel of the target: each pixel's result depends on that
+    // pixel alone, and only where texels are not copied one to one. A pending fill of the target
+    // is dropped, and copyRow fills just those pixels first; otherwise the fill is made first.
+    bool dropped = false;
+    if (m_target.pendingFill && m_spans == SpanKind::kCopy && left <= 0 && top <= 0 && right >= m_target.width - 1 &&
+        bottom >= m_target.height - 1) {
+        m_droppedFill = m_target.pendingFill->fillValue();
+        m_target.pendingFill->dropFill();
+        m_target.pendingFill = nullptr;
+        dropped = true;
+    }
+    settleFill();
+    m_fillDropped = dropped;
     for (int y = top; y <= bottom; ++y) shadeSpan(y, left, right);
+    m_fillDropped = false;
     return true;
 }
 
@@ -501,7 +515,13 @@ void Rasterizer::shadeRows(const Edges& e) {
     }
 }
 
+void Rasterizer::settleFill() {
+    if (m_target.pendingFill) m_target.pendingFill->settleFill();
+    m_target.pendingFill = nullptr;
+}
+
 void Rasterizer::drawTriangle(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c) {
+    settleFill();
     const ScreenVertex* v[3] = {&a, &b, &c};
     Edges e;
     Basis basis;
@@ -532,12 +552,14 @@ bool Rasterizer::sameShading(const PrimitiveSetup& p) const {
 // row are shaded as one span; the pixels and the order they are written in stay those of the
 // two triangles drawn one after the other.
 void Rasterizer::drawQuad(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c, const ScreenVertex& d) {
+    if (m_target.pendingFill && !m_target.pendingFill->fillPending()) m_target.pendingFill = nullptr;
     const ScreenVertex* first[3] = {&a, &b, &c};
     const ScreenVertex* second[3] = {&a, &c, &d};
     Edges e1, e2;
     Basis b1, b2;
     const bool draws1 = prepareTriangle(first, e1, b1), draws2 = prepareTriangle(second, e2, b2);
     if (!draws1 || !draws2) {
+        settleFill();
         if (draws1) {
             setupPrimitive(b1, first);
             shadeRows(e1);
@@ -560,6 +582,7 @@ void Rasterizer::drawQuad(const ScreenVertex& a, const ScreenVertex& b, const Sc
     std::copy(std::begin(m_stages), std::begin(m_stages) + m_texturedStages, std::begin(setup2.stages));
     setupPrimitive(b1, first);
     if (!sameShading(setup2)) {
+        settleFill();
         shadeRows(e1);
         setupPrimitive(b2, second);
         shadeRows(e2);
@@ -567,6 +590,7 @@ void Rasterizer::drawQuad(const ScreenVertex& a, const ScreenVertex& b, const Sc
     }
     const ScreenVertex* corners[4] = {&a, &b, &c, &d};
     if (g_spanShortcuts && shadeRectangle(corners)) return;
+    settleFill();
     for (int y = std::min(e1.yStart, e2.yStart), last = std::max(e1.yEnd, e2.yEnd); y <= last; ++y) {
         int xs1, xe1, xs2, xe2;
         const bool in1 = rowSpan(e1, y, xs1, xe1), in2 = rowSpan(e2, y, xs2, xe2);
@@ -585,6 +609,7 @@ void Rasterizer::drawQuad(const ScreenVertex& a, const ScreenVertex& b, const Sc
 // each centre, from the first endpoint's pixel up to the last one's (drawn only when the last
 // pixel is enabled).
 void Rasterizer::drawLine(const ScreenVertex& a, const ScreenVertex& b) {
+    settleFill();
     const ScreenVertex* v[3] = {&a, &b, &b};
     if (!usable(a) || !usable(b)) return;
     const double dx = static_cast<double>(b.x) - a.x, dy = static_cast<double>(b.y) - a.y;
@@ -681,6 +706,7 @@ void Rasterizer::copyRow(int y, int x0, int x1) {
             runStart = x;
             runLength = n;
         } else {
+            if (m_fillDropped) std::fill(row + x, row + x + n, m_droppedFill);
             shadeChunk(y, x, n);
         }
     }

@@ -49,6 +49,9 @@ struct RenderTarget {
     int width = 0;
     int height = 0;
     bool keepsAlpha = false;  // A8R8G8B8; otherwise alpha reads as and is written as 255
+    // The store whose whole-target fill is pending: made before the first pixel is written,
+    // or dropped by a first opaque picture that covers every pixel. None when no fill waits.
+    PixelStore* pendingFill = nullptr;
 };
 
 struct ClipRect {
@@ -173,6 +176,8 @@ private:
     bool prepareTriangle(const ScreenVertex* v[3], Edges& e, Basis& basis) const;
     bool rowSpan(const Edges& e, int y, int& xs, int& xe) const;
     bool shadeRectangle(const ScreenVertex* v[4]);
+    // Makes the target's pending fill, if any, before a pixel is written.
+    void settleFill();
     void shadeRows(const Edges& e);
     bool sameShading(const PrimitiveSetup& other) const;
 
@@ -184,6 +189,10 @@ private:
     void shadeChunk(int y, int x, int n);
 
     RenderTarget m_target;
+    // While a picture over the whole target is shaded in place of its pending fill: the fill's
+    // value, for the pixels that are shaded rather than copied.
+    bool m_fillDropped = false;
+    std::uint32_t m_droppedFill = 0;
     PipelineState m_state;
     int m_texturedStages = 0;  // stages 0 .. m_texturedStages-1 may sample
     bool m_textureTimesDiffuse = false;

@@ -22,7 +22,13 @@ constexpr int k_maximumComponents = 3;
 constexpr int k_huffmanValueIndex = 256;
 constexpr int k_lookaheadBits = 10;
 constexpr int k_acLookaheadBits = 11;
-constexpr std::uint32_t k_acEndOfBlock = 1u << 16;
+// Fields of an AC fast-table entry.
+constexpr int k_acCodeLengthShift = 5;  // bits 5-9: the code's length
+constexpr int k_acSizeShift = 10;  // bits 10-13: the value's size
+constexpr int k_acRunShift = 14;  // bits 14-17: the run of zeros before the value
+constexpr std::uint32_t k_acEndOfBlock = 1u << 18;
+constexpr std::uint32_t k_acValueIncluded = 1u << 19;  // the value's bits lie inside the prefix
+constexpr int k_acValueShift = 20;  // bits 20-31: the extended value, signed, when included
 // The AC loop takes a symbol from the buffered bits when they hold at least this many: the
 // longest code and value together.
 constexpr int k_symbolBits = 32;
@@ -34,6 +40,17 @@ constexpr std::uint8_t k_zigzag[64] = {
     41, 34, 27, 20, 13, 6,  7,  14, 21, 28, 35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23,
     30, 37, 44, 51, 58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63,
 };
+
+// The same positions in a block stored column by column (position n = 8 row + column goes to
+// 8 column + row), as the decoder keeps its blocks for the inverse DCT.
+constexpr std::uint8_t transposedPosition(int n) { return static_cast<std::uint8_t>((n % 8) * 8 + n / 8); }
+struct TransposedZigzag {
+    std::uint8_t positions[64];
+    constexpr TransposedZigzag() : positions() {
+        for (int k = 0; k < 64; ++k) positions[k] = transposedPosition(k_zigzag[k]);
+    }
+};
+constexpr TransposedZigzag k_zigzagTransposed;
 
 // Default tables of slots 0 and 1 (luminance and chrominance examples), natural order.
 constexpr std::int32_t k_defaultLuminance[64] = {
@@ -123,9 +140,11 @@ struct FJpegDecompress::HuffmanTable {
     // Codes of up to k_lookaheadBits bits by their first bits: length << 8 | value, 0 when the
     // slow decoder must decide.
     std::uint16_t lookahead[1 << k_lookaheadBits] = {};
-    // AC symbols by the first k_acLookaheadBits bits, for codes of at most that length: the
-    // code's length (bits 0-4), the value's size (bits 8-11), the run (bits 12-15) and, for an
-    // end of block, k_acEndOfBlock; 0 when the code is longer (or not in the table).
+    // AC symbols by the first k_acLookaheadBits bits, for codes of at most that length: the bits
+    // the symbol takes (bits 0-4: the code's, and the value's too when they lie in the prefix),
+    // the code's length, the value's size, the run, k_acEndOfBlock for an end of block and, when
+    // the value's bits lie in the prefix, k_acValueIncluded and the value itself; 0 when the code
+    // is longer (or not in the table).
     std::uint32_t acFast[1 << k_acLookaheadBits] = {};
 
     void build() {
@@ -159,30 +178,39 @@ struct FJpegDecompress::HuffmanTable {
             maxLength = l;
         }
         maxCode[17] = -1;
-        // The lookahead answers exactly what the code-by-code decoder answers.
-        for (int prefix = 0; prefix < (1 << k_lookaheadBits); ++prefix) {
-            lookahead[prefix] = 0;
-            int l = 1;
-            std::int32_t c = prefix >> (k_lookaheadBits - 1);
-            while (l > maxLength || c > maxCode[l]) {
-                if (l >= maxLength || l == k_lookaheadBits) break;
-                c = c << 1 | ((prefix >> (k_lookaheadBits - 1 - l)) & 1);
-                ++l;
-            }
-            if (l <= maxLength && c <= maxCode[l])
-                lookahead[prefix] = static_cast<std::uint16_t>(l << 8 | values[valuePointer[l] + c - minCode[l]]);
-        }
-        // The same search for the AC table's longer prefixes.
-        for (int prefix = 0; prefix < (1 << k_acLookaheadBits); ++prefix) {
-            acFast[prefix] = 0;
-            for (int l = 1; l <= maxLength && l <= k_acLookaheadBits; ++l) {
-                const std::int32_t c = prefix >> (k_acLookaheadBits - l);
-                if (c > maxCode[l]) continue;
+        // Each code of up to the lookahead's length fills the prefixes that begin with it: what
+        // the code-by-code decoder answers for them. Codes past the table's range (an overfull
+        // table) fill nothing; prefixes of no code stay 0.
+        std::fill(std::begin(lookahead), std::end(lookahead), std::uint16_t{0});
+        std::fill(std::begin(acFast), std::end(acFast), 0u);
+        for (int l = 1; l <= maxLength && l <= k_acLookaheadBits; ++l) {
+            if (maxCode[l] < 0) continue;
+            for (std::int32_t c = minCode[l]; c <= maxCode[l]; ++c) {
                 const int rs = values[valuePointer[l] + c - minCode[l]];
-                const bool endOfBlock = (rs & 15) == 0 && (rs >> 4) != 15;
-                acFast[prefix] = static_cast<std::uint32_t>(l) | static_cast<std::uint32_t>(rs) << 8 |
-                                 (endOfBlock ? k_acEndOfBlock : 0u);
-                break;
+                if (l <= k_lookaheadBits) {
+                    const int spread = k_lookaheadBits - l;
+                    const std::int64_t first = std::int64_t{c} << spread, last = (std::int64_t{c} + 1) << spread;
+                    for (std::int64_t p = first; p < last && p < (1 << k_lookaheadBits); ++p)
+                        lookahead[p] = static_cast<std::uint16_t>(l << 8 | rs);
+                }
+                const int s = rs & 15, r = rs >> 4;
+                const bool endOfBlock = s == 0 && r != 15;
+                const std::uint32_t fields = static_cast<std::uint32_t>(l) << k_acCodeLengthShift |
+                                             static_cast<std::uint32_t>(s) << k_acSizeShift |
+                                             static_cast<std::uint32_t>(r) << k_acRunShift |
+                                             (endOfBlock ? k_acEndOfBlock : 0u);
+                const int spread = k_acLookaheadBits - l;
+                const std::int64_t first = std::int64_t{c} << spread, last = (std::int64_t{c} + 1) << spread;
+                for (std::int64_t p = first; p < last && p < (1 << k_acLookaheadBits); ++p) {
+                    if (l + s <= k_acLookaheadBits) {
+                        const auto raw = static_cast<std::int32_t>((p >> (spread - s)) & ((1 << s) - 1));
+                        const std::int32_t value = extend(raw, s);
+                        acFast[p] = fields | static_cast<std::uint32_t>(l + s) | k_acValueIncluded |
+                                    static_cast<std::uint32_t>(value) << k_acValueShift;
+                    } else {
+                        acFast[p] = fields | static_cast<std::uint32_t>(l);
+                    }
+                }
             }
         }
     }
@@ -199,7 +227,8 @@ struct FJpegDecompress::Component {
     int dcSelector = 0;
     int acSelector = 0;
     std::int32_t predictor = 0;
-    std::int32_t scaledQuantization[64] = {};  // the quantization table times 256, for the scan
+    // The quantization table times 256, for the scan, stored column by column as the blocks are.
+    std::int32_t scaledQuantization[64] = {};
 };
 
 FJpegDecompress::FJpegDecompress(FImageInput& input) : m_input(input), m_buffer(k_bufferSize) {
@@ -593,14 +622,8 @@ std::uint64_t FJpegDecompress::decodeBlock(Component& component, const HuffmanTa
     const std::int32_t* q = component.scaledQuantization;
     std::memset(block, 0, 64 * sizeof *block);
 
-    const int size = decodeHuffman(dc);
-    if (size > 16) F_RAISE(9, "DC: size (" << size << ") <= 16");
-    const std::int32_t diff = extend(static_cast<std::int32_t>(getBits(size)), size);
-    component.predictor = add(component.predictor, diff);
-    block[0] = mul(component.predictor, q[0]);
-
-    // The AC symbols, with the bit reader's state in registers. A symbol is taken in one step
-    // when its code is in the fast table and the buffer holds enough bits for code and value;
+    // The symbols, with the bit reader's state in registers. A symbol is taken in one step when
+    // its code is in the fast table and the buffer holds enough bits for code and value;
     // otherwise (long codes, the end of the data) by the general decoder.
     std::uint64_t present = 0;
     std::uint64_t bits = m_bits;
@@ -641,29 +664,61 @@ std::uint64_t FJpegDecompress::decodeBlock(Component& component, const HuffmanTa
             load();
         }
     };
+    // Takes the code and value of a fast-table entry: the value from the entry when its bits lie
+    // in the prefix, else from the bits after the code.
+    const auto takeValue = [&](std::uint32_t entry) {
+        if (entry & k_acValueIncluded) {
+            const int taken = static_cast<int>(entry & 31);
+            bits <<= taken;
+            count -= taken;
+            return static_cast<std::int32_t>(entry) >> k_acValueShift;
+        }
+        const int length = static_cast<int>(entry & 31);
+        const int s = static_cast<int>(entry >> k_acSizeShift) & 15;
+        const auto raw = static_cast<std::int32_t>(((bits << length) >> 1) >> (63 - s));
+        bits <<= length + s;
+        count -= length + s;
+        return extend(raw, s);
+    };
     refill();
+
+    // The DC difference: its size from the DC table's fast entries (the run field is zero for
+    // the sizes the fast path takes), its value from the bits after the code.
+    std::int32_t diff;
+    const std::uint32_t dcEntry = count >= k_symbolBits ? dc.acFast[bits >> (64 - k_acLookaheadBits)] : 0;
+    if (dcEntry != 0 && ((dcEntry >> k_acRunShift) & 15) == 0) {
+        diff = takeValue(dcEntry);
+        refill();
+    } else {
+        save();
+        const int size = decodeHuffman(dc);
+        if (size > 16) F_RAISE(9, "DC: size (" << size << ") <= 16");
+        diff = extend(static_cast<std::int32_t>(getBits(size)), size);
+        load();
+        refill();
+    }
+    component.predictor = add(component.predictor, diff);
+    block[0] = mul(component.predictor, q[0]);
+
     for (int k = 1; k <= 63;) {
         const std::uint32_t entry = count >= k_symbolBits ? ac.acFast[bits >> (64 - k_acLookaheadBits)] : 0;
         if (entry != 0) {
-            const int length = static_cast<int>(entry & 31);
             if (entry & k_acEndOfBlock) {
+                const int length = static_cast<int>(entry & 31);
                 bits <<= length;
                 count -= length;
                 break;
             }
-            const int s = static_cast<int>(entry >> 8) & 15;
-            k += static_cast<int>(entry >> 12) & 15;
+            k += static_cast<int>(entry >> k_acRunShift) & 15;
             if (k > 63) {
+                const int length = static_cast<int>(entry >> k_acCodeLengthShift) & 31;
                 bits <<= length;
                 count -= length;
                 break;
             }
-            // The value's bits follow the code's (none for a run of sixteen zeros).
-            const auto raw = static_cast<std::int32_t>(((bits << length) >> 1) >> (63 - s));
-            bits <<= length + s;
-            count -= length + s;
-            const int n = k_zigzag[k];
-            block[n] = mul(extend(raw, s), q[n]);
+            const std::int32_t value = takeValue(entry);
+            const int n = k_zigzagTransposed.positions[k];
+            block[n] = mul(value, q[n]);
             present |= std::uint64_t{1} << n;
             ++k;
             refill();
@@ -687,7 +742,7 @@ std::uint64_t FJpegDecompress::decodeBlock(Component& component, const HuffmanTa
         }
         const std::int32_t value = extend(static_cast<std::int32_t>(getBits(s)), s);
         load();
-        const int n = k_zigzag[k];
+        const int n = k_zigzagTransposed.positions[k];
         block[n] = mul(value, q[n]);
         present |= std::uint64_t{1} << n;
         ++k;
@@ -732,7 +787,7 @@ void FJpegDecompress::decodeScanData() {
     }
     for (int i = 0; i < k_maximumComponents; ++i) {
         Component& c = m_components[i];
-        for (int n = 0; n < 64; ++n) c.scaledQuantization[n] = mul((*m_quantization[c.tq])[n], 256);
+        for (int n = 0; n < 64; ++n) c.scaledQuantization[transposedPosition(n)] = mul((*m_quantization[c.tq])[n], 256);
     }
 
     alignas(32) std::int32_t block[64];
@@ -814,18 +869,25 @@ __attribute__((target("avx2"))) inline void idct8x8(const __m256i v[8], __m256i 
         o2 = _mm256_sub_epi32(mulK(v[1], k(c5)), mulK(v[3], k(c1)));
         o3 = _mm256_sub_epi32(mulK(v[1], k(c7)), mulK(v[3], k(c5)));
     } else {
+        // The same sums with fewer products: 32-bit wrapping arithmetic is exact integer
+        // arithmetic modulo 2^32, so regrouping the terms keeps every bit. Even part:
+        // c = z + v2 (c2 - c6), d = z - v6 (c2 + c6) with z = (v2 + v6) c6.
         a = mulK(_mm256_add_epi32(v[0], v[4]), k(c4));
         b = mulK(_mm256_sub_epi32(v[0], v[4]), k(c4));
-        c = _mm256_add_epi32(mulK(v[2], k(c2)), mulK(v[6], k(c6)));
-        d = _mm256_sub_epi32(mulK(v[2], k(c6)), mulK(v[6], k(c2)));
-        o0 = _mm256_add_epi32(_mm256_add_epi32(mulK(v[1], k(c1)), mulK(v[3], k(c3))),
-                              _mm256_add_epi32(mulK(v[5], k(c5)), mulK(v[7], k(c7))));
-        o1 = _mm256_sub_epi32(_mm256_sub_epi32(mulK(v[1], k(c3)), mulK(v[3], k(c7))),
-                              _mm256_add_epi32(mulK(v[5], k(c1)), mulK(v[7], k(c5))));
-        o2 = _mm256_add_epi32(_mm256_sub_epi32(mulK(v[1], k(c5)), mulK(v[3], k(c1))),
-                              _mm256_add_epi32(mulK(v[5], k(c7)), mulK(v[7], k(c3))));
-        o3 = _mm256_add_epi32(_mm256_sub_epi32(mulK(v[1], k(c7)), mulK(v[3], k(c5))),
-                              _mm256_sub_epi32(mulK(v[5], k(c3)), mulK(v[7], k(c1))));
+        const __m256i z = mulK(_mm256_add_epi32(v[2], v[6]), k(c6));
+        c = _mm256_add_epi32(z, mulK(v[2], k(c2 - c6)));
+        d = _mm256_sub_epi32(z, mulK(v[6], k(c2 + c6)));
+        // Odd part: every output holds c3 times one of the four inputs, so the products of the
+        // pair sums and of their total serve all four.
+        const __m256i z5 = mulK(_mm256_add_epi32(_mm256_add_epi32(v[7], v[3]), _mm256_add_epi32(v[5], v[1])), k(c3));
+        const __m256i z1 = mulK(_mm256_add_epi32(v[7], v[1]), k(c7 - c3));
+        const __m256i z2 = mulK(_mm256_add_epi32(v[5], v[3]), k(-c1 - c3));
+        const __m256i z3 = _mm256_add_epi32(mulK(_mm256_add_epi32(v[7], v[3]), k(-c5 - c3)), z5);
+        const __m256i z4 = _mm256_add_epi32(mulK(_mm256_add_epi32(v[5], v[1]), k(c5 - c3)), z5);
+        o3 = _mm256_add_epi32(mulK(v[7], k(-c1 - c7 + c3 + c5)), _mm256_add_epi32(z1, z3));
+        o2 = _mm256_add_epi32(mulK(v[5], k(c7 + c1 + c3 - c5)), _mm256_add_epi32(z2, z4));
+        o1 = _mm256_add_epi32(mulK(v[3], k(-c7 + c1 + c3 + c5)), _mm256_add_epi32(z2, z3));
+        o0 = _mm256_add_epi32(mulK(v[1], k(c1 - c7 + c3 - c5)), _mm256_add_epi32(z1, z4));
     }
     const __m256i e0 = _mm256_add_epi32(a, c), e3 = _mm256_sub_epi32(a, c);
     const __m256i e1 = _mm256_add_epi32(b, d), e2 = _mm256_sub_epi32(b, d);
@@ -860,16 +922,23 @@ __attribute__((target("avx2"))) inline void transpose8x8(__m256i m[8]) {
 }
 
 // TopRows: the coefficients of rows 4 to 7 are zero; LeftColumns: those of columns 4 to 7.
-template <bool TopRows, bool LeftColumns>
+// Transposed: the coefficients are stored column by column.
+template <bool TopRows, bool LeftColumns, bool Transposed = false>
 __attribute__((target("avx2"))) void inverseDctAvx2Form(const std::int32_t coefficients[64], std::uint8_t* out,
                                                         int outStride) {
     // Registers hold columns for the row pass (lane = row), then rows for the column pass. A
     // row of zero coefficients gives a row of zeros.
     __m256i m[8];
-    for (int r = 0; r < 8; ++r)
-        m[r] = TopRows && r >= 4 ? _mm256_setzero_si256()
-                                 : _mm256_loadu_si256(reinterpret_cast<const __m256i*>(coefficients + r * 8));
-    transpose8x8(m);
+    if (Transposed) {
+        for (int c = 0; c < 8; ++c)
+            m[c] = LeftColumns && c >= 4 ? _mm256_setzero_si256()
+                                         : _mm256_loadu_si256(reinterpret_cast<const __m256i*>(coefficients + c * 8));
+    } else {
+        for (int r = 0; r < 8; ++r)
+            m[r] = TopRows && r >= 4 ? _mm256_setzero_si256()
+                                     : _mm256_loadu_si256(reinterpret_cast<const __m256i*>(coefficients + r * 8));
+        transpose8x8(m);
+    }
     __m256i rows[8];
     idct8x8<LeftColumns>(m, rows);
     transpose8x8(rows);
@@ -897,17 +966,30 @@ __attribute__((target("avx2"))) void inverseDctAvx2Form(const std::int32_t coeff
 }  // namespace
 #endif
 
-FJpegDecompress::InverseDctFunction* FJpegDecompress::inverseDctAvx2(bool topRows, bool leftColumns) {
+FJpegDecompress::InverseDctFunction* FJpegDecompress::inverseDctAvx2(bool topRows, bool leftColumns, bool transposed) {
 #if defined(F_JPEG_HAVE_AVX2)
     static const bool available = __builtin_cpu_supports("avx2");
     if (!available) return nullptr;
-    if (topRows) return leftColumns ? &inverseDctAvx2Form<true, true> : &inverseDctAvx2Form<true, false>;
-    return leftColumns ? &inverseDctAvx2Form<false, true> : &inverseDctAvx2Form<false, false>;
+    static InverseDctFunction* const forms[8] = {
+        &inverseDctAvx2Form<false, false, false>, &inverseDctAvx2Form<true, false, false>,
+        &inverseDctAvx2Form<false, true, false>,  &inverseDctAvx2Form<true, true, false>,
+        &inverseDctAvx2Form<false, false, true>,  &inverseDctAvx2Form<true, false, true>,
+        &inverseDctAvx2Form<false, true, true>,   &inverseDctAvx2Form<true, true, true>,
+    };
+    return forms[int{topRows} | int{leftColumns} << 1 | int{transposed} << 2];
 #else
     (void)topRows;
     (void)leftColumns;
+    (void)transposed;
     return nullptr;
 #endif
+}
+
+void FJpegDecompress::inverseDctTransposedScalar(const std::int32_t coefficients[64], std::uint8_t* out,
+                                                 int outStride) {
+    std::int32_t natural[64];
+    for (int n = 0; n < 64; ++n) natural[n] = coefficients[transposedPosition(n)];
+    inverseDctScalar(natural, out, outStride);
 }
 
 void FJpegDecompress::inverseDct(const std::int32_t coefficients[64], std::uint8_t* out, int outStride) {
@@ -923,18 +1005,18 @@ void FJpegDecompress::inverseDct(const std::int32_t coefficients[64], std::uint6
                                  int outStride) {
 #ifdef F_JPEG_SANITIZED
     (void)present;
-    inverseDctScalar(coefficients, out, outStride);
+    inverseDctTransposedScalar(coefficients, out, outStride);
 #else
-    // By the coefficients present: all, those of the top four rows, of the left four columns,
-    // of the top left quarter.
+    // By the coefficients present (bit n for stored position n, column by column): all, those
+    // of the top four rows, of the left four columns, of the top left quarter.
     static InverseDctFunction* const forms[4] = {
-        inverseDctAvx2(false, false) ? inverseDctAvx2(false, false) : &inverseDctScalar,
-        inverseDctAvx2(true, false) ? inverseDctAvx2(true, false) : &inverseDctScalar,
-        inverseDctAvx2(false, true) ? inverseDctAvx2(false, true) : &inverseDctScalar,
-        inverseDctAvx2(true, true) ? inverseDctAvx2(true, true) : &inverseDctScalar,
+        inverseDctAvx2(false, false, true) ? inverseDctAvx2(false, false, true) : &inverseDctTransposedScalar,
+        inverseDctAvx2(true, false, true) ? inverseDctAvx2(true, false, true) : &inverseDctTransposedScalar,
+        inverseDctAvx2(false, true, true) ? inverseDctAvx2(false, true, true) : &inverseDctTransposedScalar,
+        inverseDctAvx2(true, true, true) ? inverseDctAvx2(true, true, true) : &inverseDctTransposedScalar,
     };
-    const bool topRows = (present >> 32) == 0;
-    const bool leftColumns = (present & 0xF0F0F0F0F0F0F0F0u) == 0;
+    const bool topRows = (present & 0xF0F0F0F0F0F0F0F0u) == 0;
+    const bool leftColumns = (present >> 32) == 0;
     forms[int{topRows} | int{leftColumns} << 1](coefficients, out, outStride);
 #endif
 }

@@ -31,10 +31,13 @@ public:
     static void inverseDct(const std::int32_t coefficients[64], std::uint8_t* out, int outStride);
     using InverseDctFunction = void(const std::int32_t coefficients[64], std::uint8_t* out, int outStride);
     static InverseDctFunction inverseDctScalar;
+    // The portable form for coefficients stored column by column (position 8 column + row).
+    static InverseDctFunction inverseDctTransposedScalar;
     // The AVX2 form; null when the processor or the build has none. `topRows`: a form for
     // blocks whose rows 4 to 7 are zero; `leftColumns`: whose columns 4 to 7 are zero (both:
-    // only the top left quarter may hold coefficients).
-    static InverseDctFunction* inverseDctAvx2(bool topRows = false, bool leftColumns = false);
+    // only the top left quarter may hold coefficients); `transposed`: for coefficients stored
+    // column by column, as the decoder keeps its blocks.
+    static InverseDctFunction* inverseDctAvx2(bool topRows = false, bool leftColumns = false, bool transposed = false);
 
 private:
     struct HuffmanTable;
@@ -68,10 +71,12 @@ private:
 
     void decodeScanData();
     void readRestartMarker();
-    // Answers the AC coefficients present: bit n for natural position n.
+    // Decodes into `block` stored column by column; answers the AC coefficients present: bit n
+    // for stored position n.
     std::uint64_t decodeBlock(Component& component, const HuffmanTable& dc, const HuffmanTable& ac,
                               std::int32_t* block);
-    // The inverse DCT in the form that the AC coefficients present (bit n for position n) allow.
+    // The inverse DCT of a block stored column by column, in the form that the AC coefficients
+    // present (bit n for stored position n) allow.
     static void inverseDct(const std::int32_t coefficients[64], std::uint64_t present, std::uint8_t* out,
                            int outStride);
     void finish(FImage& image);

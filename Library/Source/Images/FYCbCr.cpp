@@ -134,33 +134,45 @@ __attribute__((target("avx2"))) void convertAvx2(std::uint8_t* output, std::int3
         std::memcpy(&bytes, at, 8 / K);
         return _mm_cvtsi64_si128(bytes);
     };
-    for (std::int32_t row = 0; row < height; ++row) {
-        const std::uint8_t* y = luma + std::int64_t{row} * lumaStride;
-        const std::uint8_t* cbRow = cb + std::int64_t{row / K} * chromaStride;
-        const std::uint8_t* crRow = cr + std::int64_t{row / K} * chromaStride;
-        auto* out = reinterpret_cast<std::uint32_t*>(output + std::int64_t{height - 1 - row} * outputStride);
+    // The rows that share a chroma row together: the chroma terms of eight pixels are made once
+    // for all of them.
+    for (std::int32_t row0 = 0; row0 < height; row0 += K) {
+        const std::int32_t rows = std::min(K, height - row0);
+        const std::uint8_t* cbRow = cb + std::int64_t{row0 / K} * chromaStride;
+        const std::uint8_t* crRow = cr + std::int64_t{row0 / K} * chromaStride;
         std::int32_t x = 0;
         for (; x + 8 <= width; x += 8) {
-            const __m256i l8 = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(y + x)));
             const __m256i u = _mm256_sub_epi32(
                 _mm256_permutevar8x32_epi32(_mm256_cvtepu8_epi32(loadChroma(cbRow + x / K)), spread), half);
             const __m256i v = _mm256_sub_epi32(
                 _mm256_permutevar8x32_epi32(_mm256_cvtepu8_epi32(loadChroma(crRow + x / K)), spread), half);
-            const __m256i l =
-                Studio ? _mm256_mullo_epi32(_mm256_sub_epi32(l8, lumaFloor), lumaScale) : _mm256_slli_epi32(l8, 16);
             const __m256i green = _mm256_add_epi32(_mm256_mullo_epi32(v, greenV), _mm256_mullo_epi32(u, greenU));
-            const __m256i r = sampleAvx2(l, _mm256_mullo_epi32(v, redV), zero, top);
-            const __m256i g = sampleAvx2(l, green, zero, top);
-            const __m256i b = sampleAvx2(l, _mm256_mullo_epi32(u, blueU), zero, top);
-            const __m256i pixels = _mm256_or_si256(_mm256_or_si256(b, _mm256_slli_epi32(g, 8)),
-                                                   _mm256_or_si256(_mm256_slli_epi32(r, 16), alpha));
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), pixels);
+            const __m256i red = _mm256_mullo_epi32(v, redV), blue = _mm256_mullo_epi32(u, blueU);
+            for (std::int32_t j = 0; j < rows; ++j) {
+                const std::int32_t row = row0 + j;
+                const std::uint8_t* y = luma + std::int64_t{row} * lumaStride;
+                auto* out = reinterpret_cast<std::uint32_t*>(output + std::int64_t{height - 1 - row} * outputStride);
+                const __m256i l8 = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(y + x)));
+                const __m256i l =
+                    Studio ? _mm256_mullo_epi32(_mm256_sub_epi32(l8, lumaFloor), lumaScale) : _mm256_slli_epi32(l8, 16);
+                const __m256i r = sampleAvx2(l, red, zero, top);
+                const __m256i g = sampleAvx2(l, green, zero, top);
+                const __m256i b = sampleAvx2(l, blue, zero, top);
+                const __m256i pixels = _mm256_or_si256(_mm256_or_si256(b, _mm256_slli_epi32(g, 8)),
+                                                       _mm256_or_si256(_mm256_slli_epi32(r, 16), alpha));
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), pixels);
+            }
         }
-        for (; x < width; ++x) {
-            const std::int32_t u = cbRow[x / K] - 128, v = crRow[x / K] - 128;
-            std::int32_t red, green, blue;
-            chromaTerms<Studio>(u, v, red, green, blue);
-            convertPixels<Studio, 1>(y + x, &red, &green, &blue, out + x);
+        for (std::int32_t j = 0; j < rows; ++j) {
+            const std::int32_t row = row0 + j;
+            const std::uint8_t* y = luma + std::int64_t{row} * lumaStride;
+            auto* out = reinterpret_cast<std::uint32_t*>(output + std::int64_t{height - 1 - row} * outputStride);
+            for (std::int32_t xs = x; xs < width; ++xs) {
+                const std::int32_t u = cbRow[xs / K] - 128, v = crRow[xs / K] - 128;
+                std::int32_t red, green, blue;
+                chromaTerms<Studio>(u, v, red, green, blue);
+                convertPixels<Studio, 1>(y + xs, &red, &green, &blue, out + xs);
+            }
         }
     }
 }

@@ -404,30 +404,41 @@ TEST(FJpegDecompress, InverseTransformIsExact) {
 }
 
 // The vector forms give the portable one's samples on any input, wrapped products included:
-// the full form, and those for blocks whose lower rows, right columns or both are zero.
+// the full form, and those for blocks whose lower rows, right columns or both are zero, for
+// blocks stored row by row and column by column.
 TEST(FJpegDecompress, VectorTransformMatchesThePortableOne) {
     if (!FJpegDecompress::inverseDctAvx2()) GTEST_SKIP() << "no AVX2 on this processor";
     std::mt19937 random(12);
-    for (const bool topRows : {false, true}) {
-        for (const bool leftColumns : {false, true}) {
-            SCOPED_TRACE(testing::Message() << "top rows " << topRows << ", left columns " << leftColumns);
-            FJpegDecompress::InverseDctFunction* const vector = FJpegDecompress::inverseDctAvx2(topRows, leftColumns);
-            ASSERT_NE(vector, nullptr);
-            for (int trial = 0; trial < 20000; ++trial) {
-                std::int32_t block[64] = {};
-                const int count = trial % 3 == 0 ? 64 : 1 + static_cast<int>(random() % 8);
-                for (int i = 0; i < count; ++i) {
-                    const auto raw = static_cast<std::int32_t>(random());
-                    const int row = static_cast<int>(random() % (topRows ? 4 : 8));
-                    const int column = static_cast<int>(random() % (leftColumns ? 4 : 8));
-                    block[row * 8 + column] = trial % 3 == 2 ? raw : (raw % 2048) * 256;
+    for (const bool transposed : {false, true}) {
+        for (const bool topRows : {false, true}) {
+            for (const bool leftColumns : {false, true}) {
+                SCOPED_TRACE(testing::Message() << "top rows " << topRows << ", left columns " << leftColumns
+                                                << ", transposed " << transposed);
+                FJpegDecompress::InverseDctFunction* const vector =
+                    FJpegDecompress::inverseDctAvx2(topRows, leftColumns, transposed);
+                ASSERT_NE(vector, nullptr);
+                for (int trial = 0; trial < 20000; ++trial) {
+                    std::int32_t block[64] = {};
+                    const int count = trial % 3 == 0 ? 64 : 1 + static_cast<int>(random() % 8);
+                    for (int i = 0; i < count; ++i) {
+                        const auto raw = static_cast<std::int32_t>(random());
+                        const int row = static_cast<int>(random() % (topRows ? 4 : 8));
+                        const int column = static_cast<int>(random() % (leftColumns ? 4 : 8));
+                        block[row * 8 + column] = trial % 3 == 2 ? raw : (raw % 2048) * 256;
+                    }
+                    std::uint8_t fast[8 * 12], portable[8 * 12];
+                    std::memset(fast, 0xAA, sizeof fast);
+                    std::memset(portable, 0xAA, sizeof portable);
+                    std::int32_t stored[64];
+                    for (int n = 0; n < 64; ++n) stored[transposed ? (n % 8) * 8 + n / 8 : n] = block[n];
+                    vector(stored, fast, 12);
+                    FJpegDecompress::inverseDctScalar(block, portable, 12);
+                    ASSERT_EQ(0, std::memcmp(fast, portable, sizeof fast)) << "trial " << trial;
+                    if (transposed) {
+                        FJpegDecompress::inverseDctTransposedScalar(stored, portable, 12);
+                        ASSERT_EQ(0, std::memcmp(fast, portable, sizeof fast)) << "trial " << trial;
+                    }
                 }
-                std::uint8_t fast[8 * 12], portable[8 * 12];
-                std::memset(fast, 0xAA, sizeof fast);
-                std::memset(portable, 0xAA, sizeof portable);
-                vector(block, fast, 12);
-                FJpegDecompress::inverseDctScalar(block, portable, 12);
-                ASSERT_EQ(0, std::memcmp(fast, portable, sizeof fast)) << "trial " << trial;
             }
         }
     }
