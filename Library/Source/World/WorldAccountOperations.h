@@ -371,7 +371,7 @@ public:
     GetMilestonePointsOperation(std::int32_t idGame, std::int32_t idUserTarget);
 
 private:
-    void copy(DimMilestoneGetPointsTotalRequest& request) override { m_value.points = request.m_score.points; }
+    void copy(DimMilestoneGetPointsTotalRequest& request) override { m_value.points = request.m_answer.points; }
 };
 
 class GetMilestoneGroupOperation : public CopyResultOperation<DimMilestoneGetGroupStringRequest, FKWMilestoneGroup> {
@@ -389,7 +389,7 @@ public:
     GetMilestoneSummaryStaticInfoOperation(std::int32_t idGame, std::int32_t idCategory);
 
 private:
-    void copy(DimMilestoneGetSummaryStaticInfoRequest& request) override { m_value = request.m_category; }
+    void copy(DimMilestoneGetSummaryStaticInfoRequest& request) override { m_value = request.m_answer; }
 };
 
 class GetMilestoneSummaryDynamicInfoOperation
@@ -398,7 +398,7 @@ public:
     GetMilestoneSummaryDynamicInfoOperation(std::int32_t idGame, std::int32_t idCategory, std::int32_t idUserTarget);
 
 private:
-    void copy(DimMilestoneGetSummaryDynamicInfoRequest& request) override { m_value = request.m_count; }
+    void copy(DimMilestoneGetSummaryDynamicInfoRequest& request) override { m_value = request.m_answer; }
 };
 
 class GetMilestoneStaticInfoOperation : public CopyResultOperation<DimMilestonesGetAllStaticInfoRequest, FKWMilestone> {
@@ -406,7 +406,7 @@ public:
     explicit GetMilestoneStaticInfoOperation(std::int32_t idMilestone);
 
 private:
-    void copy(DimMilestonesGetAllStaticInfoRequest& request) override { m_value = request.m_milestone; }
+    void copy(DimMilestonesGetAllStaticInfoRequest& request) override { m_value = request.m_answer; }
 };
 
 class GetMilestoneDynamicInfoOperation
@@ -415,7 +415,7 @@ public:
     GetMilestoneDynamicInfoOperation(std::int32_t idMilestone, std::int32_t idUserTarget);
 
 private:
-    void copy(DimMilestonesGetAllDynamicInfoRequest& request) override { m_value = request.m_status; }
+    void copy(DimMilestonesGetAllDynamicInfoRequest& request) override { m_value = request.m_answer; }
 };
 
 class GetInterGamesSummaryOperation
@@ -432,5 +432,5 @@ public:
     explicit GetGameInfoOperation(std::int32_t idGame);
 
 private:
-    void copy(DimGamesGetStaticInfosRequest& request) override { m_value = request.m_game; }
+    void copy(DimGamesGetStaticInfosRequest& request) override { m_value = request.m_answer; }
 };

@@ -115,11 +115,7 @@ void DimAccountsGetInfosForUserRequest::parseAnswer(FSerializer& reader) {
 }
 
 DimAccountsGetCreditsLeftRequest::DimAccountsGetCreditsLeftRequest(WorldOperation* owner)
-    : WorldWebRequest(u"dim_accounts_getCreditsLeft", owner, k_get, true) {}
-
-void DimAccountsGetCreditsLeftRequest::parseAnswer(FSerializer& reader) {
-    serializeWorldField(reader, "amount", m_amount);
-}
+    : WorldAnswerRequest(u"dim_accounts_getCreditsLeft", owner, "amount") {}
 
 DimLoginLoginRequest::DimLoginLoginRequest(WorldOperation* owner, const FString& login, const FString& password,
                                            const FString& version, std::int32_t idGame)
@@ -182,19 +178,15 @@ DimFriendshipRequestRequest::DimFriendshipRequestRequest(WorldOperation* owner, 
 }
 
 DimFriendshipCountRequest::DimFriendshipCountRequest(WorldOperation* owner, std::int32_t idUserTarget)
-    : WorldWebRequest(u"dim_friendship_count", owner, k_get, true) {
+    : WorldAnswerRequest(u"dim_friendship_count", owner, "count") {
     addParameter(u"id_user_target", idUserTarget);
 }
 
-void DimFriendshipCountRequest::parseAnswer(FSerializer& reader) { serializeWorldField(reader, "count", m_count); }
-
 DimFriendshipAnswerRequest::DimFriendshipAnswerRequest(const char16_t* script, WorldOperation* owner,
                                                        std::int32_t idUserFrom)
-    : WorldWebRequest(script, owner, k_get, true) {
+    : WorldAnswerRequest(script, owner, "result") {
     addParameter(u"id_user_from", idUserFrom);
 }
-
-void DimFriendshipAnswerRequest::parseAnswer(FSerializer& reader) { serializeWorldField(reader, "result", m_result); }
 
 DimFriendshipConfirmRequest::DimFriendshipConfirmRequest(WorldOperation* owner, std::int32_t idUserFrom)
     : DimFriendshipAnswerRequest(u"dim_friendship_confirm", owner, idUserFrom) {}
@@ -218,28 +210,18 @@ void DimInboxGetListIDRequest::parseAnswer(FSerializer& reader) {
 }
 
 DimInboxCountRequest::DimInboxCountRequest(WorldOperation* owner)
-    : WorldWebRequest(u"dim_inbox_count", owner, k_get, true) {}
-
-void DimInboxCountRequest::parseAnswer(FSerializer& reader) { serializeWorldField(reader, "count", m_count); }
+    : WorldAnswerRequest(u"dim_inbox_count", owner, "count") {}
 
 DimInboxGetStaticInfosRequest::DimInboxGetStaticInfosRequest(WorldOperation* owner, std::int32_t idMessage)
-    : WorldWebRequest(u"dim_inbox_getStaticInfos", owner, k_get, true) {
-    m_message.id_inbox_message = idMessage;
+    : WorldAnswerRequest(u"dim_inbox_getStaticInfos", owner, "message") {
+    m_answer.id_inbox_message = idMessage;
     addParameter(u"id_inbox_message", idMessage);
 }
 
-void DimInboxGetStaticInfosRequest::parseAnswer(FSerializer& reader) {
-    serializeWorldSection(reader, "message", m_message);
-}
-
 DimInboxGetTemplateRequest::DimInboxGetTemplateRequest(WorldOperation* owner, std::int32_t idMessageType)
-    : WorldWebRequest(u"dim_inbox_getTemplate", owner, k_get, true) {
-    m_template.id = idMessageType;
+    : WorldAnswerRequest(u"dim_inbox_getTemplate", owner, "template") {
+    m_answer.id = idMessageType;
     addParameter(u"id_message_type", idMessageType);
-}
-
-void DimInboxGetTemplateRequest::parseAnswer(FSerializer& reader) {
-    serializeWorldSection(reader, "template", m_template);
 }
 
 DimInboxSetReadRequest::DimInboxSetReadRequest(WorldOperation* owner, std::int32_t idMessage)
@@ -276,15 +258,13 @@ FString encodePaletteIds(const std::list<std::int32_t>& ids) {
 }
 
 DimAvatarsCreateRequest::DimAvatarsCreateRequest(WorldOperation* owner, FKWAvatar& avatar, std::int32_t idGame)
-    : WorldWebRequest(u"dim_avatars_create", owner, k_get, true) {
+    : WorldAnswerRequest(u"dim_avatars_create", owner, "id_avatar", -1) {
     addParameter(u"id_attitude", avatar.id_attitude);
     addParameter(u"id_game", idGame);
     addParameter(u"id_silhouette", avatar.silhouette.id_silhouette);
     addParameter(u"list_attribs", attributeTokens(avatar, encodeAttributeToken));
     addParameter(u"list_id_items", itemTokens(avatar, encodeItemToken));
 }
-
-void DimAvatarsCreateRequest::parseAnswer(FSerializer& reader) { serializeWorldField(reader, "id_avatar", m_idAvatar); }
 
 DimAvatarsUpdateRequest::DimAvatarsUpdateRequest(WorldOperation* owner, FKWAvatar& avatar)
     : WorldWebRequest(u"dim_avatars_update", owner, k_get, true) {
@@ -374,92 +354,60 @@ DimItemsBuyItemRequest::DimItemsBuyItemRequest(WorldOperation* owner, const FKWI
 
 DimMilestoneGetPointsTotalRequest::DimMilestoneGetPointsTotalRequest(WorldOperation* owner, std::int32_t idGame,
                                                                      std::int32_t idUserTarget)
-    : WorldWebRequest(u"dim_milestone_getPointsTotal", owner, k_get, true) {
+    : WorldAnswerRequest(u"dim_milestone_getPointsTotal", owner, "score") {
     addParameter(u"id_game", idGame);
     addParameter(u"id_user_target", idUserTarget);
-}
-
-void DimMilestoneGetPointsTotalRequest::parseAnswer(FSerializer& reader) {
-    serializeWorldSection(reader, "score", m_score);
 }
 
 DimMilestoneGetGroupStringRequest::DimMilestoneGetGroupStringRequest(WorldOperation* owner, std::int32_t idGame,
                                                                      std::int32_t idUserTarget)
-    : WorldWebRequest(u"dim_milestone_getGroupString", owner, k_get, true) {
+    : WorldAnswerRequest(u"dim_milestone_getGroupString", owner, "groupe") {
     addParameter(u"id_game", idGame);
     addParameter(u"id_user_target", idUserTarget);
-}
-
-void DimMilestoneGetGroupStringRequest::parseAnswer(FSerializer& reader) {
-    serializeWorldSection(reader, "groupe", m_group);
 }
 
 DimMilestonesGetCountRequest::DimMilestonesGetCountRequest(WorldOperation* owner, std::int32_t idUserTarget,
                                                            std::int32_t idGame)
-    : WorldWebRequest(u"dim_milestones_getCount", owner, k_get, true) {
+    : WorldAnswerRequest(u"dim_milestones_getCount", owner, "countUnCached") {
     addParameter(u"id_user_target", idUserTarget);
     addParameter(u"id_game", idGame);
-}
-
-void DimMilestonesGetCountRequest::parseAnswer(FSerializer& reader) {
-    serializeWorldField(reader, "countUnCached", m_count);
 }
 
 DimMilestoneGetSummaryStaticInfoRequest::DimMilestoneGetSummaryStaticInfoRequest(WorldOperation* owner,
                                                                                  std::int32_t idGame,
                                                                                  std::int32_t idCategory)
-    : WorldWebRequest(u"dim_milestone_getSummary_StaticInfo", owner, k_get, true) {
+    : WorldAnswerRequest(u"dim_milestone_getSummary_StaticInfo", owner, "category") {
     addParameter(u"id_game", idGame);
     addParameter(u"id_milestone_category", idCategory);
-}
-
-void DimMilestoneGetSummaryStaticInfoRequest::parseAnswer(FSerializer& reader) {
-    serializeWorldSection(reader, "category", m_category);
 }
 
 DimMilestoneGetSummaryDynamicInfoRequest::DimMilestoneGetSummaryDynamicInfoRequest(WorldOperation* owner,
                                                                                    std::int32_t idGame,
                                                                                    std::int32_t idCategory,
                                                                                    std::int32_t idUserTarget)
-    : WorldWebRequest(u"dim_milestone_getSummary_DynamicInfo", owner, k_get, true) {
+    : WorldAnswerRequest(u"dim_milestone_getSummary_DynamicInfo", owner, "category") {
     addParameter(u"id_game", idGame);
     addParameter(u"id_milestone_category", idCategory);
     addParameter(u"id_user_target", idUserTarget);
 }
 
-void DimMilestoneGetSummaryDynamicInfoRequest::parseAnswer(FSerializer& reader) {
-    serializeWorldSection(reader, "category", m_count);
-}
-
 DimMilestonesGetAllStaticInfoRequest::DimMilestonesGetAllStaticInfoRequest(WorldOperation* owner,
                                                                            std::int32_t idMilestone)
-    : WorldWebRequest(u"dim_milestones_getAll_StaticInfo", owner, k_get, true) {
+    : WorldAnswerRequest(u"dim_milestones_getAll_StaticInfo", owner, "milestone") {
     addParameter(u"id_milestone", idMilestone);
-}
-
-void DimMilestonesGetAllStaticInfoRequest::parseAnswer(FSerializer& reader) {
-    serializeWorldSection(reader, "milestone", m_milestone);
 }
 
 DimMilestonesGetAllDynamicInfoRequest::DimMilestonesGetAllDynamicInfoRequest(WorldOperation* owner,
                                                                              std::int32_t idMilestone,
                                                                              std::int32_t idUserTarget)
-    : WorldWebRequest(u"dim_milestones_getAll_DynamicInfo", owner, k_get, true) {
+    : WorldAnswerRequest(u"dim_milestones_getAll_DynamicInfo", owner, "milestone") {
     addParameter(u"id_milestone", idMilestone);
     addParameter(u"id_user_target", idUserTarget);
 }
 
-void DimMilestonesGetAllDynamicInfoRequest::parseAnswer(FSerializer& reader) {
-    serializeWorldSection(reader, "milestone", m_status);
-}
-
 DimMilestonesClaimCreditsRequest::DimMilestonesClaimCreditsRequest(WorldOperation* owner, std::int32_t idMilestone)
-    : WorldWebRequest(u"dim_milestones_claimCredits", owner, k_get, true) {
+    : WorldAnswerRequest(u"dim_milestones_claimCredits", owner, "id_milestone", -1) {
     addParameter(u"id_milestone", idMilestone);
-}
-
-void DimMilestonesClaimCreditsRequest::parseAnswer(FSerializer& reader) {
-    serializeWorldField(reader, "id_milestone", m_idMilestone);
 }
 
 DimMilestoneGetInterGamesSummaryIDRequest::DimMilestoneGetInterGamesSummaryIDRequest(WorldOperation* owner,
@@ -471,11 +419,9 @@ DimMilestoneGetInterGamesSummaryIDRequest::DimMilestoneGetInterGamesSummaryIDReq
 void DimMilestoneGetInterGamesSummaryIDRequest::parseAnswer(FSerializer& reader) { serializeGameList(reader, m_games); }
 
 DimGamesGetStaticInfosRequest::DimGamesGetStaticInfosRequest(WorldOperation* owner, std::int32_t idGame)
-    : WorldWebRequest(u"dim_games_getStaticInfos", owner, k_get, true) {
+    : WorldAnswerRequest(u"dim_games_getStaticInfos", owner, "game") {
     addParameter(u"id_game", idGame);
 }
-
-void DimGamesGetStaticInfosRequest::parseAnswer(FSerializer& reader) { serializeWorldSection(reader, "game", m_game); }
 
 // The local milestone tables
 

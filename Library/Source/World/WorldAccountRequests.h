@@ -43,11 +43,9 @@ private:
     FKWAccount& m_target;
 };
 
-class DimAccountsGetCreditsLeftRequest : public WorldWebRequest {
+class DimAccountsGetCreditsLeftRequest : public WorldAnswerRequest<std::int32_t> {
 public:
     explicit DimAccountsGetCreditsLeftRequest(WorldOperation* owner);
-    void parseAnswer(FSerializer& reader) override;
-    std::int32_t m_amount = 0;
 };
 
 class DimLoginLoginRequest : public WorldWebRequest {
@@ -93,19 +91,13 @@ public:
     DimFriendshipRequestRequest(WorldOperation* owner, std::int32_t idUserTarget);
 };
 
-class DimFriendshipCountRequest : public WorldWebRequest {
+class DimFriendshipCountRequest : public WorldAnswerRequest<std::int32_t> {
 public:
     DimFriendshipCountRequest(WorldOperation* owner, std::int32_t idUserTarget);
-    void parseAnswer(FSerializer& reader) override;
-    std::int32_t m_count = 0;
 };
 
 // The answer to an invitation: confirm or cancel.
-class DimFriendshipAnswerRequest : public WorldWebRequest {
-public:
-    void parseAnswer(FSerializer& reader) override;
-    std::int32_t m_result = 0;
-
+class DimFriendshipAnswerRequest : public WorldAnswerRequest<std::int32_t> {
 protected:
     DimFriendshipAnswerRequest(const char16_t* script, WorldOperation* owner, std::int32_t idUserFrom);
 };
@@ -130,25 +122,19 @@ public:
     std::int32_t m_totalCount = 0;
 };
 
-class DimInboxCountRequest : public WorldWebRequest {
+class DimInboxCountRequest : public WorldAnswerRequest<std::int32_t> {
 public:
     explicit DimInboxCountRequest(WorldOperation* owner);
-    void parseAnswer(FSerializer& reader) override;
-    std::int32_t m_count = 0;
 };
 
-class DimInboxGetStaticInfosRequest : public WorldWebRequest {
+class DimInboxGetStaticInfosRequest : public WorldAnswerRequest<FKWInboxMessage> {
 public:
     DimInboxGetStaticInfosRequest(WorldOperation* owner, std::int32_t idMessage);
-    void parseAnswer(FSerializer& reader) override;
-    FKWInboxMessage m_message;
 };
 
-class DimInboxGetTemplateRequest : public WorldWebRequest {
+class DimInboxGetTemplateRequest : public WorldAnswerRequest<FKWInboxTemplate> {
 public:
     DimInboxGetTemplateRequest(WorldOperation* owner, std::int32_t idMessageType);
-    void parseAnswer(FSerializer& reader) override;
-    FKWInboxTemplate m_template;
 };
 
 class DimInboxSetReadRequest : public WorldWebRequest {
@@ -168,11 +154,9 @@ FString encodeAttributeTokenSkipUnset(const FKWAttribute& attribute);
 // A purchase's palette ids: "3#9;"; none gives the empty text.
 FString encodePaletteIds(const std::list<std::int32_t>& ids);
 
-class DimAvatarsCreateRequest : public WorldWebRequest {
+class DimAvatarsCreateRequest : public WorldAnswerRequest<std::int32_t> {
 public:
     DimAvatarsCreateRequest(WorldOperation* owner, FKWAvatar& avatar, std::int32_t idGame);
-    void parseAnswer(FSerializer& reader) override;
-    std::int32_t m_idAvatar = -1;
 };
 
 class DimAvatarsUpdateRequest : public WorldWebRequest {
@@ -236,61 +220,45 @@ public:
 
 // Milestones and games
 
-class DimMilestoneGetPointsTotalRequest : public WorldWebRequest {
+class DimMilestoneGetPointsTotalRequest : public WorldAnswerRequest<FKWScore> {
 public:
     DimMilestoneGetPointsTotalRequest(WorldOperation* owner, std::int32_t idGame, std::int32_t idUserTarget);
-    void parseAnswer(FSerializer& reader) override;
-    FKWScore m_score;
 };
 
-class DimMilestoneGetGroupStringRequest : public WorldWebRequest {
+class DimMilestoneGetGroupStringRequest : public WorldAnswerRequest<FKWMilestoneGroup> {
 public:
     DimMilestoneGetGroupStringRequest(WorldOperation* owner, std::int32_t idGame, std::int32_t idUserTarget);
-    void parseAnswer(FSerializer& reader) override;
-    FKWMilestoneGroup m_group;
 };
 
-class DimMilestonesGetCountRequest : public WorldWebRequest {
+class DimMilestonesGetCountRequest : public WorldAnswerRequest<std::int32_t> {
 public:
     DimMilestonesGetCountRequest(WorldOperation* owner, std::int32_t idUserTarget, std::int32_t idGame);
-    void parseAnswer(FSerializer& reader) override;
-    std::int32_t m_count = 0;
 };
 
-class DimMilestoneGetSummaryStaticInfoRequest : public WorldWebRequest {
+class DimMilestoneGetSummaryStaticInfoRequest : public WorldAnswerRequest<FKWMilestoneCategory> {
 public:
     DimMilestoneGetSummaryStaticInfoRequest(WorldOperation* owner, std::int32_t idGame, std::int32_t idCategory);
-    void parseAnswer(FSerializer& reader) override;
-    FKWMilestoneCategory m_category;
 };
 
-class DimMilestoneGetSummaryDynamicInfoRequest : public WorldWebRequest {
+class DimMilestoneGetSummaryDynamicInfoRequest : public WorldAnswerRequest<FKWMilestoneCount> {
 public:
     DimMilestoneGetSummaryDynamicInfoRequest(WorldOperation* owner, std::int32_t idGame, std::int32_t idCategory,
                                              std::int32_t idUserTarget);
-    void parseAnswer(FSerializer& reader) override;
-    FKWMilestoneCount m_count;
 };
 
-class DimMilestonesGetAllStaticInfoRequest : public WorldWebRequest {
+class DimMilestonesGetAllStaticInfoRequest : public WorldAnswerRequest<FKWMilestone> {
 public:
     DimMilestonesGetAllStaticInfoRequest(WorldOperation* owner, std::int32_t idMilestone);
-    void parseAnswer(FSerializer& reader) override;
-    FKWMilestone m_milestone;
 };
 
-class DimMilestonesGetAllDynamicInfoRequest : public WorldWebRequest {
+class DimMilestonesGetAllDynamicInfoRequest : public WorldAnswerRequest<FKWMilestoneStatus> {
 public:
     DimMilestonesGetAllDynamicInfoRequest(WorldOperation* owner, std::int32_t idMilestone, std::int32_t idUserTarget);
-    void parseAnswer(FSerializer& reader) override;
-    FKWMilestoneStatus m_status;
 };
 
-class DimMilestonesClaimCreditsRequest : public WorldWebRequest {
+class DimMilestonesClaimCreditsRequest : public WorldAnswerRequest<std::int32_t> {
 public:
     DimMilestonesClaimCreditsRequest(WorldOperation* owner, std::int32_t idMilestone);
-    void parseAnswer(FSerializer& reader) override;
-    std::int32_t m_idMilestone = -1;
 };
 
 class DimMilestoneGetInterGamesSummaryIDRequest : public WorldWebRequest {
@@ -300,11 +268,9 @@ public:
     std::vector<FKWGame> m_games;
 };
 
-class DimGamesGetStaticInfosRequest : public WorldWebRequest {
+class DimGamesGetStaticInfosRequest : public WorldAnswerRequest<FKWGameInfo> {
 public:
     DimGamesGetStaticInfosRequest(WorldOperation* owner, std::int32_t idGame);
-    void parseAnswer(FSerializer& reader) override;
-    FKWGameInfo m_game;
 };
 
 // The local milestone tables

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <deque>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -144,6 +145,30 @@ private:
     std::vector<Parameter> m_parameters;
     std::int32_t m_transport;
     bool m_session;
+};
+
+// A web method (GET, the session id first) whose answer is one element: a field (a number or a
+// text) or a section (a record), read into m_answer.
+template <class T>
+class WorldAnswerRequest : public WorldWebRequest {
+public:
+    void parseAnswer(FSerializer& reader) override {
+        if constexpr (std::is_same_v<T, std::int32_t> || std::is_same_v<T, FString>) {
+            serializeWorldField(reader, m_element, m_answer);
+        } else {
+            serializeWorldSection(reader, m_element, m_answer);
+        }
+    }
+
+    T m_answer;
+
+protected:
+    // `initial`: the answer when the method answers an error.
+    WorldAnswerRequest(const char16_t* script, WorldOperation* owner, const char* element, T initial = T{})
+        : WorldWebRequest(script, owner, k_get, true), m_answer(std::move(initial)), m_element(element) {}
+
+private:
+    const char* m_element;
 };
 
 class FKWResource;
