@@ -1,6 +1,15 @@
 #include "World/WorldAccountOperations.h"
 
-#include "World/WorldCatalogueRequests.h"
+#include "World/AccountRequests.h"
+#include "World/AvatarRequests.h"
+#include "World/FriendshipRequests.h"
+#include "World/InboxRequests.h"
+#include "World/ItemRequests.h"
+#include "World/LoginRequests.h"
+#include "World/MilestoneQueries.h"
+#include "World/MilestoneRequests.h"
+#include "World/StoreRequests.h"
+#include "World/WishListRequests.h"
 
 #include <algorithm>
 

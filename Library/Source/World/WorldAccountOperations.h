@@ -7,9 +7,11 @@
 #pragma once
 
 #include "World/FKavroWorldGlobals.h"
-#include "World/WorldAccountRequests.h"
+#include "World/InboxRequests.h"
+#include "World/MilestoneQueries.h"
+#include "World/MilestoneRequests.h"
+#include "World/StoreRequests.h"
 #include "World/WorldOperation.h"
-#include "World/WorldRelationRequests.h"
 
 #include <functional>
 #include <list>

@@ -4,6 +4,12 @@
 // request that completes at once. The world connection runs each request of its running
 // operation in turn; a request ends exactly once, by notifying its owner operation.
 //
+// The requests themselves live one family per header (AccountRequests.h, ItemRequests.h, ...).
+// Every web method sends the session id first, except the login. Every SQL statement binds its
+// values; a write of several statements brackets them with "BEGIN;" and "END;", so a failing
+// one rolls the whole write back. Requests that fill a record or a list of their owner hold a
+// reference to it; the owner operation keeps it alive until the request has finished.
+//
 // Threads: requests have no lock; they are made, run and completed on the thread that drives
 // the world connection.
 #pragma once
@@ -41,6 +47,10 @@ enum WorldStatus : std::int32_t {
     k_worldNoDefault = 18,
     k_worldNetworkError = -1,
 };
+
+// The reader mask that reads a record's id alone. Like every mask a reader is given, it lives as
+// long as any serializer may name it.
+inline std::int32_t k_idOnlyMask = 1;
 
 class WorldRequest : public FBase {
 public:
