@@ -7,13 +7,6 @@
 #include "Graphics3D/StreamManager.h"
 #include "Graphics3D/ValueController.h"
 
-EffectMaterial::~EffectMaterial() { closeStream(); }
-
-void EffectMaterial::closeStream() {
-    if (m_stream) StreamManager::instance().close(m_stream);
-    m_stream = nullptr;
-}
-
 void EffectMaterial::setMaterialColours() {
     const float a = m_opacityTrack.evaluate(0.0f);
     m_material.Diffuse = {m_diffuse[0], m_diffuse[1], m_diffuse[2], a};
@@ -23,57 +16,20 @@ void EffectMaterial::setMaterialColours() {
     m_material.Power = m_specularPower;
 }
 
-void EffectMaterial::readFromStream() {
-    m_stream->seek(0);
-    readRecord(m_stream->values());
+void EffectMaterial::parseRecord(ResourceCursor& values) {
+    readRecord(values);
     setMaterialColours();
 }
 
 void EffectMaterial::loadFromFile(const std::string& name, bool asynchronous) {
-    m_loadState = k_loadIdle;
-    m_stream = StreamManager::instance().open(name.c_str(), 0, asynchronous ? this : nullptr);
-    if (!m_stream) {
-        m_loadState = k_loadFailed;
-        return;
-    }
-    m_loadState = k_loadLoading;
-    if (!m_stream->readAll()) {
-        m_loadState = k_loadFailed;
-        closeStream();
-        return;
-    }
-    if (asynchronous) return;  // onReadDone goes on
-    try {
-        readFromStream();
-    } catch (...) {
-        m_loadState = k_loadFailed;
-        closeStream();
-        throw;
-    }
-    m_loadState = k_loadReady;
-    closeStream();
+    loadWhole(name, asynchronous ? this : nullptr);
 }
 
-void EffectMaterial::onReadDone(std::uint32_t error, std::uint32_t) {
-    if (error != 0 || m_loadState != k_loadLoading) {
-        m_loadState = k_loadFailed;
-        return;
-    }
-    try {
-        readFromStream();
-    } catch (...) {
-        // Completions run inside a wait: a malformed record fails the material there and is
-        // raised to the loading thread.
-        m_loadState = k_loadFailed;
-        throw;
-    }
-    m_loadState = k_loadRead;
-}
+void EffectMaterial::onReadDone(std::uint32_t error, std::uint32_t) { readDone(error); }
 
 bool EffectMaterial::isReady() {
     if (m_loadState == k_loadRead && texturesReady()) {
-        m_loadState = k_loadReady;
-        closeStream();
+        finishLoad();
         return true;
     }
     return m_loadState == k_loadReady;

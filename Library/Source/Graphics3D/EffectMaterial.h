@@ -1,21 +1,15 @@
 // EffectMaterial (resource kind 8): a material record made into a device material and effect
 // parameters. Loaded whole from a file (synchronously, or overlapped with completion in
-// onReadDone) or from a package block; ready once its textures are. The load state changes
-// atomically because completions run in the loading thread's alertable waits.
+// onReadDone) or from a package block; ready once its textures are.
 #pragma once
 
 #include "Graphics3D/MaterialBase.h"
+#include "Graphics3D/StagedFileLoad.h"
 
 #include "Direct3D9/D3D9.h"
 
-#include <atomic>
-
-class FileStream;
-
-class EffectMaterial : public MaterialBase {
+class EffectMaterial : public MaterialBase, public StagedFileLoad {
 public:
-    ~EffectMaterial() override;
-
     void onReadDone(std::uint32_t error, std::uint32_t bytes) override;
     // Read and every texture ready: ready (the stream closed). A material without textures is
     // ready as soon as its record is read.
@@ -28,12 +22,10 @@ public:
     void applyTextures(FEffectPool3DDX9& frame) override;
 
     D3DMATERIAL9 m_material{};
-    std::atomic<std::int32_t> m_loadState{k_loadIdle};
+
+protected:
+    void parseRecord(ResourceCursor& values) override;
 
 private:
-    void readFromStream();
     void setMaterialColours();
-    void closeStream();
-
-    FileStream* m_stream = nullptr;
 };

@@ -17,7 +17,7 @@
 #include "Graphics3D/GraphicsResource.h"
 #include "Graphics3D/ResourceCursor.h"
 
-#include "Stage/AGTrack.h"
+#include "Stage/AGVector.h"
 #include "Utilities/FSerializer.h"
 
 #include <array>

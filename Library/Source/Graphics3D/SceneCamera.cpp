@@ -12,15 +12,6 @@
 
 namespace {
 
-AGVector3 sub(const AGVector3& a, const AGVector3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-AGVector3 cross(const AGVector3& a, const AGVector3& b) {
-    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
-float dot(const AGVector3& a, const AGVector3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-AGVector3 normalize(const AGVector3& v) {
-    const float n = std::sqrt(dot(v, v));
-    return n > 0.0f ? AGVector3{v.x / n, v.y / n, v.z / n} : v;
-}
 bool isZero(const AGVector3& v) { return v.x == 0.0f && v.y == 0.0f && v.z == 0.0f; }
 AGVector3 row(const AGMatrix& m, int r) { return {m.m[r][0], m.m[r][1], m.m[r][2]}; }
 
@@ -58,17 +49,7 @@ void SceneCamera::loadFromFile(const std::string& name, bool) {
     m_view = lookAt(m_eye, m_target);
 }
 
-AGMatrix SceneCamera::lookAt(const AGVector3& eye, const AGVector3& target) {
-    const AGVector3 z = normalize(sub(target, eye));
-    const AGVector3 x = normalize(cross({0, 1, 0}, z));
-    const AGVector3 y = cross(z, x);
-    AGMatrix v;
-    v.m[0][0] = x.x, v.m[0][1] = y.x, v.m[0][2] = z.x, v.m[0][3] = 0;
-    v.m[1][0] = x.y, v.m[1][1] = y.y, v.m[1][2] = z.y, v.m[1][3] = 0;
-    v.m[2][0] = x.z, v.m[2][1] = y.z, v.m[2][2] = z.z, v.m[2][3] = 0;
-    v.m[3][0] = -dot(x, eye), v.m[3][1] = -dot(y, eye), v.m[3][2] = -dot(z, eye), v.m[3][3] = 1;
-    return v;
-}
+AGMatrix SceneCamera::lookAt(const AGVector3& eye, const AGVector3& target) { return lookAtMatrix(eye, target); }
 
 void SceneCamera::setFov(float fovX, float fovY) {
     constexpr float toRadians = 0.017453292f, toDegrees = 57.29578f;

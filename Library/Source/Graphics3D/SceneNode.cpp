@@ -90,11 +90,6 @@ SceneNodeBase::~SceneNodeBase() {
     closeStream();
 }
 
-void SceneNodeBase::closeStream() {
-    if (m_stream) StreamManager::instance().close(m_stream);
-    m_stream = nullptr;
-}
-
 void SceneNodeBase::readRecord(ResourceCursor& cursor, ResourcePackage* package) {
     readStore(cursor, m_store);
     for (auto& row : m_world.m)
@@ -130,49 +125,13 @@ void SceneNodeBase::readRecord(ResourceCursor& cursor, ResourcePackage* package)
     }
 }
 
-void SceneNodeBase::parse() {
-    m_stream->seek(0);
-    readRecord(m_stream->values(), nullptr);
-}
+void SceneNodeBase::parseRecord(ResourceCursor& values) { readRecord(values, nullptr); }
 
 void SceneNodeBase::loadFromFile(const std::string& name, bool asynchronous) {
-    m_loadState = k_loadIdle;
-    m_stream = StreamManager::instance().open(name.c_str(), 0, asynchronous ? this : nullptr);
-    if (!m_stream) {
-        m_loadState = k_loadFailed;
-        return;
-    }
-    m_loadState = k_loadLoading;
-    if (!m_stream->readAll()) {
-        m_loadState = k_loadFailed;
-        closeStream();
-        return;
-    }
-    if (asynchronous) return;  // onReadDone goes on
-    try {
-        parse();
-    } catch (...) {
-        m_loadState = k_loadFailed;
-        closeStream();
-        throw;
-    }
-    closeStream();
-    m_loadState = k_loadReady;
+    loadWhole(name, asynchronous ? this : nullptr);
 }
 
-void SceneNodeBase::onReadDone(std::uint32_t error, std::uint32_t) {
-    if (error != 0 || m_loadState != k_loadLoading) {
-        m_loadState = k_loadFailed;
-        return;
-    }
-    try {
-        parse();
-    } catch (...) {
-        m_loadState = k_loadFailed;
-        throw;
-    }
-    m_loadState = k_loadRead;
-}
+void SceneNodeBase::onReadDone(std::uint32_t error, std::uint32_t) { readDone(error); }
 
 void SceneNodeBase::loadFromPackage(std::uint32_t id, ResourcePackage& package) {
     m_loadState = k_loadLoading;
@@ -190,10 +149,7 @@ bool SceneNodeBase::isReady() {
     if (m_loadState == k_loadRead) {
         bool all = true;
         for (MaterialBase* m : m_materials) all = all && (!m || m->isReady());
-        if (all) {
-            closeStream();
-            m_loadState = k_loadReady;
-        }
+        if (all) finishLoad();
     }
     return m_loadState == k_loadReady && m_renderKind != k_renderKindUnset;
 }

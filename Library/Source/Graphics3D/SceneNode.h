@@ -16,6 +16,7 @@
 #include "Graphics3D/FrameRenderer3D.h"
 #include "Graphics3D/GraphicsResource.h"
 #include "Graphics3D/Skeleton.h"
+#include "Graphics3D/StagedFileLoad.h"
 #include "Graphics3D/ValueController.h"
 
 #include "Stage/AGMatrix.h"
@@ -33,7 +34,7 @@ class FMeshDX9;
 class MaterialBase;
 class SceneCamera;
 
-class SceneNodeBase : public GraphicsResource, public NodeDrawInterface, public ColorMixerOwner {
+class SceneNodeBase : public GraphicsResource, public NodeDrawInterface, public ColorMixerOwner, public StagedFileLoad {
 public:
     static constexpr std::int32_t k_renderKindUnset = INT_MAX;
     static constexpr float k_centreUnset = -100000.0f;
@@ -101,20 +102,18 @@ public:
     std::uint8_t m_registered = 0;
     std::atomic<bool> m_removed{false};  // the owner is done with it: the render list drops it
     FMutexWindows m_lock;  // the materials while they are rebound
-    std::atomic<std::int32_t> m_loadState{k_loadIdle};
     std::array<SceneCamera*, 4> m_mountedCameras{};
     std::array<SceneCamera*, 4> m_followingCameras{};
-    FileStream* m_stream = nullptr;
 
 protected:
-    void closeStream();
     // The frame state's store, world and override material for this node.
     void enterFrame(FrameRenderer3D& frame);
     void updateColours(float elapsed);
 
+    void parseRecord(ResourceCursor& values) override;
+
 private:
     bool addCamera(std::array<SceneCamera*, 4>& slots, SceneCamera* camera);
-    void parse();
 };
 
 class SceneNode : public SceneNodeBase {

@@ -8,7 +8,11 @@
 
 #include "Graphics3D/ResourceCursor.h"
 
-#include "Stage/AGTrack.h"
+#include "Stage/AGTrackCrc.h"
+#include "Stage/AGTrackFloat.h"
+#include "Stage/AGTrackPosition.h"
+#include "Stage/AGTrackRotation.h"
+#include "Stage/AGTrackUV.h"
 
 #include <cstdint>
 #include <vector>

@@ -10,7 +10,7 @@
 
 #include "Stage/AGController.h"
 #include "Stage/AGModel.h"
-#include "Stage/AGTrack.h"
+#include "Stage/AGTrackEvent.h"
 
 #include <cstdint>
 #include <string>

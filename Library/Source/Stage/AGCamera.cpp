@@ -12,17 +12,6 @@ namespace {
 constexpr float k_msPerFrame = 33.333332f;
 constexpr float k_degreesToRadians = 0.017453292f;
 
-AGVector3 subtract(const AGVector3& a, const AGVector3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-AGVector3 cross(const AGVector3& a, const AGVector3& b) {
-    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
-float dot(const AGVector3& a, const AGVector3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-AGVector3 normalise(const AGVector3& v) {
-    const float length = std::sqrt(dot(v, v));
-    if (!(length > 0.0f)) return v;
-    return {v.x / length, v.y / length, v.z / length};
-}
-
 }  // namespace
 
 AGCamera::AGCamera() {
@@ -96,15 +85,7 @@ void AGCamera::setViewport(float x, float y, float width, float height, float mi
     m_viewport[5] = maxZ;
 }
 
-void AGCamera::lookAt() {
-    const AGVector3 z = normalise(subtract(m_target, m_eye));
-    const AGVector3 x = normalise(cross({0.0f, 1.0f, 0.0f}, z));
-    const AGVector3 y = cross(z, x);
-    m_view = {{{x.x, y.x, z.x, 0.0f},
-               {x.y, y.y, z.y, 0.0f},
-               {x.z, y.z, z.z, 0.0f},
-               {-dot(x, m_eye), -dot(y, m_eye), -dot(z, m_eye), 1.0f}}};
-}
+void AGCamera::lookAt() { m_view = lookAtMatrix(m_eye, m_target); }
 
 void AGCamera::buildProjection() {
     const float s = 1.0f / std::tan(m_fov * 0.5f * k_degreesToRadians);

@@ -13,7 +13,8 @@
 #include "Stage/AGMatrix.h"
 #include "Stage/AGController.h"
 #include "Stage/AGResource.h"
-#include "Stage/AGTrack.h"
+#include "Stage/AGTrackFloat.h"
+#include "Stage/AGTrackPosition.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,7 +1,7 @@
 #include "Stage/AGController.h"
 
 #include "Stage/AGOwnerThread.h"
-#include "Stage/AGTrack.h"
+#include "Stage/AGTrackEvent.h"
 
 #include <cmath>
 

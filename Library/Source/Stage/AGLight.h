@@ -11,7 +11,7 @@
 
 #include "Direct3D9/D3D9.h"
 #include "Stage/AGResource.h"
-#include "Stage/AGTrack.h"
+#include "Stage/AGVector.h"
 
 #include <cstdint>
 

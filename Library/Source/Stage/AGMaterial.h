@@ -13,7 +13,8 @@
 #include "Direct3D9/D3D9.h"
 #include "Stage/AGController.h"
 #include "Stage/AGResource.h"
-#include "Stage/AGTrack.h"
+#include "Stage/AGTrackCrc.h"
+#include "Stage/AGTrackFloat.h"
 
 #include <atomic>
 #include <cstdint>

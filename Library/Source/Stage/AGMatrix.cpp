@@ -80,6 +80,16 @@ AGMatrix inverse(const AGMatrix& a) {
     return r;
 }
 
+AGMatrix lookAtMatrix(const AGVector3& eye, const AGVector3& target) {
+    const AGVector3 z = normalise(subtract(target, eye));
+    const AGVector3 x = normalise(cross({0.0f, 1.0f, 0.0f}, z));
+    const AGVector3 y = cross(z, x);
+    return {{{x.x, y.x, z.x, 0.0f},
+             {x.y, y.y, z.y, 0.0f},
+             {x.z, y.z, z.z, 0.0f},
+             {-dot(x, eye), -dot(y, eye), -dot(z, eye), 1.0f}}};
+}
+
 AGVector3 transformPoint(const AGVector3& p, const AGMatrix& a) {
     return {p.x * a.m[0][0] + p.y * a.m[1][0] + p.z * a.m[2][0] + a.m[3][0],
             p.x * a.m[0][1] + p.y * a.m[1][1] + p.z * a.m[2][1] + a.m[3][1],

@@ -2,7 +2,7 @@
 // device's transforms take). Used by the thread that builds and updates the 3D stage.
 #pragma once
 
-#include "Stage/AGTrack.h"
+#include "Stage/AGVector.h"
 
 struct AGMatrix {
     float m[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
@@ -19,6 +19,8 @@ AGMatrix multiply(const AGMatrix& a, const AGMatrix& b);
 AGMatrix matrixFromRotation(const AGQuaternion& q, const AGVector3& translation = {});
 // The cofactor inverse; a singular matrix gives the identity.
 AGMatrix inverse(const AGMatrix& a);
+// The view from `eye` towards `target`, up +y (left-handed).
+AGMatrix lookAtMatrix(const AGVector3& eye, const AGVector3& target);
 // The point (x, y, z, 1) times the matrix's rows 0-2 plus row 3.
 AGVector3 transformPoint(const AGVector3& p, const AGMatrix& a);
 // The direction times the 3x3 part taken column-wise: with an inverse, the normal's transform.

@@ -10,7 +10,7 @@
 // Any thread (pure data).
 #pragma once
 
-#include "Stage/AGTrack.h"
+#include "Stage/AGTrackEvent.h"
 
 #include <string>
 #include <vector>

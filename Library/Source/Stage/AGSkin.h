@@ -14,7 +14,9 @@
 #include "Stage/AGController.h"
 #include "Stage/AGMatrix.h"
 #include "Stage/AGResource.h"
-#include "Stage/AGTrack.h"
+#include "Stage/AGTrackEvent.h"
+#include "Stage/AGTrackPosition.h"
+#include "Stage/AGTrackRotation.h"
 
 #include <cstdint>
 #include <memory>

@@ -14,7 +14,7 @@
 #include "Stage/AGController.h"
 #include "Stage/AGPicture.h"
 #include "Stage/AGResource.h"
-#include "Stage/AGTrack.h"
+#include "Stage/AGTrackUV.h"
 
 #include <cstdint>
 #include <memory>

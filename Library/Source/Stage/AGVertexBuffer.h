@@ -7,7 +7,7 @@
 // first; (p + 2q + 3r) u16 bone indices; (2q + 3r) f32 weights.
 #pragma once
 
-#include "Stage/AGTrack.h"
+#include "Stage/AGVector.h"
 
 #include <cstdint>
 #include <string>

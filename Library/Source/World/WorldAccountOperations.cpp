@@ -1,6 +1,15 @@
 #include "World/WorldAccountOperations.h"
 
-#include "World/WorldCatalogueRequests.h"
+#include "World/AccountRequests.h"
+#include "World/AvatarRequests.h"
+#include "World/FriendshipRequests.h"
+#include "World/InboxRequests.h"
+#include "World/ItemRequests.h"
+#include "World/LoginRequests.h"
+#include "World/MilestoneQueries.h"
+#include "World/MilestoneRequests.h"
+#include "World/StoreRequests.h"
+#include "World/WishListRequests.h"
 
 #include <algorithm>
 
@@ -45,9 +54,7 @@ GetCountOperation* GetCountOperation::milestoneCount(std::int32_t idUserTarget, 
 void GetCountOperation::onRequestDone(WorldRequest& request) {
     // A failed answer may have been read halfway: the count stays 0.
     if (request.succeeded()) {
-        if (auto* credits = dynamic_cast<DimAccountsGetCreditsLeftRequest*>(&request)) m_count = credits->m_amount;
-        if (auto* inbox = dynamic_cast<DimInboxCountRequest*>(&request)) m_count = inbox->m_count;
-        if (auto* milestones = dynamic_cast<DimMilestonesGetCountRequest*>(&request)) m_count = milestones->m_count;
+        if (auto* answer = dynamic_cast<WorldAnswerRequest<std::int32_t>*>(&request)) m_count = answer->m_answer;
     }
     WorldOperation::onRequestDone(request);
 }
@@ -66,8 +73,7 @@ GetIntegerOperation* GetIntegerOperation::claimMilestoneCredits(std::int32_t idM
 
 void GetIntegerOperation::onRequestDone(WorldRequest& request) {
     if (request.succeeded()) {
-        if (auto* friends = dynamic_cast<DimFriendshipCountRequest*>(&request)) m_value = friends->m_count;
-        if (auto* claim = dynamic_cast<DimMilestonesClaimCreditsRequest*>(&request)) m_value = claim->m_idMilestone;
+        if (auto* answer = dynamic_cast<WorldAnswerRequest<std::int32_t>*>(&request)) m_value = answer->m_answer;
     }
     WorldOperation::onRequestDone(request);
 }
@@ -161,7 +167,7 @@ SaveAvatarOperation* SaveAvatarOperation::update(FKWAvatar& avatar) {
 
 void SaveAvatarOperation::onRequestDone(WorldRequest& request) {
     if (auto* create = dynamic_cast<DimAvatarsCreateRequest*>(&request); create && request.succeeded())
-        m_createdAvatarId = create->m_idAvatar;
+        m_createdAvatarId = create->m_answer;
     WorldOperation::onRequestDone(request);
 }
 
@@ -274,7 +280,7 @@ GetInboxMessageOperation::GetInboxMessageOperation(std::int32_t idMessage) {
     queue(new DimInboxGetStaticInfosRequest(this, idMessage));
 }
 
-void GetInboxMessageOperation::copy(DimInboxGetStaticInfosRequest& request) { m_value = request.m_message; }
+void GetInboxMessageOperation::copy(DimInboxGetStaticInfosRequest& request) { m_value = request.m_answer; }
 
 GetInboxTemplateOperation::GetInboxTemplateOperation(std::int32_t idMessageType) : m_idMessageType(idMessageType) {
     m_value.id = idMessageType;
@@ -282,7 +288,7 @@ GetInboxTemplateOperation::GetInboxTemplateOperation(std::int32_t idMessageType)
 }
 
 void GetInboxTemplateOperation::copy(DimInboxGetTemplateRequest& request) {
-    m_value.default_message = request.m_template.default_message;
+    m_value.default_message = request.m_answer.default_message;
 }
 
 // Milestones and games
@@ -335,7 +341,7 @@ GetMilestoneGroupOperation::GetMilestoneGroupOperation(std::int32_t idGame, std:
 }
 
 void GetMilestoneGroupOperation::copy(DimMilestoneGetGroupStringRequest& request) {
-    m_value = request.m_group;
+    m_value = request.m_answer;
     m_value.id_game = m_idGame;
     m_value.id_user = m_idUserTarget;
 }

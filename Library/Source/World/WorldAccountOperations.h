@@ -7,9 +7,11 @@
 #pragma once
 
 #include "World/FKavroWorldGlobals.h"
-#include "World/WorldAccountRequests.h"
+#include "World/InboxRequests.h"
+#include "World/MilestoneQueries.h"
+#include "World/MilestoneRequests.h"
+#include "World/StoreRequests.h"
 #include "World/WorldOperation.h"
-#include "World/WorldRelationRequests.h"
 
 #include <functional>
 #include <list>
@@ -371,7 +373,7 @@ public:
     GetMilestonePointsOperation(std::int32_t idGame, std::int32_t idUserTarget);
 
 private:
-    void copy(DimMilestoneGetPointsTotalRequest& request) override { m_value.points = request.m_score.points; }
+    void copy(DimMilestoneGetPointsTotalRequest& request) override { m_value.points = request.m_answer.points; }
 };
 
 class GetMilestoneGroupOperation : public CopyResultOperation<DimMilestoneGetGroupStringRequest, FKWMilestoneGroup> {
@@ -389,7 +391,7 @@ public:
     GetMilestoneSummaryStaticInfoOperation(std::int32_t idGame, std::int32_t idCategory);
 
 private:
-    void copy(DimMilestoneGetSummaryStaticInfoRequest& request) override { m_value = request.m_category; }
+    void copy(DimMilestoneGetSummaryStaticInfoRequest& request) override { m_value = request.m_answer; }
 };
 
 class GetMilestoneSummaryDynamicInfoOperation
@@ -398,7 +400,7 @@ public:
     GetMilestoneSummaryDynamicInfoOperation(std::int32_t idGame, std::int32_t idCategory, std::int32_t idUserTarget);
 
 private:
-    void copy(DimMilestoneGetSummaryDynamicInfoRequest& request) override { m_value = request.m_count; }
+    void copy(DimMilestoneGetSummaryDynamicInfoRequest& request) override { m_value = request.m_answer; }
 };
 
 class GetMilestoneStaticInfoOperation : public CopyResultOperation<DimMilestonesGetAllStaticInfoRequest, FKWMilestone> {
@@ -406,7 +408,7 @@ public:
     explicit GetMilestoneStaticInfoOperation(std::int32_t idMilestone);
 
 private:
-    void copy(DimMilestonesGetAllStaticInfoRequest& request) override { m_value = request.m_milestone; }
+    void copy(DimMilestonesGetAllStaticInfoRequest& request) override { m_value = request.m_answer; }
 };
 
 class GetMilestoneDynamicInfoOperation
@@ -415,7 +417,7 @@ public:
     GetMilestoneDynamicInfoOperation(std::int32_t idMilestone, std::int32_t idUserTarget);
 
 private:
-    void copy(DimMilestonesGetAllDynamicInfoRequest& request) override { m_value = request.m_status; }
+    void copy(DimMilestonesGetAllDynamicInfoRequest& request) override { m_value = request.m_answer; }
 };
 
 class GetInterGamesSummaryOperation
@@ -432,5 +434,5 @@ public:
     explicit GetGameInfoOperation(std::int32_t idGame);
 
 private:
-    void copy(DimGamesGetStaticInfosRequest& request) override { m_value = request.m_game; }
+    void copy(DimGamesGetStaticInfosRequest& request) override { m_value = request.m_answer; }
 };

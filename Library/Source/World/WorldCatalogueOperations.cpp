@@ -1,6 +1,12 @@
 #include "World/WorldCatalogueOperations.h"
 
-#include "World/WorldCatalogueRequests.h"
+#include "World/AttributeRequests.h"
+#include "World/DefaultRequests.h"
+#include "World/ItemRequests.h"
+#include "World/LocationRequests.h"
+#include "World/PaletteRequests.h"
+#include "World/ResourceRequests.h"
+#include "World/SilhouetteRequests.h"
 
 namespace {
 

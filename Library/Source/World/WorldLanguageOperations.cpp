@@ -1,6 +1,7 @@
 #include "World/WorldLanguageOperations.h"
 
-#include "World/WorldCatalogueRequests.h"
+#include "World/LocalizationRequests.h"
+#include "World/ResourceRequests.h"
 
 #include <algorithm>
 

@@ -1,7 +1,11 @@
 #include "World/WorldRelationOperations.h"
 
-#include "World/WorldCatalogueRequests.h"
-#include "World/WorldRelationRequests.h"
+#include "World/AttitudeResourceRequests.h"
+#include "World/AttributeRelationRequests.h"
+#include "World/AttributeRequests.h"
+#include "World/ItemConversionRequests.h"
+#include "World/ItemRelationRequests.h"
+#include "World/PaletteRequests.h"
 
 namespace {
 

@@ -4,6 +4,12 @@
 // request that completes at once. The world connection runs each request of its running
 // operation in turn; a request ends exactly once, by notifying its owner operation.
 //
+// The requests themselves live one family per header (AccountRequests.h, ItemRequests.h, ...).
+// Every web method sends the session id first, except the login. Every SQL statement binds its
+// values; a write of several statements brackets them with "BEGIN;" and "END;", so a failing
+// one rolls the whole write back. Requests that fill a record or a list of their owner hold a
+// reference to it; the owner operation keeps it alive until the request has finished.
+//
 // Threads: requests have no lock; they are made, run and completed on the thread that drives
 // the world connection.
 #pragma once
@@ -17,6 +23,7 @@
 #include <cstdint>
 #include <deque>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -40,6 +47,10 @@ enum WorldStatus : std::int32_t {
     k_worldNoDefault = 18,
     k_worldNetworkError = -1,
 };
+
+// The reader mask that reads a record's id alone. Like every mask a reader is given, it lives as
+// long as any serializer may name it.
+inline std::int32_t k_idOnlyMask = 1;
 
 class WorldRequest : public FBase {
 public:
@@ -144,6 +155,30 @@ private:
     std::vector<Parameter> m_parameters;
     std::int32_t m_transport;
     bool m_session;
+};
+
+// A web method (GET, the session id first) whose answer is one element: a field (a number or a
+// text) or a section (a record), read into m_answer.
+template <class T>
+class WorldAnswerRequest : public WorldWebRequest {
+public:
+    void parseAnswer(FSerializer& reader) override {
+        if constexpr (std::is_same_v<T, std::int32_t> || std::is_same_v<T, FString>) {
+            serializeWorldField(reader, m_element, m_answer);
+        } else {
+            serializeWorldSection(reader, m_element, m_answer);
+        }
+    }
+
+    T m_answer;
+
+protected:
+    // `initial`: the answer when the method answers an error.
+    WorldAnswerRequest(const char16_t* script, WorldOperation* owner, const char* element, T initial = T{})
+        : WorldWebRequest(script, owner, k_get, true), m_answer(std::move(initial)), m_element(element) {}
+
+private:
+    const char* m_element;
 };
 
 class FKWResource;

@@ -1,6 +1,10 @@
 #include "Stage/AGController.h"
 #include "Stage/AGMemBuffer.h"
-#include "Stage/AGTrack.h"
+#include "Stage/AGTrackCrc.h"
+#include "Stage/AGTrackEvent.h"
+#include "Stage/AGTrackFloat.h"
+#include "Stage/AGTrackPosition.h"
+#include "Stage/AGTrackRotation.h"
 #include "Utilities/FDebug.h"
 #include "Writers/StageWriters.h"
 

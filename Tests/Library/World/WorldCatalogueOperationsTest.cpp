@@ -2,7 +2,8 @@
 #include "Support/WorldTemplate.h"
 #include "World/FSqliteDatabaseService.h"
 #include "World/WorldCatalogueOperations.h"
-#include "World/WorldCatalogueRequests.h"
+#include "World/ItemRequests.h"
+#include "World/LocalizationRequests.h"
 #include "World/WorldConnection.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,10 @@
 #include "Support/WorldTemplate.h"
 #include "World/FLocalDatabase.h"
 #include "World/FSqliteDatabaseService.h"
-#include "World/WorldRelationRequests.h"
+#include "World/AttitudeResourceRequests.h"
+#include "World/AttributeRelationRequests.h"
+#include "World/ItemRelationRequests.h"
+#include "World/StoreRequests.h"
 
 #include <gtest/gtest.h>
 
