@@ -4,7 +4,7 @@
 // Threads: built, activated and updated on the application thread.
 #pragma once
 
-#include "Agnostic/Screens/Layouts/AssetSet.h"
+#include "Agnostic/Screens/Layouts/IntroMovieAssets.h"
 #include "Agnostic/Screens/Startup/MoviePlayback.h"
 #include "Agnostic/Screens/Startup/StartupLayouts.h"
 
