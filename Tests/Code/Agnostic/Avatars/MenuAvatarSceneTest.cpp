@@ -4,7 +4,7 @@
 #include "Agnostic/Avatars/AnimationKitSlots.h"
 #include "Agnostic/Avatars/GameAvatar.h"
 #include "Agnostic/Avatars/MenuAvatarScene.h"
-#include "Agnostic/Application/GameFactories.h"
+#include "Agnostic/Application/WidgetFactory.h"
 #include "Modules/Core/FEngine.h"
 #include "Modules/Core/FRandomModule.h"
 #include "Support/DeviceFixture.h"

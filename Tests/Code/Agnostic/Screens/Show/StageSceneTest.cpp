@@ -3,7 +3,7 @@
 // plays the drawing thread (the queued calls run, the view updates).
 #include "Support/Engine/SceneTestLoop.h"
 #include "Library/Stage/StageTesting.h"
-#include "Agnostic/Application/GameFactories.h"
+#include "Agnostic/Application/WidgetFactory.h"
 #include "Agnostic/Avatars/AnimationKitSlots.h"
 #include "Agnostic/Model/AvatarPreset.h"
 #include "Agnostic/Model/GMRGameModel.h"
