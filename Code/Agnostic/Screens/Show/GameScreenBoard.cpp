@@ -62,6 +62,12 @@ constexpr std::int32_t k_clipFramesPerSecond = 20;
 // A grumkin landing without a clip in the pack still gives the clip's time.
 constexpr std::int32_t k_framesWithoutClip = 60;
 constexpr std::int32_t k_backgroundFade = 500;
+// Waits and fades of the rounds' course.
+constexpr std::int32_t k_roundEndDelay = 1000;
+constexpr std::int32_t k_noSpinsDelay = 1000;
+constexpr std::int32_t k_grumkinPodiumDelay = 2000;
+constexpr std::int32_t k_studioCrossfade = 5000;
+constexpr std::int32_t k_musicFade = 1000;
 // The options layer's text of the first-spin help.
 constexpr std::int32_t k_boardHelpText = 373;
 // The relay's field that keeps the pass target's setter in the online mode.
