@@ -44,18 +44,6 @@ std::int32_t PackTest::busVolume(std::int32_t group) {
     return static_cast<VolumeVoice&>(director->routeVoice(static_cast<SoundDirector::Group>(group))).last;
 }
 
-FPoint PackTest::centreOf(const FSceneObject2D& object) {
-    const FRect r = object.getRect();
-    return object.getAbsolutePosition() + FPoint{r.width() / 2, r.height() / 2};
-}
-
-void PackTest::click(const FPoint& point) {
-    m_harness->pointerMove(0, point);
-    m_harness->pointerDown(0, 8, point);
-    m_harness->pointerUp(0, 8, point);
-    m_harness->step();
-}
-
 void PackTest::enter() {
     m_harness->keyDown(MessageQueueScreen::k_keyEnter);
     m_harness->keyUp(MessageQueueScreen::k_keyEnter);

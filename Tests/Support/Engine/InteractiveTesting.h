@@ -95,10 +95,6 @@ protected:
     GMRApplication& application() { return dynamic_cast<GMRApplication&>(m_harness->application()); }
     // The last volume given to a group's route voice.
     std::int32_t busVolume(std::int32_t group);
-    // The centre of an object in screen coordinates.
-    static FPoint centreOf(const FSceneObject2D& object);
-    // A left-button click at a point, then a frame.
-    void click(const FPoint& point);
     void enter();
     // A text of the pack by id (its folder loaded), as the screen module made it.
     static std::string packText(std::int32_t id);

@@ -175,6 +175,11 @@ struct ScreenHarness::Modules {
     std::uint64_t audioPlayedFrames = 0;  // what the virtual output has rendered
 };
 
+FPoint centreOf(const FSceneObject2D& object) {
+    const FRect r = object.getRect();
+    return object.getAbsolutePosition() + FPoint{r.width() / 2, r.height() / 2};
+}
+
 ScreenHarness::ScreenHarness(FScreenFactory& screens, Options options)
     : m_modules(std::make_unique<Modules>(options)), m_drawEveryStep(options.drawEveryStep) {
     Modules& m = *m_modules;
@@ -317,6 +322,15 @@ void ScreenHarness::pointerMove(std::int32_t device, const FPoint& position) {
     getService<FInputListener>(FEngine::k_slotInputListener)->pointerMove(device, position);
     runJobs();
 }
+
+void ScreenHarness::click(const FPoint& point) {
+    pointerMove(0, point);
+    pointerDown(0, 8, point);
+    pointerUp(0, 8, point);
+    step();
+}
+
+void ScreenHarness::click(const FSceneObject2D& object) { click(centreOf(object)); }
 
 void ScreenHarness::drawFrame() {
     frame(true);

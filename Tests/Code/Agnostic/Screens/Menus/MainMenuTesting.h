@@ -69,17 +69,7 @@ protected:
         profile->save();
         profiles().save();
     }
-    static FPoint centreOf(const FSceneObject2D& object) {
-        const FRect r = object.getRect();
-        return object.getAbsolutePosition() + FPoint{r.width() / 2, r.height() / 2};
-    }
-    void click(const FSceneObject2D& object) {
-        const FPoint at = centreOf(object);
-        m_harness->pointerMove(0, at);
-        m_harness->pointerDown(0, 8, at);
-        m_harness->pointerUp(0, 8, at);
-        m_harness->step();
-    }
+    void click(const FSceneObject2D& object) { m_harness->click(object); }
     void press(std::int32_t keyedIndex) { click(*menu().menuButton(keyedIndex)); }
     bool quitAsked() {
         auto* loop = dynamic_cast<testsupport::MainLoopStub*>(getService<FMainLoopService>(FEngine::k_slotMainLoop));
