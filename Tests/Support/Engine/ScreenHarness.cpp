@@ -23,7 +23,7 @@
 #include "Modules/Core/FTimerModule.h"
 #include "Modules/Files/FZLibModule.h"
 #include "Modules/Files/FZipModule.h"
-#include "Support/Engine/MainLoopStub.h"
+#include "Support/Engine/NullMainLoopService.h"
 #include "Support/GoldenImage.h"
 #include "Support/StartingFolder.h"
 #include "Support/TestEnvironment.h"
@@ -55,7 +55,7 @@ private:
 };
 
 // The main thread is the test thread: a job posted to it (the drain of a flush) runs at once.
-class InlineMainLoop final : public testsupport::MainLoopStub {
+class InlineMainLoop final : public testsupport::NullMainLoopService {
 public:
     int post(FBoundCall* job) override {
         job->invoke();

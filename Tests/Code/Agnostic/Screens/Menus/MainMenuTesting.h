@@ -10,7 +10,7 @@
 #include "Agnostic/Screens/Show/ShowIntroScreen.h"
 #include "Graph/FTextEntryWidget.h"
 #include "Modules/Core/FEngine.h"
-#include "Support/Engine/MainLoopStub.h"
+#include "Support/Engine/NullMainLoopService.h"
 #include "Support/Engine/ModuleTesting.h"
 #include "Support/Engine/ScreenHarness.h"
 
@@ -72,7 +72,8 @@ protected:
     void click(const FSceneObject2D& object) { m_harness->click(object); }
     void press(std::int32_t keyedIndex) { click(*menu().menuButton(keyedIndex)); }
     bool quitAsked() {
-        auto* loop = dynamic_cast<testsupport::MainLoopStub*>(getService<FMainLoopService>(FEngine::k_slotMainLoop));
+        auto* loop =
+            dynamic_cast<testsupport::NullMainLoopService*>(getService<FMainLoopService>(FEngine::k_slotMainLoop));
         return loop && loop->quitAsked();
     }
 
