@@ -6,7 +6,7 @@
 #include "Agnostic/Avatars/AnimationKitSlots.h"
 #include "Agnostic/Avatars/GameAvatar.h"
 #include "Agnostic/Avatars/MenuAvatarScene.h"
-#include "Agnostic/Application/GameFactories.h"
+#include "Agnostic/Application/WidgetFactory.h"
 #include "BenchDevice.h"
 #include "Direct3D9/D3D9.h"
 #include "Modules/Core/FEngine.h"

@@ -36,8 +36,7 @@ public:
 
 // A click on the object's centre, as the player's pointer would.
 void click(screenharness::ScreenHarness& harness, const FSceneObject2D& object) {
-    const FRect r = object.getRect();
-    const FPoint at = object.getAbsolutePosition() + FPoint{r.width() / 2, r.height() / 2};
+    const FPoint at = screenharness::centreOf(object);
     harness.pointerMove(0, at);
     harness.pointerDown(0, 8, at);
     harness.pointerUp(0, 8, at);

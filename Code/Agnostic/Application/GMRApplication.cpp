@@ -1,6 +1,7 @@
 #include "Agnostic/Application/GMRApplication.h"
 
-#include "Agnostic/Application/GameFactories.h"
+#include "Agnostic/Application/SceneObjectFactory.h"
+#include "Agnostic/Application/WidgetFactory.h"
 #include "Agnostic/Application/GMRApplicationHost.h"
 #include "Agnostic/Application/ScreenFactory.h"
 #include "Graph/FGraphicsService.h"

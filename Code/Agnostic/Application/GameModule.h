@@ -1,25 +1,12 @@
-// The game's own small module: it publishes a hook interface into the game-module slot. The
-// concrete game module fills the hooks with nothing, so the interface has no effect.
+// The game's own small module: it publishes a hook interface into the game-module slot and
+// forwards the hooks to its subclass.
 #pragma once
 
-#include "Modules/Core/FEngine.h"
+#include "Agnostic/Application/GameHookService.h"
 #include "Modules/Core/FModule.h"
 #include "Utilities/FSyncWindows.h"
 
 #include <cstdint>
-
-// The game-module hook service. Any thread.
-class GameHookService : public FEngineInterface {
-public:
-    GameHookService() : FEngineInterface(FEngine::k_slotGameModule) {}
-
-    virtual void notify(std::uint32_t& value) = 0;
-    virtual void notify() = 0;
-    virtual bool query() = 0;  // false
-    // The last two operations of the interface have no effect; nothing calls them.
-    virtual void withoutEffect1() = 0;
-    virtual void withoutEffect2() = 0;
-};
 
 class GameModule : public FModule {
 public:
@@ -51,11 +38,4 @@ private:
     Service m_service{*this};
     FMutexWindows m_lock;
     bool m_alwaysFalse = false;  // set at construction and never changed
-};
-
-// The game module of this game: hooks without effect.
-class GMRGameModule final : public GameModule {
-protected:
-    void onNotify(std::uint32_t&) override {}
-    void onNotify() override {}
 };

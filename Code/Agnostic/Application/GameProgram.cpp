@@ -1,7 +1,7 @@
 #include "Agnostic/Application/GameProgram.h"
 
 #include "Agnostic/Application/GMRApplication.h"
-#include "Agnostic/Application/GameModule.h"
+#include "Agnostic/Application/GMRGameModule.h"
 #include "Agnostic/Screens/Layouts/ModuleScreenFolders.h"
 #include "Audio/FAudioModule.h"
 #include "Audio/FMusicAsset.h"

@@ -8,7 +8,7 @@
 // thread.
 #pragma once
 
-#include "Agnostic/Model/ContestantAvatar.h"
+#include "Agnostic/Model/ContestantAvatarView.h"
 
 #include <array>
 #include <memory>

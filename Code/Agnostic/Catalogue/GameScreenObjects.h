@@ -143,11 +143,6 @@ constexpr std::int32_t k_applauseBackground = k_introBackground;
 // Sounds of the shared set (folder 6): a human's spin presses one of two, then the board starts.
 constexpr std::int32_t k_pressSounds[2] = {7398, 7399};
 constexpr std::int32_t k_spinStartSound = 7400;
-constexpr std::int32_t k_roundEndDelay = 1000;
-constexpr std::int32_t k_noSpinsDelay = 1000;
-constexpr std::int32_t k_grumkinPodiumDelay = 2000;
-constexpr std::int32_t k_studioCrossfade = 5000;
-constexpr std::int32_t k_musicFade = 1000;
 // The order line by the play order's first and last seat.
 constexpr std::int32_t k_orderLines[3][3] = {{0, 6831, 6832}, {6851, 0, 6852}, {6869, 6870, 0}};
 }  // namespace boardround
@@ -163,8 +158,6 @@ constexpr std::int32_t k_revealEffect = 7041;
 constexpr std::int32_t k_spinsEffect = 6917;
 constexpr std::int32_t k_someoneRightBackground = 6760;
 constexpr std::int32_t k_nobodyRightBackgrounds[2] = {6762, 6763};
-constexpr std::int32_t k_chosenLookMs = 2000;
-constexpr std::int32_t k_countdownStepMs = 1000;
 }  // namespace questionround
 
 }  // namespace layouts::gamescreen

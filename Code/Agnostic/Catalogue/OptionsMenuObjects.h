@@ -33,6 +33,7 @@ enum Keyed : std::int32_t {
     k_helpText = 25,
     k_highlightLineTemplate = 26,  // the look of a credits heading line
     k_plainLineTemplate = 29,  // the look of a credits line
+    k_showText = 33,  // a text the game screen places with the panel during a show (the pack has none)
     k_helpBubble = 30,  // the help's picture, shown with its second part
     k_musicTrack = 39,
     k_effectsTrack = 40,

@@ -1,8 +1,7 @@
-// What the game model and the contestants' behaviour machines ask of a contestant's 3D avatar,
-// and of the scene view that holds the contestants' avatars: building an avatar from a
-// description in a numbered slot, reading the description back, putting the nametag model into
-// the avatar's part 10, playing the slots of its animation kit and reporting the end of an
-// animation played once. The game avatar is reached through its adapter (ContestantAvatars.h).
+// What the game model and the contestants' behaviour machines ask of a contestant's 3D avatar:
+// reading back the description it was built from, putting the nametag model into the avatar's
+// part 10, playing the slots of its animation kit and reporting the end of an animation played
+// once. The game avatar is reached through its adapter (ContestantAvatars.h).
 //
 // Threads: the application thread; the avatar's scene changes queue themselves to the drawing
 // thread, and the end callback is invoked on the drawing thread.
@@ -50,12 +49,4 @@ public:
     // The callback invoked (on the drawing thread) each time an animation played once ends, until
     // another replaces it; a clone is kept. Null removes it.
     virtual void setAnimationEndCallback(const EndCallback* callback) = 0;
-};
-
-class ContestantAvatarView {
-public:
-    virtual ~ContestantAvatarView() = default;
-    // Builds an avatar of the description in the slot (replacing the slot's avatar); the view
-    // owns it. Null when it cannot be built.
-    virtual ContestantAvatar* createAvatarInSlot(std::int32_t slot, const AvatarVisualRecord& visual) = 0;
 };

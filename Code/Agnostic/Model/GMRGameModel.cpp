@@ -2,6 +2,7 @@
 
 #include "Agnostic/Model/AvatarPreset.h"
 #include "Agnostic/Model/AvatarBehaviourMachine.h"
+#include "Agnostic/Model/GMRAvatarVisualsManager.h"
 #include "Modules/Application/FApplicationModule.h"
 #include "Modules/Core/FEngine.h"
 #include "Modules/Core/FRandomModule.h"

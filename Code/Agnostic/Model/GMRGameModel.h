@@ -15,7 +15,7 @@
 #include "Agnostic/Model/GMRUserData.h"
 #include "Agnostic/Model/BoardSet.h"
 #include "Agnostic/Model/BuzzRelay.h"
-#include "Agnostic/Model/ContestantAvatar.h"
+#include "Agnostic/Model/ContestantAvatarView.h"
 #include "Agnostic/Model/GMREpisodeAvatar.h"
 #include "Agnostic/Model/GMRGameModelBase.h"
 #include "Agnostic/Model/GSLoadManager.h"

@@ -1,38 +1,15 @@
 // GMRUserData: the game model's user data: the load/save worker of the per-user data folder,
 // its three access points (profiles, the profile index, the settings), the profile manager and
 // the settings, and the start-up load of them all. The game model holds it; profiles capture
-// the running show through the game model's GMRShowState.
+// the running show through the game model's GMRShowState (GMRShowState.h).
 #pragma once
 
+#include "Agnostic/Model/GMRShowState.h"
 #include "Agnostic/Model/GameSettings.h"
 #include "Agnostic/Model/ProfileManager.h"
-#include "PlayerData/GSPlayerHistory.h"
 #include "PlayerData/GSSaveFiles.h"
-#include "Utilities/FSharedPtr.h"
 
 #include <cstdint>
-
-// One contestant of the running show as a capture records it; `information` is the
-// contestant's own player-information record (empty when the seat holds no contestant).
-struct GMRSeatState {
-    std::int32_t earnedSpins = 0;
-    std::int32_t passedSpins = 0;
-    std::int32_t grumkins = 0;
-    std::int32_t winnings = 0;
-    FSharedPtr<GSPlayerHistory> information;
-};
-
-// What a profile reads of the running show when it captures it. The game model answers.
-class GMRShowState {
-public:
-    virtual ~GMRShowState() = default;
-    virtual bool hasCurrentScreen() const = 0;
-    virtual std::int32_t showNumber() const = 0;
-    virtual std::int32_t showPhase() const = 0;
-    virtual std::int32_t roundIndex() const = 0;
-    // Seats 0, 1, 2.
-    virtual GMRSeatState seat(std::int32_t seat) const = 0;
-};
 
 class GMRUserData {
 public:

@@ -2,7 +2,6 @@
 
 #include "Modules/Core/FEngine.h"
 #include "Modules/Files/FFileModule.h"
-#include "Stage/AGResource.h"
 #include "Utilities/FDebug.h"
 #include "Utilities/FXmlSerializer.h"
 
@@ -35,24 +34,4 @@ void GSLoadManager::read(const FString& path, void (*serialize)(FSerializer&, vo
                                             << "' could not be loaded: it is not an XML document with a root.");
     }
     serialize(*reader, target);
-}
-
-FString GMRAvatarVisualsManager::withResourcePrefix(const FString& path) {
-    const AGResourceManager* resources = AGResourceManager::instance();
-    if (!resources || resources->pathPrefix().empty()) return path;
-    return FString::fromUtf8(resources->pathPrefix()) + path;
-}
-
-bool GMRAvatarVisualsManager::loadAvatarVisuals(GSLoadManager& loader, EpisodesTable& table) {
-    return loader.load(table, withResourcePrefix(k_episodesFile));
-}
-
-std::unique_ptr<AvatarVisualRecord> GMRAvatarVisualsManager::getLoadAvatarVisuals(GSLoadManager& loader,
-                                                                                  std::int32_t opponent,
-                                                                                  const EpisodesTable& table,
-                                                                                  std::int32_t episode) {
-    auto record = std::make_unique<AvatarVisualRecord>();
-    const GMREpisodeAvatar& entry = table.opponent(episode, opponent);
-    loader.load(*record, withResourcePrefix(entry.m_aiXml));
-    return record;
 }

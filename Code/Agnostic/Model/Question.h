@@ -5,7 +5,8 @@
 // Threads: read, shown and looked up on the application thread.
 #pragma once
 
-#include "Agnostic/Screens/Layouts/AssetSet.h"
+#include "Agnostic/Screens/Layouts/AnswerAudioSet.h"
+#include "Agnostic/Screens/Layouts/QuestionAudioSet.h"
 #include "Audio/FSoundAsset.h"
 #include "Utilities/FInStreambuf.h"
 #include "Utilities/FSharedPtr.h"

@@ -1,5 +1,5 @@
 #include "Support/NullAudio.h"
-#include "Support/Engine/GraphServiceStub.h"
+#include "Support/Engine/NullGraphicsService.h"
 #include "Support/Engine/TestFont.h"
 #include "Graph/F2DPreparationRenderer.h"
 #include "Graph/FButtonWidget.h"
@@ -86,7 +86,7 @@ public:
 };
 
 // A graphics service with the statistics-overlay setting of the test.
-class OverlayGraphics final : public GraphicsServiceStub {
+class OverlayGraphics final : public NullGraphicsService {
 public:
     explicit OverlayGraphics(std::uint32_t setting) : m_setting(setting) {}
     std::uint32_t statisticsOverlay() override { return m_setting; }

@@ -1,6 +1,6 @@
 #include "Library/Graph/SceneObjectTesting.h"
 
-#include "Support/Engine/GraphServiceStub.h"
+#include "Support/Engine/NullGraphicsService.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,7 +13,7 @@ namespace {
 class SceneGroup2D : public SceneFixture {};
 
 // Reports a display size of its own.
-class DisplayService final : public GraphicsServiceStub {
+class DisplayService final : public NullGraphicsService {
 public:
     explicit DisplayService(FPoint size) : m_size(size) {}
     const FPoint& logicalSize() override { return m_size; }

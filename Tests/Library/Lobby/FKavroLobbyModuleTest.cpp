@@ -1,6 +1,6 @@
 #include "Lobby/FKavroLobbyModule.h"
 
-#include "Support/Engine/LobbyTestServer.h"
+#include "Support/Engine/LoopbackLobbyServer.h"
 #include "Support/LoopbackListener.h"
 #include "Support/TestEnvironment.h"
 #include "Utilities/FUtilPlatformServices.h"
@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-using testsupport::LobbyTestServer;
+using testsupport::LoopbackLobbyServer;
 
 namespace {
 
@@ -27,8 +27,8 @@ protected:
         ASSERT_NE(m_server.port(), 0);
         writeSetting(u"LobbyHost", "127.0.0.1");
         writeSetting(u"LobbyPort", std::to_string(m_server.port()));
-        writeSetting(u"LobbyAccessKey", LobbyTestServer::k_accessKey);
-        writeSetting(u"LobbyAccountPassword", LobbyTestServer::k_creationPassword);
+        writeSetting(u"LobbyAccessKey", LoopbackLobbyServer::k_accessKey);
+        writeSetting(u"LobbyAccountPassword", LoopbackLobbyServer::k_creationPassword);
         writeSetting(u"LobbyDefaultEmail", "nobody@example.invalid");
         m_ada = m_server.addAccount("Ada", "pw-ada");
         m_basil = m_server.addAccount("Basil", "pw-basil");
@@ -59,7 +59,7 @@ protected:
     }
 
     testsupport::ScopedUserEnvironment m_environment;
-    LobbyTestServer m_server;
+    LoopbackLobbyServer m_server;
     std::uint32_t m_ada = 0, m_basil = 0, m_cleo = 0;
 };
 
@@ -356,8 +356,8 @@ TEST_F(Lobby, FailedLoginEndsCleanly) {
         const char* key;
     };
     const Case cases[] = {
-        {"a wrong password", u"nope", false, LobbyTestServer::k_accessKey},
-        {"a refused login", u"pw-ada", true, LobbyTestServer::k_accessKey},
+        {"a wrong password", u"nope", false, LoopbackLobbyServer::k_accessKey},
+        {"a refused login", u"pw-ada", true, LoopbackLobbyServer::k_accessKey},
         {"a wrong access key", u"pw-ada", false, "WRONGKEY1"},
     };
     for (const Case& c : cases) {
@@ -373,7 +373,7 @@ TEST_F(Lobby, FailedLoginEndsCleanly) {
     EXPECT_TRUE(m_server.waitForOnline(0, 5000));
 
     // No server at all.
-    writeSetting(u"LobbyAccessKey", LobbyTestServer::k_accessKey);
+    writeSetting(u"LobbyAccessKey", LoopbackLobbyServer::k_accessKey);
     m_server.setRefuseLogins(false);
     writeSetting(u"LobbyPort", std::to_string(testsupport::LoopbackListener::unusedPort()));
     FKavroLobbyModule module;

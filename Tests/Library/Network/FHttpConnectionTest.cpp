@@ -1,6 +1,6 @@
 #include "Library/Network/NetworkTesting.h"
 #include "Modules/Files/FFileModule.h"
-#include "Support/HttpTestServer.h"
+#include "Support/LoopbackHttpServer.h"
 #include "Support/LoopbackListener.h"
 #include "Support/TestEnvironment.h"
 
@@ -18,7 +18,7 @@
 namespace {
 
 using nettesting::NetworkTest;
-using testsupport::HttpTestServer;
+using testsupport::LoopbackHttpServer;
 using Events = std::vector<std::string>;
 
 TEST(HttpText, UrlsSplitAndGetRequestsHaveTheirExactText) {
@@ -110,7 +110,7 @@ TEST_F(NetworkTest, AReportUnderWayEndsBeforeTheListenerGoes) {
 }
 
 TEST_F(NetworkTest, GetSendsTheRequestAndRaisesItsEventSequence) {
-    HttpTestServer server({HttpTestServer::withLength("200 OK", "hello body")});
+    LoopbackHttpServer server({LoopbackHttpServer::withLength("200 OK", "hello body")});
     FSharedPtr<FHttpConnection> client = network().createHttpClient(1, server.port());
     client->get(url("/cgi-bin/check.cgi?a=1"));
     EXPECT_EQ(eventsOf(*client), (Events{"sent", "data:hello body", "finished"}));
@@ -128,46 +128,46 @@ TEST_F(NetworkTest, ResponsesAndFailuresGiveTheirEvents) {
     const std::string kilobytes(5000, 'k');
     struct Case {
         const char* what;
-        HttpTestServer::Reply reply;
+        LoopbackHttpServer::Reply reply;
         Events events;
     };
     const Case cases[] = {
-        {"status 404", HttpTestServer::withLength("404 Not Found", "no"), {"sent", "error:404"}},
-        {"status 204", HttpTestServer::answer("204 No Content", "", ""), {"sent", "error:204"}},
+        {"status 404", LoopbackHttpServer::withLength("404 Not Found", "no"), {"sent", "error:404"}},
+        {"status 204", LoopbackHttpServer::answer("204 No Content", "", ""), {"sent", "error:204"}},
         {"body in 16-byte units and blocks",
-         {HttpTestServer::withLength("200 OK", kilobytes).bytes, 700, 2},
+         {LoopbackHttpServer::withLength("200 OK", kilobytes).bytes, 700, 2},
          {"sent", "data:" + kilobytes, "finished"}},
         {"short body after the last unit",
-         HttpTestServer::answer("200 OK", "Content-Length: 2\r\n", "hi"),
+         LoopbackHttpServer::answer("200 OK", "Content-Length: 2\r\n", "hi"),
          {"sent", "data:hi", "finished"}},
         {"no Content-Length: read until close",
-         HttpTestServer::answer("200 OK", "", "until the end"),
+         LoopbackHttpServer::answer("200 OK", "", "until the end"),
          {"sent", "data:until the end", "finished"}},
         {"bytes beyond Content-Length",
-         HttpTestServer::answer("200 OK", "Content-Length: 3\r\n", "abcdef"),
+         LoopbackHttpServer::answer("200 OK", "Content-Length: 3\r\n", "abcdef"),
          {"sent", "data:abc", "finished"}},
         {"negative Content-Length",
-         HttpTestServer::answer("200 OK", "Content-Length: -5\r\n", "abc"),
+         LoopbackHttpServer::answer("200 OK", "Content-Length: -5\r\n", "abc"),
          {"sent", "error:1003"}},
         {"Content-Length no number",
-         HttpTestServer::answer("200 OK", "Content-Length: x\r\n", "abc"),
+         LoopbackHttpServer::answer("200 OK", "Content-Length: x\r\n", "abc"),
          {"sent", "error:1003"}},
         {"Content-Length over the cap",
-         HttpTestServer::answer("200 OK", "Content-Length: 999999999\r\n", "abc"),
+         LoopbackHttpServer::answer("200 OK", "Content-Length: 999999999\r\n", "abc"),
          {"sent", "error:1003"}},
         {"header over 1024 bytes",
-         HttpTestServer::answer("200 OK", "X: " + std::string(1100, 'x') + "\r\n", "abc"),
+         LoopbackHttpServer::answer("200 OK", "X: " + std::string(1100, 'x') + "\r\n", "abc"),
          {"sent", "error:1003"}},
         {"body shorter than announced",
-         HttpTestServer::answer("200 OK", "Content-Length: 10\r\n", "abc"),
+         LoopbackHttpServer::answer("200 OK", "Content-Length: 10\r\n", "abc"),
          {"sent", "error:1002"}},
         {"bad bytes in the header",
-         HttpTestServer::answer("200 \xFF\xFE", "Content-Length: 1\r\n", "z"),
+         LoopbackHttpServer::answer("200 \xFF\xFE", "Content-Length: 1\r\n", "z"),
          {"sent", "data:z", "finished"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        HttpTestServer server({c.reply});
+        LoopbackHttpServer server({c.reply});
         FSharedPtr<FHttpConnection> client = network().createHttpClient(0, server.port());
         client->get(url("/x"));
         EXPECT_EQ(eventsOf(*client), c.events);
@@ -184,7 +184,7 @@ TEST_F(NetworkTest, RefusedAndSilentServersEndInErrors) {
     unknown->get(text(u"http:///no-host"));
     EXPECT_EQ(eventsOf(*unknown), (Events{"error:1000"}));
 
-    HttpTestServer silent({{"", 0, 0, true}});
+    LoopbackHttpServer silent({{"", 0, 0, true}});
     FSharedPtr<FHttpConnection> client = network().createHttpClient(1, silent.port());
     client->m_timeOut = 300;
     client->get(url("/"));
@@ -195,7 +195,7 @@ TEST_F(NetworkTest, RefusedAndSilentServersEndInErrors) {
 // the time-out, still ends in the time-out error.
 TEST_F(NetworkTest, AServerThatTricklesItsAnswerEndsInTheTimeOut) {
     const std::string body(5000, 't');
-    HttpTestServer trickling({{HttpTestServer::withLength("200 OK", body).bytes, 200, 50}});
+    LoopbackHttpServer trickling({{LoopbackHttpServer::withLength("200 OK", body).bytes, 200, 50}});
     FSharedPtr<FHttpConnection> client = network().createHttpClient(1, trickling.port());
     client->m_timeOut = 400;  // a 1 KiB block comes in about 250 ms, the whole body in 1.3 s
     client->get(url("/"));
@@ -203,8 +203,8 @@ TEST_F(NetworkTest, AServerThatTricklesItsAnswerEndsInTheTimeOut) {
 }
 
 TEST_F(NetworkTest, BackToBackGetsRunOneAfterTheOther) {
-    HttpTestServer first({{HttpTestServer::withLength("200 OK", "first").bytes, 4, 20}});
-    HttpTestServer second({HttpTestServer::withLength("200 OK", "second")});
+    LoopbackHttpServer first({{LoopbackHttpServer::withLength("200 OK", "first").bytes, 4, 20}});
+    LoopbackHttpServer second({LoopbackHttpServer::withLength("200 OK", "second")});
     FSharedPtr<FHttpConnection> a = network().createHttpClient(1, first.port());
     FSharedPtr<FHttpConnection> b = network().createHttpClient(1, second.port());
     a->get(url("/a"));
@@ -226,7 +226,7 @@ public:
 };
 
 TEST_F(NetworkTest, ACloseThatFailsAfterACompleteGetIsError1001) {
-    HttpTestServer server({HttpTestServer::withLength("200 OK", "ok")});
+    LoopbackHttpServer server({LoopbackHttpServer::withLength("200 OK", "ok")});
     auto* connection = new FailingClose;
     FHttpConnection client(1, server.port(), std::unique_ptr<FSmartRawConnection>(connection));
     client.get(url("/"));
@@ -241,8 +241,9 @@ TEST_F(NetworkTest, DownloadsGoToAFileAndPostsSendTheirBytes) {
     std::filesystem::current_path(folder.path());
     FFileModule files;
     const std::string payload(3000, 'p');
-    HttpTestServer server({HttpTestServer::withLength("200 OK", payload), HttpTestServer::withLength("200 OK", ""),
-                           HttpTestServer::withLength("200 OK", "")});
+    LoopbackHttpServer server({LoopbackHttpServer::withLength("200 OK", payload),
+                               LoopbackHttpServer::withLength("200 OK", ""),
+                               LoopbackHttpServer::withLength("200 OK", "")});
     FSharedPtr<FHttpConnection> download = network().createHttpClient(1, server.port());
     download->downloadToFile(url("/file.bin"), u"got.bin");
     EXPECT_EQ(eventsOf(*download), (Events{"sent", "file:got.bin", "finished"}));
@@ -298,8 +299,8 @@ TEST_F(NetworkTest, AClientReleasedAtItsLastEventIsNotTouchedAfterwards) {
         }
         FNetworkService& m_network;
     };
-    HttpTestServer server(
-        {HttpTestServer::withLength("200 OK", "body"), HttpTestServer::withLength("404 Not Found", "")});
+    LoopbackHttpServer server(
+        {LoopbackHttpServer::withLength("200 OK", "body"), LoopbackHttpServer::withLength("404 Not Found", "")});
     Releasing releasing(network());
     for (int exchange = 1; exchange <= 2; ++exchange) {
         releasing.m_client = network().createHttpClient(1, server.port());
@@ -388,7 +389,7 @@ TEST_F(NetworkTest, AConnectThatIsNotAnsweredEndsInItsTimeOut) {
     EXPECT_EQ(last, k_netTimedOut);
 
     // Within its time a connect is made as before, and the socket blocks again afterwards.
-    HttpTestServer server({HttpTestServer::withLength("200 OK", "ok")});
+    LoopbackHttpServer server({LoopbackHttpServer::withLength("200 OK", "ok")});
     FSmartRawConnection connection;
     auto reachable = FSharedPtr<FSocketAddress>::wrap(
         new FSocketAddress(resolveAddress(makeSharedString(u"127.0.0.1"), server.port())));

@@ -2,8 +2,8 @@
 #include "Library/Network/NetworkTesting.h"
 #include "Modules/Core/FProcessModule.h"
 #include "Network/FUpdateCheckModule.h"
-#include "Support/Engine/MainLoopStub.h"
-#include "Support/HttpTestServer.h"
+#include "Support/Engine/NullMainLoopService.h"
+#include "Support/LoopbackHttpServer.h"
 #include "Support/LoopbackListener.h"
 #include "Support/TestEnvironment.h"
 #include "Utilities/FUtilPlatformServices.h"
@@ -16,9 +16,9 @@
 
 namespace {
 
-using testsupport::HttpTestServer;
+using testsupport::LoopbackHttpServer;
 
-class LoopRecorder : public testsupport::MainLoopStub {
+class LoopRecorder : public testsupport::NullMainLoopService {
 public:
     int post(FBoundCall* job) override {
         job->finish();
@@ -57,7 +57,7 @@ protected:
         m_check.setBrowser([this](const FString& url) { m_opened.push_back(url.toUtf8()); });
     }
     // A check against a server that answers `reply`; true when it opened a page.
-    bool checkAgainst(HttpTestServer& server) {
+    bool checkAgainst(LoopbackHttpServer& server) {
         writeSetting(u"UpdatePort", std::to_string(server.port()));
         return m_check.check();
     }
@@ -65,9 +65,10 @@ protected:
         const FSharedPtr<FString> value = readSetting(name);
         return value ? value->toUtf8() : "<none>";
     }
-    static HttpTestServer::Reply version(const std::string& number, const std::string& link = "http://dl.example/u/") {
-        return HttpTestServer::withLength("200 OK",
-                                          "<root><version>" + number + "</version><link>" + link + "</link></root>");
+    static LoopbackHttpServer::Reply version(const std::string& number,
+                                             const std::string& link = "http://dl.example/u/") {
+        return LoopbackHttpServer::withLength(
+            "200 OK", "<root><version>" + number + "</version><link>" + link + "</link></root>");
     }
 
     testsupport::ScopedUserEnvironment m_user;
@@ -79,7 +80,7 @@ protected:
 };
 
 TEST_F(UpdateCheck, ANewerVersionOpensItsDownloadPageAndQuits) {
-    HttpTestServer server({version("1.0.3")});
+    LoopbackHttpServer server({version("1.0.3")});
     EXPECT_TRUE(checkAgainst(server));
     EXPECT_EQ(m_opened, (std::vector<std::string>{"http://dl.example/u/T/Glintmoor-update-1.0.2-1.0.3.exe"}));
     EXPECT_TRUE(m_loop.quitAsked());
@@ -95,7 +96,7 @@ TEST_F(UpdateCheck, ANewerVersionOpensItsDownloadPageAndQuits) {
 // while its name is still being looked up; the module waits for that request when it goes.
 TEST_F(UpdateCheck, TheStartGoesOnWhileTheServerIsAsked) {
     nettesting::HeldLookup held;
-    HttpTestServer server({version("1.0.3")});
+    LoopbackHttpServer server({version("1.0.3")});
     writeSetting(u"UpdateHost", "updates.invalid");
     writeSetting(u"UpdatePort", std::to_string(server.port()));
     {
@@ -119,7 +120,7 @@ TEST_F(UpdateCheck, TheStartGoesOnWhileTheServerIsAsked) {
 TEST_F(UpdateCheck, TheTargetNameIsPercentEncodedInTheQuery) {
     writeSetting(u"UpdateTarget", "EU retail&x=1");
     writeSetting(u"CheckForUpdate", "Always");
-    HttpTestServer server({version("-1")});
+    LoopbackHttpServer server({version("-1")});
     EXPECT_FALSE(checkAgainst(server));
     EXPECT_EQ(m_prompts, 0);
     ASSERT_EQ(server.requests().size(), 1u);
@@ -155,7 +156,7 @@ TEST_F(UpdateCheck, NoRequestWithoutTargetWhenRefusedOrWithinAWeek) {
         if (c.lastCheck) writeSetting(u"LastCheckForUpdate", std::to_string(c.lastCheck));
         m_answer = c.answer;
         m_prompts = 0;
-        HttpTestServer server({version("1.0.3")}, 2000);
+        LoopbackHttpServer server({version("1.0.3")}, 2000);
         EXPECT_FALSE(checkAgainst(server));
         EXPECT_EQ(m_prompts, c.asked ? 1 : 0);
         EXPECT_EQ(setting(u"CheckForUpdate"), c.choiceAfter);
@@ -179,7 +180,7 @@ TEST_F(UpdateCheck, NoRequestWithoutTargetWhenRefusedOrWithinAWeek) {
     // One second more than a week, and a ticked yes: the check runs and is remembered.
     writeSetting(u"LastCheckForUpdate", std::to_string(k_now - 604801));
     m_answer = 1006;
-    HttpTestServer server({version("1.0.2")});
+    LoopbackHttpServer server({version("1.0.2")});
     EXPECT_FALSE(checkAgainst(server));
     EXPECT_EQ(server.requests().size(), 1u);
     EXPECT_EQ(setting(u"CheckForUpdate"), "Always");
@@ -188,24 +189,24 @@ TEST_F(UpdateCheck, NoRequestWithoutTargetWhenRefusedOrWithinAWeek) {
 TEST_F(UpdateCheck, FailuresAndOddRepliesStartNormally) {
     struct Case {
         const char* what;
-        HttpTestServer::Reply reply;
+        LoopbackHttpServer::Reply reply;
     };
     const Case cases[] = {
         {"no update", version("-1")},
         {"same version", version("1.0.2")},
         {"first number only", version("2.0.2")},
         {"two numbers", version("1.1")},
-        {"status 404", HttpTestServer::withLength("404 Not Found", "")},
-        {"malformed XML", HttpTestServer::withLength("200 OK", "<root><version>1.0.3</version")},
-        {"no link", HttpTestServer::withLength("200 OK", "<root><version>1.0.3</version></root>")},
+        {"status 404", LoopbackHttpServer::withLength("404 Not Found", "")},
+        {"malformed XML", LoopbackHttpServer::withLength("200 OK", "<root><version>1.0.3</version")},
+        {"no link", LoopbackHttpServer::withLength("200 OK", "<root><version>1.0.3</version></root>")},
         {"not a web link", version("1.0.3", "file:///tmp/")},
         {"no root",
-         HttpTestServer::withLength("200 OK", "<answer><version>1.0.3</version><link>http://x/</link></answer>")},
+         LoopbackHttpServer::withLength("200 OK", "<answer><version>1.0.3</version><link>http://x/</link></answer>")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         writeSetting(u"LastCheckForUpdate", "");
-        HttpTestServer server({c.reply});
+        LoopbackHttpServer server({c.reply});
         EXPECT_FALSE(checkAgainst(server));
         EXPECT_EQ(setting(u"LastCheckForUpdate"), std::to_string(k_now));
     }

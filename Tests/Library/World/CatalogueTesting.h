@@ -27,14 +27,15 @@ protected:
         m_connection.setSessionId(FString::fromAscii(worldtesting::k_session));
         m_connection.addTemplateDatabase(u"config.db");
         // The catalogue the service knows: resources 11 to 13 with their files.
-        m_service.setHandler("dim_resources_getResource", [](const testsupport::WorldWebService::Request& request) {
-            const int id = std::stoi(request.parameter("id_resource"));
-            const std::string bytes = fileBytes(id);
-            return "<id_type_resource>2</id_type_resource><file_name>r" + std::to_string(id) +
-                   ".png</file_name><file_prefix>/data/avatars/</file_prefix><file_checksum>" +
-                   testsupport::WorldWebService::md5Hex(bytes) + "</file_checksum><file_size>" +
-                   std::to_string(bytes.size()) + "</file_size>";
-        });
+        m_service.setHandler("dim_resources_getResource",
+                             [](const testsupport::LoopbackWorldWebService::Request& request) {
+                                 const int id = std::stoi(request.parameter("id_resource"));
+                                 const std::string bytes = fileBytes(id);
+                                 return "<id_type_resource>2</id_type_resource><file_name>r" + std::to_string(id) +
+                                        ".png</file_name><file_prefix>/data/avatars/</file_prefix><file_checksum>" +
+                                        testsupport::LoopbackWorldWebService::md5Hex(bytes) +
+                                        "</file_checksum><file_size>" + std::to_string(bytes.size()) + "</file_size>";
+                             });
         for (int id : {11, 12, 13}) m_service.addFile("/data/avatars/r" + std::to_string(id) + ".png", fileBytes(id));
         m_service.setAnswer("dim_items_getItem",
                             "<item><id_model>4</id_model><id_store>1</id_store><id_item_category>2</id_item_category>"

@@ -14,7 +14,7 @@
 
 namespace {
 
-using testsupport::WorldWebService;
+using testsupport::LoopbackWorldWebService;
 using Scripts = std::vector<std::string>;
 using Progress = std::array<std::int32_t, 3>;
 
@@ -59,7 +59,7 @@ protected:
         setOwnAccount(-1);
         m_service.setAnswer("dim_login_logout", "");
         // Every item of the catalogue: category from its id, name 700 + id, no files.
-        m_service.setHandler("dim_items_getItem", [](const WorldWebService::Request& request) {
+        m_service.setHandler("dim_items_getItem", [](const LoopbackWorldWebService::Request& request) {
             const int id = std::stoi(request.parameter("id_item"));
             return "<item>" + field("id_model", "4") + field("id_store", "1") +
                    field("id_item_category", std::to_string(id % 10 == 0 ? 7 : id % 10)) + field("id_brand", "6") +
@@ -67,7 +67,7 @@ protected:
                    field("id_rarity", "1") + field("id_game", "1") + field("id_resource_preview", "-1") +
                    "<list_resources count=\"0\"/></item>";
         });
-        m_service.setHandler("dim_palettes_getPalette", [](const WorldWebService::Request& request) {
+        m_service.setHandler("dim_palettes_getPalette", [](const LoopbackWorldWebService::Request& request) {
             const int id = std::stoi(request.parameter("id_palette"));
             return field("id_type_palette", "1") + field("id_palette_resource", "-1") + field("r", std::to_string(id)) +
                    field("g", "0") + field("b", "0");
@@ -201,7 +201,7 @@ TEST_F(WorldModuleTest, GatedCallsWhileLoggedOutAnswerStatus1AtOnceAndSendNothin
     std::optional<std::int32_t> count;
     m_world.getMilestoneCount([&](std::int32_t& s, std::int32_t c) { count = s == 0 ? c : -s; }, 8, 1);
     ASSERT_TRUE(pumpUntil([&] { return count.has_value(); }));
-    const std::vector<WorldWebService::Request> log = m_service.log();
+    const std::vector<LoopbackWorldWebService::Request> log = m_service.log();
     ASSERT_EQ(log.size(), 1u);
     EXPECT_EQ(log[0].parameter("sessionID"), "");
 }
@@ -311,7 +311,7 @@ TEST_F(WorldModuleTest, ViewingUsersLoadsTheirProfilesAndTheOwnOneAtOnce) {
 TEST_F(WorldModuleTest, LogoutClearsTheSessionEvenWhenItsRequestFails) {
     ASSERT_EQ(login(), 0);
     const FKWProfileSlot before = m_world.getLoggedInProfile();
-    m_service.injectFault("dim_login_logout", {WorldWebService::Fault::k_errorNumber, 40});
+    m_service.injectFault("dim_login_logout", {LoopbackWorldWebService::Fault::k_errorNumber, 40});
     EXPECT_EQ(await([&](const WorldService::StatusCallback& done) { m_world.logout(done); }), 40);
     EXPECT_FALSE(m_world.isLoggedIn());
     EXPECT_TRUE(m_world.getSessionId().empty());
@@ -319,13 +319,13 @@ TEST_F(WorldModuleTest, LogoutClearsTheSessionEvenWhenItsRequestFails) {
     EXPECT_FALSE(profileIn(m_world.getViewedProfile()));
     EXPECT_EQ(profileIn(before)->account.nick_name, u"Ann");  // copies handed out keep their profile
     // A failed login leaves the session as it was: logged out.
-    m_service.injectFault("dim_login_login", {WorldWebService::Fault::k_errorNumber, 41});
+    m_service.injectFault("dim_login_login", {LoopbackWorldWebService::Fault::k_errorNumber, 41});
     EXPECT_EQ(login(), 41);
     EXPECT_FALSE(m_world.isLoggedIn());
 }
 
 TEST_F(WorldModuleTest, ALoginOrAProfileCallWhileOneIsLoadingIsRefusedAsBusy) {
-    m_service.injectFault("dim_login_login", {WorldWebService::Fault::k_delay, 200});
+    m_service.injectFault("dim_login_login", {LoopbackWorldWebService::Fault::k_delay, 200});
     std::vector<std::int32_t> first, second;
     m_world.login([&](std::int32_t& s) { first.push_back(s); }, u"ann", u"pw");
     m_world.login([&](std::int32_t& s) { second.push_back(s); }, u"ann", u"pw");
@@ -441,7 +441,7 @@ TEST_F(WorldModuleTest, CompletionsKeepTheProfileUpToDate) {
         ASSERT_TRUE(pumpUntil([&] { return answer.has_value(); }));
         EXPECT_EQ(answer, 31);
     }
-    const std::vector<WorldWebService::Request> log = m_service.log();
+    const std::vector<LoopbackWorldWebService::Request> log = m_service.log();
     ASSERT_EQ(log.size(), 2u);
     EXPECT_EQ(log[0].parameter("last_id_item"), "-1");
     EXPECT_EQ(log[1].parameter("last_id_item"), "31");

@@ -10,13 +10,13 @@
 
 namespace {
 
-using testsupport::WorldWebService;
+using testsupport::LoopbackWorldWebService;
 using worldtesting::k_leadSalt;
 using worldtesting::k_session;
 using worldtesting::k_trailSalt;
 using worldtesting::RecordingOperation;
 using worldtesting::WorldNetworkTest;
-using Fault = WorldWebService::Fault;
+using Fault = LoopbackWorldWebService::Fault;
 
 struct Script {
     const char* name;
@@ -132,9 +132,9 @@ TEST_F(WebScriptTest, EveryScriptIsSentWithItsParametersInOrderAndItsChecksum) {
         }
         m_service.clearLog();
         EXPECT_EQ(send(web(script.name, parameters, script.session)), 0) << script.name;
-        const std::vector<WorldWebService::Request> log = m_service.log();
+        const std::vector<LoopbackWorldWebService::Request> log = m_service.log();
         ASSERT_EQ(log.size(), 1u) << script.name;
-        const WorldWebService::Request& sent = log[0];
+        const LoopbackWorldWebService::Request& sent = log[0];
         EXPECT_EQ(sent.path, std::string("/cgi-bin/") + script.name + ".cgi");
         std::vector<std::string> keys;
         for (const auto& [key, value] : sent.parameters) keys.push_back(key);
@@ -146,7 +146,8 @@ TEST_F(WebScriptTest, EveryScriptIsSentWithItsParametersInOrderAndItsChecksum) {
             EXPECT_EQ(sent.rawQuery, "") << script.name;  // no "?" and no checksum
         } else {
             EXPECT_TRUE(sent.checksumLast) << script.name;
-            EXPECT_EQ(sent.checksum, WorldWebService::checksumOf(k_leadSalt, values, k_trailSalt)) << script.name;
+            EXPECT_EQ(sent.checksum, LoopbackWorldWebService::checksumOf(k_leadSalt, values, k_trailSalt))
+                << script.name;
         }
     }
 }
@@ -154,20 +155,21 @@ TEST_F(WebScriptTest, EveryScriptIsSentWithItsParametersInOrderAndItsChecksum) {
 TEST_F(WebScriptTest, ValuesArePercentEncodedAndHashedAsTheyAre) {
     m_service.setAnswer("dim_accounts_search", "");
     EXPECT_EQ(send(web("dim_accounts_search", {{u"searchStr", u"a b&c=d/é"}, {u"method", u"1"}}, false)), 0);
-    const WorldWebService::Request sent = m_service.log().at(0);
+    const LoopbackWorldWebService::Request sent = m_service.log().at(0);
     EXPECT_EQ(sent.rawQuery.substr(0, sent.rawQuery.find("&checksum=")), "searchStr=a%20b%26c%3Dd%2F%E9&method=1");
     EXPECT_EQ(sent.parameter("searchStr"), "a b&c=d/é");
     // The digest sees "-" for the accented letter: an independent SHA-1 over the raw texts.
-    EXPECT_EQ(sent.checksum, WorldWebService::checksumOf(k_leadSalt, {"a b&c=d/-", "1"}, k_trailSalt));
+    EXPECT_EQ(sent.checksum, LoopbackWorldWebService::checksumOf(k_leadSalt, {"a b&c=d/-", "1"}, k_trailSalt));
     EXPECT_TRUE(sent.checksumValid);
 
     EXPECT_EQ(encodeWorldValue(u"Łódź"), u"%C5%81%F3d%C5%BA");
     const WorldSettings settings = worldtesting::testSettings(1);
     EXPECT_EQ(computeRequestChecksum(settings, {u"ab", u"c"}), computeRequestChecksum(settings, {u"a", u"bc"}));
     EXPECT_EQ(computeRequestChecksum(settings, {u"é"}), computeRequestChecksum(settings, {u"ü"}));
-    EXPECT_EQ(computeRequestChecksum(settings, {}).toUtf8(), WorldWebService::checksumOf(k_leadSalt, {}, k_trailSalt));
+    EXPECT_EQ(computeRequestChecksum(settings, {}).toUtf8(),
+              LoopbackWorldWebService::checksumOf(k_leadSalt, {}, k_trailSalt));
     EXPECT_EQ(computeChecksum(settings, u"xyz").toUtf8(),
-              WorldWebService::checksumOf(k_leadSalt, {"xyz"}, k_trailSalt));
+              LoopbackWorldWebService::checksumOf(k_leadSalt, {"xyz"}, k_trailSalt));
 }
 
 TEST_F(WebScriptTest, EachFaultGivesItsStatus) {
@@ -214,7 +216,7 @@ TEST_F(WebScriptTest, EachFaultGivesItsStatus) {
 
     // A wrong session and a wrong checksum are the service's errors.
     m_client.setSessionId(u"other");
-    EXPECT_EQ(send(web("dim_inbox_count")), WorldWebService::k_badSession);
+    EXPECT_EQ(send(web("dim_inbox_count")), LoopbackWorldWebService::k_badSession);
     WorldSettings wrong = worldtesting::testSettings(m_service.port());
     wrong.trailSalt = u"another-trail-salt!";
     WebScriptClient badSalt(wrong);
@@ -222,7 +224,7 @@ TEST_F(WebScriptTest, EachFaultGivesItsStatus) {
     static_cast<WorldWebRequest*>(request.get())->addParameter(u"x", u"1");
     badSalt.submit(request);
     EXPECT_TRUE(pumpUntil(badSalt, [&] { return request->done(); }));
-    EXPECT_EQ(request->m_status, WorldWebService::k_badChecksum);
+    EXPECT_EQ(request->m_status, LoopbackWorldWebService::k_badChecksum);
 
     // A server that refuses connections, and a world that is not configured.
     m_service.stop();
@@ -276,7 +278,7 @@ protected:
         r.file_prefix = FString::fromUtf8(prefix);
         r.file_name = FString::fromUtf8(name);
         r.file_size = static_cast<std::int32_t>(bytes.size());
-        r.file_checksum = FString::fromAscii(WorldWebService::md5Hex(bytes));
+        r.file_checksum = FString::fromAscii(LoopbackWorldWebService::md5Hex(bytes));
         r.localFolder = r.getLocalFolder();
         return r;
     }

@@ -10,7 +10,7 @@
 
 namespace {
 
-using testsupport::WorldWebService;
+using testsupport::LoopbackWorldWebService;
 using worldtesting::CatalogueTest;
 using worldtesting::Scripts;
 
@@ -37,7 +37,7 @@ protected:
     }
     // The last request's script and parameters: "script?key=value&key=value".
     std::string lastSent() const {
-        const WorldWebService::Request request = m_service.log().back();
+        const LoopbackWorldWebService::Request request = m_service.log().back();
         std::string text = request.script + "?";
         for (const auto& [key, value] : request.parameters) text += key + "=" + value + "&";
         text.pop_back();
@@ -192,7 +192,7 @@ TEST_F(AccountTest, AnswersAreParsedIntoTheResults) {
     ASSERT_EQ(search->m_users.size(), 1u);
     EXPECT_EQ(search->m_users[0].nick_name, u"Al");
     EXPECT_EQ(search->m_totalCount, 9);
-    m_service.injectFault("dim_accounts_search", {WorldWebService::Fault::k_errorNumber, 40});
+    m_service.injectFault("dim_accounts_search", {LoopbackWorldWebService::Fault::k_errorNumber, 40});
     auto* failed = new SearchAccountsOperation(u"Al", 0, 0, 10);
     EXPECT_EQ(runToEnd(failed), 40);
     EXPECT_TRUE(failed->m_users.empty());
@@ -222,7 +222,7 @@ TEST_F(AccountTest, AnswersAreParsedIntoTheResults) {
 
     // A failed message keeps only its id; the friendship answers hand on the status only.
     m_service.setAnswer("dim_inbox_getStaticInfos", "<message><subject>Hi</subject></message>");
-    m_service.injectFault("dim_inbox_getStaticInfos", {WorldWebService::Fault::k_errorNumber, 41});
+    m_service.injectFault("dim_inbox_getStaticInfos", {LoopbackWorldWebService::Fault::k_errorNumber, 41});
     auto* message = new GetInboxMessageOperation(31);
     EXPECT_EQ(runToEnd(message), 41);
     EXPECT_EQ(message->m_value.id_inbox_message, 31);

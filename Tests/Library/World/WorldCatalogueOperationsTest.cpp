@@ -14,8 +14,8 @@
 
 namespace {
 
+using testsupport::LoopbackWorldWebService;
 using testsupport::sqlRows;
-using testsupport::WorldWebService;
 using worldtesting::CatalogueTest;
 using worldtesting::fileBytes;
 using worldtesting::NetworkEvent;
@@ -54,7 +54,7 @@ TEST_F(CatalogueTest, GetItemFetchesAndCachesTheItemAndItsFilesOnce) {
 
     // A download that fails its check stores no row: the next call tries again.
     std::filesystem::remove(data("avatars/r12.png"));
-    m_service.injectFault("/data/avatars/r12.png", {WorldWebService::Fault::k_wrongBytes, 0, fileBytes(13)});
+    m_service.injectFault("/data/avatars/r12.png", {LoopbackWorldWebService::Fault::k_wrongBytes, 0, fileBytes(13)});
     EXPECT_EQ(run<GetItemOperation>(make<GetItemOperation>(77, true)), 6);
     EXPECT_FALSE(std::filesystem::exists(data("avatars/r12.png")));
     EXPECT_EQ(sqlRows(data("client.kavro"), "SELECT id_resource FROM kw_dim_resources ORDER BY id_resource"),
@@ -81,7 +81,7 @@ TEST_F(CatalogueTest, GetResourceGoesFromQueryToWebToDownloadToStore) {
     EXPECT_EQ(sent(), Scripts{});
 
     // A wrong size: three requests, status 6, no row.
-    m_service.injectFault("/data/avatars/r11.png", {WorldWebService::Fault::k_wrongBytes, 0, "short"});
+    m_service.injectFault("/data/avatars/r11.png", {LoopbackWorldWebService::Fault::k_wrongBytes, 0, "short"});
     EXPECT_EQ(run<GetResourceOperation>(make<GetResourceOperation>(11)), 6);
     EXPECT_EQ(sent(), (Scripts{"dim_resources_getResource", "/data/avatars/r11.png"}));
     EXPECT_EQ(sqlRows(data("client.kavro"), "SELECT count(*) FROM kw_dim_resources WHERE id_resource = 11"),
@@ -90,7 +90,7 @@ TEST_F(CatalogueTest, GetResourceGoesFromQueryToWebToDownloadToStore) {
 
 TEST_F(CatalogueTest, DefaultsSilhouettesAndLocationsAreCachedAfterTheirWebFetch) {
     writeTemplate();
-    m_service.setHandler("dim_default_resources_get", [](const WorldWebService::Request& request) {
+    m_service.setHandler("dim_default_resources_get", [](const LoopbackWorldWebService::Request& request) {
         if (request.parameter("id_type_default") == "5")
             return std::string("<list_resources count=\"1\"><_0><id_resource>42</id_resource></_0></list_resources>");
         return std::string("<list_resources count=\"0\"/>");
@@ -165,7 +165,7 @@ TEST_F(CatalogueTest, AttributesPalettesAndDefaultAttributesAreCachedThrough) {
     }
     EXPECT_EQ(sent(), (Scripts{"dim_palettes_getPalette"}));
 
-    m_service.setHandler("dim_default_attributes_get", [](const WorldWebService::Request& request) {
+    m_service.setHandler("dim_default_attributes_get", [](const LoopbackWorldWebService::Request& request) {
         if (request.parameter("id_sex") == "1")
             return std::string(
                 "<list_attributes count=\"1\"><_0><id_attribute>31</id_attribute></_0></list_attributes>");
@@ -192,7 +192,7 @@ namespace {
 
 TEST_F(CatalogueTest, DefaultItemsAndStocks) {
     writeTemplate({"INSERT INTO kw_dim_items (id_item, id_item_category, id_silhouette) VALUES (90, 4, 3)"});
-    m_service.setHandler("dim_default_items_get", [](const WorldWebService::Request& request) {
+    m_service.setHandler("dim_default_items_get", [](const LoopbackWorldWebService::Request& request) {
         if (request.parameter("id_type_default") == "4" && request.parameter("flag_isinventory") == "1")
             return std::string("<list_items count=\"1\"><_0><id_item>90</id_item></_0></list_items>");
         return std::string("<list_items count=\"0\"/>");

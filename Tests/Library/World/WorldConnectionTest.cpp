@@ -186,7 +186,7 @@ TEST_F(WorldConnectionTest, OperationsRunOneAtATimeAndTheQueueWaitsForTheWebAnsw
 }
 
 TEST_F(WorldConnectionTest, AFailedWebRequestEndsTheOperationWithItsStatus) {
-    m_service.injectFault("dim_locations_get", {testsupport::WorldWebService::Fault::k_errorNumber, 17});
+    m_service.injectFault("dim_locations_get", {testsupport::LoopbackWorldWebService::Fault::k_errorNumber, 17});
     auto miss = make<LocationOperation>(m_trace, "A", 8);
     m_connection.queueOperation(miss);
     ASSERT_TRUE(deliverUntil([&] { return m_connection.queuedOperations() == 0; }));

@@ -11,8 +11,8 @@
 
 namespace {
 
+using testsupport::LoopbackWorldWebService;
 using testsupport::sqlRows;
-using testsupport::WorldWebService;
 using worldtesting::CatalogueTest;
 using worldtesting::fileBytes;
 using worldtesting::Scripts;
@@ -25,7 +25,7 @@ void writeBytes(const std::filesystem::path& path, const std::string& bytes) {
 std::string cachedResource(int id) {
     return "INSERT INTO kw_dim_resources VALUES (" + std::to_string(id) + ", '/data/avatars/', " +
            std::to_string(fileBytes(id).size()) + ", 'r" + std::to_string(id) + ".png', '" +
-           WorldWebService::md5Hex(fileBytes(id)) + "', 2)";
+           LoopbackWorldWebService::md5Hex(fileBytes(id)) + "', 2)";
 }
 
 std::string palette(int id, int resource) {
@@ -65,7 +65,7 @@ TEST_F(CatalogueTest, AttributeResourcesComeFromTheRelationOrTheWebAndRewriteIt)
               (Scripts{"32|12", "32|13"}));
 
     // A failed web list ends the operation with its status and writes nothing.
-    m_service.injectFault("dim_attributes_getResources", {WorldWebService::Fault::k_errorNumber, 21});
+    m_service.injectFault("dim_attributes_getResources", {LoopbackWorldWebService::Fault::k_errorNumber, 21});
     EXPECT_EQ(run<GetAttributeResourcesOperation>(make<GetAttributeResourcesOperation>(33)), 21);
     m_service.clearFaults();
     EXPECT_EQ(sqlRows(data("client.kavro"), "SELECT count(*) FROM kw_rel_attribute_resources WHERE id_attribute = 33"),
@@ -173,7 +173,7 @@ TEST_F(CatalogueTest, ConversionsAskTheWebOnlyWithoutACachedCounterpart) {
         EXPECT_EQ(sent(), c.scripts) << c.what;
     }
     // Not found anywhere: the web's status, the id left at -1.
-    m_service.injectFault("dim_items_convertSilhouette", {WorldWebService::Fault::k_errorNumber, 30});
+    m_service.injectFault("dim_items_convertSilhouette", {LoopbackWorldWebService::Fault::k_errorNumber, 30});
     auto lost = make<ConvertSilhouetteOperation>(99, 3);
     EXPECT_EQ(run<ConvertSilhouetteOperation>(lost), 30);
     m_service.clearFaults();
@@ -213,7 +213,7 @@ std::string localization(int id, int game, const std::string& file, const std::s
     return "<id_localization>" + std::to_string(id) + "</id_localization><id_game>" + std::to_string(game) +
            "</id_game><resource><id_resource>" + std::to_string(60 + id) +
            "</id_resource><id_type_resource>3</id_type_resource><file_name>" + file +
-           "</file_name><file_prefix>/data/loc/</file_prefix><file_checksum>" + WorldWebService::md5Hex(bytes) +
+           "</file_name><file_prefix>/data/loc/</file_prefix><file_checksum>" + LoopbackWorldWebService::md5Hex(bytes) +
            "</file_checksum><file_size>" + std::to_string(bytes.size()) + "</file_size></resource>";
 }
 

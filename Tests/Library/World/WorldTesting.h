@@ -8,7 +8,7 @@
 #include "Modules/Application/FApplicationService.h"
 #include "Network/FNetworkModuleWindows.h"
 #include "Support/TestEnvironment.h"
-#include "Support/WorldWebService.h"
+#include "Support/LoopbackWorldWebService.h"
 #include "Utilities/FInStreambuf.h"
 #include "World/WebScriptClient.h"
 #include "World/WorldOperation.h"
@@ -139,7 +139,7 @@ protected:
         }
     }
 
-    testsupport::WorldWebService m_service{k_leadSalt, k_trailSalt, k_session};
+    testsupport::LoopbackWorldWebService m_service{k_leadSalt, k_trailSalt, k_session};
     FNetworkModuleWindows m_module;
     QueueingListener m_listener;
     testsupport::TempDir m_data;  // the data folder is its sub-folder "data"

@@ -8,7 +8,7 @@
 #include "Graph/F2DPreparationRenderer.h"
 #include "Graph/FScreenBase.h"
 #include "Support/Engine/SceneTestLoop.h"
-#include "Support/Engine/MainLoopStub.h"
+#include "Support/Engine/NullMainLoopService.h"
 #include "Support/Engine/ModuleTesting.h"
 #include "Modules/Application/FApplicationModule.h"
 #include "Modules/Core/FBoundCall.h"
@@ -69,7 +69,7 @@ private:
 
 // The main thread of a run: posted jobs (the drains of the flush hand-shake among them) run on it
 // in order, frames run on it when asked for.
-class TestMainLoop final : public testsupport::MainLoopStub {
+class TestMainLoop final : public testsupport::NullMainLoopService {
 public:
     TestMainLoop(FThreadCallQueue& queue, ThreadNames& names) : m_loop(queue) {
         m_loop.runAndWait([&names] { names.setMain(GetCurrentThreadId()); });

@@ -44,22 +44,6 @@ std::int32_t PackTest::busVolume(std::int32_t group) {
     return static_cast<VolumeVoice&>(director->routeVoice(static_cast<SoundDirector::Group>(group))).last;
 }
 
-FPoint centreOf(const FSceneObject2D& object) {
-    const FRect r = object.getRect();
-    return object.getAbsolutePosition() + FPoint{r.width() / 2, r.height() / 2};
-}
-
-void click(screenharness::ScreenHarness& harness, const FPoint& point) {
-    harness.pointerMove(0, point);
-    harness.pointerDown(0, 8, point);
-    harness.pointerUp(0, 8, point);
-    harness.step();
-}
-
-FPoint PackTest::centreOf(const FSceneObject2D& object) { return interactivetest::centreOf(object); }
-
-void PackTest::click(const FPoint& point) { interactivetest::click(*m_harness, point); }
-
 void PackTest::enter() {
     m_harness->keyDown(MessageQueueScreen::k_keyEnter);
     m_harness->keyUp(MessageQueueScreen::k_keyEnter);

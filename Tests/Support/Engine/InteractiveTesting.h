@@ -19,11 +19,6 @@
 
 namespace interactivetest {
 
-// The centre of an object in screen coordinates.
-FPoint centreOf(const FSceneObject2D& object);
-// A left-button click at a point (the pointer moves there first), then a frame.
-void click(screenharness::ScreenHarness& harness, const FPoint& point);
-
 // The interactive layer alone, as the harness's first screen; it records the answers.
 class PackScreen : public InteractiveScreen {
 public:
@@ -100,10 +95,6 @@ protected:
     GMRApplication& application() { return dynamic_cast<GMRApplication&>(m_harness->application()); }
     // The last volume given to a group's route voice.
     std::int32_t busVolume(std::int32_t group);
-    // The centre of an object in screen coordinates.
-    static FPoint centreOf(const FSceneObject2D& object);
-    // A left-button click at a point, then a frame.
-    void click(const FPoint& point);
     void enter();
     // A text of the pack by id (its folder loaded), as the screen module made it.
     static std::string packText(std::int32_t id);

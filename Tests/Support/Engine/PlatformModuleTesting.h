@@ -4,7 +4,7 @@
 // graphics module makes it. Display events are injected as in the window layer's tests.
 #pragma once
 
-#include "Support/Engine/GraphServiceStub.h"
+#include "Support/Engine/NullGraphicsService.h"
 #include "Support/Engine/ModuleTesting.h"
 #include "Modules/Application/FApplicationService.h"
 #include "Modules/Core/FBoundCall.h"
@@ -27,7 +27,7 @@ namespace platformtest {
 
 using Events = std::vector<std::string>;
 
-class GraphicsStandIn : public GraphicsServiceStub {
+class GraphicsStandIn : public NullGraphicsService {
 public:
     void layout(std::int32_t width, std::int32_t height) override {
         m_layouts.push_back({width, height});

@@ -23,7 +23,7 @@
 #include "Modules/Core/FTimerModule.h"
 #include "Modules/Files/FZLibModule.h"
 #include "Modules/Files/FZipModule.h"
-#include "Support/Engine/MainLoopStub.h"
+#include "Support/Engine/NullMainLoopService.h"
 #include "Support/GoldenImage.h"
 #include "Support/StartingFolder.h"
 #include "Support/TestEnvironment.h"
@@ -55,7 +55,7 @@ private:
 };
 
 // The main thread is the test thread: a job posted to it (the drain of a flush) runs at once.
-class InlineMainLoop final : public testsupport::MainLoopStub {
+class InlineMainLoop final : public testsupport::NullMainLoopService {
 public:
     int post(FBoundCall* job) override {
         job->invoke();
@@ -174,6 +174,11 @@ struct ScreenHarness::Modules {
     std::uint32_t audioStartMs = 0;
     std::uint64_t audioPlayedFrames = 0;  // what the virtual output has rendered
 };
+
+FPoint centreOf(const FSceneObject2D& object) {
+    const FRect r = object.getRect();
+    return object.getAbsolutePosition() + FPoint{r.width() / 2, r.height() / 2};
+}
 
 ScreenHarness::ScreenHarness(FScreenFactory& screens, Options options)
     : m_modules(std::make_unique<Modules>(options)), m_drawEveryStep(options.drawEveryStep) {
@@ -317,6 +322,15 @@ void ScreenHarness::pointerMove(std::int32_t device, const FPoint& position) {
     getService<FInputListener>(FEngine::k_slotInputListener)->pointerMove(device, position);
     runJobs();
 }
+
+void ScreenHarness::click(const FPoint& point) {
+    pointerMove(0, point);
+    pointerDown(0, 8, point);
+    pointerUp(0, 8, point);
+    step();
+}
+
+void ScreenHarness::click(const FSceneObject2D& object) { click(centreOf(object)); }
 
 void ScreenHarness::drawFrame() {
     frame(true);

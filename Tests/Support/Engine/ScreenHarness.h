@@ -11,6 +11,7 @@
 
 #include "Direct3D9/D3D9Testing.h"
 #include "Graph/FPoint.h"
+#include "Graph/FSceneObject2D.h"
 #include "Modules/Application/FApplicationModule.h"
 #include "Modules/Graphics/FScreenFactory.h"
 
@@ -58,6 +59,9 @@ struct Options {
     bool virtualAudio = false;
 };
 
+// The centre of an object in screen coordinates.
+FPoint centreOf(const FSceneObject2D& object);
+
 class ScreenHarness {
 public:
     // Builds and starts the modules and the application module; no screen is shown yet.
@@ -85,6 +89,10 @@ public:
     void pointerDown(std::int32_t device, std::int32_t code, const FPoint& position);
     void pointerUp(std::int32_t device, std::int32_t code, const FPoint& position);
     void pointerMove(std::int32_t device, const FPoint& position);
+    // A left-button click at a point (move there, press, release), then one step.
+    void click(const FPoint& point);
+    // The same at the centre of an object on the screen.
+    void click(const FSceneObject2D& object);
 
     // Draws one frame now (without moving the clock).
     void drawFrame();

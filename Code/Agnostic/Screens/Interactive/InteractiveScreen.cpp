@@ -26,14 +26,14 @@ namespace options = layouts::options;
 namespace messagebox = layouts::messagebox;
 namespace shared = layouts::sharedtexts;
 
-// The panel's objects whose places are recorded at activation.
-constexpr std::size_t k_savedCornerObjects[5] = {options::k_panelFrameArea, options::k_voiceLabel,
-                                                 options::k_musicLabel, options::k_fullScreenLabel,
-                                                 options::k_effectsLabel};
-constexpr std::size_t k_savedRectObjects[6] = {options::k_voiceLabel,     options::k_titleLabel,
-                                               options::k_musicLabel,     options::k_fullScreenLabel,
-                                               options::k_panelFrameArea, options::k_effectsLabel};
-constexpr std::size_t k_panelFrameRect = 4;  // the saved rectangle of the panel's frame area
+// The panel's objects whose places are recorded at activation, in the order of the saved
+// corners and rectangles.
+constexpr std::size_t k_savedCornerObjects[InteractiveScreen::k_savedCornerCount] = {
+    options::k_panelFrameArea, options::k_voiceLabel, options::k_musicLabel, options::k_fullScreenLabel,
+    options::k_effectsLabel};
+constexpr std::size_t k_savedRectObjects[InteractiveScreen::k_savedRectCount] = {
+    options::k_voiceLabel,      options::k_titleLabel,     options::k_musicLabel,
+    options::k_fullScreenLabel, options::k_panelFrameArea, options::k_effectsLabel};
 
 struct VolumeRow {
     std::size_t thumb;

@@ -75,9 +75,27 @@ public:
     const FSharedPtr<NineSliceFrame>& panelFrame() const { return m_panelFrame; }
     const FSharedPtr<NineSliceFrame>& pageFrame() const { return m_pageFrame; }
     // The places of the panel's objects as the last activation found them (read by the game
-    // screen, which moves them while it shows the options and puts them back).
-    const std::array<FPoint, 5>& savedTopLeft() const { return m_savedTopLeft; }
-    const std::array<FRect, 6>& savedRects() const { return m_savedRects; }
+    // screen, which moves them while it shows the options and puts them back), by the object
+    // they were taken from: the top-left corners, then the rectangles.
+    enum SavedCorner : std::size_t {
+        k_panelFrameCorner,
+        k_voiceLabelCorner,
+        k_musicLabelCorner,
+        k_fullScreenLabelCorner,
+        k_effectsLabelCorner,
+        k_savedCornerCount
+    };
+    enum SavedRect : std::size_t {
+        k_voiceLabelRect,
+        k_titleLabelRect,
+        k_musicLabelRect,
+        k_fullScreenLabelRect,
+        k_panelFrameRect,
+        k_effectsLabelRect,
+        k_savedRectCount
+    };
+    const std::array<FPoint, k_savedCornerCount>& savedTopLeft() const { return m_savedTopLeft; }
+    const std::array<FRect, k_savedRectCount>& savedRects() const { return m_savedRects; }
 
     // The credits page's objects.
     FSceneGroup2D* creditsPage() override;
@@ -101,7 +119,7 @@ private:
     void applyVolume(CreditsWidget::Row row, std::int32_t value);
 
     FSharedPtr<NineSliceFrame> m_panelFrame;
-    std::array<FPoint, 5> m_savedTopLeft{};
-    std::array<FRect, 6> m_savedRects{};
+    std::array<FPoint, k_savedCornerCount> m_savedTopLeft{};
+    std::array<FRect, k_savedRectCount> m_savedRects{};
     FSharedPtr<NineSliceFrame> m_pageFrame;
 };

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Agnostic/Screens/Layouts/ScreenLayouts.h"
+#include "Agnostic/Screens/Layouts/SharedTextSet.h"
 
 namespace layouts {
 

@@ -1,7 +1,8 @@
 // AssetSet: a set of assets of one screen-file folder, loaded without an owner screen and held
 // by id and, where the set has a name table, by name. Screens that need a set derive from it
 // beside their screen base; the set's two operations (destructor and language reload) then
-// reach the screen's own.
+// reach the screen's own. The sets themselves are generated from their catalogue rows
+// (GeneratedAssetSet), one header each beside this one.
 //
 // Threads: built, reloaded and destroyed on the application thread; the handles and maps do not
 // change after construction (except the objects behind the language list's handles).
@@ -10,6 +11,7 @@
 #include "LayoutLoading.h"
 
 #include <optional>
+#include <string>
 #include <tuple>
 
 namespace layouts {
@@ -72,43 +74,9 @@ protected:
     SetHandles<IdCount, Maps...> m_set;
 };
 
-// The voice clips of the host naming each question's right answer: question number -> sound id.
-class AnswerAudioSet : public GeneratedAssetSet<1, 0, NameIdMap> {
-public:
-    // The clip's object id, or none for a question without a clip.
-    std::optional<std::int16_t> findAnswerClip(const std::string& questionNumber) const;
-};
-
-// The voice clips of the host reading each question.
-class QuestionAudioSet : public GeneratedAssetSet<13, 0, NameIdMap> {
-public:
-    std::optional<std::int16_t> findQuestionClip(const std::string& questionNumber) const;
-};
-
-// Texts and pictures shared by every screen that shows pop-up messages, with the computer
-// opponents' twenty biographies by name.
-class SharedTextSet : public GeneratedAssetSet<6, 280, NameHandleMap> {
-public:
-    // The biography text of a name such as "Bio_Twins", or a null handle.
-    ObjectHandle findBiography(const std::string& name) const;
-};
-
-class ProfileMenuAssets : public GeneratedAssetSet<9, 69> {};
-
-// The avatar editor's head icons, by id and by name.
-class HeadIconSet : public GeneratedAssetSet<11, 285, NameHandleMap> {
-public:
-    ObjectHandle findHeadIcon(const std::string& name) const;
-};
-
-class IntroMovieAssets : public GeneratedAssetSet<16, 3> {};
-
-class GameScreenAssets : public GeneratedAssetSet<18, 4> {};
-
-// The avatar editor's clothing icons, by id and by name.
-class ClothingIconSet : public GeneratedAssetSet<20, 341, NameHandleMap> {
-public:
-    ObjectHandle findClothingIcon(const std::string& name) const;
-};
+// The id a set's name map holds for `name`, or none.
+std::optional<std::int16_t> findNamedId(const NameIdMap& map, const std::string& name);
+// The handle a set's name map holds for `name`, or a null handle.
+ObjectHandle findNamedHandle(const NameHandleMap& map, const std::string& name);
 
 }  // namespace layouts

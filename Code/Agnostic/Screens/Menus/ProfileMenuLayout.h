@@ -5,7 +5,9 @@
 #pragma once
 
 #include "Agnostic/Screens/Interactive/InteractiveScreen.h"
-#include "Agnostic/Screens/Layouts/AssetSet.h"
+#include "Agnostic/Screens/Layouts/ClothingIconSet.h"
+#include "Agnostic/Screens/Layouts/HeadIconSet.h"
+#include "Agnostic/Screens/Layouts/ProfileMenuAssets.h"
 #include "Agnostic/Screens/Layouts/ScreenLayouts.h"
 
 namespace layouts {

@@ -569,8 +569,8 @@ protected:
         std::int32_t number = 0;
     };
     void setCaption(bool shown, std::initializer_list<CaptionPart> parts = {});
-    void placeOptions(const FPoint& panelCorner, std::size_t doneCorner, std::size_t doneRect, std::size_t frameRect,
-                      std::size_t textCorner, std::size_t textRect, bool credits);
+    void placeOptions(const FPoint& panelCorner, SavedCorner doneCorner, SavedRect doneRect, SavedRect frameRect,
+                      SavedCorner textCorner, SavedRect textRect, bool credits);
     // A sound or music object of the folder by id.
     FAudioNodeRef audioOf(std::int32_t objectId) const;
     // A sound of the shared set (folder 6) by id, and the same played as an effect.

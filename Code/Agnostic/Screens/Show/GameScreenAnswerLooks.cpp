@@ -32,6 +32,8 @@ constexpr std::int32_t k_burstSize = 150;
 constexpr std::int32_t k_burstTurnMs = 6000;
 constexpr std::int32_t k_sparkleSize = 110;
 constexpr std::int32_t k_sparkleMs = 1100;
+// How long the chosen answer keeps its look.
+constexpr std::int32_t k_chosenLookMs = 2000;
 constexpr std::int32_t k_linearCurve = 0;
 constexpr FRect k_screen{0, 0, 800, 600};
 // The seats' colours (ARGB), as their markers.
@@ -206,7 +208,7 @@ void GameScreen::markChosenAnswer(bool human) {
     look->setImageOnOwnerThread(human ? m_humanChosenLook : m_computerChosenLook, false);
     look->setVisibleOnOwnerThread(true);
     look->bringToFrontOnOwnerThread();
-    m_chosenLookTimer->setDelayOnOwnerThread(layouts::gamescreen::questionround::k_chosenLookMs, true);
+    m_chosenLookTimer->setDelayOnOwnerThread(k_chosenLookMs, true);
 }
 
 void GameScreen::restoreChosenAnswer() {

@@ -5,6 +5,7 @@
 #include "Agnostic/Application/GMRApplication.h"
 #include "Agnostic/Catalogue/GameScreenObjects.h"
 #include "Agnostic/Catalogue/LayoutCatalogue.h"
+#include "Agnostic/Catalogue/OptionsMenuObjects.h"
 #include "Agnostic/Model/AvatarBehaviourMachine.h"
 #include "Agnostic/Screens/Interactive/LayoutObjects.h"
 #include "Agnostic/Screens/Show/BigBoard.h"
@@ -62,6 +63,12 @@ constexpr std::int32_t k_clipFramesPerSecond = 20;
 // A grumkin landing without a clip in the pack still gives the clip's time.
 constexpr std::int32_t k_framesWithoutClip = 60;
 constexpr std::int32_t k_backgroundFade = 500;
+// Waits and fades of the rounds' course.
+constexpr std::int32_t k_roundEndDelay = 1000;
+constexpr std::int32_t k_noSpinsDelay = 1000;
+constexpr std::int32_t k_grumkinPodiumDelay = 2000;
+constexpr std::int32_t k_studioCrossfade = 5000;
+constexpr std::int32_t k_musicFade = 1000;
 // The options layer's text of the first-spin help.
 constexpr std::int32_t k_boardHelpText = 373;
 // The relay's field that keeps the pass target's setter in the online mode.
@@ -854,46 +861,33 @@ bool GameScreen::putSeatOut(std::int32_t seat) {
 
 // ---- the options panel during a show
 
-namespace boardturns {
-
-// The options layer's places as its activation recorded them: corners of keyed 11, 16, 12, 17,
-// 13 and rectangles of keyed 16, 10, 12, 17, 11, 13.
-enum SavedCorner : std::size_t { k_cornerOf11, k_cornerOf16, k_cornerOf12, k_cornerOf17, k_cornerOf13 };
-enum SavedRect : std::size_t { k_rectOf16, k_rectOf10, k_rectOf12, k_rectOf17, k_rectOf11, k_rectOf13 };
-constexpr std::size_t k_optionsPanelKey = 52;
-constexpr std::size_t k_optionsTextKey = 33;
-constexpr std::size_t k_creditsButtonKey = 5;
-
-}  // namespace boardturns
-
-void GameScreen::placeOptions(const FPoint& panelCorner, std::size_t doneCorner, std::size_t doneRect,
-                              std::size_t frameRect, std::size_t textCorner, std::size_t textRect, bool credits) {
+void GameScreen::placeOptions(const FPoint& panelCorner, SavedCorner doneCorner, SavedRect doneRect,
+                              SavedRect frameRect, SavedCorner textCorner, SavedRect textRect, bool credits) {
     const auto& corners = savedTopLeft();
     const auto& rects = savedRects();
-    if (FSceneObject2D* panel = optionsKeyed(boardturns::k_optionsPanelKey))
-        panel->setTopLeftOnOwnerThread(panelCorner);
+    if (FSceneObject2D* panel = optionsKeyed(layouts::options::k_panel)) panel->setTopLeftOnOwnerThread(panelCorner);
     if (FButtonWidget* done = doneButton()) {
         done->setTopLeftOnOwnerThread(corners[doneCorner]);
         done->setRectOnOwnerThread(rects[doneRect]);
     }
     if (panelFrame()) panelFrame()->setRectOnOwnerThread(rects[frameRect]);
-    if (FSceneObject2D* text = optionsKeyed(boardturns::k_optionsTextKey)) {
+    if (FSceneObject2D* text = optionsKeyed(layouts::options::k_showText)) {
         text->setTopLeftOnOwnerThread(corners[textCorner]);
         text->setRectOnOwnerThread(rects[textRect]);
     }
-    if (FSceneObject2D* creditsButton = optionsKeyed(boardturns::k_creditsButtonKey))
+    if (FSceneObject2D* creditsButton = optionsKeyed(layouts::options::k_creditsButton))
         creditsButton->setVisibleOnOwnerThread(credits);
 }
 
 void GameScreen::arrangeOptionsForShow() {
     const FSceneObject2D* place = keyedObject(gs::k_stageViewPlace);
     const FPoint corner = place ? place->getPosition() : FPoint{};
-    const FPoint saved = savedTopLeft()[boardturns::k_cornerOf11];
-    placeOptions({corner.x - saved.x, corner.y - saved.y}, boardturns::k_cornerOf16, boardturns::k_rectOf16,
-                 boardturns::k_rectOf10, boardturns::k_cornerOf12, boardturns::k_rectOf12, false);
+    const FPoint saved = savedTopLeft()[k_panelFrameCorner];
+    placeOptions({corner.x - saved.x, corner.y - saved.y}, k_voiceLabelCorner, k_voiceLabelRect, k_titleLabelRect,
+                 k_musicLabelCorner, k_musicLabelRect, false);
 }
 
 void GameScreen::restoreOptionsLayout() {
-    placeOptions({0, 0}, boardturns::k_cornerOf17, boardturns::k_rectOf17, boardturns::k_rectOf11,
-                 boardturns::k_cornerOf13, boardturns::k_rectOf13, true);
+    placeOptions({0, 0}, k_fullScreenLabelCorner, k_fullScreenLabelRect, k_panelFrameRect, k_effectsLabelCorner,
+                 k_effectsLabelRect, true);
 }

@@ -5,7 +5,9 @@
 #pragma once
 
 #include "Agnostic/Screens/Interactive/InteractiveScreen.h"
-#include "Agnostic/Screens/Layouts/AssetSet.h"
+#include "Agnostic/Screens/Layouts/AnswerAudioSet.h"
+#include "Agnostic/Screens/Layouts/GameScreenAssets.h"
+#include "Agnostic/Screens/Layouts/QuestionAudioSet.h"
 #include "Agnostic/Screens/Layouts/ScreenLayouts.h"
 
 namespace layouts {

@@ -43,6 +43,7 @@ constexpr std::int32_t k_swoopOffsets[3] = {24, -8, 0};
 constexpr std::int32_t k_markerLegMs = 175;
 constexpr std::int32_t k_pointerDelayMs = 500;
 constexpr std::int32_t k_countdownStart = 9;
+constexpr std::int32_t k_countdownStepMs = 1000;
 // The round title card: centred, in from the right past its place, out to the left (ms).
 constexpr FRect k_titleRect{160, 200, 640, 360};
 constexpr std::int32_t k_titleInMs = 400;

@@ -6,7 +6,7 @@
 // Threads: the application thread; the stage queues its scene changes to the drawing thread.
 #pragma once
 
-#include "Agnostic/Model/ContestantAvatar.h"
+#include "Agnostic/Model/ContestantAvatarView.h"
 #include "Utilities/FDelegate.h"
 #include "Utilities/FSharedPtr.h"
 

@@ -6,6 +6,7 @@
 
 #include "Agnostic/Screens/Interactive/InteractiveLayouts.h"
 #include "Agnostic/Screens/Layouts/ScreenLayouts.h"
+#include "Agnostic/Screens/Layouts/SharedTextSet.h"
 
 namespace layouts {
 

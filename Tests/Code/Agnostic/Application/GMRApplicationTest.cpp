@@ -5,7 +5,7 @@
 #include "Agnostic/Model/GMRUserData.h"
 #include "Agnostic/Model/ParamsTable.h"
 #include "Support/Engine/FApplicationModuleTesting.h"
-#include "Support/Engine/GraphServiceStub.h"
+#include "Support/Engine/NullGraphicsService.h"
 #include "Support/Engine/PlatformModuleTesting.h"
 #include "Modules/Files/FFileModule.h"
 #include "Support/EngineError.h"
@@ -292,7 +292,7 @@ private:
     std::map<std::string, std::string> m_bytes;
 };
 
-class RecordingGraphics final : public GraphicsServiceStub {
+class RecordingGraphics final : public NullGraphicsService {
 public:
     void setWindowMode(std::int32_t mode) override { m_modes.push_back(mode); }
     std::vector<std::int32_t> m_modes;

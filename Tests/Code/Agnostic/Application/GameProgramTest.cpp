@@ -1,4 +1,5 @@
-#include "Agnostic/Application/GameModule.h"
+#include "Agnostic/Application/GMRGameModule.h"
+#include "Agnostic/Application/GameHookService.h"
 #include "Agnostic/Application/GameProgram.h"
 #include "Audio/FAudioModule.h"
 #include "Audio/FMusicAsset.h"

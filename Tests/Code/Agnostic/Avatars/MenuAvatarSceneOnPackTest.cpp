@@ -4,7 +4,7 @@
 #include "Agnostic/Model/AvatarPreset.h"
 #include "Agnostic/Avatars/GameAvatar.h"
 #include "Agnostic/Avatars/MenuAvatarScene.h"
-#include "Agnostic/Application/GameFactories.h"
+#include "Agnostic/Application/WidgetFactory.h"
 #include "Graph/FScreen.h"
 #include "Stage/AGScene.h"
 #include "Support/Engine/ScreenHarness.h"

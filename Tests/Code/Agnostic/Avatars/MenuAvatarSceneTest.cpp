@@ -1,64 +1,33 @@
-#include "Support/Engine/SceneTestLoop.h"
-#include "Library/Stage/StageTesting.h"
+#include "Code/Agnostic/Avatars/SceneViewTesting.h"
 #include "Agnostic/Model/AvatarPreset.h"
-#include "Agnostic/Avatars/AnimationKitSlots.h"
 #include "Agnostic/Avatars/GameAvatar.h"
 #include "Agnostic/Avatars/MenuAvatarScene.h"
-#include "Agnostic/Application/GameFactories.h"
+#include "Agnostic/Application/WidgetFactory.h"
 #include "Modules/Core/FEngine.h"
-#include "Modules/Core/FRandomModule.h"
-#include "Support/DeviceFixture.h"
 #include "Stage/AGBackground.h"
 #include "Stage/AGCamera.h"
 #include "Stage/AGModel.h"
 #include "Stage/AGScene.h"
-#include "Stage/PCEngine.h"
 #include "Support/GoldenImage.h"
-#include "Writers/PlaceholderAvatars.h"
 #include "Writers/PlaceholderStage.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-// The menu's avatar preview as the factory makes it, over the pack's menu background, bodies
-// and kits served from memory, drawn on a small device. The test thread plays the application
-// thread; frame() plays the drawing thread.
-class MenuAvatarSceneTest : public d3d9test::DeviceTest {
+// The menu's avatar preview as the factory makes it, over the pack's menu background; each frame
+// also draws its scene.
+class MenuAvatarSceneTest : public sceneviewtest::SceneViewTest<MenuAvatarScene> {
 protected:
     static constexpr int k_width = 160, k_height = 120;
 
     void SetUp() override {
-        createDevice(k_width, k_height);
-        m_stage.create(d3d9test::fakeWindow(), m_device, &m_service);
-        for (const auto& [path, bytes] : placeholderstage::menuBackgroundFiles()) m_memory.files[path] = bytes;
-        for (const auto& [path, bytes] : placeholderavatars::bodyFiles()) m_memory.files[path] = bytes;
-        const std::vector<std::string> names(animationkit::k_slotNames.begin(), animationkit::k_slotNames.end());
-        for (const auto& [path, slots] : placeholderavatars::kitSlots())
-            m_memory.files[path] = placeholderavatars::writeKit(slots, names);
-        getService<FRandomService>(FEngine::k_slotRandom)->seed(3);
-        PCTimerManager::instance()->start(0);
-        m_widget = WidgetFactory::create(WidgetFactory::k_menuAvatarScene, nullptr);
-        m_view = dynamic_cast<MenuAvatarScene*>(m_widget.get());
-        ASSERT_TRUE(m_view);
-        m_view->setRect({0, 0, k_width, k_height});
-        m_view->createRenderObject();
-    }
-    void TearDown() override {
-        m_view = nullptr;
-        m_widget.release();
-        m_queue.drain();
-        m_stage.shutdown();
-        DeviceTest::TearDown();
+        buildView(WidgetFactory::k_menuAvatarScene, placeholderstage::menuBackgroundFiles(), k_width, k_height, 3);
     }
 
     // One frame `ms` after the last: the queued calls run, the view updates, its scene is drawn.
     void frame(std::uint32_t ms) {
-        m_now += ms;
-        PCTimerManager::instance()->tickAt(m_now);
-        m_queue.drain();
-        FThreadCallQueue::OwnerScope drawing(m_queue);
-        m_view->update(static_cast<std::int32_t>(m_now), static_cast<std::int32_t>(ms));
+        SceneViewTest::frame(ms);
         m_device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF101018u, 1.0f, 0);
         m_device->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
         m_device->BeginScene();
@@ -69,17 +38,6 @@ protected:
         m_view->m_currentCamera.store(camera);
         m_view->m_scene->setCameraOnOwnerThread(m_view->m_cameras[static_cast<std::size_t>(camera)]);
     }
-    static void count(int* calls) { ++*calls; }
-
-    FEngine m_engine;
-    FRandomModule m_random;
-    FThreadCallQueue m_queue;
-    TestCallQueueService m_service{m_queue};
-    PCEngine m_stage;
-    stagetest::MemoryFiles m_memory;
-    FSceneObject2DRef m_widget;
-    MenuAvatarScene* m_view = nullptr;
-    std::uint32_t m_now = 0;
 };
 
 TEST_F(MenuAvatarSceneTest, SetsUpItsFourCamerasAndBackgroundOnce) {

@@ -4,7 +4,7 @@
 // test runs (playing the application thread).
 #pragma once
 
-#include "Agnostic/Model/ContestantAvatar.h"
+#include "Agnostic/Model/ContestantAvatarView.h"
 #include "Agnostic/Model/ShowFloor.h"
 #include "Utilities/FDelegate.h"
 

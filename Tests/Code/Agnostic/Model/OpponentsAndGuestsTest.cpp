@@ -1,3 +1,4 @@
+#include "Agnostic/Model/GMRAvatarVisualsManager.h"
 #include "Code/Agnostic/Model/GameModelTesting.h"
 #include "Support/EngineError.h"
 #include "Utilities/FXmlSerializer.h"

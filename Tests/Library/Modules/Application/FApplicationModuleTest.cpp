@@ -1,5 +1,5 @@
 #include "Support/Engine/FApplicationModuleTesting.h"
-#include "Support/Engine/GraphServiceStub.h"
+#include "Support/Engine/NullGraphicsService.h"
 #include "Modules/Application/FApplicationModuleNeighbours.h"
 #include "Utilities/FCallOnOwnerThread.h"
 
@@ -390,7 +390,7 @@ TEST_F(ApplicationLifetime, ACallerHoldingTheModuleFinishesOnAWholeModule) {
 }
 
 TEST_F(ApplicationLifetime, TheWindowIsShownAtTheStartDestroyedAtTheStopAndTheGraphicsAreToldOfEveryDrain) {
-    class Graphics final : public GraphicsServiceStub {
+    class Graphics final : public NullGraphicsService {
     public:
         Graphics(EventLog& log, const ThreadNames& threads) : m_log(log), m_threads(threads) {}
         void showWindow() override { m_log.add("show window@" + m_threads.here()); }

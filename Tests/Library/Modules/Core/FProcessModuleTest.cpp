@@ -1,4 +1,4 @@
-#include "Support/Engine/GraphServiceStub.h"
+#include "Support/Engine/NullGraphicsService.h"
 #include "Support/Engine/ModuleTesting.h"
 #include "Modules/Core/FBoundCall.h"
 #include "Modules/Core/FProcessModule.h"
@@ -151,7 +151,7 @@ TEST_F(ProcessModule, AfterAWindowQuitASecondInterruptStillEndsTheProcess) {
 namespace {
 
 // The graphics service as the main loop sees it: ticks and window destruction are counted.
-struct CountingGraphics : GraphicsServiceStub {
+struct CountingGraphics : NullGraphicsService {
     void tick(std::uint32_t) override { ++ticks; }
     void destroyWindow() override { ++destroyed; }
     std::atomic<int> ticks{0};

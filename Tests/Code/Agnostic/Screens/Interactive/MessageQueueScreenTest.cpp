@@ -23,8 +23,8 @@ FImageRef pieceImage(const NineSliceFrame& frame) {
 class Messages : public PackTest {
 protected:
     std::string shown() { return screen().messageText()->getText()->toUtf8(); }
-    void clickFirst() { click(centreOf(*screen().firstButton())); }
-    void clickSecond() { click(centreOf(*screen().secondButton())); }
+    void clickFirst() { harness().click(*screen().firstButton()); }
+    void clickSecond() { harness().click(*screen().secondButton()); }
 };
 
 TEST_F(Messages, StackNewestFirstAndShowTheEarlierOneAgainWithItsOwnButtonsWhenAnswered) {

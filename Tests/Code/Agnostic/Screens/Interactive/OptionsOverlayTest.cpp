@@ -64,7 +64,7 @@ TEST_F(Options, DraggingAKnobSetsItsVolumeAndTheDragGoesOnPastTheSlidersEnds) {
     screen().showOptionsPanel();
     harness().step();
     SliderWidget& music = slider(CreditsWidget::k_music);
-    const FPoint grip = centreOf(*screen().optionsPanel()->knob(CreditsWidget::k_music));
+    const FPoint grip = screenharness::centreOf(*screen().optionsPanel()->knob(CreditsWidget::k_music));
     const std::int32_t left = music.getAbsolutePosition().x;
     harness().pointerDown(0, 8, grip);
     harness().pointerMove(0, {left - 60, grip.y + 40});
@@ -77,7 +77,7 @@ TEST_F(Options, DraggingAKnobSetsItsVolumeAndTheDragGoesOnPastTheSlidersEnds) {
     EXPECT_EQ(settings().m_musicVolume, InteractiveScreen::k_maximumVolume);
     // The knob follows the value to the slider's right end.
     harness().step();
-    const FPoint end = centreOf(*screen().optionsPanel()->knob(CreditsWidget::k_music));
+    const FPoint end = screenharness::centreOf(*screen().optionsPanel()->knob(CreditsWidget::k_music));
     EXPECT_EQ(end.x, left + music.getWidth() * 64 / 65);
 }
 
@@ -102,13 +102,13 @@ TEST_F(Options, TheCheckBoxSwitchesTheDisplayModeAndDoneSavesTheSettingsWithThei
     harness().step();
     CheckBoxWidget& box = *screen().fullScreenBox();
     EXPECT_TRUE(box.isTicked());
-    click(centreOf(box));
+    harness().click(box);
     EXPECT_FALSE(box.isTicked());
     EXPECT_EQ(windowMode(), GMRApplication::k_windowedMode);
     EXPECT_FALSE(application().isFullScreen());
     EXPECT_FALSE(std::filesystem::exists(dataFile("settings.xml")));  // switched, not yet saved
 
-    click(centreOf(*screen().doneButton()));
+    harness().click(*screen().doneButton());
     const std::string saved = testsupport::readFile(dataFile("settings.xml"));
     EXPECT_NE(saved.find("<isFullScreen>false</isFullScreen>"), std::string::npos) << saved;
     EXPECT_TRUE(std::filesystem::exists(dataFile("settings.xml.crc")));
@@ -118,7 +118,7 @@ TEST_F(Options, TheCheckBoxSwitchesTheDisplayModeAndDoneSavesTheSettingsWithThei
     EXPECT_FALSE(reread.settings().m_isFullScreen);
 
     // Ticking it again goes back to full screen at once.
-    click(centreOf(box));
+    harness().click(box);
     EXPECT_EQ(windowMode(), GMRApplication::k_fullScreenMode);
     EXPECT_TRUE(application().isFullScreen());
 }
@@ -134,7 +134,7 @@ TEST_F(Options, EachActivationRebuildsTheRowsAndFramesOnce) {
     slider(CreditsWidget::k_music).setValue(50);
     EXPECT_EQ(busVolume(SoundDirector::k_music), 50);
     EXPECT_EQ(screen().pageFrame()->getParent(), screen().creditsPage());
-    EXPECT_EQ(screen().panelFrame()->getRect(), screen().savedRects()[4]);
+    EXPECT_EQ(screen().panelFrame()->getRect(), screen().savedRects()[InteractiveScreen::k_panelFrameRect]);
     // Rebuilt while the screen is live, the frames still lie behind what they frame.
     EXPECT_TRUE(screen().optionsPanel()->getChildAt(0) == shareAs<FSceneObject2D>(screen().panelFrame()));
     EXPECT_TRUE(screen().creditsPage()->getChildAt(0) == shareAs<FSceneObject2D>(screen().pageFrame()));

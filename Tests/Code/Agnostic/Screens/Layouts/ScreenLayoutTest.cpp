@@ -1,6 +1,9 @@
 // The layout machinery over a stand-in screen module: load order, resolution, button binding to
 // the most-derived override, name maps, language reload, shared folders and the release order.
-#include "Agnostic/Screens/Layouts/AssetSet.h"
+#include "Agnostic/Screens/Layouts/AnswerAudioSet.h"
+#include "Agnostic/Screens/Layouts/ClothingIconSet.h"
+#include "Agnostic/Screens/Layouts/HeadIconSet.h"
+#include "Agnostic/Screens/Layouts/QuestionAudioSet.h"
 #include "Agnostic/Screens/Interactive/MessageBoxLayout.h"
 #include "Agnostic/Screens/Startup/StartupLayouts.h"
 

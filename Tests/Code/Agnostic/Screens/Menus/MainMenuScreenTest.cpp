@@ -540,7 +540,7 @@ TEST_F(ShowPanelDrawer, PlayGlowsWhileThePointerIsOverIt) {
     FSceneObject2D& glow = *menu().menuObject(mm::k_playGlowGroup);
     FSceneObject2D& light = *menu().menuObject(mm::k_playGlow);
     EXPECT_FALSE(glow.isVisible());
-    harness().pointerMove(0, centreOf(play));
+    harness().pointerMove(0, screenharness::centreOf(play));
     harness().step();
     EXPECT_TRUE(menu().isPlayGlowing());
     EXPECT_TRUE(glow.isVisible());
@@ -552,7 +552,7 @@ TEST_F(ShowPanelDrawer, PlayGlowsWhileThePointerIsOverIt) {
         EXPECT_GE(light.getAlpha(), MainMenuScreen::k_glowMinAlpha - 1);
     }
     EXPECT_LT(lowest, 120);
-    harness().pointerMove(0, centreOf(toggle()));
+    harness().pointerMove(0, screenharness::centreOf(toggle()));
     harness().step();
     EXPECT_FALSE(menu().isPlayGlowing());
     EXPECT_FALSE(glow.isVisible());

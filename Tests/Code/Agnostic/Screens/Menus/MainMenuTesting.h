@@ -10,8 +10,7 @@
 #include "Agnostic/Screens/Show/ShowIntroScreen.h"
 #include "Graph/FTextEntryWidget.h"
 #include "Modules/Core/FEngine.h"
-#include "Support/Engine/InteractiveTesting.h"
-#include "Support/Engine/MainLoopStub.h"
+#include "Support/Engine/NullMainLoopService.h"
 #include "Support/Engine/ModuleTesting.h"
 #include "Support/Engine/ScreenHarness.h"
 
@@ -25,7 +24,6 @@ namespace mainmenutesting {
 namespace mm = layouts::mainmenu;
 namespace pm = layouts::profilemenu;
 using Panel = MainMenuScreen::Panel;
-using interactivetest::centreOf;
 
 // The game's factory; it remembers the screens it built.
 class Screens final : public FScreenFactory {
@@ -71,10 +69,11 @@ protected:
         profile->save();
         profiles().save();
     }
-    void click(const FSceneObject2D& object) { interactivetest::click(*m_harness, centreOf(object)); }
+    void click(const FSceneObject2D& object) { m_harness->click(object); }
     void press(std::int32_t keyedIndex) { click(*menu().menuButton(keyedIndex)); }
     bool quitAsked() {
-        auto* loop = dynamic_cast<testsupport::MainLoopStub*>(getService<FMainLoopService>(FEngine::k_slotMainLoop));
+        auto* loop =
+            dynamic_cast<testsupport::NullMainLoopService*>(getService<FMainLoopService>(FEngine::k_slotMainLoop));
         return loop && loop->quitAsked();
     }
 

@@ -6,7 +6,6 @@
 #include "Agnostic/Catalogue/ProfileMenuObjects.h"
 #include "Graph/FImageWidget.h"
 #include "Modules/Application/FApplicationService.h"
-#include "Support/Engine/InteractiveTesting.h"
 #include "Support/Engine/ProfileMenuTesting.h"
 #include "Support/Engine/ScreenHarness.h"
 
@@ -37,7 +36,7 @@ protected:
         return dynamic_cast<GMRApplication&>(m_harness->application()).gameModel().userData().profileManager();
     }
 
-    void click(const FSceneObject2D& object) { interactivetest::click(*m_harness, interactivetest::centreOf(object)); }
+    void click(const FSceneObject2D& object) { m_harness->click(object); }
     void key(std::uint16_t code) {
         m_harness->keyDown(code);
         m_harness->keyUp(code);
@@ -177,7 +176,7 @@ TEST_F(ProfileMenu, TheKeyboardTypesCapitalsThroughPointerEvents) {
 
     // A hovered key grows and comes to the front; leaving it shrinks it back.
     const KeyboardKey& key = *keyboard.keys()[6];
-    harness().pointerMove(0, interactivetest::centreOf(*key.button()));
+    harness().pointerMove(0, screenharness::centreOf(*key.button()));
     harness().run(300);
     EXPECT_TRUE(key.isGrown());
     EXPECT_NEAR(key.getScale().x, KeyboardKey::k_hoverScale, 1e-3);
@@ -309,7 +308,7 @@ TEST_F(ProfileMenu, AQuickSecondPickIsIgnoredUntilTheReArmJobsHaveRun) {
     // Both clicks are queued before any job runs: the first one's re-arm jobs queue behind them.
     FInputListener& input = *getService<FInputListener>(FEngine::k_slotInputListener);
     for (std::size_t i : {3u, 5u}) {
-        const FPoint at = interactivetest::centreOf(*entry(i).button());
+        const FPoint at = screenharness::centreOf(*entry(i).button());
         input.pointerMove(0, at);
         input.pointerDown(0, 8, at);
         input.pointerUp(0, 8, at);

@@ -4,7 +4,7 @@
 // the stopped board is kept (GLINTMOOR_BLESS=1 rewrites it), and both frames are written beside
 // the build for a look.
 #include "Agnostic/Application/GMRApplication.h"
-#include "Agnostic/Application/GameFactories.h"
+#include "Agnostic/Application/WidgetFactory.h"
 #include "Agnostic/Catalogue/BoardObjects.h"
 #include "Agnostic/Catalogue/GameScreenObjects.h"
 #include "Agnostic/Catalogue/LayoutCatalogue.h"

@@ -454,11 +454,12 @@ TEST(GameScreenBoard, TheOptionsPanelIsArrangedForTheShowAndPutBack) {
     harness.settle();
     ASSERT_NE(show.doneButton(), nullptr);
     const auto& rects = show.savedRects();
-    ASSERT_NE(rects[0], rects[3]);  // keyed 16 and 17 differ, or the test shows nothing
-    EXPECT_EQ(show.doneButton()->getRect(), rects[0]);
-    EXPECT_EQ(show.panelFrame()->getRect(), rects[1]);
+    ASSERT_NE(rects[GameScreen::k_voiceLabelRect],
+              rects[GameScreen::k_fullScreenLabelRect]);  // the two differ, or the test shows nothing
+    EXPECT_EQ(show.doneButton()->getRect(), rects[GameScreen::k_voiceLabelRect]);
+    EXPECT_EQ(show.panelFrame()->getRect(), rects[GameScreen::k_titleLabelRect]);
     show.restoreOptionsLayout();
     harness.settle();
-    EXPECT_EQ(show.doneButton()->getRect(), rects[3]);
-    EXPECT_EQ(show.panelFrame()->getRect(), rects[4]);
+    EXPECT_EQ(show.doneButton()->getRect(), rects[GameScreen::k_fullScreenLabelRect]);
+    EXPECT_EQ(show.panelFrame()->getRect(), rects[GameScreen::k_panelFrameRect]);
 }

@@ -1,7 +1,7 @@
 // The show's stage on a live screen of the real engine and pack, under the screen harness: the
 // application thread seats three figures, writes the counters and lights grumkin lights; the
 // frames that follow show them through the audience camera.
-#include "Agnostic/Application/GameFactories.h"
+#include "Agnostic/Application/WidgetFactory.h"
 #include "Agnostic/Model/AvatarPreset.h"
 #include "Agnostic/Screens/Show/StageScene.h"
 #include "Graph/FScreen.h"

@@ -1,18 +1,14 @@
 // The show's 3D stage as the widget factory makes it, over the pack's stage, bodies and kits
 // served from memory, on a small device. The test thread plays the application thread; frame()
 // plays the drawing thread (the queued calls run, the view updates).
-#include "Support/Engine/SceneTestLoop.h"
-#include "Library/Stage/StageTesting.h"
-#include "Agnostic/Application/GameFactories.h"
-#include "Agnostic/Avatars/AnimationKitSlots.h"
+#include "Agnostic/Application/WidgetFactory.h"
+#include "Code/Agnostic/Avatars/SceneViewTesting.h"
 #include "Agnostic/Model/AvatarPreset.h"
 #include "Agnostic/Model/GMRGameModel.h"
 #include "Agnostic/Screens/Show/StageScene.h"
 #include "Agnostic/Screens/Show/StageSceneAdapter.h"
 #include "Graph/FSceneGroup2D.h"
 #include "Modules/Core/FEngine.h"
-#include "Modules/Core/FRandomModule.h"
-#include "Support/DeviceFixture.h"
 #include "Stage/AGAvatar.h"
 #include "Stage/AGBackground.h"
 #include "Stage/AGCamera.h"
@@ -21,8 +17,6 @@
 #include "Stage/AGScene.h"
 #include "Stage/AGSkin.h"
 #include "Stage/AGTexture.h"
-#include "Stage/PCEngine.h"
-#include "Writers/PlaceholderAvatars.h"
 #include "Writers/PlaceholderStage.h"
 
 #include <gtest/gtest.h>
@@ -57,59 +51,22 @@ TEST(StageSceneTexts, APressPlaysTheKitsOwnButtonMovement) {
     EXPECT_EQ(StageScene::pressAnimationName("", 1, true), "");
 }
 
-class StageSceneView : public d3d9test::DeviceTest {
+class StageSceneView : public sceneviewtest::SceneViewTest<StageScene> {
 protected:
     static constexpr int k_width = 200, k_height = 150;
 
     void SetUp() override {
-        createDevice(k_width, k_height);
-        m_stage.create(d3d9test::fakeWindow(), m_device, &m_service);
-        for (const auto& [path, bytes] : placeholderstage::stageFiles()) m_memory.files[path] = bytes;
-        for (const auto& [path, bytes] : placeholderavatars::bodyFiles()) m_memory.files[path] = bytes;
-        const std::vector<std::string> names(animationkit::k_slotNames.begin(), animationkit::k_slotNames.end());
-        for (const auto& [path, slots] : placeholderavatars::kitSlots())
-            m_memory.files[path] = placeholderavatars::writeKit(slots, names);
-        getService<FRandomService>(FEngine::k_slotRandom)->seed(5);
-        PCTimerManager::instance()->start(0);
-        m_widget = WidgetFactory::create(WidgetFactory::k_stageScene, nullptr);
-        m_view = dynamic_cast<StageScene*>(m_widget.get());
-        ASSERT_TRUE(m_view);
-        m_view->setRect({0, 0, k_width, k_height});
-        m_view->createRenderObject();
+        buildView(WidgetFactory::k_stageScene, placeholderstage::stageFiles(), k_width, k_height, 5);
+        if (HasFatalFailure()) return;
         frame(0);
     }
-    void TearDown() override {
-        m_view = nullptr;
-        m_widget.release();
-        m_queue.drain();
-        m_stage.shutdown();
-        DeviceTest::TearDown();
-    }
 
-    void frame(std::uint32_t ms) {
-        m_now += ms;
-        PCTimerManager::instance()->tickAt(m_now);
-        m_queue.drain();
-        FThreadCallQueue::OwnerScope drawing(m_queue);
-        m_view->update(static_cast<std::int32_t>(m_now), static_cast<std::int32_t>(ms));
-    }
     AGModel* model(const std::string& name) const { return m_view->m_background->findModel(hashAGName(name)); }
     // The tiles a counter shows, one character a cell.
     std::string counter(std::int32_t number) const { return m_view->counterShown(number); }
     const AGModelAnimation* lightAnimation(std::int32_t seat, std::int32_t light) const {
         return model(StageScene::lightModel(seat, light))->m_animation;
     }
-    static void count(int* calls) { ++*calls; }
-
-    FEngine m_engine;
-    FRandomModule m_random;
-    FThreadCallQueue m_queue;
-    TestCallQueueService m_service{m_queue};
-    PCEngine m_stage;
-    stagetest::MemoryFiles m_memory;
-    FSceneObject2DRef m_widget;
-    StageScene* m_view = nullptr;
-    std::uint32_t m_now = 0;
 };
 
 TEST_F(StageSceneView, LoadsThirteenCamerasTheSetAndBlankCountersOnce) {

@@ -2,7 +2,8 @@
 // the timings of the notice, the logos, the movies and the loading screen's hand-over.
 #include "Agnostic/Screens/Interactive/InteractiveHost.h"
 #include "Agnostic/Screens/Startup/LoadingScreen.h"
-#include "Agnostic/Screens/Startup/MovieScreens.h"
+#include "Agnostic/Screens/Startup/IntroMovieScreen.h"
+#include "Agnostic/Screens/Startup/OpeningMovieScreen.h"
 #include "Agnostic/Screens/Startup/StartupScreen.h"
 #include "Agnostic/Screens/Startup/LogoScreen.h"
 #include "Agnostic/Screens/Startup/NoticeScreen.h"

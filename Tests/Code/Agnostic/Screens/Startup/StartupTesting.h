@@ -2,7 +2,8 @@
 // screens by id, and the screen-folder service the layouts read the pack through.
 #pragma once
 
-#include "Agnostic/Screens/Startup/MovieScreens.h"
+#include "Agnostic/Screens/Startup/IntroMovieScreen.h"
+#include "Agnostic/Screens/Startup/OpeningMovieScreen.h"
 #include "Agnostic/Screens/Startup/StartupScreen.h"
 #include "Support/Engine/ScreenHarness.h"
 

@@ -1,24 +1,23 @@
-// The two start-up movies: the opening movie (id 8, after the notice, then the logos) and the
-// intro movie (id 900, after the logos, then the title). Each plays its movie full screen with
-// its sound track once; neither can be skipped. The screen steps the frames itself, one
-// application turn at a time: the frames due are passed through in order, so a late turn catches
-// up frame by frame, and the movie never goes past its last frame.
+// What both start-up movie screens do with their movie: show it full screen, play its sound
+// track once, step its frames. The screen steps the frames itself, one application turn at a
+// time: the frames due are passed through in order, so a late turn catches up frame by frame,
+// and the movie never goes past its last frame.
 //
 // Threads: built, activated and updated on the application thread; the delay's end handler is
 // posted there.
 #pragma once
 
-#include "Agnostic/Screens/Startup/StartupLayouts.h"
 #include "Agnostic/Screens/Startup/AnimationFrames.h"
 #include "Agnostic/Screens/Startup/StartupScreen.h"
+#include "Agnostic/Screens/Layouts/LayoutLoading.h"
 #include "Graph/FEffect2DTimed.h"
+#include "Graph/FScreen.h"
 #include "Graph/FImageWidget.h"
 
 #include <memory>
 
 namespace startup {
 
-// What both movie screens do with their movie: show it, play its sound track, step its frames.
 class MoviePlayback {
 public:
     // Builds the full-screen picture over the movie on `screen` and the delay of the end wait.
@@ -54,42 +53,6 @@ private:
     std::int32_t m_period = 0;
     std::int32_t m_accumulator = 0;
     std::int32_t m_endDelay = 0;
-};
-
-class OpeningMovieScreen : public layouts::OpeningMovieLayout {
-public:
-    OpeningMovieScreen();
-    ~OpeningMovieScreen() override;
-    void onActivate() override;
-    void update(std::int32_t elapsedMs) override;
-
-    const MoviePlayback& playback() const { return m_playback; }
-
-private:
-    void finish();
-
-    MoviePlayback m_playback;
-};
-
-class IntroMovieScreen : public FScreen, public layouts::IntroMovieAssets {
-public:
-    IntroMovieScreen();
-    ~IntroMovieScreen() override;
-    void onActivate() override;
-    void update(std::int32_t elapsedMs) override;
-    // Keys and presses do not skip the movie.
-    void onKey(std::uint16_t) override {}
-    void onPointerDown(std::int32_t, std::int32_t, const FPoint&) override {}
-    void onPointerUp(std::int32_t, std::int32_t, const FPoint&) override {}
-    void reloadScreenFiles(std::int32_t language) override;
-
-    const MoviePlayback& playback() const { return *m_playback; }
-
-private:
-    void finish();
-
-    std::unique_ptr<MoviePlayback> m_playback;
-    layouts::ScreenFileRef m_ownFolder;  // folder 900, no objects
 };
 
 }  // namespace startup

@@ -8,7 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "Support/Engine/LobbyTestServer.h"
+#include "Support/Engine/LoopbackLobbyServer.h"
 
 #include "Lobby/Net/KitData.h"
 #include "Lobby/Net/KitWire.h"
@@ -48,7 +48,7 @@ struct Client {
 
 }  // namespace
 
-struct LobbyTestServer::State {
+struct LoopbackLobbyServer::State {
     mutable std::mutex lock;
     mutable std::condition_variable changed;
     std::map<std::uint32_t, Account> accounts;
@@ -148,8 +148,8 @@ struct LobbyTestServer::State {
     std::uint32_t handle(Client& client, std::uint32_t protocol, std::uint32_t method, WireReader& in, WireWriter& out);
 };
 
-std::uint32_t LobbyTestServer::State::handle(Client& client, std::uint32_t protocol, std::uint32_t method,
-                                             WireReader& in, WireWriter& out) {
+std::uint32_t LoopbackLobbyServer::State::handle(Client& client, std::uint32_t protocol, std::uint32_t method,
+                                                 WireReader& in, WireWriter& out) {
     const std::uint32_t user = client.user;
     if (protocol == 1 && method == 1) {
         std::string key, name, password;
@@ -380,7 +380,7 @@ std::uint32_t LobbyTestServer::State::handle(Client& client, std::uint32_t proto
     return kit::k_resultSuccess;
 }
 
-LobbyTestServer::LobbyTestServer() : m_state(std::make_unique<State>()) {
+LoopbackLobbyServer::LoopbackLobbyServer() : m_state(std::make_unique<State>()) {
     m_state->gatherings[mainLobbyId()] = {"KavroTitleMainLobby", "Main lobby", 500, {k_serviceStation}};
     m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
@@ -396,7 +396,7 @@ LobbyTestServer::LobbyTestServer() : m_state(std::make_unique<State>()) {
     m_thread = std::thread([this] { serve(); });
 }
 
-LobbyTestServer::~LobbyTestServer() {
+LoopbackLobbyServer::~LoopbackLobbyServer() {
     if (m_stopPipe[1] >= 0) (void)::write(m_stopPipe[1], "s", 1);
     if (m_thread.joinable()) m_thread.join();
     for (const Client& client : m_state->clients) ::close(client.fd);
@@ -405,68 +405,68 @@ LobbyTestServer::~LobbyTestServer() {
     }
 }
 
-std::uint32_t LobbyTestServer::addAccount(const std::string& name, const std::string& password) {
+std::uint32_t LoopbackLobbyServer::addAccount(const std::string& name, const std::string& password) {
     std::lock_guard guard(m_state->lock);
     const std::uint32_t id = m_state->nextAccount++;
     m_state->accounts[id] = {name, password};
     return id;
 }
 
-std::uint32_t LobbyTestServer::addRoom(const std::string& description, std::uint32_t capacity) {
+std::uint32_t LoopbackLobbyServer::addRoom(const std::string& description, std::uint32_t capacity) {
     std::lock_guard guard(m_state->lock);
     const std::uint32_t id = m_state->nextRoom++;
     m_state->gatherings[id] = {"KavroTitleRoom", description, capacity, {}};
     return id;
 }
 
-void LobbyTestServer::addStation(std::uint32_t gathering, std::uint32_t userId) {
+void LoopbackLobbyServer::addStation(std::uint32_t gathering, std::uint32_t userId) {
     std::lock_guard guard(m_state->lock);
     m_state->gatherings[gathering].participants.push_back(userId);
 }
 
-void LobbyTestServer::setProbeUnreachable(bool unreachable) {
+void LoopbackLobbyServer::setProbeUnreachable(bool unreachable) {
     std::lock_guard guard(m_state->lock);
     m_state->probeUnreachable = unreachable;
 }
 
-void LobbyTestServer::setRefuseLogins(bool refuse) {
+void LoopbackLobbyServer::setRefuseLogins(bool refuse) {
     std::lock_guard guard(m_state->lock);
     m_state->refuseLogins = refuse;
 }
 
-void LobbyTestServer::setDropResponses(bool drop) {
+void LoopbackLobbyServer::setDropResponses(bool drop) {
     std::lock_guard guard(m_state->lock);
     m_state->dropResponses = drop;
 }
 
-void LobbyTestServer::setAnswerUnknownMethods(bool unknown) {
+void LoopbackLobbyServer::setAnswerUnknownMethods(bool unknown) {
     std::lock_guard guard(m_state->lock);
     m_state->unknownMethods = unknown;
 }
 
-std::vector<std::string> LobbyTestServer::protocolCalls() const {
+std::vector<std::string> LoopbackLobbyServer::protocolCalls() const {
     std::lock_guard guard(m_state->lock);
     return m_state->calls;
 }
 
-std::vector<std::string> LobbyTestServer::createdAccounts() const {
+std::vector<std::string> LoopbackLobbyServer::createdAccounts() const {
     std::lock_guard guard(m_state->lock);
     return m_state->created;
 }
 
-std::vector<std::uint32_t> LobbyTestServer::participants(std::uint32_t gathering) const {
+std::vector<std::uint32_t> LoopbackLobbyServer::participants(std::uint32_t gathering) const {
     std::lock_guard guard(m_state->lock);
     const auto it = m_state->gatherings.find(gathering);
     return it != m_state->gatherings.end() ? it->second.participants : std::vector<std::uint32_t>();
 }
 
-bool LobbyTestServer::waitForOnline(std::size_t count, int milliseconds) const {
+bool LoopbackLobbyServer::waitForOnline(std::size_t count, int milliseconds) const {
     std::unique_lock guard(m_state->lock);
     return m_state->changed.wait_for(guard, std::chrono::milliseconds(milliseconds),
                                      [&] { return m_state->online() == count; });
 }
 
-void LobbyTestServer::serve() {
+void LoopbackLobbyServer::serve() {
     State& state = *m_state;
     for (;;) {
         std::vector<pollfd> entries{{m_stopPipe[0], POLLIN, 0}, {m_listener, POLLIN, 0}};

@@ -17,16 +17,16 @@
 
 namespace testsupport {
 
-class LobbyTestServer {
+class LoopbackLobbyServer {
 public:
     static constexpr const char* k_accessKey = "Q7LOBBY42";
     static constexpr const char* k_creationPassword = "lobbycreate";
     static constexpr std::uint32_t k_serviceStation = 7;  // a participant of the main lobby below 1000
 
-    LobbyTestServer();
-    ~LobbyTestServer();
-    LobbyTestServer(const LobbyTestServer&) = delete;
-    LobbyTestServer& operator=(const LobbyTestServer&) = delete;
+    LoopbackLobbyServer();
+    ~LoopbackLobbyServer();
+    LoopbackLobbyServer(const LoopbackLobbyServer&) = delete;
+    LoopbackLobbyServer& operator=(const LoopbackLobbyServer&) = delete;
 
     std::uint16_t port() const { return m_port; }
 

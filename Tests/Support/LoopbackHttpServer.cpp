@@ -1,4 +1,4 @@
-#include "Support/HttpTestServer.h"
+#include "Support/LoopbackHttpServer.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -38,7 +38,7 @@ std::size_t announcedLength(const std::string& header) {
 
 }  // namespace
 
-HttpTestServer::HttpTestServer(std::vector<Reply> replies, int timeLimitMs) {
+LoopbackHttpServer::LoopbackHttpServer(std::vector<Reply> replies, int timeLimitMs) {
     listen();
     if (m_port == 0) return;
     m_thread = std::thread([this, replies = std::move(replies), timeLimitMs]() mutable {
@@ -53,7 +53,7 @@ HttpTestServer::HttpTestServer(std::vector<Reply> replies, int timeLimitMs) {
     });
 }
 
-HttpTestServer::HttpTestServer(Handler handler, int timeLimitMs) {
+LoopbackHttpServer::LoopbackHttpServer(Handler handler, int timeLimitMs) {
     listen();
     if (m_port == 0) return;
     m_thread = std::thread([this, handler = std::move(handler), timeLimitMs] {
@@ -66,7 +66,7 @@ HttpTestServer::HttpTestServer(Handler handler, int timeLimitMs) {
     });
 }
 
-void HttpTestServer::listen() {
+void LoopbackHttpServer::listen() {
     m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -80,7 +80,7 @@ void HttpTestServer::listen() {
     m_port = ntohs(address.sin_port);
 }
 
-void HttpTestServer::stop() {
+void LoopbackHttpServer::stop() {
     if (m_stopPipe[1] >= 0) (void)::write(m_stopPipe[1], "s", 1);
     if (m_thread.joinable()) m_thread.join();
     for (int* fd : {&m_listener, &m_stopPipe[0], &m_stopPipe[1]}) {
@@ -89,29 +89,29 @@ void HttpTestServer::stop() {
     }
 }
 
-HttpTestServer::~HttpTestServer() { stop(); }
+LoopbackHttpServer::~LoopbackHttpServer() { stop(); }
 
-std::vector<std::string> HttpTestServer::requests() const {
+std::vector<std::string> LoopbackHttpServer::requests() const {
     std::lock_guard guard(m_lock);
     return m_requests;
 }
 
-bool HttpTestServer::waitForRequests(std::size_t count, int milliseconds) const {
+bool LoopbackHttpServer::waitForRequests(std::size_t count, int milliseconds) const {
     std::unique_lock guard(m_lock);
     return m_changed.wait_for(guard, std::chrono::milliseconds(milliseconds),
                               [&] { return m_requests.size() >= count; });
 }
 
-HttpTestServer::Reply HttpTestServer::answer(const std::string& status, const std::string& headers,
-                                             const std::string& body) {
+LoopbackHttpServer::Reply LoopbackHttpServer::answer(const std::string& status, const std::string& headers,
+                                                     const std::string& body) {
     return Reply{"HTTP/1.0 " + status + "\r\n" + headers + "\r\n" + body};
 }
 
-HttpTestServer::Reply HttpTestServer::withLength(const std::string& status, const std::string& body) {
+LoopbackHttpServer::Reply LoopbackHttpServer::withLength(const std::string& status, const std::string& body) {
     return answer(status, "Content-Length: " + std::to_string(body.size()) + "\r\n", body);
 }
 
-void HttpTestServer::serve(const std::function<bool(const std::string*, Reply&)>& next, int timeLimitMs) {
+void LoopbackHttpServer::serve(const std::function<bool(const std::string*, Reply&)>& next, int timeLimitMs) {
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeLimitMs);
     Reply probe;
     // next(nullptr, reply) only asks whether another reply is due.

@@ -8,7 +8,7 @@
 
 namespace testsupport {
 
-class MainLoopStub : public FMainLoopService {
+class NullMainLoopService : public FMainLoopService {
 public:
     void quit() override { m_quit = true; }
     void requestQuit() override { m_quit = true; }

@@ -1,15 +1,8 @@
-#include "Agnostic/Screens/Startup/MovieScreens.h"
+#include "Agnostic/Screens/Startup/MoviePlayback.h"
 
 #include "Audio/FSoundAsset.h"
 
 namespace startup {
-namespace {
-
-constexpr std::int32_t k_introOwnFolder = 900;
-
-}  // namespace
-
-// --- The playback both screens share ---
 
 MoviePlayback::MoviePlayback(FScreen& screen, const layouts::ObjectHandle& movie,
                              const layouts::ObjectHandle& soundTrack)
@@ -59,58 +52,5 @@ bool MoviePlayback::end() {
 }
 
 void MoviePlayback::stop() { m_frames->stop(); }
-
-// --- Opening movie (folder 19: the movie, its sound track, a picture) ---
-
-OpeningMovieScreen::OpeningMovieScreen() : m_playback(*this, m_layout.ids[0], m_layout.ids[1]) {
-    m_playback.setEndDelayHandler(postedEndHandler(this, &OpeningMovieScreen::finish));
-}
-
-OpeningMovieScreen::~OpeningMovieScreen() = default;
-
-void OpeningMovieScreen::onActivate() {
-    logScreenUp(k_openingMovieScreen);
-    m_playback.activate();
-}
-
-void OpeningMovieScreen::update(std::int32_t elapsedMs) {
-    if (m_playback.update(elapsedMs)) finish();
-}
-
-void OpeningMovieScreen::finish() {
-    m_playback.stop();
-    requestScreen(k_logoScreen);
-}
-
-// --- Intro movie (asset folder 16, own empty folder 900) ---
-
-IntroMovieScreen::IntroMovieScreen() {
-    m_ownFolder.load(nullptr, k_introOwnFolder, 0, layouts::screenFolders().screenLanguage());
-    m_playback = std::make_unique<MoviePlayback>(*this, idHandle(0), idHandle(1));
-    m_playback->setEndDelayHandler(postedEndHandler(this, &IntroMovieScreen::finish));
-}
-
-// The proxy stops before anything is released; the folder goes last.
-IntroMovieScreen::~IntroMovieScreen() {
-    m_playback->stop();
-    m_playback.reset();
-    m_ownFolder.release();
-}
-
-void IntroMovieScreen::onActivate() {
-    logScreenUp(k_introMovieScreen);
-    m_playback->activate();
-}
-
-void IntroMovieScreen::update(std::int32_t elapsedMs) {
-    if (m_playback->update(elapsedMs)) finish();
-}
-
-void IntroMovieScreen::reloadScreenFiles(std::int32_t language) {
-    layouts::IntroMovieAssets::reloadScreenFiles(language);
-    m_ownFolder.reload(language);
-}
-
-void IntroMovieScreen::finish() { requestScreen(k_titleScreen); }
 
 }  // namespace startup

@@ -5,7 +5,7 @@
 #include "Graph/F2DRenderer.h"
 #include "Graph/FGraphicsService.h"
 
-class GraphicsServiceStub : public FGraphicsService {
+class NullGraphicsService : public FGraphicsService {
 public:
     void resizeClient(std::int32_t, std::int32_t) override {}
     void setWindowMode(std::int32_t) override {}

@@ -1,4 +1,4 @@
-#include "Support/WorldWebService.h"
+#include "Support/LoopbackWorldWebService.h"
 
 #include <openssl/evp.h>
 
@@ -88,78 +88,80 @@ std::string decode(const std::string& text) {
     return out;
 }
 
-HttpTestServer::Reply reply(const std::string& status, const std::string& body,
-                            std::optional<std::size_t> announced = std::nullopt) {
-    return HttpTestServer::answer(
+LoopbackHttpServer::Reply reply(const std::string& status, const std::string& body,
+                                std::optional<std::size_t> announced = std::nullopt) {
+    return LoopbackHttpServer::answer(
         status, "Content-Length: " + std::to_string(announced ? *announced : body.size()) + "\r\n", body);
 }
 
 }  // namespace
 
-std::string WorldWebService::Request::parameter(const std::string& key) const {
+std::string LoopbackWorldWebService::Request::parameter(const std::string& key) const {
     for (const auto& [name, value] : parameters)
         if (name == key) return value;
     return std::string();
 }
 
-WorldWebService::WorldWebService(std::string leadSalt, std::string trailSalt, std::string sessionId)
+LoopbackWorldWebService::LoopbackWorldWebService(std::string leadSalt, std::string trailSalt, std::string sessionId)
     : m_leadSalt(std::move(leadSalt)),
       m_trailSalt(std::move(trailSalt)),
       m_sessionId(std::move(sessionId)),
       m_server([this](const std::string& raw) { return handle(raw); }) {}
 
-WorldWebService::~WorldWebService() { m_server.stop(); }
+LoopbackWorldWebService::~LoopbackWorldWebService() { m_server.stop(); }
 
-void WorldWebService::setAnswer(const std::string& script, std::string elements) {
+void LoopbackWorldWebService::setAnswer(const std::string& script, std::string elements) {
     setHandler(script, [elements = std::move(elements)](const Request&) { return elements; });
 }
 
-void WorldWebService::setHandler(const std::string& script, std::function<std::string(const Request&)> handler) {
+void LoopbackWorldWebService::setHandler(const std::string& script,
+                                         std::function<std::string(const Request&)> handler) {
     std::lock_guard guard(m_lock);
     m_handlers[script] = std::move(handler);
 }
 
-void WorldWebService::addFile(const std::string& path, std::string bytes) {
+void LoopbackWorldWebService::addFile(const std::string& path, std::string bytes) {
     std::lock_guard guard(m_lock);
     m_files[path] = std::move(bytes);
 }
 
-void WorldWebService::injectFault(const std::string& scriptOrPath, Fault fault) {
+void LoopbackWorldWebService::injectFault(const std::string& scriptOrPath, Fault fault) {
     std::lock_guard guard(m_lock);
     m_faults.insert_or_assign(scriptOrPath, std::move(fault));
 }
 
-void WorldWebService::clearFaults() {
+void LoopbackWorldWebService::clearFaults() {
     std::lock_guard guard(m_lock);
     m_faults.clear();
 }
 
-std::vector<WorldWebService::Request> WorldWebService::log() const {
+std::vector<LoopbackWorldWebService::Request> LoopbackWorldWebService::log() const {
     std::lock_guard guard(m_lock);
     return m_log;
 }
 
-void WorldWebService::clearLog() {
+void LoopbackWorldWebService::clearLog() {
     std::lock_guard guard(m_lock);
     m_log.clear();
 }
 
-std::vector<std::string> WorldWebService::scripts() const {
+std::vector<std::string> LoopbackWorldWebService::scripts() const {
     std::vector<std::string> names;
     for (const Request& request : log()) names.push_back(request.script.empty() ? request.path : request.script);
     return names;
 }
 
-std::string WorldWebService::checksumOf(const std::string& leadSalt, const std::vector<std::string>& asciiValues,
-                                        const std::string& trailSalt) {
+std::string LoopbackWorldWebService::checksumOf(const std::string& leadSalt,
+                                                const std::vector<std::string>& asciiValues,
+                                                const std::string& trailSalt) {
     std::string text = leadSalt;
     for (const std::string& value : asciiValues) text += value;
     return digest(EVP_sha1(), text + trailSalt);
 }
 
-std::string WorldWebService::md5Hex(const std::string& bytes) { return digest(EVP_md5(), bytes); }
+std::string LoopbackWorldWebService::md5Hex(const std::string& bytes) { return digest(EVP_md5(), bytes); }
 
-std::string WorldWebService::checksumText(const std::string& decodedValue) {
+std::string LoopbackWorldWebService::checksumText(const std::string& decodedValue) {
     std::string text;
     for (unsigned char c : decodedValue) {
         if (c < 0x80) {
@@ -171,7 +173,7 @@ std::string WorldWebService::checksumText(const std::string& decodedValue) {
     return text;
 }
 
-HttpTestServer::Reply WorldWebService::handle(const std::string& raw) {
+LoopbackHttpServer::Reply LoopbackWorldWebService::handle(const std::string& raw) {
     Request request;
     const std::size_t start = raw.find(' ');
     const std::size_t end = start == std::string::npos ? std::string::npos : raw.find(' ', start + 1);
@@ -212,12 +214,14 @@ HttpTestServer::Reply WorldWebService::handle(const std::string& raw) {
         const auto found = m_faults.find(request.script.empty() ? request.path : request.script);
         if (found != m_faults.end()) fault = found->second;
     }
-    HttpTestServer::Reply answer = request.script.empty() ? answerFile(request, fault) : answerScript(request, fault);
+    LoopbackHttpServer::Reply answer =
+        request.script.empty() ? answerFile(request, fault) : answerScript(request, fault);
     if (fault && fault->kind == Fault::k_delay) answer.delayMs = fault->value;
     return answer;
 }
 
-HttpTestServer::Reply WorldWebService::answerScript(const Request& request, const std::optional<Fault>& fault) {
+LoopbackHttpServer::Reply LoopbackWorldWebService::answerScript(const Request& request,
+                                                                const std::optional<Fault>& fault) {
     std::function<std::string(const Request&)> handler;
     {
         std::lock_guard guard(m_lock);
@@ -267,7 +271,8 @@ HttpTestServer::Reply WorldWebService::answerScript(const Request& request, cons
     return reply("200 OK", body);
 }
 
-HttpTestServer::Reply WorldWebService::answerFile(const Request& request, const std::optional<Fault>& fault) {
+LoopbackHttpServer::Reply LoopbackWorldWebService::answerFile(const Request& request,
+                                                              const std::optional<Fault>& fault) {
     std::optional<std::string> bytes;
     {
         std::lock_guard guard(m_lock);

@@ -6,7 +6,7 @@
 // crypto library itself, independently of the engine.
 #pragma once
 
-#include "Support/HttpTestServer.h"
+#include "Support/LoopbackHttpServer.h"
 
 #include <cstdint>
 #include <functional>
@@ -19,7 +19,7 @@
 
 namespace testsupport {
 
-class WorldWebService {
+class LoopbackWorldWebService {
 public:
     // Salts as the checksum uses them (ASCII). Answers to a bad checksum or a wrong session id
     // carry these error numbers.
@@ -55,8 +55,8 @@ public:
         std::string element;
     };
 
-    WorldWebService(std::string leadSalt, std::string trailSalt, std::string sessionId);
-    ~WorldWebService();
+    LoopbackWorldWebService(std::string leadSalt, std::string trailSalt, std::string sessionId);
+    ~LoopbackWorldWebService();
 
     std::uint16_t port() const { return m_server.port(); }
     // Closes the port: later connections are refused.
@@ -85,9 +85,9 @@ public:
     static std::string checksumText(const std::string& decodedValue);
 
 private:
-    HttpTestServer::Reply handle(const std::string& raw);
-    HttpTestServer::Reply answerScript(const Request& request, const std::optional<Fault>& fault);
-    HttpTestServer::Reply answerFile(const Request& request, const std::optional<Fault>& fault);
+    LoopbackHttpServer::Reply handle(const std::string& raw);
+    LoopbackHttpServer::Reply answerScript(const Request& request, const std::optional<Fault>& fault);
+    LoopbackHttpServer::Reply answerFile(const Request& request, const std::optional<Fault>& fault);
 
     std::string m_leadSalt, m_trailSalt, m_sessionId;
     mutable std::mutex m_lock;
@@ -95,7 +95,7 @@ private:
     std::map<std::string, std::string> m_files;
     std::map<std::string, Fault> m_faults;
     std::vector<Request> m_log;
-    HttpTestServer m_server;
+    LoopbackHttpServer m_server;
 };
 
 }  // namespace testsupport

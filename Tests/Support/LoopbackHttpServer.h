@@ -16,7 +16,7 @@
 
 namespace testsupport {
 
-class HttpTestServer {
+class LoopbackHttpServer {
 public:
     struct Reply {
         std::string bytes;  // sent as they are, in pieces of `piece` bytes (0: at once)
@@ -28,12 +28,12 @@ public:
     // Makes the reply to one request (the bytes the client sent).
     using Handler = std::function<Reply(const std::string& request)>;
 
-    explicit HttpTestServer(std::vector<Reply> replies, int timeLimitMs = 20000);
+    explicit LoopbackHttpServer(std::vector<Reply> replies, int timeLimitMs = 20000);
     // A server that answers every request through `handler` until it is stopped or destroyed.
-    explicit HttpTestServer(Handler handler, int timeLimitMs = 60000);
-    ~HttpTestServer();
-    HttpTestServer(const HttpTestServer&) = delete;
-    HttpTestServer& operator=(const HttpTestServer&) = delete;
+    explicit LoopbackHttpServer(Handler handler, int timeLimitMs = 60000);
+    ~LoopbackHttpServer();
+    LoopbackHttpServer(const LoopbackHttpServer&) = delete;
+    LoopbackHttpServer& operator=(const LoopbackHttpServer&) = delete;
 
     std::uint16_t port() const { return m_port; }
     // Stops serving and closes the port: later connections are refused.

@@ -1,30 +1,13 @@
-#include "Agnostic/Application/GameFactories.h"
+#include "Agnostic/Application/WidgetFactory.h"
 
 #include "Agnostic/Screens/Show/BigBoard.h"
 #include "Agnostic/Screens/Widgets/KeyboardWidget.h"
 
-#include "Audio/FMusicAsset.h"
-#include "Audio/FSoundAsset.h"
 #include "Agnostic/Avatars/GameAvatar.h"
 #include "Agnostic/Avatars/MenuAvatarScene.h"
 #include "Agnostic/Screens/Show/StageScene.h"
 #include "Graphics3D/F3DViewWidget.h"
 #include "Modules/Core/FEngine.h"
-
-void SceneObjectFactory::registerKinds(FAssetFactory& factory) {
-    factory.registerType(k_music, &FAssetFactory::make<FMusicAsset>);
-    factory.registerType(k_sound, &FAssetFactory::make<FSoundAsset>);
-}
-
-FAssetRef SceneObjectFactory::create(std::int16_t kind) {
-    static const FAssetFactory* const factory = [] {
-        auto* made = new FAssetFactory;
-        registerEngineAssets(*made);
-        registerKinds(*made);
-        return made;
-    }();
-    return factory->create(kind);
-}
 
 void WidgetFactory::registerTypes(FWidgetFactory& factory) {
     // The check box, the credits, the menu list, the avatar preview, the stage, the keyboard and
