@@ -15,8 +15,8 @@ LoadingScreen::LoadingScreen() : m_frames(makeSharedPtr<FFrameSequenceEffect2D>(
     if (const FServiceUse<FRandomService> random(FEngine::k_slotRandom); random)
         m_animationIndex = random->range(0, k_animationCount - 1);
     // The proxy drives the animation's frames; the picture shows the proxy.
-    m_animation = makeSharedPtr<SceneProxy>(
-        FAssetRef(assetOf<FAsset>(m_layout.ids[1 + static_cast<std::size_t>(m_animationIndex)])));
+    m_animation =
+        makeSharedPtr<SceneProxy>(assetOf<FAsset>(m_layout.ids[1 + static_cast<std::size_t>(m_animationIndex)]));
     if (auto* picture = dynamic_cast<FImageWidget*>(m_layout.keyed[layouts::loading::k_animationImage].get()))
         picture->assignImage(SceneProxy::imageRef(m_animation), false);
     m_frames->setProxy(m_animation.get());
