@@ -40,6 +40,9 @@ constexpr int k_thumbnailSize = 92;  // the head and item icons, at the size the
 constexpr int k_framePieceSize = 24;
 constexpr int k_knobWidth = 24;
 constexpr int k_knobHeight = 32;
+// The results' replay and leave buttons (the game screen places them at this size).
+constexpr int k_resultButtonWidth = 220;
+constexpr int k_resultButtonHeight = 48;
 constexpr int k_sliderWidth = 200;
 constexpr int k_sliderHeight = 24;
 namespace messagebox = layouts::messagebox;
@@ -186,6 +189,7 @@ enum class PictureRole {
     ClothingIcon,
     Icon,
     Knob,
+    ResultButton,
     Shade,
     Groove,
     Fill,
@@ -212,6 +216,8 @@ PictureRole roleOf(const FolderCatalogue& entry, std::int32_t id, bool firstPict
         case 6:
             if (id >= shared::k_framePieces && id < shared::k_framePieces + 9) return PictureRole::FramePiece;
             if (id >= k_firstKnob && id <= k_lastKnob) return PictureRole::Knob;  // the options panel's slider knobs
+            if (id >= shared::k_resultButtonNormal && id <= shared::k_resultButtonPressed)
+                return PictureRole::ResultButton;
             return PictureRole::Icon;
         case 7:
             if (id == layouts::profilemenu::k_keyIconImage) return PictureRole::KeyIcon;
@@ -303,6 +309,12 @@ std::string addPicture(PackContext& context, const FolderCatalogue& entry, std::
             const ButtonState looks[3] = {ButtonState::Normal, ButtonState::Hovered, ButtonState::Pressed};
             return png(
                 p.buttonFace(k_knobWidth, k_knobHeight, looks[(id - k_firstKnob) % 3], paletteFor(entry.folder + 1)));
+        }
+        case PictureRole::ResultButton: {
+            // A plain face under the label the results put over it: normal, hovered, pressed.
+            const ButtonState looks[3] = {ButtonState::Normal, ButtonState::Hovered, ButtonState::Pressed};
+            return png(p.buttonFace(k_resultButtonWidth, k_resultButtonHeight, looks[id - shared::k_resultButtonNormal],
+                                    paletteFor(entry.folder + 1)));
         }
         case PictureRole::Shade: {
             RgbaPicture black(8, 8);
@@ -863,10 +875,11 @@ void planGameScreen(OverlayPlanner& o) {
         results.children.push_back(o.keyed(gs::k_loserPanels[l][0], 40 + l * 250, 420, 220, 40));
         results.children.push_back(o.label(gs::k_loserPanels[l][1], {40 + l * 250, 420, 220, 40}, 0, k_fontBody));
     }
-    results.children.push_back(o.keyed(gs::k_replayButton, 150, 520, 220, 48));
-    results.children.push_back(o.label(gs::k_replayLabel, {150, 520, 220, 48}, o.text("Play again"), k_fontCaption));
-    results.children.push_back(o.keyed(gs::k_leaveResultsButton, 430, 520, 220, 48));
-    results.children.push_back(o.label(gs::k_leaveLabel, {430, 520, 220, 48}, o.text("Main menu"), k_fontCaption));
+    constexpr int w = k_resultButtonWidth, h = k_resultButtonHeight;
+    results.children.push_back(o.keyed(gs::k_replayButton, 150, 520, w, h));
+    results.children.push_back(o.label(gs::k_replayLabel, {150, 520, w, h}, o.text("Play again"), k_fontCaption));
+    results.children.push_back(o.keyed(gs::k_leaveResultsButton, 430, 520, w, h));
+    results.children.push_back(o.label(gs::k_leaveLabel, {430, 520, w, h}, o.text("Main menu"), k_fontCaption));
     widgets.push_back(results);
     PlannedWidget view = o.keyed(gs::k_results3DView, 200, 90, 400, 300);
     view.visible = false;

@@ -4,6 +4,7 @@
 #include "Writers/PlaceholderAvatars.h"
 #include "Writers/StageWriters.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -31,14 +32,15 @@ const std::array<std::array<const char*, 7>, 12> k_glyphs = {{
     {"..#..", ".####", "#.#..", ".###.", "..#.#", "####.", "..#.."},
 }};
 
-// A strip of twelve 8 x 8 tiles: amber glyphs on a dark cell.
+// A strip of twelve 16 x 16 tiles: amber glyphs on a dark cell, each glyph pixel two texels wide
+// so that its strokes survive the tile's smaller mip levels on a far podium.
 std::string counterStrip() {
-    constexpr std::uint32_t side = 8, tiles = 12;
+    constexpr std::uint32_t side = 16, tiles = 12, scale = 2;
     std::vector<std::uint8_t> indices(side * tiles * side, 0);
     for (std::uint32_t t = 0; t < tiles; ++t)
-        for (std::uint32_t y = 0; y < 7; ++y)
-            for (std::uint32_t x = 0; x < 5; ++x)
-                if (k_glyphs[t][y][x] == '#') indices[(y + 1) * side * tiles + t * side + x + 2] = 1;
+        for (std::uint32_t y = 0; y < 7 * scale; ++y)
+            for (std::uint32_t x = 0; x < 5 * scale; ++x)
+                if (k_glyphs[t][y / scale][x / scale] == '#') indices[(y + 1) * side * tiles + t * side + x + 3] = 1;
     return writeRawPic(side * tiles, side, false, indices, {{24, 16, 40}, {255, 190, 40}});
 }
 
@@ -60,17 +62,22 @@ std::string texturedMaterial(const std::string& texture) {
 using Members = std::vector<std::pair<std::string, std::string>>;
 
 // A counter of six cells facing -z, centred on `centre`: cell i is mesh i with material i, whose
-// texture is a strip of its own (the tile is chosen per texture).
-void addCounter(Members& out, const std::string& name, const StageVec3& centre, float cellWidth, float cellHeight) {
+// texture is a strip of its own (the tile is chosen per texture). Only the last `shownCells`
+// cells take room; the leading ones are folded to nothing (a spin count never reaches them), so
+// that the cells that matter can be large enough to read.
+void addCounter(Members& out, const std::string& name, const StageVec3& centre, float cellWidth, float cellHeight,
+                int shownCells = 6) {
     StageModel model;
     StageGeometry& g = model.geometry;
     const std::string stem = name.substr(0, name.size() - 4);
+    const int folded = 6 - shownCells;
     for (int cell = 0; cell < 6; ++cell) {
-        const float left = centre[0] + (cell - 3) * cellWidth;
+        const float left = centre[0] + (static_cast<float>(std::max(cell - folded, 0)) - shownCells / 2.0f) * cellWidth;
+        const float width = cell < folded ? 0.0f : cellWidth * 0.92f;
         const auto base = static_cast<std::uint16_t>(g.positions.size());
         const float corners[4][2] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
         for (const auto& c : corners) {
-            g.positions.push_back({left + c[0] * cellWidth * 0.92f, centre[1] + (c[1] - 0.5f) * cellHeight, centre[2]});
+            g.positions.push_back({left + c[0] * width, centre[1] + (c[1] - 0.5f) * cellHeight, centre[2]});
             g.normals.push_back({0, 0, -1});
             g.colours.push_back(0xFFFFFFFFu);
             g.uvs.push_back({c[0], 1 - c[1]});
@@ -246,11 +253,12 @@ Built build() {
             scene.animations.push_back({path(grumkin + ".mdl"), path("grumkin_rest.anm")});
         }
         addMarker(out, path("avatar_0" + std::to_string(seat + 1) + "_position.mdl"), {x, 0, 0.9f});
-        // The cash counter across the podium's front, the three spin counters in a row below.
+        // The cash counter across the podium's front, the three spin counters in a row below,
+        // three cells each.
         addCounter(out, counters[static_cast<std::size_t>(seat * 4)], {x, 0.85f, -0.46f}, 0.24f, 0.28f);
         for (int k = 0; k < 3; ++k)
             addCounter(out, counters[static_cast<std::size_t>(seat * 4 + 1 + k)],
-                       {x - 0.54f + 0.54f * static_cast<float>(k), 0.4f, -0.46f}, 0.085f, 0.12f);
+                       {x - 0.54f + 0.54f * static_cast<float>(k), 0.38f, -0.46f}, 0.16f, 0.24f, 3);
         // A soft beam of light over each podium, drawn after the solid models.
         addBox(out, path(s + "_beam.mdl"), {x, 2.2f, 0.3f}, {0.9f, 4.4f, 0.9f}, 0x30FFE0A0u, true, 3, path("beam.mat"));
         for (const std::string& m : {path(s + "_podium.mdl"), path(s + "_button_top.mdl"),
@@ -261,17 +269,21 @@ Built build() {
     }
     StageLight key;
     key.type = 1;
-    key.innerAngle = 30;
-    key.outerAngle = 60;
+    key.innerAngle = 60;  // wide enough for the side podiums' figures
+    key.outerAngle = 90;
     key.rangeBase = 8;
     key.position[1] = 4.5f;
     key.position[2] = -2;
     key.direction[1] = -0.8f;
     key.direction[2] = 0.6f;
-    key.ambient[0] = key.ambient[1] = key.ambient[2] = 0.3f;
-    key.diffuse[0] = 1;
-    key.diffuse[1] = 0.95f;
-    key.diffuse[2] = 0.85f;
+    // The engine attenuates a spot light by 0.0005 a unit of distance, made for a far larger
+    // stage: at our figures' distance (about 4.5 m) that multiplies the light some 450 times and
+    // washed every lit figure out to white. The light's colours are scaled down to match.
+    constexpr float k_attenuationAtFigures = 0.0005f * 4.5f;
+    key.ambient[0] = key.ambient[1] = key.ambient[2] = 0.3f * k_attenuationAtFigures;
+    key.diffuse[0] = 1 * k_attenuationAtFigures;
+    key.diffuse[1] = 0.95f * k_attenuationAtFigures;
+    key.diffuse[2] = 0.85f * k_attenuationAtFigures;
     out.emplace_back(path("key.lit"), writeLight(key));
     for (const CameraMove& move : cameraMoves())
         out.emplace_back(path(std::string(move.name) + ".cam"), cameraFile(move));

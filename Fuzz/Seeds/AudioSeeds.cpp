@@ -1,6 +1,7 @@
 // Writes the starting inputs of the audio fuzz targets with the content pack's own writers:
-// Vorbis sounds (mono, stereo, looping), samples (mono, stereo, mid-side, looping) and the menu
-// music. Usage: AudioSeeds <folder>; the seeds land in <folder>/<target>.
+// Vorbis sounds (mono, stereo, looping), samples (mono, stereo, mid-side, looping), the same
+// behind the streamed target's loader byte, and the menu music. Usage: AudioSeeds <folder>; the
+// seeds land in <folder>/<target>.
 #include "SeedWriting.h"
 #include "Writers/MusicSynth.h"
 #include "Writers/MusicWriter.h"
@@ -51,6 +52,13 @@ int main(int argc, char** argv) {
         seeds::write(folder, "VorbisSound", "mono.vorbis", bytesOf(vorbis(1, {})));
         seeds::write(folder, "VorbisSound", "stereo.vorbis", bytesOf(vorbis(2, {"length=136"})));
         seeds::write(folder, "VorbisSound", "loop.vorbis", bytesOf(vorbis(2, {"loopstart=100", "looplength=2000"})));
+        // The streamed target: a first byte of 0 for the Vorbis loader, 1 for the sample loader.
+        const std::string vorbisLoader(1, '\0'), sampleLoader(1, '\1');
+        seeds::write(folder, "SoundStream", "mono.vorbis", vorbisLoader + bytesOf(vorbis(1, {})));
+        seeds::write(folder, "SoundStream", "loop.vorbis",
+                     vorbisLoader + bytesOf(vorbis(2, {"loopstart=100", "looplength=2000"})));
+        seeds::write(folder, "SoundStream", "mono.gwsample", sampleLoader + bytesOf(sample(1, false, false)));
+        seeds::write(folder, "SoundStream", "mid-side.gwsample", sampleLoader + bytesOf(sample(2, true, true)));
         seeds::write(folder, "SampleLoader", "mono.gwsample", bytesOf(sample(1, false, false)));
         seeds::write(folder, "SampleLoader", "stereo.gwsample", bytesOf(sample(2, false, false)));
         seeds::write(folder, "SampleLoader", "mid-side.gwsample", bytesOf(sample(2, true, true)));

@@ -108,6 +108,8 @@ void FAudioGWSampleModule::streamDecode(FSoundAsset& asset, FAudioStreamRing& ri
     while (!ring.m_ended) {
         stream->pubseekpos(0);
         const FGWSampleHeader header = readHeader(*stream);
+        // As for a whole decode: the codes must be there before a chunk is allocated for them.
+        if (codeBytes(header) > stream->remaining()) F_RAISE(9, "No more bytes");
         const std::int32_t chunk = std::max<std::int32_t>(16384, static_cast<std::int32_t>(header.m_rate / 2));
         CodeReader reader(*stream, header);
         std::int32_t remaining = header.frames();

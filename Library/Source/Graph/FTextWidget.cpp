@@ -130,7 +130,7 @@ FFontRef FTextWidget::getFont() const {
 void FTextWidget::setColor(std::int32_t index, std::uint32_t colour) {
     if (index < 0 || index > 3) return;
     if (isMarshalled()) {
-        FThreadCallQueue* queue = getCallQueue();
+        const FCallQueueUse queue;
         if (queue && !queue->isDrainingThread()) {
             callOnOwnerThread(*queue, this, &FTextWidget::setColor, index, colour);
             return;

@@ -98,12 +98,14 @@ bool callOnOwnerThread(FThreadCallQueue& queue, Target* target, Member member, A
 template <class Object, class Member, class... Args>
 bool marshalCall(Object* object, Member member, Args&&... args) {
     static_assert(std::is_base_of_v<FBaseFct, std::remove_const_t<Object>>, "only scene objects carry a marshal flag");
-    FThreadCallQueue* queue = object->isMarshalled() ? getCallQueue() : nullptr;
-    if (!queue) {
-        std::invoke(member, object, std::forward<Args>(args)...);
-        return false;
+    if (object->isMarshalled()) {
+        // The queue is held only while the call is written: a call made here runs without it.
+        const FCallQueueUse queue;
+        if (queue && !queue->isDrainingThread())
+            return callOnOwnerThread(*queue, object, member, std::forward<Args>(args)...);
     }
-    return callOnOwnerThread(*queue, object, member, std::forward<Args>(args)...);
+    std::invoke(member, object, std::forward<Args>(args)...);
+    return false;
 }
 
 // Any thread. The generic twin of an operation without arguments (an effect's resume or pause,

@@ -1,6 +1,6 @@
 // The call-queue service: how the graphics module and the scene objects reach the scene graph's
 // call queue and its owner. The application module publishes it in the engine's call-queue slot;
-// getCallQueue() (FThreadCallQueue.h) reads the queue through it.
+// FCallQueueUse (FThreadCallQueue.h) reads the queue through it.
 #pragma once
 
 #include "Utilities/FEngineServices.h"

@@ -60,7 +60,7 @@ decltype(auto) FGraphSceneObjectBase::callLocked(Object* object, Member member, 
     static_assert(std::is_base_of_v<FGraphSceneObjectBase, std::remove_const_t<Object>>);
     bool locked = false;
     if (object->isMarshalled() && object->needsLock()) {
-        const FThreadCallQueue* queue = getCallQueue();
+        const FCallQueueUse queue;
         locked = !queue || !queue->isDrainingThread();
     }
     if (!locked) return std::invoke(member, object, std::forward<Args>(args)...);

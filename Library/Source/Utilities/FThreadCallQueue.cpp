@@ -281,7 +281,8 @@ void FCallQueueDrainJob::releaseReference() noexcept {
     if (m_references.fetch_sub(1, std::memory_order_acq_rel) == 1) delete this;
 }
 
-FThreadCallQueue* getCallQueue() {
-    FCallQueueService* service = getService<FCallQueueService>(FEngineServices::k_slotCallQueue);
-    return service ? service->getCallQueue() : nullptr;
+FCallQueueUse::FCallQueueUse() : m_service(FEngineServices::k_slotCallQueue) {
+    if (m_service) m_queue = m_service->getCallQueue();
 }
+
+FCallQueueUse::~FCallQueueUse() = default;

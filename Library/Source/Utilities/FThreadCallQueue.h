@@ -17,6 +17,7 @@
 
 #include "Utilities/FBase.h"
 #include "Utilities/FDelegate.h"
+#include "Utilities/FEngineServices.h"
 #include "Utilities/FMemory.h"
 #include "Utilities/FSyncWindows.h"
 #include "Win32/Windows.h"
@@ -210,9 +211,30 @@ protected:
     ~FCallQueueDrainer() = default;
 };
 
-// The scene graph's call queue of the run, through the call-queue service (FCallQueueService.h);
-// null when the service is not published. Any thread.
-FThreadCallQueue* getCallQueue();
+class FCallQueueService;
+
+// One use of the scene graph's call queue of the run, through the call-queue service
+// (FCallQueueService.h): while it lives the service is not withdrawn, so the queue stays whole
+// (the module that owns it withdraws the service before the queue goes). Null when the service
+// is not published. Hold it for one call, never while waiting for the main thread. Any thread.
+class FCallQueueUse {
+public:
+    FCallQueueUse();
+    ~FCallQueueUse();
+    FCallQueueUse(const FCallQueueUse&) = delete;
+    FCallQueueUse& operator=(const FCallQueueUse&) = delete;
+
+    explicit operator bool() const { return m_queue != nullptr; }
+    FThreadCallQueue* operator->() const { return m_queue; }
+    FThreadCallQueue& operator*() const { return *m_queue; }
+    FThreadCallQueue* get() const { return m_queue; }
+    // The service the queue came from (null with no queue).
+    FCallQueueService* service() const { return m_service.get(); }
+
+private:
+    FServiceUse<FCallQueueService> m_service;
+    FThreadCallQueue* m_queue = nullptr;
+};
 
 template <class Payload, class... Args>
 void FThreadCallQueue::post(FBase* owner, Args&&... args) {

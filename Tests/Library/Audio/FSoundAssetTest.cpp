@@ -7,12 +7,17 @@
 #include "Utilities/FErrorReporter.h"
 #include "Utilities/FMemoryStreambuf.h"
 #include "Writers/ScreenFileWriter.h"
+#include "Writers/VorbisWriter.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <latch>
+#include <mutex>
+#include <string>
+#include <thread>
 
 using namespace audiotest;
 
@@ -336,6 +341,27 @@ TEST_F(SoundAssets, StreamedSamplesComeInChunksOfHalfASecondOrAtLeast16384Frames
     }
 }
 
+TEST_F(SoundAssets, AStreamedSampleShorterThanItsHeaderSaysRaisesBeforeAllocatingAChunk) {
+    std::mutex lock;
+    std::vector<std::string> boxes;
+    FErrorReporter::instance().setMessageBoxForTest([&](const std::string& text, const std::string&) {
+        std::lock_guard guard(lock);
+        boxes.push_back(text);
+    });
+    // Two thousand million frames at a rate that makes them a single chunk, and four bytes of codes.
+    auto asset = sound(sampleFile(4, 0xFFFFFFFCu, 0, 0xFFFFFFFFu, {1, 2, 3, 4}), true);
+    ASSERT_FALSE(asset->decoded());
+    {
+        FAudioSoundState state(*asset);
+        ASSERT_NE(state.m_ring, nullptr);
+        EXPECT_TRUE(eventually([&] { return state.m_ring->m_ended.load() == 1; }));
+    }
+    drainQueuedCalls();
+    std::lock_guard guard(lock);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].find("No more bytes"), std::string::npos) << boxes[0];
+}
+
 TEST_F(SoundAssets, LoopingStreamsWithoutFramesEnd) {
     // One stereo sample: no whole frame, so every pass of the loop yields nothing.
     auto asset = sound(std::vector<std::int16_t>{7}, {44100, 2, true, false, false, 0, 0}, true);
@@ -378,6 +404,75 @@ TEST_F(FileSounds, TwoVoicesStreamOneSoundEachFromAStreamOfItsOwn) {
     // Both voices: twice one voice's 60/64 of the decoded level.
     const int level = at(static_cast<std::int32_t>(frame % FAudioPlatformWindows::k_frames) - 1).first;
     EXPECT_NEAR(level, 2 * 3000, 200);
+}
+
+// A stream whose first read waits until the test lets it go. The data size is given to the
+// virtual base itself: a base class's constructor would not set it, and readers that go by the
+// size (the Ogg feed) would then read nothing.
+class HeldStream : public FInStreambuf {
+public:
+    explicit HeldStream(std::vector<std::uint8_t> bytes)
+        : FStreambufInterface(static_cast<std::int64_t>(bytes.size())), m_bytes(std::move(bytes)) {}
+    void start() override {}
+
+    std::latch m_reading{1};
+    std::latch m_letGo{1};
+
+protected:
+    int_type underflow() override {
+        if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
+        if (m_given) return traits_type::eof();
+        m_reading.count_down();
+        m_letGo.wait();
+        m_given = true;
+        char* begin = reinterpret_cast<char*>(m_bytes.data());
+        setg(begin, begin, begin + m_bytes.size());
+        return traits_type::to_int_type(*gptr());
+    }
+
+private:
+    std::vector<std::uint8_t> m_bytes;
+    bool m_given = false;
+};
+
+using LoaderModules = EngineTest;
+
+TEST_F(LoaderModules, ADecodeUnderWayFinishesBeforeItsLoaderModuleGoes) {
+    for (const SoundLoader::Kind kind : {SoundLoader::k_sample, SoundLoader::k_vorbis}) {
+        const std::vector<std::int16_t> pcm = tone(4000, 1, 22050);
+        std::vector<std::uint8_t> bytes;
+        if (kind == SoundLoader::k_sample) {
+            bytes = writeSample(pcm, {22050, 1, false, false, false, 0, 0});
+        } else {
+            VorbisWriterOptions options;
+            options.m_channels = 1;
+            options.m_rate = 22050;
+            bytes = writeVorbis(pcm, options);
+        }
+        auto loader = std::make_unique<SoundLoader>(kind);
+        const FEngine::Slot slot = loader->service().slot();
+        auto* stream = new HeldStream(bytes);
+        const FInStreamPtr source = makeAsyncResult<FInStreambuf>(stream);
+        auto asset = makeSharedPtr<FSoundAsset>();
+        asset->setLoader(&loader->service());
+        std::thread decoding([&] { asset->setSource(source); });
+        stream->m_reading.wait();
+        std::atomic<bool> gone{false};
+        std::thread destroying([&] {
+            loader.reset();
+            gone = true;
+        });
+        // The module has withdrawn its loader; its destruction waits for the decode under way.
+        ASSERT_TRUE(eventually([&] { return getService<FSoundLoaderService>(slot) == nullptr; })) << kind;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_FALSE(gone.load()) << kind;
+        stream->m_letGo.count_down();
+        decoding.join();
+        destroying.join();
+        EXPECT_TRUE(gone.load());
+        ASSERT_TRUE(asset->decoded()) << kind;
+        EXPECT_EQ(asset->decoded()->m_capacity, 4000) << kind;
+    }
 }
 
 }  // namespace

@@ -62,9 +62,14 @@ namespace {
 // not attached, whose texts move at that drain as well), else at once.
 template <class Object, class Member>
 void afterTextExchange(Object* object, Member member) {
-    FThreadCallQueue* queue = getCallQueue();
-    if (queue) callOnOwnerThread(*queue, object, member);
-    else (object->*member)();
+    {
+        const FCallQueueUse queue;
+        if (queue) {
+            callOnOwnerThread(*queue, object, member);
+            return;
+        }
+    }
+    (object->*member)();
 }
 
 }  // namespace

@@ -732,12 +732,9 @@ void BigBoard::applyGrumkin() {
         m_host->addGrumkinLights(4, c->m_seatId);
         m_host->showBoardSpins();
         m_host->showWinnings();
-        c->m_earnedSpins = 0;
-        c->m_passedSpins = 0;
-        m_host->showPassedSpins(c->m_seatId, 0);
-        m_host->showEarnedSpins(c->m_seatId, 0);
-        m_host->inactivatePlayer(c->m_seatId);
-        m_host->frontOfBoardQueue();
+        // Out as after a presented grumkin: when that ends the board play, the dispatcher goes
+        // on to the next round.
+        m_host->putSeatOut(c->m_seatId);
     }
     runDispatcher();
 }

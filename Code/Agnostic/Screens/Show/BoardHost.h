@@ -71,9 +71,10 @@ public:
     virtual void showEarnedSpins(std::int32_t seat, std::int32_t count) = 0;
     virtual void showBoardSpins() = 0;
     virtual void showWinnings() = 0;
-    virtual void inactivatePlayer(std::int32_t seat) = 0;
-    // The front of the board queue becomes the current player (nobody when it is empty).
-    virtual void frontOfBoardQueue() = 0;
+    // A contestant's fourth grumkin: its spins gone, it leaves the board play and the front of
+    // the queue plays next. True when that ends the big-board play (the one-player show's human,
+    // or everybody out): the show phase is then the next round's, for the dispatcher.
+    virtual bool putSeatOut(std::int32_t seat) = 0;
 
     // ---- the contestants' behaviour machines
     virtual void switchBehaviour(std::int32_t seat, std::int32_t state) = 0;

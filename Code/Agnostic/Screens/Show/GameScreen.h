@@ -503,8 +503,7 @@ public:
     }
     void showBoardSpins() override { m_stageManager.showBoardSpins(); }
     void showWinnings() override { m_stageManager.showWinnings(); }
-    void inactivatePlayer(std::int32_t seat) override { m_stageManager.inactivatePlayer(seat); }
-    void frontOfBoardQueue() override { setCurrentFromQueue(); }
+    bool putSeatOut(std::int32_t seat) override;
     void switchBehaviour(std::int32_t seat, std::int32_t state) override { switchState(seat, state); }
 
     // --- ShowFloor: the big board's reads ---

@@ -819,11 +819,23 @@ void GameScreen::onGrumkinClipEnd() {
         else playRandomLine(boardturns::k_firstGrumkinList + std::max(0, c->m_grumkins - 1), true);
         return;
     }
+    if (putSeatOut(seat)) armLineEnd(m_startNextRoundHandler);
+    if (m_stageManager.spinsInPlay() == 0 && m_gameModel.m_roundIndex == 3) {
+        playSound(boardturns::k_lastSpinGrumkinLine, true, true);
+        return;
+    }
+    playRandomLine(boardturns::k_firstGrumkinList + 3, true);
+}
+
+bool GameScreen::putSeatOut(std::int32_t seat) {
+    GSContestant* c = m_gameModel.contestantInSeat(seat);
+    if (!c) return false;
     c->m_earnedSpins = 0;
     c->m_passedSpins = 0;
     m_stageManager.showPassedSpins(seat, 0);
     m_stageManager.showEarnedSpins(seat, 0);
     trace(ShowEvent::k_out, seat);
+    // In a one-human local show the human's fourth grumkin ends the show for the player.
     bool boardPlayOver = gameMode() == GMRGameModelBase::k_modeOnePlayer && !c->m_isComputer;
     if (!boardPlayOver) {
         m_stageManager.inactivatePlayer(seat);
@@ -838,13 +850,8 @@ void GameScreen::onGrumkinClipEnd() {
     if (boardPlayOver) {
         setPhase(k_nextRound);
         if (m_gameModel.m_roundIndex == 1) setRound(3);
-        armLineEnd(m_startNextRoundHandler);
     }
-    if (m_stageManager.spinsInPlay() == 0 && m_gameModel.m_roundIndex == 3) {
-        playSound(boardturns::k_lastSpinGrumkinLine, true, true);
-        return;
-    }
-    playRandomLine(boardturns::k_firstGrumkinList + 3, true);
+    return boardPlayOver;
 }
 
 // ---- the options panel during a show

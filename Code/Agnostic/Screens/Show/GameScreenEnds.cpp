@@ -271,8 +271,11 @@ void GameScreen::endShow() {
         const FSharedPtr<FString> lead =
             layoutText(winners.size() == 1 ? gs::k_oneWinnerTemplate : gs::k_severalWinnersTemplate);
         FString text = lead ? *lead : FString();
+        // The seat numbers apart, the full stop right after the last one.
+        bool first = true;
         for (std::int32_t seat : winners) {
-            text += FString::fromAscii(std::to_string(seat + 1) + " ");
+            text += FString::fromAscii((first ? "" : " ") + std::to_string(seat + 1));
+            first = false;
             if (local && isHuman(seat)) {
                 humanWinner = seat;
                 break;

@@ -53,6 +53,10 @@ FSharedPtr<FSoundAsset> ShowIntroScreen::sound(std::int32_t id) const {
     return startup::assetOf<FSoundAsset>(m_screenLayout.ids[static_cast<std::size_t>(id - si::k_backdropImage)]);
 }
 
+FSharedPtr<FSoundAsset> ShowIntroScreen::lineSound(std::int32_t line) const {
+    return sound(si::k_firstLine + line - 1);
+}
+
 void ShowIntroScreen::playLine(std::int32_t line, void (ShowIntroScreen::*next)()) {
     if (!m_director) m_director = interactiveHost().soundDirector();
     if (!m_director) {

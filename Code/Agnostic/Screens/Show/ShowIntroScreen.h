@@ -64,6 +64,8 @@ public:
     bool hasFinished() const { return m_finished; }
     // The number of the last step started (1 to 6, then 7 to 9 for the closing steps).
     std::int32_t lastStep() const { return m_lastStep; }
+    // The sound of host line `line` (1 to 6).
+    FSharedPtr<FSoundAsset> lineSound(std::int32_t line) const;
 
 private:
     FSceneObject2D* keyed(std::int32_t index) const {

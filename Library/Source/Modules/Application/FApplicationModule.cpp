@@ -80,6 +80,9 @@ FApplicationModule* FApplicationModule::instance() {
     return FApplicationServices::moduleOf(getService<FApplicationService>(FEngine::k_slotApplication));
 }
 
+FApplicationModuleUse::FApplicationModuleUse()
+    : m_service(FEngine::k_slotApplication), m_module(FApplicationServices::moduleOf(m_service.get())) {}
+
 FApplicationService& FApplicationModule::applicationService() { return m_services->application(); }
 
 FCallQueueService& FApplicationModule::callQueueService() { return m_services->callQueue(); }

@@ -64,7 +64,9 @@ public:
     // then withdraws the queue and the services.
     ~FApplicationModule() override;
 
-    // The module of the run (through the application service), or null. Any thread.
+    // The module of the run (through the application service), or null. The threads the module
+    // outlives: the main thread (which destroys it) and the application thread (which has ended
+    // before). Any other thread holds it with FApplicationModuleUse for its call.
     static FApplicationModule* instance();
 
     int startGroup() const override { return k_startGroup; }
@@ -234,4 +236,24 @@ private:
     std::atomic<std::int32_t> m_lastFrameTime{k_noFrameYet};
 
     FApplicationCallQueue m_calls;
+};
+
+// One use of the run's application module from any thread: while it lives the module's
+// application service is not withdrawn, and the module withdraws it first thing in its
+// destructor, so the module stays whole for the call (as FServiceUse does for a service). Null
+// when no module publishes it. Hold it for one call, never while waiting for the main thread.
+class FApplicationModuleUse {
+public:
+    FApplicationModuleUse();
+    FApplicationModuleUse(const FApplicationModuleUse&) = delete;
+    FApplicationModuleUse& operator=(const FApplicationModuleUse&) = delete;
+
+    explicit operator bool() const { return m_module != nullptr; }
+    FApplicationModule* operator->() const { return m_module; }
+    FApplicationModule& operator*() const { return *m_module; }
+    FApplicationModule* get() const { return m_module; }
+
+private:
+    FServiceUse<FApplicationService> m_service;
+    FApplicationModule* m_module;
 };

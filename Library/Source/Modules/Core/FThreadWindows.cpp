@@ -140,9 +140,13 @@ unsigned WINAPI FThread::threadMain(void* argument) {
     struct Ended {
         Shared& shared;
         ~Ended() {
-            FScopedLock guard(shared.m_lock);
-            shared.m_ended = true;
-            if (FRunnable* item = shared.m_work.exchange(nullptr); item && !shared.m_abandoned) item->markDone();
+            {
+                FScopedLock guard(shared.m_lock);
+                shared.m_ended = true;
+                if (FRunnable* item = shared.m_work.exchange(nullptr); item && !shared.m_abandoned) item->markDone();
+            }
+            // An owner waiting for the item (join) sees it cleared now, not when its wait runs out.
+            shared.m_done.release();
         }
     } ended{*shared};
 

@@ -53,14 +53,15 @@ struct TextExchange {
 // no scene drains a queue or this is its draining thread.
 void exchangeTexts(TextExchange exchange) {
     if (exchange.texts.empty()) return;
-    auto* calls = getService<FCallQueueService>(FEngineServices::k_slotCallQueue);
-    FThreadCallQueue* queue = calls ? calls->getCallQueue() : nullptr;
-    if (!queue || queue->isDrainingThread()) {
-        exchange.call();
-        return;
+    {
+        const FCallQueueUse queue;
+        if (queue && !queue->isDrainingThread()) {
+            queue->post<TextExchange>(nullptr, std::move(exchange));
+            queue.service()->requestFlush();
+            return;
+        }
     }
-    queue->post<TextExchange>(nullptr, std::move(exchange));
-    calls->requestFlush();
+    exchange.call();
 }
 
 }  // namespace

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <latch>
 #include <memory>
 #include <thread>
 
@@ -319,7 +322,7 @@ TEST_F(ApplicationLifetime, DestroyingTheModuleRunsTheCallsStillQueuedAndWithdra
     Probe probe(log, threads);
     probe.attach();
     auto module = std::make_unique<FApplicationModule>(nullptr, true);
-    EXPECT_EQ(getCallQueue(), &module->callQueue());
+    EXPECT_EQ(FCallQueueUse().get(), &module->callQueue());
     EXPECT_EQ(FApplicationModule::instance(), module.get());
 
     marshalCall(&probe, &Probe::set, 3);
@@ -327,13 +330,63 @@ TEST_F(ApplicationLifetime, DestroyingTheModuleRunsTheCallsStillQueuedAndWithdra
     module.reset();
 
     EXPECT_EQ(log.events(), (Events{"set 3@main"}));
-    EXPECT_EQ(getCallQueue(), nullptr);
+    EXPECT_EQ(FCallQueueUse().get(), nullptr);
     EXPECT_EQ(FApplicationModule::instance(), nullptr);
     for (FEngine::Slot slot : {FEngine::k_slotApplication, FEngine::k_slotInputListener, FEngine::k_slotCallQueue,
                                FEngine::k_slotKeyListener, FEngine::k_slotWorldListener,
                                FEngine::k_slotNetworkEventListener, FEngine::k_slotApplicationExtra}) {
         EXPECT_EQ(m_engine.service(slot), nullptr) << slot;
     }
+}
+
+// Calls marshalled from another thread while the module goes each run once: queued before the
+// module withdraws its queue (and run by its last drains), or at once on the calling thread
+// after; never written into a queue that is being drained for the last time or has gone.
+TEST_F(ApplicationLifetime, CallsMarshalledWhileTheModuleGoesRunOnceEach) {
+    class Counter : public FGraphSceneObjectBase {
+    public:
+        void add(const std::int32_t& n) { m_count.fetch_add(n); }
+        std::atomic<std::int32_t> m_count{0};
+    };
+    for (int round = 0; round < 20; ++round) {
+        Counter counter;
+        counter.attach();
+        auto module = std::make_unique<FApplicationModule>(nullptr, true);
+        std::atomic<bool> stop{false};
+        std::atomic<std::int32_t> made{0};
+        std::thread caller([&] {
+            while (!stop.load()) {
+                marshalCall(&counter, &Counter::add, 1);
+                made.fetch_add(1);
+            }
+        });
+        ASSERT_TRUE(eventually([&] { return made.load() > 50; }));
+        module.reset();
+        const std::int32_t atReset = made.load();
+        ASSERT_TRUE(eventually([&] { return made.load() > atReset + 50; }));
+        stop = true;
+        caller.join();
+        EXPECT_EQ(counter.m_count.load(), made.load()) << round;
+    }
+}
+
+// A thread that holds the module for its call finishes it on a whole module: the destructor
+// withdraws the application service before anything of the module goes.
+TEST_F(ApplicationLifetime, ACallerHoldingTheModuleFinishesOnAWholeModule) {
+    auto module = std::make_unique<FApplicationModule>(nullptr, true);
+    std::latch holding(1);
+    bool pending = true;
+    std::thread caller([&] {
+        const FApplicationModuleUse use;
+        holding.count_down();
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (use) pending = use->callQueue().hasPendingCalls();
+    });
+    holding.wait();
+    module.reset();
+    caller.join();
+    EXPECT_FALSE(pending);
+    EXPECT_FALSE(FApplicationModuleUse());
 }
 
 TEST_F(ApplicationLifetime, TheWindowIsShownAtTheStartDestroyedAtTheStopAndTheGraphicsAreToldOfEveryDrain) {

@@ -246,6 +246,52 @@ TEST_F(Threads, AThreadWhoseWorkThrewNeverGoesBackToThePool) {
     }
 }
 
+// An owner that waits for an item whose work then fails is woken when the thread ends: it does
+// not wait out the 5 s an item is given.
+TEST_F(Threads, JoiningAnItemWhoseWorkFailsEndsWhenItsThreadDoes) {
+    BoxRecorder boxes;
+    const std::function<void()> failures[] = {
+        [] { throw std::runtime_error("failed"); },
+        [] {
+            // A wait after the reported error unwinds the thread.
+            FErrorReporter::instance().reportNarrow("reported");
+            FSignalWindows never;
+            never.wait(INFINITE);
+        },
+    };
+    for (const auto& failure : failures) {
+        std::latch go(1);
+        Task failing([&] {
+            go.wait();
+            failure();
+        });
+        failing.start();
+        const DWORD self = GetCurrentThreadId();
+        std::mutex lock;
+        std::vector<DWORD> results;
+        {
+            // The work fails only once the owner waits for it.
+            WaitStepRecorder real([&](const WaitStepRecorder::Step& step, std::size_t) -> DWORD {
+                const bool owner = GetCurrentThreadId() == self && step.milliseconds != 0;
+                if (owner) go.count_down();
+                // Not alertable: the worker's error waits, queued for this thread, until the drain.
+                const DWORD result = WaitForSingleObjectEx(step.handle, step.milliseconds, FALSE);
+                if (owner) {
+                    std::lock_guard guard(lock);
+                    results.push_back(result);
+                }
+                return result;
+            });
+            failing.join();
+        }
+        EXPECT_EQ(failing.state(), FRunnable::k_stateDone);
+        ASSERT_FALSE(results.empty());
+        for (DWORD result : results) EXPECT_EQ(result, static_cast<DWORD>(WAIT_OBJECT_0));
+        drainQueuedCalls();
+        FErrorReporter::instance().resetForTest();
+    }
+}
+
 TEST_F(Threads, OtherExceptionsOfAWorkerShowTheirTextOrUnknownException) {
     const std::pair<std::function<void()>, std::string> cases[] = {
         {[] { throw std::runtime_error("disk on fire"); }, "disk on fire"},

@@ -353,19 +353,25 @@ TEST_F(ShowIntroHeard, MutesTheMusicWhileItsLinesPlayAndUnmutesItAtTheFinish) {
     const std::uint32_t start = harness().now();
     std::vector<std::uint32_t> stepAt(10, 0);
     stepAt[1] = start;
+    // The lines' lengths as decoded, read while the intro is still there.
+    std::vector<std::int32_t> lineMs(7, 0);
     for (int i = 0; i < 6000 && harness().requests(k_loadingScreen, start) == 0; ++i) {
         if (stepAt[static_cast<std::size_t>(intro().lastStep())] == 0)
             stepAt[static_cast<std::size_t>(intro().lastStep())] = harness().now();
+        for (std::int32_t line = 1; line <= 6; ++line)
+            if (const FSharedPtr<FSoundAsset> sound = intro().lineSound(line))
+                lineMs[static_cast<std::size_t>(line)] = sound->m_length;
         ASSERT_TRUE(musicMuted()) << "at step " << intro().lastStep();
         harness().step(20);
     }
     ASSERT_EQ(harness().requests(k_loadingScreen, start), 1);
     EXPECT_FALSE(musicMuted());
-    // Each line is heard for its length before the next starts (without sound they pass at once;
-    // the pack's placeholder lines last about a third of a second).
+    // Each line is heard to its end before the next starts (without sound they pass at once).
     for (std::size_t step = 2; step <= 6; ++step) {
         ASSERT_NE(stepAt[step], 0u) << step;
-        EXPECT_GE(stepAt[step] - stepAt[step - 1], 250u) << "line " << step - 1;
+        const std::int32_t length = lineMs[step - 1];
+        ASSERT_GT(length, 0) << "line " << step - 1;
+        EXPECT_GE(stepAt[step] - stepAt[step - 1], static_cast<std::uint32_t>(length)) << "line " << step - 1;
     }
 }
 

@@ -81,8 +81,7 @@ public:
     void showEarnedSpins(std::int32_t, std::int32_t) override {}
     void showBoardSpins() override {}
     void showWinnings() override {}
-    void inactivatePlayer(std::int32_t) override {}
-    void frontOfBoardQueue() override {}
+    bool putSeatOut(std::int32_t) override { return false; }
     void switchBehaviour(std::int32_t, std::int32_t) override {}
 
     bool armed = true;

@@ -146,8 +146,10 @@ public:
     }
     void showBoardSpins() override {}
     void showWinnings() override {}
-    void inactivatePlayer(std::int32_t seat) override { note("out " + std::to_string(seat)); }
-    void frontOfBoardQueue() override { note("front of queue"); }
+    bool putSeatOut(std::int32_t seat) override {
+        note("out " + std::to_string(seat));
+        return false;
+    }
     void switchBehaviour(std::int32_t seat, std::int32_t state) override {
         note("behaviour " + std::to_string(seat) + " " + std::to_string(state));
     }
@@ -480,10 +482,9 @@ TEST_F(BigBoardTest, ASkippedFourthGrumkinPutsTheContestantOut) {
     landOn(4);
     EXPECT_EQ(contestant(2).m_winnings, 0);
     EXPECT_EQ(contestant(2).m_grumkins, 4);
-    EXPECT_EQ(contestant(2).m_earnedSpins, 0);
-    EXPECT_EQ(contestant(2).m_passedSpins, 0);
-    const std::vector<std::string> expected = {"podium",     "phase 8", "lights 4 2",     "passed 2 0",
-                                               "earned 2 0", "out 2",   "front of queue", "dispatch"};
+    // The show puts it out (its spins, the play queue, the end of the board play: the show's
+    // own tests); the board then runs the dispatcher.
+    const std::vector<std::string> expected = {"podium", "phase 8", "lights 4 2", "out 2", "dispatch"};
     std::vector<std::string> tail(m_show.trace.end() - static_cast<long>(expected.size()), m_show.trace.end());
     EXPECT_EQ(tail, expected);
 }

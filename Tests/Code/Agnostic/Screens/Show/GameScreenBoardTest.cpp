@@ -232,6 +232,49 @@ TEST(GameScreenBoard, AComputersFourthGrumkinPutsItOutAndTheRoundGoesOn) {
     EXPECT_EQ(round.model().contestantInSeat(1)->m_earnedSpins, 0);
 }
 
+// A skipped turn settles its landing silently, but a fourth grumkin there puts the computer out
+// as a presented one does: the out event, its spins gone, out of the play queue; the round goes
+// on with the next seat.
+TEST(GameScreenBoard, AFourthGrumkinInASkippedTurnPutsTheComputerOutToo) {
+    BoardRound round(1, {{{0, 0, 0}, {1, 0, 3}, {2, 0, 0}}});
+    const StageManager& stage = round.model().m_stageManager;
+    round.m_rig = [&stage](std::int32_t seat, bool running) {
+        return seat == 1 && (running || stage.m_skipFlag) ? k_grumkin : k_cash200;
+    };
+    ASSERT_TRUE(round.play([&] { return round.show().boardStopArmed(); }));
+    ASSERT_EQ(round.model().m_stageManager.m_currentPlayer, 1);
+    round.show().onPointerUp(0, 0, {400, 300});
+    ASSERT_TRUE(round.playToRound(2));
+
+    const std::size_t skip = round.indexOf(ShowEvent::k_skip, 1);
+    ASSERT_LT(skip, round.m_harness.events().size());
+    EXPECT_EQ(round.find(ShowEvent::k_out), (std::vector<ShowEvent>{{ShowEvent::k_out, 1, 0}}));
+    const std::size_t out = round.indexOf(ShowEvent::k_out);
+    EXPECT_LT(skip, out);
+    EXPECT_TRUE(round.find(ShowEvent::k_turn, 1, -1, out).empty());
+    EXPECT_LT(round.indexOf(ShowEvent::k_turn, 2, -1, out), round.m_harness.events().size());
+    EXPECT_EQ(stage.m_activePlayers, (std::vector<std::int32_t>{0, 2}));
+    EXPECT_EQ(round.model().contestantInSeat(1)->m_earnedSpins, 0);
+}
+
+// The same branch when the skipped turn is the one-player show's human (the skip flag forced, as
+// no click skips a human's own turn): its fourth grumkin ends the board play and the show.
+TEST(GameScreenBoard, AFourthGrumkinInASkippedTurnOfTheHumanEndsAOnePlayerShow) {
+    BoardRound round(1, {{{1, 0, 3}, {1, 0, 0}, {1, 0, 0}}});
+    round.m_rig = [](std::int32_t seat, bool running) { return running && seat == 0 ? k_grumkin : k_cash200; };
+    ASSERT_TRUE(
+        round.play([&] { return round.show().boardStopArmed() && round.model().m_stageManager.m_currentPlayer == 0; }));
+    round.model().m_stageManager.m_skipFlag = true;
+    round.show().onStopClicked(nullptr);
+    ASSERT_TRUE(round.playToEnd());
+    EXPECT_EQ(round.find(ShowEvent::k_out), (std::vector<ShowEvent>{{ShowEvent::k_out, 0, 0}}));
+    std::vector<std::int32_t> rounds;
+    for (const ShowEvent& e : round.find(ShowEvent::k_round, -1, -1, round.indexOf(ShowEvent::k_out)))
+        rounds.push_back(e.a);
+    EXPECT_EQ(rounds, (std::vector<std::int32_t>{3, 4}));
+    EXPECT_TRUE(round.find(ShowEvent::k_turn, 1).empty());
+}
+
 // In a one-human local show the human's fourth grumkin ends the show for the player, even in the
 // first board round: the round index jumps from 1 to 3 and the next advance ends the show.
 TEST(GameScreenBoard, TheHumansFourthGrumkinEndsAOnePlayerShowFromTheFirstBoard) {

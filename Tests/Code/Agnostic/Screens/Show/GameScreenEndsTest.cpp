@@ -169,9 +169,9 @@ TEST_F(EndTest, WinnersAreTheTopEarnersStillInAndTheCaptionNamesThemUpToTheFirst
         const char* seats;  // what follows the template; empty: the no-winner text
     } cases[] = {
         {{0, 0, 0}, 0, {}, ""},
-        {{1000, 1000, 200}, 0, {0, 1}, "1 ."},  // the listing stops at the human
-        {{500, 900, 900}, 0, {1, 2}, "2 3 ."},
-        {{500, 900, 2000}, 4, {1}, "2 ."},  // an out contestant never wins
+        {{1000, 1000, 200}, 0, {0, 1}, "1."},  // the listing stops at the human
+        {{500, 900, 900}, 0, {1, 2}, "2 3."},
+        {{500, 900, 2000}, 4, {1}, "2."},  // an out contestant never wins
     };
     for (const auto& c : cases) {
         seat(2).m_grumkins = c.grumkins2;

@@ -131,7 +131,7 @@ TEST_F(ShowContentOnPack, TheGameScreensFolderLoadsWithEveryObjectAndWidget) {
     // The show's own captions read as words.
     auto text = [&](std::int32_t id) { return static_cast<const FString*>(show().id(id).get())->toUtf8(); };
     EXPECT_EQ(text(gs::k_turnText), "Your turn!");
-    EXPECT_EQ(text(gs::k_oneWinnerTemplate) + "2 ", "The winner is player 2 ");
+    EXPECT_EQ(text(gs::k_oneWinnerTemplate) + "2.", "The winner is player 2.");
     // The answer buttons are shown, apart, inside the screen.
     for (std::int32_t a = 0; a < gs::k_answerButtonCount; ++a) {
         FSceneObject2D& button = *show().keyed(static_cast<std::size_t>(gs::k_firstAnswerButton + a));
