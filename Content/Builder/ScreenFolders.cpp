@@ -432,6 +432,14 @@ constexpr Placement2D k_placements[] = {
     {15, 0, 0, 0, 800, 600},  // the title's banner (its picture places itself)
 };
 
+// Keyed objects of the small screens that their screens leave alone: written hidden.
+struct HiddenKeyed {
+    std::int32_t folder, index;
+};
+constexpr HiddenKeyed k_hiddenKeyed[] = {
+    {8, 1},  // the loading screen shows its animation on keyed object 0 only
+};
+
 // A rectangle of the plan: left, top, width, height.
 struct FRectPlan {
     int x, y, width, height;
@@ -549,6 +557,8 @@ void planWidgets(PackContext& context, const FolderCatalogue& entry, FolderPlan&
                 w.height = placed.height;
                 w.visible = true;
             }
+        for (const HiddenKeyed& h : k_hiddenKeyed)
+            if (h.folder == entry.folder && h.index == j) w.visible = false;
         plan.widgets.push_back(w);
     }
     if (entry.folder == 4) {  // the frame is drawn behind the logo

@@ -1,6 +1,7 @@
 // SceneProxy: an image that shows an animated asset (a frame sequence or a video) without owning
 // its pictures. Each proxy keeps its own position in the target's playback (the player keeps one
-// play state per proxy), so several proxies can show one target at different frames.
+// play state per proxy), so several proxies can show one target at different frames. A still
+// picture is shown as an animation of one frame.
 //
 // The proxy passes its uses and pauses on to the target: the target stays loaded while any proxy
 // uses it and paused while any proxy pauses it. The first use starts the proxy at frame 0 with
@@ -16,12 +17,14 @@
 #include "Images/FImage.h"
 
 #include <cstdint>
+#include <memory>
 #include <type_traits>
 
 class SceneProxy final : public FImage, public FVideoConsumer, public FFrameSequenceTarget {
 public:
-    // Any thread. Stopped; no play state. The target must be an animated asset (a video or a
-    // frame sequence) to be shown; any other asset is kept and counted, and shows nothing.
+    // Any thread. Stopped; no play state. The target is shown when it is an animated asset (a
+    // video or a frame sequence) or an image (one frame); any other asset is kept and counted,
+    // and shows nothing.
     explicit SceneProxy(const FAssetRef& target);
     // A typed handle to the target (the asset part must start at the object's address, as every
     // single-inheritance asset kind does).
@@ -77,12 +80,14 @@ protected:
     void unloadNow(bool full) override;
 
 private:
-    // The target's player (made when it has none yet), or null.
+    // The target's player (made when it has none yet), the still's own player, or null.
     FVideoPlayer* targetPlayer();
     void releasePlayState();
 
     FAssetRef m_target;
     FAnimatedAsset* m_animated = nullptr;
+    // Plays a still target as one frame; null for any other target.
+    std::unique_ptr<FVideoPlayer> m_stillPlayer;
 };
 
 using SceneProxyRef = FSharedPtr<SceneProxy>;

@@ -183,16 +183,63 @@ TEST(SceneProxy, DestructionTakesItsUsesPausesAndPlayStateOffTheTarget) {
 }
 
 TEST(SceneProxy, HitTestsReadThePixelsWhateverTheTarget) {
-    const auto plain = makeSharedPtr<FImage>();  // not animated: counted, shows nothing
+    const auto plain = makeSharedPtr<Animation>();
+    EXPECT_TRUE(makeSharedPtr<SceneProxy>(plain)->usesPixelHitTest());
+    EXPECT_TRUE(makeSharedPtr<SceneProxy>(makeSharedPtr<FImage>())->usesPixelHitTest());
+    EXPECT_TRUE(SceneProxy(FAssetRef()).usesPixelHitTest());
+}
+
+// An asset that is neither animated nor a picture.
+class PlainAsset final : public FAsset {};
+
+TEST(SceneProxy, ATargetThatIsNeitherAnimatedNorAPictureIsCountedAndShowsNothing) {
+    const auto plain = makeSharedPtr<PlainAsset>();
     const auto proxy = makeSharedPtr<SceneProxy>(plain);
-    EXPECT_TRUE(proxy->usesPixelHitTest());
     proxy->beginUse();
     EXPECT_EQ(plain->useCount(), 1);
     EXPECT_EQ(proxy->frameCount(), 0);
     proxy->playFrom(3, true, false);
     EXPECT_EQ(proxy->currentFrame(), 0);
     EXPECT_FALSE(proxy->hasPixels());
-    EXPECT_TRUE(SceneProxy(FAssetRef()).usesPixelHitTest());
+    proxy->endUse();
+    EXPECT_EQ(plain->useCount(), 0);
+}
+
+// A still picture plays as an animation of one frame: every frame asked for is frame 0, and the
+// proxy shows the picture's own pixels, loaded or not when the proxy was made.
+TEST(SceneProxy, AStillPictureIsAnAnimationOfOneFrame) {
+    const auto picture = makeSharedPtr<FImage>();
+    const auto proxy = makeSharedPtr<SceneProxy>(picture);
+    FPixelBuffer pixels = allocatePixels(4 * 4 * 4);
+    for (int i = 0; i < 16; ++i) reinterpret_cast<std::uint32_t*>(pixels.get())[i] = 0xFF102030u + i;
+    picture->setPixels({4, 4}, k_pixelFormatBGRA, std::move(pixels), 16, 1.0f);
+
+    proxy->beginUse();
+    EXPECT_TRUE(proxy->isStarted());
+    EXPECT_EQ(picture->useCount(), 1);
+    EXPECT_EQ(proxy->frameCount(), 1);
+    EXPECT_EQ(proxy->getPixels(), picture->getPixels());
+    EXPECT_EQ(proxy->getSize(), picture->getSize());
+    EXPECT_EQ(proxy->readPixel(2, 1), picture->readPixel(2, 1));
+    for (std::int32_t frame : {0, 1, 7}) {
+        proxy->playFrom(frame, frame == 1, false);
+        EXPECT_EQ(proxy->currentFrame(), 0) << frame;
+        EXPECT_EQ(proxy->getPixels(), picture->getPixels());
+    }
+
+    // Looping over its one frame, a frame-sequence effect shows frame 0 and runs on.
+    FFrameSequenceEffect2D sequence;
+    sequence.setProxy(proxy.get());
+    sequence.start(0, -1, 100, true);
+    sequence.resume();
+    sequence.update(0, 250);
+    EXPECT_TRUE(sequence.isRunning());
+    EXPECT_EQ(sequence.currentFrame(), 0);
+    EXPECT_EQ(proxy->currentFrame(), 0);
+
+    proxy->endUse();
+    EXPECT_FALSE(proxy->isStarted());
+    EXPECT_EQ(picture->useCount(), 0);
 }
 
 // A frame-sequence effect drives the proxy: the last frame -1 is the target's last, and each

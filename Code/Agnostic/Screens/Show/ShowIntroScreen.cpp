@@ -10,6 +10,8 @@
 #include "Utilities/FCallOnOwnerThread.h"
 #include "Utilities/FLog.h"
 
+#include <algorithm>
+
 namespace si = layouts::showintro;
 using interactive::interactiveHost;
 
@@ -28,11 +30,9 @@ ShowIntroScreen::ShowIntroScreen()
     addChildOnOwnerThread(m_sideEffect);
     addChildOnOwnerThread(m_delay);
     m_director = interactiveHost().soundDirector();
-    for (std::int32_t a = 0; a < si::k_animationCount; ++a) {
-        auto* picture = dynamic_cast<FImageWidget*>(keyed(k_onHost[a] ? si::k_hostPicture : si::k_sidePicture));
-        m_animations[static_cast<std::size_t>(a)] = makeAnimationFrames(
-            m_screenLayout.ids[static_cast<std::size_t>(si::k_firstAnimation - si::k_backdropImage + a)], picture);
-    }
+    for (std::int32_t a = 0; a < si::k_animationCount; ++a)
+        m_animations[static_cast<std::size_t>(a)] = makeSharedPtr<SceneProxy>(startup::assetOf<FAsset>(
+            m_screenLayout.ids[static_cast<std::size_t>(si::k_firstAnimation - si::k_backdropImage + a)]));
     m_hostLoopHandler = startup::memberEndHandler(this, &ShowIntroScreen::hostLoop);
     m_sideLoopHandler = startup::memberEndHandler(this, &ShowIntroScreen::sideLoop);
     m_closing1Handler = startup::memberEndHandler(this, &ShowIntroScreen::closingStep1);
@@ -80,7 +80,7 @@ void ShowIntroScreen::showPanel(std::int32_t panel, bool shown) {
 }
 
 std::int32_t ShowIntroScreen::loopMs(Animation animation) const {
-    return m_animations[static_cast<std::size_t>(animation)]->frameCount() * 1000 / k_loopFramesPerSecond;
+    return std::max(m_animations[static_cast<std::size_t>(animation)]->frameCount(), 1) * 1000 / k_loopFramesPerSecond;
 }
 
 void ShowIntroScreen::setSideEnd(const startup::EndHandler& handler) {
@@ -92,12 +92,14 @@ void ShowIntroScreen::setSideEnd(const startup::EndHandler& handler) {
 
 void ShowIntroScreen::play(FFrameSequenceEffect2D& effect, Animation animation, std::int32_t first, std::int32_t last,
                            std::int32_t ms, bool loop) {
-    AnimationFrames* frames = m_animations[static_cast<std::size_t>(animation)].get();
-    // Frames beyond a short animation show its last one.
-    const std::int32_t lastFrame = frames->frameCount() - 1;
+    SceneProxy* proxy = m_animations[static_cast<std::size_t>(animation)].get();
+    // Frames beyond a short animation show its last one; a still is one frame.
+    const std::int32_t lastFrame = std::max(proxy->frameCount(), 1) - 1;
     first = std::min(first, lastFrame);
     last = last < 0 ? lastFrame : std::min(last, lastFrame);
-    if (marshalCall(&effect, &FFrameSequenceEffect2D::setProxy, static_cast<FFrameSequenceTarget*>(frames)))
+    if (auto* picture = dynamic_cast<FImageWidget*>(keyed(k_onHost[animation] ? si::k_hostPicture : si::k_sidePicture)))
+        picture->assignImage(SceneProxy::imageRef(m_animations[static_cast<std::size_t>(animation)]), false);
+    if (marshalCall(&effect, &FFrameSequenceEffect2D::setProxy, static_cast<FFrameSequenceTarget*>(proxy)))
         requestCallQueueFlush();
     effect.startOnOwnerThread(first, last, ms, loop);
     effect.resumeOnOwnerThread();

@@ -11,9 +11,9 @@
 
 #include "Agnostic/Catalogue/MainMenuObjects.h"
 #include "Agnostic/Screens/Show/ShowIntroLayout.h"
-#include "Agnostic/Screens/Startup/AnimationFrames.h"
 #include "Agnostic/Screens/Startup/StartupScreen.h"
 #include "Graph/FEffect2DTimed.h"
+#include "Graph/SceneProxy.h"
 
 #include <array>
 #include <cstdint>
@@ -75,7 +75,7 @@ private:
     void playLine(std::int32_t line, void (ShowIntroScreen::*next)());
     void playEffect(std::int32_t effect);
     void showPanel(std::int32_t panel, bool shown);
-    // Shows the animation on its picture and runs frames first..last (-1: the last) over `ms`.
+    // Shows the animation's proxy on its picture and runs frames first..last (-1: the last) over `ms`.
     void play(FFrameSequenceEffect2D& effect, Animation animation, std::int32_t first, std::int32_t last,
               std::int32_t ms, bool loop);
     std::int32_t loopMs(Animation animation) const;
@@ -86,7 +86,8 @@ private:
     FSharedPtr<FFrameSequenceEffect2D> m_hostEffect;
     FSharedPtr<FFrameSequenceEffect2D> m_sideEffect;
     FSharedPtr<FDelayEffect2D> m_delay;
-    std::array<std::unique_ptr<AnimationFrames>, layouts::showintro::k_animationCount> m_animations;
+    // One proxy per animation, made at construction: an effect keeps the proxy it steps.
+    std::array<SceneProxyRef, layouts::showintro::k_animationCount> m_animations;
     startup::EndHandler m_hostLoopHandler;
     startup::EndHandler m_sideLoopHandler;
     startup::EndHandler m_closing1Handler;

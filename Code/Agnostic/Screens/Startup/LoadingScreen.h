@@ -8,11 +8,9 @@
 #pragma once
 
 #include "Agnostic/Screens/Startup/StartupLayouts.h"
-#include "Agnostic/Screens/Startup/AnimationFrames.h"
 #include "Agnostic/Screens/Startup/StartupScreen.h"
 #include "Graph/FEffect2DTimed.h"
-
-#include <memory>
+#include "Graph/SceneProxy.h"
 
 namespace startup {
 
@@ -27,6 +25,8 @@ public:
 
     std::int32_t animationIndex() const { return m_animationIndex; }
     bool hasRequested() const { return m_requested; }
+    // The proxy over the chosen animation, which the picture shows and the frame effect steps.
+    const SceneProxyRef& animation() const { return m_animation; }
 
 private:
     void restart();
@@ -34,7 +34,7 @@ private:
     bool m_requested = false;
     std::int32_t m_animationIndex = 0;
     FSharedPtr<FFrameSequenceEffect2D> m_frames;
-    std::unique_ptr<AnimationFrames> m_animation;
+    SceneProxyRef m_animation;
     EndHandler m_restartHandler;
 };
 

@@ -1,6 +1,10 @@
 #include "Agnostic/Screens/Startup/MoviePlayback.h"
 
 #include "Audio/FSoundAsset.h"
+#include "Graph/FVideoAsset.h"
+#include "Utilities/FCallOnOwnerThread.h"
+
+#include <algorithm>
 
 namespace startup {
 
@@ -9,16 +13,19 @@ MoviePlayback::MoviePlayback(FScreen& screen, const layouts::ObjectHandle& movie
     : m_screen(screen),
       m_soundTrack(assetOf<FSoundAsset>(soundTrack)),
       m_picture(FSceneObject2DRef::wrap(new FImageWidget)),
+      m_proxy(makeSharedPtr<SceneProxy>(assetOf<FAsset>(movie))),
       m_delay(makeSharedPtr<FDelayEffect2D>()) {
     screen.setSize({k_screenWidth, k_screenHeight});
     screen.addChild(m_picture);
-    m_frames = makeAnimationFrames(movie, static_cast<FImageWidget*>(m_picture.get()));
+    // The picture's use starts the proxy: the first frame is on screen before the movie plays.
+    static_cast<FImageWidget*>(m_picture.get())->assignImage(SceneProxy::imageRef(m_proxy), false);
     m_picture->setSize({k_screenWidth, k_screenHeight});
-    const std::int32_t fps = m_frames->framesPerSecond();
+    m_proxy->frameCount();  // the movie is loaded: its header holds the frame rate
+    const FSharedPtr<FVideoAsset> video = assetOf<FVideoAsset>(movie);
+    const std::int32_t fps = video ? video->m_framesPerSecond : 0;
     // Movies run at 1 to 100 frames a second; anything else plays at 25.
     m_period = 1000 / (fps >= 1 && fps <= 100 ? fps : 25);
     screen.addChildOnOwnerThread(m_delay);
-    m_frames->playFrom(0, 0, false);  // the first frame is on screen before the movie plays
 }
 
 MoviePlayback::~MoviePlayback() { stop(); }
@@ -28,19 +35,40 @@ void MoviePlayback::activate() {
     if (m_soundTrack) m_screen.playUiSound(m_soundTrack);
 }
 
+// A position past the end that the proxy took since the last turn already tells the length.
+std::int32_t MoviePlayback::frameCount() const {
+    std::int32_t end = m_endSeen;
+    if (m_proxy->currentFrame() == FVideoPlayer::k_endOfVideo) end = std::min(end, m_asked);
+    return std::max(std::min(m_proxy->frameCount(), end), 1);
+}
+
+std::int32_t MoviePlayback::frameOnScreen() const {
+    const std::int32_t shown = m_proxy->currentFrame();
+    return shown == FVideoPlayer::k_endOfVideo ? std::max(std::min(m_asked, m_endSeen) - 1, 0) : shown;
+}
+
+bool MoviePlayback::ranOut() {
+    if (m_proxy->currentFrame() != FVideoPlayer::k_endOfVideo) return false;
+    m_endSeen = std::min(m_endSeen, m_asked);
+    return true;
+}
+
 bool MoviePlayback::update(std::int32_t elapsedMs) {
     if (!m_playing) return false;
     m_accumulator += elapsedMs;
     const std::int32_t due = m_accumulator / m_period;
     m_accumulator %= m_period;
-    const std::int32_t current = m_frames->currentFrame();
-    if (current + due >= m_frames->frameCount()) return end();
+    // A frame asked for in an earlier turn (applied at the drain since) was past the end.
+    if (ranOut()) return end();
+    const std::int32_t current = m_proxy->currentFrame();
+    if (std::int64_t{current} + due >= frameCount()) return end();
     // Every frame in between is passed through (decoders need them in order); only the last
-    // one of the turn is left standing.
-    for (std::int32_t k = 1; k < due; ++k) m_frames->playFrom(current + k, 0, true);
-    if (due >= 1) m_frames->playFrom(current + due, 0, false);
-    // A video that learns its length only at its end has just ended.
-    if (due >= 1 && current + due >= m_frames->frameCount()) return end();
+    // one of the turn is left standing. Positions applied at once are checked as they come.
+    for (std::int32_t k = 1; k <= due; ++k) {
+        m_asked = current + k;
+        m_proxy->playFromOnOwnerThread(m_asked, k < due, false);
+        if (ranOut()) return end();
+    }
     return false;
 }
 
@@ -51,6 +79,9 @@ bool MoviePlayback::end() {
     return false;
 }
 
-void MoviePlayback::stop() { m_frames->stop(); }
+// Queued behind the frames while the proxy is live: the drawing side owns the decoding state.
+void MoviePlayback::stop() {
+    if (marshalCall(m_proxy.get(), &SceneProxy::stop)) requestCallQueueFlush();
+}
 
 }  // namespace startup

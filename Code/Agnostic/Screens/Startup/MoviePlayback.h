@@ -1,18 +1,19 @@
-// What both start-up movie screens do with their movie: show it full screen, play its sound
-// track once, step its frames. The screen steps the frames itself, one application turn at a
-// time: the frames due are passed through in order, so a late turn catches up frame by frame,
-// and the movie never goes past its last frame.
+// What both start-up movie screens do with their movie: show it full screen through a scene
+// proxy, play its sound track once, step its frames. The screen steps the frames itself, one
+// application turn at a time: the frames due are passed through in order, so a late turn catches
+// up frame by frame, and the movie never goes past its last frame.
 //
 // Threads: built, activated and updated on the application thread; the delay's end handler is
-// posted there.
+// posted there. The frame changes go to the drawing thread while the proxy is live; each turn
+// reads the frame the proxy shows.
 #pragma once
 
-#include "Agnostic/Screens/Startup/AnimationFrames.h"
 #include "Agnostic/Screens/Startup/StartupScreen.h"
 #include "Agnostic/Screens/Layouts/LayoutLoading.h"
 #include "Graph/FEffect2DTimed.h"
 #include "Graph/FScreen.h"
 #include "Graph/FImageWidget.h"
+#include "Graph/SceneProxy.h"
 
 #include <memory>
 
@@ -31,28 +32,36 @@ public:
     // One turn: steps the frames due. At the end it stops playing and either starts the end
     // delay or answers true: the screen finishes now.
     bool update(std::int32_t elapsedMs);
-    // Lets go of the movie's decoding state.
+    // Stops the proxy: the movie's decoding state goes back to its player.
     void stop();
 
     bool isPlaying() const { return m_playing; }
     std::int32_t framePeriod() const { return m_period; }
-    std::int32_t frameOnScreen() const { return m_frames->currentFrame(); }
-    std::int32_t frameCount() const { return m_frames->frameCount(); }
+    // The frame the proxy shows (the last one it could show once the movie has run out).
+    std::int32_t frameOnScreen() const;
+    // The movie's frame count; a video that tells its length only at its end counts the frames
+    // shown once it has ended. At least 1.
+    std::int32_t frameCount() const;
+    const SceneProxyRef& proxy() const { return m_proxy; }
     void setEndDelay(std::int32_t ms) { m_endDelay = ms; }
 
 private:
     // Playing stops; true when the screen finishes now, false when the end delay runs first.
     bool end();
+    // Notes the end of a video whose player answered that it had no frame left.
+    bool ranOut();
 
     FScreen& m_screen;
     FSharedPtr<FSoundAsset> m_soundTrack;
     FSceneObject2DRef m_picture;  // an FImageWidget
-    std::unique_ptr<AnimationFrames> m_frames;
+    SceneProxyRef m_proxy;
     FSharedPtr<FDelayEffect2D> m_delay;
     bool m_playing = false;
     std::int32_t m_period = 0;
     std::int32_t m_accumulator = 0;
     std::int32_t m_endDelay = 0;
+    std::int32_t m_asked = 0;  // the last frame asked for
+    std::int32_t m_endSeen = FVideoPlayer::k_endOfVideo;  // the first frame the player had not
 };
 
 }  // namespace startup

@@ -10,6 +10,7 @@
 #include "Agnostic/Screens/Startup/TimeoutScreen.h"
 #include "Agnostic/Screens/Startup/TitleScreen.h"
 #include "Graph/FButtonWidget.h"
+#include "Graph/FVideoAsset.h"
 #include "Support/Engine/ScreenHarness.h"
 #include "Code/Agnostic/Screens/Startup/StartupTesting.h"
 
@@ -138,6 +139,69 @@ TEST_F(StartupScreens, TheLoadingScreenRequestsTheStoredIdOncePerVisit) {
     EXPECT_EQ(harness().requests(k_mainMenuScreen), 2);
 }
 
+// The pack's loading animations are still pictures: the proxy plays one as a single frame that
+// loops, and it is what the screen's picture shows.
+TEST_F(StartupScreens, TheLoadingAnimationPlaysThroughAProxyAndAStillIsOneFrame) {
+    setNextScreenId(k_mainMenuScreen);  // no such screen here: the loading screen stays
+    harness().request(k_loadingScreen);
+    auto& loading = dynamic_cast<LoadingScreen&>(*table().lastBuilt(k_loadingScreen));
+    const SceneProxyRef& proxy = loading.animation();
+    ASSERT_TRUE(proxy);
+    const FAssetRef target = proxy->getTargetRef();
+    const auto* still = dynamic_cast<const FImage*>(target.get());
+    ASSERT_NE(still, nullptr);
+    EXPECT_EQ(proxy->useCount(), 1);  // the picture shows the proxy
+    EXPECT_TRUE(proxy->isStarted());
+    harness().run(1050, 17);
+    EXPECT_EQ(proxy->frameCount(), 1);
+    EXPECT_EQ(proxy->currentFrame(), 0);
+    EXPECT_TRUE(proxy->isStarted());
+    ASSERT_TRUE(still->hasPixels());
+    EXPECT_EQ(proxy->getPixels(), still->getPixels());
+}
+
+// Each movie is shown through a proxy over the movie asset: the frames the screen steps are the
+// proxy's, and what the screen draws is the proxy's picture. The opening movie stops its proxy
+// when it ends.
+TEST_F(StartupScreens, EachMoviePlaysThroughAProxyOverItsMovie) {
+    const struct {
+        std::int32_t id, next;
+        bool stopsAtEnd;
+    } movies[] = {{k_openingMovieScreen, k_logoScreen, true}, {k_introMovieScreen, k_titleScreen, false}};
+    for (const auto& movie : movies) {
+        SCOPED_TRACE(testing::Message() << "movie " << movie.id);
+        table().remove(movie.next);
+        rebuild();
+        harness().step();
+        harness().request(movie.id);
+        const MoviePlayback& playback = moviePlayback(movie.id);
+        const SceneProxyRef& proxy = playback.proxy();
+        ASSERT_TRUE(proxy);
+        EXPECT_NE(dynamic_cast<FVideoAsset*>(proxy->getTargetRef().get()), nullptr);
+        EXPECT_EQ(proxy->useCount(), 1);
+        EXPECT_TRUE(proxy->isStarted());
+        EXPECT_EQ(proxy->currentFrame(), 0);
+
+        harness().run(20 * playback.framePeriod(), 10);
+        EXPECT_GE(proxy->currentFrame(), 17);
+        EXPECT_EQ(proxy->currentFrame(), playback.frameOnScreen());
+        const d3d9testing::Picture shown = harness().picture();
+        const FImage::Size size = proxy->getSize();
+        ASSERT_GT(size.w, 0);
+        const std::uint32_t expected = proxy->readPixel(size.w / 2, size.h / 2);
+        const std::uint32_t drawn = shown.at(400, 300);
+        for (int shift : {0, 8, 16})
+            EXPECT_NEAR(static_cast<int>(drawn >> shift & 0xFF), static_cast<int>(expected >> shift & 0xFF), 24)
+                << "channel at bit " << shift;
+
+        harness().run(60000, 10);
+        ASSERT_FALSE(playback.isPlaying());
+        EXPECT_EQ(harness().requests(movie.next), 1);
+        EXPECT_EQ(proxy->isStarted(), !movie.stopsAtEnd);
+        EXPECT_LE(playback.frameOnScreen(), playback.frameCount() - 1);
+    }
+}
+
 TEST_F(StartupScreens, TheTitleHandsOverToTheMainMenuTenTurnsAndThreeSecondsAfterItCameUp) {
     table().remove(k_loadingScreen);
     harness().step();
@@ -220,11 +284,14 @@ TEST_F(StartupScreens, EachMovieLeavesAfterItsFramesPassingEveryFrameAndNeverBey
             EXPECT_LE(last, frames - 1);
             EXPECT_GE(last, frames - 1 - static_cast<std::int32_t>(turn) / period);
             EXPECT_LE(playback.frameOnScreen(), frames - 1);
-            // It asks for the next screen in the turn in which frame n is due.
+            // It asks for the next screen in the turn in which frame n is due. A video that tells
+            // its length only when asked for a frame past its end (Theora) learns it once that
+            // position was applied at the drain: one turn later.
+            const bool lengthKnown = playback.proxy()->frameCount() != FVideoPlayer::k_endOfVideo;
             const std::int64_t leaveAfter = static_cast<std::int64_t>(frames) * period + 2 * turn;
             const std::int64_t left = harness().requestedAt(movie.next, shown) - shown;
             EXPECT_GE(left, leaveAfter);
-            EXPECT_LT(left, leaveAfter + turn);
+            EXPECT_LT(left, leaveAfter + (lengthKnown ? 1 : 2) * turn);
         }
     }
 }
