@@ -55,6 +55,7 @@ constexpr std::int32_t k_textMusic = 218;
 constexpr std::int32_t k_textEffects = 219;
 constexpr std::int32_t k_textVoice = 220;
 constexpr std::int32_t k_textFullScreen = 367;
+constexpr std::int32_t k_textBoardHelp = 373;  // the big board's first-spin help
 
 // Pictures of folder 17.
 constexpr std::int32_t k_sliderGroove = 7183;

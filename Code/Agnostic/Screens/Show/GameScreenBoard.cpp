@@ -69,8 +69,6 @@ constexpr std::int32_t k_noSpinsDelay = 1000;
 constexpr std::int32_t k_grumkinPodiumDelay = 2000;
 constexpr std::int32_t k_studioCrossfade = 5000;
 constexpr std::int32_t k_musicFade = 1000;
-// The options layer's text of the first-spin help.
-constexpr std::int32_t k_boardHelpText = 373;
 // The relay's field that keeps the pass target's setter in the online mode.
 constexpr std::size_t k_passTargetSlot = 5;
 
@@ -669,7 +667,7 @@ void GameScreen::startSpin() {
         if (m_boardHelp && isHuman(seat) && profile && profile->getSavedInformation() == 1) {
             m_boardHelp = false;
             FSharedPtr<FString> help =
-                interactive::copyOf(interactive::textOf(optionsObject(boardturns::k_boardHelpText)));
+                interactive::copyOf(interactive::textOf(optionsObject(layouts::options::k_textBoardHelp)));
             if (help->empty()) *help = u"Press the space bar or click to stop the board.";
             showHelp(help, false, {400, 300});
             armShowTimer(m_startSpinChatterHandler, m_qrTimeForShowHelp);
