@@ -1,5 +1,6 @@
 #include "Library/Network/NetworkTesting.h"
 #include "Modules/Files/FFileModule.h"
+#include "Support/Latch.h"
 #include "Support/LoopbackHttpServer.h"
 #include "Support/LoopbackListener.h"
 #include "Support/TestEnvironment.h"
@@ -9,7 +10,6 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
-#include <latch>
 #include <memory>
 #include <thread>
 #include <string>
@@ -75,11 +75,11 @@ TEST(HttpText, StatusLinesAndContentLengths) {
 // the engine's listeners do.
 class SlowListener : public FNetworkEventListener {
 public:
-    SlowListener(std::latch& reporting, std::atomic<bool>& reportEnded)
+    SlowListener(testsupport::Latch& reporting, std::atomic<bool>& reportEnded)
         : m_reporting(reporting), m_reportEnded(reportEnded) {}
     ~SlowListener() override { withdraw(); }
     void networkError(std::int32_t, std::int32_t) override {
-        m_reporting.count_down();
+        m_reporting.countDown();
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         m_reportEnded = true;
     }
@@ -90,14 +90,14 @@ public:
     void connectionFinished(std::int32_t) override {}
 
 private:
-    std::latch& m_reporting;
+    testsupport::Latch& m_reporting;
     std::atomic<bool>& m_reportEnded;
 };
 
 // The engine's network-event listener going away while the network thread reports to it: the
 // report ends on a whole listener before it goes.
 TEST_F(NetworkTest, AReportUnderWayEndsBeforeTheListenerGoes) {
-    std::latch reporting(1);
+    testsupport::Latch reporting(1);
     std::atomic<bool> reportEnded{false};
     auto listener = std::make_unique<SlowListener>(reporting, reportEnded);
     FSharedPtr<FHttpConnection> refused = network().createHttpClient(1, testsupport::LoopbackListener::unusedPort());

@@ -1,13 +1,13 @@
 #include "Support/Engine/FApplicationModuleTesting.h"
 #include "Support/Engine/NullGraphicsService.h"
 #include "Modules/Application/FApplicationModuleNeighbours.h"
+#include "Support/Latch.h"
 #include "Utilities/FCallOnOwnerThread.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
-#include <latch>
 #include <memory>
 #include <thread>
 
@@ -374,11 +374,11 @@ TEST_F(ApplicationLifetime, CallsMarshalledWhileTheModuleGoesRunOnceEach) {
 // withdraws the application service before anything of the module goes.
 TEST_F(ApplicationLifetime, ACallerHoldingTheModuleFinishesOnAWholeModule) {
     auto module = std::make_unique<FApplicationModule>(nullptr, true);
-    std::latch holding(1);
+    testsupport::Latch holding(1);
     bool pending = true;
     std::thread caller([&] {
         const FApplicationModuleUse use;
-        holding.count_down();
+        holding.countDown();
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         if (use) pending = use->callQueue().hasPendingCalls();
     });

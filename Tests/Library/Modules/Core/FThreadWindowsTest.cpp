@@ -3,13 +3,13 @@
 #include "Modules/Core/FIdleModule.h"
 #include "Modules/Core/FThreadPoolModule.h"
 #include "Modules/Core/FThreadWindows.h"
+#include "Support/Latch.h"
 #include "Utilities/FDebug.h"
 #include "Utilities/FLog.h"
 
 #include <gtest/gtest.h>
 
 #include <future>
-#include <latch>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -147,9 +147,9 @@ TEST_F(Threads, NextItemStartsWithThePriorityAndAffinityTheThreadWasCreatedWith)
 
 TEST_F(Threads, ErrorsOfTwoWorkersShowOneBoxAndUnwindTheMainThread) {
     BoxRecorder boxes;
-    std::latch together(2);
+    testsupport::Latch together(2);
     auto raise = [&] {
-        together.arrive_and_wait();
+        together.arriveAndWait();
         F_RAISE(3, "worker failed");
     };
     Task first(raise);
@@ -260,7 +260,7 @@ TEST_F(Threads, JoiningAnItemWhoseWorkFailsEndsWhenItsThreadDoes) {
         },
     };
     for (const auto& failure : failures) {
-        std::latch go(1);
+        testsupport::Latch go(1);
         Task failing([&] {
             go.wait();
             failure();
@@ -273,7 +273,7 @@ TEST_F(Threads, JoiningAnItemWhoseWorkFailsEndsWhenItsThreadDoes) {
             // The work fails only once the owner waits for it.
             WaitStepRecorder real([&](const WaitStepRecorder::Step& step, std::size_t) -> DWORD {
                 const bool owner = GetCurrentThreadId() == self && step.milliseconds != 0;
-                if (owner) go.count_down();
+                if (owner) go.countDown();
                 // Not alertable: the worker's error waits, queued for this thread, until the drain.
                 const DWORD result = WaitForSingleObjectEx(step.handle, step.milliseconds, FALSE);
                 if (owner) {
@@ -312,9 +312,9 @@ TEST_F(Threads, ResettingARunningItemRaisesTheIllegalOperation) {
     BoxRecorder boxes;
     std::promise<void> release;
     std::shared_future<void> released = release.get_future().share();
-    std::latch running(1);
+    testsupport::Latch running(1);
     Task task([&running, released] {
-        running.count_down();
+        running.countDown();
         released.wait();
     });
     task.start();
@@ -334,23 +334,23 @@ TEST_F(Threads, AnItemThatDoesNotEndIsLoggedAndItsThreadLeftRunning) {
     // Once it runs, the item's work touches nothing of the item, which is deleted under it.
     class StuckTask : public FRunnable {
     public:
-        StuckTask(std::latch& running, std::shared_future<void> released)
+        StuckTask(testsupport::Latch& running, std::shared_future<void> released)
             : m_running(running), m_released(std::move(released)) {}
         ~StuckTask() override { join(); }
 
     protected:
         void work() override {
             const std::shared_future<void> released = m_released;
-            m_running.count_down();
+            m_running.countDown();
             released.wait();
         }
 
     private:
-        std::latch& m_running;
+        testsupport::Latch& m_running;
         std::shared_future<void> m_released;
     };
     std::promise<void> release;
-    std::latch running(1);
+    testsupport::Latch running(1);
     auto task = std::make_unique<StuckTask>(running, release.get_future().share());
     task->start();
     running.wait();
