@@ -1,0 +1,81 @@
+# Sourced by scripts/test and scripts/sanitize: timed stages, and busy loops that keep every
+# processor occupied while the tests run (scripts/test --under-load).
+#
+# stage NAME COMMAND...   runs COMMAND (a program or a shell function, in a subshell with errexit
+#                         on) as one stage of the run; prints its time and the load average at its
+#                         end, and notes both in $GLINTMOOR_STAGE_LOG (when set) for the run's
+#                         summary. Answers COMMAND's status. Call it as a statement of its own (not
+#                         after `if`, `!`, `&&` or `||`, where bash would ignore errexit inside it);
+#                         to go on after a failed stage, turn errexit off around the call.
+# loaded_stage NAME COMMAND...   the same; with GLINTMOOR_UNDER_LOAD=1 the busy loops run meanwhile.
+# stage_summary           prints the stages noted in $GLINTMOOR_STAGE_LOG and their total.
+
+stage() {
+  local name=$1 start=$SECONDS status=0 errexit=0
+  shift
+  [[ $- == *e* ]] && errexit=1
+  echo "== $name"
+  set +e
+  (
+    set -e
+    "$@"
+  )
+  status=$?
+  [ $errexit -eq 0 ] || set -e
+  local took=$((SECONDS - start)) load
+  load=$(cut -d ' ' -f 1 /proc/loadavg)
+  local verdict=passed
+  [ $status -eq 0 ] || verdict="FAILED ($status)"
+  printf '== %s: %s in %dm%02ds (load %s)\n' "$name" "$verdict" $((took / 60)) $((took % 60)) "$load"
+  if [ -n "${GLINTMOOR_STAGE_LOG:-}" ]; then
+    printf '%s\t%s\t%s\t%s\n' "$name" "$took" "$load" "$verdict" >> "$GLINTMOOR_STAGE_LOG"
+  fi
+  return $status
+}
+
+busy_pids=()
+
+# One busy loop per processor the run may use, at the tests' own priority.
+busy_start() {
+  local n
+  n=$(nproc)
+  for ((i = 0; i < n; i++)); do
+    (while :; do :; done) &
+    busy_pids+=($!)
+  done
+  echo "   $n busy loops occupy the processors"
+}
+
+busy_stop() {
+  [ ${#busy_pids[@]} -gt 0 ] || return 0
+  kill "${busy_pids[@]}" 2> /dev/null || true
+  wait "${busy_pids[@]}" 2> /dev/null || true
+  busy_pids=()
+}
+
+loaded_stage() {
+  if [ "${GLINTMOOR_UNDER_LOAD:-0}" != 1 ]; then
+    stage "$@"
+    return
+  fi
+  local status=0 errexit=0
+  [[ $- == *e* ]] && errexit=1
+  busy_start
+  set +e
+  stage "$1 (under load)" "${@:2}"
+  status=$?
+  busy_stop
+  [ $errexit -eq 0 ] || set -e
+  return $status
+}
+
+stage_summary() {
+  [ -n "${GLINTMOOR_STAGE_LOG:-}" ] && [ -s "$GLINTMOOR_STAGE_LOG" ] || return 0
+  local total=0
+  echo "== stage times"
+  while IFS=$'\t' read -r name took load verdict; do
+    printf '   %-38s %4dm%02ds  load %-6s %s\n' "$name" $((took / 60)) $((took % 60)) "$load" "$verdict"
+    total=$((total + took))
+  done < "$GLINTMOOR_STAGE_LOG"
+  printf '   %-38s %4dm%02ds\n' "total" $((total / 60)) $((total % 60))
+}
