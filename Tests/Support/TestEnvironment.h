@@ -1,5 +1,6 @@
-// Shared test helpers: a scoped temporary folder, and a scoped per-user environment (XDG base
-// folders pointed into a temporary folder) so tests never touch the real user's files.
+// Shared test helpers: a scoped temporary folder, a scoped per-user environment (XDG base
+// folders pointed into a temporary folder) so tests never touch the real user's files, and
+// whether the tests were built under a sanitizer.
 #pragma once
 
 #include <filesystem>
@@ -50,5 +51,19 @@ std::string readFile(const std::filesystem::path& path);
 
 // Path of a committed fixture under Tests/Fixtures.
 std::filesystem::path fixture(const std::string& relative);
+
+// Built with AddressSanitizer or ThreadSanitizer, which run the code several times slower: the
+// heaviest tests then do a smaller, still telling share of their work (the plain build does all).
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+inline constexpr bool k_underSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+inline constexpr bool k_underSanitizer = true;
+#else
+inline constexpr bool k_underSanitizer = false;
+#endif
+#else
+inline constexpr bool k_underSanitizer = false;
+#endif
 
 }  // namespace testsupport

@@ -163,7 +163,9 @@ TEST(WaveOut, ALoopRewrittenInPlaceIsHeardFromTheNextAsk) {
     ASSERT_EQ(waveOutWrite(device, &header, sizeof header), MMSYSERR_NOERROR);
     for (std::int16_t value : {200, 300}) {
         const DWORD asked = position(device);
-        std::this_thread::sleep_for(std::chrono::milliseconds(60));  // the device plays on meanwhile
+        // The device plays the loop as it is through at least once (however long that takes on a
+        // busy machine), then it is rewritten while the device plays on.
+        ASSERT_TRUE(waitFor([&] { return position(device) > asked + 2 * header.dwBufferLength; }));
         std::fill(loop.begin(), loop.end(), value);
         std::this_thread::sleep_for(std::chrono::milliseconds(30));
         ASSERT_TRUE(waitFor([&] { return position(device) > asked + 3 * header.dwBufferLength; }));

@@ -115,6 +115,22 @@ private:
     std::vector<Shown>& m_requests;
 };
 
+// Appends the frames one refill rendered into the output's loop, from `from` up to its new write
+// position (round the end of the loop when it passed it); a part is at most half the loop.
+void keepRendered(const FAudioPlatformWindows& output, std::int32_t from, std::vector<std::int16_t>& heard) {
+    const std::int32_t to = output.lastWrite();
+    const std::int16_t* loop = output.samples();
+    const auto append = [&](std::int32_t first, std::int32_t last) {
+        heard.insert(heard.end(), loop + first * 2, loop + last * 2);
+    };
+    if (to >= from) {
+        append(from, to);
+    } else {
+        append(from, FAudioPlatformWindows::k_frames);
+        append(0, to);
+    }
+}
+
 }  // namespace
 
 std::filesystem::path defaultPackFolder() {
@@ -173,6 +189,8 @@ struct ScreenHarness::Modules {
     bool virtualAudio = false;
     std::uint32_t audioStartMs = 0;
     std::uint64_t audioPlayedFrames = 0;  // what the virtual output has rendered
+    bool keepHeard = false;
+    std::vector<std::int16_t> heard;  // with keepHeard: every frame rendered, in order
 };
 
 FPoint centreOf(const FSceneObject2D& object) {
@@ -189,6 +207,7 @@ ScreenHarness::ScreenHarness(FScreenFactory& screens, Options options)
                                                   : FAudioPlatformWindows::k_noDevice);
         m.audioStartMs = options.audioDevice ? 0 : options.startMs;
         m.virtualAudio = !options.audioDevice;
+        m.keepHeard = m.virtualAudio && options.keepHeard;
         // The virtual output plays its streamed sounds whole, at any speed of their decoders.
         FAudioStreamRing::setRenderWaitsForDecoder(m.virtualAudio);
     }
@@ -267,9 +286,13 @@ void ScreenHarness::playAudioToNow() {
     constexpr std::uint64_t k_part = FAudioPlatformWindows::k_frames / 2;
     while (m.audioPlayedFrames < target) {
         m.audioPlayedFrames = std::min(target, m.audioPlayedFrames + k_part);
+        const std::int32_t from = output->lastWrite();
         output->refillAt(m.audioPlayedFrames * 4);
+        if (m.keepHeard) keepRendered(*output, from, m.heard);
     }
 }
+
+const std::vector<std::int16_t>& ScreenHarness::heard() const { return m_modules->heard; }
 
 void ScreenHarness::step(std::uint32_t ms) {
     m_modules->clock.advance(ms);

@@ -57,6 +57,9 @@ struct Options {
     // time, as a device playing in step with the clock would, so a sound ends (and its end is
     // reported) once its length has passed in virtual time. Ignored when audioDevice is set.
     bool virtualAudio = false;
+    // The virtual output keeps every sample it renders, in the order a device would play them
+    // (heard()): what is heard is checked in samples, at any speed of the machine.
+    bool keepHeard = false;
 };
 
 // The centre of an object in screen coordinates.
@@ -119,6 +122,8 @@ public:
     std::uint64_t frames() const { return m_frames; }
     // Whether the input module shows the mouse cursor.
     bool cursorVisible() const;
+    // The 16-bit stereo samples the virtual output has rendered so far (with keepHeard; 44.1 kHz).
+    const std::vector<std::int16_t>& heard() const;
 
 private:
     struct Modules;

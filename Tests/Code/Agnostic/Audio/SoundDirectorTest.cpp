@@ -262,11 +262,12 @@ TEST(DirectorOnTheDevice, PlaysThePacksMusicAndBackgroundLoopAudibly) {
     director.playBackground(background, false);
     // A beat every 0.48 s: the first with the song's start, the next two within 1.2 s of sound.
     ASSERT_TRUE(eventually([&] { return beats >= 3; }));
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    const auto out = capture.samples();
+    // What was mixed reaches the device's file as the device plays it, however busy the machine.
     int loudest = 0;
-    for (std::int16_t s : out) loudest = std::max(loudest, std::abs(static_cast<int>(s)));
-    EXPECT_GT(loudest, 1000);
+    EXPECT_TRUE(eventually([&] {
+        for (std::int16_t s : capture.samples()) loudest = std::max(loudest, std::abs(static_cast<int>(s)));
+        return loudest > 1000;
+    })) << loudest;
 }
 
 }  // namespace

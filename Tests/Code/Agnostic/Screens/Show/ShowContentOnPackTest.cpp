@@ -1,7 +1,8 @@
 // The show's content in the pack the build writes, loaded as the game loads it under the screen
 // harness: the game screen's folder with its two voice-clip sets and its assets, the question
 // pool read from its data object and walked, every question's two clips and every host line
-// spoken; and three clips heard through SDL's disk driver, of the length and level of speech.
+// spoken; and three clips heard on the harness's virtual audio output, of the length and level of
+// speech.
 #include "Agnostic/Catalogue/GameScreenObjects.h"
 #include "Agnostic/Screens/Show/GameScreenLayout.h"
 #include "Agnostic/Model/QuestionList.h"
@@ -14,7 +15,6 @@
 #include "Graph/SceneProxy.h"
 #include "Agnostic/Screens/Startup/StartupScreen.h"
 #include "Modules/Graphics/FScreenModule.h"
-#include "Support/AudioCapture.h"
 #include "Support/Engine/ScreenHarness.h"
 #include "Support/Engine/VideoTesting.h"
 #include "Support/EngineError.h"
@@ -23,11 +23,9 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <optional>
-#include <thread>
 
 using namespace layouts;
 namespace gs = layouts::gamescreen;
@@ -72,9 +70,9 @@ public:
 class ShowContentOnPack : public testing::Test {
 protected:
     explicit ShowContentOnPack(bool audio = false) {
-        if (audio) m_capture.emplace();  // before the device opens
         screenharness::Options options;
-        options.audioDevice = audio;
+        options.virtualAudio = audio;
+        options.keepHeard = audio;
         m_harness = std::make_unique<screenharness::ScreenHarness>(m_table, options);
         m_harness->step();
         m_harness->request(k_gameScreenId);
@@ -92,7 +90,6 @@ protected:
         list.load(stream);
     }
 
-    std::optional<testsupport::AudioCapture> m_capture;
     ShowTable m_table;
     std::unique_ptr<screenharness::ScreenHarness> m_harness;
 };
@@ -288,23 +285,20 @@ TEST_F(ShowContentOnPack, EveryGrumkinClipIsAMovieWithItsSound) {
 
 namespace {
 
-// The same, with the audio module playing on SDL's disk driver.
+// The same, with the audio module playing on the harness's virtual output, in step with its clock.
 class ShowClipsHeard : public ShowContentOnPack {
 protected:
     ShowClipsHeard() : ShowContentOnPack(true) {}
 
-    // Plays `sound` as a host line and captures about its length and a half second more.
+    // Plays `sound` as a host line and keeps what is heard over its length and 700 ms more.
     std::vector<std::int16_t> hear(const FSharedPtr<FSoundAsset>& sound, std::int32_t lengthMs) {
         SoundDirector director(*getService<FAudioService>(FEngine::k_slotAudio), nullptr);
         director.setVoiceVolume(64);  // unity
-        const std::size_t from = m_capture->samples().size();
+        const std::size_t from = m_harness->heard().size();
         director.playLine(false, sound, false);
-        for (std::int32_t waited = 0; waited < lengthMs + 700; waited += 50) {
-            m_harness->step(50);
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
+        m_harness->run(static_cast<std::uint32_t>(lengthMs + 700), 50);
         director.clearAllSounds();
-        const std::vector<std::int16_t> all = m_capture->samples();
+        const std::vector<std::int16_t>& all = m_harness->heard();
         return std::vector<std::int16_t>(all.begin() + static_cast<std::ptrdiff_t>(from), all.end());
     }
 };
@@ -367,7 +361,9 @@ TEST_F(ShowClipsHeard, AQuestionItsAnswerAndAHostLineAreHeardForTheirLength) {
         int peak = 0;
         for (std::int16_t s : heard) peak = std::max(peak, std::abs(static_cast<int>(s)));
         EXPECT_GT(peak, 4000) << clip.name;
-        // The words fill the clip (its edges are short), give or take the device's blocks.
-        EXPECT_NEAR(audibleMs(heard, 300), length, 250) << clip.name;
+        // The words fill the clip (its edges are short), and nothing is heard past its end.
+        const std::int32_t audible = audibleMs(heard, 300);
+        EXPECT_LE(audible, length) << clip.name;
+        EXPECT_GE(audible, length - 100) << clip.name;
     }
 }

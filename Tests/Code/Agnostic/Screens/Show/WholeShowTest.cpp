@@ -10,6 +10,7 @@
 #include "Agnostic/Screens/Show/StageSceneAdapter.h"
 #include "Support/Engine/ShowHarness.h"
 #include "Support/EngineError.h"
+#include "Support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -20,6 +21,7 @@
 #include <set>
 #include <sstream>
 #include <tuple>
+#include <vector>
 
 using showharness::ShowHarness;
 namespace gs = layouts::gamescreen;
@@ -383,9 +385,12 @@ Played playWholeShow(const showharness::Options& options) {
 
 }  // namespace
 
-// One human (seat 0) against two computers whose choices the seeded random service makes.
+// One human (seat 0) against two computers whose choices the seeded random service makes; three
+// seeds, one of them under a sanitizer (a show there takes minutes).
 TEST(WholeShow, OneHumanAgainstTwoSeededComputersPlaysByTheRules) {
-    for (const std::uint32_t seed : {1u, 7u, 2026u}) {
+    const std::vector<std::uint32_t> seeds =
+        testsupport::k_underSanitizer ? std::vector<std::uint32_t>{7u} : std::vector<std::uint32_t>{1u, 7u, 2026u};
+    for (const std::uint32_t seed : seeds) {
         SCOPED_TRACE(seed);
         showharness::Options options;
         options.seed = seed;
