@@ -233,7 +233,7 @@ std::vector<std::int16_t> showEffectSound(std::int32_t folder, std::int32_t id) 
             addChord(pcm, {1174.7, 1568.0}, 220, 500, 180, 0.18);
             break;
         case gs::k_countdownTick:  // a wood block
-            addDecayingTone(pcm, k_effectRate, 1250, 0, 70, 14, 0.55);
+            addDecayingTone(pcm, k_effectRate, 1250, 0, 120, 14, 0.55);
             addNoiseBurst(pcm, k_effectRate, 0, 20, 4, 0.35, 0.3, 0x2B3C4D5Eu);
             break;
         case gs::k_passEffect:  // passed on: a drop of two notes
