@@ -18,7 +18,7 @@ struct PlannedText {
         strings;  // English, French, Italian, German, Spanish, Polish, Russian, Czech
 };
 
-enum class PlannedAssetKind : std::uint8_t { Image, Font, Sound, Video, Data };
+enum class PlannedAssetKind : std::uint8_t { Image, Font, Sound, Music, Video, Data };
 
 struct PlannedAsset {
     std::int32_t id;

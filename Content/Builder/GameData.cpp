@@ -1,6 +1,7 @@
 #include "GameData.h"
 
 #include "Agnostic/Model/GMREpisodeAvatar.h"
+#include "GameScreenObjects.h"
 #include "LayoutCatalogue.h"
 #include "PlayerData/AvatarVisualRecord.h"
 #include "PlayerData/GSPlayerProfile.h"
@@ -139,7 +140,23 @@ std::vector<GSPrizeList> prizeLists() {
     return lists;
 }
 
+// The computer opponents' voices: each apart from the host's (lower and quicker for the men,
+// higher and livelier for the women), so a show is heard with three voices.
+const Voice k_maleOpponentVoice{"en-us+m3", 38, 65, 172};
+const Voice k_femaleOpponentVoice{"en-us+f3", 62, 75, 165};
+
 }  // namespace
+
+Voice showLineVoice(std::int32_t soundId) {
+    namespace br = layouts::gamescreen::boardround;
+    for (int gender = 0; gender < 2; ++gender) {
+        const Voice& voice = gender == 0 ? k_maleOpponentVoice : k_femaleOpponentVoice;
+        if (soundId == br::k_stopShouts[gender]) return voice;
+        for (const auto& variant : br::k_chatterLines)
+            if (soundId == variant[gender]) return voice;
+    }
+    return Voice();
+}
 
 void writeGameData(PackContext& context) {
     EpisodesTable table = episodes();

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "PackBuilder.h"
+#include "Speech.h"
 
 #include <cstdint>
 #include <string>
@@ -25,5 +26,9 @@ constexpr const char* k_guestListPath = "Database/Guests/GMR_Guests.xml";
 constexpr const char* k_prizesPath = "database/UnlockedPrizes/GMR_UnlockPrizes.xml";
 
 void writeGameData(PackContext& context);
+
+// The voice a show line is spoken in: a computer opponent's chatter and stop shouts in the man's
+// or the woman's voice they are written for, every other line in the host's.
+Voice showLineVoice(std::int32_t soundId);
 
 }  // namespace content

@@ -1,10 +1,13 @@
 #include "MediaFiles.h"
 
+#include "Agnostic/Catalogue/BoardObjects.h"
 #include "Agnostic/Catalogue/GameScreenObjects.h"
+#include "Agnostic/Catalogue/SharedTextObjects.h"
 #include "Agnostic/Catalogue/StartupObjects.h"
 #include "FolderPlan.h"
 #include "Agnostic/Catalogue/LayoutCatalogue.h"
 #include "GrumkinClips.h"
+#include "ResultAnimations.h"
 #include "ShowFolders.h"
 #include "Writers/MusicSynth.h"
 #include "Writers/SampleSynth.h"
@@ -14,8 +17,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <iterator>
 #include <random>
+#include <set>
 #include <stdexcept>
 
 namespace content {
@@ -170,6 +175,100 @@ std::vector<std::int16_t> crowdSound(std::int32_t id) {
     return pcm;
 }
 
+constexpr std::uint32_t k_effectRate = k_showEffectRate;
+
+// A buzzer: a low tone rich in odd harmonics, held, on two slightly parted pitches.
+void addBuzzer(std::vector<std::int16_t>& pcm, double frequency, std::int32_t ms) {
+    for (double detune : {1.0, 1.012})
+        for (int k = 1; k <= 7; k += 2)
+            addDecayingTone(pcm, k_effectRate, frequency * detune * k, 0, ms, 4 * ms, 0.16 / k);
+}
+
+void addChord(std::vector<std::int16_t>& pcm, std::initializer_list<double> notes, std::int32_t startMs,
+              std::int32_t ms, double decayMs, double amplitude) {
+    for (double frequency : notes) {
+        addDecayingTone(pcm, k_effectRate, frequency, startMs, ms, decayMs, amplitude);
+        addDecayingTone(pcm, k_effectRate, 2 * frequency, startMs, ms, decayMs / 2, amplitude / 3);
+    }
+}
+
+}  // namespace
+
+std::vector<std::int16_t> showEffectSound(std::int32_t folder, std::int32_t id) {
+    namespace gs = layouts::gamescreen;
+    namespace qr = gs::questionround;
+    namespace br = gs::boardround;
+    std::vector<std::int16_t> pcm;
+    if (folder == layouts::sharedtexts::k_folder) {
+        if (id == qr::k_firstHumanMarkerEffect || id == qr::k_firstHumanMarkerEffect + 1) {
+            const double top = id == qr::k_firstHumanMarkerEffect ? 1100 : 1450;  // a marker lands: a pop
+            addSweep(pcm, k_effectRate, top, top / 2, 0, 90, 0.6);
+            addNoiseBurst(pcm, k_effectRate, 0, 30, 6, 0.3, 0.5, static_cast<std::uint32_t>(id));
+        } else if (id == br::k_pressSounds[0] || id == br::k_pressSounds[1]) {
+            const double pitch = id == br::k_pressSounds[0] ? 620 : 830;  // a heavy button
+            addNoiseBurst(pcm, k_effectRate, 0, 60, 12, 0.6, 0.7, static_cast<std::uint32_t>(id));
+            addDecayingTone(pcm, k_effectRate, pitch, 0, 140, 40, 0.4);
+        } else if (id == br::k_spinStartSound) {
+            addSweep(pcm, k_effectRate, 180, 1500, 0, 800, 0.45);  // the board winds up
+            addWhoosh(pcm, k_effectRate, 0, 800, 0.35, 0x9E3779B9u);
+            addChord(pcm, {1046.5, 1318.5}, 760, 400, 120, 0.2);
+        }
+        return pcm;
+    }
+    if (folder != gs::k_folder) return pcm;
+    switch (id) {
+        case br::k_stopEffect:  // also the question round's buzzer
+            addBuzzer(pcm, 146.8, 520);
+            break;
+        case br::k_grumkinStopEffect:  // a sliding fall and a thud
+            addSweep(pcm, k_effectRate, 720, 110, 0, 900, 0.55);
+            addSweep(pcm, k_effectRate, 1080, 165, 0, 900, 0.2);
+            addNoiseBurst(pcm, k_effectRate, 820, 300, 80, 0.7, 0.93, 0x51ED270Bu);
+            break;
+        case gs::k_answerEffect:  // an answer is locked in: a firm major chord
+            addChord(pcm, {523.25, 659.25, 783.99}, 0, 450, 160, 0.2);
+            break;
+        case gs::k_answersOpenEffect:  // the answers open: a rise into a chime
+            addSweep(pcm, k_effectRate, 300, 1200, 0, 260, 0.35);
+            addChord(pcm, {1174.7, 1568.0}, 220, 500, 180, 0.18);
+            break;
+        case gs::k_countdownTick:  // a wood block
+            addDecayingTone(pcm, k_effectRate, 1250, 0, 120, 14, 0.55);
+            addNoiseBurst(pcm, k_effectRate, 0, 20, 4, 0.35, 0.3, 0x2B3C4D5Eu);
+            break;
+        case gs::k_passEffect:  // passed on: a drop of two notes
+            addDecayingTone(pcm, k_effectRate, 587.33, 0, 160, 60, 0.4);
+            addDecayingTone(pcm, k_effectRate, 392.0, 130, 260, 90, 0.4);
+            addWhoosh(pcm, k_effectRate, 0, 240, 0.2, 0x1234567u);
+            break;
+        case qr::k_panelWhoosh:
+            addWhoosh(pcm, k_effectRate, 0, 420, 0.8, 0x7F4A7C15u);
+            break;
+        case qr::k_revealEffect:  // the right answer: a rising arpeggio that rings
+            for (int i = 0; i < 4; ++i) {
+                const double notes[] = {523.25, 659.25, 783.99, 1046.5};
+                addChord(pcm, {notes[i]}, i * 70, 900 - i * 70, 300, 0.22);
+            }
+            break;
+        case qr::k_computerMarkerEffect:  // a computer's marker lands: a lower pop
+            addSweep(pcm, k_effectRate, 800, 380, 0, 110, 0.6);
+            addNoiseBurst(pcm, k_effectRate, 0, 30, 6, 0.3, 0.5, 0x3C6EF372u);
+            break;
+        case qr::k_computerAnswerEffect:  // a computer answers: a two-note ding
+            addDecayingTone(pcm, k_effectRate, 1318.5, 0, 300, 110, 0.35);
+            addDecayingTone(pcm, k_effectRate, 987.77, 90, 400, 150, 0.35);
+            break;
+        case qr::k_spinsEffect:  // spins won: quick bright steps up, like coins
+            for (int i = 0; i < 5; ++i) addChord(pcm, {880.0 * std::pow(2.0, i * 2 / 12.0)}, i * 55, 260, 70, 0.25);
+            break;
+        default:
+            break;
+    }
+    return pcm;
+}
+
+namespace {
+
 bool isCrowdSound(std::int32_t folder, std::int32_t id) {
     namespace br = layouts::gamescreen::boardround;
     return folder == layouts::gamescreen::k_folder && (id == br::k_grumkinCrowd || id == br::k_crowdReactionA ||
@@ -181,10 +280,13 @@ bool isCrowdSound(std::int32_t folder, std::int32_t id) {
 std::string mediaEntry(std::int32_t folder, std::int32_t id) {
     if (const MediaObject* object = find(folder, id)) return numberedEntry(folder, id, object->extension);
     if (std::string clip = grumkinClipEntry(folder, id); !clip.empty()) return clip;
+    if (std::string animation = resultAnimationEntry(folder, id); !animation.empty()) return animation;
     const layouts::FolderCatalogue* entry = nullptr;
     for (const layouts::FolderCatalogue& row : layouts::folderCatalogue())
         if (row.folder == folder) entry = &row;
-    if (!entry || !entry->holdsId(id) || entry->kindOf(id) != layouts::ObjectKind::Sound) return std::string();
+    if (!entry || !entry->holdsId(id)) return std::string();
+    if (entry->kindOf(id) == layouts::ObjectKind::Music) return numberedEntry(folder, id, "music");
+    if (entry->kindOf(id) != layouts::ObjectKind::Sound) return std::string();
     return numberedEntry(folder, id, isBackground(folder, id) ? "vorbis" : "gwsample");
 }
 
@@ -195,11 +297,12 @@ void writeFolderSounds(PackContext& context) {
             if (entry.kindOf(id) != layouts::ObjectKind::Sound || find(entry.folder, id) ||
                 isSpokenLine(entry.folder, id) || isGrumkinClipSound(entry.folder, id))
                 continue;  // movie sound tracks, the voices and the grumkin clips' sounds have writers of their own
+            std::vector<std::int16_t> effect = showEffectSound(entry.folder, id);
             context.archive.add(mediaEntry(entry.folder, id),
-                                isBackground(entry.folder, id) ? loop
-                                : isCrowdSound(entry.folder, id)
-                                    ? sampleFile(crowdSound(id), k_crowdRate)
-                                    : sampleFile(placeholderTone(id, k_toneRate), k_toneRate));
+                                isBackground(entry.folder, id)   ? loop
+                                : isCrowdSound(entry.folder, id) ? sampleFile(crowdSound(id), k_crowdRate)
+                                : !effect.empty()                ? sampleFile(effect, k_effectRate)
+                                                  : sampleFile(placeholderTone(id, k_toneRate), k_toneRate));
         }
 }
 
@@ -220,11 +323,21 @@ void writeInterfaceSounds(PackContext& context) {
 }
 
 void writeMenuMusic(PackContext& context) {
-    const SynthMusic menu = synthMenuMusic();
-    context.archive.add(k_menuMusicEntry, writeMusic(menu.m_song));
-    // The song finds its instruments by id at the archive's root.
-    for (const auto& [id, pcm] : menu.m_samples)
-        context.archive.add("samples/" + std::to_string(id) + ".samp", sampleFile(pcm, menu.m_sampleRate));
+    namespace gs = layouts::gamescreen;
+    const std::pair<std::string, SynthMusic> songs[] = {
+        {k_menuMusicEntry, synthMenuMusic()},
+        {mediaEntry(gs::k_folder, gs::boardround::k_roundMusic), synthRoundMusic()},
+        {mediaEntry(gs::k_folder, gs::bigboard::k_lastSpinMusic), synthLastSpinMusic()},
+    };
+    // The songs find their instruments by id at the archive's root; songs may share one.
+    std::set<std::uint32_t> written;
+    for (const auto& [entry, music] : songs) {
+        if (entry.empty()) throw std::logic_error("content builder: a song has no music object");
+        context.archive.add(entry, writeMusic(music.m_song));
+        for (const auto& [id, pcm] : music.m_samples)
+            if (written.insert(id).second)
+                context.archive.add("samples/" + std::to_string(id) + ".samp", sampleFile(pcm, music.m_sampleRate));
+    }
     context.archive.add(k_backgroundLoopEntry, backgroundLoop());
 }
 

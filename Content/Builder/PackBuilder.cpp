@@ -4,6 +4,7 @@
 #include "GrumkinClips.h"
 #include "MediaFiles.h"
 #include "ParamsScript.h"
+#include "ResultAnimations.h"
 #include "ScreenFolders.h"
 #include "ShowFolders.h"
 #include "StageFiles.h"
@@ -23,6 +24,7 @@ const std::vector<PackStep>& packSteps() {
         {"folder sounds", writeFolderSounds},
         {"show voices", writeShowVoices},
         {"grumkin clips", writeGrumkinClips},
+        {"results animations", writeResultAnimations},
         {"interface sounds", writeInterfaceSounds},
         {"menu music", writeMenuMusic},
         {"3D stage", writeStageFiles},

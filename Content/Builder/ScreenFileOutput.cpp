@@ -93,6 +93,9 @@ screenfile::Asset assetRecord(const PlannedAsset& planned) {
             a.kind = screenfile::k_kindSound;
             a.kindData = screenfile::soundData(0);
             break;
+        case PlannedAssetKind::Music:
+            a.kind = screenfile::k_kindMusic;
+            break;
         case PlannedAssetKind::Video:
             a.kind = screenfile::k_kindVideo;
             a.kindData = screenfile::flagData(false);

@@ -956,7 +956,8 @@ FolderPlan planFolder(PackContext& context, FontCache& fontCache, const FolderCa
                 break;
             }
             case ObjectKind::Music:
-                throw std::logic_error("content builder: no writer for this object kind yet");
+                plan.assets.push_back({id, PlannedAssetKind::Music, mediaEntry(entry.folder, id), true});
+                break;
         }
     }
     if (plan.owned && isOverlay(entry)) {

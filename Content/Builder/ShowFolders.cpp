@@ -1,6 +1,7 @@
 #include "ShowFolders.h"
 
 #include "FolderPlan.h"
+#include "GameData.h"
 #include "GameScreenObjects.h"
 #include "LayoutCatalogue.h"
 #include "MediaFiles.h"
@@ -76,18 +77,19 @@ bool isSpokenLine(std::int32_t folder, std::int32_t id) {
 }
 
 void writeShowVoices(PackContext& context) {
-    std::vector<std::string> texts, entries;
+    std::vector<SpokenText> texts;
+    std::vector<std::string> entries;
     for (const PoolQuestion& q : poolQuestions()) {
-        texts.push_back(q.m_text);
+        texts.push_back({q.m_text, Voice()});
         entries.push_back(
             numberedEntry(k_questionAudioFolder, clipId(layouts::questionAudioNames(), q.m_id), "gwsample"));
-        texts.push_back(answerReading(q));
+        texts.push_back({answerReading(q), Voice()});
         entries.push_back(numberedEntry(k_answerAudioFolder, clipId(layouts::answerAudioNames(), q.m_id), "gwsample"));
     }
     for (const auto& [id, words] : hostWords()) {
         const std::string entry = mediaEntry(k_gameScreenFolder, id);
         if (entry.empty()) throw std::logic_error("content builder: host line " + std::to_string(id) + " is no sound");
-        texts.push_back(words);
+        texts.push_back({words, showLineVoice(id)});
         entries.push_back(entry);
     }
     std::vector<std::vector<std::uint8_t>> files = speakAll(texts);

@@ -87,18 +87,23 @@ public:
 
     std::uint32_t rate() const { return m_rate; }
 
-    // The samples of `text` at rate().
-    std::vector<std::int16_t> speak(const std::string& text) {
+    // The samples of `text` in `voice` at rate().
+    std::vector<std::int16_t> speak(const std::string& text, const Voice& voice) {
+        const std::uint32_t nameLength = static_cast<std::uint32_t>(voice.name.size());
+        const std::int32_t settings[3] = {voice.pitch, voice.range, voice.wordsPerMinute};
         const std::uint32_t length = static_cast<std::uint32_t>(text.size());
         std::uint32_t count = 0;
         std::vector<std::int16_t> samples;
-        bool ok = writeAll(m_in, &length, sizeof length) && writeAll(m_in, text.data(), text.size()) &&
-                  readAll(m_out, &count, sizeof count);
+        bool ok = writeAll(m_in, &nameLength, sizeof nameLength) && writeAll(m_in, voice.name.data(), nameLength) &&
+                  writeAll(m_in, settings, sizeof settings) && writeAll(m_in, &length, sizeof length) &&
+                  writeAll(m_in, text.data(), text.size()) && readAll(m_out, &count, sizeof count);
         if (ok) {
             samples.resize(count);
             ok = readAll(m_out, samples.data(), count * sizeof(std::int16_t));
         }
-        if (!ok || samples.empty()) throw std::runtime_error("content builder: the speaker failed on \"" + text + "\"");
+        if (!ok || samples.empty())
+            throw std::runtime_error("content builder: the speaker failed on \"" + text + "\" in the voice " +
+                                     voice.name);
         return samples;
     }
 
@@ -185,20 +190,27 @@ std::vector<std::int16_t> resample(const std::vector<std::int16_t>& in, std::uin
 namespace {
 
 // A text spoken, trimmed, resampled to the voice rate and normalised.
-std::vector<std::int16_t> voiced(Speaker& speaker, const std::string& text) {
-    std::vector<std::int16_t> pcm = resample(trimmed(speaker.speak(text), speaker.rate()), speaker.rate(), k_voiceRate);
+std::vector<std::int16_t> voiced(Speaker& speaker, const std::string& text, const Voice& voice) {
+    std::vector<std::int16_t> pcm =
+        resample(trimmed(speaker.speak(text, voice), speaker.rate()), speaker.rate(), k_voiceRate);
     normalise(pcm);
     return pcm;
 }
 
 }  // namespace
 
-std::vector<std::int16_t> speak(const std::string& text) {
+std::vector<std::int16_t> speak(const std::string& text, const Voice& voice) {
     Speaker speaker;
-    return voiced(speaker, text);
+    return voiced(speaker, text, voice);
 }
 
 std::vector<std::vector<std::uint8_t>> speakAll(const std::vector<std::string>& texts, unsigned threads) {
+    std::vector<SpokenText> spoken;
+    for (const std::string& text : texts) spoken.push_back({text, Voice()});
+    return speakAll(spoken, threads);
+}
+
+std::vector<std::vector<std::uint8_t>> speakAll(const std::vector<SpokenText>& texts, unsigned threads) {
     if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
     threads = std::min<unsigned>(threads, static_cast<unsigned>(std::max<std::size_t>(texts.size(), 1)));
     std::vector<std::vector<std::uint8_t>> files(texts.size());
@@ -208,7 +220,8 @@ std::vector<std::vector<std::uint8_t>> speakAll(const std::vector<std::string>& 
     auto work = [&] {
         try {
             Speaker speaker;
-            for (std::size_t i = next++; i < texts.size(); i = next++) files[i] = sampleFile(voiced(speaker, texts[i]));
+            for (std::size_t i = next++; i < texts.size(); i = next++)
+                files[i] = sampleFile(voiced(speaker, texts[i].words, texts[i].voice));
         } catch (...) {
             std::lock_guard<std::mutex> lock(failureLock);
             if (!failure) failure = std::current_exception();

@@ -32,16 +32,23 @@ const std::array<std::array<const char*, 7>, 12> k_glyphs = {{
     {"..#..", ".####", "#.#..", ".###.", "..#.#", "####.", "..#.."},
 }};
 
+constexpr std::uint32_t k_blankTile = 10;
+
 // A strip of twelve 16 x 16 tiles: amber glyphs on a dark cell, each glyph pixel two texels wide
-// so that its strokes survive the tile's smaller mip levels on a far podium.
-std::string counterStrip() {
+// so that its strokes survive the tile's smaller mip levels on a far podium. The blank tile is
+// the podium's own colour (`podium`, 0xAARRGGBB): a blank cell shows nothing, not a dark box.
+std::string counterStrip(std::uint32_t podium) {
     constexpr std::uint32_t side = 16, tiles = 12, scale = 2;
     std::vector<std::uint8_t> indices(side * tiles * side, 0);
+    for (std::uint32_t y = 0; y < side; ++y)
+        for (std::uint32_t x = 0; x < side; ++x) indices[y * side * tiles + k_blankTile * side + x] = 2;
     for (std::uint32_t t = 0; t < tiles; ++t)
         for (std::uint32_t y = 0; y < 7 * scale; ++y)
             for (std::uint32_t x = 0; x < 5 * scale; ++x)
                 if (k_glyphs[t][y / scale][x / scale] == '#') indices[(y + 1) * side * tiles + t * side + x + 3] = 1;
-    return writeRawPic(side * tiles, side, false, indices, {{24, 16, 40}, {255, 190, 40}});
+    const StagePalette podiumColour{static_cast<std::uint8_t>(podium >> 16), static_cast<std::uint8_t>(podium >> 8),
+                                    static_cast<std::uint8_t>(podium)};
+    return writeRawPic(side * tiles, side, false, indices, {{24, 16, 40}, {255, 190, 40}, podiumColour});
 }
 
 std::string opaque() { return writeTrack({0}, floatValues({1.0f})); }
@@ -66,7 +73,7 @@ using Members = std::vector<std::pair<std::string, std::string>>;
 // cells take room; the leading ones are folded to nothing (a spin count never reaches them), so
 // that the cells that matter can be large enough to read.
 void addCounter(Members& out, const std::string& name, const StageVec3& centre, float cellWidth, float cellHeight,
-                int shownCells = 6) {
+                std::uint32_t podium, int shownCells = 6) {
     StageModel model;
     StageGeometry& g = model.geometry;
     const std::string stem = name.substr(0, name.size() - 4);
@@ -94,7 +101,7 @@ void addCounter(Members& out, const std::string& name, const StageVec3& centre, 
         const std::string texture = stem + "_cell_" + std::to_string(cell + 1) + ".pic";
         const std::string material = stem + "_cell_" + std::to_string(cell + 1) + ".mat";
         model.materials.push_back(material);
-        out.emplace_back(texture, counterStrip());
+        out.emplace_back(texture, counterStrip(podium));
         out.emplace_back(material, texturedMaterial(texture));
     }
     out.emplace_back(name, writeModel(model));
@@ -255,12 +262,15 @@ Built build() {
         addMarker(out, path("avatar_0" + std::to_string(seat + 1) + "_position.mdl"), {x, 0, 0.9f});
         // The cash counter across the podium's front, the three spin counters in a row below,
         // three cells each.
-        addCounter(out, counters[static_cast<std::size_t>(seat * 4)], {x, 0.85f, -0.46f}, 0.24f, 0.28f);
+        addCounter(out, counters[static_cast<std::size_t>(seat * 4)], {x, 0.85f, -0.46f}, 0.24f, 0.28f,
+                   k_seatColours[seat]);
         for (int k = 0; k < 3; ++k)
             addCounter(out, counters[static_cast<std::size_t>(seat * 4 + 1 + k)],
-                       {x - 0.54f + 0.54f * static_cast<float>(k), 0.38f, -0.46f}, 0.16f, 0.24f, 3);
-        // A soft beam of light over each podium, drawn after the solid models.
-        addBox(out, path(s + "_beam.mdl"), {x, 2.2f, 0.3f}, {0.9f, 4.4f, 0.9f}, 0x30FFE0A0u, true, 3, path("beam.mat"));
+                       {x - 0.54f + 0.54f * static_cast<float>(k), 0.38f, -0.46f}, 0.16f, 0.24f, k_seatColours[seat],
+                       3);
+        // A soft beam of light over each podium, drawn after the solid models: behind the figure
+        // (it adds its light to whatever it covers, and would pale the figure's colours).
+        addBox(out, path(s + "_beam.mdl"), {x, 2.2f, 1.6f}, {0.9f, 4.4f, 0.9f}, 0x30FFE0A0u, true, 3, path("beam.mat"));
         for (const std::string& m : {path(s + "_podium.mdl"), path(s + "_button_top.mdl"),
                                      path("avatar_0" + std::to_string(seat + 1) + "_position.mdl")})
             models.push_back(m);
@@ -280,7 +290,8 @@ Built build() {
     // stage: at our figures' distance (about 4.5 m) that multiplies the light some 450 times and
     // washed every lit figure out to white. The light's colours are scaled down to match.
     constexpr float k_attenuationAtFigures = 0.0005f * 4.5f;
-    key.ambient[0] = key.ambient[1] = key.ambient[2] = 0.3f * k_attenuationAtFigures;
+    // No ambient of its own: the engine lights every material's ambient in grey (under the
+    // device's grey ambient level already), so any more only greys the figures' own colours.
     key.diffuse[0] = 1 * k_attenuationAtFigures;
     key.diffuse[1] = 0.95f * k_attenuationAtFigures;
     key.diffuse[2] = 0.85f * k_attenuationAtFigures;

@@ -19,23 +19,55 @@ void addDecayingTone(std::vector<std::int16_t>& pcm, std::uint32_t rate, double 
 
 namespace {
 
-// A short filtered noise burst: the body of a click.
-void addClick(std::vector<std::int16_t>& pcm, std::uint32_t rate, std::int32_t ms, double amplitude) {
+// Adds `value(i, count)` (-1 to 1) times `amplitude` to `ms` of samples from `startMs`.
+template <class Value>
+void mixIn(std::vector<std::int16_t>& pcm, std::uint32_t rate, std::int32_t startMs, std::int32_t ms, double amplitude,
+           Value&& value) {
+    const std::size_t first = static_cast<std::size_t>(startMs) * rate / 1000;
     const std::size_t count = static_cast<std::size_t>(ms) * rate / 1000;
-    if (pcm.size() < count) pcm.resize(count, 0);
-    std::uint32_t seed = 0x2545F491u;
-    double smoothed = 0;
+    if (pcm.size() < first + count) pcm.resize(first + count, 0);
     for (std::size_t i = 0; i < count; ++i) {
-        seed = seed * 1664525u + 1013904223u;
-        const double noise = static_cast<double>(static_cast<std::int32_t>(seed)) / 2147483648.0;
-        smoothed = smoothed * 0.6 + noise * 0.4;
-        const double envelope = std::exp(-static_cast<double>(i) * 1000.0 / rate / (ms / 4.0));
-        pcm[i] = static_cast<std::int16_t>(
-            std::clamp(pcm[i] + amplitude * 32767.0 * envelope * smoothed, -32767.0, 32767.0));
+        const double mixed = pcm[first + i] + amplitude * 32767.0 * value(i, count);
+        pcm[first + i] = static_cast<std::int16_t>(std::clamp(mixed, -32767.0, 32767.0));
     }
 }
 
+// The next value (-1 to 1) of a seeded noise.
+double nextNoise(std::uint32_t& seed) {
+    seed = seed * 1664525u + 1013904223u;
+    return static_cast<double>(static_cast<std::int32_t>(seed)) / 2147483648.0;
+}
+
 }  // namespace
+
+void addNoiseBurst(std::vector<std::int16_t>& pcm, std::uint32_t rate, std::int32_t startMs, std::int32_t ms,
+                   double decayMs, double amplitude, double smoothing, std::uint32_t seed) {
+    double smoothed = 0;
+    mixIn(pcm, rate, startMs, ms, amplitude, [&](std::size_t i, std::size_t) {
+        smoothed = smoothed * smoothing + nextNoise(seed) * (1 - smoothing);
+        return std::exp(-static_cast<double>(i) * 1000.0 / rate / decayMs) * smoothed;
+    });
+}
+
+void addWhoosh(std::vector<std::int16_t>& pcm, std::uint32_t rate, std::int32_t startMs, std::int32_t ms,
+               double amplitude, std::uint32_t seed) {
+    double low = 0;
+    mixIn(pcm, rate, startMs, ms, amplitude, [&](std::size_t i, std::size_t count) {
+        const double swell = std::sin(M_PI * static_cast<double>(i) / count);
+        low += (0.03 + 0.3 * swell) * (nextNoise(seed) - low);
+        return swell * low * 2.5;
+    });
+}
+
+void addSweep(std::vector<std::int16_t>& pcm, std::uint32_t rate, double fromHz, double toHz, std::int32_t startMs,
+              std::int32_t ms, double amplitude) {
+    double phase = 0;
+    mixIn(pcm, rate, startMs, ms, amplitude, [&](std::size_t i, std::size_t count) {
+        const double t = static_cast<double>(i) / count;
+        phase += 2.0 * M_PI * fromHz * std::pow(toHz / fromHz, t) / rate;
+        return std::sin(M_PI * t) * std::sin(phase);
+    });
+}
 
 std::vector<SynthSound> synthInterfaceSounds() {
     std::vector<SynthSound> sounds;
@@ -44,7 +76,7 @@ std::vector<SynthSound> synthInterfaceSounds() {
         return sounds.back();
     };
     SynthSound& click = make("click");
-    addClick(click.m_pcm, click.m_rate, 30, 0.7);
+    addNoiseBurst(click.m_pcm, click.m_rate, 0, 30, 30 / 4.0, 0.7, 0.6, 0x2545F491u);
     addDecayingTone(click.m_pcm, click.m_rate, 1800, 0, 40, 8, 0.3);
 
     SynthSound& hover = make("hover");

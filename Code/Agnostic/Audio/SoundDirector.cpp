@@ -86,6 +86,7 @@ void SoundDirector::playEffect(const SoundRef& sound, bool notify) {
     group.fading = false;
     group.listening = notify && group.armed && sound;
     startOn(group, nextVoice(group), sound, notify && group.armed, m_effectsVolume);
+    if (sound) F_LOG(Default) << "effect " << sound->fileName() << " starts";
     if (notify && group.armed && !sound) startEndTimer(group);
 }
 
@@ -107,6 +108,7 @@ void SoundDirector::playMusic(const FAudioNodeRef& music) {
     group.route->setMuted(false);
     voice.resume();
     voice.setVolume(m_musicVolume);
+    if (music) F_LOG(Default) << "music " << music->fileName() << " starts";
 }
 
 void SoundDirector::playLine(bool notify, const SoundRef& sound, bool abortable) {
@@ -148,6 +150,7 @@ void SoundDirector::playBackground(const SoundRef& sound, bool notify) {
 }
 
 void SoundDirector::fadeOutMusic() {
+    F_LOG(Default) << "music fades";
     m_groups[k_music].fading = true;
     currentVoice(k_music).fadeVolume(0, 1000);
 }

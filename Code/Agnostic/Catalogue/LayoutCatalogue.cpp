@@ -65,6 +65,7 @@ constexpr KindRange k_kinds5[] = {{{6723, 6726}, ObjectKind::Sound},
                                   {{6785, 6785}, ObjectKind::Sound},
                                   {{6787, 6795}, ObjectKind::Sound},
                                   {{6798, 6798}, ObjectKind::Sound},
+                                  {{6802, 6803}, ObjectKind::Music},  // the round and last-spin music
                                   {{6804, 6816}, ObjectKind::Sound},
                                   {{6818, 6818}, ObjectKind::Sound},
                                   {{6821, 6832}, ObjectKind::Sound},
@@ -228,6 +229,8 @@ constexpr KindRange k_kinds17[] = {{{7188, 7189}, ObjectKind::ButtonSkin}};
 
 // ---- folder 18: game-screen assets
 constexpr IdRange k_ids18[] = {{3523, 3526}};
+// The results' animations (loser, winner, winner's second) are movies of their frames.
+constexpr KindRange k_kinds18[] = {{{3524, 3526}, ObjectKind::Video}};
 
 // ---- folder 19: opening movie: the movie, its sound track and one picture
 constexpr IdRange k_ids19[] = {{7194, 7196}};
@@ -482,7 +485,7 @@ const FolderCatalogue k_catalogue[] = {
      {},
      k_hashImage,
      {},
-     {},
+     all(k_kinds18),
      4,
      nullptr},
     {19,

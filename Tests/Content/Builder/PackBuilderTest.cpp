@@ -79,14 +79,26 @@ TEST(PackBuilder, ThePackBesideTheProgramHoldsEveryFolderAndStaysSmall) {
     EXPECT_EQ(::pclose(listing), 0);
     EXPECT_TRUE(entries.contains("Scripts/params.lua"));
     EXPECT_TRUE(entries.contains("GWTarget"));
-    for (const char* named :
-         {"Sounds/click.gwsample", "Sounds/error.gwsample", "Sounds/menu.music", "samples/1.samp", "samples/2.samp",
-          "Sounds/background.vorbis", "database/stage/gamestage/GMR_Stage.scn",
-          "database/stage/gamestage/GMR_Stage.tev", "database/stage/gamestage/gmr_stage.dir",
-          "Database/Avatar/BaseAvatar/ChM_GMR_BaseAvatar0002.xml",
-          "Database/Avatar/BaseAvatar/ChF_GMR_BaseAvatar0002.xml",
-          "Database/animation/Kit/male/Kit_GMR_ChM_AtP0000.xml", "Database/animation/Kit/male/Kit_GMR_ChM_AtN0000.xml",
-          "Database/animation/Kit/female/Kit_GMR_ChF_AtP0000.xml"})
+    for (const char* named : {"Sounds/click.gwsample",
+                              "Sounds/error.gwsample",
+                              "Sounds/menu.music",
+                              "samples/1.samp",
+                              "samples/2.samp",
+                              "Sounds/background.vorbis",
+                              "005/006802_0.music",
+                              "005/006803_0.music",
+                              "samples/3.samp",
+                              "samples/4.samp",
+                              "samples/5.samp",
+                              "samples/6.samp",
+                              "database/stage/gamestage/GMR_Stage.scn",
+                              "database/stage/gamestage/GMR_Stage.tev",
+                              "database/stage/gamestage/gmr_stage.dir",
+                              "Database/Avatar/BaseAvatar/ChM_GMR_BaseAvatar0002.xml",
+                              "Database/Avatar/BaseAvatar/ChF_GMR_BaseAvatar0002.xml",
+                              "Database/animation/Kit/male/Kit_GMR_ChM_AtP0000.xml",
+                              "Database/animation/Kit/male/Kit_GMR_ChM_AtN0000.xml",
+                              "Database/animation/Kit/female/Kit_GMR_ChF_AtP0000.xml"})
         EXPECT_TRUE(entries.contains(named)) << named;
     for (const layouts::FolderCatalogue& folder : layouts::folderCatalogue()) {
         char name[32];

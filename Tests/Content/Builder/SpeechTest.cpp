@@ -1,12 +1,15 @@
-// The host's voice: speech of a sensible length and level, the same samples whichever order the
-// texts come in and however many workers speak them, and a resampler that keeps a tone and drops
-// what the lower rate cannot carry.
+// The show's voices: speech of a sensible length and level, the same samples whichever order the
+// texts come in and however many workers speak them, voices that sound apart, and a resampler
+// that keeps a tone and drops what the lower rate cannot carry.
+#include "GameData.h"
+#include "Agnostic/Catalogue/GameScreenObjects.h"
 #include "Speech.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -56,6 +59,61 @@ TEST(Speech, EveryClipIsTheSameWhateverTheOrderAndTheWorkers) {
     const std::vector<std::uint8_t>& file = one[0];
     ASSERT_GT(file.size(), 24u);
     EXPECT_EQ((std::uint32_t(file[12]) << 24) | (file[13] << 16) | (file[14] << 8) | file[15], content::k_voiceRate);
+}
+
+// The voice's typical pitch: the median over 40 ms frames of each loud frame's period, the first
+// dip of the cumulative-mean-normalised difference below 0.15 between 70 and 400 Hz.
+double pitch(const std::vector<std::int16_t>& pcm) {
+    const std::size_t frame = content::k_voiceRate / 25, shortest = content::k_voiceRate / 400,
+                      longest = content::k_voiceRate / 70;
+    std::vector<double> pitches;
+    for (std::size_t from = 0; from + frame + longest < pcm.size(); from += frame) {
+        if (rms(pcm, from, from + frame) < 2000) continue;
+        std::vector<double> d(longest + 1, 0.0);
+        for (std::size_t lag = 1; lag <= longest; ++lag)
+            for (std::size_t i = from; i < from + frame; ++i) {
+                const double e = double(pcm[i]) - pcm[i + lag];
+                d[lag] += e * e;
+            }
+        double sum = 0;
+        for (std::size_t lag = 1; lag <= longest; ++lag) {
+            sum += d[lag];
+            const double normalised = d[lag] * double(lag) / sum;
+            if (lag >= shortest && normalised < 0.15) {
+                while (lag < longest && d[lag + 1] < d[lag]) ++lag;
+                pitches.push_back(double(content::k_voiceRate) / double(lag));
+                break;
+            }
+        }
+    }
+    if (pitches.empty()) return 0;
+    std::nth_element(pitches.begin(), pitches.begin() + long(pitches.size() / 2), pitches.end());
+    return pitches[pitches.size() / 2];
+}
+
+TEST(Speech, TheOpponentsSpeakInVoicesOfTheirOwnAndAnUnknownVoiceFailsClearly) {
+    namespace br = layouts::gamescreen::boardround;
+    const content::Voice host = content::showLineVoice(br::k_noSpinsLines[0]);
+    const content::Voice man = content::showLineVoice(br::k_stopShouts[0]);
+    const content::Voice woman = content::showLineVoice(br::k_stopShouts[1]);
+    // Every chatter line goes with its stop shout's voice.
+    for (const auto& variant : br::k_chatterLines) {
+        EXPECT_EQ(content::showLineVoice(variant[0]).name, man.name);
+        EXPECT_EQ(content::showLineVoice(variant[1]).name, woman.name);
+    }
+    const std::string words = "Come on, big money!";
+    const auto hostPcm = content::speak(words, host), manPcm = content::speak(words, man),
+               womanPcm = content::speak(words, woman);
+    EXPECT_NE(hostPcm, manPcm);
+    EXPECT_NE(hostPcm, womanPcm);
+    EXPECT_GT(pitch(womanPcm), 1.3 * pitch(manPcm));
+    EXPECT_GT(pitch(womanPcm), 1.3 * pitch(hostPcm));
+    try {
+        content::speak(words, content::Voice{"no-such-voice", 50, 50, 155});
+        ADD_FAILURE() << "an unknown voice spoke";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("no-such-voice"), std::string::npos) << e.what();
+    }
 }
 
 TEST(Speech, ResamplingKeepsAToneAndDropsWhatTheLowerRateCannotCarry) {

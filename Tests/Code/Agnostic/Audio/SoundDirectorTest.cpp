@@ -210,7 +210,8 @@ TEST_F(Director, RandomLinesComeFromTheEngineGenerator) {
 
 namespace {
 
-// The pack's menu music and background loop, played by the director into SDL's disk driver.
+// The pack's music (the menu's, the show's round and last-spin songs) and background loop, played
+// by the director into SDL's disk driver.
 
 struct Beats {
     static void count(void* c, FMusicAsset*, FMusicPlayerState*, std::int32_t, std::int32_t) {
@@ -228,15 +229,13 @@ TEST(DirectorOnTheDevice, PlaysThePacksMusicAndBackgroundLoopAudibly) {
     SoundLoader vorbis(SoundLoader::k_vorbis);
     FAudioGWMusicModule musicLoader;
     FAudioModule audio;
-    const SynthMusic synth = synthMenuMusic();
+    const SynthMusic songs[] = {synthMenuMusic(), synthRoundMusic(), synthLastSpinMusic()};
     const auto folder = std::filesystem::path(std::getenv("XDG_DATA_HOME")) / "Kavro/Glintmoor/samples";
     std::filesystem::create_directories(folder);
-    for (const auto& [id, pcm] : synth.m_samples)
-        writeSampleFile((folder / (std::to_string(id) + ".samp")).string(), pcm,
-                        {synth.m_sampleRate, 1, false, false, false, 0, 0});
-    auto music = makeSharedPtr<FMusicAsset>();
-    music->setLoader(&musicLoader.service());
-    music->setSource(memoryStream(writeMusic(synth.m_song)));
+    for (const SynthMusic& synth : songs)
+        for (const auto& [id, pcm] : synth.m_samples)
+            writeSampleFile((folder / (std::to_string(id) + ".samp")).string(), pcm,
+                            {synth.m_sampleRate, 1, false, false, false, 0, 0});
     std::int32_t rate = 0;
     const auto loopPcm = synthBackgroundLoop(rate);
     VorbisWriterOptions options;
@@ -252,22 +251,38 @@ TEST(DirectorOnTheDevice, PlaysThePacksMusicAndBackgroundLoopAudibly) {
     SoundDirector director(audio.service(), nullptr);
     director.setMusicVolume(64);
     director.setEffectsVolume(64);
-    std::atomic<int> beats{0};
-    director.playMusic(FAudioNodeRef(music));
-    {
-        FScopedLock guard(audio.service().lock());
-        auto& voice = *static_cast<FAudioGraphVoiceHandle&>(director.currentVoice(SoundDirector::k_music)).voice();
-        voice.block().m_musicState->m_beatListeners.insert({&Beats::count, &beats});
+    for (const SynthMusic& synth : songs) {
+        auto music = makeSharedPtr<FMusicAsset>();
+        music->setLoader(&musicLoader.service());
+        music->setSource(memoryStream(writeMusic(synth.m_song)));
+        std::atomic<int> beats{0};
+        director.playMusic(FAudioNodeRef(music));
+        const std::size_t before = capture.samples().size();
+        {
+            FScopedLock guard(audio.service().lock());
+            auto& voice = *static_cast<FAudioGraphVoiceHandle&>(director.currentVoice(SoundDirector::k_music)).voice();
+            voice.block().m_musicState->m_beatListeners.insert({&Beats::count, &beats});
+        }
+        // A beat every half second or less: the first with the song's start, two more within
+        // about a second of sound.
+        ASSERT_TRUE(eventually([&] { return beats >= 3; })) << synth.m_song.m_tempo;
+        // What was mixed reaches the device's file as the device plays it, however busy the machine.
+        int loudest = 0;
+        EXPECT_TRUE(eventually([&] {
+            const auto out = capture.samples();
+            for (std::size_t i = before; i < out.size(); ++i)
+                loudest = std::max(loudest, std::abs(static_cast<int>(out[i])));
+            return loudest > 1000;
+        })) << synth.m_song.m_tempo << " " << loudest;
     }
+    director.clearAllSounds();
     director.playBackground(background, false);
-    // A beat every 0.48 s: the first with the song's start, the next two within 1.2 s of sound.
-    ASSERT_TRUE(eventually([&] { return beats >= 3; }));
-    // What was mixed reaches the device's file as the device plays it, however busy the machine.
+    const std::size_t before = capture.samples().size() + 4000;  // past what was mixed before
+    ASSERT_TRUE(eventually([&] { return capture.samples().size() > before + 8000; }));
+    const auto out = capture.samples();
     int loudest = 0;
-    EXPECT_TRUE(eventually([&] {
-        for (std::int16_t s : capture.samples()) loudest = std::max(loudest, std::abs(static_cast<int>(s)));
-        return loudest > 1000;
-    })) << loudest;
+    for (std::size_t i = before; i < out.size(); ++i) loudest = std::max(loudest, std::abs(static_cast<int>(out[i])));
+    EXPECT_GT(loudest, 1000);
 }
 
 }  // namespace

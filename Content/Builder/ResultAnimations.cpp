@@ -1,0 +1,154 @@
+#include "ResultAnimations.h"
+
+#include "Agnostic/Catalogue/GameScreenObjects.h"
+#include "FolderPlan.h"
+#include "Writers/CairoFrames.h"
+#include "Writers/GWVideoWriter.h"
+#include "Writers/ImageFileWriter.h"
+
+#include <cairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+namespace content {
+namespace {
+
+namespace assets = layouts::gamescreenassets;
+
+constexpr double k_pi = 3.14159265358979323846;
+
+bool isResultAnimation(std::int32_t folder, std::int32_t id) {
+    return folder == assets::k_folder && id >= assets::k_loserAnimation && id <= assets::k_winnerSecondAnimation;
+}
+
+// Eases in with a small overshoot: 0 at t = 0, 1 at t = 1, a little past 1 on the way.
+double springOut(double t) {
+    t = std::clamp(t, 0.0, 1.0);
+    return 1 + 1.6 * std::pow(t - 1, 3) + 0.6 * std::pow(t - 1, 2);
+}
+
+void star(cairo_t* cr, double x, double y, double outer, double inner, double turn) {
+    for (int k = 0; k < 10; ++k) {
+        const double r = k % 2 ? inner : outer;
+        const double a = turn + k * k_pi / 5 - k_pi / 2;
+        if (k == 0) cairo_move_to(cr, x + r * std::cos(a), y + r * std::sin(a));
+        else cairo_line_to(cr, x + r * std::cos(a), y + r * std::sin(a));
+    }
+    cairo_close_path(cr);
+}
+
+void background(cairo_t* cr, const ResultAnimationFormat& f, double r, double g, double b) {
+    cairo_pattern_t* fill = cairo_pattern_create_linear(0, 0, 0, f.height);
+    cairo_pattern_add_color_stop_rgb(fill, 0, r * 0.5, g * 0.5, b * 0.5);
+    cairo_pattern_add_color_stop_rgb(fill, 1, r * 0.15, g * 0.15, b * 0.15);
+    cairo_set_source(cr, fill);
+    cairo_paint(cr);
+    cairo_pattern_destroy(fill);
+}
+
+// The winner: a gold star springs up out of the centre while rays turn behind it.
+void drawWinner(cairo_t* cr, const ResultAnimationFormat& f, double t) {
+    background(cr, f, 0.9, 0.7, 0.2);
+    const double cx = f.width / 2.0, cy = f.height / 2.0;
+    for (int k = 0; k < 12; ++k) {
+        const double a = k * k_pi / 6 + t * k_pi / 3;
+        cairo_move_to(cr, cx, cy);
+        cairo_arc(cr, cx, cy, f.width, a, a + k_pi / 14);
+        cairo_close_path(cr);
+    }
+    cairo_set_source_rgba(cr, 1, 0.9, 0.5, 0.25 + 0.2 * t);
+    cairo_fill(cr);
+    const double size = 58 * springOut(t * 1.4);
+    star(cr, cx, cy, size, size * 0.45, t * k_pi / 5);
+    cairo_set_source_rgb(cr, 1, 0.82, 0.15);
+    cairo_fill_preserve(cr);
+    cairo_set_line_width(cr, 4);
+    cairo_set_source_rgb(cr, 0.6, 0.35, 0.05);
+    cairo_stroke(cr);
+}
+
+// The loser: a cloud drifts in and rains on the stage.
+void drawLoser(cairo_t* cr, const ResultAnimationFormat& f, double t) {
+    background(cr, f, 0.35, 0.45, 0.8);
+    const double cx = f.width / 2.0 + (1 - springOut(t * 1.5)) * -f.width * 0.6, cy = 54;
+    cairo_set_source_rgb(cr, 0.2, 0.5, 1.0);
+    for (int k = 0; k < 9; ++k) {
+        const double x = cx - 56 + k * 14, fall = std::fmod(t * 180 + k * 37, 90.0);
+        if (t < 0.3) break;
+        cairo_move_to(cr, x, cy + 24 + fall);
+        cairo_line_to(cr, x - 3, cy + 34 + fall);
+    }
+    cairo_set_line_width(cr, 3);
+    cairo_stroke(cr);
+    const double puffs[5][3] = {{-44, 8, 26}, {-14, -8, 34}, {22, -4, 30}, {48, 10, 22}, {0, 14, 30}};
+    for (const auto& p : puffs) {
+        cairo_new_sub_path(cr);
+        cairo_arc(cr, cx + p[0], cy + p[1], p[2], 0, 2 * k_pi);
+    }
+    cairo_set_source_rgb(cr, 0.78, 0.8, 0.86);
+    cairo_fill(cr);
+}
+
+// The winner's second: fireworks burst one after another.
+void drawSecond(cairo_t* cr, const ResultAnimationFormat& f, double t) {
+    background(cr, f, 0.3, 0.85, 0.4);
+    const double bursts[3][5] = {{0.28, 0.4, 0.0, 1.0, 0.35}, {0.7, 0.35, 0.25, 0.4, 1.0}, {0.5, 0.65, 0.5, 1.0, 0.85}};
+    for (const auto& b : bursts) {
+        const double age = (t - b[2]) / 0.5;
+        if (age <= 0 || age > 1) continue;
+        const double radius = 60 * std::sqrt(age);
+        cairo_set_source_rgba(cr, b[3], b[4], 0.3, 1 - age * 0.8);
+        for (int k = 0; k < 14; ++k) {
+            const double a = k * k_pi / 7;
+            cairo_new_sub_path(cr);
+            cairo_arc(cr, b[0] * f.width + radius * std::cos(a), b[1] * f.height + radius * std::sin(a), 3.5, 0,
+                      2 * k_pi);
+        }
+        cairo_fill(cr);
+    }
+}
+
+}  // namespace
+
+ResultAnimationFormat resultAnimationFormat() { return {}; }
+
+std::vector<std::uint8_t> renderResultFrame(std::int32_t id, int n) {
+    const ResultAnimationFormat format = resultAnimationFormat();
+    if (!isResultAnimation(assets::k_folder, id) || n < 0 || n >= format.frames)
+        throw std::out_of_range("content builder: no results frame " + std::to_string(id) + "/" + std::to_string(n));
+    const double t = static_cast<double>(n) / (format.frames - 1);
+    return drawCairoFrame(format.width, format.height, [&](cairo_t* cr) {
+        if (id == assets::k_winnerAnimation) drawWinner(cr, format, t);
+        else if (id == assets::k_loserAnimation) drawLoser(cr, format, t);
+        else drawSecond(cr, format, t);
+    });
+}
+
+std::string resultAnimationEntry(std::int32_t folder, std::int32_t id) {
+    return isResultAnimation(folder, id) ? numberedEntry(folder, id, "gwvideo") : std::string();
+}
+
+void writeResultAnimations(PackContext& context) {
+    const ResultAnimationFormat format = resultAnimationFormat();
+    for (std::int32_t id = assets::k_loserAnimation; id <= assets::k_winnerSecondAnimation; ++id) {
+        GWVideoWriter writer(24);
+        for (int n = 0; n < format.frames; ++n) {
+            const std::vector<std::uint8_t> bgra = renderResultFrame(id, n);
+            RgbaPicture picture(format.width, format.height);
+            for (std::size_t i = 0; i < bgra.size(); i += 4) {
+                picture.pixels[i] = bgra[i + 2];
+                picture.pixels[i + 1] = bgra[i + 1];
+                picture.pixels[i + 2] = bgra[i];
+                picture.pixels[i + 3] = 255;
+            }
+            const std::vector<std::uint8_t> png = encodePng(picture, true);
+            writer.addImageFrame(GWVideoWriter::k_png, std::string(png.begin(), png.end()),
+                                 {0, 0, format.width, format.height}, false, true);
+        }
+        context.archive.add(resultAnimationEntry(assets::k_folder, id), writer.finish());
+    }
+}
+
+}  // namespace content

@@ -1,0 +1,29 @@
+// The results' animations of the game screen's asset set: the loser's, the winner's and the
+// winner's second, each a short movie (".gwvideo") of frames drawn with Cairo, played once over
+// the results.
+#pragma once
+
+#include "PackBuilder.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace content {
+
+struct ResultAnimationFormat {
+    int width = 320;
+    int height = 160;
+    int frames = 24;  // about a second at the results' 41 ms a frame
+};
+ResultAnimationFormat resultAnimationFormat();
+
+// Frame n of the animation object `id` (3524 to 3526): B, G, R, A pixels, rows top-down.
+std::vector<std::uint8_t> renderResultFrame(std::int32_t id, int n);
+
+// The archive entry of a results animation, or empty for any other object.
+std::string resultAnimationEntry(std::int32_t folder, std::int32_t id);
+
+void writeResultAnimations(PackContext& context);
+
+}  // namespace content
