@@ -8,6 +8,9 @@
 #include "ScreenFolders.h"
 #include "ShowFolders.h"
 #include "StageFiles.h"
+#include "Writers/WorldTemplateWriter.h"
+
+#include <stdexcept>
 
 namespace content {
 namespace {
@@ -46,6 +49,9 @@ void buildPack(const std::filesystem::path& outputDirectory, const std::filesyst
     PackArchiveWriter archive = buildPackEntries(fontDirectory);
     std::filesystem::create_directories(outputDirectory);
     archive.write(outputDirectory / k_packFileName);
+    // The world's template database lies beside the program, where the world module opens it.
+    if (!writeWorldTemplate(outputDirectory / k_worldTemplateFileName))
+        throw std::runtime_error("cannot write the world template database");
 }
 
 }  // namespace content

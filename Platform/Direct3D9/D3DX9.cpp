@@ -1,6 +1,7 @@
 #include "Direct3D9/D3DX9.h"
 
 #include "Direct3D9/Adapter.h"
+#include "Direct3D9/DdsFile.h"
 #include "Direct3D9/Log.h"
 
 #include <png.h>
@@ -126,6 +127,9 @@ HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice9* pDevice, LPCVOID p
     if (!ppTexture) return D3DERR_INVALIDCALL;
     *ppTexture = nullptr;
     if (!pDevice || !pSrcData) return D3DERR_INVALIDCALL;
+    if (isDdsData(pSrcData, SrcDataSize))
+        return createTextureFromDds(pDevice, pSrcData, SrcDataSize, Width, Height, MipLevels, Usage, Format, Pool,
+                                    pSrcInfo, ppTexture);
 
     Image image;
     bool transparent = false;

@@ -42,12 +42,13 @@ struct PALETTEENTRY {
     BYTE peFlags;
 };
 
-// A texture from a PNG file in memory. Width and height D3DX_DEFAULT, D3DX_DEFAULT_NONPOW2,
+// A texture from a PNG or DDS file in memory. Width and height D3DX_DEFAULT, D3DX_DEFAULT_NONPOW2,
 // D3DX_FROM_FILE or 0 take the file's size (other sizes resample to the nearest pixel); format
 // D3DFMT_UNKNOWN or D3DFMT_FROM_FILE gives A8R8G8B8 for images with transparency and X8R8G8B8
 // for others; MipLevels 0 or D3DX_DEFAULT makes a full chain, each level a 2x2 box average of
 // the one above. A non-zero ColorKey makes pixels of that exact colour transparent black.
-// Data that is not a PNG image gives D3DXERR_INVALIDDATA.
+// A DXT1 DDS file gives a DXT1 texture of its own size with the file's levels (DdsFile.h).
+// Data that is neither gives D3DXERR_INVALIDDATA.
 HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice9* pDevice, LPCVOID pSrcData, UINT SrcDataSize, UINT Width,
                                             UINT Height, UINT MipLevels, DWORD Usage, D3DFORMAT Format, D3DPOOL Pool,
                                             DWORD Filter, DWORD MipFilter, D3DCOLOR ColorKey, D3DXIMAGE_INFO* pSrcInfo,

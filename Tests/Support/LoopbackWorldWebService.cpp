@@ -180,6 +180,13 @@ LoopbackHttpServer::Reply LoopbackWorldWebService::handle(const std::string& raw
     const std::string target = start == std::string::npos
                                    ? std::string()
                                    : raw.substr(start + 1, end == std::string::npos ? end : end - start - 1);
+    request.method = raw.substr(0, start == std::string::npos ? 0 : start);
+    if (const std::size_t headerEnd = raw.find("\r\n\r\n"); headerEnd != std::string::npos) {
+        request.body = raw.substr(headerEnd + 4);
+        const std::string key = "\r\nContent-Type: ";
+        if (const std::size_t at = raw.find(key); at != std::string::npos && at < headerEnd)
+            request.contentType = raw.substr(at + key.size(), raw.find("\r\n", at + key.size()) - at - key.size());
+    }
     const std::size_t mark = target.find('?');
     request.path = decode(target.substr(0, mark));
     if (mark != std::string::npos) request.rawQuery = target.substr(mark + 1);

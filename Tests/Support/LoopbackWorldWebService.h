@@ -34,6 +34,9 @@ public:
         bool checksumValid = false;
         bool checksumLast = false;  // "checksum" was the last parameter
         std::string rawQuery;
+        std::string method;  // "GET", "POST"
+        std::string contentType;  // as announced; empty without
+        std::string body;  // what follows the header
         std::string parameter(const std::string& key) const;
     };
 

@@ -35,8 +35,7 @@
 #include <memory>
 
 void createModules(FEngine& engine, const FSharedPtr<FString>& commandLine) {
-    // The order is fixed; start groups, not this order, decide when each module starts. Rows
-    // whose module is not built yet are kept as comments at their place.
+    // The order is fixed; start groups, not this order, decide when each module starts.
     installVideoPlayers();  // the video loaders' assets pick their players from these
     layouts::installModuleScreenFolders();  // the layouts load their folders through the screen module
     engine.addModule(new FNetworkModuleWindows);  // 1, group 7

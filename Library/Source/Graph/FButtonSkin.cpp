@@ -78,7 +78,7 @@ void FButtonSkin::resolveReferences(const ScreenObjectTable& table) {
 }
 
 void FButtonSkin::readRecordData(FInStreambuf& in) {
-    in.readS16();
+    m_hoverNumber = in.readS16();
     for (FButtonSkinState& state : m_states) {
         state.m_mainId = in.readS16();
         state.m_mainTint = readTint(in);

@@ -81,6 +81,9 @@ public:
 
     // Frame insets: left, top, right, bottom.
     std::array<float, 4> m_insets{};
+    // Handed to the input service with the device when a button with this skin becomes hovered
+    // (only when above 0); the record's leading value.
+    std::int32_t m_hoverNumber = 0;
 
 private:
     // Calls `action` on every image that a state holds.

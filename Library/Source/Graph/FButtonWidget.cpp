@@ -3,6 +3,7 @@
 #include "Graph/F2DRenderer.h"
 #include "Graph/FAssetUses.h"
 #include "Graph/FGraphicsService.h"
+#include "Graph/FInputService.h"
 #include "Graph/FScreen.h"
 #include "Graph/FScreenObjectTable.h"
 #include "Utilities/FCallOnOwnerThread.h"
@@ -96,6 +97,10 @@ void FButtonWidget::onPointerMove(std::int32_t device, const FPoint& position) {
     }
     if (!m_hovered) {
         playStateSound(FButtonSkin::k_hovered);
+        if (m_skin && m_skin->m_hoverNumber > 0) {
+            if (const FServiceUse<FInputService> input(FEngineServices::k_slotInput); input)
+                input->onHoverFeedback(device, m_skin->m_hoverNumber);
+        }
         m_hovered = 1;
     }
 }

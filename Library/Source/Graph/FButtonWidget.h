@@ -16,6 +16,7 @@
 #include "Utilities/FDelegate.h"
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 
 class FButtonWidget : public FSceneObject2D {
@@ -119,11 +120,13 @@ private:
     FPoint m_imageOffset;
     FButtonSkinRef m_skin;
     ClickDelegate* m_onClick = nullptr;
-    std::uint8_t m_enabled = 1;
-    std::uint8_t m_hovered = 0;
-    std::uint8_t m_selected = 0;
+    // The state the pointer events change on the application thread and the frame reads while
+    // drawing on the main thread.
+    std::atomic<std::uint8_t> m_enabled{1};
+    std::atomic<std::uint8_t> m_hovered{0};
+    std::atomic<std::uint8_t> m_selected{0};
     std::uint8_t m_toggleMode = 0;
-    std::uint8_t m_pressed = 0;
+    std::atomic<std::uint8_t> m_pressed{0};
     std::uint8_t m_staysSelected = 0;
     std::array<CursorRef, k_deviceCount> m_savedCursors;
 };

@@ -31,4 +31,8 @@ public:
     // Main thread, from the window procedure before its own handling: true when the message was
     // a mouse message this module took.
     virtual bool handleWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) = 0;
+    // Application thread: the pointer of a device (0 to 3) came over a button whose skin carries
+    // a hover number above 0. A device that can answer it (a pad's feedback) would; the mouse of
+    // this program cannot, so the input module does nothing with it.
+    virtual void onHoverFeedback(std::int32_t device, std::int32_t number) = 0;
 };

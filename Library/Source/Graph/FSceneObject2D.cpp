@@ -339,6 +339,8 @@ bool FSceneObject2D::isVisible() const {
                       [](const FSceneObject2D* self) { return self->m_visible.load(std::memory_order_relaxed) != 0; });
 }
 
+FColorRGBA FSceneObject2D::getColor() const { return callLocked(this, &FSceneObject2D::readColor); }
+
 bool FSceneObject2D::containsPoint(const FPoint& point) const { return hitTest(point); }
 
 void FSceneObject2D::setPressHandler(const PointerButtonListener* l) { assignDelegateClone(m_onPointerDown, l); }

@@ -67,6 +67,15 @@ private:
     std::atomic<std::int32_t> m_bottom{0};
 };
 
+// A colour as four bytes: red, green, blue and alpha.
+struct FColorRGBA {
+    std::uint8_t red = 0;
+    std::uint8_t green = 0;
+    std::uint8_t blue = 0;
+    std::uint8_t alpha = 255;
+    bool operator==(const FColorRGBA&) const = default;
+};
+
 class FSceneObject2D : public virtual FGraphSceneObjectBase {
 public:
     static constexpr int k_deviceCount = 4;
@@ -196,6 +205,9 @@ public:
     std::int32_t getBounds() const;  // the right edge
     FPoint getCenter() const;
     bool isVisible() const;
+    // The object's colour (opaque black until a derived object sets it), read through the
+    // object's lock when it asks for one.
+    FColorRGBA getColor() const;
     bool ignoresInput() const { return m_ignoreInput.load(std::memory_order_relaxed) != 0; }
     FSceneGroup2D* getParent() const { return m_parent.load(std::memory_order_acquire); }
     bool containsPoint(const FPoint& point) const;
@@ -246,8 +258,10 @@ protected:
     std::map<std::uint16_t, std::uint32_t> m_navigationIds;
     std::atomic<std::uint8_t> m_visible{1};
     std::atomic<std::uint8_t> m_alpha{255};
+    FColorRGBA m_colour;
 
 private:
+    FColorRGBA readColor() const { return m_colour; }
     void writeRect(const FRect& rect) { m_rect.store(rect); }
     void dropTargetsOverlapped(std::int32_t device, DropListener* listener);
 

@@ -65,6 +65,7 @@ public:
     // not the draining thread. Rebuilds the lines when the colour changes.
     void setColor(std::int32_t index, std::uint32_t colour);
     std::uint32_t getColor(std::int32_t index) const;
+    using FSceneObject2D::getColor;
     void setHorizontalAlignment(std::int32_t alignment);
     void setVerticalAlignment(std::int32_t alignment);
     void setWrap(bool wrap);

@@ -32,7 +32,10 @@ GraphicsResourceManager& GraphicsResourceManager::instance() {
     return manager;
 }
 
-GraphicsResourceManager::~GraphicsResourceManager() { clear(); }
+GraphicsResourceManager::~GraphicsResourceManager() {
+    clear();
+    delete m_particleRegistry;
+}
 
 GraphicsResource* GraphicsResourceManager::find(ResourceKey key) {
     FScopedLock lock(m_lock);
@@ -133,8 +136,24 @@ GraphicsResource* GraphicsResourceManager::getOrCreateShared(std::int32_t kind, 
 }
 
 GraphicsResource* GraphicsResourceManager::createUnique(std::int32_t kind, const std::string& name) {
+    if (kind == k_kindEmitter) return createUniqueEmitter(name);
     if (kind < k_kindSceneNode || kind > k_kindTextureAnimation) return nullptr;
     return createByName(name, kind, false);
+}
+
+GraphicsResource* GraphicsResourceManager::createUniqueEmitter(const std::string& name) {
+    auto* emitter = static_cast<ParticleEmitter*>(createByName(name, k_kindEmitter, false));
+    ParticleSystem* system = nullptr;
+    try {
+        system = static_cast<ParticleSystem*>(createByName(name, k_kindParticleSystem, false));
+    } catch (...) {
+        release(emitter);
+        throw;
+    }
+    emitter->m_companionSystem = system;
+    // Only the index is kept: the emitter takes a group of the frame's registry when it spawns.
+    if (m_particleRegistry) emitter->m_registryIndex = m_particleRegistry->registerSystem(system);
+    return emitter;
 }
 
 GraphicsResource* GraphicsResourceManager::replace(ResourceKey oldKey, bool shared, std::int32_t kind,

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+class ParticleRegistry;
 class ResourcePackage;
 
 enum ResourceKind : std::int32_t {
@@ -50,7 +51,10 @@ public:
     GraphicsResource* createTextureFromPackage(const std::string& name, ResourcePackage& package);
     // The shared resource of that name, its use count raised, or a new one (kinds 1 to 11).
     GraphicsResource* getOrCreateShared(std::int32_t kind, const std::string& name);
-    // A private instance (kinds 1 to 10).
+    // A private instance (kinds 1 to 11). An emitter (kind 11) comes with a private particle
+    // system (kind 12) of the same name, which the emitter holds and lets go of; the system is
+    // registered with the particle registry, when the manager has one, and the emitter keeps the
+    // index it gives.
     GraphicsResource* createUnique(std::int32_t kind, const std::string& name);
     // A resource made in code (not loaded) entered under the name key, shared (low word 0) or as
     // a private instance, with one use; a shared key already present keeps its resource and the
@@ -77,10 +81,13 @@ public:
     std::map<ResourceKey, GraphicsResource*> m_resources;
     std::string m_basePath;
     std::uint32_t m_uniqueCounter = 0;
+    // Owned; none until one is given. A render list's clear deletes it.
+    ParticleRegistry* m_particleRegistry = nullptr;
     std::vector<std::pair<GraphicsResource*, GraphicsResource*>> m_replacements;
 
 private:
     GraphicsResource* enter(GraphicsResource* resource);
+    GraphicsResource* createUniqueEmitter(const std::string& name);
     void erase(ResourceKey key, bool onlyUnused, bool dropUse);
 
     FMutexWindows m_lock;

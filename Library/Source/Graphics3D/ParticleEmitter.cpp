@@ -10,6 +10,7 @@
 #include "Utilities/FDebug.h"
 
 #include <algorithm>
+#include <utility>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -112,6 +113,7 @@ void ParticleEmitter::loadFromPackage(std::uint32_t id, ResourcePackage& package
 void ParticleEmitter::release() {
     SceneNodeBase::release();
     if (m_particleSystem) m_particleSystem->release();
+    GraphicsResourceManager::instance().release(std::exchange(m_companionSystem, nullptr));
 }
 
 AGVector3 ParticleEmitter::randomDirection() const {

@@ -85,6 +85,9 @@ public:
     AGMatrix m_emitterMatrix;
     std::uint16_t m_registryIndex = 0;
     ParticleRegistry* m_registry = nullptr;  // the registry that gave the index
+    // The private particle system made with a private emitter (GraphicsResourceManager::createUnique);
+    // one use, given back when the emitter is released.
+    ParticleSystem* m_companionSystem = nullptr;
     AGVector3 m_position{};
 
     // The record (either form; with a package its materials are found there).

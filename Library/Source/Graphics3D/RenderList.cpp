@@ -3,6 +3,7 @@
 #include "Graphics3D/FEffectPool3DDX9.h"
 #include "Graphics3D/FrameRenderer3D.h"
 #include "Graphics3D/GraphicsResourceManager.h"
+#include "Graphics3D/ParticleEmitter.h"
 #include "Graphics3D/ParticleSystem.h"
 #include "Graphics3D/RadixSortFloatKeys.h"
 #include "Graphics3D/RenderSettings.h"
@@ -13,6 +14,7 @@
 #include "Win32/Windows.h"
 
 #include <algorithm>
+#include <utility>
 
 RenderList::RenderList() : m_parameters(std::make_unique<RenderSettings>()), m_controllerSlots(5) {
     GraphicsResourceManager::instance();
@@ -62,6 +64,7 @@ void RenderList::clear() {
     m_particleDescriptors.reset();
     m_parameters.reset();
     m_currentCamera = nullptr;
+    delete std::exchange(manager.m_particleRegistry, nullptr);
 }
 
 void RenderList::framePass(FrameRenderer3D& frame) {

@@ -233,10 +233,12 @@ void FAsset::decode() {
 
 void FAsset::releaseData(bool) {}
 
-void FAsset::skipRecordName(FInStreambuf& in) {
+void FAsset::skipRecordName(FInStreambuf& in) { skipRecordName(in, F_SOURCE_TAG); }
+
+void FAsset::skipRecordName(FInStreambuf& in, const char* sourceFile, int line) {
     for (int count = 1;; ++count) {
         if (in.readU8() == 0) return;
-        if (count == k_maximumNameBytes) raiseError(beginError(F_SOURCE_TAG) << "Invalid screen file (1)");
+        if (count == k_maximumNameBytes) raiseError(beginError(sourceFile, line) << "Invalid screen file (1)");
     }
 }
 

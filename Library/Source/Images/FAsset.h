@@ -190,8 +190,10 @@ public:
     FMutexWindows& assetLock() const { return m_lock; }
 
     // Reads a screen-file record name (bytes up to a zero byte, at most 128 with it) and drops
-    // it; a name without its end raises "Invalid screen file (1)".
+    // it; a name without its end raises "Invalid screen file (1)", tagged with the caller's
+    // source file and line when given (the screen module's own records), else with this file's.
     static void skipRecordName(FInStreambuf& in);
+    static void skipRecordName(FInStreambuf& in, const char* sourceFile, int line);
     // Reads the rest of `stream` into a block of the engine heap; answers the block and its size.
     // Raises the stream's error when it ends early.
     static FSharedPtr<void> readRemaining(FInStreambuf& stream, std::int64_t& size);

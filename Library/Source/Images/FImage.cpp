@@ -294,6 +294,8 @@ void FImage::copyPixelsTo(void* destination, Size destSize, int destFormat, Rect
     const std::int64_t pitch = to->bytesFor(destSize.w);
     const bool inside =
         left >= m_rect.left && top >= m_rect.top && left + width <= m_rect.right && top + height <= m_rect.bottom;
+    // Rows are copied whole only for formats of whole bytes per pixel: a row of a 1-bit or 4-bit
+    // format that starts or ends inside a byte would take or overwrite its neighbours' bits.
     if (inside && m_pixels && destFormat == m_format && to->bitsPerPixel % 8 == 0) {
         const std::int64_t rowBytes = to->bytesFor(width);
         for (std::int64_t row = 0; row < height; ++row) {

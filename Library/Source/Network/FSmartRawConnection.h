@@ -64,7 +64,12 @@ private:
     std::unique_ptr<FRawConnection> m_socket;
     std::int32_t m_blockSize = 65536;
     std::int32_t m_total = 0;
-    std::deque<std::string> m_chunks;  // oldest first; the front may be partly taken
+    // Received bytes, oldest first; the front may be partly taken. Plain byte strings rather than
+    // completed asynchronous results over memory streams: every chunk is received and taken by
+    // the connection's one user thread, so nothing ever waits on a chunk, and a result per chunk
+    // would only add a shared object, its lock and a stream position for each block received.
+    // take() and readInto() keep the same bytes, in the same order, either way.
+    std::deque<std::string> m_chunks;
     std::size_t m_frontTaken = 0;
     FSharedPtr<FSocketAddress> m_address;
 };

@@ -5,7 +5,9 @@
 #include "Utilities/FLog.h"
 #include "Win32/Windows.h"
 
+#include <algorithm>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -134,8 +136,7 @@ void WebScriptClient::sendFront() {
             if (!download(entry)) refuseFront(k_worldUnreadable);
             return;
         case WorldWebRequest::k_post:
-            // No request of this program posts: it fails as a refused exchange.
-            failFront(FHttpConnection::k_errorBadResponse);
+            if (!post(entry)) refuseFront(k_worldUnreadable);
             return;
         default: {
             const std::vector<WorldWebRequest::Parameter> parameters = parametersOf(*request);
@@ -144,6 +145,34 @@ void WebScriptClient::sendFront() {
             return;
         }
     }
+}
+
+bool WebScriptClient::post(Entry& entry) {
+    auto* request = static_cast<WorldWebRequest*>(entry.request.get());
+    const std::vector<WorldWebRequest::Parameter> parameters = parametersOf(*request);
+    F_LOG(DatabaseRemote) << "post " << request->script() << " " << redactedParameters(parameters);
+    const std::int32_t length = std::max(request->postLength(), 0);
+    std::string data(static_cast<std::size_t>(length), '\0');
+    std::streamsize read = 0;
+    if (length > 0 && request->postData()) {
+        if (FInStreambuf* stream = FAsyncResult::wait(request->postData())) read = stream->sgetn(data.data(), length);
+    }
+    if (read < length) {
+        F_LOG(DatabaseRemote) << "the data of " << request->script() << " holds " << static_cast<std::int32_t>(read)
+                              << " of its " << length << " bytes: not sent";
+        return false;
+    }
+    const std::string contentType = request->postContentType().toAsciiString();
+    // The outcome arrives as the connection's events: post sent, or a network error.
+    entry.connection->postForm(makeSharedString(m_settings.host + scriptPath(*request)), data.data(), length,
+                               contentType.c_str(), makeSharedString(buildPostText(parameters)));
+    return true;
+}
+
+FString WebScriptClient::buildPostText(const std::vector<WorldWebRequest::Parameter>& parameters) {
+    FString text;
+    for (const auto& [key, value] : parameters) text += key + u"=" + value + u"\r\n";
+    return text;
 }
 
 bool WebScriptClient::download(Entry& entry) {

@@ -1,6 +1,6 @@
 // WebScriptClient: the wire layer of the world web service. It turns each web request into an
 // HTTP GET of "<server>/cgi-bin/<script>.cgi?<parameters>&checksum=<digest>" (one HTTP client
-// per request), sends the requests one at a time in the order they came, and hands the network
+// per request), or a form POST of the request's data and parameters to "<server>/cgi-bin/<script>.cgi", sends the requests one at a time in the order they came, and hands the network
 // events of each exchange back to its request. Downloads are saved into the data folder under
 // a temporary name (see ResourceDownload).
 //
@@ -60,6 +60,8 @@ public:
     // "?k1=v1&k2=v2&checksum=<digest>", values encoded, keys as they are; empty without
     // parameters.
     FString buildQuery(const std::vector<WorldWebRequest::Parameter>& parameters) const;
+    // The text part of a POST: "key=value" and CR LF per parameter, in order, values as they are.
+    static FString buildPostText(const std::vector<WorldWebRequest::Parameter>& parameters);
     // The parameters a request is sent with: the session id first when it asks for it.
     std::vector<WorldWebRequest::Parameter> parametersOf(const WorldWebRequest& request) const;
 
@@ -70,6 +72,8 @@ private:
     };
 
     void sendFront();
+    // False (and the request completed) when the data cannot be read.
+    bool post(Entry& entry);
     // False (and the request completed) when the download may not be written.
     bool download(Entry& entry);
     void popAndSendNext();

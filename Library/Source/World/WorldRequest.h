@@ -15,6 +15,7 @@
 #pragma once
 
 #include "Utilities/FBase.h"
+#include "Utilities/FInStreambuf.h"
 #include "Utilities/FSharedPtr.h"
 #include "Utilities/FString.h"
 #include "World/FKavroWorldGlobals.h"
@@ -139,20 +140,34 @@ public:
     // answer that does not parse, lacks an element or holds a value that does not convert
     // gives status 4.
     void onAnswer(const std::string& body);
-    // The POST transport's completion; no request of this program posts.
+    // The POST transport's completion: the data went out.
     void onObjectReceived();
 
     void addParameter(const FString& key, const FString& value) { m_parameters.emplace_back(key, value); }
     void addParameter(const FString& key, std::int32_t value);
 
+    // The data of a POST: a stream (an asynchronous result, waited for when the request is
+    // sent), how many of its bytes go out and their content type (ASCII).
+    void setPostData(const FInStreamPtr& data, std::int32_t length, const FString& contentType) {
+        m_postData = data;
+        m_postLength = length;
+        m_postContentType = contentType;
+    }
+
     const FString& script() const { return m_script; }
     const std::vector<Parameter>& parameters() const { return m_parameters; }
     std::int32_t transport() const { return m_transport; }
     bool wantsSession() const { return m_session; }
+    const FInStreamPtr& postData() const { return m_postData; }
+    std::int32_t postLength() const { return m_postLength; }
+    const FString& postContentType() const { return m_postContentType; }
 
 private:
     FString m_script;
     std::vector<Parameter> m_parameters;
+    FInStreamPtr m_postData;
+    std::int32_t m_postLength = 0;
+    FString m_postContentType;
     std::int32_t m_transport;
     bool m_session;
 };

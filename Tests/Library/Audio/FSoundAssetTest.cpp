@@ -3,6 +3,7 @@
 #include "Support/Engine/AudioTesting.h"
 #include "Modules/Files/FFileModule.h"
 #include "Support/EngineError.h"
+#include "Support/Latch.h"
 #include "Support/TestEnvironment.h"
 #include "Utilities/FErrorReporter.h"
 #include "Utilities/FMemoryStreambuf.h"
@@ -14,7 +15,6 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
-#include <latch>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -415,14 +415,14 @@ public:
         : FStreambufInterface(static_cast<std::int64_t>(bytes.size())), m_bytes(std::move(bytes)) {}
     void start() override {}
 
-    std::latch m_reading{1};
-    std::latch m_letGo{1};
+    testsupport::Latch m_reading{1};
+    testsupport::Latch m_letGo{1};
 
 protected:
     int_type underflow() override {
         if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
         if (m_given) return traits_type::eof();
-        m_reading.count_down();
+        m_reading.countDown();
         m_letGo.wait();
         m_given = true;
         char* begin = reinterpret_cast<char*>(m_bytes.data());
@@ -466,7 +466,7 @@ TEST_F(LoaderModules, ADecodeUnderWayFinishesBeforeItsLoaderModuleGoes) {
         ASSERT_TRUE(eventually([&] { return getService<FSoundLoaderService>(slot) == nullptr; })) << kind;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         EXPECT_FALSE(gone.load()) << kind;
-        stream->m_letGo.count_down();
+        stream->m_letGo.countDown();
         decoding.join();
         destroying.join();
         EXPECT_TRUE(gone.load());

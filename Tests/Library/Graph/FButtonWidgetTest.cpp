@@ -4,6 +4,7 @@
 #include "Graph/F2DPreparationRenderer.h"
 #include "Graph/FButtonWidget.h"
 #include "Graph/FImageWidget.h"
+#include "Graph/FInputService.h"
 #include "Graph/FScreen.h"
 #include "Graph/FScreenObjectTable.h"
 #include "Library/Graph/SceneObjectTesting.h"
@@ -15,8 +16,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
+#include <set>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -182,6 +187,70 @@ TEST_F(Buttons, AToggleButtonFlipsAtEveryClickAndCanStaySelected) {
     m_button->setStaysSelected(true);
     m_button->onPointerDown(0, 8, {20, 20});
     EXPECT_FALSE(m_button->isPressed());
+}
+
+// An input service that logs the hover hand-offs it is given.
+class HoverInput final : public FInputService {
+public:
+    void update(std::uint32_t, bool) override {}
+    void drawCursor(const FSharedPtr<F2DRenderer>&) override {}
+    void setCursorEnabled(bool) override {}
+    void setCursor(const FSharedPtr<FCursor>&) override {}
+    void setCursorVisible(bool) override {}
+    void setCursorVisibleNow(bool) override {}
+    bool handleWindowMessage(HWND, UINT, WPARAM, LPARAM) override { return false; }
+    void onHoverFeedback(std::int32_t device, std::int32_t number) override { handOffs.push_back({device, number}); }
+    std::vector<std::pair<std::int32_t, std::int32_t>> handOffs;
+};
+
+TEST_F(Buttons, BecomingHoveredHandsTheDeviceAndTheSkinsHoverNumberToTheInputService) {
+    using HandOffs = std::vector<std::pair<std::int32_t, std::int32_t>>;
+    m_button->onPointerMove(0, {20, 20});  // no input service: nothing to tell, still hovered
+    EXPECT_TRUE(m_button->isHovered());
+    m_button->onPointerLeave(0);
+
+    HoverInput input;
+    m_button->onPointerMove(2, {20, 20});  // hover number 0: not handed off
+    m_button->onPointerLeave(2);
+    EXPECT_EQ(input.handOffs, HandOffs{});
+
+    m_skin->m_hoverNumber = 7;
+    m_button->onPointerMove(2, {20, 20});
+    m_button->onPointerMove(2, {25, 20});  // already hovered: once per entry
+    m_button->onPointerDown(2, 8, {25, 20});
+    m_button->onPointerMove(2, {200, 20});  // pressed: hover follows the point without a hand-off
+    m_button->onPointerMove(2, {25, 20});
+    m_button->onPointerUp(2, 8, {25, 20});
+    m_button->onPointerLeave(2);
+    m_button->onPointerMove(1, {20, 20});
+    EXPECT_EQ(input.handOffs, (HandOffs{{2, 7}, {1, 7}}));
+
+    m_skin->m_hoverNumber = -3;
+    m_button->onPointerLeave(1);
+    m_button->onPointerMove(0, {20, 20});
+    EXPECT_EQ(input.handOffs.size(), 2u);
+}
+
+// The application thread moves the pointer over and off the button while the main thread draws
+// it: the state the frame reads is shared (the threaded tests' ThreadSanitizer run checks it).
+TEST_F(Buttons, TheFrameReadsTheHoverStateThePointerThreadWrites) {
+    std::atomic<bool> done{false};
+    std::thread pointer([&] {
+        for (int i = 0; i < 5000; ++i) {
+            m_button->onPointerMove(0, {20, 20});
+            m_button->onPointerLeave(0);
+        }
+        m_button->onPointerMove(0, {20, 20});
+        done = true;
+    });
+    std::set<int> states;
+    do {
+        states.insert(drawnState());
+    } while (!done);
+    pointer.join();
+    states.insert(drawnState());
+    for (int state : states) EXPECT_TRUE(state == FButtonSkin::k_normal || state == FButtonSkin::k_hovered) << state;
+    EXPECT_TRUE(states.count(FButtonSkin::k_hovered));
 }
 
 TEST_F(Buttons, ADisabledButtonIgnoresPressesDrawsItsDisabledStateAndHidesItsCursors) {

@@ -23,6 +23,7 @@ public:
     void setCursorVisible(bool) override {}
     void setCursorVisibleNow(bool) override {}
     bool handleWindowMessage(HWND, UINT, WPARAM, LPARAM) override { return false; }
+    void onHoverFeedback(std::int32_t, std::int32_t) override {}
 
     FSharedPtr<FCursor> shown;
 };
@@ -269,6 +270,16 @@ TEST_F(SceneObject2D, TwinsOfALiveObjectWaitForTheDrainAndVisibilityAsksForAFlus
     EXPECT_FALSE(object.isVisible());
     EXPECT_TRUE(object.ignoresInput());
     EXPECT_EQ(object.getAlpha(), 9);
+    object.detach();
+}
+
+TEST_F(SceneObject2D, TheColourIsOpaqueBlackFromTheStartAndReadsTheSameFromAnyThread) {
+    TestObject object(m_log, "o");
+    EXPECT_EQ(object.getColor(), (FColorRGBA{0, 0, 0, 255}));
+    object.attach();
+    FColorRGBA seen{1, 2, 3, 4};
+    std::thread([&] { seen = object.getColor(); }).join();
+    EXPECT_EQ(seen, (FColorRGBA{0, 0, 0, 255}));
     object.detach();
 }
 

@@ -60,7 +60,7 @@ TEST_F(ResourceManagerTest, KindsOutsideTheTableCreateNothing) {
     EXPECT_EQ(manager().create(0), nullptr);
     EXPECT_EQ(manager().create(13), nullptr);
     EXPECT_EQ(manager().getOrCreateShared(k_kindParticleSystem, "x"), nullptr);
-    EXPECT_EQ(manager().createUnique(k_kindEmitter, "x"), nullptr);
+    EXPECT_EQ(manager().createUnique(k_kindParticleSystem, "x"), nullptr);
     EXPECT_EQ(manager().size(), 0u);
 }
 

@@ -1,6 +1,7 @@
 #include "Graphics3D/FEffectPool3DDX9.h"
 #include "Graphics3D/ParticleEmitter.h"
 #include "Graphics3D/ParticleSystem.h"
+#include "Graphics3D/RenderList.h"
 #include "Graphics3D/ResourcePackage.h"
 #include "Graphics3D/SceneCamera.h"
 
@@ -227,6 +228,40 @@ TEST(EmitterLayout, TextureFlagsChooseTheVertexSize) {
 }
 
 class EmitterFileTest : public Graphics3DTest {};
+
+TEST_F(EmitterFileTest, APrivateEmitterComesWithItsOwnParticleSystemRegisteredByTheManager) {
+    EmitterRecord r;
+    r.core.spawnAmount = 9;
+    manager().m_basePath = m_dir.path().string() + "/";
+    file("fire.emt", writeEmitterRecord(r));
+    const std::uint32_t nameKey = HashResourceName("fire.emt");
+
+    // Without a registry the emitter keeps index 0 and takes a group when it first spawns.
+    auto* first = static_cast<ParticleEmitter*>(manager().createUnique(k_kindEmitter, "fire.emt"));
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(first->m_companionSystem, nullptr);
+    EXPECT_EQ(first->m_key, (ResourceKey{1, nameKey}));
+    EXPECT_EQ(first->m_companionSystem->m_key, (ResourceKey{2, nameKey}));
+    EXPECT_EQ(first->m_companionSystem->m_spawnAmount, 9);
+    EXPECT_EQ(first->m_registryIndex, 0);
+
+    manager().m_particleRegistry = new ParticleRegistry;
+    manager().m_particleRegistry->registerSystem(nullptr);  // group 0 is someone else's
+    auto* second = static_cast<ParticleEmitter*>(manager().createUnique(k_kindEmitter, "fire.emt"));
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->m_registryIndex, 1);
+    EXPECT_EQ(manager().m_particleRegistry->group(1)->system, second->m_companionSystem);
+    EXPECT_EQ(second->m_registry, nullptr);  // the frame's registry gives the drawing group
+    EXPECT_EQ(manager().size(), 4u);
+
+    manager().release(first);  // the emitter gives its system back with it
+    EXPECT_EQ(manager().size(), 2u);
+    EXPECT_EQ(manager().find({2, nameKey}), nullptr);
+
+    RenderList list;
+    list.clear();
+    EXPECT_EQ(manager().m_particleRegistry, nullptr);
+}
 
 TEST_F(EmitterFileTest, RecordsRoundTripAndMalformedOnesRaise) {
     EmitterRecord r;

@@ -3,6 +3,8 @@
 #include "Graphics3D/ResourcePackage.h"
 
 #include "Graphics3DTestSupport.h"
+#include "Support/DdsBytes.h"
+#include "Support/Engine/ArchiveTesting.h"
 #include "Support/DeviceFixture.h"
 #include "Writers/Graphics3DWriters.h"
 #include "Writers/ImageFileWriter.h"
@@ -136,6 +138,29 @@ TEST_F(TextureDeviceTest, CreateFillsLevelZeroOnceAndFreesThePixels) {
     IDirect3DTexture9* first = t.m_texture;
     EXPECT_TRUE(t.create(pool));
     EXPECT_EQ(t.m_texture, first);
+}
+
+TEST_F(TextureDeviceTest, ADxt1DdsFileBecomesADeviceTextureAndAnotherFormatRaises) {
+    testsupport::TempDir dir;
+    FEffectPool3DDX9 pool;
+    pool.attach(m_device);
+    const auto load = [&](const std::string& file, const std::string& bytes, FTextureDX9& t) {
+        const std::string name = (dir.path() / file).string();
+        std::ofstream(name, std::ios::binary) << bytes;
+        t.loadFromFile(name, false);
+    };
+    const std::string block = testsupport::dxt1Block(0x07E0);
+    FTextureDX9 stone;
+    load("stone.dds", testsupport::ddsBytes(8, 4, 2, "DXT1", block + block + block), stone);
+    ASSERT_TRUE(stone.create(pool));
+    EXPECT_EQ(stone.m_width, 8);
+    EXPECT_EQ(stone.m_height, 4);
+    EXPECT_EQ(stone.m_texture->GetLevelCount(), 2u);
+
+    FTextureDX9 other;
+    load("other.dds", testsupport::ddsBytes(4, 4, 1, "DXT5", block + block), other);
+    archivetest::expectEngineError([&] { other.create(pool); }, "i can't read this DXT texture");
+    EXPECT_FALSE(other.isCreated());
 }
 
 }  // namespace

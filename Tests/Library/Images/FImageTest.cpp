@@ -120,6 +120,19 @@ TEST(FImage, CopyPixelsToFlipsClipsAndConverts) {
     EXPECT_EQ(whole[0], 0u);
 }
 
+TEST(FImage, CopyPixelsToKeepsTheNeighboursOfHalfBytePixels) {
+    // Format 2: two pixels per byte, the even one in the low nibble; pixels 1, 2, 3.
+    FImage image;
+    FPixelBuffer pixels = allocatePixels(2);
+    pixels[0] = 0x21;
+    pixels[1] = 0x03;
+    image.setPixels({3, 1}, 2, std::move(pixels), 2, 1.0f);
+    std::uint8_t out[2] = {0xFF, 0xFF};
+    image.copyPixelsTo(out, {3, 1}, 2, {1, 0, 3, 1}, {0, 0});  // pixels 1 and 2 to columns 0 and 1
+    EXPECT_EQ(out[0], 0x32);
+    EXPECT_EQ(out[1], 0xFF);  // column 2 is not part of the copy
+}
+
 TEST(FImage, CopyFromTakesAPrivateCopy) {
     FImageRef source = gradient(3, 2);
     source->setPixelHitTest(true);

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "Library/World/WorldTesting.h"
-#include "Support/WorldTemplate.h"
+#include "Support/Engine/WorldTemplate.h"
 #include "World/FSqliteDatabaseService.h"
 #include "World/WorldConnection.h"
 

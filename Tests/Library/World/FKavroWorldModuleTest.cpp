@@ -1,6 +1,6 @@
 #include "Library/World/WorldTesting.h"
 #include "Modules/Application/FApplicationService.h"
-#include "Support/WorldTemplate.h"
+#include "Support/Engine/WorldTemplate.h"
 #include "World/FKavroWorldModule.h"
 #include "World/FSqliteDatabaseService.h"
 

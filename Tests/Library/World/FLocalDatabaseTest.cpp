@@ -1,6 +1,6 @@
 #include "Library/World/WorldTesting.h"
 #include "Support/EngineError.h"
-#include "Support/WorldTemplate.h"
+#include "Support/Engine/WorldTemplate.h"
 #include "World/FLocalDatabase.h"
 #include "World/FSqliteDatabaseService.h"
 #include "World/WorldResultSet.h"

@@ -1,9 +1,11 @@
 #include "Library/World/WorldTesting.h"
+#include "Utilities/FMemoryStreambuf.h"
 #include "Utilities/FUtilPlatformServices.h"
 #include "World/FKavroWorldGlobals.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -253,6 +255,47 @@ TEST_F(WebScriptTest, RequestsGoOneAtATimeAndStrayEventsAreIgnored) {
     EXPECT_EQ(m_owner.finished, (std::vector<std::int32_t>{0, 0}));
     // The finished exchanges leave when their connections report the end.
     EXPECT_TRUE(pumpUntil(m_client, [&] { return m_client.finishedCount() == 0; }));
+}
+
+TEST(WebScriptPost, TheTextPartIsOneKeyValueLinePerParameterAsTheyAre) {
+    using Parameters = std::vector<WorldWebRequest::Parameter>;
+    const struct {
+        Parameters parameters;
+        std::u16string text;
+    } cases[] = {
+        {{}, u""},
+        {{{u"a", u"1"}}, u"a=1\r\n"},
+        {{{u"b", u"x y&z=%"}, {u"a", u""}}, u"b=x y&z=%\r\na=\r\n"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(WebScriptClient::buildPostText(c.parameters), FString(c.text));
+}
+
+TEST_F(WebScriptTest, APostSendsItsDataAndParametersToTheScriptAndCompletesWhenSent) {
+    const std::string bytes = "PNGDATA!!";
+    const FInStreamPtr data = makeAsyncResult<FInStreambuf>(new FMemoryStreambuf(bytes.data(), bytes.size()));
+    auto post = [&](std::int32_t length) {
+        auto* request = new WorldWebRequest(u"dim_upload", &m_owner, WorldWebRequest::k_post, true);
+        request->addParameter(u"note", u"hi there");
+        request->setPostData(data, length, u"image/png");
+        return FSharedPtr<WorldRequest>::wrap(request);
+    };
+    m_service.setAnswer("dim_upload", "");
+    EXPECT_EQ(send(post(7)), 0);  // the first 7 bytes of the stream
+    const std::vector<LoopbackWorldWebService::Request> log = m_service.log();
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0].method, "POST");
+    EXPECT_EQ(log[0].path, "/cgi-bin/dim_upload.cgi");
+    EXPECT_TRUE(log[0].rawQuery.empty());
+    EXPECT_EQ(log[0].contentType, "image/png");
+    EXPECT_NE(log[0].body.find("PNGDATA"), std::string::npos) << log[0].body;
+    EXPECT_EQ(log[0].body.find("!!"), std::string::npos) << log[0].body;
+    const std::string text = "sessionID=" + k_session + "\r\nnote=hi there\r\n";
+    EXPECT_EQ(log[0].body.substr(log[0].body.size() - std::min(log[0].body.size(), text.size())), text);
+
+    // A stream with fewer bytes than announced sends nothing and ends the request unread.
+    m_service.clearLog();
+    EXPECT_EQ(send(post(20)), k_worldUnreadable);
+    EXPECT_TRUE(m_service.log().empty());
 }
 
 TEST_F(WebScriptTest, SecretsNeverReachTheLog) {

@@ -1,5 +1,5 @@
 #include "Library/World/CatalogueTesting.h"
-#include "Support/WorldTemplate.h"
+#include "Support/Engine/WorldTemplate.h"
 #include "World/FSqliteDatabaseService.h"
 #include "World/WorldCatalogueOperations.h"
 #include "World/ItemRequests.h"

@@ -1,5 +1,5 @@
 #include "Library/World/WorldTesting.h"
-#include "Support/WorldTemplate.h"
+#include "Support/Engine/WorldTemplate.h"
 #include "World/FLocalDatabase.h"
 #include "World/FSqliteDatabaseService.h"
 #include "World/AttitudeResourceRequests.h"

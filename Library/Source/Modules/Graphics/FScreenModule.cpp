@@ -236,7 +236,7 @@ void FScreenModule::readScreenFile(Load& load, FInStreambuf& in) {
 
 void FScreenModule::readText(Load& load, FInStreambuf& in, std::int32_t record) {
     const std::int32_t id = in.readS16();
-    FAsset::skipRecordName(in);
+    FAsset::skipRecordName(in, F_SOURCE_TAG);
     const std::int16_t options = in.readS16();
     for (std::int16_t i = 0; i < options; ++i) in.readU32();
     const std::int16_t strings = in.readS16();

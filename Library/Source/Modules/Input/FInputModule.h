@@ -50,6 +50,7 @@ private:
         void setCursorVisible(bool visible) override;
         void setCursorVisibleNow(bool visible) override { setCursorVisible(visible); }
         bool handleWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override;
+        void onHoverFeedback(std::int32_t, std::int32_t) override {}
 
     private:
         FInputModule& m_module;

@@ -1,8 +1,10 @@
-#include "Support/WorldTemplate.h"
+#include "Writers/WorldTemplateWriter.h"
 
 #include <sqlite3.h>
 
-namespace testsupport {
+#include <system_error>
+
+namespace content {
 
 const std::vector<std::string>& worldTemplateTables() {
     static const std::vector<std::string> tables = {
@@ -58,43 +60,12 @@ bool runSql(const std::filesystem::path& path, const std::vector<std::string>& s
     return ok;
 }
 
-std::vector<std::string> sqlRows(const std::filesystem::path& path, const std::string& query) {
-    std::vector<std::string> rows;
-    sqlite3* db = nullptr;
-    sqlite3_stmt* statement = nullptr;
-    if (sqlite3_open_v2(path.string().c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
-        sqlite3_prepare_v2(db, query.c_str(), -1, &statement, nullptr) == SQLITE_OK) {
-        while (sqlite3_step(statement) == SQLITE_ROW) {
-            std::string row;
-            for (int c = 0; c < sqlite3_column_count(statement); ++c) {
-                if (c) row += "|";
-                const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, c));
-                row += text ? text : "NULL";
-            }
-            rows.push_back(row);
-        }
-    }
-    sqlite3_finalize(statement);
-    sqlite3_close(db);
-    return rows;
-}
-
-bool writeWorldTemplate(const std::filesystem::path& path, const std::vector<std::string>& extra) {
+bool writeWorldTemplate(const std::filesystem::path& path, const std::vector<std::string>& rows) {
     std::error_code error;
     std::filesystem::remove(path, error);
     std::vector<std::string> statements = worldTemplateTables();
-    for (const char* row : {
-             "INSERT INTO kw_dim_locations VALUES (1, 1001)",
-             "INSERT INTO kw_dim_locations VALUES (2, 1002)",
-             "INSERT INTO kw_dim_milestone_category VALUES (1, 2001)",
-             "INSERT INTO kw_dim_milestones VALUES (10, 1, 1)",
-             "INSERT INTO kw_dim_milestones VALUES (11, 1, 1)",
-             "INSERT INTO kw_dim_strings VALUES (1, 'String_Hello', 'L''été', 2, 1)",
-             "INSERT INTO kw_dim_strings VALUES (1, 'String_Hello', NULL, 1, 1)",
-         })
-        statements.emplace_back(row);
-    statements.insert(statements.end(), extra.begin(), extra.end());
+    statements.insert(statements.end(), rows.begin(), rows.end());
     return runSql(path, statements);
 }
 
-}  // namespace testsupport
+}  // namespace content

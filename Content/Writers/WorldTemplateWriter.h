@@ -1,0 +1,24 @@
+// The template world database shipped beside the program ("config.db"): every table of the
+// local world catalogue with its columns, and whatever rows the caller gives. The local world
+// database brings itself up to these tables and rows when it opens (FLocalDatabase). The content
+// builder writes the program's template; tests write theirs with rows of their own.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace content {
+
+// The template's file name, as the world module names it.
+constexpr const char* k_worldTemplateFileName = "config.db";
+
+// The creation statements of the template's tables, in order.
+const std::vector<std::string>& worldTemplateTables();
+// Writes the template anew at `path`: the tables, then `rows` (any statements) in order. False
+// when the file could not be written or a statement failed.
+bool writeWorldTemplate(const std::filesystem::path& path, const std::vector<std::string>& rows = {});
+// Runs statements on a database file (made when missing); false at the first failure.
+bool runSql(const std::filesystem::path& path, const std::vector<std::string>& statements);
+
+}  // namespace content

@@ -1,0 +1,54 @@
+#include "Support/Engine/ModuleTesting.h"
+#include "Support/Engine/WorldTemplate.h"
+#include "Support/TestEnvironment.h"
+#include "World/FLocalDatabase.h"
+#include "World/FSqliteDatabaseService.h"
+#include "World/WorldOperation.h"
+#include "World/WorldRequest.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+class WorldTemplateFile : public EngineTest {};
+
+// The world's local database opens from the template the builder puts beside the program, as
+// the world module opens it (data folder = the program's folder, template "config.db").
+TEST_F(WorldTemplateFile, TheProgramsTemplateBesideThePackGivesTheLocalDatabaseEveryTable) {
+    const std::filesystem::path shipped = std::filesystem::path(GLINTMOOR_PACK_DIR) / content::k_worldTemplateFileName;
+    ASSERT_TRUE(std::filesystem::exists(shipped)) << shipped;
+    testsupport::TempDir folder;
+    std::filesystem::copy_file(shipped, folder.path() / "config.db");
+
+    FSqliteDatabaseService sql;
+    FLocalDatabase database;
+    database.setDataFolder(FString::fromUtf8((folder.path() / "").string()));
+    database.addTemplateDatabase(u"config.db");
+    WorldOperation owner;
+    auto* query = new WorldDbQuery(&owner);
+    const auto handle = FSharedPtr<WorldRequest>::wrap(query);
+    query->addStatement(0, u"SELECT count(*) FROM kw_dim_milestones;");
+    query->addStatement(1, u"SELECT count(*) FROM kw_dim_items;");
+    database.execute(handle);
+    EXPECT_EQ(query->m_status, 0);
+    EXPECT_TRUE(query->done());
+    EXPECT_EQ(
+        testsupport::sqlRows(folder.path() / "client.kavro", "SELECT count(*) FROM sqlite_master WHERE type = 'table'"),
+        (std::vector<std::string>{std::to_string(content::worldTemplateTables().size())}));
+}
+
+TEST(WorldTemplateWriter, WritesTheTablesThenTheRowsAndReportsAFailedStatement) {
+    testsupport::TempDir folder;
+    const std::filesystem::path path = folder.path() / "config.db";
+    ASSERT_TRUE(content::writeWorldTemplate(path, {"INSERT INTO kw_dim_locations VALUES (7, 70)"}));
+    EXPECT_EQ(testsupport::sqlRows(path, "SELECT * FROM kw_dim_locations"), (std::vector<std::string>{"7|70"}));
+    ASSERT_TRUE(content::writeWorldTemplate(path));  // written anew: the row is gone
+    EXPECT_TRUE(testsupport::sqlRows(path, "SELECT * FROM kw_dim_locations").empty());
+    EXPECT_FALSE(content::writeWorldTemplate(path, {"INSERT INTO no_such_table VALUES (1)"}));
+}
+
+}  // namespace
