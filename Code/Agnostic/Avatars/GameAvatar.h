@@ -16,7 +16,7 @@
 // runs on the drawing thread.
 #pragma once
 
-#include "Agnostic/Avatars/AnimationKitSlots.h"
+#include "Agnostic/Model/AnimationKitSlots.h"
 #include "Agnostic/Avatars/AvatarAssembly.h"
 #include "Utilities/FDelegate.h"
 
