@@ -1,10 +1,40 @@
-// The 25 slots of an animation kit, by index: the names of the kit file's array elements. The
-// game's avatars and the content builder's kits share them.
+// The 25 slots of an animation kit, by index, and the names of the kit file's array elements in
+// slot order. The show's behaviour machines, the game's avatars and the content builder's kits
+// share them; classes that play slots take the enumerators in as their own (`using enum`).
 #pragma once
 
 #include <array>
+#include <cstdint>
 
 namespace animationkit {
+
+enum Slot : std::int32_t {
+    k_menuLoop = 0,
+    k_menuLoopBreak = 1,
+    k_clapHappyLoop = 2,
+    k_clapSadLoop = 3,
+    k_idleLoop = 4,
+    k_idleLoopBreak = 5,
+    k_idleThinkLoop = 6,
+    k_loseSmall = 7,
+    k_loseBig = 8,
+    k_winSmall = 9,
+    k_winMedium = 10,
+    k_winBig = 11,
+    k_pass = 12,
+    k_idlePressMuteLoop = 13,
+    k_idlePressLoopBreak = 14,
+    k_hitButtonMute = 15,
+    k_hitButtonTalking = 16,
+    k_idlePressTalking = 17,
+    k_qdHitButtonLeft = 18,
+    k_qdIdlePressLeft = 19,
+    k_qdWalkStopLeft = 20,
+    k_qdHitButtonRight = 21,
+    k_qdIdlePressRight = 22,
+    k_qdWalkStopRight = 23,
+    k_hbnwAnticipation = 24,
+};
 
 constexpr int k_slotCount = 25;
 constexpr std::array<const char*, k_slotCount> k_slotNames = {
