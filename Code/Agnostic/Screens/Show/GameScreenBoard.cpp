@@ -19,7 +19,7 @@
 #include "Stage/AGController.h"
 #include "Stage/AGScene.h"
 #include "Stage/SceneView.h"
-#include "Agnostic/Screens/Startup/StartupScreen.h"
+#include "Agnostic/Screens/Interactive/ScreenHelpers.h"
 #include "Audio/FMusicAsset.h"
 #include "Graph/FButtonWidget.h"
 #include "Graph/FTextWidget.h"

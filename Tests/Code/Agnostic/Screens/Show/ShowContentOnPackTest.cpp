@@ -12,7 +12,7 @@
 #include "Graph/FTextWidget.h"
 #include "Graph/FVideoAsset.h"
 #include "Graph/SceneProxy.h"
-#include "Agnostic/Screens/Startup/StartupScreen.h"
+#include "Agnostic/Screens/Interactive/ScreenHelpers.h"
 #include "Modules/Graphics/FScreenModule.h"
 #include "Support/AudioCapture.h"
 #include "Support/Engine/ScreenHarness.h"

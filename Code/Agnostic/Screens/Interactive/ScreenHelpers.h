@@ -8,7 +8,7 @@
 #include "Graph/FEffect2D.h"
 #include "Images/FAsset.h"
 #include "Modules/Application/FApplicationModule.h"
-#include "Agnostic/Application/ScreenIds.h"
+#include "Agnostic/Screens/Interactive/ScreenIds.h"
 #include "Agnostic/Screens/Layouts/ScreenFolderService.h"
 #include "Utilities/FDelegate.h"
 #include "Utilities/FKeysMatch.h"
