@@ -1,6 +1,7 @@
-// What the start-up screens share: the screen ids, moving on to the next screen (at once, or
-// through the loading screen with the next-screen id stored), end handlers of effects posted as
-// jobs to the application thread, and the step from a layout's object handle to its asset.
+// What every screen family (start-up, menus, show) shares: the screen ids, moving on to the next
+// screen (at once, or through the loading screen with the next-screen id stored), end handlers of
+// effects posted as jobs to the application thread, and the step from a layout's object handle to
+// its asset. The namespace keeps the name of the family that had them first.
 //
 // Threads: the application thread, unless stated.
 #pragma once
