@@ -3,7 +3,7 @@
 // figure's animation kit, skin and parts) and the draw of its scene (camera, light, draw order,
 // every visible model). The time column is the frame time.
 #include "Agnostic/Model/AvatarPreset.h"
-#include "Agnostic/Avatars/AnimationKitSlots.h"
+#include "Agnostic/Model/AnimationKitSlots.h"
 #include "Agnostic/Avatars/GameAvatar.h"
 #include "Agnostic/Avatars/MenuAvatarScene.h"
 #include "Agnostic/Application/WidgetFactory.h"

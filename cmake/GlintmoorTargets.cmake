@@ -45,3 +45,29 @@ function(glintmoor_layer_check target)
   add_dependencies(${target} layer_check)
 endfunction()
 
+
+# Reads a layer table (Library/Layers.txt, Code/Layers.txt): for each row "folder target [builds
+# on...]", in order, appends the folder to <prefix>_FOLDERS and sets <prefix>_TARGET_OF_<folder>
+# and <prefix>_BELOW_<folder> in the caller's scope. Rows of known exceptions are skipped; a
+# folder that builds on one not listed above it stops the configuration.
+function(glintmoor_read_layer_table table prefix)
+  file(STRINGS ${table} rows REGEX "^[A-Za-z]")
+  set(folders "")
+  foreach(row IN LISTS rows)
+    string(REGEX REPLACE "#.*" "" row "${row}")
+    string(REGEX REPLACE "[ \t]+" ";" fields "${row}")
+    list(POP_FRONT fields folder target)
+    if(folder STREQUAL "exception")
+      continue()
+    endif()
+    foreach(below IN LISTS fields)
+      if(below AND NOT below IN_LIST folders)
+        message(FATAL_ERROR "${table}: ${folder} builds on ${below}, which is not listed above it")
+      endif()
+    endforeach()
+    list(APPEND folders ${folder})
+    set(${prefix}_TARGET_OF_${folder} ${target} PARENT_SCOPE)
+    set(${prefix}_BELOW_${folder} ${fields} PARENT_SCOPE)
+  endforeach()
+  set(${prefix}_FOLDERS ${folders} PARENT_SCOPE)
+endfunction()

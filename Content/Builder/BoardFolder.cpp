@@ -1,7 +1,7 @@
 #include "BoardFolder.h"
 
 #include "Agnostic/Catalogue/BoardObjects.h"
-#include "Agnostic/Screens/Show/SquareKinds.h"
+#include "Agnostic/Model/SquareKinds.h"
 
 #include <string>
 

@@ -1,6 +1,6 @@
 #include "ParamsScript.h"
 
-#include "Agnostic/Screens/Show/SquareKinds.h"
+#include "Agnostic/Model/SquareKinds.h"
 
 #include <cstdint>
 #include <sstream>

@@ -1,5 +1,6 @@
 #include "Speech.h"
 
+#include "Posix/WholeTransfer.h"
 #include "Writers/SampleWriter.h"
 
 #include <fcntl.h>
@@ -27,29 +28,8 @@ constexpr double k_peak = 0.7 * 32767.0;
 constexpr int k_silence = 200;  // a sample below this level counts as silence when trimming
 constexpr std::uint32_t k_edgeMs = 40;  // silence kept before and after the words
 
-bool writeAll(int fd, const void* data, std::size_t size) {
-    const char* p = static_cast<const char*>(data);
-    while (size > 0) {
-        const ssize_t n = ::write(fd, p, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        p += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-bool readAll(int fd, void* data, std::size_t size) {
-    char* p = static_cast<char*>(data);
-    while (size > 0) {
-        const ssize_t n = ::read(fd, p, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        p += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
+using posix::readAll;
+using posix::writeAll;
 
 // One speaker program with a pipe each way; one thread uses it at a time.
 class Speaker {

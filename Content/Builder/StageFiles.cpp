@@ -1,6 +1,6 @@
 #include "StageFiles.h"
 
-#include "AnimationKitSlots.h"
+#include "Agnostic/Model/AnimationKitSlots.h"
 #include "Writers/PlaceholderAvatars.h"
 #include "Writers/PlaceholderStage.h"
 

@@ -11,6 +11,8 @@
 // whatever came before. The speaker is small, so forking it is cheap.
 #include <espeak-ng/speak_lib.h>
 
+#include "Posix/WholeTransfer.h"
+
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -29,29 +31,8 @@ int collect(short* wave, int count, espeak_EVENT*) {
     return 0;
 }
 
-bool readAll(int fd, void* data, std::size_t size) {
-    char* p = static_cast<char*>(data);
-    while (size > 0) {
-        const ssize_t n = ::read(fd, p, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        p += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-bool writeAll(int fd, const void* data, std::size_t size) {
-    const char* p = static_cast<const char*>(data);
-    while (size > 0) {
-        const ssize_t n = ::write(fd, p, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        p += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
+using posix::readAll;
+using posix::writeAll;
 
 constexpr const char* k_voiceName = "en-us";
 constexpr std::uint32_t k_longestName = 64;

@@ -6,6 +6,7 @@
 //   request:  magic, operation, window handle, then for "find" a title length and title (length
 //             k_anyTitle for any title), for "copy data" the tag, byte count and bytes
 //   answer:   status, value (window handle or the procedure's result), process id, thread id
+#include "Posix/WholeTransfer.h"
 #include "Win32/WindowInternal.h"
 
 #include <fcntl.h>
@@ -48,30 +49,6 @@ struct Answer {
     std::uint32_t thread = 0;
 };
 
-bool writeAll(int fd, const void* data, std::size_t size) {
-    const char* p = static_cast<const char*>(data);
-    while (size > 0) {
-        const ssize_t n = ::send(fd, p, size, MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        p += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-bool readAll(int fd, void* data, std::size_t size) {
-    char* p = static_cast<char*>(data);
-    while (size > 0) {
-        const ssize_t n = ::recv(fd, p, size, 0);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        p += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 template <typename T>
 void append(std::string& out, T value) {
     out.append(reinterpret_cast<const char*>(&value), sizeof value);
@@ -79,7 +56,7 @@ void append(std::string& out, T value) {
 
 template <typename T>
 bool readValue(int fd, T* value) {
-    return readAll(fd, value, sizeof *value);
+    return posix::receiveAll(fd, value, sizeof *value);
 }
 
 void setTimeouts(int fd, int seconds) {
@@ -156,14 +133,14 @@ Answer ask(const std::string& path, const std::string& request, bool wait) {
         return answer;
     }
     setTimeouts(fd, k_peerTimeoutSeconds);
-    if (wait && (!writeAll(fd, request.data(), request.size()) || !awaitAnswer(fd))) {
+    if (wait && (!posix::sendAll(fd, request.data(), request.size()) || !awaitAnswer(fd))) {
         logLine("a window of another process did not answer in time");
         ::close(fd);
         SetLastError(ERROR_TIMEOUT);
         answer.status = timedOut;
         return answer;
     }
-    if ((!wait && !writeAll(fd, request.data(), request.size())) || !readValue(fd, &answer.status) ||
+    if ((!wait && !posix::sendAll(fd, request.data(), request.size())) || !readValue(fd, &answer.status) ||
         !readValue(fd, &answer.value) || !readValue(fd, &answer.process) || !readValue(fd, &answer.thread)) {
         answer = Answer{};
         answer.status = noWindow;
@@ -260,7 +237,7 @@ private:
                 if (length != k_anyTitle) {
                     if (length > k_maxTitleBytes) break;
                     title.resize(length);
-                    if (!readAll(fd, title.data(), length)) return;
+                    if (!posix::receiveAll(fd, title.data(), length)) return;
                 }
                 auto w = classWindow(m_className, nullptr, length == k_anyTitle ? nullptr : &title);
                 answer.status = w ? found : noWindow;
@@ -279,7 +256,7 @@ private:
                     break;  // answered as refused; the payload is never read
                 }
                 std::vector<BYTE> data(size);
-                if (size && !readAll(fd, data.data(), size)) return;
+                if (size && !posix::receiveAll(fd, data.data(), size)) return;
                 if (!classWindow(m_className, handle, nullptr)) {
                     answer.status = noWindow;
                     break;
@@ -295,8 +272,10 @@ private:
                     classWindow(m_className, handle, nullptr) && SetForegroundWindow(handle) ? found : noWindow;
                 break;
         }
-        writeAll(fd, &answer.status, sizeof answer.status) && writeAll(fd, &answer.value, sizeof answer.value) &&
-            writeAll(fd, &answer.process, sizeof answer.process) && writeAll(fd, &answer.thread, sizeof answer.thread);
+        posix::sendAll(fd, &answer.status, sizeof answer.status) &&
+            posix::sendAll(fd, &answer.value, sizeof answer.value) &&
+            posix::sendAll(fd, &answer.process, sizeof answer.process) &&
+            posix::sendAll(fd, &answer.thread, sizeof answer.thread);
     }
 
     std::string m_className;

@@ -1,8 +1,5 @@
 #include "Support/LoopbackHttpServer.h"
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -39,8 +36,7 @@ std::size_t announcedLength(const std::string& header) {
 }  // namespace
 
 LoopbackHttpServer::LoopbackHttpServer(std::vector<Reply> replies, int timeLimitMs) {
-    listen();
-    if (m_port == 0) return;
+    if (!m_socket.listening()) return;
     m_thread = std::thread([this, replies = std::move(replies), timeLimitMs]() mutable {
         std::size_t at = 0;
         serve(
@@ -54,8 +50,7 @@ LoopbackHttpServer::LoopbackHttpServer(std::vector<Reply> replies, int timeLimit
 }
 
 LoopbackHttpServer::LoopbackHttpServer(Handler handler, int timeLimitMs) {
-    listen();
-    if (m_port == 0) return;
+    if (!m_socket.listening()) return;
     m_thread = std::thread([this, handler = std::move(handler), timeLimitMs] {
         serve(
             [&](const std::string* request, Reply& reply) {
@@ -66,27 +61,10 @@ LoopbackHttpServer::LoopbackHttpServer(Handler handler, int timeLimitMs) {
     });
 }
 
-void LoopbackHttpServer::listen() {
-    m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    if (m_listener < 0 || ::bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(m_listener, 8) != 0 || ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &size) != 0 ||
-        ::pipe2(m_stopPipe, O_CLOEXEC) != 0) {
-        return;
-    }
-    m_port = ntohs(address.sin_port);
-}
-
 void LoopbackHttpServer::stop() {
-    if (m_stopPipe[1] >= 0) (void)::write(m_stopPipe[1], "s", 1);
+    m_socket.requestStop();
     if (m_thread.joinable()) m_thread.join();
-    for (int* fd : {&m_listener, &m_stopPipe[0], &m_stopPipe[1]}) {
-        if (*fd >= 0) ::close(*fd);
-        *fd = -1;
-    }
+    m_socket.close();
 }
 
 LoopbackHttpServer::~LoopbackHttpServer() { stop(); }
@@ -116,14 +94,14 @@ void LoopbackHttpServer::serve(const std::function<bool(const std::string*, Repl
     Reply probe;
     // next(nullptr, reply) only asks whether another reply is due.
     while (next(nullptr, probe)) {
-        if (!readable(m_listener, m_stopPipe[0], deadline)) return;
-        const int connection = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
+        if (!readable(m_socket.listener(), m_socket.stopSignal(), deadline)) return;
+        const int connection = ::accept4(m_socket.listener(), nullptr, nullptr, SOCK_CLOEXEC);
         if (connection < 0) return;
         // The request: up to its blank line, then the body it announces (bounded).
         std::string request;
         std::size_t end = std::string::npos;
         while ((end == std::string::npos || request.size() < end + 4 + announcedLength(request.substr(0, end))) &&
-               request.size() < (1 << 20) && readable(connection, m_stopPipe[0], deadline)) {
+               request.size() < (1 << 20) && readable(connection, m_socket.stopSignal(), deadline)) {
             char buffer[4096];
             const ssize_t n = ::recv(connection, buffer, sizeof buffer, 0);
             if (n <= 0) break;
@@ -138,7 +116,7 @@ void LoopbackHttpServer::serve(const std::function<bool(const std::string*, Repl
         }
         m_changed.notify_all();
         if (reply.delayMs) {
-            pollfd stop{m_stopPipe[0], POLLIN, 0};
+            pollfd stop{m_socket.stopSignal(), POLLIN, 0};
             if (::poll(&stop, 1, reply.delayMs) > 0) {
                 ::close(connection);
                 return;
@@ -151,7 +129,7 @@ void LoopbackHttpServer::serve(const std::function<bool(const std::string*, Repl
         }
         if (reply.hold) {
             char c;
-            while (readable(connection, m_stopPipe[0], deadline) && ::recv(connection, &c, 1, 0) > 0) {}
+            while (readable(connection, m_socket.stopSignal(), deadline) && ::recv(connection, &c, 1, 0) > 0) {}
         }
         ::close(connection);
     }

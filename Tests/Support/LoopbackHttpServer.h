@@ -5,6 +5,8 @@
 // Its interface uses no socket names, so a test can use it next to the Win32 headers.
 #pragma once
 
+#include "Support/LoopbackServerSocket.h"
+
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -35,7 +37,7 @@ public:
     LoopbackHttpServer(const LoopbackHttpServer&) = delete;
     LoopbackHttpServer& operator=(const LoopbackHttpServer&) = delete;
 
-    std::uint16_t port() const { return m_port; }
+    std::uint16_t port() const { return m_socket.port(); }
     // Stops serving and closes the port: later connections are refused.
     void stop();
     // The requests received so far, each as the bytes the client sent.
@@ -49,12 +51,9 @@ public:
     static Reply withLength(const std::string& status, const std::string& body);
 
 private:
-    void listen();
     void serve(const std::function<bool(const std::string*, Reply&)>& next, int timeLimitMs);
 
-    int m_listener = -1;
-    std::uint16_t m_port = 0;
-    int m_stopPipe[2] = {-1, -1};
+    LoopbackServerSocket m_socket{8};
     mutable std::mutex m_lock;
     mutable std::condition_variable m_changed;
     std::vector<std::string> m_requests;

@@ -3,22 +3,12 @@
 #pragma once
 
 #include "Modules/Core/FAudioModuleService.h"
+#include "Modules/Core/FQuietVoice.h"
 #include "Utilities/FSyncWindows.h"
 
 namespace testsupport {
 
-class NullVoice : public FAudioVoiceHandle {
-public:
-    void pause() override {}
-    void resume() override {}
-    void setSound(FSharedPtr<FSoundAsset>) override {}
-    void setNodeSound(const FAudioNodeRef&) override {}
-    void setVolume(std::int32_t) override {}
-    void fadeVolume(std::int32_t, std::int32_t) override {}
-    void setMuted(bool) override {}
-    void addEndListener(const FAudioEndListener&) override {}
-    void removeEndListener(const FAudioEndListener&) override {}
-};
+using NullVoice = FQuietVoice;
 
 class NullAudioService : public FAudioService {
 public:

@@ -10,7 +10,7 @@
 // looks and its name step with the on-screen keyboard, typed on by pointer clicks.
 #include "Agnostic/Application/GMRApplication.h"
 #include "Agnostic/Catalogue/ProfileMenuObjects.h"
-#include "Agnostic/Screens/Startup/StartupScreen.h"
+#include "Agnostic/Screens/Interactive/ScreenHelpers.h"
 #include "Agnostic/Screens/Startup/TitleScreen.h"
 #include "Graph/FGraphicsService.h"
 #include "Modules/Core/FEngine.h"

@@ -6,7 +6,7 @@
 // Threads: the application thread.
 #pragma once
 
-#include "Agnostic/Application/ScreenIds.h"
+#include "Agnostic/Screens/Interactive/ScreenIds.h"
 #include "Modules/Graphics/FScreenFactory.h"
 
 #include <cstdint>

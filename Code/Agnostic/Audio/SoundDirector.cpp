@@ -17,18 +17,18 @@ constexpr SoundDirector::Group k_busGroups[4] = {SoundDirector::k_music, SoundDi
 
 FSharedPtr<FAudioMixer> SoundDirector::newMixer() {
     FSharedPtr<FAudioMixer> mixer;
-    m_audio.createMixer(mixer);
+    m_audio->createMixer(mixer);
     return mixer;
 }
 
 FSharedPtr<FAudioVoiceHandle> SoundDirector::voiceOn(const FSharedPtr<FAudioMixer>& mixer) {
     FSharedPtr<FAudioVoiceHandle> voice;
-    m_audio.createVoiceOn(mixer, voice);
+    m_audio->createVoiceOn(mixer, voice);
     return voice;
 }
 
-SoundDirector::SoundDirector(FAudioService& audio, FRandomService* random) : m_audio(audio), m_random(random) {
-    m_audio.createVoice(m_masterVoice);
+SoundDirector::SoundDirector(FAudioService& audio, FRandomService* random) : m_audio(&audio), m_random(random) {
+    m_audio->createVoice(m_masterVoice);
     m_masterMixer = newMixer();
     m_masterVoice->setNodeSound(FAudioNodeRef(m_masterMixer));
     for (int g = 0; g < k_groupCount; ++g) {

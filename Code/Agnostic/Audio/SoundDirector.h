@@ -5,6 +5,9 @@
 // (on the route voice and again on the playing voice), fades and cross-fades, and hands the
 // game a group's end hook 50 ms after its sound ended, on the thread that calls update.
 //
+// Where no audio exists, its quiet twin (QuietSoundDirector.h) stands in: the same operations, no
+// audio graph, and sounds that end at once or after their length.
+//
 // Threads: play, stop, fade and volume operations and update from game threads; the end
 // listeners run on the audio output's refill worker inside the audio lock and only start a
 // timer.
@@ -31,45 +34,45 @@ public:
 
     // `random` picks random lines; without it the first line of a list plays.
     SoundDirector(FAudioService& audio, FRandomService* random);
-    ~SoundDirector();
+    virtual ~SoundDirector();
     SoundDirector(const SoundDirector&) = delete;
     SoundDirector& operator=(const SoundDirector&) = delete;
 
-    void playEffect(const SoundRef& sound, bool notify);
+    virtual void playEffect(const SoundRef& sound, bool notify);
     // A sound asset or any other node (a piece of pattern music).
-    void playMusic(const FAudioNodeRef& music);
-    void playLine(bool notify, const SoundRef& sound, bool abortable);
+    virtual void playMusic(const FAudioNodeRef& music);
+    virtual void playLine(bool notify, const SoundRef& sound, bool abortable);
     // One of the sounds, drawn with the engine's random service; an empty list plays nothing.
-    void playRandomLine(const std::vector<SoundRef>& sounds, bool notify, bool abortable);
+    virtual void playRandomLine(const std::vector<SoundRef>& sounds, bool notify, bool abortable);
     // Nothing when the sound is the current background.
-    void playBackground(const SoundRef& sound, bool notify);
+    virtual void playBackground(const SoundRef& sound, bool notify);
 
-    void fadeOutMusic();
-    void fadeBackground(std::int32_t ms, std::int32_t volume);
+    virtual void fadeOutMusic();
+    virtual void fadeBackground(std::int32_t ms, std::int32_t volume);
     // The current background voice fades out while the next fades in with the new sound.
-    void crossfadeBackground(std::int32_t ms, const SoundRef& sound);
+    virtual void crossfadeBackground(std::int32_t ms, const SoundRef& sound);
 
-    void clearAllSounds();
-    void stopEffectsAndLines();
+    virtual void clearAllSounds();
+    virtual void stopEffectsAndLines();
     // Only for an abortable line with notify: silences the lines and runs its end hook as a
     // natural end would.
-    void abortLine();
+    virtual void abortLine();
 
-    void setEffectsVolume(std::int32_t volume);  // effects and background
-    void setMusicVolume(std::int32_t volume);
-    void setVoiceVolume(std::int32_t volume);
+    virtual void setEffectsVolume(std::int32_t volume);  // effects and background
+    virtual void setMusicVolume(std::int32_t volume);
+    virtual void setVoiceVolume(std::int32_t volume);
 
-    FAudioVoiceHandle& masterVoice() { return *m_masterVoice; }
-    FAudioVoiceHandle& routeVoice(Group group) { return *m_groups[group].route; }
-    FAudioVoiceHandle& currentVoice(Group group);
-    std::int32_t currentIndex(Group group) const { return m_groups[group].index; }
-    FAudioVoiceHandle& voice(Group group, std::int32_t index) {
+    virtual FAudioVoiceHandle& masterVoice() { return *m_masterVoice; }
+    virtual FAudioVoiceHandle& routeVoice(Group group) { return *m_groups[group].route; }
+    virtual FAudioVoiceHandle& currentVoice(Group group);
+    virtual std::int32_t currentIndex(Group group) const { return m_groups[group].index; }
+    virtual FAudioVoiceHandle& voice(Group group, std::int32_t index) {
         return *m_groups[group].voices[static_cast<std::size_t>(index)];
     }
-    bool isArmed(Group group) const { return m_groups[group].armed; }
+    virtual bool isArmed(Group group) const { return m_groups[group].armed; }
     // Whether the group's end hook is still to run for the sound playing now: an armed sound
     // that has not ended, or an ended one whose hook waits out its 50 ms.
-    bool isEndPending(Group group) const;
+    virtual bool isEndPending(Group group) const;
 
     // Arm the group and take a copy of the hook (an empty one arms without a hook); the given
     // delegate is freed.
@@ -79,7 +82,14 @@ public:
     void setBackgroundEndCallback(Hook* hook) { setEndHook(k_background, hook); }
 
     // Advances the end timers; hooks whose timer passed 50 ms run here.
-    void update(std::int32_t elapsedMs);
+    virtual void update(std::int32_t elapsedMs);
+
+protected:
+    // A director with no audio graph, for a twin that overrides every operation.
+    explicit SoundDirector(FRandomService* random) : m_random(random) {}
+    // Arms the group with a copy of the hook (empty: armed without one) and frees the given one.
+    virtual void setEndHook(Group group, Hook* hook);
+    FRandomService* random() const { return m_random; }
 
 private:
     struct GroupState {
@@ -100,7 +110,6 @@ private:
 
     static void onSoundEnded(void* context, FSoundAsset* sound);
     static FAudioEndListener listenerOf(GroupState& group) { return {&SoundDirector::onSoundEnded, &group}; }
-    void setEndHook(Group group, Hook* hook);
     void startEndTimer(GroupState& group);
     // Attaches the sound (with the group's end listener when asked), unmutes the route and lets
     // the voice play at the volume.
@@ -110,7 +119,7 @@ private:
     FSharedPtr<FAudioVoiceHandle> voiceOn(const FSharedPtr<FAudioMixer>& mixer);
     FSharedPtr<FAudioMixer> newMixer();
 
-    FAudioService& m_audio;
+    FAudioService* m_audio = nullptr;
     FRandomService* m_random;
     FSharedPtr<FAudioVoiceHandle> m_masterVoice;
     FSharedPtr<FAudioMixer> m_masterMixer;

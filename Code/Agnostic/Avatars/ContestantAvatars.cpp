@@ -8,21 +8,6 @@
 #include "Stage/SceneView.h"
 
 static_assert(ContestantAvatar::k_once == AGController::k_playOnce && ContestantAvatar::k_loop == AGController::k_loop);
-// The show plays the kit's slots by the same numbers.
-constexpr bool sameSlot(std::int32_t a, std::int32_t b) { return a == b; }
-static_assert(sameSlot(ContestantAvatar::k_clapHappyLoop, GameAvatar::k_clapHappyLoop) &&
-              sameSlot(ContestantAvatar::k_idleLoop, GameAvatar::k_idleLoop) &&
-              sameSlot(ContestantAvatar::k_idleThinkLoop, GameAvatar::k_idleThinkLoop) &&
-              sameSlot(ContestantAvatar::k_loseSmall, GameAvatar::k_loseSmall) &&
-              sameSlot(ContestantAvatar::k_loseBig, GameAvatar::k_loseBig) &&
-              sameSlot(ContestantAvatar::k_winSmall, GameAvatar::k_winSmall) &&
-              sameSlot(ContestantAvatar::k_winMedium, GameAvatar::k_winMedium) &&
-              sameSlot(ContestantAvatar::k_winBig, GameAvatar::k_winBig) &&
-              sameSlot(ContestantAvatar::k_pass, GameAvatar::k_pass) &&
-              sameSlot(ContestantAvatar::k_idlePressMuteLoop, GameAvatar::k_idlePressMuteLoop) &&
-              sameSlot(ContestantAvatar::k_hitButtonMute, GameAvatar::k_hitButtonMute) &&
-              sameSlot(ContestantAvatar::k_hitButtonTalking, GameAvatar::k_hitButtonTalking) &&
-              sameSlot(ContestantAvatar::k_idlePressTalking, GameAvatar::k_idlePressTalking));
 static_assert(SceneViewAvatars::k_slots == SceneView::k_avatarSlots);
 
 AvatarVisualRecord GameAvatarAdapter::getVisual() const { return m_avatar.getVisual(); }

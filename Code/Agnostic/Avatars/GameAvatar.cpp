@@ -1,6 +1,6 @@
 #include "Agnostic/Avatars/GameAvatar.h"
 
-#include "Agnostic/Avatars/AnimationKitSlots.h"
+#include "Agnostic/Model/AnimationKitSlots.h"
 #include "Agnostic/Avatars/GameDataFile.h"
 #include "Modules/Core/FEngine.h"
 #include "Modules/Core/FRandomModule.h"

@@ -16,7 +16,7 @@
 // runs on the drawing thread.
 #pragma once
 
-#include "Agnostic/Avatars/AnimationKitSlots.h"
+#include "Agnostic/Model/AnimationKitSlots.h"
 #include "Agnostic/Avatars/AvatarAssembly.h"
 #include "Utilities/FDelegate.h"
 
@@ -32,33 +32,8 @@ class AGSkinAnimation;
 class GameAvatar : public AvatarAssembly {
 public:
     static constexpr int k_slotCount = animationkit::k_slotCount;
-    enum Slot : std::int32_t {
-        k_menuLoop = 0,
-        k_menuLoopBreak = 1,
-        k_clapHappyLoop = 2,
-        k_clapSadLoop = 3,
-        k_idleLoop = 4,
-        k_idleLoopBreak = 5,
-        k_idleThinkLoop = 6,
-        k_loseSmall = 7,
-        k_loseBig = 8,
-        k_winSmall = 9,
-        k_winMedium = 10,
-        k_winBig = 11,
-        k_pass = 12,
-        k_idlePressMuteLoop = 13,
-        k_idlePressLoopBreak = 14,
-        k_hitButtonMute = 15,
-        k_hitButtonTalking = 16,
-        k_idlePressTalking = 17,
-        k_qdHitButtonLeft = 18,
-        k_qdIdlePressLeft = 19,
-        k_qdWalkStopLeft = 20,
-        k_qdHitButtonRight = 21,
-        k_qdIdlePressRight = 22,
-        k_qdWalkStopRight = 23,
-        k_hbnwAnticipation = 24,
-    };
+    using Slot = animationkit::Slot;
+    using enum animationkit::Slot;
     // Before the first kit, and after an animation played by name.
     static constexpr std::int32_t k_noSlot = -1;
     static constexpr float k_blendMs = 1000.0f;

@@ -2,6 +2,7 @@
 
 #include "Agnostic/Model/GMRGameModel.h"
 #include "Agnostic/Model/GSContestant.h"
+#include "Agnostic/Model/SquareKinds.h"
 #include "Graph/FScreenBase.h"
 #include "Modules/Application/FApplicationModule.h"
 #include "Modules/Core/FEngine.h"
@@ -385,18 +386,11 @@ public:
 };
 
 // Types whose landing gives spins: the neighbour choice values the other neighbour when one of
-// them is such a square.
-bool isSpinKind(std::int32_t kind) { return kind == 8 || kind == 9 || kind == 15 || (kind >= 37 && kind <= 45); }
+// them is such a square. A type outside the table gives none.
+bool givesSpins(std::int32_t kind) { return kind >= 0 && kind < board::k_types && board::isSpinKind(kind); }
 
 std::int32_t amountOf(const std::vector<std::int32_t>& amounts, std::int32_t kind) {
     return kind >= 0 && static_cast<std::size_t>(kind) < amounts.size() ? amounts[kind] : 0;
-}
-
-// The square across the board from a side square; -1 for a corner.
-std::int32_t oppositeSquare(std::int32_t p) {
-    if ((p >= 1 && p <= 4) || (p >= 10 && p <= 13)) return 14 - p;
-    if ((p >= 6 && p <= 8) || (p >= 15 && p <= 17)) return 23 - p;
-    return -1;
 }
 
 }  // namespace
@@ -412,47 +406,39 @@ std::int32_t squareValueForDecision(const std::vector<std::int32_t>& types, std:
         passed[p] = true;
         const std::int32_t kind = types[p];
         switch (kind) {
-            case 7:
+            case board::k_prizeChoice:
                 return 2000;
-            case 10: {
-                const std::int32_t target = oppositeSquare(p);
-                if (target < 0) return 0;
-                p = target;
+            case board::k_opposite:
+                if (board::isCorner(p)) return 0;
+                p = board::oppositeSquare(p);
                 continue;
-            }
-            case 11:
+            case board::k_addOne:
                 return 0;
-            case 12:
+            case board::k_twoOn:
                 p = (p + 2) % size;
                 continue;
-            case 14: {
+            case board::k_bestOfOtherSide: {
                 // The best amount on the other side of the board.
-                std::int32_t start = 0, count = 5;
-                if (p >= 1 && p <= 4) start = 9, count = 6;
-                else if (p >= 6 && p <= 8) start = 14, count = 5;
-                else if (p >= 10 && p <= 13) start = 0, count = 6;
-                else if (p >= 15 && p <= 17) start = 5, count = 5;
+                const board::ScanRange range = board::otherSideRange(p);
                 std::int32_t best = 0;
-                for (std::int32_t i = 0; i < count; ++i)
-                    best = std::max(best, amountOf(amounts, types[(start + i) % size]));
+                for (std::int32_t i = 0; i < range.count; ++i)
+                    best = std::max(best, amountOf(amounts, types[(range.first + i) % size]));
                 return best;
             }
-            case 15:
+            case board::k_doubleMoney:
                 return 2 * winnings;
-            case 16:
+            case board::k_twoBack:
                 p = (p - 2 + size) % size;
                 continue;
-            case 17: {
+            case board::k_neighbourChoice: {
                 const std::int32_t next = types[(p + 1) % size], previous = types[(p - 1 + size) % size];
-                if (isSpinKind(next) != isSpinKind(previous))
-                    return amountOf(amounts, isSpinKind(next) ? next : previous);
+                if (givesSpins(next) != givesSpins(previous))
+                    return amountOf(amounts, givesSpins(next) ? next : previous);
                 return std::max(amountOf(amounts, previous), amountOf(amounts, next));
             }
             default:
-                if ((kind >= 0 && kind <= 6) || kind == 8 || kind == 9 || kind == 13 || kind == 18 ||
-                    (kind >= 21 && kind <= 45))
-                    return amountOf(amounts, kind);
-                return 0;  // 19, 20 and any other
+                if (kind >= 0 && kind < board::k_types && board::isCashKind(kind)) return amountOf(amounts, kind);
+                return 0;  // the grumkins and any type outside the table
         }
     }
 }

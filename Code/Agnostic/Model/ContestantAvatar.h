@@ -7,6 +7,7 @@
 // thread, and the end callback is invoked on the drawing thread.
 #pragma once
 
+#include "Agnostic/Model/AnimationKitSlots.h"
 #include "PlayerData/AvatarVisualRecord.h"
 #include "Utilities/FDelegate.h"
 
@@ -15,22 +16,9 @@
 
 class ContestantAvatar {
 public:
-    // The slots of the animation kit the show plays, by number.
-    enum Slot : std::int32_t {
-        k_clapHappyLoop = 2,
-        k_idleLoop = 4,
-        k_idleThinkLoop = 6,
-        k_loseSmall = 7,
-        k_loseBig = 8,
-        k_winSmall = 9,
-        k_winMedium = 10,
-        k_winBig = 11,
-        k_pass = 12,
-        k_idlePressMuteLoop = 13,
-        k_hitButtonMute = 15,
-        k_hitButtonTalking = 16,
-        k_idlePressTalking = 17,
-    };
+    // The slots of the animation kit, by number.
+    using Slot = animationkit::Slot;
+    using enum animationkit::Slot;
     // Play modes: once, or looped.
     static constexpr std::uint32_t k_once = 2;
     static constexpr std::uint32_t k_loop = 3;

@@ -28,6 +28,10 @@ class FAudioClock {
 public:
     // Milliseconds until output frame `frame` (in the position component's count) is heard.
     virtual std::int32_t timeUntilHeard(std::int64_t frame) const = 0;
+    // Whether a streamed sound waits for its decoder when the render has used up its chunks,
+    // instead of playing silence: an output stepped by hand on a clock of its own has no
+    // deadline, so its sounds last their length however slow their decoders run.
+    virtual bool waitsForDecoders() const { return false; }
 
 protected:
     ~FAudioClock() = default;
@@ -40,6 +44,8 @@ struct FAudioPosition : FHeapObject {
 
     // The clock's answer for `frame`, or 0 without a clock.
     std::int32_t timeUntilHeard(std::int64_t frame) const { return m_clock ? m_clock->timeUntilHeard(frame) : 0; }
+    // The clock's answer; no without a clock.
+    bool waitsForDecoders() const { return m_clock && m_clock->waitsForDecoders(); }
 };
 
 // Kind 8: the frames a pass produces in its destination.

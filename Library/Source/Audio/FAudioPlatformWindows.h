@@ -14,6 +14,7 @@
 #include "Utilities/FSharedPtr.h"
 #include "Utilities/FSyncWindows.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -41,6 +42,10 @@ public:
     ~FAudioPlatformWindows();
 
     std::int32_t timeUntilHeard(std::int64_t frame) const override;
+    // Off unless set: an output built without a device and stepped by hand (`refillAt`) sets it,
+    // so that its streamed sounds play whole at any speed of their decoders. Any thread.
+    bool waitsForDecoders() const override { return m_waitsForDecoders.load(); }
+    void setWaitsForDecoders(bool waits) { m_waitsForDecoders.store(waits); }
 
     bool isOpen() const { return m_device != nullptr; }
     // One refill from the device's play position. The refill worker.
@@ -70,4 +75,5 @@ private:
     std::unique_ptr<Refill> m_refill;
     Device* m_device = nullptr;
     bool m_openFailed = false;  // the clock then answers 0
+    std::atomic<bool> m_waitsForDecoders{false};
 };

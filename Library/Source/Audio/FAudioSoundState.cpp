@@ -2,10 +2,6 @@
 
 #include "Audio/FSoundAsset.h"
 
-std::atomic<bool> FAudioStreamRing::s_renderWaits{false};
-
-void FAudioStreamRing::setRenderWaitsForDecoder(bool waits) { s_renderWaits.store(waits); }
-
 FAudioStreamRing::FAudioStreamRing(FAudioSoundState& state, FSoundAsset& sound) : m_state(state), m_sound(sound) {
     for (int i = 0; i < k_slots - 1; ++i) m_free.release();
 }
@@ -29,9 +25,9 @@ void FAudioStreamRing::work() {
     m_ended = 1;
 }
 
-FSharedPtr<FAudioSampleFormat> FAudioStreamRing::currentChunk() {
+FSharedPtr<FAudioSampleFormat> FAudioStreamRing::currentChunk(bool waitForDecoder) {
     if (m_underrun) {
-        if (!takeFilled()) return {};
+        if (!takeFilled(waitForDecoder)) return {};
         m_underrun = 0;
         m_free.release();
         ++m_readCount;
@@ -40,9 +36,9 @@ FSharedPtr<FAudioSampleFormat> FAudioStreamRing::currentChunk() {
     return m_slots[m_readCount % k_slots];
 }
 
-bool FAudioStreamRing::takeFilled() {
+bool FAudioStreamRing::takeFilled(bool waitForDecoder) {
     if (m_filled.wait(0)) return true;
-    if (!s_renderWaits.load()) return false;
+    if (!waitForDecoder) return false;
     for (;;) {
         // Every chunk is announced before the decoder ends: once it has ended, one look is enough.
         const bool ended = m_ended.load() != 0;

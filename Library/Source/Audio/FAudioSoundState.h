@@ -4,7 +4,8 @@
 //
 // Threads: the state is made when a sound is attached (the attaching thread) and used by the
 // refill worker inside the audio lock. The ring's decoder runs on a pooled thread; the two
-// signals carry every hand-over, and the render never waits for the decoder.
+// signals carry every hand-over. The render waits for the decoder only on an output that says so
+// (FAudioClock::waitsForDecoders: one stepped by hand); on a device it never does.
 #pragma once
 
 #include "Audio/FAudioSampleFormat.h"
@@ -35,14 +36,9 @@ public:
     // Starts the decoder on a pooled thread. The attaching thread.
     void begin();
     // Refill worker: the chunk to play. When the render used up the previous one (underrun), the
-    // next filled chunk is taken without waiting; an empty handle when none is ready.
-    FSharedPtr<FAudioSampleFormat> currentChunk();
-
-    // An output stepped by hand on a clock of its own (built without a device) has no deadline:
-    // while this is set, an underrun waits for the decoder's next chunk (or its end) instead of
-    // playing silence, so a line lasts its length however slow the decoder's thread runs. Any
-    // thread.
-    static void setRenderWaitsForDecoder(bool waits);
+    // next filled chunk is taken without waiting, or with `waitForDecoder` (the output's choice)
+    // once the decoder has announced it or ended; an empty handle when none is ready.
+    FSharedPtr<FAudioSampleFormat> currentChunk(bool waitForDecoder = false);
 
     // Decoder: waits for a free slot; false when the decoder must stop.
     bool waitFree();
@@ -58,10 +54,8 @@ protected:
     void work() override;
 
 private:
-    // Takes the next filled chunk's token: at once, or as `setRenderWaitsForDecoder` says.
-    bool takeFilled();
-
-    static std::atomic<bool> s_renderWaits;
+    // Takes the next filled chunk's token: at once, or waiting for the decoder.
+    bool takeFilled(bool waitForDecoder);
 
     FAudioSoundState& m_state;
     FSoundAsset& m_sound;

@@ -364,13 +364,15 @@ void FSoundAsset::render(FAudioMixParams& block) {
     cursor.applyGains();
 
     std::int32_t remaining = range->m_count - range->m_done;
+    const FAudioPosition* output = block.root().m_position.get();
+    const bool waitForDecoder = output && output->waitsForDecoders();
     const FAudioSampleFormat* previousSource = nullptr;
     FSharedPtr<FAudioSampleFormat> chunk;
     while (remaining > 0) {
         const FAudioSampleFormat* source = m_decoded.get();
         if (!source) {
             if (FAudioStreamRing* ring = state->m_ring) {
-                chunk = ring->currentChunk();
+                chunk = ring->currentChunk(waitForDecoder);
                 source = chunk.get();
                 if (!source) {
                     if (ring->m_ended) state->deliverEnd(*this);

@@ -2,7 +2,7 @@
 // the catalogue, and a tunables script the reference Lua interpreter accepts.
 #include "GlyphAtlas.h"
 #include "Agnostic/Catalogue/LayoutCatalogue.h"
-#include "Agnostic/Screens/Show/SquareKinds.h"
+#include "Agnostic/Model/SquareKinds.h"
 #include "PackBuilder.h"
 #include "ParamsScript.h"
 

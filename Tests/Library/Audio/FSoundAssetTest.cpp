@@ -301,10 +301,7 @@ struct SlowDecoder {
 };
 
 TEST_F(Playback, AnOutputSteppedByHandWaitsForItsDecoderAndPlaysTheSoundWhole) {
-    struct Waits {
-        Waits() { FAudioStreamRing::setRenderWaitsForDecoder(true); }
-        ~Waits() { FAudioStreamRing::setRenderWaitsForDecoder(false); }
-    } waits;
+    output().setWaitsForDecoders(true);
     auto asset = makeSharedPtr<FSoundAsset>();
     asset->setStreamDecoder(&SlowDecoder::decode, memoryStream({0}));
     play(asset);

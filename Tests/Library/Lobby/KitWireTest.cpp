@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -96,9 +98,18 @@ TEST(KitData, HolderMakesRegisteredTypesAndFallsBackForUnknownOnes) {
 }
 
 // The receiver hands every frame to the session; frames of any shape must be dropped or used,
-// never crash, and responses to no pending call are ignored.
+// never crash, and responses to no pending call are ignored. Nothing malformed reaches the
+// message handler, and a well-formed message after them still does.
 TEST(KitData, SessionDropsMalformedFrames) {
+    struct Inbox : kit::MessageHandler {
+        std::vector<std::string> subjects;
+        void deliverMessage(std::unique_ptr<kit::UserMessage> message) override {
+            subjects.push_back(message->m_subject);
+        }
+    } inbox;
     kit::RendezVous session;
+    session.dataRegistry().add(std::make_unique<kit::TextMessage>());
+    session.setMessageHandler(&inbox);
     const std::string frames[] = {
         std::string(),
         WireWriter().u32(kit::k_frameResponse).u32(1).take(),
@@ -109,7 +120,16 @@ TEST(KitData, SessionDropsMalformedFrames) {
         WireWriter().u32(99).take(),
     };
     for (const std::string& frame : frames) session.handleFrame(frame);
-    SUCCEED();
+    EXPECT_TRUE(inbox.subjects.empty());
+
+    kit::TextMessage text;
+    text.m_subject = "after";
+    WireWriter message;
+    message.u32(kit::k_frameMessage);
+    kit::AnyDataHolder(text.clone()).write(message);
+    session.handleFrame(message.take());
+    EXPECT_EQ(inbox.subjects, std::vector<std::string>{"after"});
+    session.setMessageHandler(nullptr);
 }
 
 TEST(KitCalls, ResponsesOfAnotherMethodOrWithBytesOverFail) {

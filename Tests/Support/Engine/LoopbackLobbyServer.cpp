@@ -1,7 +1,5 @@
 // The C library's sockets first: the Win32 headers the kit's wire code brings then declare no
 // socket names of their own.
-#include <arpa/inet.h>
-#include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -382,27 +380,14 @@ std::uint32_t LoopbackLobbyServer::State::handle(Client& client, std::uint32_t p
 
 LoopbackLobbyServer::LoopbackLobbyServer() : m_state(std::make_unique<State>()) {
     m_state->gatherings[mainLobbyId()] = {"KavroTitleMainLobby", "Main lobby", 500, {k_serviceStation}};
-    m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    if (m_listener < 0 || ::bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(m_listener, 16) != 0 || ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &size) != 0 ||
-        ::pipe2(m_stopPipe, O_CLOEXEC) != 0) {
-        return;
-    }
-    m_port = ntohs(address.sin_port);
+    if (!m_socket.listening()) return;
     m_thread = std::thread([this] { serve(); });
 }
 
 LoopbackLobbyServer::~LoopbackLobbyServer() {
-    if (m_stopPipe[1] >= 0) (void)::write(m_stopPipe[1], "s", 1);
+    m_socket.requestStop();
     if (m_thread.joinable()) m_thread.join();
     for (const Client& client : m_state->clients) ::close(client.fd);
-    for (int fd : {m_listener, m_stopPipe[0], m_stopPipe[1]}) {
-        if (fd >= 0) ::close(fd);
-    }
 }
 
 std::uint32_t LoopbackLobbyServer::addAccount(const std::string& name, const std::string& password) {
@@ -469,7 +454,7 @@ bool LoopbackLobbyServer::waitForOnline(std::size_t count, int milliseconds) con
 void LoopbackLobbyServer::serve() {
     State& state = *m_state;
     for (;;) {
-        std::vector<pollfd> entries{{m_stopPipe[0], POLLIN, 0}, {m_listener, POLLIN, 0}};
+        std::vector<pollfd> entries{{m_socket.stopSignal(), POLLIN, 0}, {m_socket.listener(), POLLIN, 0}};
         {
             std::lock_guard guard(state.lock);
             for (const Client& client : state.clients) entries.push_back({client.fd, POLLIN, 0});
@@ -478,7 +463,7 @@ void LoopbackLobbyServer::serve() {
         if (entries[0].revents) return;
         std::lock_guard guard(state.lock);
         if (entries[1].revents & POLLIN) {
-            const int fd = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
+            const int fd = ::accept4(m_socket.listener(), nullptr, nullptr, SOCK_CLOEXEC);
             if (fd >= 0) {
                 int one = 1;
                 ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);

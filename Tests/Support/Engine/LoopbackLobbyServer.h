@@ -6,6 +6,8 @@
 // calls below. Its interface uses no socket names.
 #pragma once
 
+#include "Support/LoopbackServerSocket.h"
+
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -28,7 +30,7 @@ public:
     LoopbackLobbyServer(const LoopbackLobbyServer&) = delete;
     LoopbackLobbyServer& operator=(const LoopbackLobbyServer&) = delete;
 
-    std::uint16_t port() const { return m_port; }
+    std::uint16_t port() const { return m_socket.port(); }
 
     // An account; ids count up from 1200. Answers the id.
     std::uint32_t addAccount(const std::string& name, const std::string& password);
@@ -57,9 +59,7 @@ public:
 private:
     void serve();
 
-    int m_listener = -1;
-    int m_stopPipe[2] = {-1, -1};
-    std::uint16_t m_port = 0;
+    LoopbackServerSocket m_socket{16};
     std::unique_ptr<State> m_state;
     std::thread m_thread;
 };

@@ -2,7 +2,6 @@
 
 #include "Agnostic/Application/GMRApplication.h"
 #include "Audio/FAudioModule.h"
-#include "Audio/FAudioSoundState.h"
 #include "Audio/FMusicAsset.h"
 #include "Audio/FSoundLoader.h"
 #include "Graph/FInputService.h"
@@ -209,7 +208,7 @@ ScreenHarness::ScreenHarness(FScreenFactory& screens, Options options)
         m.virtualAudio = !options.audioDevice;
         m.keepHeard = m.virtualAudio && options.keepHeard;
         // The virtual output plays its streamed sounds whole, at any speed of their decoders.
-        FAudioStreamRing::setRenderWaitsForDecoder(m.virtualAudio);
+        m.audio->service().output()->setWaitsForDecoders(m.virtualAudio);
     }
     m.random.start();
     m.random.startComplete();
@@ -235,7 +234,6 @@ ScreenHarness::ScreenHarness(FScreenFactory& screens, Options options)
 }
 
 ScreenHarness::~ScreenHarness() {
-    FAudioStreamRing::setRenderWaitsForDecoder(false);
     m_application->requestStop();
     try {
         runJobs();

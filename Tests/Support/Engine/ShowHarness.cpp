@@ -6,7 +6,7 @@
 #include "Agnostic/Catalogue/LayoutCatalogue.h"
 #include "Agnostic/Model/AvatarBehaviourMachine.h"
 #include "Agnostic/Model/AvatarPreset.h"
-#include "Agnostic/Screens/Startup/StartupScreen.h"
+#include "Agnostic/Screens/Interactive/ScreenHelpers.h"
 #include "Graph/FDataAsset.h"
 #include "Modules/Core/FEngine.h"
 #include "Modules/Core/FRandomModule.h"

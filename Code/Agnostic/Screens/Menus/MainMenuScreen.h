@@ -17,7 +17,7 @@
 
 #include "Agnostic/Screens/Menus/MainMenuLayout.h"
 #include "Agnostic/Screens/Menus/PictureFrames.h"
-#include "Agnostic/Screens/Startup/StartupScreen.h"
+#include "Agnostic/Screens/Interactive/ScreenHelpers.h"
 #include "Graph/FEffect2DTimed.h"
 #include "Graph/FEffect2DTweens.h"
 #include "PlayerData/AvatarVisualRecord.h"

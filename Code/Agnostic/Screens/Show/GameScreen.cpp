@@ -7,7 +7,7 @@
 #include "Agnostic/Catalogue/LayoutCatalogue.h"
 #include "Agnostic/Model/AvatarBehaviourMachine.h"
 #include "Agnostic/Screens/Show/StageScene.h"
-#include "Agnostic/Screens/Startup/StartupScreen.h"
+#include "Agnostic/Screens/Interactive/ScreenHelpers.h"
 #include "Graph/FButtonWidget.h"
 #include "Graph/FInputService.h"
 #include "Modules/Core/FEngine.h"

@@ -5,7 +5,7 @@
 #include "Agnostic/Catalogue/GameScreenObjects.h"
 #include "Agnostic/Model/AvatarBehaviourMachine.h"
 #include "Agnostic/Screens/Show/GameScreen.h"
-#include "Agnostic/Screens/Startup/StartupScreen.h"
+#include "Agnostic/Screens/Interactive/ScreenHelpers.h"
 
 #include <algorithm>
 

@@ -12,7 +12,7 @@
 #include "Agnostic/Screens/Menus/MainMenuScreen.h"
 #include "Agnostic/Screens/Show/BigBoard.h"
 #include "Agnostic/Screens/Show/GameScreen.h"
-#include "Agnostic/Screens/Startup/StartupScreen.h"
+#include "Agnostic/Screens/Interactive/ScreenHelpers.h"
 #include "Agnostic/Application/GMRApplication.h"
 #include "Graph/FButtonWidget.h"
 #include "Graph/FInputService.h"

@@ -2,7 +2,7 @@
 // show, the instruction captions and the question flow's helpers.
 #include "Agnostic/Catalogue/GameScreenObjects.h"
 #include "Agnostic/Screens/Show/GameScreen.h"
-#include "Agnostic/Screens/Startup/StartupScreen.h"
+#include "Agnostic/Screens/Interactive/ScreenHelpers.h"
 #include "Graph/FButtonWidget.h"
 #include "Modules/Core/FEngine.h"
 #include "Modules/Core/FRandomModule.h"

@@ -9,7 +9,7 @@
 #include "Agnostic/Catalogue/LayoutCatalogue.h"
 #include "Agnostic/Model/AvatarBehaviourMachine.h"
 #include "Agnostic/Screens/Show/GameScreen.h"
-#include "Agnostic/Screens/Startup/StartupScreen.h"
+#include "Agnostic/Screens/Interactive/ScreenHelpers.h"
 #include "Graph/FButtonWidget.h"
 #include "Modules/Core/FEngine.h"
 #include "Modules/Core/FRandomModule.h"

@@ -11,7 +11,7 @@
 
 #include "Agnostic/Catalogue/MainMenuObjects.h"
 #include "Agnostic/Screens/Show/ShowIntroLayout.h"
-#include "Agnostic/Screens/Startup/StartupScreen.h"
+#include "Agnostic/Screens/Interactive/ScreenHelpers.h"
 #include "Graph/FEffect2DTimed.h"
 #include "Graph/SceneProxy.h"
 

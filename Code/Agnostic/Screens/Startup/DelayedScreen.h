@@ -8,7 +8,7 @@
 // scene on the draining thread (their set-up goes through the owner-thread twins).
 #pragma once
 
-#include "Agnostic/Screens/Startup/StartupScreen.h"
+#include "Agnostic/Screens/Interactive/ScreenHelpers.h"
 #include "Graph/FEffect2DTimed.h"
 
 namespace startup {

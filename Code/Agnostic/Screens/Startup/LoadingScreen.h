@@ -8,7 +8,7 @@
 #pragma once
 
 #include "Agnostic/Screens/Startup/StartupLayouts.h"
-#include "Agnostic/Screens/Startup/StartupScreen.h"
+#include "Agnostic/Screens/Interactive/ScreenHelpers.h"
 #include "Graph/FEffect2DTimed.h"
 #include "Graph/SceneProxy.h"
 

@@ -8,7 +8,7 @@
 
 #include "Agnostic/Catalogue/StartupObjects.h"
 #include "Agnostic/Screens/Startup/StartupLayouts.h"
-#include "Agnostic/Screens/Startup/StartupScreen.h"
+#include "Agnostic/Screens/Interactive/ScreenHelpers.h"
 #include "Graph/FEffect2DGroup.h"
 #include "Graph/FEffect2DTimed.h"
 #include "Graph/FEffect2DTweens.h"

@@ -8,7 +8,7 @@
 // reads the frame the proxy shows.
 #pragma once
 
-#include "Agnostic/Screens/Startup/StartupScreen.h"
+#include "Agnostic/Screens/Interactive/ScreenHelpers.h"
 #include "Agnostic/Screens/Layouts/LayoutLoading.h"
 #include "Graph/FEffect2DTimed.h"
 #include "Graph/FScreen.h"

@@ -1,8 +1,8 @@
 #include "Modules/Core/FPlatformSpecificModuleWindows.h"
 
 #include "Graph/FGraphicsService.h"
+#include "Graph/FInputService.h"
 #include "Modules/Application/FApplicationService.h"
-#include "Modules/Input/FInputModule.h"
 #include "Modules/Core/FProcessModule.h"
 #include "Modules/Core/FSingleInstance.h"
 #include "Modules/Core/FTimerModule.h"

@@ -4,7 +4,7 @@
 
 #include "Support/Engine/SceneTestLoop.h"
 #include "Library/Stage/StageTesting.h"
-#include "Agnostic/Avatars/AnimationKitSlots.h"
+#include "Agnostic/Model/AnimationKitSlots.h"
 #include "Modules/Core/FEngine.h"
 #include "Modules/Core/FRandomModule.h"
 #include "Stage/AGAvatar.h"

@@ -83,16 +83,24 @@ TEST_F(MenuAvatarSceneTest, ReportsTheEndOfACameraMoveOnce) {
     EXPECT_EQ(ends, 2) << "a finished move reports no end";
 }
 
-// A view whose current camera is none still updates its scene.
+// A view whose current camera is none (or out of range) still updates its scene: the camera the
+// scene shows moves on; the camera calls that need a current one change nothing.
 TEST_F(MenuAvatarSceneTest, AViewWithoutACurrentCameraStillRuns) {
+    frame(0);
+    AGCamera* shown = m_view->m_scene->m_camera;
+    ASSERT_NE(shown, nullptr);
     m_view->m_currentCamera.store(-1);
     m_view->setCameraSpeedOnOwnerThread(2.0f);
     m_view->playCameraMove();
+    const float start = shown->m_controller.m_time;
     frame(100);
     frame(100);
+    EXPECT_GT(shown->m_controller.m_time, start);
+    EXPECT_EQ(shown->m_controller.m_speed, 1.0f);
     m_view->m_currentCamera.store(7);
+    const float before = shown->m_controller.m_time;
     frame(100);
-    SUCCEED();
+    EXPECT_GT(shown->m_controller.m_time, before);
 }
 
 // From the application thread a figure is made in a slot, dressed and shown at the next drain;

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "Agnostic/Application/WidgetFactory.h"
-#include "Agnostic/Avatars/AnimationKitSlots.h"
+#include "Agnostic/Model/AnimationKitSlots.h"
 #include "Library/Stage/StageTesting.h"
 #include "Modules/Core/FEngine.h"
 #include "Modules/Core/FRandomModule.h"

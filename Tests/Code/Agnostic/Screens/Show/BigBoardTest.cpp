@@ -6,7 +6,7 @@
 #include "Agnostic/Catalogue/BoardObjects.h"
 #include "Agnostic/Catalogue/GameScreenObjects.h"
 #include "Agnostic/Model/GMRGameModel.h"
-#include "Agnostic/Screens/Show/SquareKinds.h"
+#include "Agnostic/Model/SquareKinds.h"
 #include "Agnostic/Screens/Widgets/WidgetHandles.h"
 #include "Graph/FButtonWidget.h"
 #include "Modules/Core/FRandomModule.h"

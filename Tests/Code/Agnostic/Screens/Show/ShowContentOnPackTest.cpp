@@ -13,7 +13,7 @@
 #include "Graph/FTextWidget.h"
 #include "Graph/FVideoAsset.h"
 #include "Graph/SceneProxy.h"
-#include "Agnostic/Screens/Startup/StartupScreen.h"
+#include "Agnostic/Screens/Interactive/ScreenHelpers.h"
 #include "Modules/Graphics/FScreenModule.h"
 #include "Support/Engine/ScreenHarness.h"
 #include "Support/Engine/VideoTesting.h"

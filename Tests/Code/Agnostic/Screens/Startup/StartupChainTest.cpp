@@ -1,7 +1,7 @@
 // The whole start-up chain on the game's own screen factory and pack: notice, opening movie,
 // logos, intro movie, title, loading, then the main menu.
 #include "Agnostic/Application/ScreenFactory.h"
-#include "Agnostic/Screens/Startup/StartupScreen.h"
+#include "Agnostic/Screens/Interactive/ScreenHelpers.h"
 #include "Support/Engine/ModuleTesting.h"
 #include "Support/Engine/ScreenHarness.h"
 

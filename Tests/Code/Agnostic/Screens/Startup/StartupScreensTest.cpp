@@ -4,7 +4,7 @@
 #include "Agnostic/Screens/Startup/LoadingScreen.h"
 #include "Agnostic/Screens/Startup/IntroMovieScreen.h"
 #include "Agnostic/Screens/Startup/OpeningMovieScreen.h"
-#include "Agnostic/Screens/Startup/StartupScreen.h"
+#include "Agnostic/Screens/Interactive/ScreenHelpers.h"
 #include "Agnostic/Screens/Startup/LogoScreen.h"
 #include "Agnostic/Screens/Startup/NoticeScreen.h"
 #include "Agnostic/Screens/Startup/TimeoutScreen.h"

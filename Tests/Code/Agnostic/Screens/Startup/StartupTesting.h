@@ -4,7 +4,7 @@
 
 #include "Agnostic/Screens/Startup/IntroMovieScreen.h"
 #include "Agnostic/Screens/Startup/OpeningMovieScreen.h"
-#include "Agnostic/Screens/Startup/StartupScreen.h"
+#include "Agnostic/Screens/Interactive/ScreenHelpers.h"
 #include "Support/Engine/ScreenHarness.h"
 
 #include <gtest/gtest.h>

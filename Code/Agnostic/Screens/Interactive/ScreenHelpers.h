@@ -1,6 +1,7 @@
-// What the start-up screens share: the screen ids, moving on to the next screen (at once, or
-// through the loading screen with the next-screen id stored), end handlers of effects posted as
-// jobs to the application thread, and the step from a layout's object handle to its asset.
+// What every screen family (start-up, menus, show) shares: the screen ids, moving on to the next
+// screen (at once, or through the loading screen with the next-screen id stored), end handlers of
+// effects posted as jobs to the application thread, and the step from a layout's object handle to
+// its asset. The namespace keeps the name of the family that had them first.
 //
 // Threads: the application thread, unless stated.
 #pragma once
@@ -8,7 +9,7 @@
 #include "Graph/FEffect2D.h"
 #include "Images/FAsset.h"
 #include "Modules/Application/FApplicationModule.h"
-#include "Agnostic/Application/ScreenIds.h"
+#include "Agnostic/Screens/Interactive/ScreenIds.h"
 #include "Agnostic/Screens/Layouts/ScreenFolderService.h"
 #include "Utilities/FDelegate.h"
 #include "Utilities/FKeysMatch.h"

@@ -1,4 +1,4 @@
-#include "Agnostic/Screens/Startup/StartupScreen.h"
+#include "Agnostic/Screens/Interactive/ScreenHelpers.h"
 
 #include "Agnostic/Screens/Interactive/InteractiveHost.h"
 #include "Modules/Application/FApplicationService.h"

@@ -1,4 +1,4 @@
-#include "Agnostic/Screens/Show/BigBoardGenerator.h"
+#include "Agnostic/Model/BigBoardGenerator.h"
 
 #include "Modules/Core/FRandomModule.h"
 #include "Modules/Script/FScriptInstance.h"

@@ -1,4 +1,4 @@
-#include "Agnostic/Screens/Show/SquareKinds.h"
+#include "Agnostic/Model/SquareKinds.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,2 @@
+// Fixture for the layer check: a game folder with no line in the table.
+#pragma once
