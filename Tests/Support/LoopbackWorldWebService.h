@@ -75,6 +75,11 @@ public:
     void clearFaults();
 
     std::vector<Request> log() const;
+    // Waits until `count` requests came since the start, logged (at most `milliseconds`): a POST
+    // completes for its client once sent, before the service has read it.
+    bool waitForRequests(std::size_t count, int milliseconds) const {
+        return m_server.waitForRequests(count, milliseconds);
+    }
     void clearLog();
     // The scripts of the logged requests, in order (downloads as their path).
     std::vector<std::string> scripts() const;

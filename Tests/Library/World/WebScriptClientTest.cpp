@@ -281,6 +281,7 @@ TEST_F(WebScriptTest, APostSendsItsDataAndParametersToTheScriptAndCompletesWhenS
     };
     m_service.setAnswer("dim_upload", "");
     EXPECT_EQ(send(post(7)), 0);  // the first 7 bytes of the stream
+    ASSERT_TRUE(m_service.waitForRequests(1, 10000));
     const std::vector<LoopbackWorldWebService::Request> log = m_service.log();
     ASSERT_EQ(log.size(), 1u);
     EXPECT_EQ(log[0].method, "POST");
