@@ -347,7 +347,9 @@ TEST_F(WorldModuleTest, TheOwnProfileIsRefusedAsBusyWhileAnotherUsersLoads) {
         return field("id_sex", "1") + field("id_silhouette", "3") + field("id_attitude", attitude) +
                "<list_items count=\"0\"/><list_attribs count=\"0\"/>";
     });
-    m_service.setAnswer("dim_accounts_getInfosForUser", field("id_avatar", "12") + field("nick_name", "Bob"));
+    m_service.setAnswer("dim_accounts_getInfosForUser", field("id_avatar", "12") + field("nick_name", "Bob") +
+                                                            field("id_sex", "1") + field("country", "DE") +
+                                                            field("id_location", "2") + field("id_language", "3"));
     m_service.injectFault("dim_accounts_getInfosForUser", {LoopbackWorldWebService::Fault::k_delay, 200});
     std::vector<std::int32_t> load, own;
     m_world.viewUser([&](std::int32_t& s) { load.push_back(s); }, 8);
