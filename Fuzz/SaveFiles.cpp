@@ -2,7 +2,9 @@
 // integrity file matches the bytes (so the document itself is read) or is the input's last 20
 // bytes. A damaged file must read as absent and leave the record as it was; nothing may raise.
 #include "Agnostic/Model/GMRUserData.h"
+#include "Modules/Files/FDirectoryArchive.h"
 #include "Utilities/FString.h"
+#include "Utilities/FUtilPlatformServices.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -15,6 +17,16 @@
 
 namespace {
 
+// The user-data folder at a path found once.
+class MadeFolder : public FDirectoryArchive {
+public:
+    explicit MadeFolder(FString root) : FDirectoryArchive(k_userData, u"Glintmoor"), m_root(std::move(root)) {}
+    FString rootPath() const override { return m_root; }
+
+private:
+    FString m_root;
+};
+
 struct Folder {
     Folder() {
         root = std::filesystem::temp_directory_path() / ("glintmoor-fuzz-save-" + std::to_string(::getpid()));
@@ -22,9 +34,12 @@ struct Folder {
         setenv("HOME", root.c_str(), 1);
         setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
         setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
-        data.worker().start();
         folder = root / "data" / "Kavro" / "Glintmoor";
         std::filesystem::create_directories(folder);
+        // The user-data mount finds (and makes) its folder chain on every access; here the folder
+        // is made once and named as the mount names it.
+        const FString path = FDirectoryArchive(FDirectoryArchive::k_userData, applicationName()).rootPath();
+        data.worker().startWith(FSharedPtr<FFileArchive>::wrap(new MadeFolder(path)), GSSaveSalts::fromSettings());
     }
     ~Folder() {
         std::error_code ignored;

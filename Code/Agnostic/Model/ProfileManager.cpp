@@ -4,6 +4,7 @@
 #include "Modules/Core/FEngine.h"
 #include "Modules/Files/FFileModule.h"
 #include "PlayerData/GSSavedContainers.h"
+#include "Utilities/FErrorReporter.h"
 #include "Utilities/FLog.h"
 #include "Utilities/FXmlSerializer.h"
 
@@ -53,7 +54,9 @@ bool ProfileManager::loadPrizeLists(const FString& name) {
 }
 
 bool ProfileManager::loadSlots() {
-    for (std::int32_t i = 0; i < k_slots; ++i) {
+    std::vector<FString> kept;
+    bool written = true;
+    for (std::int32_t i = 0; i < k_slots && written; ++i) {
         GMRPlayerProfile& profile = m_slots[i];
         const FString file = slotFileName(i);
         profile.setFile(file);
@@ -62,11 +65,42 @@ bool ProfileManager::loadSlots() {
             profile.setFile(file);
             continue;
         }
-        if (!profile.save()) return false;
+        if (!keepAsideUnreadable(m_owner->profileAccess(), file, kept)) {
+            profile.reset();
+            continue;
+        }
+        written = profile.save();
         profile.reset();
     }
-    if (!loadSaveFile(m_owner->indexAccess(), k_indexFile, *this)) return save();
+    if (written && !loadSaveFile(m_owner->indexAccess(), k_indexFile, *this) &&
+        keepAsideUnreadable(m_owner->indexAccess(), k_indexFile, kept))
+        written = save();
+    if (!kept.empty()) tellKeptAside(kept);
+    return written;
+}
+
+bool ProfileManager::keepAsideUnreadable(const GSSaveFileAccess& access, const FString& file,
+                                         std::vector<FString>& kept) {
+    GSLoadWorker& worker = access.worker();
+    if (worker.isMissing(file)) return true;
+    const FString aside = worker.keepAside(file);
+    if (aside.empty()) {
+        F_LOG(Warn) << "the saved file " << file << " cannot be read nor moved aside: it is left as it is";
+        return false;
+    }
+    F_LOG(Warn) << "the saved file " << file << " cannot be read: it is kept as " << aside;
+    kept.push_back(aside);
     return true;
+}
+
+void ProfileManager::tellKeptAside(const std::vector<FString>& kept) {
+    FString names;
+    for (const FString& name : kept) names += (names.empty() ? FString() : FString(u", ")) + name;
+    const FSharedPtr<FFileArchive>& mount = m_owner->profileAccess().worker().mount();
+    FErrorReporter::instance().warn(
+        u"Some saved player profiles could not be read: they were damaged, or saved with other settings. "
+        u"They were kept as they were, under new names (" +
+        names + u") in " + (mount ? mount->rootPath() : FString()) + u", and the game goes on without them.");
 }
 
 GMRPlayerProfile* ProfileManager::getCurrentProfile() { return slot(m_currentProfileId); }

@@ -11,6 +11,7 @@
 #include <vector>
 
 class FSerializer;
+class GSSaveFileAccess;
 class GMRUserData;
 
 class ProfileManager {
@@ -34,8 +35,11 @@ public:
     // replacing those held; false (lists unchanged) when there is no such document.
     virtual bool loadPrizeLists(const FString& name);
 
-    // Loads every slot file, writing an empty slot where one is missing or rejected, then the
-    // index (written afresh when missing or rejected). False when a write fails.
+    // Loads every slot file, then the index. A file that is missing is written afresh (an empty
+    // slot, an empty index); one that exists but is rejected (damaged, or saved with other
+    // salts) is first kept aside under a new name, never written over, and the player is told
+    // once which files were kept (one that cannot be moved stays as it is, its slot empty).
+    // False when a write fails.
     bool loadSlots();
     // The current slot; none when the current index is outside the slots.
     GMRPlayerProfile* getCurrentProfile();
@@ -57,6 +61,11 @@ public:
     std::map<std::int32_t, FString> m_profiles;
 
 private:
+    // True when `file` is missing or was moved aside (its kept name added to `kept`): it may then
+    // be written afresh.
+    static bool keepAsideUnreadable(const GSSaveFileAccess& access, const FString& file, std::vector<FString>& kept);
+    void tellKeptAside(const std::vector<FString>& kept);
+
     std::vector<GSPrizeList> m_prizeLists;
     std::array<GMRPlayerProfile, k_slots> m_slots;
     GMRUserData* m_owner;

@@ -201,6 +201,8 @@ void checkChannels(const vorbis_info& info) {
     if (info.rate <= 0) F_RAISE(9, "rate (" << info.rate << ") > 0");
 }
 
+constexpr std::size_t k_mostSamplesPerChunk = 2 * 96000;
+
 }  // namespace
 
 std::int16_t FAudioVorbisModule::toSample(float value) {
@@ -243,7 +245,9 @@ void FAudioVorbisModule::streamDecode(FSoundAsset& asset, FAudioStreamRing& ring
         VorbisReader reader(*stream);
         reader.readHeaders();
         checkChannels(reader.info());
-        const auto perChunk = static_cast<std::size_t>(reader.info().rate);
+        // About a second of samples, but no more than a second of stereo at 96 kHz whatever rate
+        // the header claims: the rate is the file's word, the chunk's memory is ours.
+        const auto perChunk = std::min(static_cast<std::size_t>(reader.info().rate), k_mostSamplesPerChunk);
         std::int32_t produced = 0;
         bool more = true;
         while (more) {

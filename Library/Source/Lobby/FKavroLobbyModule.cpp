@@ -64,12 +64,22 @@ LobbyMessageQueue::~LobbyMessageQueue() { freeDelegate(m_handler); }
 
 void LobbyMessageQueue::deliverMessage(std::unique_ptr<kit::UserMessage> message) {
     FScopedLock guard(m_coreLock);
+    if (m_messages.size() >= k_mostMessages) {
+        m_messages.pop_front();
+        // The first drop and every thousandth after it: a flood must not flood the log too.
+        if (m_dropped++ % 1000 == 0)
+            F_LOG(Network) << "lobby: nobody reads the received messages; " << static_cast<long long>(m_dropped)
+                           << " of the oldest dropped so far";
+    }
     m_messages.push_back(std::move(message));
 }
 
 std::vector<std::unique_ptr<kit::UserMessage>> LobbyMessageQueue::takeAll() {
     FScopedLock guard(m_coreLock);
-    return std::exchange(m_messages, {});
+    std::vector<std::unique_ptr<kit::UserMessage>> taken(std::make_move_iterator(m_messages.begin()),
+                                                         std::make_move_iterator(m_messages.end()));
+    m_messages.clear();
+    return taken;
 }
 
 void LobbyMessageQueue::setHandler(const LobbyMessageDelegate* handler) { assignDelegateClone(m_handler, handler); }
@@ -119,6 +129,11 @@ bool FKavroLobbyModule::notLoggedIn(LobbyResult* result) const {
 
 void FKavroLobbyModule::clearPassword() { wipe(m_password); }
 
+void FKavroLobbyModule::setTimeLimit(DWORD milliseconds) {
+    m_timeLimit = milliseconds;
+    if (m_rendezVous) m_rendezVous->setConnectTimeLimit(milliseconds);
+}
+
 bool FKavroLobbyModule::login(const FString& user, const FString& password, LobbyResult* result) {
     if (m_loggedIn) logout(nullptr);
     if (!m_rendezVous) m_rendezVous = std::make_unique<kit::RendezVous>();
@@ -128,7 +143,10 @@ bool FKavroLobbyModule::login(const FString& user, const FString& password, Lobb
     clearPassword();
     m_password = narrow(password);
 
+    // Every type the session reads is known before its receiver starts.
     m_rendezVous->dataRegistry().add(std::make_unique<KavroTitleInfo>());
+    m_rendezVous->dataRegistry().add(std::make_unique<KavroMessage>());
+    m_rendezVous->dataRegistry().add(std::make_unique<TVMessage>());
     auto info = std::make_unique<KavroTitleInfo>();
     info->m_type = 2;
     info->m_name = m_user;
@@ -171,8 +189,6 @@ bool FKavroLobbyModule::login(const FString& user, const FString& password, Lobb
     m_accounts->bind(m_credentials);
 
     if (m_messaging->bind(m_credentials)) {
-        m_rendezVous->dataRegistry().add(std::make_unique<KavroMessage>());
-        m_rendezVous->dataRegistry().add(std::make_unique<TVMessage>());
         m_queue = std::make_unique<LobbyMessageQueue>(m_rendezVous->coreLock());
         m_messaging->registerMessageHandler(m_queue.get());
     }

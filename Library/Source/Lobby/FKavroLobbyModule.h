@@ -13,6 +13,7 @@
 #include "Modules/Core/FModule.h"
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <string>
@@ -22,6 +23,9 @@
 // the lobby-message handler.
 class LobbyMessageQueue : public kit::MessageHandler {
 public:
+    // The most messages held for the next poll; past it the oldest goes (counted in the log).
+    static constexpr std::size_t k_mostMessages = 1024;
+
     explicit LobbyMessageQueue(FMutexWindows& coreLock) : m_coreLock(coreLock) {}
     ~LobbyMessageQueue() override;
 
@@ -34,7 +38,8 @@ public:
 
 private:
     FMutexWindows& m_coreLock;
-    std::vector<std::unique_ptr<kit::UserMessage>> m_messages;
+    std::deque<std::unique_ptr<kit::UserMessage>> m_messages;
+    std::uint64_t m_dropped = 0;
     LobbyMessageDelegate* m_handler = nullptr;
 };
 
@@ -104,8 +109,9 @@ public:
     std::int32_t getContextValue() const override { return m_contextValue; }
     void setContextValue(std::int32_t value) override { m_contextValue = value; }
 
-    // The time limit of every kit wait (milliseconds); the probe waits at least 5000 ms.
-    void setTimeLimit(DWORD milliseconds) { m_timeLimit = milliseconds; }
+    // The time limit of every kit wait (milliseconds), sends and the host look-up included; the
+    // probe waits at least 5000 ms.
+    void setTimeLimit(DWORD milliseconds);
 
 private:
     // Waits on a started call within the time limit and copies its result; true on success.

@@ -155,6 +155,23 @@ bool GSLoadWorker::writePair(const FString& name, const std::string& bytes) {
     return true;
 }
 
+FString GSLoadWorker::keepAside(const FString& name) {
+    if (!m_mount) return FString();
+    const auto exists = [this](const FString& file) {
+        return GetFileAttributesW(pathOf(file).c_str()) != INVALID_FILE_ATTRIBUTES;
+    };
+    for (int n = 1; n < 100; ++n) {
+        const FString kept = name + u".corrupt" + (n == 1 ? FString() : FString::fromAscii(std::to_string(n)));
+        if (exists(kept) || exists(kept + k_checksumSuffix)) continue;
+        if (!MoveFileExW(pathOf(name).c_str(), pathOf(kept).c_str(), 0)) return FString();
+        // The integrity file may be missing; the kept file is what matters.
+        if (exists(name + k_checksumSuffix))
+            MoveFileExW(pathOf(name + k_checksumSuffix).c_str(), pathOf(kept + k_checksumSuffix).c_str(), 0);
+        return kept;
+    }
+    return FString();
+}
+
 std::vector<std::uint8_t> GSLoadWorker::computeSaveChecksum(const FString& name) const {
     const std::optional<std::string> bytes = readFile(name);
     return bytes ? digestOf(*bytes) : std::vector<std::uint8_t>();

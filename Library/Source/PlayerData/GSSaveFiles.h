@@ -65,6 +65,11 @@ public:
     // previous pair kept) when the bytes are over the cap or a file cannot be written.
     bool writePair(const FString& name, const std::string& bytes);
 
+    // Moves `name` and its integrity file aside, as name + ".corrupt" (".corrupt2", ".corrupt3"
+    // and so on when an earlier one is kept there: a kept file is never replaced). The name it
+    // was kept as; empty when it could not be moved.
+    FString keepAside(const FString& name);
+
     // The digest of salt + bytes + salt.
     std::vector<std::uint8_t> digestOf(const std::string& bytes) const;
     // The digest of the file `name` in the data folder; empty when it cannot be read.

@@ -21,6 +21,13 @@ AGCamera::AGCamera() {
     m_controller.m_speed = 1.0f;
 }
 
+// A scene that goes takes its cameras with it; the next scene's models must not read the view
+// of one of them through the slot.
+AGCamera::~AGCamera() {
+    PCContextManager* context = PCContextManager::instance();
+    if (context && context->m_contexts[k_contextCamera] == this) context->m_contexts[k_contextCamera] = nullptr;
+}
+
 AGCamera* AGCamera::current() {
     const PCContextManager* context = PCContextManager::instance();
     return context ? static_cast<AGCamera*>(context->m_contexts[k_contextCamera]) : nullptr;

@@ -22,6 +22,8 @@
 class AGCamera : public AGResource {
 public:
     AGCamera();
+    // Leaves the context's current-camera slot empty when it names this camera.
+    ~AGCamera() override;
 
     void Load(AGMemBuffer& buffer) override;
     // Eye, target and field of view at frame 0, then the look-at (the projection stays).

@@ -5,6 +5,7 @@
 #include "World/WorldLanguageOperations.h"
 
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -388,8 +389,11 @@ void FKavroWorldModule::getDefaultResources(const GetDefaultResourceOperation::R
 
 void FKavroWorldModule::setLanguage(const StatusCallback& callback, const std::int32_t& idLanguage) {
     if (!m_stringsLoaded) {
+        // One sync for every caller until it ends; the strings then load for the last language asked.
         m_languageId = idLanguage;
-        m_pendingLanguage = callback;
+        m_pendingLanguages.push_back(callback);
+        if (m_languageSyncing) return;
+        m_languageSyncing = true;
         queue(FSharedPtr<WorldOperation>::wrap(new LoadLocalizationsOperation(m_gameId)),
               [this](const FSharedPtr<WorldOperation>& operation) { onLocalizationsLoaded(operation); });
         return;
@@ -401,14 +405,19 @@ void FKavroWorldModule::setLanguage(const StatusCallback& callback, const std::i
 
 void FKavroWorldModule::onLocalizationsLoaded(const FSharedPtr<WorldOperation>&) {
     m_stringsLoaded = true;  // whatever the sync's outcome: the cache holds what it holds
-    loadStrings(m_pendingLanguage);
+    m_languageSyncing = false;
+    loadStrings([waiting = std::exchange(m_pendingLanguages, {})](std::int32_t& status) {
+        for (const StatusCallback& callback : waiting) {
+            std::int32_t each = status;
+            if (callback) callback(each);
+        }
+    });
 }
 
 void FKavroWorldModule::loadStrings(const StatusCallback& callback) {
     run(new LoadStringsOperation(m_languageId), callback, false, [this](const FSharedPtr<WorldOperation>& operation) {
         auto& strings = operationAs<LoadStringsOperation>(operation);
         m_strings = strings.m_texts;
-        m_pendingLanguage = nullptr;
         strings.finish();
     });
 }

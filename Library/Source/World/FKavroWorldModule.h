@@ -230,7 +230,9 @@ private:
     std::size_t m_currentStep = 0;
     std::int32_t m_lastFeaturedItem = -1;
     std::map<std::int32_t, FString> m_strings;
-    StatusCallback m_pendingLanguage;
+    // The callers of setLanguage waiting for the first sync, answered together once it ends.
+    std::vector<StatusCallback> m_pendingLanguages;
+    bool m_languageSyncing = false;
     StatusCallback m_pendingProfile;
     bool m_profileBusy = false;
     std::int32_t m_pendingStatus = 0;

@@ -11,12 +11,7 @@
 // Views
 
 void FKavroWorldModule::viewUser(const StatusCallback& callback, const std::int32_t& idUser) {
-    if (isLoggedIn() && FKWUserProfile::accountIdOf(loggedInProfile()) == idUser) {
-        m_viewed = m_loggedIn;
-        std::int32_t status = 0;
-        if (callback) callback(status);
-        return;
-    }
+    if (isLoggedIn() && FKWUserProfile::accountIdOf(loggedInProfile()) == idUser) return viewOwnProfile(callback);
     if (!takePending(callback)) return;
     m_viewed = FKWProfileSlot::empty();
     installProfile(m_viewed);
@@ -25,6 +20,12 @@ void FKavroWorldModule::viewUser(const StatusCallback& callback, const std::int3
 }
 
 void FKavroWorldModule::viewOwnProfile(const StatusCallback& callback) {
+    // A load under way fills the viewed profile: switching it now would fill the player's own.
+    if (m_profileBusy) {
+        std::int32_t busy = k_worldBusy;
+        if (callback) callback(busy);
+        return;
+    }
     m_viewed = m_loggedIn;
     std::int32_t status = 0;
     if (callback) callback(status);

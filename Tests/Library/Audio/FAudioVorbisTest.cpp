@@ -239,4 +239,24 @@ TEST_F(VorbisSounds, StreamsComeInChunksOfAboutOneSecondOfSamples) {
     }
 }
 
+// The rate in the header is the file's claim: a small file claiming a huge rate still streams in
+// chunks of bounded size.
+TEST_F(VorbisSounds, AClaimedHugeRateDoesNotSizeTheChunks) {
+    auto pages = pagesOf(vorbis(250000, 1));
+    // The identification header: type, "vorbis", version, channels, then the rate.
+    ASSERT_GE(pages[0].body.size(), 16u);
+    const std::uint32_t rate = 1u << 30;
+    for (int i = 0; i < 4; ++i) pages[0].body[12 + i] = static_cast<unsigned char>(rate >> (8 * i));
+    auto asset = load(joined(pages), true);
+    FAudioSoundState state(*asset);
+    ASSERT_NE(state.m_ring, nullptr);
+    std::int32_t first = 0;
+    ASSERT_TRUE(eventually([&] {
+        if (auto chunk = state.m_ring->currentChunk()) first = chunk->m_capacity;
+        return first != 0;
+    }));
+    EXPECT_GE(first, 2 * 96000);
+    EXPECT_LT(first, 2 * 96000 + 2048);
+}
+
 }  // namespace

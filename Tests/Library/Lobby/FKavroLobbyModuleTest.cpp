@@ -1,4 +1,6 @@
 #include "Lobby/FKavroLobbyModule.h"
+#include "Lobby/LobbyData.h"
+#include "Lobby/Net/RendezVous.h"
 
 #include "Support/Engine/LoopbackLobbyServer.h"
 #include "Support/LoopbackListener.h"
@@ -9,6 +11,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <memory>
 #include <string>
 #include <thread>
@@ -448,6 +451,64 @@ TEST_F(Lobby, EveryWaitTimesOutAgainstASilentServer) {
     ada->logout(&result);
     EXPECT_EQ(result.m_code, kit::k_resultTimedOut);
     EXPECT_FALSE(ada->isLoggedIn());
+}
+
+// Nobody polls: the queue keeps the newest messages up to its cap.
+TEST(LobbyQueue, AFloodKeepsOnlyTheNewestMessages) {
+    FMutexWindows lock;
+    LobbyMessageQueue queue(lock);
+    const std::size_t sent = LobbyMessageQueue::k_mostMessages + 10;
+    for (std::size_t i = 0; i < sent; ++i) {
+        auto message = std::make_unique<kit::UserMessage>();
+        message->m_id = static_cast<std::uint32_t>(i);
+        queue.deliverMessage(std::move(message));
+    }
+    const auto taken = queue.takeAll();
+    ASSERT_EQ(taken.size(), LobbyMessageQueue::k_mostMessages);
+    EXPECT_EQ(taken.front()->m_id, 10u);
+    EXPECT_EQ(taken.back()->m_id, sent - 1);
+    EXPECT_TRUE(queue.takeAll().empty());
+}
+
+// A server that stops reading: a send gives up at the session's time limit instead of blocking
+// for good, and the session is closed, so the logout behind it ends at once.
+TEST_F(Lobby, ASendToAServerThatStopsReadingEndsAtTheTimeLimit) {
+    kit::RendezVous session;
+    session.setAccessKey(LoopbackLobbyServer::k_accessKey);
+    session.setConnectTimeLimit(5000);
+    kit::Credentials credentials;
+    kit::CallContext login;
+    auto info = std::make_unique<KavroTitleInfo>();
+    info->m_type = 2;
+    info->m_name = "Ada";
+    ASSERT_TRUE(session.login("Ada", "pw-ada", "127.0.0.1", m_server.port(), kit::AnyDataHolder(std::move(info)),
+                              credentials, login));
+    ASSERT_TRUE(login.wait(5000));
+    ASSERT_EQ(login.state(), kit::CallContext::k_callSuccess);
+
+    m_server.setStopReading(true);
+    session.setConnectTimeLimit(200);
+    // Far more than the socket buffers of both ends hold.
+    kit::WireWriter arguments;
+    arguments.raw(std::string(std::size_t{32} << 20, 'x'));
+    std::promise<std::uint32_t> ended;
+    std::thread sender([&] {
+        kit::CallContext call;
+        session.call(kit::RendezVous::k_protocolMessaging, 1, arguments, call, nullptr);
+        call.wait(200);
+        ended.set_value(call.result().m_code);
+    });
+    std::future<std::uint32_t> code = ended.get_future();
+    // Only a guard against a hang: the server reads again and lets a stuck send go on.
+    if (code.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+        ADD_FAILURE() << "the send did not end against a server that stopped reading";
+        m_server.setStopReading(false);
+    }
+    sender.join();
+    EXPECT_EQ(code.get(), kit::k_resultTimedOut);
+    kit::CallContext logout;
+    EXPECT_FALSE(session.logout(credentials, logout));
+    EXPECT_EQ(logout.result().m_code, kit::k_resultNotConnected);
 }
 
 }  // namespace

@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -95,6 +97,31 @@ TEST(KitData, HolderMakesRegisteredTypesAndFallsBackForUnknownOnes) {
     padded.string("TextMessage").u32(static_cast<std::uint32_t>(fields.bytes().size())).raw(fields.bytes());
     WireReader paddedReader(padded.bytes());
     EXPECT_FALSE(holder.read(paddedReader, registry));
+}
+
+// The lobby's thread adds types while the receiver thread makes objects (a sanitizer run of the
+// threaded tests sees any unguarded access).
+TEST(KitData, TypesAddedWhileTheReceiverMakesObjects) {
+    class Named : public kit::Data {
+    public:
+        explicit Named(std::string name) : m_name(std::move(name)) {}
+        const char* typeName() const override { return m_name.c_str(); }
+        std::unique_ptr<kit::Data> clone() const override { return std::make_unique<Named>(*this); }
+        std::string m_name;
+    };
+    kit::DataRegistry registry(std::make_unique<kit::Data>());
+    constexpr int k_types = 2000;
+    std::atomic<bool> adding{true};
+    int unmade = 0;
+    std::thread receiver([&] {
+        for (int i = 0; adding.load(); i = (i + 7) % k_types)
+            unmade += registry.make("T" + std::to_string(i)) == nullptr ? 1 : 0;
+    });
+    for (int i = 0; i < k_types; ++i) registry.add(std::make_unique<Named>("T" + std::to_string(i)));
+    adding.store(false);
+    receiver.join();
+    EXPECT_EQ(unmade, 0) << "known or not, a type is made (the fallback for one not added yet)";
+    for (int i = 0; i < k_types; i += 499) EXPECT_TRUE(registry.contains("T" + std::to_string(i))) << i;
 }
 
 // The receiver hands every frame to the session; frames of any shape must be dropped or used,

@@ -338,6 +338,34 @@ TEST_F(WorldModuleTest, ALoginOrAProfileCallWhileOneIsLoadingIsRefusedAsBusy) {
     EXPECT_EQ(sent(), (Scripts{"dim_login_login", "dim_accounts_getMyInfos"}));
 }
 
+// Turning to the own profile while another user's loads would let that load fill the own profile.
+TEST_F(WorldModuleTest, TheOwnProfileIsRefusedAsBusyWhileAnotherUsersLoads) {
+    setBareAvatar();
+    ASSERT_EQ(login(), 0);
+    m_service.setHandler("dim_avatars_getAvatar", [](const LoopbackWorldWebService::Request& request) {
+        const std::string attitude = request.parameter("id_avatar") == "12" ? "6" : "5";
+        return field("id_sex", "1") + field("id_silhouette", "3") + field("id_attitude", attitude) +
+               "<list_items count=\"0\"/><list_attribs count=\"0\"/>";
+    });
+    m_service.setAnswer("dim_accounts_getInfosForUser", field("id_avatar", "12") + field("nick_name", "Bob") +
+                                                            field("id_sex", "1") + field("country", "DE") +
+                                                            field("id_location", "2") + field("id_language", "3"));
+    m_service.injectFault("dim_accounts_getInfosForUser", {LoopbackWorldWebService::Fault::k_delay, 200});
+    std::vector<std::int32_t> load, own;
+    m_world.viewUser([&](std::int32_t& s) { load.push_back(s); }, 8);
+    m_world.viewOwnProfile([&](std::int32_t& s) { own.push_back(s); });
+    m_world.viewUser([&](std::int32_t& s) { own.push_back(s); }, 70);  // the own account by its id
+    EXPECT_EQ(own, (std::vector<std::int32_t>{k_worldBusy, k_worldBusy}));
+    ASSERT_TRUE(pumpUntil([&] { return !load.empty(); }));
+    EXPECT_EQ(load, (std::vector<std::int32_t>{0}));
+    EXPECT_FALSE(m_world.isViewingOwnProfile());
+    EXPECT_EQ(viewed().account.nick_name, u"Bob");
+    EXPECT_EQ(viewed().avatar.id_attitude, 6);
+    const FKWUserProfile& mine = *profileIn(m_world.getLoggedInProfile());
+    EXPECT_EQ(mine.avatar.id_avatar, 9);
+    EXPECT_EQ(mine.avatar.id_attitude, 5);
+}
+
 TEST_F(WorldModuleTest, AvatarCallsAnswerAStatusInsteadOfEndingTheProgram) {
     setBareAvatar();
     ASSERT_EQ(login(), 0);
@@ -394,6 +422,21 @@ TEST_F(WorldModuleTest, LanguagesLoadOnceAndMissingStringsFallBack) {
     EXPECT_EQ(await([&](const WorldService::StatusCallback& done) { m_world.setLanguage(done, 1); }), 0);
     EXPECT_EQ(m_world.getLocalizedString(1), u"");
     EXPECT_TRUE(sent().empty());  // later languages come from the cache alone
+}
+
+// Two callers before the first sync ends: one sync, each caller answered once, the last language kept.
+TEST_F(WorldModuleTest, LanguageCallsWaitingForTheFirstSyncAreEachAnsweredOnce) {
+    m_service.setAnswer("dim_localizations_getList", "<list_localizations count=\"0\"/>");
+    m_service.injectFault("dim_localizations_getList", {LoopbackWorldWebService::Fault::k_delay, 100});
+    std::vector<std::int32_t> first, second;
+    m_world.setLanguage([&](std::int32_t& s) { first.push_back(s); }, 2);
+    m_world.setLanguage([&](std::int32_t& s) { second.push_back(s); }, 1);
+    ASSERT_TRUE(pumpUntil([&] { return !first.empty() && !second.empty(); }));
+    EXPECT_EQ(first, (std::vector<std::int32_t>{0}));
+    EXPECT_EQ(second, (std::vector<std::int32_t>{0}));
+    EXPECT_EQ(m_world.getLanguageId(), 1);
+    EXPECT_EQ(m_world.getLocalizedString(1), u"");
+    EXPECT_EQ(sent(), (Scripts{"dim_localizations_getList"}));
 }
 
 TEST_F(WorldModuleTest, CompletionsKeepTheProfileUpToDate) {

@@ -61,6 +61,7 @@ struct LoopbackLobbyServer::State {
     bool refuseLogins = false;
     bool dropResponses = false;
     bool unknownMethods = false;
+    bool stopReading = false;
     std::vector<Client> clients;
 
     std::size_t online() const {
@@ -424,6 +425,11 @@ void LoopbackLobbyServer::setDropResponses(bool drop) {
     m_state->dropResponses = drop;
 }
 
+void LoopbackLobbyServer::setStopReading(bool stop) {
+    std::lock_guard guard(m_state->lock);
+    m_state->stopReading = stop;
+}
+
 void LoopbackLobbyServer::setAnswerUnknownMethods(bool unknown) {
     std::lock_guard guard(m_state->lock);
     m_state->unknownMethods = unknown;
@@ -457,7 +463,8 @@ void LoopbackLobbyServer::serve() {
         std::vector<pollfd> entries{{m_socket.stopSignal(), POLLIN, 0}, {m_socket.listener(), POLLIN, 0}};
         {
             std::lock_guard guard(state.lock);
-            for (const Client& client : state.clients) entries.push_back({client.fd, POLLIN, 0});
+            if (!state.stopReading)
+                for (const Client& client : state.clients) entries.push_back({client.fd, POLLIN, 0});
         }
         if (::poll(entries.data(), entries.size(), 1000) < 0) continue;
         if (entries[0].revents) return;

@@ -1,7 +1,8 @@
 // A lobby server on loopback for the lobby's tests: accounts, the main lobby and rooms,
 // participation with join and leave notices, message delivery to a gathering's participants,
 // friends, account names and creation, the lobby's own protocol (102, methods 1 to 8), a probe
-// switch and fault injection (refused logins, dropped responses, responses of unknown methods).
+// switch and fault injection (refused logins, dropped responses, responses of unknown methods, a
+// server that stops reading).
 // One thread serves every connection; the test's thread reads and changes the state through the
 // calls below. Its interface uses no socket names.
 #pragma once
@@ -45,6 +46,8 @@ public:
     void setRefuseLogins(bool refuse);
     void setDropResponses(bool drop);
     void setAnswerUnknownMethods(bool unknown);
+    // Stops reading from every connection (and starts again): what clients send piles up.
+    void setStopReading(bool stop);
 
     // What the server saw: the lobby protocol's calls as "method arguments..." lines, the
     // account creations asked for as "name password email", and the participants of a gathering.

@@ -7,12 +7,17 @@ DataRegistry::DataRegistry(std::unique_ptr<Data> fallback) : m_fallback(std::mov
 void DataRegistry::add(std::unique_ptr<Data> prototype) {
     if (!prototype) return;
     std::string name = prototype->typeName();
+    std::lock_guard guard(m_lock);
     m_prototypes[std::move(name)] = std::move(prototype);
 }
 
-bool DataRegistry::contains(std::string_view name) const { return m_prototypes.find(name) != m_prototypes.end(); }
+bool DataRegistry::contains(std::string_view name) const {
+    std::lock_guard guard(m_lock);
+    return m_prototypes.find(name) != m_prototypes.end();
+}
 
 std::unique_ptr<Data> DataRegistry::make(std::string_view name) const {
+    std::lock_guard guard(m_lock);
     const auto it = m_prototypes.find(name);
     if (it != m_prototypes.end()) return it->second->clone();
     return m_fallback ? m_fallback->clone() : nullptr;

@@ -2,8 +2,8 @@
 // their own), clone themselves and test their type by name, the prototype registry that makes
 // an object for a type name read from the wire, and the any-data holder that carries an object
 // with its type name. The kit's own classes are here: user messages, text messages and
-// gatherings. Objects belong to one thread at a time; a registry is filled before it is read
-// from other threads.
+// gatherings. Objects belong to one thread at a time; a registry may be filled on one thread
+// while another reads it.
 #pragma once
 
 #include "Lobby/Net/KitWire.h"
@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -30,7 +31,8 @@ public:
 };
 
 // Makes objects by type name from registered prototypes (clones). Names nobody registered fall
-// back to the registry's fallback prototype, which reads the fields it knows.
+// back to the registry's fallback prototype, which reads the fields it knows. Any thread: the
+// caller's thread adds types while the receiver thread makes objects.
 class DataRegistry {
 public:
     explicit DataRegistry(std::unique_ptr<Data> fallback = nullptr);
@@ -42,6 +44,7 @@ public:
     std::unique_ptr<Data> make(std::string_view name) const;
 
 private:
+    mutable std::mutex m_lock;
     std::map<std::string, std::unique_ptr<Data>, std::less<>> m_prototypes;
     std::unique_ptr<Data> m_fallback;
 };

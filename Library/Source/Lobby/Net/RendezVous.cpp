@@ -5,6 +5,7 @@
 #include "Utilities/FLog.h"
 #include "Win32/Windows.h"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -96,6 +97,24 @@ void CallTable::failAll(std::uint32_t code) {
 // ---------------------------------------------------------------------------------------------
 // The connection and its receiver thread
 
+namespace {
+
+// Waits until `s` can be read (or written); `milliseconds` INFINITE waits for good. False on
+// time-out or when the socket failed instead.
+bool waitUntil(SOCKET s, bool readable, DWORD milliseconds) {
+    fd_set set, failed;
+    FD_ZERO(&set);
+    FD_ZERO(&failed);
+    FD_SET(s, &set);
+    FD_SET(s, &failed);
+    const timeval limit{static_cast<long>(milliseconds / 1000), static_cast<long>(milliseconds % 1000) * 1000};
+    const timeval* bound = milliseconds == INFINITE ? nullptr : &limit;
+    const int ready = readable ? select(0, &set, nullptr, &failed, bound) : select(0, nullptr, &set, &failed, bound);
+    return ready > 0 && FD_ISSET(s, &set);
+}
+
+}  // namespace
+
 class Connection {
 public:
     using FrameSink = std::function<void(std::string_view payload)>;
@@ -113,10 +132,14 @@ public:
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
 
-    // Connects within the time limit and starts the receiver.
+    // Looks the host up and connects, each within the time limit, and starts the receiver. The
+    // socket stays non-blocking: every send then waits at most the same time limit for room.
     bool open(const std::string& host, std::uint16_t port, DWORD milliseconds) {
         if (!m_started) return false;
-        const FSocketAddress address = resolveAddress(makeSharedString(FString::fromUtf8Lenient(host)), port);
+        setSendLimit(milliseconds);
+        const FSocketAddress address =
+            resolveAddress(makeSharedString(FString::fromUtf8Lenient(host)), port,
+                           static_cast<std::int32_t>(std::min<DWORD>(milliseconds, 0x7FFFFFFF)));
         if (!address.m_valid) {
             F_LOG(Network) << "lobby: cannot resolve the lobby host";
             return false;
@@ -130,17 +153,7 @@ public:
         u_long nonBlocking = 1;
         ioctlsocket(s, FIONBIO, &nonBlocking);
         bool connected = ::connect(s, reinterpret_cast<const sockaddr*>(&target), sizeof target) == 0;
-        if (!connected && WSAGetLastError() == WSAEWOULDBLOCK) {
-            fd_set writable, failed;
-            FD_ZERO(&writable);
-            FD_ZERO(&failed);
-            FD_SET(s, &writable);
-            FD_SET(s, &failed);
-            const timeval limit{static_cast<long>(milliseconds / 1000), static_cast<long>(milliseconds % 1000) * 1000};
-            connected = select(0, nullptr, &writable, &failed, &limit) == 1 && FD_ISSET(s, &writable);
-        }
-        nonBlocking = 0;
-        ioctlsocket(s, FIONBIO, &nonBlocking);
+        if (!connected && WSAGetLastError() == WSAEWOULDBLOCK) connected = waitUntil(s, false, milliseconds);
         if (!connected) {
             F_LOG(Network) << "lobby: cannot connect to the lobby server";
             closesocket(s);
@@ -154,21 +167,41 @@ public:
         return true;
     }
 
-    // Sends one frame; false when the connection is closed or the send fails.
-    bool send(const WireWriter& payload) {
-        if (!m_open.load()) return false;
+    // Sends one frame: k_resultSuccess, k_resultNotConnected when the connection is closed or the
+    // send fails, k_resultTimedOut when the server took none of it for the time limit. A frame
+    // that could not be sent whole leaves the stream unusable: nothing more is sent, and the
+    // caller shuts the connection once it has withdrawn its call.
+    std::uint32_t send(const WireWriter& payload) {
+        if (!m_open.load()) return k_resultNotConnected;
         const std::string frame = payload.frame();
         std::lock_guard guard(m_sendLock);
         std::size_t at = 0;
         while (at < frame.size()) {
             const int sent = ::send(m_socket, frame.data() + at, static_cast<int>(frame.size() - at), 0);
-            if (sent <= 0) return false;
-            at += static_cast<std::size_t>(sent);
+            if (sent > 0) {
+                at += static_cast<std::size_t>(sent);
+                continue;
+            }
+            if (sent == 0 || WSAGetLastError() != WSAEWOULDBLOCK) {
+                m_open.store(false);
+                return k_resultNotConnected;
+            }
+            if (const DWORD limit = m_sendLimit.load(); !waitUntil(m_socket, false, limit)) {
+                F_LOG(Network) << "lobby: the server took nothing sent for " << static_cast<long long>(limit) << " ms";
+                m_open.store(false);
+                return k_resultTimedOut;
+            }
         }
-        return true;
+        return k_resultSuccess;
     }
 
     bool isOpen() const { return m_open.load(); }
+    // Ends the stream at once (the receiver sees it end); close() still follows.
+    void shut() {
+        m_open.store(false);
+        shutdown(m_socket, SD_BOTH);
+    }
+    void setSendLimit(DWORD milliseconds) { m_sendLimit.store(milliseconds); }
 
     // Ends the connection: the receiver stops (its closed sink runs), then the socket closes.
     void close() {
@@ -197,8 +230,11 @@ private:
         std::size_t at = 0;
         while (at < size) {
             const int got = ::recv(m_socket, buffer + at, static_cast<int>(size - at), 0);
-            if (got <= 0) return false;
-            at += static_cast<std::size_t>(got);
+            if (got > 0) {
+                at += static_cast<std::size_t>(got);
+                continue;
+            }
+            if (got == 0 || WSAGetLastError() != WSAEWOULDBLOCK || !waitUntil(m_socket, true, INFINITE)) return false;
         }
         return true;
     }
@@ -228,6 +264,7 @@ private:
     bool m_started = false;
     SOCKET m_socket = INVALID_SOCKET;
     std::atomic<bool> m_open{false};
+    std::atomic<DWORD> m_sendLimit{10000};
     std::mutex m_sendLock;
     Receiver m_receiver;
 };
@@ -241,6 +278,11 @@ RendezVous::RendezVous() : m_registry(std::make_unique<UserMessage>()), m_calls(
 }
 
 RendezVous::~RendezVous() { closeConnection(); }
+
+void RendezVous::setConnectTimeLimit(DWORD milliseconds) {
+    m_connectLimit = milliseconds;
+    if (m_connection) m_connection->setSendLimit(milliseconds);
+}
 
 void RendezVous::closeConnection() {
     m_loggedIn.store(false);
@@ -319,8 +361,9 @@ bool RendezVous::call(std::uint32_t protocol, std::uint32_t method, const WireWr
     request.u32(k_frameRequest).u32(protocol);
     const std::uint32_t id = m_calls->add(context, protocol, method, std::move(reader));
     request.u32(id).u32(method).raw(arguments.bytes());
-    if (!m_connection->send(request)) {
-        m_calls->withdraw(context, k_resultNotConnected);
+    if (const std::uint32_t sent = m_connection->send(request); sent != k_resultSuccess) {
+        m_calls->withdraw(context, sent);
+        m_connection->shut();
         return false;
     }
     return true;

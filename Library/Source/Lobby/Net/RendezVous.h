@@ -120,8 +120,9 @@ public:
 
     // The key the next login presents.
     void setAccessKey(std::string key) { m_accessKey = std::move(key); }
-    // The time limit of connecting (milliseconds).
-    void setConnectTimeLimit(DWORD milliseconds) { m_connectLimit = milliseconds; }
+    // The time limit (milliseconds) of the host's look-up, of connecting, and of each send's wait
+    // for the server to take the bytes.
+    void setConnectTimeLimit(DWORD milliseconds);
 
     // The prototypes of the data objects that arrive in any-data holders (user messages among
     // them). Filled by the caller's thread before the objects arrive.

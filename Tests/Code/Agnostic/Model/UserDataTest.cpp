@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -82,7 +83,7 @@ TEST_F(UserData, FirstStartWritesSettingsIndexAndTwelveSlotsWithIntegrityFiles) 
     }
 }
 
-TEST_F(UserData, ADamagedSlotAloneIsRebuiltAndAHandEditedSettingsFileIsIgnored) {
+TEST_F(UserData, ADamagedSlotIsKeptAsideAndRebuiltAndAHandEditedSettingsFileIsIgnored) {
     {
         auto data = start();
         ProfileManager& profiles = data->profileManager();
@@ -92,22 +93,70 @@ TEST_F(UserData, ADamagedSlotAloneIsRebuiltAndAHandEditedSettingsFileIsIgnored) 
         ASSERT_TRUE(data->settings().save());
     }
     std::string p5 = read("p5.xml");
+    const std::string p5Checksum = read("p5.xml.crc");
     p5[p5.find("Flo")] = 'G';
     write("p5.xml", p5);
     std::string settings = read("settings.xml");
     settings.replace(settings.find("50"), 2, "60");
     write("settings.xml", settings);
 
+    std::vector<std::string> told;
+    FErrorReporter::instance().setMessageBoxForTest(
+        [&](const std::string& text, const std::string&) { told.push_back(text); });
     auto data = start();
+    FErrorReporter::instance().setMessageBoxForTest(nullptr);
     ProfileManager& profiles = data->profileManager();
     EXPECT_FALSE(profiles.isSlotUsed(5));
     EXPECT_NE(read("p5.xml").find("&lt;&gt;"), std::string::npos);
     EXPECT_EQ(read("p5.xml.crc"), sha1sumOf(file("p5.xml")));
+    // The damaged file is kept whole beside it, and the player is told.
+    EXPECT_EQ(read("p5.xml.corrupt"), p5);
+    EXPECT_EQ(read("p5.xml.corrupt.crc"), p5Checksum);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_NE(told[0].find("p5.xml.corrupt"), std::string::npos) << told[0];
     EXPECT_EQ(profiles.slot(4)->getProfileName(), u"Ed");
     EXPECT_EQ(profiles.countUsedProfiles(), 5);
     // The rejected settings keep their defaults in memory and stay on disk until the next save.
     EXPECT_EQ(data->settings().m_musicVolume, 35);
     EXPECT_EQ(read("settings.xml"), settings);
+}
+
+// Other salts reject every file: none is written over. Each start keeps what it rejects under a
+// name of its own, so the files of the first salts stay whole and can be put back.
+TEST_F(UserData, ChangedSaltsWriteOverNoProfile) {
+    {
+        auto data = start();
+        for (const char16_t* name : {u"Ann", u"Bo", u"Cy"}) ASSERT_TRUE(data->profileManager().createProfile(name));
+        ASSERT_TRUE(data->profileManager().save());
+    }
+    std::vector<std::string> names{"profiles.xml"};
+    for (int i = 0; i < 12; ++i) names.push_back("p" + std::to_string(i) + ".xml");
+    std::map<std::string, std::string> before;
+    for (const std::string& name : names) before[name] = read(name);
+
+    int told = 0;
+    FErrorReporter::instance().setMessageBoxForTest([&](const std::string&, const std::string&) { ++told; });
+    writeSetting(u"SaveSalt1", std::string("other-salt-one/0123456789abcdefghij"));
+    EXPECT_EQ(start()->profileManager().countUsedProfiles(), 0);
+    EXPECT_EQ(told, 1) << "the player is told once";
+    writeSetting(u"SaveSalt1", savetesting::k_salt1);
+    EXPECT_EQ(start()->profileManager().countUsedProfiles(), 0);
+    EXPECT_EQ(told, 2);
+    FErrorReporter::instance().setMessageBoxForTest(nullptr);
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(read(name + ".corrupt"), before[name]);
+        EXPECT_TRUE(exists(name + ".corrupt2"));
+    }
+
+    // Put back by hand, the first salts' files load again.
+    for (const std::string& name : {std::string("profiles.xml"), std::string("p1.xml")}) {
+        fs::rename(file(name + ".corrupt"), file(name));
+        fs::rename(file(name + ".corrupt.crc"), file(name + ".crc"));
+    }
+    auto data = start();
+    ASSERT_TRUE(data->profileManager().isSlotUsed(1));
+    EXPECT_EQ(data->profileManager().slot(1)->getProfileName(), u"Bo");
 }
 
 TEST_F(UserData, ProfilesAreCreatedWithinTheirLimitsAndSelected) {

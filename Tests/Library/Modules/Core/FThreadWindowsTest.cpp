@@ -224,25 +224,30 @@ TEST_F(Threads, AfterAReportedErrorItemsStillEndAndGiveTheirThreadsBack) {
     EXPECT_EQ(log.lines(), std::vector<std::string>{});
 }
 
+// The item is used again the moment it is done, as its owner would: the thread whose loop is
+// ending (the item is done, the thread not yet gone) must not be handed back to the pool and
+// taken again.
 TEST_F(Threads, AThreadWhoseWorkThrewNeverGoesBackToThePool) {
     BoxRecorder boxes;
     FThreadPoolModule pool;
+    std::atomic<bool> ran{false};
+    Task task;
     for (int round = 0; round < 100; ++round) {
-        {
-            Task failing([] { throw std::runtime_error("failed"); });
-            failing.start();
-            ASSERT_TRUE(finishes(failing));
-        }
+        task.m_work = [] { throw std::runtime_error("failed"); };
+        task.start();
+        // No sleep between the item's end and its reuse: the ending thread is still alive.
+        for (long spins = 0; task.state() != FRunnable::k_stateDone && spins < 2000000000L; ++spins) {}
+        ASSERT_EQ(task.state(), FRunnable::k_stateDone) << "round " << round;
+        // The next item gets a thread that runs it, never the one whose loop is ending.
+        ran = false;
+        task.m_work = [&] { ran = true; };
+        task.reset();
+        task.start();
+        ASSERT_TRUE(finishes(task)) << "round " << round;
+        ASSERT_TRUE(ran) << "round " << round;
+        task.reset();
         drainQueuedCalls();
         FErrorReporter::instance().resetForTest();
-        // The next item gets a thread that runs it, never the one whose loop is ending.
-        std::atomic<bool> ran{false};
-        {
-            Task next([&] { ran = true; });
-            next.start();
-            ASSERT_TRUE(finishes(next));
-        }
-        ASSERT_TRUE(ran) << "round " << round;
     }
 }
 
