@@ -814,8 +814,9 @@ void planGameScreen(OverlayPlanner& o) {
     PlannedWidget place = o.keyed(gs::k_stageViewPlace, stage);
     place.visible = false;  // a waypoint: the stage view's place
     widgets.push_back(place);
-    PlannedWidget helpPlace = o.keyed(gs::k_helpPlace, 400, 300, 320, 100);
-    helpPlace.visible = false;  // a waypoint: the help bubble's corner, over the stage
+    // A waypoint: the help bubble's corner, in the middle of the stage and inside the board's ring.
+    PlannedWidget helpPlace = o.keyed(gs::k_helpPlace, 240, 170, 320, 100);
+    helpPlace.visible = false;
     widgets.push_back(helpPlace);
     widgets.push_back(o.keyed(gs::k_stageScene, stage));
     PlannedWidget board = o.keyed(gs::k_bigBoard, 80, 30, 640, 400);
@@ -853,8 +854,8 @@ void planGameScreen(OverlayPlanner& o) {
     panel(gs::k_skipPanel, {o.button(gs::k_skipButton, {660, 548, 130, 44}, "Skip")});
     // The neighbour choice: its own two buttons (the squares on the board take clicks too); the
     // prize choice: the layout's two option buttons.
-    panel(gs::k_neighbourChoicePanel, {o.button(gs::k_squareBeforeButton, {220, 508, 170, 48}, "Square before"),
-                                       o.button(gs::k_squareAfterButton, {410, 508, 170, 48}, "Square after")});
+    panel(gs::k_neighbourChoicePanel, {o.button(gs::k_squareBeforeButton, {200, 508, 190, 48}, "Square before"),
+                                       o.button(gs::k_squareAfterButton, {410, 508, 190, 48}, "Square after")});
     panel(gs::k_prizeChoicePanel, {o.button(gs::k_boardOptionAButton, {200, 508, 190, 48}, "Take $2000"),
                                    o.button(gs::k_boardOptionBButton, {410, 508, 190, 48}, "Remove a grumkin")});
 

@@ -611,7 +611,7 @@ protected:
     std::array<AGAvatar*, 2> m_faceOffAvatars{};
     FRect m_stagePlace{};
     bool m_stagePlaceRecorded = false;
-    FPoint m_helpPoint{400, 300};  // the help place's corner (keyed 25), recorded at activation
+    FPoint m_helpPoint{240, 170};  // the help place's corner (keyed 25), recorded at activation
     // ===== end of the board family =====
     // ---- The opening and the end of the show (GameScreenEnds.cpp) ----
 public:

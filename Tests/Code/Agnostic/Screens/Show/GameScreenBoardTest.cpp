@@ -412,6 +412,11 @@ TEST(GameScreenBoard, AHumansTurnAndTheBoardMidSpinAreDrawnInsideTheGameScreen) 
     ASSERT_TRUE(round.play([&] { return round.show().boardStopArmed(); }));
     round.m_harness.settle();
     EXPECT_TRUE(round.show().isHelpShown());
+    // The help says the layout's words at the layout's help place.
+    ASSERT_NE(round.show().helpPanel(), nullptr);
+    const FRect helpPlace = round.show().keyedObject(layouts::gamescreen::k_helpPlace)->getRect();
+    EXPECT_EQ(round.show().helpPanel()->getRect().left, helpPlace.left);
+    EXPECT_EQ(round.show().helpPanel()->getRect().top, helpPlace.top);
     ASSERT_TRUE(round.play([&] { return !round.show().isHelpShown(); }));
     round.m_harness.screens().run(300);
     BigBoard* board = round.show().board();
