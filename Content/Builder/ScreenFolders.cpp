@@ -146,6 +146,7 @@ constexpr OverlayText k_overlayTexts[] = {
     {options::k_folder, options::k_textEffects, "Effects"},
     {options::k_folder, options::k_textVoice, "Voice"},
     {options::k_folder, options::k_textFullScreen, "Full screen"},
+    {options::k_folder, options::k_textBoardHelp, "Press the space bar or click to stop the board."},
 };
 
 std::string englishText(const FolderCatalogue& entry, std::int32_t id) {
@@ -800,7 +801,7 @@ private:
 //
 // The stage view fills the top of the screen with the host's caption under it and the four
 // answer buttons below that; the pause button sits in the top right corner. The show's panels
-// (pause menu, spin or pass, stop, skip, the neighbour choice, the results) are groups that the
+// (pause menu, spin or pass, stop, skip, the neighbour and prize choices, the results) are groups that the
 // show shows and hides; each holds its buttons and texts. Objects the show places or fills
 // itself at run time, and those it does not use yet, are hidden.
 void planGameScreen(OverlayPlanner& o) {
@@ -813,6 +814,10 @@ void planGameScreen(OverlayPlanner& o) {
     PlannedWidget place = o.keyed(gs::k_stageViewPlace, stage);
     place.visible = false;  // a waypoint: the stage view's place
     widgets.push_back(place);
+    // A waypoint: the help bubble's corner, in the middle of the stage and inside the board's ring.
+    PlannedWidget helpPlace = o.keyed(gs::k_helpPlace, 240, 170, 320, 100);
+    helpPlace.visible = false;
+    widgets.push_back(helpPlace);
     widgets.push_back(o.keyed(gs::k_stageScene, stage));
     PlannedWidget board = o.keyed(gs::k_bigBoard, 80, 30, 640, 400);
     board.visible = false;
@@ -847,8 +852,12 @@ void planGameScreen(OverlayPlanner& o) {
                                   o.button(gs::k_passButton, {410, 508, 150, 48}, "Pass")});
     panel(gs::k_stopPanel, {o.button(gs::k_stopButton, {325, 508, 150, 48}, "Stop")});
     panel(gs::k_skipPanel, {o.button(gs::k_skipButton, {660, 548, 130, 44}, "Skip")});
-    panel(gs::k_neighbourChoicePanel, {o.button(gs::k_boardOptionAButton, {220, 508, 170, 48}, "Square before"),
-                                       o.button(gs::k_boardOptionBButton, {410, 508, 170, 48}, "Square after")});
+    // The neighbour choice: its own two buttons (the squares on the board take clicks too); the
+    // prize choice: the layout's two option buttons.
+    panel(gs::k_neighbourChoicePanel, {o.button(gs::k_squareBeforeButton, {200, 508, 190, 48}, "Square before"),
+                                       o.button(gs::k_squareAfterButton, {410, 508, 190, 48}, "Square after")});
+    panel(gs::k_prizeChoicePanel, {o.button(gs::k_boardOptionAButton, {150, 508, 240, 48}, "Take $2000"),
+                                   o.button(gs::k_boardOptionBButton, {410, 508, 240, 48}, "Remove a grumkin")});
 
     // The results: the winners' pictures and texts, their winnings, the money, the losers, and
     // the replay and leave choices with their labels.

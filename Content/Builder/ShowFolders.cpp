@@ -58,6 +58,11 @@ constexpr ScreenText k_screenTexts[] = {
     {gs::k_turnText, "Your turn!"},
     {gs::k_passedSpinsText, "Play your passed spins"},
     {gs::k_spinOrPassText, "Spin or pass?"},
+    {gs::k_buzzHelpText, "Press the space bar or click to buzz in!"},
+    {gs::k_answerHelpText, "Click the answer you think is right."},
+    {gs::k_instructionTexts[0], "Player 1: press Shift to buzz in"},
+    {gs::k_instructionTexts[1], "Player 2: press the space bar to buzz in"},
+    {gs::k_instructionTexts[2], "Player 3: press Enter to buzz in"},
     {gs::k_oneWinnerTemplate, "The winner is player "},
     {gs::k_severalWinnersTemplate, "The winners are players "},
 };

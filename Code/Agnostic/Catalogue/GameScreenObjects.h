@@ -50,6 +50,11 @@ constexpr std::int32_t k_passCaption = 38;
 constexpr std::int32_t k_turnText = 39;
 constexpr std::int32_t k_passedSpinsText = 40;
 constexpr std::int32_t k_spinOrPassText = 50;
+// The first show's help bubbles of the question round: how to buzz, how to answer.
+constexpr std::int32_t k_buzzHelpText = 45;
+constexpr std::int32_t k_answerHelpText = 46;
+// A local show's instruction to the human in seat 0, 1 or 2: the key that buzzes for the seat.
+constexpr std::int32_t k_instructionTexts[3] = {42, 43, 44};
 constexpr std::int32_t k_oneWinnerTemplate = 55;  // the winners' seat numbers follow, each with a blank
 constexpr std::int32_t k_severalWinnersTemplate = 56;
 
@@ -66,6 +71,7 @@ enum Keyed : std::int32_t {
     k_leaveButton = 11,
     k_skipButton = 12,
     k_spinButton = 13,
+    k_helpPlace = 25,  // where the first show's help bubbles appear (its top-left corner)
     k_stageViewPlace = 65,  // where the stage view sits
     k_moneyText = 66,
     k_secondWinnerText = 68,
@@ -98,6 +104,8 @@ enum Keyed : std::int32_t {
     k_results3DView = 179,
     k_bigBoard = 181,
     k_resultsPanel = 182,
+    k_squareBeforeButton = 183,  // the neighbour choice's own two buttons
+    k_squareAfterButton = 184,
     k_pausePanel = 186,
     k_neighbourChoicePanel = 187,
     k_lastSpinViewA = 189,

@@ -44,14 +44,18 @@ constexpr KeyedWidget k_widgets5[] = {{66, k_hashText},
                                       {84, k_hashText},
                                       {85, k_hashText},
                                       {143, k_hashGroup},
+                                      {179, k_hashMenuAvatarScene},
                                       {176, k_hashGroup},
                                       {181, k_hashBigBoard},
                                       {182, k_hashGroup},
+                                      {183, k_hashButton},
+                                      {184, k_hashButton},
                                       {186, k_hashGroup},
                                       {187, k_hashGroup},
                                       {189, k_hashMenuAvatarScene},
                                       {190, k_hashMenuAvatarScene},
                                       {192, k_hashGroup},
+                                      {195, k_hashGroup},
                                       {200, k_hashStageScene}};
 // The host's lines, the computers' chatter and stop shouts, the effects, the backgrounds, and
 // the grumkin clips (movies) with their sounds.

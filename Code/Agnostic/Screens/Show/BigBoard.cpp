@@ -176,6 +176,10 @@ void BigBoard::collectWidgets() {
         m_typePictures.push_back(m_host ? m_host->picture(bb::k_typePictures[t]) : FImageRef());
         m_typeValues.push_back(board::valueOf(t));
     }
+    auto* click = makeMemberDelegate(this, &BigBoard::onSquareButtonClicked);
+    for (std::int32_t index : {gs::k_squareBeforeButton, gs::k_squareAfterButton})
+        if (auto* button = dynamic_cast<FButtonWidget*>(keyed(index))) button->setOnClick(click);
+    freeDelegate(click);
 }
 
 // ---- state
@@ -232,6 +236,8 @@ void BigBoard::playIntroFill() {
 
 void BigBoard::startTurn() {
     m_choosing = false;
+    m_awaitingStop = true;
+    m_offeredChoice = 0;
     m_jumpCount = 0;
     m_contestant.release();
     if (m_gameModel && m_host)
@@ -348,6 +354,7 @@ void BigBoard::runDispatcher() {
 // ---- the stop
 
 void BigBoard::stopTimers() {
+    m_awaitingStop = false;
     m_stopTimer->pause();
     m_highlightTimer->pause();
 }
@@ -381,6 +388,8 @@ void BigBoard::onBoardAction(std::int32_t code) {
             break;
         case k_chooseNext:
         case k_choosePrevious: {
+            if (m_offeredChoice != k_chooseNext) break;
+            m_offeredChoice = 0;
             m_choosing = false;
             m_choiceTimer->pause();
             if (!skipped()) {
@@ -410,6 +419,8 @@ void BigBoard::onBoardAction(std::int32_t code) {
         }
         case k_takeCash:
         case k_removeGrumkin:
+            if (m_offeredChoice != k_takeCash) break;
+            m_offeredChoice = 0;
             m_prizeTimer->pause();
             if (!skipped()) stopLandedBlink();
             if (FSceneObject2D* panel = keyed(bb::k_prizeChoicePanel)) panel->setVisibleOnOwnerThread(false);
@@ -674,6 +685,7 @@ void BigBoard::jumpToBestOnOtherSide() {
 void BigBoard::offerNeighbourChoice() {
     m_nextSquare = board::nextSquare(m_square);
     m_previousSquare = board::previousSquare(m_square);
+    m_offeredChoice = k_chooseNext;
     if (m_contestant && m_contestant->m_isComputer) {
         const bool next = board::computerChoosesNext(typeOnBoard(m_previousSquare), typeOnBoard(m_nextSquare));
         relay(&BigBoard::relayedAction, next ? k_chooseNext : k_choosePrevious);
@@ -693,7 +705,14 @@ void BigBoard::chooseNext() { relay(&BigBoard::relayedAction, k_chooseNext); }
 
 void BigBoard::choosePrevious() { relay(&BigBoard::relayedAction, k_choosePrevious); }
 
+void BigBoard::onSquareButtonClicked(FButtonWidget* button) {
+    if (!m_choosing || !button) return;
+    if (button == keyed(gs::k_squareBeforeButton)) choosePrevious();
+    else if (button == keyed(gs::k_squareAfterButton)) chooseNext();
+}
+
 void BigBoard::offerPrizeChoice() {
+    m_offeredChoice = k_takeCash;
     if (!m_contestant || m_contestant->m_grumkins == 0 || m_contestant->m_isComputer) {
         if (m_host) m_host->onBoardOptionAClicked();
         return;

@@ -23,6 +23,7 @@
 #include <vector>
 
 class BoardSet;
+class FButtonWidget;
 class FCallDispatcher;
 class FRandomService;
 class FScriptInstance;
@@ -111,6 +112,8 @@ public:
     void chooseNext();
     void choosePrevious();
     void ignoreClick() {}
+    // The neighbour-choice panel's buttons: the square before, the square after.
+    void onSquareButtonClicked(FButtonWidget* button);
     void playOutcomeLine(std::int32_t type);
     // Whether a landing on `type` is commented by an outcome line (never in a skipped turn).
     bool hasOutcomeLine(std::int32_t type) const;
@@ -142,6 +145,8 @@ public:
     const std::vector<std::int32_t>& typeValues() const { return m_typeValues; }
     const std::vector<FImageRef>& typePictures() const { return m_typePictures; }
     bool choosing() const { return m_choosing; }
+    // From the turn's set-up until its first stop: a later stop is late and does nothing.
+    bool awaitingStop() const { return m_awaitingStop; }
     std::int32_t nextOption() const { return m_nextSquare; }
     std::int32_t previousOption() const { return m_previousSquare; }
     std::int32_t choiceDefault() const { return m_choiceDefault; }
@@ -233,6 +238,11 @@ private:
     std::int32_t m_choiceDefault = 0;
     std::int32_t m_stopTime = 0;
     bool m_faceOffShown = false;
+    bool m_awaitingStop = false;
+    // The choice the landing offers now: 0, k_chooseNext (the neighbours) or k_takeCash (the
+    // prize). Choice codes of any other choice are late or stray and change nothing, so a
+    // landing is paid once.
+    std::int32_t m_offeredChoice = 0;
     // The squares a landing has reached; a move back onto one of them pays that square's value.
     std::array<bool, k_squares> m_visited{};
     bool m_revisit = false;

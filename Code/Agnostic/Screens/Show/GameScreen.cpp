@@ -10,6 +10,8 @@
 #include "Agnostic/Screens/Interactive/ScreenHelpers.h"
 #include "Graph/FButtonWidget.h"
 #include "Graph/FInputService.h"
+#include "Graph/FTextWidget.h"
+#include "Lobby/LobbyService.h"
 #include "Modules/Core/FEngine.h"
 #include "Utilities/FCallOnOwnerThread.h"
 #include "Utilities/FDebug.h"
@@ -73,6 +75,11 @@ GameScreen::GameScreen()
     m_answerTimeUpHandler = posted(&GameScreen::onAnswerTimeUp);
     m_buzzHelpDoneHandler = posted(&GameScreen::onBuzzHelpDone);
     buildQuestionWidgets();
+    // The shared version text, in front, with the game's version.
+    if (FTextWidget* version = creditsVersionLabel()) {
+        version->bringToFrontOnOwnerThread();
+        version->setTextOnOwnerThread(makeSharedPtr<FString>(versionText()));
+    }
 
     m_questionList.m_perRound = script.getInt(ParamsTable::k_qrNbOfQuestionsPerRound);
 
@@ -280,7 +287,8 @@ void GameScreen::onKey(std::uint16_t key) {
     const bool boardWaits = (round == 1 || round == 3) && m_boardStopArmed;
     if (gameMode() == GMRGameModelBase::k_modeOnline) {
         if (key != k_keySpace) return;
-        if (boardWaits && isHuman(m_stageManager.m_currentPlayer)) onStopClicked(nullptr);
+        // Only the player whose spin it is stops the board.
+        if (boardWaits && localLobbySeat() == m_stageManager.m_currentPlayer) onStopClicked(nullptr);
         return;  // an online buzz reaches the screen through the relay's bound delegate
     }
     const std::int32_t seat = boardWaits ? m_stageManager.m_currentPlayer : m_gameModel.findSeatByHotKey(key);
@@ -295,6 +303,11 @@ void GameScreen::onKey(std::uint16_t key) {
     onBuzz(seat);
 }
 
+std::int32_t GameScreen::localLobbySeat() const {
+    const FServiceUse<LobbyService> lobby(FEngineServices::k_slotLobby);
+    return lobby ? lobby->getSeat(lobby->getOwnUserId()) : -1;
+}
+
 void GameScreen::onPointerUp(std::int32_t device, std::int32_t code, const FPoint& position) {
     const layouts::WidgetHandle& pauseButton = m_gameLayout.keyed[gs::k_pauseButton];
     const bool overPause = pauseButton && pauseButton->isVisible() && pauseButton->containsPoint(position);
@@ -302,7 +315,7 @@ void GameScreen::onPointerUp(std::int32_t device, std::int32_t code, const FPoin
     const std::int32_t round = m_gameModel.m_roundIndex;
     const bool boardWaits = (round == 1 || round == 3) && m_boardStopArmed;
     if (gameMode() == GMRGameModelBase::k_modeOnline) {
-        if (boardWaits && isHuman(m_stageManager.m_currentPlayer)) onStopClicked(nullptr);
+        if (boardWaits && localLobbySeat() == m_stageManager.m_currentPlayer) onStopClicked(nullptr);
     } else if (!overPause && !paused) {
         if (isHelpShown()) {
             hideHelp();

@@ -262,6 +262,7 @@ public:
     bool m_pauseDialogOpen = false;
     bool m_boardStopArmed = false;
     bool m_questionHelp = true;
+    bool m_buzzHelpShown = false;  // the buzz help came once on this screen (a replay keeps it)
     bool m_boardHelp = true;
     bool m_buzzOpen = false;
     bool m_answersPending = false;
@@ -274,8 +275,8 @@ public:
 protected:
     using Handler = FSharedPtr<FDelegate<void()>>;
 
-    // The steps specified with the rounds, the opening and the end of the show. Until they are
-    // built here each one tells the observer and logs; a show that reaches one waits there.
+    // The steps that carry the show between its rounds, through its opening and to its end;
+    // the opening and the end report their step to the observer as they begin (laterStep).
     virtual void startNextRound();
     virtual void continueBoardRound();
     virtual void endShow();
@@ -325,6 +326,7 @@ protected:
     FSharedPtr<FDelayEffect2D> m_showTimer;
     FSharedPtr<FDelayEffect2D> m_secondTimer;
     Handler m_showTimerArmed;  // the callback the show timer holds
+    Handler m_secondTimerArmed;  // the callback the second timer holds
     Handler m_silentLineEnd;  // without sound: the armed line end
     bool m_silentLineEnded = false;  // without sound: a line ended before its end step was armed
     FSceneObject2DRef m_overlay;  // the dimming overlay, an FImageWidget
@@ -375,7 +377,15 @@ public:
     bool areRevealBurstsShown() const;
     // The five frames: 0 behind the host caption, 1 the copy the question panel's swoop moves,
     // 2 to 4 the backgrounds of the pause, spin-or-pass and neighbour-choice panels.
-    enum FrameIndex : std::size_t { k_captionFrame, k_panelIntroFrame, k_pauseFrame, k_spinOrPassFrame, k_choiceFrame };
+    enum FrameIndex : std::size_t {
+        k_captionFrame,
+        k_panelIntroFrame,
+        k_pauseFrame,
+        k_spinOrPassFrame,
+        k_choiceFrame,
+        k_prizeFrame,
+        k_frameCount
+    };
     NineSliceFrame* frame(std::size_t index) const { return m_frames.at(index).get(); }
     bool isRevealShown() const;
     // The round title card: its picture (an image id of the folder), then the slide in, the
@@ -432,7 +442,7 @@ protected:
     std::int32_t m_markerIndex = -1;  // the flying marker: 4 * level + answer
     bool m_questionShown = false;  // the question of the open buzzers is on the screen
     // The drawn looks (GameScreenAnswerLooks.cpp).
-    std::array<FSharedPtr<NineSliceFrame>, 5> m_frames;
+    std::array<FSharedPtr<NineSliceFrame>, k_frameCount> m_frames;
     std::array<FImageWidget*, 4> m_chosenLooks{};
     FImageRef m_humanChosenLook, m_computerChosenLook;
     FSceneGroup2D* m_armHolder = nullptr;
@@ -578,6 +588,11 @@ protected:
     void playSharedEffect(std::int32_t objectId);
     // Records the stage view's place (keyed 65) at the activation; puts the stage view there.
     void recordStagePlace();
+    // Online: the lobby's seat of the local player; -1 without a lobby.
+    std::int32_t localLobbySeat() const;
+    // The first show's help bubble with a text of the folder (or of the options layer), at the
+    // help place the activation recorded.
+    void showHelpText(const FSharedPtr<FString>& text);
     void placeStageView();
     const layouts::ObjectHandle* objectById(std::int32_t objectId) const;
 
@@ -596,6 +611,7 @@ protected:
     std::array<AGAvatar*, 2> m_faceOffAvatars{};
     FRect m_stagePlace{};
     bool m_stagePlaceRecorded = false;
+    FPoint m_helpPoint{240, 170};  // the help place's corner (keyed 25), recorded at activation
     // ===== end of the board family =====
     // ---- The opening and the end of the show (GameScreenEnds.cpp) ----
 public:

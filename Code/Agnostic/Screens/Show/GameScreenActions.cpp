@@ -4,6 +4,7 @@
 #include "Agnostic/Avatars/GameAvatar.h"
 #include "Agnostic/Catalogue/GameScreenObjects.h"
 #include "Agnostic/Model/AvatarBehaviourMachine.h"
+#include "Agnostic/Screens/Show/BigBoard.h"
 #include "Agnostic/Screens/Show/GameScreen.h"
 #include "Agnostic/Screens/Interactive/ScreenHelpers.h"
 
@@ -89,6 +90,8 @@ void GameScreen::onPlayerAction(std::int32_t action) {
         if (passer >= 0 && passer <= 2)
             m_stage->setGroupMode(ShowStage::k_firstPodiumGlow + passer, ShowStage::k_modePingPong);
         m_stageManager.removeFrontPlayer();
+        // The passer's own landing is not the target's to be applauded for.
+        if (m_board) m_board->setLastGain(0);
         if (skip) armLineEnd(Handler());
 
         const auto endBoardPlay = [this] {

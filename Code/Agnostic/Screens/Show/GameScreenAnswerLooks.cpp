@@ -135,7 +135,8 @@ void GameScreen::buildFrames() {
     // The panels' backgrounds: around the panel's buttons, behind them.
     const std::pair<std::size_t, std::int32_t> panels[] = {{k_pauseFrame, gs::k_pausePanel},
                                                            {k_spinOrPassFrame, gs::k_spinOrPassPanel},
-                                                           {k_choiceFrame, gs::k_neighbourChoicePanel}};
+                                                           {k_choiceFrame, gs::k_neighbourChoicePanel},
+                                                           {k_prizeFrame, gs::k_prizeChoicePanel}};
     for (const auto& [index, key] : panels) {
         auto* panel = dynamic_cast<FSceneGroup2D*>(m_gameLayout.keyed[static_cast<std::size_t>(key)].get());
         if (!panel) continue;

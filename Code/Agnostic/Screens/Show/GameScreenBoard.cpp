@@ -43,6 +43,7 @@ constexpr std::int32_t k_firstCloseUpCamera = 10;  // 10, 11, 12: seats 0, 1, 2
 // Play modes of the stage's animation groups.
 constexpr std::int32_t k_modeOnce = 2;
 constexpr std::int32_t k_modeLoop = 3;
+constexpr std::int32_t k_modeReverseOnce = 4;
 
 // Host-line lists.
 constexpr std::int32_t k_boardStartList = 55;
@@ -65,6 +66,7 @@ constexpr std::int32_t k_framesWithoutClip = 60;
 constexpr std::int32_t k_backgroundFade = 500;
 // Waits and fades of the rounds' course.
 constexpr std::int32_t k_roundEndDelay = 1000;
+constexpr std::int32_t k_roundTitleDelay = 1000;  // the second question round's title card comes in
 constexpr std::int32_t k_noSpinsDelay = 1000;
 constexpr std::int32_t k_grumkinPodiumDelay = 2000;
 constexpr std::int32_t k_studioCrossfade = 5000;
@@ -251,6 +253,12 @@ void GameScreen::recordStagePlace() {
         m_stagePlace = place->getRect();
         m_stagePlaceRecorded = true;
     }
+    if (const FSceneObject2D* help = keyedObject(gs::k_helpPlace))
+        m_helpPoint = {help->getRect().left, help->getRect().top};
+}
+
+void GameScreen::showHelpText(const FSharedPtr<FString>& text) {
+    showHelp(interactive::copyOf(text), false, m_helpPoint);
 }
 
 void GameScreen::placeStageView() {
@@ -378,23 +386,30 @@ void GameScreen::startNextRound() {
             m_roundSkipped = true;
             setPhase(k_nextRound);
             setCaption(true, {{round == 1 ? gs::k_noSpinsFirstBoardCaption : gs::k_noSpinsSecondBoardCaption}});
-            if (round == 1) m_overlay->setVisibleOnOwnerThread(true);
+            if (round == 1) {
+                // The second question round follows at once: its title card comes in now.
+                m_overlay->setVisibleOnOwnerThread(true);
+                setRoundTitleImage(gs::k_roundTwoTitle);
+                slideInRoundTitle();
+            }
             armLineEnd(m_startNextRoundHandler);
             playSound(boardturns::k_noSpinsLines[round == 1 ? 0 : 1], true, true);
             return;
         }
-        m_stage->finishCameraMove(boardturns::k_boardMoveCamera);
+        // The board camera flies back from its end; its arrival ends the introduction's first part.
+        m_stage->playCameraBackwards(boardturns::k_boardMoveCamera);
         m_currentCamera = boardturns::k_boardMoveCamera;
-        m_stage->setGroupMode(ShowStage::k_background, 4);
+        m_stage->setGroupMode(ShowStage::k_background, boardturns::k_modeReverseOnce);
         playRandomLine(boardturns::k_boardStartList, false);
         for (std::int32_t group : {0, 3, 4, 5, 7}) m_stage->setGroupMode(group, boardturns::k_modeLoop);
         playMusic(boardturns::k_roundMusic);
-        // The board camera's move back ends the introduction's first part.
-        armShowTimer(m_showBoardCountersHandler, boardturns::k_roundEndDelay);
+        m_stage->setCameraEndHandler(m_showBoardCountersHandler);
         return;
     }
     if (round == 2) {
         m_overlay->setVisibleOnOwnerThread(true);
+        setRoundTitleImage(gs::k_roundTwoTitle);
+        m_stage->showQuestionDisplays();
         m_stageManager.resetTurnDisplay();
         setPhase(k_roundStart);
         m_questionList.m_askedInRound = 0;
@@ -404,6 +419,8 @@ void GameScreen::startNextRound() {
             dispatchPhase();
             return;
         }
+        setEndStep(*m_secondTimer, m_secondTimerArmed, posted(&GameScreen::slideInRoundTitle));
+        m_secondTimer->setDelayOnOwnerThread(boardturns::k_roundTitleDelay, true);
         switchEverySeat(boardturns::k_stateApplause, false);
         if (sound) {
             sound->setLineEndCallback(nullptr);
@@ -413,12 +430,11 @@ void GameScreen::startNextRound() {
         if (sound) sound->playBackground(soundOf(boardturns::k_mainBackground), false);
         playMusic(boardturns::k_roundMusic);
         m_stage->playCameraOnce(boardturns::k_boardMoveCamera);
+        m_currentCamera = boardturns::k_boardMoveCamera;
         m_stage->setGroupMode(ShowStage::k_background, boardturns::k_modeOnce);
+        m_stage->setCameraEndHandler(m_dispatch);
         for (std::int32_t group : {0, 7}) m_stage->setGroupMode(group, boardturns::k_modeLoop);
         for (std::int32_t group : {3, 4, 5}) m_stage->setGroupMode(group, ShowStage::k_modePingPong);
-        // The round title's slide-in belongs to the question round; the camera's end runs the
-        // dispatcher.
-        armShowTimer(m_dispatch, boardturns::k_roundEndDelay);
         return;
     }
     // The end of the show.
@@ -666,10 +682,7 @@ void GameScreen::startSpin() {
         GMRPlayerProfile* profile = m_gameModel.profileManager().getCurrentProfile();
         if (m_boardHelp && isHuman(seat) && profile && profile->getSavedInformation() == 1) {
             m_boardHelp = false;
-            FSharedPtr<FString> help =
-                interactive::copyOf(interactive::textOf(optionsObject(layouts::options::k_textBoardHelp)));
-            if (help->empty()) *help = u"Press the space bar or click to stop the board.";
-            showHelp(help, false, {400, 300});
+            showHelpText(interactive::textOf(optionsObject(layouts::options::k_textBoardHelp)));
             armShowTimer(m_startSpinChatterHandler, m_qrTimeForShowHelp);
         } else {
             startSpinChatter();
@@ -714,6 +727,9 @@ void GameScreen::playStopShout() {
 }
 
 void GameScreen::onStopClicked(FButtonWidget*) {
+    // The first stop of a spin lands it; a second one in the same turn (a click as the stop
+    // timer fires) would land it again.
+    if (m_board && !m_board->awaitingStop()) return;
     m_boardStopArmed = false;
     const std::int32_t seat = m_stageManager.m_currentPlayer;
     const GSContestant* c = m_gameModel.contestantInSeat(seat);

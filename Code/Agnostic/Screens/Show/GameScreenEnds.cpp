@@ -693,7 +693,7 @@ void GameScreen::resetShow(std::int32_t showNumber, bool restart) {
     m_stageManager.resetTurnDisplay();
     m_stage->playCameraOnce(ShowStage::k_wideCamera);
     m_stage->setGroupMode(ShowStage::k_background, ShowStage::k_modeOnce);
-    if (SoundDirector* sound = director()) sound->playBackground(soundOf(gs::k_showBackground), false);
+    if (SoundDirector* sound = director()) sound->playBackground(soundOf(gs::boardround::k_boardBackground), false);
     for (std::int32_t seat = 0; seat < m_seatCount; ++seat) {
         m_stage->resetGrumkinLights(seat);
         switchState(seat, 5);

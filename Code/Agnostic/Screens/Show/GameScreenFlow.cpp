@@ -179,7 +179,7 @@ void GameScreen::dispatchPhase() {
                 fillAnswers();
                 playSound(gs::k_answersOpenEffect, false, false);
                 setAnswerButtonsEnabled(false);
-                showHelp(makeSharedPtr<FString>(u"Choose your answer."), false, {400, 300});
+                showHelpText(layoutText(gs::k_answerHelpText));
                 armShowTimer(m_openBuzzerAnswerHandler, m_qrTimeForShowHelp);
                 helpShown = true;
             } else {
@@ -379,6 +379,8 @@ void GameScreen::displayInstruction() {
     m_instructionQueue.erase(m_instructionQueue.begin());
     if (front && !front->m_isComputer) {
         armShowTimer(m_instruction, m_qrTimeToShowMessage);
+        const std::int32_t seat = front->m_seatId;
+        if (seat >= 0 && seat < 3) setCaption(true, {{gs::k_instructionTexts[seat]}});
         return;
     }
     displayInstruction();
@@ -389,8 +391,10 @@ void GameScreen::playQuestionIntro() {
     hideRoundTitle();
     GMRPlayerProfile* profile = m_gameModel.profileManager().getCurrentProfile();
     if (gameMode() == GMRGameModelBase::k_modeOnePlayer && m_questionList.m_askedInRound == 0 &&
-        m_gameModel.m_roundIndex == 0 && profile && profile->getSavedInformation() == 1 && m_questionHelp) {
-        showHelp(makeSharedPtr<FString>(u"Buzz in!"), false, {400, 300});
+        m_gameModel.m_roundIndex == 0 && profile && profile->getSavedInformation() == 1 && m_questionHelp &&
+        !m_buzzHelpShown) {
+        m_buzzHelpShown = true;
+        showHelpText(layoutText(gs::k_buzzHelpText));
         armShowTimer(m_buzzHelpDoneHandler, m_qrTimeForShowHelp);
         return;
     }

@@ -10,6 +10,7 @@
 #include "Agnostic/Model/AvatarBehaviourMachine.h"
 #include "Agnostic/Screens/Show/GameScreen.h"
 #include "Agnostic/Screens/Interactive/ScreenHelpers.h"
+#include "Agnostic/Screens/Show/StageScene.h"
 #include "Graph/FButtonWidget.h"
 #include "Modules/Core/FEngine.h"
 #include "Modules/Core/FRandomModule.h"
@@ -286,6 +287,7 @@ void GameScreen::onBuzz(std::int32_t seat) {
     m_stageManager.m_firstBuzzer = seat;
     if (seat != -1) m_stageManager.recordBuzzerContestant();
     setKeyedShown(gs::k_buzzerPhase, false);
+    if (auto* scene = dynamic_cast<StageScene*>(keyedObject(gs::k_stageScene))) scene->pressPodiumButton(seat);
     switchState(seat, AvatarBehaviourMachine::k_hitButton);
     if (SoundDirector* sound = director(); sound && soundOf(k_buzzEffect))
         sound->playEffect(soundOf(k_buzzEffect), false);
@@ -498,7 +500,7 @@ void GameScreen::askNextInTurn() {
     GMRPlayerProfile* profile = m_gameModel.profileManager().getCurrentProfile();
     if (m_questionHelp && !c->m_isComputer && profile && profile->getSavedInformation() == 1) {
         m_questionHelp = false;
-        showHelp(makeSharedPtr<FString>(u"Choose your answer."), false, {400, 300});
+        showHelpText(layoutText(gs::k_answerHelpText));
     }
 }
 

@@ -6,6 +6,7 @@
 #include "Agnostic/Model/ProfileManager.h"
 #include "Agnostic/Screens/Interactive/InteractiveHost.h"
 #include "Audio/FSoundAsset.h"
+#include "Graph/FTextWidget.h"
 #include "Graph/FImageWidget.h"
 #include "Utilities/FCallOnOwnerThread.h"
 #include "Utilities/FLog.h"
@@ -30,6 +31,10 @@ ShowIntroScreen::ShowIntroScreen()
     addChildOnOwnerThread(m_sideEffect);
     addChildOnOwnerThread(m_delay);
     m_director = interactiveHost().soundDirector();
+    if (FTextWidget* version = creditsVersionLabel()) {
+        version->bringToFrontOnOwnerThread();
+        version->setTextOnOwnerThread(makeSharedPtr<FString>(versionText()));
+    }
     for (std::int32_t a = 0; a < si::k_animationCount; ++a)
         m_animations[static_cast<std::size_t>(a)] = makeSharedPtr<SceneProxy>(startup::assetOf<FAsset>(
             m_screenLayout.ids[static_cast<std::size_t>(si::k_firstAnimation - si::k_backdropImage + a)]));

@@ -56,6 +56,8 @@ public:
     virtual void holdCameraAtStart(std::int32_t camera) { finishCameraMove(camera); }
     // Plays the current camera's move from its start, once.
     virtual void playCameraMove() {}
+    // Makes the camera current and plays its move once backwards, from its end to its start.
+    virtual void playCameraBackwards(std::int32_t camera) { finishCameraMove(camera); }
     virtual void showQuestionDisplays() {}
     virtual void resetGrumkinLights(std::int32_t) {}
 };

@@ -358,6 +358,15 @@ void StageScene::flyToCamera(std::int32_t camera) {
     if (makeCameraCurrent(camera)) playCameraMove();
 }
 
+void StageScene::flyBackFromCamera(std::int32_t camera) {
+    if (!makeCameraCurrent(camera)) return;
+    AGController& controller = m_cameras[static_cast<std::size_t>(camera)]->m_controller;
+    controller.rewindOnOwnerThread();  // running again
+    controller.seekToEndOnOwnerThread();
+    controller.setModeOnOwnerThread(AGController::k_reverseOnce);
+    m_cameraAtEnd.store(false);
+}
+
 void StageScene::cutToCamera(std::int32_t camera) {
     if (makeCameraCurrent(camera)) finishCameraMove();
 }

@@ -106,9 +106,11 @@ public:
 
     // Application thread: the show's camera work. Each makes the camera (0-12) current at once
     // (its end callback is then the one setCameraEndCallback sets) and queues the scene's
-    // switch and the move: fly plays the move once from its start, cut shows its last frame,
-    // hold its first, both held. A number outside the list changes nothing.
+    // switch and the move: fly plays the move once from its start, fly back once from its end
+    // to its start, cut shows its last frame, hold its first, both held. A number outside the
+    // list changes nothing.
     void flyToCamera(std::int32_t camera);
+    void flyBackFromCamera(std::int32_t camera);
     void cutToCamera(std::int32_t camera);
     void holdCameraAtStart(std::int32_t camera);
 

@@ -29,6 +29,8 @@ void StageSceneAdapter::finishCameraMove(std::int32_t camera) { m_scene.cutToCam
 
 void StageSceneAdapter::holdCameraAtStart(std::int32_t camera) { m_scene.holdCameraAtStart(camera); }
 
+void StageSceneAdapter::playCameraBackwards(std::int32_t camera) { m_scene.flyBackFromCamera(camera); }
+
 void StageSceneAdapter::playCameraMove() { m_scene.playCameraMove(); }
 
 bool StageSceneAdapter::cameraEndAwaited() const { return m_scene.cameraEndAwaited(); }

@@ -45,6 +45,7 @@ public:
     // The current camera's end runs `end` once; an empty handle clears it.
     void setCameraEndHandler(const FSharedPtr<FDelegate<void()>>& end) override;
     void holdCameraAtStart(std::int32_t camera) override;
+    void playCameraBackwards(std::int32_t camera) override;
     // Plays the current camera's move from its start, once.
     void playCameraMove() override;
     void showQuestionDisplays() override;

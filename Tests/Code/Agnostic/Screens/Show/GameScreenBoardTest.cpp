@@ -6,9 +6,11 @@
 #include "Agnostic/Application/GMRApplication.h"
 #include "Agnostic/Catalogue/GameScreenObjects.h"
 #include "Agnostic/Screens/Show/BigBoard.h"
+#include "Agnostic/Screens/Show/StageScene.h"
 #include "Graph/FImageWidget.h"
 #include "Graph/FTextWidget.h"
 #include "Graph/SceneProxy.h"
+#include "Stage/AGCamera.h"
 #include "Support/Engine/ShowHarness.h"
 
 #include <gtest/gtest.h>
@@ -410,6 +412,11 @@ TEST(GameScreenBoard, AHumansTurnAndTheBoardMidSpinAreDrawnInsideTheGameScreen) 
     ASSERT_TRUE(round.play([&] { return round.show().boardStopArmed(); }));
     round.m_harness.settle();
     EXPECT_TRUE(round.show().isHelpShown());
+    // The help says the layout's words at the layout's help place.
+    ASSERT_NE(round.show().helpPanel(), nullptr);
+    const FRect helpPlace = round.show().keyedObject(layouts::gamescreen::k_helpPlace)->getRect();
+    EXPECT_EQ(round.show().helpPanel()->getRect().left, helpPlace.left);
+    EXPECT_EQ(round.show().helpPanel()->getRect().top, helpPlace.top);
     ASSERT_TRUE(round.play([&] { return !round.show().isHelpShown(); }));
     round.m_harness.screens().run(300);
     BigBoard* board = round.show().board();
@@ -462,4 +469,106 @@ TEST(GameScreenBoard, TheOptionsPanelIsArrangedForTheShowAndPutBack) {
     harness.settle();
     EXPECT_EQ(show.doneButton()->getRect(), rects[GameScreen::k_fullScreenLabelRect]);
     EXPECT_EQ(show.panelFrame()->getRect(), rects[GameScreen::k_panelFrameRect]);
+}
+
+// A human's first spin lands on the prize square (with a grumkin to lose) or on the neighbour
+// square: the square's own panel shows its own buttons, a click on one settles the landing, and
+// a stray code of the other choice changes nothing. The round goes on with one landing paid:
+// the second spin lands on $200.
+TEST(GameScreenBoard, AHumanOnAChoiceSquareChoosesOnItsOwnPanelAndIsPaidOnce) {
+    namespace gs = layouts::gamescreen;
+    const struct {
+        std::int32_t type, panel, button, otherPanel, gain;
+    } cases[] = {{7, gs::k_prizeChoicePanel, gs::k_boardOptionAButton, gs::k_neighbourChoicePanel, 2000},
+                 {17, gs::k_neighbourChoicePanel, gs::k_squareAfterButton, gs::k_prizeChoicePanel, 200}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        BoardRound round(1, {{{2, 0, 1}, {3, 0, 0}, {0, 0, 0}}});
+        const std::int32_t type = c.type;
+        round.m_rig = [&round, type](std::int32_t seat, bool running) {
+            return running && seat == 0 && round.find(ShowEvent::k_stop, 0).empty() ? type : k_cash200;
+        };
+        ASSERT_TRUE(round.play([&] { return round.has(ShowEvent::k_turn, 0, 13); }));
+        round.show().onSpinClicked(nullptr);
+        ASSERT_TRUE(round.play([&] { return round.show().boardStopArmed(); }));
+        round.show().onKey(GameScreen::k_keySpace);
+        BigBoard* board = round.show().board();
+        ASSERT_NE(board, nullptr);
+        ASSERT_TRUE(
+            round.play([&] { return round.show().isKeyedShown(c.panel) && (c.type != 17 || board->choosing()); }));
+        EXPECT_FALSE(round.show().isKeyedShown(c.otherPanel));
+        FSceneObject2D* button = round.m_harness.show().keyedObject2D(c.button);
+        ASSERT_NE(button, nullptr);
+        ASSERT_EQ(button->getParent(), round.m_harness.show().keyedObject2D(c.panel));
+        ASSERT_TRUE(button->isVisible());
+        round.m_harness.screens().click(*button);
+        round.m_harness.settle();
+        EXPECT_EQ(round.model().contestantInSeat(0)->m_winnings, c.gain);
+        // The other choice's code, as a late click or a default would bring it.
+        if (c.type == 17) round.show().onBoardOptionAClicked(nullptr);
+        else board->chooseNext();
+        round.m_harness.settle();
+        EXPECT_EQ(round.model().contestantInSeat(0)->m_winnings, c.gain);
+        ASSERT_TRUE(round.playToRound(2));
+        EXPECT_FALSE(round.show().isKeyedShown(c.panel));
+        EXPECT_EQ(round.find(ShowEvent::k_spin, 0).size(), 2u);
+        EXPECT_EQ(round.model().contestantInSeat(0)->m_winnings, c.gain + 200);
+        EXPECT_EQ(round.model().contestantInSeat(0)->m_grumkins, 1);
+    }
+}
+
+// A click on Stop as the human's stop timer fires: the timer's stop is already on its way, and
+// the spin lands once.
+TEST(GameScreenBoard, AStopAsTheStopTimerFiresLandsTheSpinOnce) {
+    BoardRound round(1, {{{1, 0, 0}, {3, 0, 0}, {0, 0, 0}}});
+    ASSERT_TRUE(round.play([&] { return round.has(ShowEvent::k_turn, 0, 13); }));
+    round.show().onSpinClicked(nullptr);
+    ASSERT_TRUE(round.play([&] { return round.show().boardStopArmed(); }));
+    // The timer ends (its stop is posted and waits as a job), then the click comes.
+    round.show().board()->stopTimer().finishOnOwnerThread();
+    round.m_harness.screens().application().afterMessages(0);
+    round.show().onStopClicked(nullptr);
+    ASSERT_TRUE(round.playToRound(2));
+    EXPECT_EQ(round.find(ShowEvent::k_stop, 0).size(), 1u);
+    EXPECT_EQ(round.model().contestantInSeat(0)->m_winnings, 200);
+}
+
+// A computer spins once ($2500, applauded), then passes on grumkin boards: the target's turn
+// after the pass is not applauded again for the passer's landing.
+TEST(GameScreenBoard, APassLeavesNoGainForTheTargetsTurnToApplaud) {
+    BoardRound round(1, {{{0, 0, 0}, {2, 0, 0}, {3, 0, 0}}});
+    round.m_rig = [&round](std::int32_t seat, bool running) {
+        if (running) return k_cash2500;
+        return seat == 1 && !round.find(ShowEvent::k_stop, 1).empty() ? k_grumkin : k_cash200;
+    };
+    ASSERT_TRUE(round.play([&] { return round.has(ShowEvent::k_pass, 1); }));
+    ASSERT_TRUE(round.playToRound(2));
+    EXPECT_EQ(round.find(ShowEvent::k_spin, 1).size(), 1u);
+    const std::size_t pass = round.indexOf(ShowEvent::k_pass, 1);
+    const std::size_t next = round.indexOf(ShowEvent::k_turn, -1, -1, pass);
+    ASSERT_LT(next, round.m_harness.events().size());
+    for (std::size_t i = pass; i < next; ++i) EXPECT_NE(round.m_harness.events()[i].kind, ShowEvent::k_applause) << i;
+}
+
+// A board round opens with the board camera flying back from the end of its move; the second
+// question round opens with its own title card and the stage back on its question displays.
+TEST(GameScreenBoard, BoardRoundsFlyTheBoardCameraBackAndTheSecondQuestionRoundHasItsTitleCard) {
+    namespace gs = layouts::gamescreen;
+    BoardRound round(1, {{{1, 0, 0}, {0, 0, 0}, {0, 0, 0}}});
+    auto* scene = dynamic_cast<StageScene*>(round.show().keyedObject(gs::k_stageScene));
+    ASSERT_NE(scene, nullptr);
+    ASSERT_TRUE(round.play([&] { return round.has(ShowEvent::k_line, 55); }));
+    round.m_harness.screens().run(20);
+    ASSERT_EQ(scene->m_currentCamera.load(), 7);
+    EXPECT_EQ(scene->m_cameras[7]->m_controller.m_mode, AGController::k_reverseOnce);
+
+    ASSERT_TRUE(round.playToRound(2));
+    ASSERT_TRUE(round.play([&] { return round.show().isRoundTitleShown(); }));
+    round.m_harness.screens().run(600);
+    if (const char* folder = std::getenv("GLINTMOOR_SCREEN_PICTURES"))
+        round.m_harness.screens().savePicture(std::filesystem::path(folder) / "game_round_two_title.png");
+    auto* card = dynamic_cast<FImageWidget*>(round.show().keyedObject(gs::k_roundTitleCard));
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(card->image().get(), round.show().picture(gs::k_roundTwoTitle).get());
+    EXPECT_EQ(scene->boardMode(), 0);
 }

@@ -377,3 +377,46 @@ TEST_F(EndTest, TheResultsFramesShowTheWinningsOrTheScoresAndTheChoices) {
         }
     }
 }
+
+// In the profile's first show the buzz help comes once: a replay of that show on the same screen
+// starts its first question without it.
+TEST(GameScreenReplay, AReplayOfTheFirstShowBringsNoBuzzHelpAgain) {
+    showharness::Options options;
+    options.beforeShow = [](GMRGameModel& model) {
+        if (!model.profileManager().getCurrentProfile()) {
+            EXPECT_TRUE(model.profileManager().createProfile(u"Ann"));
+        }
+        GMRPlayerProfile& profile = *model.profileManager().getCurrentProfile();
+        while (profile.getSavedInformation() < 1) profile.incrementShowCounter();
+    };
+    ShowHarness harness(options);
+    harness.startShow();
+    showharness::ScriptedShow& show = harness.show();
+    ASSERT_TRUE(harness.runUntil([&] { return show.isHelpShown(); }, 120000));
+    show.hideHelp();
+    const std::int32_t winnings[3] = {0, 3000, 0};
+    for (std::int32_t s = 0; s < 3; ++s) harness.model().contestantInSeat(s)->m_winnings = winnings[s];
+    show.stopShowTimer();
+    harness.model().m_roundIndex = 4;
+    show.setPhase(GameScreen::k_endOfShow);
+    show.dispatchPhase();
+    harness.settle();
+    harness.screens().run(2000);
+    ASSERT_TRUE(show.areResultButtonsBound());
+    show.onResultPointerUp(show.keyedObject2D(gs::k_replayButton), 0, 0, {0, 0});
+    harness.settle();
+    ASSERT_TRUE(has(stepsOf(harness), GameScreen::k_stepReplay));
+    // The replay runs to its first open buzzers; the help never shows on the way.
+    bool helpAgain = false;
+    const std::size_t from = harness.events().size();
+    ASSERT_TRUE(harness.runUntil(
+        [&] {
+            helpAgain = helpAgain || show.isHelpShown();
+            const auto& events = harness.events();
+            return std::any_of(
+                events.begin() + static_cast<std::ptrdiff_t>(from), events.end(),
+                [](const ShowEvent& e) { return e.kind == ShowEvent::k_phase && e.a == GameScreen::k_buzzersOpen; });
+        },
+        120000));
+    EXPECT_FALSE(helpAgain);
+}

@@ -3,6 +3,7 @@
 // and a frame of the question panel on the pack.
 #include "Agnostic/Catalogue/GameScreenObjects.h"
 #include "Agnostic/Model/AvatarBehaviourMachine.h"
+#include "Graph/FTextWidget.h"
 #include "Support/Engine/ShowHarness.h"
 
 #include <gtest/gtest.h>
@@ -209,6 +210,31 @@ std::int32_t earnedBy(const std::vector<QuestionRecord>& questions, std::int32_t
 }
 
 }  // namespace
+
+// Mode 2: before the first question each human in turn reads in the caption which key buzzes for
+// its seat.
+TEST(QuestionRound, ALocalShowTellsEachHumanItsBuzzerKeyInTheCaption) {
+    showharness::Options options;
+    options.gameMode = GMRGameModelBase::k_modeLocalPlayers;
+    options.playerCount = 3;
+    ShowHarness harness(options);
+    harness.startShow();
+    auto* caption = dynamic_cast<FTextWidget*>(harness.show().keyedObject(gs::k_hostCaption));
+    ASSERT_NE(caption, nullptr);
+    std::vector<std::string> shown;
+    ASSERT_TRUE(harness.runUntil(
+        [&] {
+            if (caption->isVisible() && caption->getText()) {
+                const std::string text = caption->getText()->toUtf8();
+                if (text.rfind("Player ", 0) == 0 && (shown.empty() || shown.back() != text)) shown.push_back(text);
+            }
+            return harness.model().m_showPhase == GameScreen::k_buzzersOpen;
+        },
+        120000));
+    EXPECT_EQ(shown,
+              (std::vector<std::string>{"Player 1: press Shift to buzz in", "Player 2: press the space bar to buzz in",
+                                        "Player 3: press Enter to buzz in"}));
+}
 
 // Mode 2, three humans at one keyboard: a wrong buzzer, a right buzzer, nobody buzzing with all
 // three right on one answer, and silent players whose time runs out.
@@ -440,7 +466,8 @@ TEST_F(QuestionPanelTest, TheCaptionFrameItsSwoopingCopyAndThePanelBackgrounds) 
     EXPECT_EQ(show().frame(GameScreen::k_panelIntroFrame)->getRect(), show().keyedRect(gs::k_hostCaption));
     const std::pair<std::size_t, std::int32_t> panels[] = {{GameScreen::k_pauseFrame, gs::k_pausePanel},
                                                            {GameScreen::k_spinOrPassFrame, gs::k_spinOrPassPanel},
-                                                           {GameScreen::k_choiceFrame, gs::k_neighbourChoicePanel}};
+                                                           {GameScreen::k_choiceFrame, gs::k_neighbourChoicePanel},
+                                                           {GameScreen::k_prizeFrame, gs::k_prizeChoicePanel}};
     for (const auto& [index, key] : panels) {
         NineSliceFrame* frame = show().frame(index);
         ASSERT_NE(frame, nullptr) << key;

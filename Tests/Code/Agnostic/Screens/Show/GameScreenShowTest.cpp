@@ -1,10 +1,14 @@
 // The game screen under the show harness: built from its folder as screen 3, the dispatcher's
 // road through a whole show with the later rounds' stand-ins, player actions, pause and resume.
 #include "Agnostic/Application/GMRApplication.h"
+#include "Agnostic/Application/GameProgram.h"
 #include "Agnostic/Application/ScreenFactory.h"
 #include "Agnostic/Catalogue/GameScreenObjects.h"
 #include "Agnostic/Model/AvatarBehaviourMachine.h"
+#include "Agnostic/Screens/Show/BigBoard.h"
 #include "Agnostic/Screens/Show/StageScene.h"
+#include "Graph/FTextWidget.h"
+#include "Lobby/LobbyService.h"
 #include "Graph/FGraphicsService.h"
 #include "Modules/Core/FEngine.h"
 #include "Modules/Core/FRandomModule.h"
@@ -64,6 +68,11 @@ TEST(GameScreenShow, BuildsFromItsFolderWithTunablesSeatsAndHostLines) {
         EXPECT_NE(harness.model().contestantInSeat(seat)->m_behaviour->m_avatar, nullptr) << seat;
     }
     ASSERT_NE(show.board(), nullptr);
+    // The shared version text carries the game's version.
+    const FTextWidget* version = show.creditsVersionLabel();
+    ASSERT_NE(version, nullptr);
+    ASSERT_TRUE(version->getText());
+    EXPECT_EQ(version->getText()->toUtf8(), GameVersion()->toUtf8());
     // The show's timers and effects are the screen's pausable effects, each in the application's
     // pause list.
     const auto& own = show.pausableEffects();
@@ -72,7 +81,67 @@ TEST(GameScreenShow, BuildsFromItsFolderWithTunablesSeatsAndHostLines) {
     for (FGraphSceneObjectBase* effect : own) EXPECT_NE(std::find(list.begin(), list.end(), effect), list.end());
 }
 
-TEST(GameScreenShow, AnOnlineShowIsDrawnSmallerWithItsStage) {
+namespace {
+
+// A lobby whose own user holds the given seat; the rest of the service answers nothing. It
+// borrows the lobby's slot while it lives.
+class SeatedLobby final : public LobbyService {
+public:
+    explicit SeatedLobby(std::int32_t seat) : m_seat(seat) { publish(); }
+    ~SeatedLobby() override { withdraw(); }
+
+    std::uint32_t getOwnUserId() const override { return k_user; }
+    std::int32_t getSeat(std::uint32_t user) override { return user == k_user ? m_seat : 0; }
+
+    bool login(const FString&, const FString&, LobbyResult*) override { return false; }
+    void logout(LobbyResult*) override {}
+    bool isLoggedIn() const override { return true; }
+    std::int32_t getMainLobbyId() const override { return 0; }
+    bool isInLobby() const override { return false; }
+    bool isInRoom() const override { return true; }
+    const LobbyRoomList* listRooms() override { return nullptr; }
+    const LobbyRoomInfo* getMainLobby() override { return nullptr; }
+    bool sendLobbyMessage(std::int32_t, std::int32_t, LobbyResult*) override { return false; }
+    bool joinRoom(std::int32_t, LobbyResult*) override { return false; }
+    bool leaveRoom(LobbyResult*) override { return false; }
+    void setEventHandler3000(const LobbyEventDelegate*) override {}
+    void setEventHandler1003000(const LobbyEventDelegate*) override {}
+    void setLobbyMessageHandler(const LobbyMessageDelegate*) override {}
+    std::int32_t assignSeat(std::uint32_t) override { return m_seat; }
+    void releaseSeat(std::uint32_t) override {}
+    const LobbyParticipantList& getParticipantList() const override { return m_participants; }
+    bool reportValue(std::int32_t) override { return false; }
+    const FString& getTestUserName(std::int32_t) override { return m_name; }
+    std::int32_t getCurrentRoomId() const override { return 0; }
+    void createAccount() override {}
+    bool sendText(const FString&) override { return false; }
+    bool pollMessages() override { return false; }
+    void popChatEntry(LobbyChatEntry&) override {}
+    std::int32_t getChatEntryCount() const override { return 0; }
+    bool sendTVMessage(const FSharedPtr<LobbyTVRecord>&) override { return false; }
+    void takeTVMessages(LobbyTVList&) override {}
+    bool fetchParticipants(std::int32_t, LobbyParticipantList&, bool) override { return false; }
+    void setSecondEventHandler3000(const LobbyEventDelegate*) override {}
+    bool fetchValueList(std::int32_t, std::int32_t, std::int32_t, LobbyParticipantList&, bool) override {
+        return false;
+    }
+    bool fetchNumber(std::int32_t&, bool) override { return false; }
+    std::int32_t getRelationship(std::uint32_t) const override { return 0; }
+    bool requestFriendship(std::uint32_t) override { return false; }
+    bool confirmFriendship(std::uint32_t) override { return false; }
+    bool removeFriend(std::uint32_t) override { return false; }
+    bool postText(std::int32_t, std::int32_t, const FSharedPtr<FString>&) override { return false; }
+    std::int32_t getContextValue() const override { return 0; }
+    void setContextValue(std::int32_t) override {}
+
+private:
+    static constexpr std::uint32_t k_user = 41;
+    std::int32_t m_seat;
+    LobbyParticipantList m_participants;
+    FString m_name;
+};
+
+showharness::Options onlineOptions() {
     showharness::Options options;
     options.gameMode = GMRGameModelBase::k_modeOnline;
     // Online the first question is asked as the screen comes up: a small pool is ready.
@@ -82,7 +151,35 @@ TEST(GameScreenShow, AnOnlineShowIsDrawnSmallerWithItsStage) {
         model.m_questionList.load(stream);
         model.m_questionList.pickStart(1, *getService<FRandomService>(FEngine::k_slotRandom));
     };
-    ShowHarness harness(options);
+    return options;
+}
+
+}  // namespace
+
+// Online, the space bar and a click stop the running board only for the player whose spin it
+// is: the lobby's seat of the local player, not any human's.
+TEST(GameScreenShow, OnlineOnlyTheLocalPlayerWhoseSpinItIsStopsTheBoard) {
+    ShowHarness harness(onlineOptions());
+    harness.startShow();
+    harness.settle();
+    GameScreen& show = harness.show();
+    ASSERT_NE(show.board(), nullptr);
+    for (const auto& [localSeat, stops] : {std::pair{1, false}, std::pair{2, true}}) {
+        SeatedLobby lobby(localSeat);
+        harness.model().m_roundIndex = 1;
+        harness.model().m_stageManager.setCurrentPlayer(2);
+        show.m_boardStopArmed = true;
+        show.board()->startTurn();
+        const std::size_t before = harness.eventsOf(ShowEvent::k_stop).size();
+        show.onKey(GameScreen::k_keySpace);
+        show.onPointerUp(0, 0, {400, 300});
+        EXPECT_EQ(harness.eventsOf(ShowEvent::k_stop).size() - before, stops ? 1u : 0u) << localSeat;
+        EXPECT_EQ(show.m_boardStopArmed, !stops) << localSeat;
+    }
+}
+
+TEST(GameScreenShow, AnOnlineShowIsDrawnSmallerWithItsStage) {
+    ShowHarness harness(onlineOptions());
     harness.startShow();
     harness.settle();
     const GameScreen& show = harness.show();
@@ -470,4 +567,17 @@ TEST(GameScreenPicture, TheOpeningFrameShowsTheStageWithItsContestants) {
     if (const char* folder = std::getenv("GLINTMOOR_SCREEN_PICTURES"))
         harness.screens().savePicture(std::filesystem::path(folder) / "game_opening.png");
     EXPECT_TRUE(d3d9test::matchesGolden(shrunk(frame, 4), "Show/game_screen_opening.png"));
+}
+
+// A buzz presses the buzzer's button on its podium.
+TEST_F(ShowTest, ABuzzPressesTheBuzzersPodiumButton) {
+    ASSERT_TRUE(runToQuestionShown());
+    auto* scene = dynamic_cast<StageScene*>(show().keyedObject(layouts::gamescreen::k_stageScene));
+    ASSERT_NE(scene, nullptr);
+    ASSERT_TRUE(scene->m_initialised.load());
+    EXPECT_FALSE(scene->pressPending());
+    show().onKey(GMRGameModel::k_keySpace);
+    m_harness.screens().run(100);
+    EXPECT_TRUE(scene->pressPending());
+    EXPECT_EQ(scene->pendingSeat(), 0);
 }

@@ -123,7 +123,10 @@ TEST_F(ShowContentOnPack, TheGameScreensFolderLoadsWithEveryObjectAndWidget) {
                   {gs::k_spinOrPassPanel, gs::k_spinButton},
                   {gs::k_stopPanel, gs::k_stopButton},
                   {gs::k_skipPanel, gs::k_skipButton},
-                  {gs::k_neighbourChoicePanel, gs::k_boardOptionAButton}};
+                  {gs::k_neighbourChoicePanel, gs::k_squareBeforeButton},
+                  {gs::k_neighbourChoicePanel, gs::k_squareAfterButton},
+                  {gs::k_prizeChoicePanel, gs::k_boardOptionAButton},
+                  {gs::k_prizeChoicePanel, gs::k_boardOptionBButton}};
     for (const auto& p : panels) {
         FSceneObject2D* panel = show().keyed(static_cast<std::size_t>(p.panel)).get();
         EXPECT_FALSE(panel->isVisible()) << p.panel;
@@ -133,6 +136,10 @@ TEST_F(ShowContentOnPack, TheGameScreensFolderLoadsWithEveryObjectAndWidget) {
     auto text = [&](std::int32_t id) { return static_cast<const FString*>(show().id(id).get())->toUtf8(); };
     EXPECT_EQ(text(gs::k_turnText), "Your turn!");
     EXPECT_EQ(text(gs::k_oneWinnerTemplate) + "2.", "The winner is player 2.");
+    // A local show's instructions name each seat's buzzer key.
+    EXPECT_EQ(text(gs::k_instructionTexts[0]), "Player 1: press Shift to buzz in");
+    EXPECT_EQ(text(gs::k_instructionTexts[1]), "Player 2: press the space bar to buzz in");
+    EXPECT_EQ(text(gs::k_instructionTexts[2]), "Player 3: press Enter to buzz in");
     // The answer buttons are shown, apart, inside the screen.
     for (std::int32_t a = 0; a < gs::k_answerButtonCount; ++a) {
         FSceneObject2D& button = *show().keyed(static_cast<std::size_t>(gs::k_firstAnswerButton + a));
