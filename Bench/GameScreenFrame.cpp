@@ -3,17 +3,24 @@
 // captions, the pause button). The show is played headless by the show harness (the real game
 // screen, its folder and the game's application object; one human who never answers, two
 // computers who always answer right) up to the first spin, and one frame is drawn per iteration
-// with the clock held there. Reports the time per frame (the median of the repetitions).
+// with the clock held there. The device is told to draw every frame even though each repeats the
+// last (a still screen would be skipped). Reports, as the median of the repetitions:
+// - cpu_ms_per_frame: the processor time of the whole process (every thread) over the frames
+//   drawn. This is the figure the frame's goal reads; run pinned to one core (taskset -c N).
+// - the wall time per frame, which on a display is the 60 Hz pacing of the presents (16.7 ms),
+//   not the work.
 //
 // Before it, a whole show played by the same harness from the opening to the end of the show,
 // reporting the process's peak resident memory (VmHWM) once it is over. The harness mixes the
 // sound on a virtual output in step with its clock, so the show keeps its full length in show
 // time and still runs in seconds.
+#include "Direct3D9/D3D9Testing.h"
 #include "Support/Engine/ShowHarness.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <string>
 
@@ -24,6 +31,13 @@ void setUp() {
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     setenv("GLINTMOOR_UNDER_TEST", "1", 0);
     setenv("GLINTMOOR_PACK_DIR", GLINTMOOR_PACK_DIR, 0);
+}
+
+// Processor time of the whole process, every thread, in milliseconds.
+double processCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
 }
 
 // The process's peak resident memory in MiB, or -1 when /proc does not tell.
@@ -70,13 +84,21 @@ void gameScreenSpinFrame(benchmark::State& state) {
         state.SkipWithError("the show reached no spin");
         return;
     }
+    // The clock is held, so every frame repeats the last: each is to be drawn all the same.
+    d3d9testing::skipRepeatedFrames(false);
     harness.screens().drawFrame();  // the pictures are made into materials once
+    const double cpuStart = processCpuMs();
     for (auto _ : state) harness.screens().drawFrame();
+    const double cpuMs = processCpuMs() - cpuStart;
+    d3d9testing::skipRepeatedFrames(true);
+    state.counters["cpu_ms_per_frame"] = cpuMs / static_cast<double>(state.iterations());
     state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.SetLabel("goal reads cpu_ms_per_frame (whole process); the wall time is the display's pacing");
 }
 BENCHMARK(gameScreenSpinFrame)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
+    ->MeasureProcessCPUTime()
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
 

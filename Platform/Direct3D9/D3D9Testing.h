@@ -27,6 +27,13 @@ void setDeviceState(IDirect3DDevice9* device, HRESULT state);
 // Presents that reached the window or memory since the device was created.
 unsigned presentCount(IDirect3DDevice9* device);
 
+// Of those, the presents of a frame that repeated the last one exactly and so was neither
+// drawn nor shown again.
+unsigned repeatedFrameCount(IDirect3DDevice9* device);
+
+// Whether devices leave repeated frames undrawn (the default); off, every frame is drawn.
+void skipRepeatedFrames(bool on);
+
 // A copy of a device's depth buffer (row by row, 0..1), empty without one.
 std::vector<float> depthBuffer(IDirect3DDevice9* device);
 

@@ -23,10 +23,33 @@ D3DMATRIX identity() {
 }
 
 bool g_lazyDepthClear = true;
+bool g_skipRepeatedFrames = true;
+
+// Calls held for a frame beyond this many are made at once and the frame is not compared.
+constexpr std::size_t kMaxHeldCalls = 4096;
+
+template <class T>
+bool sameBytes(const T& a, const T& b) {
+    return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+
+bool sameTransform(const TransformSetup& a, const TransformSetup& b) {
+    return sameBytes(a.world, b.world) && sameBytes(a.view, b.view) && sameBytes(a.projection, b.projection) &&
+           sameBytes(a.viewport, b.viewport) && a.lighting == b.lighting && a.lights.size() == b.lights.size() &&
+           std::equal(a.lights.begin(), a.lights.end(), b.lights.begin(),
+                      [](const D3DLIGHT9& x, const D3DLIGHT9& y) { return sameBytes(x, y); }) &&
+           sameBytes(a.material, b.material) && a.ambient == b.ambient && a.colourVertex == b.colourVertex &&
+           a.normalizeNormals == b.normalizeNormals && a.localViewer == b.localViewer &&
+           a.diffuseSource == b.diffuseSource && a.ambientSource == b.ambientSource &&
+           a.emissiveSource == b.emissiveSource && a.stageCount == b.stageCount &&
+           sameBytes(a.texCoordIndex, b.texCoordIndex);
+}
 
 }  // namespace
 
 void setLazyDepthClear(bool on) { g_lazyDepthClear = on; }
+
+void setRepeatedFramesSkipped(bool on) { g_skipRepeatedFrames = on; }
 
 // --- Creation --------------------------------------------------------------------------------
 
@@ -168,7 +191,7 @@ void Device::resetStates() {
 // --- Device state and presentation -----------------------------------------------------------
 
 HRESULT Device::TestCooperativeLevel() {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
     return m_cooperative;
 }
 
@@ -192,8 +215,10 @@ HRESULT Device::GetDisplayMode(UINT iSwapChain, D3DDISPLAYMODE* pMode) {
 }
 
 HRESULT Device::Reset(D3DPRESENT_PARAMETERS* pPresentationParameters) {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (!pPresentationParameters) return D3DERR_INVALIDCALL;
+    makeHeldCalls();
+    endFrame(false);
     if (m_cooperative == D3DERR_DEVICELOST) return D3DERR_DEVICELOST;
     if (m_backBuffer->refCount() > 1 || m_link->defaultPoolResources.load() > 1) {
         // The back buffer itself is the one default-pool resource the device keeps.
@@ -217,20 +242,46 @@ HRESULT Device::Reset(D3DPRESENT_PARAMETERS* pPresentationParameters) {
 
 HRESULT Device::Present(const RECT* pSourceRect, const RECT* pDestRect, HWND hDestWindowOverride,
                         const void* pDirtyRegion) {
-    std::unique_lock<std::mutex> lock(m_mutex);
+    std::unique_lock<std::recursive_mutex> lock(m_mutex);
     if (pSourceRect || pDestRect || pDirtyRegion) {
         D3D9_LOG_ONCE("present: only whole back buffers are presented");
+        makeHeldCalls();
+        endFrame(false);
         return D3DERR_INVALIDCALL;
     }
-    if (m_cooperative != D3D_OK) return D3DERR_DEVICELOST;
+    if (m_cooperative != D3D_OK) {
+        makeHeldCalls();
+        endFrame(false);
+        return D3DERR_DEVICELOST;
+    }
     const HWND window = hDestWindowOverride      ? hDestWindowOverride
                         : m_params.hDeviceWindow ? m_params.hDeviceWindow
                                                  : m_focusWindow;
-    PixelStore& store = m_backBuffer->store();
-    // Without a display the picture simply stays in the back buffer.
-    const bool shown = win32::presentPixels(window, store.texels(), static_cast<int>(store.width()),
-                                            static_cast<int>(store.height()), static_cast<int>(store.texelPitch() * 4));
+    int windowWidth = 0, windowHeight = 0;
+    win32::clientSize(window, &windowWidth, &windowHeight);
+    // The back buffer and the window already hold this frame's picture when it repeats the
+    // last one and nothing else touched either since.
+    const bool repeated = g_skipRepeatedFrames && m_made == 0 && m_frameComplete && m_lastFrameShown &&
+                          m_backBuffer->contentId() == m_shownBackBuffer && windowWidth == m_shownWidth &&
+                          windowHeight == m_shownHeight && m_frame.size() == m_lastFrame.size() &&
+                          standsAlone(m_frame) &&
+                          std::equal(m_frame.begin(), m_frame.end(), m_lastFrame.begin(), sameCall);
+    bool shown;
+    if (repeated) {
+        shown = m_lastFrameOnWindow;
+        ++m_repeats;
+    } else {
+        makeHeldCalls();
+        PixelStore& store = m_backBuffer->store();
+        // Without a display the picture simply stays in the back buffer.
+        shown = win32::presentPixels(window, store.texels(), static_cast<int>(store.width()),
+                                     static_cast<int>(store.height()), static_cast<int>(store.texelPitch() * 4));
+    }
     ++m_presents;
+    endFrame(true);
+    m_lastFrameOnWindow = shown;
+    m_shownWidth = windowWidth;
+    m_shownHeight = windowHeight;
     if (!shown || m_params.PresentationInterval == D3DPRESENT_INTERVAL_IMMEDIATE) return D3D_OK;
 
     // A shown picture waits for the display's next refresh (two with D3DPRESENT_INTERVAL_TWO),
@@ -248,7 +299,7 @@ HRESULT Device::Present(const RECT* pSourceRect, const RECT* pDestRect, HWND hDe
 
 HRESULT Device::GetBackBuffer(UINT iSwapChain, UINT iBackBuffer, D3DBACKBUFFER_TYPE Type,
                               IDirect3DSurface9** ppBackBuffer) {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (!ppBackBuffer || iSwapChain != 0 || iBackBuffer != 0 || Type != D3DBACKBUFFER_TYPE_MONO)
         return D3DERR_INVALIDCALL;
     m_backBuffer->AddRef();
@@ -321,33 +372,52 @@ HRESULT Device::CreateVertexDeclaration(const D3DVERTEXELEMENT9* pVertexElements
 // --- Frame -----------------------------------------------------------------------------------
 
 HRESULT Device::BeginScene() {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (m_inScene) return D3DERR_INVALIDCALL;
     m_inScene = true;
     return D3D_OK;
 }
 
 HRESULT Device::EndScene() {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (!m_inScene) return D3DERR_INVALIDCALL;
     m_inScene = false;
+    // A frame that already differs from the last one is drawn now rather than at its present.
+    if (m_made < m_frame.size() && !(m_lastFrameShown && m_frame.size() <= m_lastFrame.size() &&
+                                     std::equal(m_frame.begin(), m_frame.end(), m_lastFrame.begin(), sameCall)))
+        makeHeldCalls();
     return D3D_OK;
 }
 
 HRESULT Device::Clear(DWORD Count, const D3DRECT* pRects, DWORD Flags, D3DCOLOR Color, float Z, DWORD) {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if ((Count > 0 && !pRects) || (Flags & ~(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)) != 0)
         return D3DERR_INVALIDCALL;
     if ((Flags & D3DCLEAR_ZBUFFER) && m_depth.empty()) return D3DERR_INVALIDCALL;
     if ((Flags & D3DCLEAR_STENCIL) && !m_depthHasStencil) return D3DERR_INVALIDCALL;
 
+    FrameCall call;
+    call.clear = true;
+    if (Count > 0) call.rects.assign(pRects, pRects + Count);
+    call.flags = Flags;
+    call.colour = Color;
+    call.z = Z;
+    call.viewport = m_viewport;
+    hold(std::move(call));
+    return D3D_OK;
+}
+
+void Device::clearNow(const FrameCall& call) {
+    const DWORD Flags = call.flags, Count = static_cast<DWORD>(call.rects.size());
+    const D3DRECT* pRects = call.rects.data();
+    const D3DVIEWPORT9& viewport = call.viewport;
     PixelStore& store = m_backBuffer->store();
-    const LONG vx0 = static_cast<LONG>(m_viewport.X), vy0 = static_cast<LONG>(m_viewport.Y);
-    const LONG vx1 = vx0 + static_cast<LONG>(m_viewport.Width), vy1 = vy0 + static_cast<LONG>(m_viewport.Height);
+    const LONG vx0 = static_cast<LONG>(viewport.X), vy0 = static_cast<LONG>(viewport.Y);
+    const LONG vx1 = vx0 + static_cast<LONG>(viewport.Width), vy1 = vy0 + static_cast<LONG>(viewport.Height);
     const D3DRECT whole{vx0, vy0, vx1, vy1};
     const DWORD rects = Count > 0 ? Count : 1;
-    const D3DCOLOR colour = store.format() == D3DFMT_A8R8G8B8 ? Color : (Color | 0xFF000000u);
-    const float depth = Z >= 0.0f ? (Z <= 1.0f ? Z : 1.0f) : 0.0f;
+    const D3DCOLOR colour = store.format() == D3DFMT_A8R8G8B8 ? call.colour : (call.colour | 0xFF000000u);
+    const float depth = call.z >= 0.0f ? (call.z <= 1.0f ? call.z : 1.0f) : 0.0f;
     const UINT width = store.width(), height = store.height();
     for (DWORD i = 0; i < rects; ++i) {
         const D3DRECT& r = Count > 0 ? pRects[i] : whole;
@@ -380,7 +450,90 @@ HRESULT Device::Clear(DWORD Count, const D3DRECT* pRects, DWORD Flags, D3DCOLOR 
             if (fillDepth) pixelRoutines().fillDepth(m_depth.data() + row + x0, n, depth);
         }
     }
-    return D3D_OK;
+}
+
+// --- Held frames -----------------------------------------------------------------------------
+
+bool Device::sameCall(const FrameCall& a, const FrameCall& b) {
+    if (a.clear != b.clear) return false;
+    if (a.clear) {
+        return a.rects.size() == b.rects.size() &&
+               std::equal(a.rects.begin(), a.rects.end(), b.rects.begin(),
+                          [](const D3DRECT& x, const D3DRECT& y) { return sameBytes(x, y); }) &&
+               a.flags == b.flags && a.colour == b.colour && sameBytes(a.z, b.z) && sameBytes(a.viewport, b.viewport);
+    }
+    if (!(a.state == b.state) || !sameBytes(a.textureIds, b.textureIds) || !sameTransform(a.transform, b.transform) ||
+        !(a.layout == b.layout) || a.type != b.type || a.primitiveCount != b.primitiveCount ||
+        a.firstVertex != b.firstVertex || a.vertexCount != b.vertexCount || a.baseVertex != b.baseVertex ||
+        a.fromMemory != b.fromMemory || a.indices.wide != b.indices.wide || a.indexId != b.indexId ||
+        a.firstIndex != b.firstIndex || a.memoryIndices != b.memoryIndices || a.memory != b.memory ||
+        !sameBytes(a.sourceIds, b.sourceIds) || !sameBytes(a.sourceOffsets, b.sourceOffsets))
+        return false;
+    for (int s = 0; s < kMaxStreams; ++s) {
+        if (a.sources[s].stride != b.sources[s].stride) return false;
+    }
+    return true;
+}
+
+bool Device::standsAlone(const std::vector<FrameCall>& frame) const {
+    if (frame.empty() || !frame.front().clear) return false;
+    const FrameCall& first = frame.front();
+    const LONG width = static_cast<LONG>(m_params.BackBufferWidth),
+               height = static_cast<LONG>(m_params.BackBufferHeight);
+    const D3DVIEWPORT9& v = first.viewport;
+    if ((first.flags & D3DCLEAR_TARGET) == 0 || v.X != 0 || v.Y != 0 || static_cast<LONG>(v.Width) != width ||
+        static_cast<LONG>(v.Height) != height)
+        return false;
+    if (!first.rects.empty() && !std::any_of(first.rects.begin(), first.rects.end(), [&](const D3DRECT& r) {
+            return r.x1 <= 0 && r.y1 <= 0 && r.x2 >= width && r.y2 >= height;
+        }))
+        return false;
+    if (first.flags & D3DCLEAR_ZBUFFER) return true;
+    return std::none_of(frame.begin(), frame.end(), [](const FrameCall& c) { return !c.clear && c.state.depthTest; });
+}
+
+void Device::hold(FrameCall&& call) {
+    if (m_frame.size() >= kMaxHeldCalls) {
+        makeHeldCalls();
+        m_frame.clear();
+        m_made = 0;
+        m_frameComplete = false;
+    }
+    m_frame.push_back(std::move(call));
+    // Once part of the frame is drawn it cannot be skipped: the rest is drawn as it comes.
+    if (m_made > 0 || !m_frameComplete || !g_skipRepeatedFrames) {
+        makeHeldCalls();
+        return;
+    }
+    m_link->drawingPending.store(true, std::memory_order_release);
+}
+
+void Device::makeHeldCalls() {
+    for (; m_made < m_frame.size(); ++m_made) make(m_frame[m_made]);
+    m_link->drawingPending.store(false, std::memory_order_release);
+}
+
+void Device::make(const FrameCall& call) {
+    if (call.clear) {
+        clearNow(call);
+    } else {
+        drawNow(call);
+    }
+}
+
+void Device::endFrame(bool shown) {
+    m_lastFrame.swap(m_frame);
+    m_frame.clear();
+    m_lastFrameShown = shown && m_frameComplete;
+    m_frameComplete = true;
+    m_made = 0;
+    m_shownBackBuffer = m_backBuffer->contentId();
+    m_link->drawingPending.store(false, std::memory_order_release);
+}
+
+void Device::makePendingDrawing() {
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    makeHeldCalls();
 }
 
 // --- Fixed-function state --------------------------------------------------------------------
@@ -394,7 +547,7 @@ D3DMATRIX* Device::transformSlot(D3DTRANSFORMSTATETYPE state) {
 }
 
 HRESULT Device::SetTransform(D3DTRANSFORMSTATETYPE State, const D3DMATRIX* pMatrix) {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
     D3DMATRIX* slot = transformSlot(State);
     if (!slot) logLine("transform state %u is not supported", static_cast<unsigned>(State));
     if (!slot || !pMatrix) return D3DERR_INVALIDCALL;
@@ -403,7 +556,7 @@ HRESULT Device::SetTransform(D3DTRANSFORMSTATETYPE State, const D3DMATRIX* pMatr
 }
 
 HRESULT Device::GetTransform(D3DTRANSFORMSTATETYPE State, D3DMATRIX* pMatrix) {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
     const D3DMATRIX* slot = transformSlot(State);
     if (!slot || !pMatrix) return D3DERR_INVALIDCALL;
     *pMatrix = *slot;
@@ -411,7 +564,7 @@ HRESULT Device::GetTransform(D3DTRANSFORMSTATETYPE State, D3DMATRIX* pMatrix) {
 }
 
 HRESULT Device::SetViewport(const D3DVIEWPORT9* pViewport) {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (!pViewport) return D3DERR_INVALIDCALL;
     const D3DVIEWPORT9& v = *pViewport;
     const std::uint64_t right = static_cast<std::uint64_t>(v.X) + v.Width;
@@ -424,28 +577,28 @@ HRESULT Device::SetViewport(const D3DVIEWPORT9* pViewport) {
 }
 
 HRESULT Device::GetViewport(D3DVIEWPORT9* pViewport) {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (!pViewport) return D3DERR_INVALIDCALL;
     *pViewport = m_viewport;
     return D3D_OK;
 }
 
 HRESULT Device::SetMaterial(const D3DMATERIAL9* pMaterial) {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (!pMaterial) return D3DERR_INVALIDCALL;
     m_material = *pMaterial;
     return D3D_OK;
 }
 
 HRESULT Device::GetMaterial(D3DMATERIAL9* pMaterial) {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (!pMaterial) return D3DERR_INVALIDCALL;
     *pMaterial = m_material;
     return D3D_OK;
 }
 
 HRESULT Device::SetLight(DWORD Index, const D3DLIGHT9* pLight) {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (!pLight || pLight->Type < D3DLIGHT_POINT || pLight->Type > D3DLIGHT_DIRECTIONAL || !(pLight->Range >= 0.0f))
         return D3DERR_INVALIDCALL;
     m_lights[Index].light = *pLight;
@@ -453,7 +606,7 @@ HRESULT Device::SetLight(DWORD Index, const D3DLIGHT9* pLight) {
 }
 
 HRESULT Device::GetLight(DWORD Index, D3DLIGHT9* pLight) {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
     auto it = m_lights.find(Index);
     if (!pLight || it == m_lights.end()) return D3DERR_INVALIDCALL;
     *pLight = it->second.light;
@@ -461,7 +614,7 @@ HRESULT Device::GetLight(DWORD Index, D3DLIGHT9* pLight) {
 }
 
 HRESULT Device::LightEnable(DWORD Index, BOOL Enable) {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
     auto it = m_lights.find(Index);
     if (it == m_lights.end()) {
         // Enabling a light that was never set gives it the default: white, directional, along +z.
@@ -483,7 +636,7 @@ HRESULT Device::LightEnable(DWORD Index, BOOL Enable) {
 }
 
 HRESULT Device::GetLightEnable(DWORD Index, BOOL* pEnable) {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
     auto it = m_lights.find(Index);
     if (!pEnable || it == m_lights.end()) return D3DERR_INVALIDCALL;
     *pEnable = it->second.enabled ? TRUE : FALSE;
@@ -491,21 +644,21 @@ HRESULT Device::GetLightEnable(DWORD Index, BOOL* pEnable) {
 }
 
 HRESULT Device::SetRenderState(D3DRENDERSTATETYPE State, DWORD Value) {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (State >= static_cast<DWORD>(kRenderStates)) return D3DERR_INVALIDCALL;
     m_renderStates[State] = Value;
     return D3D_OK;
 }
 
 HRESULT Device::GetRenderState(D3DRENDERSTATETYPE State, DWORD* pValue) {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (!pValue || State >= static_cast<DWORD>(kRenderStates)) return D3DERR_INVALIDCALL;
     *pValue = m_renderStates[State];
     return D3D_OK;
 }
 
 HRESULT Device::SetTexture(DWORD Stage, IDirect3DBaseTexture9* pTexture) {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (Stage >= static_cast<DWORD>(kMaxStages)) return D3DERR_INVALIDCALL;
     // Every texture object of this layer is a Texture.
     m_textures[Stage].reset(static_cast<Texture*>(static_cast<IDirect3DTexture9*>(pTexture)));
@@ -513,7 +666,7 @@ HRESULT Device::SetTexture(DWORD Stage, IDirect3DBaseTexture9* pTexture) {
 }
 
 HRESULT Device::GetTexture(DWORD Stage, IDirect3DBaseTexture9** ppTexture) {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (!ppTexture || Stage >= static_cast<DWORD>(kMaxStages)) return D3DERR_INVALIDCALL;
     *ppTexture = m_textures[Stage].get();
     if (*ppTexture) (*ppTexture)->AddRef();
@@ -521,14 +674,14 @@ HRESULT Device::GetTexture(DWORD Stage, IDirect3DBaseTexture9** ppTexture) {
 }
 
 HRESULT Device::SetTextureStageState(DWORD Stage, D3DTEXTURESTAGESTATETYPE Type, DWORD Value) {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (Stage >= static_cast<DWORD>(kMaxStages) || Type >= static_cast<DWORD>(kStageStates)) return D3DERR_INVALIDCALL;
     m_stageStates[Stage][Type] = Value;
     return D3D_OK;
 }
 
 HRESULT Device::GetTextureStageState(DWORD Stage, D3DTEXTURESTAGESTATETYPE Type, DWORD* pValue) {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (!pValue || Stage >= static_cast<DWORD>(kMaxStages) || Type >= static_cast<DWORD>(kStageStates))
         return D3DERR_INVALIDCALL;
     *pValue = m_stageStates[Stage][Type];
@@ -536,7 +689,7 @@ HRESULT Device::GetTextureStageState(DWORD Stage, D3DTEXTURESTAGESTATETYPE Type,
 }
 
 HRESULT Device::SetSamplerState(DWORD Sampler, D3DSAMPLERSTATETYPE Type, DWORD Value) {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (Sampler >= static_cast<DWORD>(kSamplers) || Type >= static_cast<DWORD>(kSamplerStates))
         return D3DERR_INVALIDCALL;
     m_samplerStates[Sampler][Type] = Value;
@@ -544,7 +697,7 @@ HRESULT Device::SetSamplerState(DWORD Sampler, D3DSAMPLERSTATETYPE Type, DWORD V
 }
 
 HRESULT Device::GetSamplerState(DWORD Sampler, D3DSAMPLERSTATETYPE Type, DWORD* pValue) {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (!pValue || Sampler >= static_cast<DWORD>(kSamplers) || Type >= static_cast<DWORD>(kSamplerStates))
         return D3DERR_INVALIDCALL;
     *pValue = m_samplerStates[Sampler][Type];
@@ -554,7 +707,7 @@ HRESULT Device::GetSamplerState(DWORD Sampler, D3DSAMPLERSTATETYPE Type, DWORD* 
 // --- Vertex input ----------------------------------------------------------------------------
 
 HRESULT Device::SetFVF(DWORD FVF) {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (FVF != 0) {
         InputLayout layout;
         if (FAILED(layoutFromFvf(FVF, &layout))) return D3DERR_INVALIDCALL;
@@ -565,21 +718,21 @@ HRESULT Device::SetFVF(DWORD FVF) {
 }
 
 HRESULT Device::GetFVF(DWORD* pFVF) {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (!pFVF) return D3DERR_INVALIDCALL;
     *pFVF = m_fvf;
     return D3D_OK;
 }
 
 HRESULT Device::SetVertexDeclaration(IDirect3DVertexDeclaration9* pDecl) {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
     m_declaration.reset(static_cast<VertexDeclaration*>(pDecl));
     m_fvf = 0;
     return D3D_OK;
 }
 
 HRESULT Device::GetVertexDeclaration(IDirect3DVertexDeclaration9** ppDecl) {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (!ppDecl) return D3DERR_INVALIDCALL;
     *ppDecl = m_declaration.get();
     if (*ppDecl) (*ppDecl)->AddRef();
@@ -588,7 +741,7 @@ HRESULT Device::GetVertexDeclaration(IDirect3DVertexDeclaration9** ppDecl) {
 
 HRESULT Device::SetStreamSource(UINT StreamNumber, IDirect3DVertexBuffer9* pStreamData, UINT OffsetInBytes,
                                 UINT Stride) {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (StreamNumber >= static_cast<UINT>(kMaxStreams)) return D3DERR_INVALIDCALL;
     Stream& s = m_streams[StreamNumber];
     s.buffer.reset(static_cast<VertexBuffer*>(pStreamData));
@@ -599,7 +752,7 @@ HRESULT Device::SetStreamSource(UINT StreamNumber, IDirect3DVertexBuffer9* pStre
 
 HRESULT Device::GetStreamSource(UINT StreamNumber, IDirect3DVertexBuffer9** ppStreamData, UINT* pOffsetInBytes,
                                 UINT* pStride) {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (!ppStreamData || !pOffsetInBytes || !pStride || StreamNumber >= static_cast<UINT>(kMaxStreams))
         return D3DERR_INVALIDCALL;
     const Stream& s = m_streams[StreamNumber];
@@ -611,13 +764,13 @@ HRESULT Device::GetStreamSource(UINT StreamNumber, IDirect3DVertexBuffer9** ppSt
 }
 
 HRESULT Device::SetIndices(IDirect3DIndexBuffer9* pIndexData) {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
     m_indices.reset(static_cast<IndexBuffer*>(pIndexData));
     return D3D_OK;
 }
 
 HRESULT Device::GetIndices(IDirect3DIndexBuffer9** ppIndexData) {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (!ppIndexData) return D3DERR_INVALIDCALL;
     *ppIndexData = m_indices.get();
     if (*ppIndexData) (*ppIndexData)->AddRef();
@@ -644,7 +797,8 @@ HRESULT Device::GetPixelShader(IDirect3DPixelShader9** ppShader) {
 // --- Test hooks ------------------------------------------------------------------------------
 
 void Device::copyBackBuffer(int* width, int* height, std::vector<std::uint32_t>* pixels) {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    makeHeldCalls();
     const PixelStore& store = m_backBuffer->store();
     *width = static_cast<int>(store.width());
     *height = static_cast<int>(store.height());
@@ -652,19 +806,25 @@ void Device::copyBackBuffer(int* width, int* height, std::vector<std::uint32_t>*
 }
 
 void Device::copyDepthBuffer(std::vector<float>* depth) {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    makeHeldCalls();
     settleDepth();
     *depth = m_depth;
 }
 
 void Device::setCooperativeState(HRESULT state) {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
     m_cooperative = state;
 }
 
 unsigned Device::presentCount() {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
     return m_presents;
+}
+
+unsigned Device::repeatedFrameCount() {
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    return m_repeats;
 }
 
 }  // namespace d3d9
@@ -682,6 +842,12 @@ void setDeviceState(IDirect3DDevice9* device, HRESULT state) {
 }
 
 unsigned presentCount(IDirect3DDevice9* device) { return static_cast<d3d9::Device*>(device)->presentCount(); }
+
+unsigned repeatedFrameCount(IDirect3DDevice9* device) {
+    return static_cast<d3d9::Device*>(device)->repeatedFrameCount();
+}
+
+void skipRepeatedFrames(bool on) { d3d9::setRepeatedFramesSkipped(on); }
 
 std::vector<float> depthBuffer(IDirect3DDevice9* device) {
     std::vector<float> depth;

@@ -1,6 +1,12 @@
 // The software device: render states, the back buffer and depth buffer, resource creation,
 // drawing through the vertex pipeline and the rasterizer, and presentation into the window.
 // Every method takes the device's lock, so any thread may call it.
+//
+// A frame's clears and draws are held, with all they read, until the frame is presented or
+// until something reads the pixels or changes what the held calls read. A frame whose calls,
+// states and resource contents repeat the last presented frame's exactly, and whose first call
+// clears the whole target, is then neither rasterised nor presented again: the back buffer and
+// the window already hold its picture. The caller sees the same results and the same pacing.
 #pragma once
 
 #include "Direct3D9/Rasterizer.h"
@@ -17,6 +23,10 @@ namespace d3d9 {
 // Whether a clear of the whole depth buffer waits until depth is next read or written (the
 // default). Off, every clear writes at once; both give the same pictures and depth values.
 void setLazyDepthClear(bool on);
+
+// Whether a frame that repeats the last one exactly is left undrawn (the default). Off, every
+// frame is rasterised and presented; both give the same pictures.
+void setRepeatedFramesSkipped(bool on);
 
 class Device final : public RefCounted<IDirect3DDevice9> {
 public:
@@ -97,7 +107,12 @@ public:
     void copyBackBuffer(int* width, int* height, std::vector<std::uint32_t>* pixels);
     void setCooperativeState(HRESULT state);
     unsigned presentCount();
+    unsigned repeatedFrameCount();
     void copyDepthBuffer(std::vector<float>* depth);
+
+    // Rasterises the calls held for the current frame. Any thread (resources call it before
+    // their contents change or go).
+    void makePendingDrawing();
 
 private:
     ~Device() override;
@@ -129,6 +144,54 @@ private:
         bool wide = false;  // 32-bit indices
     };
 
+    // One clear or draw of a frame with everything it reads: a draw's states, and the
+    // resources it reads by content id (their bytes stay where they are until the call is made:
+    // see DeviceLink::beforeChange), or a copy of the caller's memory it draws from.
+    struct FrameCall {
+        bool clear = false;
+        // Clear.
+        std::vector<D3DRECT> rects;  // none: the viewport
+        DWORD flags = 0;
+        D3DCOLOR colour = 0;
+        float z = 0.0f;
+        D3DVIEWPORT9 viewport{};
+        // Draw.
+        PipelineState state;
+        std::uint64_t textureIds[kMaxStages] = {};
+        TransformSetup transform;
+        InputLayout layout;
+        D3DPRIMITIVETYPE type = D3DPT_TRIANGLELIST;
+        UINT primitiveCount = 0, firstVertex = 0, vertexCount = 0;
+        INT baseVertex = 0;
+        VertexSource sources[kMaxStreams];  // buffers' bytes; stream 0 of a draw from memory is `memory`
+        std::uint64_t sourceIds[kMaxStreams] = {};
+        UINT sourceOffsets[kMaxStreams] = {};
+        IndexSource indices;  // a buffer's bytes, or `memory` from `memoryIndices` on
+        std::uint64_t indexId = 0;
+        UINT firstIndex = 0;
+        bool fromMemory = false;
+        std::vector<std::uint8_t> memory;  // vertices then indices of a draw from memory
+        std::size_t memoryIndices = 0;
+    };
+
+    static bool sameCall(const FrameCall& a, const FrameCall& b);
+    // Whether the frame's picture depends on its calls alone: it starts by clearing the whole
+    // target (and the depth buffer, when it tests depth).
+    bool standsAlone(const std::vector<FrameCall>& frame) const;
+    void hold(FrameCall&& call);
+    void makeHeldCalls();
+    void make(const FrameCall& call);
+    void clearNow(const FrameCall& call);
+    void drawNow(const FrameCall& call);
+    // After a Present: this frame becomes the last one; `shown`: its picture is in the back
+    // buffer and the window (false when the present failed).
+    void endFrame(bool shown);
+    // A draw's states, vertex layout and vertex range.
+    void drawCall(FrameCall& call, D3DPRIMITIVETYPE type, UINT primitiveCount, const InputLayout& layout,
+                  UINT firstVertex, UINT vertexCount, INT baseVertex);
+    // The content ids and offsets of the buffers a draw from buffers reads.
+    void streamIds(FrameCall& call) const;
+
     void createBuffers();
     void settleDepth();
     void resetStates();
@@ -145,10 +208,10 @@ private:
     bool bufferSources(const InputLayout& layout, std::int64_t first, UINT count, VertexSource* sources) const;
     // Stream 0 from caller memory; false when the layout reads another stream.
     static bool memorySources(const InputLayout& layout, const void* data, UINT stride, VertexSource* sources);
-    void draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const InputLayout& layout, const VertexSource* sources,
-              UINT firstVertex, UINT vertexCount, const IndexSource& indices, INT baseVertex);
 
-    std::mutex m_mutex;
+    // Recursive: a resource released by a device call while the lock is held makes the held
+    // drawing first, through the same lock.
+    std::recursive_mutex m_mutex;
     IDirect3D9* m_direct3d;
     std::shared_ptr<DeviceLink> m_link;
     HWND m_focusWindow;
@@ -179,7 +242,17 @@ private:
     bool m_inScene = false;
     HRESULT m_cooperative = D3D_OK;
     unsigned m_presents = 0;
+    unsigned m_repeats = 0;  // presents of a frame that repeated the last and was not drawn
     std::chrono::steady_clock::time_point m_lastShown;  // when the last shown picture's refresh came
+
+    std::vector<FrameCall> m_frame;  // the calls of the frame so far
+    std::size_t m_made = 0;  // how many of them are rasterised
+    bool m_frameComplete = true;  // false once a call was made and not kept (a very long frame)
+    std::vector<FrameCall> m_lastFrame;  // the calls of the last presented frame
+    bool m_lastFrameShown = false;  // the back buffer and window hold the last frame's picture
+    bool m_lastFrameOnWindow = false;  // the last picture reached a window
+    std::uint64_t m_shownBackBuffer = 0;  // the back buffer's content id then
+    int m_shownWidth = 0, m_shownHeight = 0;  // the window's client size then
 
     Rasterizer m_rasterizer;
     VertexPipeline m_vertexPipeline;

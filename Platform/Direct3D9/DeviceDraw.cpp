@@ -3,6 +3,7 @@
 #include "Direct3D9/Device.h"
 #include "Direct3D9/Log.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace d3d9 {
@@ -166,9 +167,34 @@ bool Device::memorySources(const InputLayout& layout, const void* data, UINT str
     return streamZeroOnly;
 }
 
-void Device::draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const InputLayout& layout, const VertexSource* sources,
-                  UINT firstVertex, UINT vertexCount, const IndexSource& indices, INT baseVertex) {
-    const PipelineState ps = pipelineState();
+void Device::drawCall(FrameCall& call, D3DPRIMITIVETYPE type, UINT primitiveCount, const InputLayout& layout,
+                      UINT firstVertex, UINT vertexCount, INT baseVertex) {
+    call.state = pipelineState();
+    for (int s = 0; s < call.state.stageCount; ++s) {
+        const Texture* texture = call.state.stages[s].texture;
+        call.textureIds[s] = texture ? texture->contentId() : 0;
+    }
+    call.transform = transformSetup(call.state.stageCount);
+    call.layout = layout;
+    call.type = type;
+    call.primitiveCount = primitiveCount;
+    call.firstVertex = firstVertex;
+    call.vertexCount = vertexCount;
+    call.baseVertex = baseVertex;
+}
+
+void Device::drawNow(const FrameCall& call) {
+    const D3DPRIMITIVETYPE type = call.type;
+    const UINT primitiveCount = call.primitiveCount, firstVertex = call.firstVertex, vertexCount = call.vertexCount;
+    const INT baseVertex = call.baseVertex;
+    VertexSource sources[kMaxStreams];
+    std::copy(std::begin(call.sources), std::end(call.sources), sources);
+    IndexSource indices = call.indices;
+    if (call.fromMemory) {
+        sources[0].data = call.memory.data();
+        if (call.memoryIndices > 0) indices.data = call.memory.data() + call.memoryIndices;
+    }
+    const PipelineState& ps = call.state;
     PixelStore& store = m_backBuffer->store();
     RenderTarget target;
     // A pending whole-target fill is left to the rasterizer: made before the first pixel is
@@ -187,7 +213,7 @@ void Device::draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const InputLayout&
     m_rasterizer.setTarget(target);
     m_rasterizer.setState(ps);
 
-    m_vertexPipeline.configure(transformSetup(ps.stageCount), layout);
+    m_vertexPipeline.configure(call.transform, call.layout);
     m_processed.resize(vertexCount);
     m_vertexPipeline.process(sources, firstVertex, vertexCount, m_processed.data());
 
@@ -259,25 +285,39 @@ void Device::draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const InputLayout&
     }
 }
 
+namespace {
+
+// Bytes of one vertex that a layout reads: the end of its furthest element.
+UINT vertexExtent(const InputLayout& layout) {
+    UINT extent = 0;
+    forEachElement(layout, [&](const InputElement& e) {
+        if (e.present()) extent = std::max(extent, e.offset + declTypeSize(e.type));
+    });
+    return extent;
+}
+
+}  // namespace
+
 HRESULT Device::DrawPrimitive(D3DPRIMITIVETYPE PrimitiveType, UINT StartVertex, UINT PrimitiveCount) {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
     UINT count;
-    InputLayout layout;
-    VertexSource sources[kMaxStreams];
-    if (FAILED(prepareDraw(PrimitiveType, PrimitiveCount, &count, &layout)) ||
-        !bufferSources(layout, StartVertex, count, sources))
+    FrameCall call;
+    if (FAILED(prepareDraw(PrimitiveType, PrimitiveCount, &count, &call.layout)) ||
+        !bufferSources(call.layout, StartVertex, count, call.sources))
         return D3DERR_INVALIDCALL;
-    draw(PrimitiveType, PrimitiveCount, layout, sources, StartVertex, count, IndexSource{}, 0);
+    drawCall(call, PrimitiveType, PrimitiveCount, call.layout, StartVertex, count, 0);
+    streamIds(call);
+    hold(std::move(call));
     return D3D_OK;
 }
 
 HRESULT Device::DrawIndexedPrimitive(D3DPRIMITIVETYPE PrimitiveType, INT BaseVertexIndex, UINT MinVertexIndex,
                                      UINT NumVertices, UINT startIndex, UINT primCount) {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
     UINT count;
-    InputLayout layout;
+    FrameCall call;
     const IndexBuffer* indexBuffer = m_indices.get();
-    if (FAILED(prepareDraw(PrimitiveType, primCount, &count, &layout)) || NumVertices == 0 || !indexBuffer)
+    if (FAILED(prepareDraw(PrimitiveType, primCount, &count, &call.layout)) || NumVertices == 0 || !indexBuffer)
         return D3DERR_INVALIDCALL;
     const bool wide = indexBuffer->format() == D3DFMT_INDEX32;
     const std::uint64_t indexBytes = (static_cast<std::uint64_t>(startIndex) + count) * (wide ? 4 : 2);
@@ -286,24 +326,31 @@ HRESULT Device::DrawIndexedPrimitive(D3DPRIMITIVETYPE PrimitiveType, INT BaseVer
         return D3DERR_INVALIDCALL;
     }
     const std::int64_t first = static_cast<std::int64_t>(BaseVertexIndex) + MinVertexIndex;
-    VertexSource sources[kMaxStreams];
-    if (!bufferSources(layout, first, NumVertices, sources)) return D3DERR_INVALIDCALL;
-    const IndexSource indices{indexBuffer->storage().data() + static_cast<std::size_t>(startIndex) * (wide ? 4 : 2),
-                              wide};
-    draw(PrimitiveType, primCount, layout, sources, static_cast<UINT>(first), NumVertices, indices, BaseVertexIndex);
+    if (!bufferSources(call.layout, first, NumVertices, call.sources)) return D3DERR_INVALIDCALL;
+    call.indices =
+        IndexSource{indexBuffer->storage().data() + static_cast<std::size_t>(startIndex) * (wide ? 4 : 2), wide};
+    call.indexId = indexBuffer->contentId();
+    call.firstIndex = startIndex;
+    drawCall(call, PrimitiveType, primCount, call.layout, static_cast<UINT>(first), NumVertices, BaseVertexIndex);
+    streamIds(call);
+    hold(std::move(call));
     return D3D_OK;
 }
 
 HRESULT Device::DrawPrimitiveUP(D3DPRIMITIVETYPE PrimitiveType, UINT PrimitiveCount, const void* pVertexStreamZeroData,
                                 UINT VertexStreamZeroStride) {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
     UINT count;
-    InputLayout layout;
-    VertexSource sources[kMaxStreams];
-    if (FAILED(prepareDraw(PrimitiveType, PrimitiveCount, &count, &layout)) ||
-        !memorySources(layout, pVertexStreamZeroData, VertexStreamZeroStride, sources))
+    FrameCall call;
+    if (FAILED(prepareDraw(PrimitiveType, PrimitiveCount, &count, &call.layout)) ||
+        !memorySources(call.layout, pVertexStreamZeroData, VertexStreamZeroStride, call.sources))
         return D3DERR_INVALIDCALL;
-    draw(PrimitiveType, PrimitiveCount, layout, sources, 0, count, IndexSource{}, 0);
+    drawCall(call, PrimitiveType, PrimitiveCount, call.layout, 0, count, 0);
+    const auto* bytes = static_cast<const std::uint8_t*>(pVertexStreamZeroData);
+    call.fromMemory = true;
+    call.memory.assign(
+        bytes, bytes + static_cast<std::size_t>(count - 1) * VertexStreamZeroStride + vertexExtent(call.layout));
+    hold(std::move(call));
     // Drawing from memory leaves stream 0 unbound.
     m_streams[0].clear();
     return D3D_OK;
@@ -312,21 +359,42 @@ HRESULT Device::DrawPrimitiveUP(D3DPRIMITIVETYPE PrimitiveType, UINT PrimitiveCo
 HRESULT Device::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE PrimitiveType, UINT MinVertexIndex, UINT NumVertices,
                                        UINT PrimitiveCount, const void* pIndexData, D3DFORMAT IndexDataFormat,
                                        const void* pVertexStreamZeroData, UINT VertexStreamZeroStride) {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
     UINT count;
-    InputLayout layout;
-    VertexSource sources[kMaxStreams];
-    if (FAILED(prepareDraw(PrimitiveType, PrimitiveCount, &count, &layout)) || NumVertices == 0 ||
+    FrameCall call;
+    if (FAILED(prepareDraw(PrimitiveType, PrimitiveCount, &count, &call.layout)) || NumVertices == 0 ||
         NumVertices - 1 > deviceCaps().MaxVertexIndex || !pIndexData ||
         (IndexDataFormat != D3DFMT_INDEX16 && IndexDataFormat != D3DFMT_INDEX32) ||
-        !memorySources(layout, pVertexStreamZeroData, VertexStreamZeroStride, sources))
+        !memorySources(call.layout, pVertexStreamZeroData, VertexStreamZeroStride, call.sources))
         return D3DERR_INVALIDCALL;
-    const IndexSource indices{static_cast<const std::uint8_t*>(pIndexData), IndexDataFormat == D3DFMT_INDEX32};
-    draw(PrimitiveType, PrimitiveCount, layout, sources, MinVertexIndex, NumVertices, indices, 0);
+    drawCall(call, PrimitiveType, PrimitiveCount, call.layout, MinVertexIndex, NumVertices, 0);
+    // The vertices up to the last of the range, then the indices.
+    const bool wide = IndexDataFormat == D3DFMT_INDEX32;
+    const auto* vertices = static_cast<const std::uint8_t*>(pVertexStreamZeroData);
+    const auto* indices = static_cast<const std::uint8_t*>(pIndexData);
+    const std::size_t vertexBytes =
+        (static_cast<std::size_t>(MinVertexIndex) + NumVertices - 1) * VertexStreamZeroStride +
+        vertexExtent(call.layout);
+    call.fromMemory = true;
+    call.memory.reserve(vertexBytes + static_cast<std::size_t>(count) * (wide ? 4 : 2));
+    call.memory.assign(vertices, vertices + vertexBytes);
+    call.memoryIndices = vertexBytes;
+    call.memory.insert(call.memory.end(), indices, indices + static_cast<std::size_t>(count) * (wide ? 4 : 2));
+    call.indices.wide = wide;
+    hold(std::move(call));
     // Drawing from memory leaves stream 0 and the indices unbound.
     m_streams[0].clear();
     m_indices.reset();
     return D3D_OK;
+}
+
+void Device::streamIds(FrameCall& call) const {
+    forEachElement(call.layout, [&](const InputElement& e) {
+        if (!e.present()) return;
+        const Stream& s = m_streams[e.stream];
+        call.sourceIds[e.stream] = s.buffer.get()->contentId();
+        call.sourceOffsets[e.stream] = s.offset;
+    });
 }
 
 }  // namespace d3d9

@@ -56,6 +56,8 @@ struct RenderTarget {
 
 struct ClipRect {
     int left, top, right, bottom;  // right and bottom exclusive
+
+    bool operator==(const ClipRect&) const = default;
 };
 
 struct SamplerState {
@@ -66,6 +68,8 @@ struct SamplerState {
     std::uint8_t mipFilter = D3DTEXF_NONE;
     float lodBias = 0.0f;
     unsigned maxMipLevel = 0;  // most detailed level that may be used
+
+    bool operator==(const SamplerState&) const = default;
 };
 
 struct StageState {
@@ -77,6 +81,8 @@ struct StageState {
     std::uint8_t alphaArg2 = D3DTA_CURRENT;
     const Texture* texture = nullptr;  // none: texture arguments read opaque black
     SamplerState sampler;
+
+    bool operator==(const StageState&) const = default;
 };
 
 struct PipelineState {
@@ -97,6 +103,8 @@ struct PipelineState {
     bool flatShading = false;
     bool lastPixel = true;
     ClipRect clip{0, 0, 0, 0};
+
+    bool operator==(const PipelineState&) const = default;
 };
 
 class Rasterizer {

@@ -1,5 +1,6 @@
 #include "Direct3D9/Resources.h"
 
+#include "Direct3D9/Device.h"
 #include "Direct3D9/GdiContext.h"
 
 #include <algorithm>
@@ -7,12 +8,35 @@
 
 namespace d3d9 {
 
+std::uint64_t nextContentId() {
+    static std::atomic<std::uint64_t> next{1};
+    return next.fetch_add(1, std::memory_order_relaxed);
+}
+
+void DeviceLink::beforeChange() {
+    if (!drawingPending.load(std::memory_order_acquire)) return;
+    IDirect3DDevice9* owner = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        owner = device;
+        if (!owner) return;
+        owner->AddRef();
+    }
+    static_cast<Device*>(owner)->makePendingDrawing();
+    owner->Release();
+}
+
 DeviceBound::DeviceBound(std::shared_ptr<DeviceLink> link, D3DPOOL pool) : m_link(std::move(link)), m_pool(pool) {
     if (m_pool == D3DPOOL_DEFAULT) ++m_link->defaultPoolResources;
 }
 
 DeviceBound::~DeviceBound() {
     if (m_pool == D3DPOOL_DEFAULT) --m_link->defaultPoolResources;
+}
+
+void DeviceBound::changing() const {
+    m_link->beforeChange();
+    changed();
 }
 
 HRESULT DeviceBound::device(IDirect3DDevice9** out) const {
@@ -63,13 +87,18 @@ HRESULT Surface::GetDesc(D3DSURFACE_DESC* pDesc) {
 }
 
 HRESULT Surface::LockRect(D3DLOCKED_RECT* pLockedRect, const RECT* pRect, DWORD Flags) {
+    m_owner->changing();
     return m_store->lock(pLockedRect, pRect, Flags);
 }
 
-HRESULT Surface::UnlockRect() { return m_store->unlock(); }
+HRESULT Surface::UnlockRect() {
+    m_owner->changed();
+    return m_store->unlock();
+}
 
 HRESULT Surface::GetDC(HDC* phdc) {
     if (!phdc) return D3DERR_INVALIDCALL;
+    m_owner->changing();
     HDC hdc = openContext(*m_store);
     if (!hdc) return D3DERR_INVALIDCALL;
     m_context = hdc;
@@ -80,6 +109,7 @@ HRESULT Surface::GetDC(HDC* phdc) {
 HRESULT Surface::ReleaseDC(HDC hdc) {
     if (!hdc || hdc != m_context || !closeContext(hdc, *m_store)) return D3DERR_INVALIDCALL;
     m_context = nullptr;
+    m_owner->changed();
     return D3D_OK;
 }
 
@@ -107,6 +137,7 @@ Texture::Texture(std::shared_ptr<DeviceLink> link, UINT width, UINT height, UINT
 }
 
 Texture::~Texture() {
+    m_binding.changing();
     for (Surface* s : m_surfaces) delete s;
 }
 
@@ -124,11 +155,13 @@ HRESULT Texture::GetSurfaceLevel(UINT Level, IDirect3DSurface9** ppSurfaceLevel)
 
 HRESULT Texture::LockRect(UINT Level, D3DLOCKED_RECT* pLockedRect, const RECT* pRect, DWORD Flags) {
     if (Level >= m_levels.size()) return D3DERR_INVALIDCALL;
+    m_binding.changing();
     return m_levels[Level]->lock(pLockedRect, pRect, Flags);
 }
 
 HRESULT Texture::UnlockRect(UINT Level) {
     if (Level >= m_levels.size()) return D3DERR_INVALIDCALL;
+    m_binding.changed();
     return m_levels[Level]->unlock();
 }
 

@@ -19,7 +19,19 @@ struct DeviceLink {
     std::mutex mutex;
     IDirect3DDevice9* device = nullptr;  // none once the device is gone
     std::atomic<int> defaultPoolResources{0};  // must be 0 for a reset
+    // Set while the device holds drawing not yet made that reads resources' contents.
+    std::atomic<bool> drawingPending{false};
+
+    // Called before a resource's contents change or go: the device makes the drawing it
+    // holds first, so that what it draws is what the resources held when it was asked. Any
+    // thread; not while holding `mutex`.
+    void beforeChange();
 };
+
+// A number for the contents of a resource, new whenever they may have changed (locked, written
+// through a context, unlocked); never used twice in a process, so that two equal numbers mean
+// the same resource with the same contents.
+std::uint64_t nextContentId();
 
 // What every resource keeps of its device.
 class DeviceBound {
@@ -32,9 +44,16 @@ public:
     HRESULT device(IDirect3DDevice9** out) const;
     D3DPOOL pool() const { return m_pool; }
 
+    // Before the resource's contents change (or the resource goes): see DeviceLink::beforeChange.
+    void changing() const;
+    // After they changed: a new content id.
+    void changed() const { m_contentId.store(nextContentId(), std::memory_order_release); }
+    std::uint64_t contentId() const { return m_contentId.load(std::memory_order_acquire); }
+
 private:
     std::shared_ptr<DeviceLink> m_link;
     D3DPOOL m_pool;
+    mutable std::atomic<std::uint64_t> m_contentId{nextContentId()};
 };
 
 // A surface: either a level of a texture, which shares the texture's reference count, or a
@@ -58,6 +77,8 @@ public:
 
     PixelStore& store() { return *m_store; }
     ULONG refCount() const { return m_refs.load(); }
+    // Changes with the contents of the surface (of the whole texture, for a texture level).
+    std::uint64_t contentId() const { return m_owner->contentId(); }
 
 private:
     friend class Texture;  // deletes the surfaces of its levels
@@ -87,6 +108,7 @@ public:
     HRESULT UnlockRect(UINT Level) override;
 
     UINT levelCount() const { return static_cast<UINT>(m_levels.size()); }
+    std::uint64_t contentId() const { return m_binding.contentId(); }
     const PixelStore& level(UINT index) const { return *m_levels[index]; }
     PixelStore& level(UINT index) { return *m_levels[index]; }
 
@@ -124,15 +146,23 @@ class BufferResource : public RefCounted<Interface> {
 public:
     BufferResource(std::shared_ptr<DeviceLink> link, UINT length, DWORD usage, D3DPOOL pool)
         : m_binding(std::move(link), pool), m_storage(length, usage) {}
+    ~BufferResource() override { m_binding.changing(); }
 
     HRESULT GetDevice(IDirect3DDevice9** ppDevice) override { return m_binding.device(ppDevice); }
     D3DRESOURCETYPE GetType() override { return Type; }
     HRESULT Lock(UINT OffsetToLock, UINT SizeToLock, void** ppbData, DWORD) override {
-        return m_storage.lock(OffsetToLock, SizeToLock, ppbData);
+        m_binding.changing();
+        const HRESULT hr = m_storage.lock(OffsetToLock, SizeToLock, ppbData);
+        m_binding.changed();
+        return hr;
     }
-    HRESULT Unlock() override { return m_storage.unlock(); }
+    HRESULT Unlock() override {
+        m_binding.changed();
+        return m_storage.unlock();
+    }
 
     const BufferStorage& storage() const { return m_storage; }
+    std::uint64_t contentId() const { return m_binding.contentId(); }
 
 protected:
     DeviceBound m_binding;

@@ -18,6 +18,7 @@ struct InputElement {
     BYTE type = D3DDECLTYPE_UNUSED;
 
     bool present() const { return stream >= 0; }
+    bool operator==(const InputElement&) const = default;
 };
 
 struct InputLayout {
@@ -28,6 +29,8 @@ struct InputLayout {
     InputElement specular;
     InputElement texCoords[kMaxTexCoordSets];
     UINT fvfStride = 0;  // vertex size of a flexible vertex format
+
+    bool operator==(const InputLayout&) const = default;
 };
 
 // Size in bytes of one element of a declaration type; 0 for types this device does not read.

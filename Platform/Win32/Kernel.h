@@ -122,6 +122,13 @@ void Sleep(DWORD milliseconds);
 DWORD SleepEx(DWORD milliseconds, BOOL alertable);
 
 // ---------------------------------------------------------------------------------------------
+// Environment.
+
+// The variable's value into `buffer` (nul-terminated): the characters stored, or, when it does
+// not fit, the size needed including the nul. 0 with ERROR_ENVVAR_NOT_FOUND when it is not set.
+DWORD GetEnvironmentVariableA(LPCSTR name, LPSTR buffer, DWORD size);
+
+// ---------------------------------------------------------------------------------------------
 // Time. All counters are monotonic wall time.
 
 DWORD GetTickCount();  // milliseconds since the system started; wraps after 49.7 days

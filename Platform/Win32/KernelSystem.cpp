@@ -86,6 +86,21 @@ void GlobalMemoryStatus(LPMEMORYSTATUS status) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// Environment
+
+DWORD GetEnvironmentVariableA(LPCSTR name, LPSTR buffer, DWORD size) {
+    const char* value = name ? std::getenv(name) : nullptr;
+    if (!value) {
+        SetLastError(ERROR_ENVVAR_NOT_FOUND);
+        return 0;
+    }
+    const std::size_t length = std::strlen(value);
+    if (!buffer || length >= size) return static_cast<DWORD>(length + 1);
+    std::memcpy(buffer, value, length + 1);
+    return static_cast<DWORD>(length);
+}
+
+// ---------------------------------------------------------------------------------------------
 // Message boxes
 
 namespace {

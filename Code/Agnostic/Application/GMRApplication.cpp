@@ -11,6 +11,7 @@
 #include "Stage/AGResource.h"
 #include "Utilities/FDebug.h"
 #include "Utilities/FLog.h"
+#include "Win32/Windows.h"
 
 #include <algorithm>
 #include <iterator>
@@ -108,8 +109,15 @@ void GMRApplication::onStart() {
     m_fullScreen = m_gameModel->settings().m_isFullScreen;
     if (const FServiceUse<FGraphicsService> graphics(FEngine::k_slotGraphics); graphics)
         graphics->setWindowMode(m_fullScreen ? k_fullScreenMode : k_windowedMode);
-    F_LOG(Module) << "game started; showing screen " << k_firstScreenId;
-    applicationService().setScreen(k_firstScreenId);
+    // For measuring the program while it waits (scripts/idle-cost): GLINTMOOR_HOLD_LOADING=1
+    // starts on the loading screen with no screen to follow, so that it stays there.
+    char hold[2] = {};
+    const bool holdLoading =
+        GetEnvironmentVariableA("GLINTMOOR_HOLD_LOADING", hold, sizeof hold) == 1 && hold[0] == '1';
+    const std::int32_t first = holdLoading ? std::int32_t{k_loadingScreen} : k_firstScreenId;
+    if (first == k_loadingScreen) m_nextScreenId = -1;
+    F_LOG(Module) << "game started; showing screen " << first;
+    applicationService().setScreen(first);
 }
 
 void GMRApplication::setScreen(std::int32_t id) {

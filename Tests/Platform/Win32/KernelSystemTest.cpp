@@ -82,4 +82,19 @@ TEST(KernelMemory, StatusNeedsItsLengthAndReportsConsistentFigures) {
     EXPECT_EQ(narrow.dwTotalPhys, status.ullTotalPhys);
 }
 
+TEST(KernelEnvironment, VariablesAreReadWithTheirSizes) {
+    setenv("GLINTMOOR_TEST_VARIABLE", "abc", 1);
+    char buffer[8] = "xxxxxxx";
+    EXPECT_EQ(GetEnvironmentVariableA("GLINTMOOR_TEST_VARIABLE", buffer, sizeof buffer), 3u);
+    EXPECT_STREQ(buffer, "abc");
+    // Too small (the nul needs room too): the size needed, the buffer untouched.
+    char small[3] = {'y', 'y', 'y'};
+    EXPECT_EQ(GetEnvironmentVariableA("GLINTMOOR_TEST_VARIABLE", small, sizeof small), 4u);
+    EXPECT_EQ(small[0], 'y');
+    unsetenv("GLINTMOOR_TEST_VARIABLE");
+    SetLastError(ERROR_SUCCESS);
+    EXPECT_EQ(GetEnvironmentVariableA("GLINTMOOR_TEST_VARIABLE", buffer, sizeof buffer), 0u);
+    EXPECT_EQ(GetLastError(), ERROR_ENVVAR_NOT_FOUND);
+}
+
 }  // namespace

@@ -131,7 +131,7 @@ void FZLibStreambuf::beginInflate() {
     z_stream& stream = *m_zstream;
     stream = z_stream{};
     const int init = inflateInit2(&stream, -k_windowBits);
-    if (init != Z_OK) F_RAISE(9, "inflateBack*Init m_windowBits (" << k_windowBits << ") returned " << init);
+    if (init != Z_OK) F_RAISE(9, "inflateInit2 m_windowBits (" << k_windowBits << ") returned " << init);
 }
 
 int FZLibStreambuf::inflateInto(char* out, std::size_t room, std::size_t& made) {
@@ -148,8 +148,16 @@ int FZLibStreambuf::inflateInto(char* out, std::size_t room, std::size_t& made) 
                 stream.avail_in = static_cast<unsigned>(count);
             }
         }
-        // No progress with the input used up (a truncated entry) answers Z_BUF_ERROR.
-        result = inflate(&stream, Z_NO_FLUSH);
+        // When the room takes the rest of the entry, zlib is told so: it then inflates
+        // straight into the room without keeping (and copying into) a window of its own. A
+        // pass that cannot finish answers Z_BUF_ERROR where Z_NO_FLUSH answers Z_OK, and goes
+        // on as Z_NO_FLUSH would; only no progress with the input used up (a truncated entry)
+        // is an error.
+        const bool last =
+            static_cast<std::int64_t>(stream.avail_out) >= m_dataSize - static_cast<std::int64_t>(stream.total_out);
+        result = inflate(&stream, last ? Z_FINISH : Z_NO_FLUSH);
+        if (result == Z_BUF_ERROR && last && (stream.avail_out == 0 || stream.avail_in > 0 || inputLeft() > 0))
+            result = Z_OK;
         if (result != Z_OK) break;
     }
     made += room - stream.avail_out;
