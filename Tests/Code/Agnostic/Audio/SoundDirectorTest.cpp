@@ -273,7 +273,8 @@ TEST(DirectorOnTheDevice, PlaysThePacksMusicAndBackgroundLoopAudibly) {
             for (std::size_t i = before; i < out.size(); ++i)
                 loudest = std::max(loudest, std::abs(static_cast<int>(out[i])));
             return loudest > 1000;
-        })) << synth.m_song.m_tempo << " " << loudest;
+        })) << synth.m_song.m_tempo
+            << " " << loudest;
     }
     director.clearAllSounds();
     director.playBackground(background, false);
