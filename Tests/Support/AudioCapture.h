@@ -31,7 +31,7 @@ public:
     std::vector<std::int16_t> samples() const {
         const std::string bytes = readFile(m_file);
         std::vector<std::int16_t> out(bytes.size() / 2);
-        std::memcpy(out.data(), bytes.data(), out.size() * 2);
+        if (!out.empty()) std::memcpy(out.data(), bytes.data(), out.size() * 2);
         return out;
     }
 
