@@ -484,9 +484,19 @@ void captionStrip(cairo_t* cr, cairo_font_face_t* face, int size, const std::str
     centredText(cr, face, second, size / 2.0, top + line * 1.5, line * 0.78, size - 8, {1, 0.9, 0.55});
 }
 
+// The colour of the hair a name gives: the model's own where the pack has it.
+Rgb hairOf(const std::string& name) {
+    const std::optional<std::uint32_t> model = placeholderavatars::partColour(name);
+    return model ? rgb(*model) : hairColour(name);
+}
+
+// The material number of a name ("m2" -> 2; 1 without one).
+int materialNumber(const IconName& parsed) {
+    return parsed.material.size() > 1 ? std::max(1, std::atoi(parsed.material.c_str() + 1)) : 1;
+}
+
 // Hair drawn behind and over a face at (cx, cy) of radius r, shaped by the hair words of `name`.
-void drawHair(cairo_t* cr, const std::string& name, double cx, double cy, double r, bool behind) {
-    const Rgb hair = hairColour(name);
+void drawHair(cairo_t* cr, const std::string& name, Rgb hair, double cx, double cy, double r, bool behind) {
     const double length = hasWord(name, "shoulder") ? 1.25 : hasWord(name, "ear") ? 0.75 : 0.25;
     if (behind) {
         cairo_arc(cr, cx, cy - r * 0.1, r * 1.18, k_pi, 2 * k_pi);
@@ -537,15 +547,23 @@ RgbaPicture Painter::headIcon(int size, const std::string& name, const std::stri
     roundedRect(cr, 1, 1, size - 2, size - 2, size * 0.16);
     setColour(cr, parsed.female ? Rgb{0.55, 0.3, 0.55} : Rgb{0.25, 0.35, 0.6});
     cairo_fill(cr);
-    const double cx = size / 2.0, cy = size * 0.4, r = size * 0.22;
-    if (!bald) drawHair(cr, name, cx, cy, r, true);
-    // Skin tones by head number.
+    const bool captioned = !caption.empty();
+    const double cx = size / 2.0, cy = captioned ? size * 0.4 : size * 0.5, r = size * (captioned ? 0.22 : 0.26);
+    // The hair of the name after its head ("chm_head0002_nohatshort0001_brw_mat0001": the hair
+    // "chm_nohatshort0001_brw_mat0001"), in the model's colour where the pack has it.
+    const std::string head = parsed.words.empty() ? std::string() : parsed.words.front();
+    const std::size_t hairAt = name.find('_', name.find(head) + head.size());
+    const std::string hairName =
+        hairAt == std::string::npos ? std::string() : name.substr(0, name.find('_')) + name.substr(hairAt);
+    const Rgb hair = mix(hairOf(hairName), {0, 0, 0}, 0.12 * (materialNumber(parsed) - 1));
+    if (!bald) drawHair(cr, name, hair, cx, cy, r, true);
+    // Skin tones by head number; the heads of the pack's figures (1 and 2) have the body's skin.
     const Rgb tones[5] = {
         {0.96, 0.8, 0.66}, {0.87, 0.66, 0.5}, {0.72, 0.52, 0.36}, {0.55, 0.38, 0.25}, {0.98, 0.86, 0.76}};
-    const std::string head = parsed.words.empty() ? std::string() : parsed.words.front();
     const int headNumber = head.size() > 4 ? std::atoi(head.c_str() + 4) : 0;
     cairo_arc(cr, cx, cy, r, 0, 2 * k_pi);
-    setColour(cr, tones[headNumber % 5]);
+    setColour(cr, headNumber == 1 || headNumber == 2 ? rgb(placeholderavatars::skinColour(!parsed.female))
+                                                     : tones[headNumber % 5]);
     cairo_fill(cr);
     for (int side = -1; side <= 1; side += 2) {
         cairo_arc(cr, cx + side * r * 0.38, cy - r * 0.1, r * 0.1, 0, 2 * k_pi);
@@ -556,24 +574,8 @@ RgbaPicture Painter::headIcon(int size, const std::string& name, const std::stri
     cairo_set_line_width(cr, size * 0.025);
     cairo_set_source_rgb(cr, 0.55, 0.2, 0.2);
     cairo_stroke(cr);
-    if (!bald) drawHair(cr, name, cx, cy, r, false);
-
-    // The caption: the hair words, then the head, the hair colour and the material.
-    std::string first, second = "H" + std::to_string(headNumber);
-    for (std::size_t i = 1; i < parsed.words.size(); ++i) {
-        const std::string& word = parsed.words[i];
-        if (i + 1 == parsed.words.size() && word.size() == 3 && i > 1) {
-            second += " " + word;
-            continue;
-        }
-        first += (first.empty() ? "" : " ") + shortWord(word);
-    }
-    if (!parsed.material.empty()) second += " " + parsed.material;
-    if (!caption.empty()) {
-        first = caption;
-        second = subcaption;
-    }
-    captionStrip(cr, m_bold, size, first, second);
+    if (!bald) drawHair(cr, name, hair, cx, cy, r, false);
+    if (captioned) captionStrip(cr, m_bold, size, caption, subcaption);
     return canvas.picture();
 }
 
@@ -585,16 +587,21 @@ RgbaPicture Painter::itemIcon(int size, const std::string& name) const {
     roundedRect(cr, 1, 1, size - 2, size - 2, size * 0.16);
     setColour(cr, parsed.female ? Rgb{0.42, 0.24, 0.44} : Rgb{0.2, 0.28, 0.48});
     cairo_fill(cr);
-    // The item's colour from its words, darker for a second material.
+    // A pale disc behind the item, so that dark items read as well as light ones.
+    cairo_arc(cr, size / 2.0, size / 2.0, size * 0.42, 0, 2 * k_pi);
+    setColour(cr, parsed.female ? Rgb{0.93, 0.86, 0.93} : Rgb{0.85, 0.89, 0.96});
+    cairo_fill(cr);
+    // The item's colour: its model's where the pack has the item, else one of the name's own;
+    // each further material a shade of its own.
     std::string item;
     for (const std::string& word : parsed.words) item += word;
-    const bool firstMaterial = parsed.material == "m1" || parsed.material.empty();
-    Rgb colour = colourOf(item, 0.6, firstMaterial ? 0.95 : 0.7);
-    // A garment the figures can wear shows its model's colour.
-    if (const std::optional<std::uint32_t> worn = placeholderavatars::garmentColour(name))
-        colour = firstMaterial ? rgb(*worn) : mix(rgb(*worn), {0, 0, 0}, 0.3);
+    const int material = materialNumber(parsed);
+    Rgb colour = colourOf(item, 0.6, 0.95);
+    if (const std::optional<std::uint32_t> model = placeholderavatars::partColour(name)) colour = rgb(*model);
+    colour = mix(colour, material % 2 ? Rgb{0, 0, 0} : Rgb{1, 1, 1}, 0.28 * (material - 1));
     const double s = size / 100.0;
     const double cx = size / 2.0;
+    cairo_translate(cr, 0, 14 * s);  // the shapes below span 10 to 64: centred
     setColour(cr, colour);
     if (category == "top") {  // a shirt
         cairo_move_to(cr, cx - 14 * s, 12 * s);
@@ -658,17 +665,10 @@ RgbaPicture Painter::itemIcon(int size, const std::string& name) const {
             cairo_stroke(cr);
         }
     } else {  // a hairstyle: the hair alone
-        drawHair(cr, name, cx, 40 * s, 20 * s, true);
-        drawHair(cr, name, cx, 40 * s, 20 * s, false);
+        const Rgb hair = mix(hairOf(name), {0, 0, 0}, 0.12 * (material - 1));
+        drawHair(cr, name, hair, cx, 34 * s, 22 * s, true);
+        drawHair(cr, name, hair, cx, 34 * s, 22 * s, false);
     }
-    std::string first;
-    for (std::size_t i = category == "top" || category == "bot" || category == "foot" || category == "eyes" ? 1 : 0;
-         i < parsed.words.size(); ++i)
-        first += (first.empty() ? "" : " ") + shortWord(parsed.words[i]);
-    std::string second = category.rfind("nohat", 0) == 0 ? "hair" : category;
-    second += parsed.female ? " F" : " M";
-    if (!parsed.material.empty()) second += " " + parsed.material;
-    captionStrip(cr, m_bold, size, first, second);
     return canvas.picture();
 }
 

@@ -58,13 +58,14 @@ public:
     // A rounded tile with a short label (two or three letters) in its middle.
     RgbaPicture icon(int size, const Palette& palette, const std::string& label) const;
     // A head thumbnail drawn from its name ("chf_head0001_nohatearcurly_loose0001_yel_mat0001"):
-    // the face, the hair length, curls, knot and colour the name asks for, and the name's words
-    // written under it, so that two names never give one picture. A caption given replaces the
-    // name's words (a person's name, and a smaller second line).
+    // the face, the hair length, curls, knot and colour the name asks for, in the skin and hair
+    // colours of the pack's figures where it has them. No words, unless a caption is given (a
+    // person's name, and a smaller second line) on a strip at its foot.
     RgbaPicture headIcon(int size, const std::string& name, const std::string& caption = "",
                          const std::string& subcaption = "") const;
-    // An item icon drawn from its name ("chm_top_hoodie0002_mat0001"): the category's shape in a
-    // colour of the item's own, and the name's words written under it.
+    // An item icon drawn from its name ("chm_top_hoodie0002_mat0001"): the category's shape on a
+    // pale disc, in its model's colour where the pack has the item and else a colour of the
+    // name's own, a shade apart for each material. No words.
     RgbaPicture itemIcon(int size, const std::string& name) const;
     // The backspace key's icon: a key cap pointing left with a cross.
     RgbaPicture backArrow(int width, int height) const;

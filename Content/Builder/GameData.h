@@ -19,7 +19,7 @@ constexpr int k_guestCount = 12;
 constexpr int k_prizeListCount = 24;
 // The length of each category's option list in the pack's base avatars (hairstyle, eyewear, top,
 // bottom, footwear): every look and prize names an item id below it.
-constexpr std::int32_t k_optionCounts[5] = {3, 2, 3, 3, 2};
+constexpr std::int32_t k_optionCounts[5] = {3, 4, 3, 3, 4};
 
 constexpr const char* k_episodesPath = "database/AI/GMR_AIs.xml";
 constexpr const char* k_guestListPath = "Database/Guests/GMR_Guests.xml";

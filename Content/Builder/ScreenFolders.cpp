@@ -865,6 +865,9 @@ void planGameScreen(OverlayPlanner& o) {
     PlannedWidget shade = o.keyed(gs::k_resultsBackdrop, 0, 0, k_screenWidth, k_screenHeight);
     shade.image = gs::k_lastSpinBackdrop;
     results.children.push_back(shade);
+    // The results' movie (320 x 160, its own size) over the top of the panel, behind its words;
+    // the winner's second movie in the band under the money, which the losers' panels use.
+    results.children.push_back(o.keyed(gs::k_resultsAnimation, 240, 0, 320, 160));
     results.children.push_back(o.label(gs::k_resultsCaption, {100, 30, 600, 48}, 0, k_fontTitle));
     const struct {
         std::int32_t picture, text, winningsPicture, winningsText;
@@ -880,6 +883,7 @@ void planGameScreen(OverlayPlanner& o) {
     }
     results.children.push_back(o.keyed(gs::k_moneyPicture, 250, 368, 300, 40));
     results.children.push_back(o.label(gs::k_moneyText, {250, 368, 300, 40}, 0, k_fontCaption));
+    results.children.push_back(o.keyed(gs::k_resultsSecondAnimation, 240, 420, 320, 160));
     for (int l = 0; l < 3; ++l) {
         results.children.push_back(o.keyed(gs::k_loserPanels[l][0], 40 + l * 250, 420, 220, 40));
         results.children.push_back(o.label(gs::k_loserPanels[l][1], {40 + l * 250, 420, 220, 40}, 0, k_fontBody));

@@ -27,12 +27,11 @@ struct Body {
     float shoulder;
     float girth;
     std::uint32_t skin;
-    std::vector<std::uint32_t> tops, bottoms, shoes, hair;
-    // The part files' names (after the prefix), one per colour above, and the glasses'. The
-    // menus look the icons up by these names: a hairstyle's names the colour of the head it
-    // goes with (head 2), a garment's colour part is shared by every colour of its cut.
-    std::vector<const char*> topNames, bottomNames, shoeNames, hairNames;
-    const char* glassesName;
+    std::vector<std::uint32_t> tops, bottoms, shoes, hair, glasses;
+    // The part files' names (after the prefix), one per colour above. The menus look the icons
+    // up by these names: a hairstyle's names the colour of the head it goes with (head 2), a
+    // garment's colour part is shared by every colour of its cut.
+    std::vector<const char*> topNames, bottomNames, shoeNames, hairNames, glassesNames;
 };
 
 const Body k_bodies[2] = {
@@ -45,13 +44,15 @@ const Body k_bodies[2] = {
      0xFFD8A880u,
      {0xFFC03030u, 0xFF2AA08Au, 0xFFE0B020u},
      {0xFF283858u, 0xFF707070u, 0xFF6A4A2Au},
-     {0xFF202020u, 0xFFE8E8E8u},
+     {0xFF202020u, 0xFFE8E8E8u, 0xFF6A4020u, 0xFFC09058u},
      {0xFF5A3A1Au, 0xFF6B4220u, 0xFF4A2A10u},
+     {0xFF000000u, 0xFF1C3A5Cu, 0xFFB08030u},
      {"top_polo0002_mat0001", "top_sportjersey0002_mat0001", "top_gameshowjacket0001_yel_mat0001"},
      {"bot_longpant0002_mat0001", "bot_dresspants0001_mat0002", "bot_bermuda0002_mat0001"},
-     {"foot_dressshoes0001_blk_mat0001", "foot_sneakers0001_wht_mat0001"},
+     {"foot_dressshoes0001_blk_mat0001", "foot_sneakers0001_wht_mat0001", "foot_calfboots0002_mat0001",
+      "foot_sandals0001_mat0001"},
      {"nohatshort0001_brw_mat0001", "nohatshort0002_brw_mat0001", "nohatshoulderstraight_loose0001_brw_mat0001"},
-     "eyes_glassessmall0001_mat0001"},
+     {"eyes_glassessmall0001_mat0001", "eyes_sunbig0001_mat0001", "eyes_glassesbig0001_mat0001"}},
     {"female",
      "chf",
      "ChF",
@@ -61,14 +62,16 @@ const Body k_bodies[2] = {
      0xFFE8BC98u,
      {0xFF8A3AB0u, 0xFFE07A2Au, 0xFF3A7AD0u},
      {0xFF303040u, 0xFFB05070u, 0xFF40605Au},
-     {0xFFA02030u, 0xFF202020u},
+     {0xFFA02030u, 0xFF202020u, 0xFF3050A0u, 0xFF8A5A30u},
      {0xFF1A1A1Fu, 0xFF202024u, 0xFF141418u},
+     {0xFF000000u, 0xFFC03050u, 0xFF5A2A7Au},
      {"top_cardigan0001_mat0001", "top_tshirt0001_mat0001", "top_turtleneck0002_mat0001"},
      {"bot_longpant0001_mat0001", "bot_skirtknee0001_pnk_mat0001", "bot_bermuda0001_mat0001"},
-     {"foot_sneakers0001_mat0001", "foot_ankleboots0001_blk_mat0001"},
+     {"foot_sneakers0001_mat0001", "foot_ankleboots0001_blk_mat0001", "foot_dressshoes0001_mat0001",
+      "foot_calfboots0001_mat0001"},
      {"nohatshort0001_blk_mat0001", "nohatearstraight_80spunk0001_blk_mat0001",
       "nohatshoulderstraight_loose0001_blk_mat0001"},
-     "eyes_sunbig0001_mat0001"},
+     {"eyes_sunbig0001_mat0001", "eyes_glassessmall0001_mat0001", "eyes_sunsmall0001_mat0001"}},
 };
 
 StageVec3 joint(const Body& b, int bone) {
@@ -336,9 +339,17 @@ void addBody(Files& out, const Body& b) {
         hairs.push_back(partPath(b, "hair", b.hairNames.at(i)));
         out.emplace_back(hairs.back(), skinnedModel(pieces, mat));
     }
-    const std::string glasses = partPath(b, "eyewear", b.glassesName);
-    out.emplace_back(glasses,
-                     skinnedModel({{{0, 1.75f * h, -0.15f}, {0.22f, 0.05f, 0.02f}, 0xFF000000u, k_head}}, mat));
+    std::vector<std::string> glasses;
+    for (std::size_t i = 0; i < b.glasses.size(); ++i) {
+        // Big frames stand taller than small ones.
+        const bool big = std::string(b.glassesNames.at(i)).find("big") != std::string::npos;
+        glasses.push_back(partPath(b, "eyewear", b.glassesNames.at(i)));
+        out.emplace_back(
+            glasses.back(),
+            skinnedModel(
+                {{{0, 1.75f * h, -0.15f}, {big ? 0.25f : 0.22f, big ? 0.08f : 0.05f, 0.02f}, b.glasses[i], k_head}},
+                mat));
+    }
     std::vector<std::string> tops, bottoms, shoes;
     for (std::size_t i = 0; i < b.tops.size(); ++i) {
         const std::uint32_t c = b.tops[i];
@@ -362,9 +373,13 @@ void addBody(Files& out, const Body& b) {
     for (std::size_t i = 0; i < b.shoes.size(); ++i) {
         const std::uint32_t c = b.shoes[i];
         shoes.push_back(partPath(b, "footwear", b.shoeNames.at(i)));
-        out.emplace_back(shoes.back(), skinnedModel({{{-0.1f * w, 0.05f, -0.04f}, {0.14f, 0.1f, 0.24f}, c, k_legL},
-                                                     {{0.1f * w, 0.05f, -0.04f}, {0.14f, 0.1f, 0.24f}, c, k_legR}},
-                                                    mat));
+        // Boots reach up the shin, over the trousers' hem.
+        const bool boots = std::string(b.shoeNames.at(i)).find("boots") != std::string::npos;
+        const float height = boots ? 0.24f : 0.1f, width = boots ? 0.17f : 0.14f;
+        out.emplace_back(shoes.back(),
+                         skinnedModel({{{-0.1f * w, height / 2, -0.04f}, {width, height, 0.24f}, c, k_legL},
+                                       {{0.1f * w, height / 2, -0.04f}, {width, height, 0.24f}, c, k_legR}},
+                                      mat));
     }
     // The show's name tags, one a seat, worn on the chest as the avatar's part 10.
     const std::uint32_t tagColours[3] = {0xFFF0C838u, 0xFF38B8F0u, 0xFFF05888u};
@@ -379,15 +394,19 @@ void addBody(Files& out, const Body& b) {
         auto first = [&](const std::vector<std::string>& all, std::size_t n) {
             return number == 2 ? all : std::vector<std::string>(all.begin(), all.begin() + std::min(n, all.size()));
         };
+        auto withNone = [&](std::vector<std::string> list) {
+            list.insert(list.begin(), noEyewear);
+            return list;
+        };
         out.emplace_back(baseAvatarPath(b, number), writeXmlArrays({{"rigg", {rigg}},
                                                                     {"head", {head}},
                                                                     {"eye_left", {eyeL}},
                                                                     {"eye_right", {eyeR}},
                                                                     {"Hairstyles_Options", first(hairs, 2)},
-                                                                    {"Eyewear_Options", {noEyewear, glasses}},
+                                                                    {"Eyewear_Options", withNone(first(glasses, 1))},
                                                                     {"Tops_Options", first(tops, 2)},
                                                                     {"Bottoms_Options", first(bottoms, 2)},
-                                                                    {"Footwear_Options", shoes}}));
+                                                                    {"Footwear_Options", first(shoes, 2)}}));
     }
     for (const Clip& clip : clips()) {
         out.emplace_back(animationPath(b, clip.name), animationFile(b, clip.frames, clip.keys));
@@ -493,19 +512,30 @@ std::string cutOf(std::string name) {
 
 }  // namespace
 
-std::optional<std::uint32_t> garmentColour(const std::string& iconName) {
+std::optional<std::uint32_t> partColour(const std::string& iconName) {
     for (const Body& b : k_bodies) {
         const std::string prefix = std::string(b.prefix) + "_";
         if (iconName.rfind(prefix, 0) != 0) continue;
-        const std::string cut = cutOf(iconName.substr(prefix.size()));
+        const std::string name = iconName.substr(prefix.size());
+        // A hairstyle's icon names its colour: only the very same name is the model's.
+        for (std::size_t i = 0; i < b.hairNames.size() && i < b.hair.size(); ++i)
+            if (name == b.hairNames[i]) return b.hair[i];
+        // An icon that names a colour of its own ("_pnk_") is the model's only when it is its name.
+        const std::string cut = cutOf(name);
+        const bool coloured = name.substr(0, name.rfind("_mat")) != cut;
         const std::pair<const std::vector<const char*>*, const std::vector<std::uint32_t>*> categories[] = {
-            {&b.topNames, &b.tops}, {&b.bottomNames, &b.bottoms}, {&b.shoeNames, &b.shoes}};
+            {&b.topNames, &b.tops},
+            {&b.bottomNames, &b.bottoms},
+            {&b.shoeNames, &b.shoes},
+            {&b.glassesNames, &b.glasses}};
         for (const auto& [names, colours] : categories)
             for (std::size_t i = 0; i < names->size() && i < colours->size(); ++i)
-                if (cutOf((*names)[i]) == cut) return (*colours)[i];
+                if (coloured ? name == (*names)[i] : cutOf((*names)[i]) == cut) return (*colours)[i];
     }
     return std::nullopt;
 }
+
+std::uint32_t skinColour(bool male) { return k_bodies[male ? 0 : 1].skin; }
 
 std::vector<std::pair<std::string, std::vector<XmlArray>>> kitSlots() {
     const std::vector<std::string>& paths = kitPaths();

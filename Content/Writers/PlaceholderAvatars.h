@@ -34,10 +34,13 @@ const std::vector<std::string>& kitPaths();
 
 // Models, skins, animations and base-avatar files, as (path, bytes).
 Files bodyFiles();
-// The colour (0xAARRGGBB) of the garment model (top, bottom or footwear) an editor icon names,
-// as "chf_top_turtleneck0002_mat0001": icons name a cut without its colour part and stand for
-// every material of it. None when no model of the pack is of that cut.
-std::optional<std::uint32_t> garmentColour(const std::string& iconName);
+// The colour (0xAARRGGBB) of the part model an editor icon names: a top, bottom, footwear or
+// eyewear icon ("chf_top_turtleneck0002_mat0001") names a cut without its colour part and stands
+// for every material of it; a hairstyle icon ("chm_nohatshort0001_brw_mat0001") names the very
+// model. None when no model of the pack is of that name.
+std::optional<std::uint32_t> partColour(const std::string& iconName);
+// The skin of the male or female body.
+std::uint32_t skinColour(bool male);
 // The kit files' slot lists, by kit path: the filled slots only (slot name, animation paths).
 std::vector<std::pair<std::string, std::vector<XmlArray>>> kitSlots();
 // A kit file from filled slots: every name of `slotNames` becomes an array (empty when unfilled).

@@ -7,9 +7,11 @@
 #include "PlayerData/GSPlayerProfile.h"
 #include "PlayerData/GSSavedContainers.h"
 #include "Utilities/FXmlSerializer.h"
+#include "Writers/PlaceholderAvatars.h"
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -88,12 +90,15 @@ TEST_F(GameData, TheGuestListNamesTwelveGuestsWhoseFilesAreThere) {
     EXPECT_EQ(genders.size(), 2u);
 }
 
+// The shows' lists together unlock every item a new profile lacks, in each category and for
+// either gender, and no list names an item the base figures do not offer.
 TEST_F(GameData, ThePrizeFileHoldsTwentyFourListsOfItemsTheBaseAvatarsOffer) {
     auto in = reader(content::k_prizesPath);
     ASSERT_TRUE(in);
     std::vector<GSPrizeList> lists;
     gssaved::serializeValue(*in, "Events", lists);
     ASSERT_EQ(lists.size(), static_cast<std::size_t>(content::k_prizeListCount));
+    std::set<std::int32_t> unlocked[2][5];  // by gender and type, over the shows' lists
     for (std::size_t list = 0; list < lists.size(); ++list) {
         SCOPED_TRACE(list);
         for (bool male : {false, true}) {
@@ -105,9 +110,42 @@ TEST_F(GameData, ThePrizeFileHoldsTwentyFourListsOfItemsTheBaseAvatarsOffer) {
                 if (entry.m_type >= 1 && entry.m_type <= 5)
                     EXPECT_LT(entry.m_id, content::k_optionCounts[entry.m_type - 1]);
                 count += entry.m_male == male;
+                if (entry.m_male == male && list >= 1 && list <= 20 && entry.m_type >= 1 && entry.m_type <= 5)
+                    unlocked[male][entry.m_type - 1].insert(entry.m_id);
             }
             // A show's panel shows two prizes for either gender.
             EXPECT_GE(count, 2u);
+        }
+    }
+    for (bool male : {false, true})
+        for (int type = 0; type < 5; ++type) {
+            std::set<std::int32_t> all;
+            for (std::int32_t id = 1; id < content::k_optionCounts[type]; ++id) all.insert(id);
+            EXPECT_EQ(unlocked[male][type], all) << "type " << type + 1 << (male ? ", male" : ", female");
+        }
+}
+
+// The option lists of the base figures every look names are as long as the looks and prizes
+// assume.
+TEST(PackFigures, TheBaseFiguresOfferAsManyOptionsAsTheLooksAndPrizesUse) {
+    const placeholderavatars::Files body = placeholderavatars::bodyFiles();
+    std::map<std::string, std::string> files(body.begin(), body.end());
+    const char* const categories[5] = {"Hairstyles_Options", "Eyewear_Options", "Tops_Options", "Bottoms_Options",
+                                       "Footwear_Options"};
+    for (const char* base : {"Database/Avatar/BaseAvatar/ChM_GMR_BaseAvatar0002.xml",
+                             "Database/Avatar/BaseAvatar/ChF_GMR_BaseAvatar0002.xml"}) {
+        ASSERT_TRUE(files.contains(base)) << base;
+        const std::string& text = files[base];
+        for (int c = 0; c < 5; ++c) {
+            const std::string count =
+                std::string("<") + categories[c] + " count=\"" + std::to_string(content::k_optionCounts[c]) + "\">";
+            EXPECT_NE(text.find(count), std::string::npos) << base << ": " << count;
+        }
+        // Every option the list names is a model of the pack.
+        for (std::size_t at = text.find("database/avatar/"); at != std::string::npos;
+             at = text.find("database/avatar/", at + 1)) {
+            const std::string path = text.substr(at, text.find('<', at) - at);
+            if (path.find("noeyewear") == std::string::npos) EXPECT_TRUE(files.contains(path)) << path;
         }
     }
 }

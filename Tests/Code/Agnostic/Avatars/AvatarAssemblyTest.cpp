@@ -44,7 +44,7 @@ TEST_F(AvatarTest, AssemblyDressesEveryCategoryFromTheBaseAvatar) {
     guy1.rebuild();
     m_queue.drain();
     EXPECT_EQ(partFile(guy1, 11), "-");
-    EXPECT_EQ(guy1.options(AvatarAssembly::k_eyewear).size(), 2u);
+    EXPECT_EQ(guy1.options(AvatarAssembly::k_eyewear).size(), 4u);
     EXPECT_EQ(guy1.options(AvatarAssembly::k_hairstyle).size(), 3u);
 }
 
