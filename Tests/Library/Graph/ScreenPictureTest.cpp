@@ -4,6 +4,7 @@
 // lie images (one trimmed, one mirrored, one half transparent), filled rectangles and outlines.
 // The 800 by 600 back buffer is checked at telling pixels and against a small golden crop.
 #include "Modules/Graphics/F2DRendererDX9.h"
+#include "Graph/FImageWidget.h"
 #include "Graph/FScreen.h"
 #include "Support/Engine/PictureImages.h"
 #include "Support/Engine/GraphModuleTesting.h"
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 
 using namespace graphtest;
@@ -179,6 +181,55 @@ TEST_F(ScreenPictureTest, AScreenOfNestedGroupsDrawsItsImagesFillsAndOutlines) {
         EXPECT_EQ(back.at(e.x, e.y) & k_rgb, e.rgb) << e.what << " at " << e.x << "," << e.y;
 
     EXPECT_TRUE(d3d9test::matchesGolden(crop(back, {0, 0, 320, 240}), "Graph/screen_picture.png"));
+}
+
+// The image widget itself draws a picture placed inside a larger one whose pixels carry alpha:
+// the clear pixels leave what lies under them, the half-clear ones blend, the opaque ones cover,
+// all at the placement's offset and stretched with the widget's rectangle; the widget's own alpha
+// fades the whole, and the additive mode adds.
+TEST_F(ScreenPictureTest, AnImageWidgetDrawsAPlacedPictureWithAlphaOverWhatLiesUnder) {
+    // A 20 x 20 picture of which a 10 x 10 block sits 6 in and 4 down: its left half opaque red,
+    // its right half red at alpha 128, its lowest two rows clear.
+    const FImageRef placed = pictureImage({20, 20}, {10, 10}, {6, 4}, [](int x, int y) -> std::uint32_t {
+        if (y >= 8) return 0x00FF0000u;
+        return x < 5 ? 0xFFFF0000u : 0x80FF0000u;
+    });
+    PictureScreen screen;
+    screen.setRect({0, 0, 800, 600});
+    place<FillObject>(screen, {0, 0, 320, 240}, 0xFF0000FFu);
+    auto widget = [&](const FRect& rect) {
+        auto* image = place<FImageWidget>(screen, rect);
+        image->setImage(placed, false);
+        return image;
+    };
+    widget({10, 10, 30, 30});  // as large as the picture: the block at (16..26, 14..24)
+    widget({40, 10, 80, 50});  // doubled: the block at (52..72, 18..38)
+    widget({90, 10, 110, 30})->setAlpha(128);  // the block at (96..106, 14..24), faded
+    widget({120, 10, 140, 30})->setBlendMode(1);  // added: red over blue gives magenta
+
+    const d3d9testing::Picture back = frame(screen);
+    struct Expected {
+        int x, y;
+        std::uint32_t rgb;
+        int tolerance;
+        const char* what;
+    };
+    const Expected expected[] = {
+        {12, 12, 0x0000FFu, 0, "outside the placed block"},   {17, 15, 0xFF0000u, 0, "opaque red"},
+        {24, 15, 0x80007Fu, 2, "half-clear red over blue"},   {17, 23, 0x0000FFu, 0, "clear rows"},
+        {15, 15, 0x0000FFu, 0, "left of the block"},          {54, 20, 0xFF0000u, 0, "doubled, opaque red"},
+        {70, 20, 0x80007Fu, 2, "doubled, half-clear red"},    {54, 37, 0x0000FFu, 0, "doubled, clear rows"},
+        {50, 20, 0x0000FFu, 0, "doubled, left of the block"}, {97, 15, 0x80007Fu, 2, "faded widget, opaque red"},
+        {127, 15, 0xFF00FFu, 0, "added red over blue"},
+    };
+    for (const Expected& e : expected) {
+        const std::uint32_t got = back.at(e.x, e.y) & k_rgb;
+        for (int shift : {16, 8, 0}) {
+            const int a = static_cast<int>((got >> shift) & 0xff), b = static_cast<int>((e.rgb >> shift) & 0xff);
+            EXPECT_LE(std::abs(a - b), e.tolerance)
+                << e.what << " at " << e.x << "," << e.y << ": " << std::hex << got << " not " << e.rgb;
+        }
+    }
 }
 
 }  // namespace
