@@ -603,6 +603,13 @@ RgbaPicture Painter::itemIcon(int size, const std::string& name) const {
     const double cx = size / 2.0;
     cairo_translate(cr, 0, 14 * s);  // the shapes below span 10 to 64: centred
     setColour(cr, colour);
+    // A garment filled in its colour with a darker edge, so that a pale one shows on the disc.
+    const auto fillOutlined = [&] {
+        cairo_fill_preserve(cr);
+        setColour(cr, mix(colour, {0, 0, 0}, 0.45));
+        cairo_set_line_width(cr, 2.5 * s);
+        cairo_stroke(cr);
+    };
     if (category == "top") {  // a shirt
         cairo_move_to(cr, cx - 14 * s, 12 * s);
         cairo_line_to(cr, cx - 34 * s, 22 * s);
@@ -615,7 +622,7 @@ RgbaPicture Painter::itemIcon(int size, const std::string& name) const {
         cairo_line_to(cr, cx + 34 * s, 22 * s);
         cairo_line_to(cr, cx + 14 * s, 12 * s);
         cairo_curve_to(cr, cx + 8 * s, 20 * s, cx - 8 * s, 20 * s, cx - 14 * s, 12 * s);
-        cairo_fill(cr);
+        fillOutlined();
     } else if (category == "bot") {
         if (hasWord(name, "skirt")) {
             cairo_move_to(cr, cx - 16 * s, 12 * s);
@@ -633,7 +640,7 @@ RgbaPicture Painter::itemIcon(int size, const std::string& name) const {
             cairo_line_to(cr, cx - 24 * s, leg);
         }
         cairo_close_path(cr);
-        cairo_fill(cr);
+        fillOutlined();
     } else if (category == "foot") {  // a shoe, a boot when the name says so
         const double top = hasWord(name, "boot") ? 14 * s : 36 * s;
         cairo_move_to(cr, cx - 26 * s, top);
@@ -642,7 +649,7 @@ RgbaPicture Painter::itemIcon(int size, const std::string& name) const {
         cairo_curve_to(cr, cx + 20 * s, 44 * s, cx + 34 * s, 48 * s, cx + 34 * s, 60 * s);
         cairo_line_to(cr, cx - 28 * s, 60 * s);
         cairo_close_path(cr);
-        cairo_fill(cr);
+        fillOutlined();
     } else if (category == "eyes") {  // glasses, dark lenses for sunglasses
         const bool none = hasWord(name, "noeyewear");
         const double lens = hasWord(name, "big") ? 14 * s : 10 * s;

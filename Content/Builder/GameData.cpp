@@ -147,6 +147,24 @@ const Voice k_femaleOpponentVoice{"en-us+f3", 62, 75, 165};
 
 }  // namespace
 
+std::string biographyText(const std::string& name) {
+    static const std::pair<const char*, const char*> lines[] = {
+        {"Bio_Beliefs", "True believers"},       {"Bio_Biters", "Nail biters"},
+        {"Bio_BoardCrack", "Board crackers"},    {"Bio_Collectors", "The collectors"},
+        {"Bio_CouchPotato", "Couch potatoes"},   {"Bio_DanceNumber", "A dance number"},
+        {"Bio_Evil", "Evil geniuses"},           {"Bio_Greed", "Greed is good?"},
+        {"Bio_HighSchool", "School reunion"},    {"Bio_MeetPeople", "Here to meet people"},
+        {"Bio_Military", "On parade"},           {"Bio_NoSleep", "No sleep tonight"},
+        {"Bio_OneHitWonder", "One-hit wonders"}, {"Bio_Outrun", "Outrun the clock"},
+        {"Bio_SmartOne", "The smart ones"},      {"Bio_SportsFans", "Sports fans"},
+        {"Bio_TooMuch", "Too much, too soon"},   {"Bio_Twins", "Double trouble"},
+        {"Bio_VenusMars", "Venus and Mars"},     {"Bio_WrongSide", "Wrong side of the bed"},
+    };
+    for (const auto& [key, line] : lines)
+        if (name == key) return line;
+    return {};
+}
+
 Voice showLineVoice(std::int32_t soundId) {
     namespace br = layouts::gamescreen::boardround;
     for (int gender = 0; gender < 2; ++gender) {

@@ -27,6 +27,10 @@ constexpr const char* k_prizesPath = "database/UnlockedPrizes/GMR_UnlockPrizes.x
 
 void writeGameData(PackContext& context);
 
+// The show panel's line for a biography text of the shared set ("Bio_BoardCrack": the episode's
+// tag line); empty for any other name.
+std::string biographyText(const std::string& name);
+
 // The voice a show line is spoken in: a computer opponent's chatter and stop shouts in the man's
 // or the woman's voice they are written for, every other line in the host's.
 Voice showLineVoice(std::int32_t soundId);

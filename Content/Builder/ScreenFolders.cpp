@@ -8,6 +8,7 @@
 #include "Agnostic/Catalogue/SharedTextObjects.h"
 #include "Agnostic/Catalogue/StartupObjects.h"
 #include "FolderPlan.h"
+#include "GameData.h"
 #include "GameScreenObjects.h"
 #include "FontFiles.h"
 #include "GlyphAtlas.h"
@@ -160,10 +161,8 @@ std::string englishText(const FolderCatalogue& entry, std::int32_t id) {
     if (entry.folder == 10)
         if (std::string words = mainMenuText(id); !words.empty()) return words;
     for (const layouts::NameTableRow& row : layouts::sharedTextNames())
-        if (row.value == id) {
-            const std::string name = row.name;
-            return "Biography: " + captionOf(name.substr(name.find('_') + 1));
-        }
+        if (row.value == id)
+            if (std::string line = biographyText(row.name); !line.empty()) return line;
     return screenTitle(entry) + " text " + std::to_string(id);
 }
 

@@ -107,8 +107,9 @@ TEST_F(GameData, ThePrizeFileHoldsTwentyFourListsOfItemsTheBaseAvatarsOffer) {
                 EXPECT_GE(entry.m_type, 1);
                 EXPECT_LE(entry.m_type, 5);
                 EXPECT_GE(entry.m_id, 0);
-                if (entry.m_type >= 1 && entry.m_type <= 5)
+                if (entry.m_type >= 1 && entry.m_type <= 5) {
                     EXPECT_LT(entry.m_id, content::k_optionCounts[entry.m_type - 1]);
+                }
                 count += entry.m_male == male;
                 if (entry.m_male == male && list >= 1 && list <= 20 && entry.m_type >= 1 && entry.m_type <= 5)
                     unlocked[male][entry.m_type - 1].insert(entry.m_id);
@@ -145,7 +146,9 @@ TEST(PackFigures, TheBaseFiguresOfferAsManyOptionsAsTheLooksAndPrizesUse) {
         for (std::size_t at = text.find("database/avatar/"); at != std::string::npos;
              at = text.find("database/avatar/", at + 1)) {
             const std::string path = text.substr(at, text.find('<', at) - at);
-            if (path.find("noeyewear") == std::string::npos) EXPECT_TRUE(files.contains(path)) << path;
+            if (path.find("noeyewear") == std::string::npos) {
+                EXPECT_TRUE(files.contains(path)) << path;
+            }
         }
     }
 }

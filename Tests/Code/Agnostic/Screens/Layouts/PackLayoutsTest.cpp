@@ -100,7 +100,7 @@ TEST_F(PackLayouts, EveryLayoutAndEverySetOfTheCatalogueConstructsFromThePack) {
 
 TEST_F(PackLayouts, NameMapsFindThePacksObjects) {
     const SharedTextSet texts;
-    EXPECT_EQ(textOf(texts.findBiography("Bio_Twins")), "Biography: Twins");
+    EXPECT_EQ(textOf(texts.findBiography("Bio_Twins")), "Double trouble");
     EXPECT_TRUE(texts.findBiography("Bio_Twins").holder() == texts.idHandle(79 - 59).holder());
 
     const AnswerAudioSet answers;
@@ -137,11 +137,11 @@ TEST_F(PackLayouts, TwoScreensSharingTheTextFolderSurviveTheDestructionOfOne) {
     const ObjectHandle twins = second->findBiography("Bio_Twins");
     first.reset();
     EXPECT_TRUE(findScreenObjectById(table(), 79).text);
-    EXPECT_EQ(textOf(second->findBiography("Bio_Twins")), "Biography: Twins");
+    EXPECT_EQ(textOf(second->findBiography("Bio_Twins")), "Double trouble");
     second.reset();
     EXPECT_FALSE(findScreenObjectById(table(), 79));
     // Our handle outlives the folder.
-    EXPECT_EQ(textOf(twins), "Biography: Twins");
+    EXPECT_EQ(textOf(twins), "Double trouble");
 }
 
 TEST_F(PackLayouts, ALanguageReloadShowsTheNewTextsThroughTheSameHandles) {
@@ -153,7 +153,7 @@ TEST_F(PackLayouts, ALanguageReloadShowsTheNewTextsThroughTheSameHandles) {
     EXPECT_EQ(textOf(title), "[fr] OK");
     // The labels that show the folder's texts were laid out again.
     EXPECT_EQ(screen.firstLine(4), "[fr] Are you sure?");
-    EXPECT_EQ(textOf(screen.findBiography("Bio_Twins")), "[fr] Biography: Twins");
+    EXPECT_EQ(textOf(screen.findBiography("Bio_Twins")), "[fr] Double trouble");
 }
 
 // Each start-up movie folder holds a movie of the planned length and a sound track as long.
@@ -252,13 +252,13 @@ TEST_F(PackLayouts, TheProgramsServiceReachesTheEnginesScreenModule) {
     ScreenFolderService* const before = installScreenFolders(nullptr);
     {
         const SharedTextSet texts;  // nothing installed
-        EXPECT_EQ(textOf(texts.findBiography("Bio_Twins")), "Biography: Twins");
+        EXPECT_EQ(textOf(texts.findBiography("Bio_Twins")), "Double trouble");
     }
     ScreenFolderService& installed = installModuleScreenFolders();
     EXPECT_EQ(&screenFolders(), &installed);
     {
         const SharedTextSet texts;
-        EXPECT_EQ(textOf(texts.findBiography("Bio_Twins")), "Biography: Twins");
+        EXPECT_EQ(textOf(texts.findBiography("Bio_Twins")), "Double trouble");
     }
     installScreenFolders(before);
 }

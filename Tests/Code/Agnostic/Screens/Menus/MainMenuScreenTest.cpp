@@ -417,9 +417,9 @@ TEST_F(ShowPanel, ShowsTheTotalAndTheTwoPrizes) {
     const FImageRef first = imageOf(mm::k_firstPrizeIcon), second = imageOf(mm::k_firstPrizeIcon + 1);
     EXPECT_NE(first.get(), second.get()) << "the show's two prizes";
 
-    // The biography of the show's first opponent, from the shared texts.
+    // The biography of the show's first opponent, from the shared texts: its tag line.
     const std::string bio = textOf(mm::k_showBioText);
-    EXPECT_NE(bio.find("Biography: "), std::string::npos) << bio;
+    EXPECT_EQ(bio, "Board crackers");
 
     menu().selectShow(menu().menuButton(mm::k_firstShowButton + 1));
     harness().step();
