@@ -8,7 +8,10 @@
 #                         after `if`, `!`, `&&` or `||`, where bash would ignore errexit inside it);
 #                         to go on after a failed stage, turn errexit off around the call.
 # loaded_stage NAME COMMAND...   the same; with GLINTMOOR_UNDER_LOAD=1 the busy loops run meanwhile.
-# stage_summary           prints the stages noted in $GLINTMOOR_STAGE_LOG and their total.
+# stage_summary           prints the stages noted in $GLINTMOOR_STAGE_LOG, their sum and the run's
+#                         own time since $GLINTMOOR_RUN_START (less than the sum where stages ran
+#                         side by side).
+# costed_ctest KIND ARGS...   runs ctest ARGS in the current (build) folder, longest tests first.
 
 stage() {
   local name=$1 start=$SECONDS status=0 errexit=0
@@ -77,5 +80,31 @@ stage_summary() {
     printf '   %-38s %4dm%02ds  load %-6s %s\n' "$name" $((took / 60)) $((took % 60)) "$load" "$verdict"
     total=$((total + took))
   done < "$GLINTMOOR_STAGE_LOG"
-  printf '   %-38s %4dm%02ds\n' "total" $((total / 60)) $((total % 60))
+  printf '   %-38s %4dm%02ds\n' "sum of the stages" $((total / 60)) $((total % 60))
+  if [ -n "${GLINTMOOR_RUN_START:-}" ]; then
+    local wall=$(($(date +%s) - GLINTMOOR_RUN_START))
+    printf '   %-38s %4dm%02ds\n' "whole run" $((wall / 60)) $((wall % 60))
+  fi
+}
+
+# ctest starts the tests it knows to be long first, from the times of the folder's last run (its
+# cost data); without them it starts them in the order they were listed, and a long test listed
+# last holds up the end of the run. A fresh clone has no earlier run, so the cost data of each
+# kind of build (plain, asan, tsan) is also kept in the user's cache folder, and a build folder
+# without its own starts from that copy. A stale copy costs nothing but the order.
+costed_ctest() {
+  local kind=$1
+  shift
+  local cache="${XDG_CACHE_HOME:-$HOME/.cache}/glintmoor"
+  local mine=Testing/Temporary/CTestCostData.txt kept="$cache/ctest-costs-$kind.txt"
+  if [ ! -s "$mine" ] && [ -s "$kept" ]; then
+    mkdir -p Testing/Temporary
+    cp "$kept" "$mine"
+  fi
+  local status=0
+  ctest "$@" || status=$?
+  if [ -s "$mine" ]; then
+    mkdir -p "$cache" 2> /dev/null && cp "$mine" "$kept.$$" 2> /dev/null && mv "$kept.$$" "$kept" 2> /dev/null || true
+  fi
+  return $status
 }
