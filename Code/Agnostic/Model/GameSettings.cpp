@@ -5,6 +5,7 @@
 #include "Utilities/FSerializer.h"
 
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -35,7 +36,18 @@ void GameSettings::serialize(FSerializer& serializer) {
     serializeInt(serializer, "currentQuestionId", m_currentQuestionId);
 }
 
-bool GameSettings::save() { return saveSaveFile(m_owner->settingsAccess(), k_settingsFile, *this); }
+bool GameSettings::save() {
+    // A file on disk that this program rejects (damaged, or saved with other salts) is never
+    // written over: the first save keeps it aside and tells the player where.
+    GameSettings stored(*this);
+    if (!stored.GameSettings::load()) {
+        GSLoadWorker& worker = m_owner->settingsAccess().worker();
+        std::vector<FString> kept;
+        if (!keepAsideUnreadable(worker, k_settingsFile, kept)) return false;
+        if (!kept.empty()) tellKeptAside(worker, u"The saved settings", kept, u"the settings are saved afresh");
+    }
+    return saveSaveFile(m_owner->settingsAccess(), k_settingsFile, *this);
+}
 
 bool GameSettings::load() { return loadSaveFile(m_owner->settingsAccess(), k_settingsFile, *this); }
 

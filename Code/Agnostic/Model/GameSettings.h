@@ -18,7 +18,9 @@ public:
     // "musicVolume", "fxVolume", "voiceVolume", "isFullScreen", "unlock", "currentQuestionId".
     // A stored volume outside 16 bits leaves the field as it was and clears the status flag.
     virtual void serialize(FSerializer& serializer);
-    // Writes "settings.xml" and its integrity file; true when written.
+    // Writes "settings.xml" and its integrity file; true when written. A file there that load
+    // rejects is first kept aside as "settings.xml.corrupt" (the player is told); one that cannot
+    // be moved is not written over (false).
     virtual bool save();
     // Reads "settings.xml"; false (fields unchanged) when it is missing, rejected or empty.
     virtual bool load();

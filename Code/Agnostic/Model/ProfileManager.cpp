@@ -4,7 +4,6 @@
 #include "Modules/Core/FEngine.h"
 #include "Modules/Files/FFileModule.h"
 #include "PlayerData/GSSavedContainers.h"
-#include "Utilities/FErrorReporter.h"
 #include "Utilities/FLog.h"
 #include "Utilities/FXmlSerializer.h"
 
@@ -65,7 +64,7 @@ bool ProfileManager::loadSlots() {
             profile.setFile(file);
             continue;
         }
-        if (!keepAsideUnreadable(m_owner->profileAccess(), file, kept)) {
+        if (!keepAsideUnreadable(m_owner->profileAccess().worker(), file, kept)) {
             profile.reset();
             continue;
         }
@@ -73,34 +72,12 @@ bool ProfileManager::loadSlots() {
         profile.reset();
     }
     if (written && !loadSaveFile(m_owner->indexAccess(), k_indexFile, *this) &&
-        keepAsideUnreadable(m_owner->indexAccess(), k_indexFile, kept))
+        keepAsideUnreadable(m_owner->indexAccess().worker(), k_indexFile, kept))
         written = save();
-    if (!kept.empty()) tellKeptAside(kept);
+    if (!kept.empty())
+        tellKeptAside(m_owner->profileAccess().worker(), u"Some saved player profiles", kept,
+                      u"the game goes on without them");
     return written;
-}
-
-bool ProfileManager::keepAsideUnreadable(const GSSaveFileAccess& access, const FString& file,
-                                         std::vector<FString>& kept) {
-    GSLoadWorker& worker = access.worker();
-    if (worker.isMissing(file)) return true;
-    const FString aside = worker.keepAside(file);
-    if (aside.empty()) {
-        F_LOG(Warn) << "the saved file " << file << " cannot be read nor moved aside: it is left as it is";
-        return false;
-    }
-    F_LOG(Warn) << "the saved file " << file << " cannot be read: it is kept as " << aside;
-    kept.push_back(aside);
-    return true;
-}
-
-void ProfileManager::tellKeptAside(const std::vector<FString>& kept) {
-    FString names;
-    for (const FString& name : kept) names += (names.empty() ? FString() : FString(u", ")) + name;
-    const FSharedPtr<FFileArchive>& mount = m_owner->profileAccess().worker().mount();
-    FErrorReporter::instance().warn(
-        u"Some saved player profiles could not be read: they were damaged, or saved with other settings. "
-        u"They were kept as they were, under new names (" +
-        names + u") in " + (mount ? mount->rootPath() : FString()) + u", and the game goes on without them.");
 }
 
 GMRPlayerProfile* ProfileManager::getCurrentProfile() { return slot(m_currentProfileId); }

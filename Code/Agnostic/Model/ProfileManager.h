@@ -61,11 +61,6 @@ public:
     std::map<std::int32_t, FString> m_profiles;
 
 private:
-    // True when `file` is missing or was moved aside (its kept name added to `kept`): it may then
-    // be written afresh.
-    static bool keepAsideUnreadable(const GSSaveFileAccess& access, const FString& file, std::vector<FString>& kept);
-    void tellKeptAside(const std::vector<FString>& kept);
-
     std::vector<GSPrizeList> m_prizeLists;
     std::array<GMRPlayerProfile, k_slots> m_slots;
     GMRUserData* m_owner;

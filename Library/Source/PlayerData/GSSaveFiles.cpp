@@ -172,6 +172,30 @@ FString GSLoadWorker::keepAside(const FString& name) {
     return FString();
 }
 
+bool keepAsideUnreadable(GSLoadWorker& worker, const FString& name, std::vector<FString>& kept) {
+    if (worker.isMissing(name)) return true;
+    const FString aside = worker.keepAside(name);
+    if (aside.empty()) {
+        F_LOG(Warn) << "the saved file " << name << " cannot be read nor moved aside: it is left as it is";
+        return false;
+    }
+    F_LOG(Warn) << "the saved file " << name << " cannot be read: it is kept as " << aside;
+    kept.push_back(aside);
+    return true;
+}
+
+void tellKeptAside(const GSLoadWorker& worker, const FString& what, const std::vector<FString>& kept,
+                   const FString& outcome) {
+    FString names;
+    for (const FString& name : kept) names += (names.empty() ? FString() : FString(u", ")) + name;
+    FErrorReporter::instance().warn(what +
+                                    u" could not be read: they were damaged, or saved with other settings. "
+                                    u"They were kept as they were, under " +
+                                    (kept.size() == 1 ? u"a new name (" : u"new names (") + names + u") in " +
+                                    (worker.mount() ? worker.mount()->rootPath() : FString()) + u", and " + outcome +
+                                    u".");
+}
+
 std::vector<std::uint8_t> GSLoadWorker::computeSaveChecksum(const FString& name) const {
     const std::optional<std::string> bytes = readFile(name);
     return bytes ? digestOf(*bytes) : std::vector<std::uint8_t>();

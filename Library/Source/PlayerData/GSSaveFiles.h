@@ -136,3 +136,13 @@ bool saveSaveFile(const GSSaveFileAccess& access, const FString& name, Snapshot 
 inline bool isSaveFileMissing(const GSSaveFileAccess& access, const FString& name) {
     return access.worker().isMissing(name);
 }
+
+// For a file that failed to load: true when it is missing or was moved aside (its kept name
+// added to `kept`), so that it may be written afresh; false (logged) when it exists and cannot be
+// moved: it is then left as it is and must not be written over.
+bool keepAsideUnreadable(GSLoadWorker& worker, const FString& name, std::vector<FString>& kept);
+// One warning to the player: `what` ("Some saved player profiles") could not be read and was
+// kept under the names `kept` in the data folder; `outcome` ends the text ("the game goes on
+// without them").
+void tellKeptAside(const GSLoadWorker& worker, const FString& what, const std::vector<FString>& kept,
+                   const FString& outcome);

@@ -20,6 +20,8 @@ constexpr unsigned k_exitAbandoned = 2;
 
 void CALLBACK throwTreated(ULONG_PTR) { throw FDebug::TreatedException(); }
 
+std::atomic<void (*)()> g_failedItemDoneHook{nullptr};
+
 }  // namespace
 
 void raiseInMainThread() {
@@ -28,6 +30,8 @@ void raiseInMainThread() {
         F_LOG(Threads) << "an error of thread " << GetCurrentThreadId() << " could not reach the main thread";
     }
 }
+
+void setFailedItemDoneHookForTest(void (*hook)()) { g_failedItemDoneHook.store(hook); }
 
 // ---------------------------------------------------------------------------------------------
 // FThread
@@ -179,7 +183,10 @@ unsigned WINAPI FThread::threadMain(void* argument) {
                 item->markDone();
                 shared->m_work = nullptr;
             }
-            if (result != 0) return result;
+            if (result != 0) {
+                if (const auto hook = g_failedItemDoneHook.load()) hook();
+                return result;
+            }
         }
     } catch (...) {
         // A wait after a reported error: the thread unwinds (see Ended).

@@ -108,6 +108,10 @@ private:
     FThread* m_thread = nullptr;
 };
 
+// Tests: `hook` (null: none) is called on a worker thread right after an item whose work failed
+// was marked done, before the thread's loop ends: the first moment its owner may see it done.
+void setFailedItemDoneHookForTest(void (*hook)());
+
 // Queues a call to the main thread (the engine's main-thread handle) that throws
 // FDebug::TreatedException there at its next alertable wait. Any thread.
 void raiseInMainThread();

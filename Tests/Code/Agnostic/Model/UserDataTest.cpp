@@ -116,9 +116,23 @@ TEST_F(UserData, ADamagedSlotIsKeptAsideAndRebuiltAndAHandEditedSettingsFileIsIg
     EXPECT_NE(told[0].find("p5.xml.corrupt"), std::string::npos) << told[0];
     EXPECT_EQ(profiles.slot(4)->getProfileName(), u"Ed");
     EXPECT_EQ(profiles.countUsedProfiles(), 5);
-    // The rejected settings keep their defaults in memory and stay on disk until the next save.
+    // The rejected settings keep their defaults in memory and stay on disk until the next save,
+    // which keeps them aside first and tells the player; later saves keep nothing more.
     EXPECT_EQ(data->settings().m_musicVolume, 35);
     EXPECT_EQ(read("settings.xml"), settings);
+    const std::string settingsChecksum = read("settings.xml.crc");
+    FErrorReporter::instance().setMessageBoxForTest(
+        [&](const std::string& text, const std::string&) { told.push_back(text); });
+    data->settings().m_fxVolume = 20;
+    EXPECT_TRUE(data->settings().save());
+    EXPECT_TRUE(data->settings().save());
+    FErrorReporter::instance().setMessageBoxForTest(nullptr);
+    EXPECT_EQ(read("settings.xml.corrupt"), settings);
+    EXPECT_EQ(read("settings.xml.corrupt.crc"), settingsChecksum);
+    EXPECT_FALSE(exists("settings.xml.corrupt2"));
+    ASSERT_EQ(told.size(), 2u);
+    EXPECT_NE(told[1].find("settings.xml.corrupt"), std::string::npos) << told[1];
+    EXPECT_EQ(start()->settings().m_fxVolume, 20);
 }
 
 // Other salts reject every file: none is written over. Each start keeps what it rejects under a

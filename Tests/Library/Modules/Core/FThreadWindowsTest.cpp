@@ -224,31 +224,38 @@ TEST_F(Threads, AfterAReportedErrorItemsStillEndAndGiveTheirThreadsBack) {
     EXPECT_EQ(log.lines(), std::vector<std::string>{});
 }
 
-// The item is used again the moment it is done, as its owner would: the thread whose loop is
-// ending (the item is done, the thread not yet gone) must not be handed back to the pool and
-// taken again.
+// The item is used again the moment it is done, as its owner would. The failed thread is held
+// between its item's end and its loop's end until the owner's first wait (judging whether the
+// thread may go back to the pool, or waiting for it to end): the ending thread must not be handed
+// back to the pool and taken again.
 TEST_F(Threads, AThreadWhoseWorkThrewNeverGoesBackToThePool) {
     BoxRecorder boxes;
     FThreadPoolModule pool;
+    static testsupport::Latch* judged = nullptr;
+    testsupport::Latch ownerWaits(1);
+    judged = &ownerWaits;
+    setFailedItemDoneHookForTest([] { judged->wait(); });
+    struct Unhook {
+        ~Unhook() { setFailedItemDoneHookForTest(nullptr); }
+    } unhook;
+    const DWORD owner = GetCurrentThreadId();
+    WaitStepRecorder real([&](const WaitStepRecorder::Step& step, std::size_t) -> DWORD {
+        if (GetCurrentThreadId() == owner) ownerWaits.countDown();
+        return WaitForSingleObjectEx(step.handle, step.milliseconds, FALSE);
+    });
+
     std::atomic<bool> ran{false};
-    Task task;
-    for (int round = 0; round < 100; ++round) {
-        task.m_work = [] { throw std::runtime_error("failed"); };
-        task.start();
-        // No sleep between the item's end and its reuse: the ending thread is still alive.
-        for (long spins = 0; task.state() != FRunnable::k_stateDone && spins < 2000000000L; ++spins) {}
-        ASSERT_EQ(task.state(), FRunnable::k_stateDone) << "round " << round;
-        // The next item gets a thread that runs it, never the one whose loop is ending.
-        ran = false;
-        task.m_work = [&] { ran = true; };
-        task.reset();
-        task.start();
-        ASSERT_TRUE(finishes(task)) << "round " << round;
-        ASSERT_TRUE(ran) << "round " << round;
-        task.reset();
-        drainQueuedCalls();
-        FErrorReporter::instance().resetForTest();
-    }
+    Task task([] { throw std::runtime_error("failed"); });
+    task.start();
+    while (task.state() != FRunnable::k_stateDone) std::this_thread::yield();
+    // The next item gets a thread that runs it, never the one whose loop is ending.
+    task.m_work = [&] { ran = true; };
+    task.reset();
+    task.start();
+    ASSERT_TRUE(finishes(task));
+    EXPECT_TRUE(ran) << "the item was marked done without running";
+    drainQueuedCalls();
+    FErrorReporter::instance().resetForTest();
 }
 
 // An owner that waits for an item whose work then fails is woken when the thread ends: it does
