@@ -694,6 +694,9 @@ void GameScreen::resetShow(std::int32_t showNumber, bool restart) {
     m_stage->playCameraOnce(ShowStage::k_wideCamera);
     m_stage->setGroupMode(ShowStage::k_background, ShowStage::k_modeOnce);
     if (SoundDirector* sound = director()) sound->playBackground(soundOf(gs::boardround::k_boardBackground), false);
+    // The show music over the board camera's flight, as at the second question round; the
+    // round's start fades it out.
+    playMusic(gs::boardround::k_roundMusic);
     for (std::int32_t seat = 0; seat < m_seatCount; ++seat) {
         m_stage->resetGrumkinLights(seat);
         switchState(seat, 5);

@@ -378,9 +378,10 @@ TEST_F(EndTest, TheResultsFramesShowTheWinningsOrTheScoresAndTheChoices) {
     }
 }
 
-// In the profile's first show the buzz help comes once: a replay of that show on the same screen
-// starts its first question without it.
-TEST(GameScreenReplay, AReplayOfTheFirstShowBringsNoBuzzHelpAgain) {
+// A replay opens with the show music over the board camera's flight. In the profile's first show
+// the buzz help comes once: a replay of that show on the same screen starts its first question
+// without it.
+TEST(GameScreenReplay, AReplayOfTheFirstShowStartsTheShowMusicAndBringsNoBuzzHelpAgain) {
     showharness::Options options;
     options.beforeShow = [](GMRGameModel& model) {
         if (!model.profileManager().getCurrentProfile()) {
@@ -406,6 +407,11 @@ TEST(GameScreenReplay, AReplayOfTheFirstShowBringsNoBuzzHelpAgain) {
     show.onResultPointerUp(show.keyedObject2D(gs::k_replayButton), 0, 0, {0, 0});
     harness.settle();
     ASSERT_TRUE(has(stepsOf(harness), GameScreen::k_stepReplay));
+    SoundDirector* sound = harness.model().soundDirector();
+    ASSERT_TRUE(sound);
+    auto* music = dynamic_cast<FAudioGraphVoiceHandle*>(&sound->currentVoice(SoundDirector::k_music));
+    ASSERT_TRUE(music && music->voice());
+    EXPECT_EQ(music->voice()->sound(), show.audioOf(gs::boardround::k_roundMusic));
     // The replay runs to its first open buzzers; the help never shows on the way.
     bool helpAgain = false;
     const std::size_t from = harness.events().size();
