@@ -865,10 +865,10 @@ void planGameScreen(OverlayPlanner& o) {
     panel(gs::k_skipPanel, {o.button(gs::k_skipButton, {660, 548, 130, 44}, "Skip")});
     // The neighbour choice: its own two buttons (the squares on the board take clicks too); the
     // prize choice: the layout's two option buttons.
-    panel(gs::k_neighbourChoicePanel, {o.button(gs::k_squareBeforeButton, {200, 508, 190, 48}, "Square before"),
-                                       o.button(gs::k_squareAfterButton, {410, 508, 190, 48}, "Square after")});
-    panel(gs::k_prizeChoicePanel, {o.button(gs::k_boardOptionAButton, {150, 508, 240, 48}, "Take $2000"),
-                                   o.button(gs::k_boardOptionBButton, {410, 508, 240, 48}, "Remove a grumkin")});
+    panel(gs::k_neighbourChoicePanel, {o.button(gs::k_squareBeforeButton, {180, 508, 210, 48}, "Square before"),
+                                       o.button(gs::k_squareAfterButton, {410, 508, 210, 48}, "Square after")});
+    panel(gs::k_prizeChoicePanel, {o.button(gs::k_boardOptionAButton, {120, 508, 270, 48}, "Take $2000"),
+                                   o.button(gs::k_boardOptionBButton, {410, 508, 270, 48}, "Remove a grumkin")});
 
     // The results: the winners' pictures and texts, their winnings, the money, the losers, and
     // the replay and leave choices with their labels.

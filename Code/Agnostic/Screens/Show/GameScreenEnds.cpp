@@ -474,6 +474,8 @@ void GameScreen::presentResults() {
 
 void GameScreen::showResultAvatar() {
     setKeyedShown(gs::k_results3DView, true);
+    // Over the results' shade, which the results panel brought to the front.
+    if (FSceneObject2D* view = keyedObject2D(gs::k_results3DView)) view->bringToFrontOnOwnerThread();
     if (auto* view = dynamic_cast<SceneView*>(keyedObject2D(gs::k_results3DView)); view && m_resultAvatar) {
         if (auto* figure = dynamic_cast<GameAvatar*>(view->avatar(0)))
             figure->playAnimation(m_humanWon ? k_resultWinAnimation : k_resultLoseAnimation, ContestantAvatar::k_loop,
