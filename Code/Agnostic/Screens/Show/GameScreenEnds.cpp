@@ -439,6 +439,7 @@ void GameScreen::presentResults() {
 
     // The featured contestant's figure in the results view.
     if (auto* view = dynamic_cast<SceneView*>(keyedObject2D(gs::k_results3DView))) {
+        view->createRenderObject();  // builds the view's scene and cameras when it has none yet
         if (const GSContestant* c = m_gameModel.contestantInSeat(m_featuredSeat))
             m_resultAvatar = view->createAvatarInSlot(0, c->getAvatarVisual());
     }
@@ -477,6 +478,7 @@ void GameScreen::showResultAvatar() {
     // Over the results' shade, which the results panel brought to the front.
     if (FSceneObject2D* view = keyedObject2D(gs::k_results3DView)) view->bringToFrontOnOwnerThread();
     if (auto* view = dynamic_cast<SceneView*>(keyedObject2D(gs::k_results3DView)); view && m_resultAvatar) {
+        view->playCameraMove();  // camera 0, the set-up's and the reset's
         if (auto* figure = dynamic_cast<GameAvatar*>(view->avatar(0)))
             figure->playAnimation(m_humanWon ? k_resultWinAnimation : k_resultLoseAnimation, ContestantAvatar::k_loop,
                                   false);
