@@ -726,10 +726,11 @@ void GameScreen::hideResults() {
 }
 
 void GameScreen::stopResultEffects() {
-    if (m_resultAvatar) {
-        if (auto* view = dynamic_cast<SceneView*>(keyedObject2D(gs::k_results3DView))) view->setAvatar(0, nullptr);
-        m_resultAvatar = nullptr;
+    if (auto* view = dynamic_cast<SceneView*>(keyedObject2D(gs::k_results3DView))) {
+        if (m_resultAvatar) view->setAvatar(0, nullptr);
+        view->finishCameraMove();  // held on its first camera until the next results
     }
+    m_resultAvatar = nullptr;
     for (std::size_t i = 0; i < m_resultTimers.size(); ++i) {
         armEnd(*m_resultTimers[i], m_armedEnds[i], Handler());
         m_resultTimers[i]->pauseOnOwnerThread();
