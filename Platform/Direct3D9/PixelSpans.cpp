@@ -45,6 +45,29 @@ void fillScalar(std::uint32_t* dst, std::size_t n, std::uint32_t value) { std::f
 
 void fillDepthScalar(float* dst, std::size_t n, float value) { std::fill(dst, dst + n, value); }
 
+void writeLiveScalar(const std::uint32_t* src, std::uint32_t forced, std::uint32_t* dst, const std::uint8_t* live,
+                     int n) {
+    for (int i = 0; i < n; ++i) {
+        if (live[i]) dst[i] = src[i] | forced;
+    }
+}
+
+void texelPositionsFrom(double t0, double dt, const float* w, double scale, std::int64_t offset, std::int64_t* q,
+                        int first, int n) {
+    for (int i = first; i < n; ++i) q[i] = floorToInt((t0 + dt * i) * w[i] * scale + 0.5) + offset;
+}
+
+void texelPositionsScalar(double t0, double dt, const float* w, double scale, std::int64_t offset, std::int64_t* q,
+                          int n) {
+    texelPositionsFrom(t0, dt, w, scale, offset, q, 0, n);
+}
+
+void writeLiveDepthScalar(const float* z, float* depth, const std::uint8_t* live, int n) {
+    for (int i = 0; i < n; ++i) {
+        if (live[i]) depth[i] = z[i];
+    }
+}
+
 // Depth tests with the comparison chosen once a row, from pixel `first` of the row on.
 template <class Passes>
 int depthTestWith(double z0, double dz, const float* depth, float* z, std::uint8_t* live, int first, int n,
@@ -627,6 +650,74 @@ __attribute__((target("avx2"))) void fillAvx2(std::uint32_t* dst, std::size_t n,
     fillSse2(dst + i, n - i, value);
 }
 
+// Eight 32-bit words of `src` (or'ed with `forced`) over `dst` where their live bytes are set,
+// whole groups at a time; the rest one by one. Words are moved as bits: depths pass unchanged.
+__attribute__((target("avx2"))) void writeLiveWordsAvx2(const void* src, std::uint32_t forced, void* dst,
+                                                        const std::uint8_t* live, int n) {
+    const auto* from = static_cast<const unsigned char*>(src);
+    auto* to = static_cast<unsigned char*>(dst);
+    const __m256i orWith = _mm256_set1_epi32(static_cast<int>(forced));
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t bytes;
+        std::memcpy(&bytes, live + i, 8);
+        if (bytes == 0) continue;
+        const __m256i words =
+            _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + 4 * i)), orWith);
+        auto* out = reinterpret_cast<__m256i*>(to + 4 * i);
+        if (bytes == 0x0101010101010101ull) {
+            _mm256_storeu_si256(out, words);
+        } else {
+            const __m256i mask = _mm256_cmpgt_epi32(
+                _mm256_cvtepu8_epi32(_mm_cvtsi64_si128(static_cast<long long>(bytes))), _mm256_setzero_si256());
+            _mm256_storeu_si256(out, _mm256_blendv_epi8(_mm256_loadu_si256(out), words, mask));
+        }
+    }
+    for (; i < n; ++i) {
+        if (!live[i]) continue;
+        std::uint32_t word;
+        std::memcpy(&word, from + 4 * i, 4);
+        word |= forced;
+        std::memcpy(to + 4 * i, &word, 4);
+    }
+}
+
+// Four positions at a time in the scalar form's order of operations (no fused steps); a group
+// with a value outside +-2^50 (or NaN) goes the scalar way, which clamps it.
+__attribute__((target("avx2"))) void texelPositionsAvx2(double t0, double dt, const float* w, double scale,
+                                                        std::int64_t offset, std::int64_t* q, int n) {
+    const __m256d base = _mm256_set1_pd(t0), step = _mm256_set1_pd(dt), by = _mm256_set1_pd(scale);
+    const __m256d half = _mm256_set1_pd(0.5), limit = _mm256_set1_pd(0x1p50);
+    const __m256d magic = _mm256_set1_pd(0x1.8p52);  // adding it puts an integer in the low bits
+    const __m256i magicBits = _mm256_castpd_si256(magic), add = _mm256_set1_epi64x(offset);
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const __m256d index = _mm256_set_pd(i + 3, i + 2, i + 1, i);
+        const __m256d x = _mm256_add_pd(_mm256_mul_pd(_mm256_mul_pd(_mm256_add_pd(base, _mm256_mul_pd(step, index)),
+                                                                    _mm256_cvtps_pd(_mm_loadu_ps(w + i))),
+                                                      by),
+                                        half);
+        const __m256d fits = _mm256_cmp_pd(_mm256_andnot_pd(_mm256_set1_pd(-0.0), x), limit, _CMP_LE_OQ);
+        if (_mm256_movemask_pd(fits) != 0xF) {
+            texelPositionsFrom(t0, dt, w, scale, offset, q, i, i + 4);
+            continue;
+        }
+        const __m256i whole =
+            _mm256_sub_epi64(_mm256_castpd_si256(_mm256_add_pd(_mm256_floor_pd(x), magic)), magicBits);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(q + i), _mm256_add_epi64(whole, add));
+    }
+    texelPositionsFrom(t0, dt, w, scale, offset, q, i, n);
+}
+
+__attribute__((target("avx2"))) void writeLiveAvx2(const std::uint32_t* src, std::uint32_t forced, std::uint32_t* dst,
+                                                   const std::uint8_t* live, int n) {
+    writeLiveWordsAvx2(src, forced, dst, live, n);
+}
+
+__attribute__((target("avx2"))) void writeLiveDepthAvx2(const float* z, float* depth, const std::uint8_t* live, int n) {
+    writeLiveWordsAvx2(z, 0, depth, live, n);
+}
+
 __attribute__((target("avx2"))) void fillDepthAvx2(float* dst, std::size_t n, float value) {
     const __m256 v = _mm256_set1_ps(value);
     std::size_t i = 0;
@@ -728,14 +819,16 @@ __attribute__((target("avx2"))) void perspectiveColoursAvx2(const double* c, con
 
 constexpr PixelRoutines kScalar{blendAlphaScalar, sampleLinearRowScalar, alphaTestScalar,
                                 fillScalar,       fillDepthScalar,       modulateByScalar,
-                                depthTestScalar,  reciprocalsScalar,     perspectiveColoursScalar};
+                                depthTestScalar,  reciprocalsScalar,     perspectiveColoursScalar,
+                                writeLiveScalar,  writeLiveDepthScalar,  texelPositionsScalar};
 #if defined(D3D9_VECTOR_PATHS)
-constexpr PixelRoutines kSse2{blendAlphaSse2,  sampleLinearRowSse2, alphaTestSse2,
-                              fillSse2,        fillDepthSse2,       modulateBySse2,
-                              depthTestScalar, reciprocalsScalar,   perspectiveColoursScalar};
-constexpr PixelRoutines kAvx2{blendAlphaAvx2, sampleLinearRowSse2, alphaTestSse2,
-                              fillAvx2,       fillDepthAvx2,       modulateByAvx2,
-                              depthTestAvx2,  reciprocalsAvx2,     perspectiveColoursAvx2};
+constexpr PixelRoutines kSse2{blendAlphaSse2,  sampleLinearRowSse2,  alphaTestSse2,
+                              fillSse2,        fillDepthSse2,        modulateBySse2,
+                              depthTestScalar, reciprocalsScalar,    perspectiveColoursScalar,
+                              writeLiveScalar, writeLiveDepthScalar, texelPositionsScalar};
+constexpr PixelRoutines kAvx2{blendAlphaAvx2,         sampleLinearRowSse2, alphaTestSse2,      fillAvx2,
+                              fillDepthAvx2,          modulateByAvx2,      depthTestAvx2,      reciprocalsAvx2,
+                              perspectiveColoursAvx2, writeLiveAvx2,       writeLiveDepthAvx2, texelPositionsAvx2};
 #endif
 
 bool sanitized() {

@@ -46,7 +46,24 @@ struct PixelRoutines {
     // (c[k] + dc[k] * i) * w[i], clamped to -1..256 (NaN: -1), rounded half up and clamped to
     // 0..255.
     void (*perspectiveColours)(const double* c, const double* dc, const float* w, std::uint32_t* out, int n);
+    // dst[i] = src[i] | forced where live[i] (0 or 1) is set; other pixels keep theirs.
+    void (*writeLive)(const std::uint32_t* src, std::uint32_t forced, std::uint32_t* dst, const std::uint8_t* live,
+                      int n);
+    // depth[i] = z[i] where live[i] (0 or 1) is set.
+    void (*writeLiveDepth)(const float* z, float* depth, const std::uint8_t* live, int n);
+    // Perspective-correct texel positions of a row: q[i] = floorToInt((t0 + dt * i) * w[i] *
+    // scale + 0.5) + offset.
+    void (*texelPositions)(double t0, double dt, const float* w, double scale, std::int64_t offset, std::int64_t* q,
+                           int n);
 };
+
+// floor(x), x clamped into +-4e15 first (NaN: -4e15).
+inline std::int64_t floorToInt(double x) {
+    if (!(x >= -4.0e15 && x <= 4.0e15)) [[unlikely]]
+        return x > 0.0 ? static_cast<std::int64_t>(4.0e15) : static_cast<std::int64_t>(-4.0e15);
+    const auto t = static_cast<std::int64_t>(x);
+    return (static_cast<double>(t) > x) ? t - 1 : t;
+}
 
 // a * b / 255 rounded to nearest, for 8-bit a and b.
 inline std::uint32_t mul255(std::uint32_t a, std::uint32_t b) {

@@ -33,14 +33,6 @@ inline double clampSafe(double v, double lo, double hi) { return v >= lo ? (v <=
 // A screen coordinate snapped to 1/256 pixel.
 std::int64_t snapped(float coordinate) { return static_cast<std::int64_t>(std::lround(coordinate * kSub)); }
 
-// floor(x), x clamped into +-4e15 first (NaN: -4e15).
-inline std::int64_t floorToInt(double x) {
-    if (!(x >= -4.0e15 && x <= 4.0e15)) [[unlikely]]
-        return x > 0.0 ? static_cast<std::int64_t>(4.0e15) : static_cast<std::int64_t>(-4.0e15);
-    const auto t = static_cast<std::int64_t>(x);
-    return (static_cast<double>(t) > x) ? t - 1 : t;
-}
-
 inline std::uint32_t channel(std::uint32_t c, int shift) { return (c >> shift) & 0xFF; }
 
 inline std::uint32_t clampChannel(std::int32_t v) {
@@ -829,11 +821,8 @@ void Rasterizer::shadeChunk(int y, int x, int n) {
                 qv[i] = bv + sv * i;
             }
         } else {
-            const double u0 = ss.u.at(x, y), v0 = ss.v.at(x, y);
-            for (int i = 0; i < n; ++i) {
-                qu[i] = floorToInt((u0 + ss.u.dx * i) * w[i] * ss.scaleU + 0.5) + ss.offset;
-                qv[i] = floorToInt((v0 + ss.v.dx * i) * w[i] * ss.scaleV + 0.5) + ss.offset;
-            }
+            pixelRoutines().texelPositions(ss.u.at(x, y), ss.u.dx, w, ss.scaleU, ss.offset, qu, n);
+            pixelRoutines().texelPositions(ss.v.at(x, y), ss.v.dx, w, ss.scaleV, ss.offset, qv, n);
         }
         ss.sample(ss.view, qu, qv, texels[s], n);
     }
@@ -944,20 +933,14 @@ void Rasterizer::shadeChunk(int y, int x, int n) {
     const bool testWhileBlending = blendAlphaOver && !depthWrite;
     if (st.alphaTest && !testWhileBlending) pixelRoutines().alphaTest(current, live, n, st.alphaFunc, st.alphaRef);
 
-    if (depthWrite) {
-        for (int i = 0; i < n; ++i) {
-            if (live[i]) depth[i] = z[i];
-        }
-    }
+    if (depthWrite) pixelRoutines().writeLiveDepth(z, depth, live, n);
 
     // Blending and the write.
     const std::uint32_t forcedAlpha = m_target.keepsAlpha ? 0u : 0xFF000000u;
     const bool plainWrite =
         !st.blend || (st.srcBlend == D3DBLEND_ONE && st.destBlend == D3DBLEND_ZERO && st.blendOp == D3DBLENDOP_ADD);
     if (plainWrite) {
-        for (int i = 0; i < n; ++i) {
-            if (live[i]) dst[i] = current[i] | forcedAlpha;
-        }
+        pixelRoutines().writeLive(current, forcedAlpha, dst, live, n);
     } else if (blendAlphaOver) {
         const bool test = st.alphaTest && testWhileBlending;
         pixelRoutines().blendAlphaSpan(current, dst, live, n, forcedAlpha,

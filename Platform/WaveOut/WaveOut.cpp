@@ -136,6 +136,14 @@ void sdlCallback(void* userdata, Uint8* stream, int length) {
     static_cast<DeviceState*>(userdata)->fill(stream, length);
 }
 
+// SDL's buffer: the largest power of two that holds at most 47 ms of sound at the rate (2048
+// frames at 44.1 and 48 kHz), at least 256 frames.
+Uint16 waveBufferFrames(DWORD rate) {
+    std::uint32_t frames = 256;
+    while (frames < 8192 && frames * 2 * 1000 <= std::uint64_t{rate} * 47) frames *= 2;
+    return static_cast<Uint16>(frames);
+}
+
 bool validHeader(LPWAVEHDR header, UINT size) { return header && size >= sizeof(WAVEHDR); }
 
 }  // namespace
@@ -170,7 +178,10 @@ MMRESULT waveOutOpen(LPHWAVEOUT device, UINT deviceId, LPCWAVEFORMATEX format, D
     wanted.freq = static_cast<int>(format->nSamplesPerSec);
     wanted.format = format->wBitsPerSample == 8 ? AUDIO_U8 : AUDIO_S16LSB;
     wanted.channels = static_cast<Uint8>(format->nChannels);
-    wanted.samples = 512;
+    // SDL's thread wakes once per buffer it takes: ~46 ms keeps it to about 22 wake-ups a second
+    // where 512 frames woke it 86 times. The caller's own looping buffer runs further ahead of the
+    // position than that, so only the buffer's own length is added to what is heard.
+    wanted.samples = waveBufferFrames(format->nSamplesPerSec);
     wanted.callback = &sdlCallback;
     wanted.userdata = &state;
     SDL_AudioSpec obtained{};

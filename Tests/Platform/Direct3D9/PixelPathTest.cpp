@@ -96,6 +96,19 @@ TEST_F(PixelPaths, RoutinesMatchTheScalarOnes) {
             scalar.fillDepth(expectedDepth.data(), n, 0.25f);
             vector.fillDepth(actualDepth.data(), n, 0.25f);
             EXPECT_EQ(actualDepth, expectedDepth) << "depth fill";
+            for (std::uint32_t forced : {0u, 0xFF000000u}) {
+                auto expectedWrite = dst, actualWrite = dst;
+                scalar.writeLive(src.data(), forced, expectedWrite.data(), live.data(), n);
+                vector.writeLive(src.data(), forced, actualWrite.data(), live.data(), n);
+                EXPECT_EQ(actualWrite, expectedWrite) << "live write, forced alpha " << forced;
+            }
+            std::vector<float> z(n);
+            for (float& value : z) value = static_cast<float>(random()) / 4e9f;
+            if (n > 2) z[1] = -0.0f, z[2] = std::numeric_limits<float>::quiet_NaN();
+            std::vector<float> expectedZ(n + 1, 0.5f), actualZ(n + 1, 0.5f);
+            scalar.writeLiveDepth(z.data(), expectedZ.data(), live.data(), n);
+            vector.writeLiveDepth(z.data(), actualZ.data(), live.data(), n);
+            EXPECT_EQ(0, std::memcmp(actualZ.data(), expectedZ.data(), sizeof(float) * (n + 1))) << "live depth write";
             for (std::uint32_t colour :
                  {0xFFFFFFFFu, 0xFFFFE080u, 0x80FF00FFu, 0u, static_cast<std::uint32_t>(random())}) {
                 std::vector<std::uint32_t> expectedTint(n), actualTint(n);
@@ -168,6 +181,19 @@ TEST_F(PixelPaths, RowStepsOf3DMatchTheScalarOnes) {
                 scalar.perspectiveColours(c, dc, w.data(), expected.data(), n);
                 vector.perspectiveColours(c, dc, w.data(), actual.data(), n);
                 EXPECT_EQ(actual, expected) << "perspective colours, round " << round;
+            }
+            // Texel positions: texture sizes small and huge, halves that round either way, and
+            // starts far enough out that the clamp takes over.
+            for (const auto& [t0, dt, scale] :
+                 std::vector<std::array<double, 3>>{{unit(random), step(random) / 8, 256.0 * 65536},
+                                                    {-0.5, 1.0 / 64, 65536.0},
+                                                    {wide(random), step(random), 1e9},
+                                                    {1e12, 1e10, 1e4},
+                                                    {nan, 0.0, 65536.0}}) {
+                std::vector<std::int64_t> expected(n), actual(n);
+                scalar.texelPositions(t0, dt, w.data(), scale, 32768, expected.data(), n);
+                vector.texelPositions(t0, dt, w.data(), scale, 32768, actual.data(), n);
+                EXPECT_EQ(actual, expected) << "texel positions from " << t0 << " by " << dt << " at " << scale;
             }
         }
     }
