@@ -40,7 +40,7 @@ DimAccountsUpdateRequest::DimAccountsUpdateRequest(WorldOperation* owner, const 
 }
 
 DimAccountsGetMyInfosRequest::DimAccountsGetMyInfosRequest(WorldOperation* owner, FKWAccount& target)
-    : WorldWebRequest(u"dim_accounts_getMyInfos", owner, k_get, true), m_target(target) {}
+    : WorldTargetRequest(u"dim_accounts_getMyInfos", owner, target) {}
 
 void DimAccountsGetMyInfosRequest::parseAnswer(FSerializer& reader) {
     serializeWorldField(reader, "id_account", m_target.id_account);
@@ -61,9 +61,8 @@ void DimAccountsGetMyInfosRequest::parseAnswer(FSerializer& reader) {
 
 DimAccountsGetInfosForUserRequest::DimAccountsGetInfosForUserRequest(WorldOperation* owner, FKWAccount& target,
                                                                      std::int32_t idUser)
-    : WorldWebRequest(u"dim_accounts_getInfosForUser", owner, k_get, true), m_target(target) {
+    : WorldTargetRequest(u"dim_accounts_getInfosForUser", owner, target, {{u"id_user_target", idUser}}) {
     m_target.id_account = idUser;
-    addParameter(u"id_user_target", idUser);
 }
 
 void DimAccountsGetInfosForUserRequest::parseAnswer(FSerializer& reader) {

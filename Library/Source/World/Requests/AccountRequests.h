@@ -19,23 +19,17 @@ public:
     DimAccountsUpdateRequest(WorldOperation* owner, const FKWAccount& account, const FString& currentPassword);
 };
 
-class DimAccountsGetMyInfosRequest : public WorldWebRequest {
+class DimAccountsGetMyInfosRequest : public WorldTargetRequest<FKWAccount> {
 public:
     DimAccountsGetMyInfosRequest(WorldOperation* owner, FKWAccount& target);
     void parseAnswer(FSerializer& reader) override;
-
-private:
-    FKWAccount& m_target;
 };
 
 // Another user's public fields; the target's id_account holds that user's id.
-class DimAccountsGetInfosForUserRequest : public WorldWebRequest {
+class DimAccountsGetInfosForUserRequest : public WorldTargetRequest<FKWAccount> {
 public:
     DimAccountsGetInfosForUserRequest(WorldOperation* owner, FKWAccount& target, std::int32_t idUser);
     void parseAnswer(FSerializer& reader) override;
-
-private:
-    FKWAccount& m_target;
 };
 
 class DimAccountsGetCreditsLeftRequest : public WorldAnswerRequest<std::int32_t> {

@@ -8,11 +8,8 @@ RelAvatarAttitudeResourcesGetRequest::RelAvatarAttitudeResourcesGetRequest(World
                                                                            std::int32_t idAttitude,
                                                                            std::int32_t idContext, std::int32_t idSex,
                                                                            std::list<FKWResource>& target)
-    : WorldWebRequest(u"rel_avatar_attitude_resources_get", owner, k_get, true), m_target(target) {
-    addParameter(u"id_attitude", idAttitude);
-    addParameter(u"id_context", idContext);
-    addParameter(u"id_sex", idSex);
-}
+    : WorldTargetRequest(u"rel_avatar_attitude_resources_get", owner, target,
+                         {{u"id_attitude", idAttitude}, {u"id_context", idContext}, {u"id_sex", idSex}}) {}
 
 void RelAvatarAttitudeResourcesGetRequest::parseAnswer(FSerializer& reader) {
     reader.setOption(k_maskResource, &k_idOnlyMask);
@@ -25,7 +22,7 @@ AvatarContextAttitudesResourcesSelectQuery::AvatarContextAttitudesResourcesSelec
                                                                                        std::int32_t idAvatarContext,
                                                                                        std::int32_t idSex,
                                                                                        std::list<FKWResource>& target)
-    : WorldDbQuery(owner), m_target(target) {
+    : WorldTargetQuery(owner, target) {
     addStatement(-1,
                  u"SELECT id_resource FROM kw_rel_avatar_context_attitudes_resources WHERE id_attitude = ? AND "
                  u"id_avatar_context = ? AND id_sex = ? ORDER BY id_resource ASC;",

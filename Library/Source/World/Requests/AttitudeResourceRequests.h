@@ -8,25 +8,19 @@
 
 #include <list>
 
-class RelAvatarAttitudeResourcesGetRequest : public WorldWebRequest {
+class RelAvatarAttitudeResourcesGetRequest : public WorldTargetRequest<std::list<FKWResource>> {
 public:
     RelAvatarAttitudeResourcesGetRequest(WorldOperation* owner, std::int32_t idAttitude, std::int32_t idContext,
                                          std::int32_t idSex, std::list<FKWResource>& target);
     void parseAnswer(FSerializer& reader) override;
-
-private:
-    std::list<FKWResource>& m_target;
 };
 
-class AvatarContextAttitudesResourcesSelectQuery : public WorldDbQuery {
+class AvatarContextAttitudesResourcesSelectQuery : public WorldTargetQuery<std::list<FKWResource>> {
 public:
     AvatarContextAttitudesResourcesSelectQuery(WorldOperation* owner, std::int32_t idAttitude,
                                                std::int32_t idAvatarContext, std::int32_t idSex,
                                                std::list<FKWResource>& target);
     void onRows(FSharedPtr<WorldResultSet>& rows, std::int32_t tag) override;
-
-private:
-    std::list<FKWResource>& m_target;
 };
 
 class AvatarContextAttitudesResourcesDeleteQuery : public WorldDbQuery {

@@ -12,10 +12,8 @@ std::int32_t k_paletteWithColour = 0xF;
 
 DimAttributesGetAttributesForCategoryRequest::DimAttributesGetAttributesForCategoryRequest(
     WorldOperation* owner, std::int32_t idTypeAttribute, std::int32_t idSex, std::list<FKWAttribute>& target)
-    : WorldWebRequest(u"dim_attributes_getAttributesForCategory", owner, k_get, true), m_target(target) {
-    addParameter(u"id_sex", idSex);
-    addParameter(u"id_type_attribute", idTypeAttribute);
-}
+    : WorldTargetRequest(u"dim_attributes_getAttributesForCategory", owner, target,
+                         {{u"id_sex", idSex}, {u"id_type_attribute", idTypeAttribute}}) {}
 
 void DimAttributesGetAttributesForCategoryRequest::parseAnswer(FSerializer& reader) {
     reader.setOption(k_maskAttribute, &k_idOnlyMask);
@@ -24,9 +22,7 @@ void DimAttributesGetAttributesForCategoryRequest::parseAnswer(FSerializer& read
 
 DimAttributesGetResourcesRequest::DimAttributesGetResourcesRequest(WorldOperation* owner, std::int32_t idAttribute,
                                                                    std::list<FKWResource>& target)
-    : WorldWebRequest(u"dim_attributes_getResources", owner, k_get, true), m_target(target) {
-    addParameter(u"id_attribute", idAttribute);
-}
+    : WorldTargetRequest(u"dim_attributes_getResources", owner, target, {{u"id_attribute", idAttribute}}) {}
 
 void DimAttributesGetResourcesRequest::parseAnswer(FSerializer& reader) {
     reader.setOption(k_maskResource, &k_idOnlyMask);
@@ -37,9 +33,7 @@ void DimAttributesGetResourcesRequest::parseAnswer(FSerializer& reader) {
 DimAttributesGetPalettesForAttributeRequest::DimAttributesGetPalettesForAttributeRequest(WorldOperation* owner,
                                                                                          std::int32_t idAttribute,
                                                                                          std::list<FKWPalette>& target)
-    : WorldWebRequest(u"dim_attributes_getPalettesForAttribute", owner, k_get, true), m_target(target) {
-    addParameter(u"id_attribute", idAttribute);
-}
+    : WorldTargetRequest(u"dim_attributes_getPalettesForAttribute", owner, target, {{u"id_attribute", idAttribute}}) {}
 
 void DimAttributesGetPalettesForAttributeRequest::parseAnswer(FSerializer& reader) {
     reader.setOption(k_maskPalette, &k_paletteWithColour);

@@ -10,33 +10,24 @@
 
 #include <list>
 
-class DimAttributesGetAttributesForCategoryRequest : public WorldWebRequest {
+class DimAttributesGetAttributesForCategoryRequest : public WorldTargetRequest<std::list<FKWAttribute>> {
 public:
     DimAttributesGetAttributesForCategoryRequest(WorldOperation* owner, std::int32_t idTypeAttribute,
                                                  std::int32_t idSex, std::list<FKWAttribute>& target);
     void parseAnswer(FSerializer& reader) override;
-
-private:
-    std::list<FKWAttribute>& m_target;
 };
 
-class DimAttributesGetResourcesRequest : public WorldWebRequest {
+class DimAttributesGetResourcesRequest : public WorldTargetRequest<std::list<FKWResource>> {
 public:
     DimAttributesGetResourcesRequest(WorldOperation* owner, std::int32_t idAttribute, std::list<FKWResource>& target);
     void parseAnswer(FSerializer& reader) override;
-
-private:
-    std::list<FKWResource>& m_target;
 };
 
-class DimAttributesGetPalettesForAttributeRequest : public WorldWebRequest {
+class DimAttributesGetPalettesForAttributeRequest : public WorldTargetRequest<std::list<FKWPalette>> {
 public:
     DimAttributesGetPalettesForAttributeRequest(WorldOperation* owner, std::int32_t idAttribute,
                                                 std::list<FKWPalette>& target);
     void parseAnswer(FSerializer& reader) override;
-
-private:
-    std::list<FKWPalette>& m_target;
 };
 
 class AttributeResourcesSelectQuery : public RelationResourcesSelectQuery {

@@ -11,7 +11,7 @@ std::int32_t k_attributeMaskOfGetAttribute = 0x37;
 }  // namespace
 
 AttributeQuery::AttributeQuery(WorldOperation* owner, FKWAttribute& target, std::int32_t idAttribute)
-    : WorldDbQuery(owner), m_target(target) {
+    : WorldTargetQuery(owner, target) {
     m_target.id_attribute = idAttribute;
     addStatement(
         0, u"SELECT id_type_attribute, id_sex, description FROM kw_dim_attributes WHERE id_attribute = ? LIMIT 1;",
@@ -35,9 +35,8 @@ void AttributeQuery::onRows(FSharedPtr<WorldResultSet>& rows, std::int32_t tag) 
 
 DimAttributesGetAttributeRequest::DimAttributesGetAttributeRequest(WorldOperation* owner, FKWAttribute& target,
                                                                    std::int32_t idAttribute)
-    : WorldWebRequest(u"dim_attributes_getAttribute", owner, k_get, true), m_target(target) {
+    : WorldTargetRequest(u"dim_attributes_getAttribute", owner, target, {{u"id_attribute", idAttribute}}) {
     m_target.id_attribute = idAttribute;
-    addParameter(u"id_attribute", idAttribute);
 }
 
 void DimAttributesGetAttributeRequest::parseAnswer(FSerializer& reader) {

@@ -7,24 +7,16 @@
 #include "World/Requests/WorldRequest.h"
 
 // The attribute's row and its resource ids (appended to list_resources); either missing: 11.
-class AttributeQuery : public WorldDbQuery {
+class AttributeQuery : public WorldTargetQuery<FKWAttribute> {
 public:
     AttributeQuery(WorldOperation* owner, FKWAttribute& target, std::int32_t idAttribute);
     void onRows(FSharedPtr<WorldResultSet>& rows, std::int32_t tag) override;
-    FKWAttribute& target() const { return m_target; }
-
-private:
-    FKWAttribute& m_target;
 };
 
-class DimAttributesGetAttributeRequest : public WorldWebRequest {
+class DimAttributesGetAttributeRequest : public WorldTargetRequest<FKWAttribute> {
 public:
     DimAttributesGetAttributeRequest(WorldOperation* owner, FKWAttribute& target, std::int32_t idAttribute);
     void parseAnswer(FSerializer& reader) override;
-    FKWAttribute& target() const { return m_target; }
-
-private:
-    FKWAttribute& m_target;
 };
 
 // Writes (or rewrites) the attribute's row and its resource rows.

@@ -81,9 +81,8 @@ DimAvatarsUpdateRequest::DimAvatarsUpdateRequest(WorldOperation* owner, FKWAvata
 }
 
 DimAvatarsGetAvatarRequest::DimAvatarsGetAvatarRequest(WorldOperation* owner, std::int32_t idAvatar, FKWAvatar& target)
-    : WorldWebRequest(u"dim_avatars_getAvatar", owner, k_get, true), m_target(target) {
+    : WorldTargetRequest(u"dim_avatars_getAvatar", owner, target, {{u"id_avatar", idAvatar}}) {
     m_target.id_avatar = idAvatar;
-    addParameter(u"id_avatar", idAvatar);
 }
 
 void DimAvatarsGetAvatarRequest::parseAnswer(FSerializer& reader) {
@@ -93,8 +92,7 @@ void DimAvatarsGetAvatarRequest::parseAnswer(FSerializer& reader) {
 
 DimAvatarsGetItemInventoryRequest::DimAvatarsGetItemInventoryRequest(WorldOperation* owner, std::int32_t idAvatar,
                                                                      std::list<FKWItem>& target)
-    : WorldWebRequest(u"dim_avatars_getItemInventory", owner, k_get, true), m_target(target) {
-    addParameter(u"id_avatar", idAvatar);
+    : WorldTargetRequest(u"dim_avatars_getItemInventory", owner, target, {{u"id_avatar", idAvatar}}) {
     addParameter(u"inc", 2);
 }
 

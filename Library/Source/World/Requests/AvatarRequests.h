@@ -29,23 +29,17 @@ public:
     DimAvatarsUpdateRequest(WorldOperation* owner, FKWAvatar& avatar);
 };
 
-class DimAvatarsGetAvatarRequest : public WorldWebRequest {
+class DimAvatarsGetAvatarRequest : public WorldTargetRequest<FKWAvatar> {
 public:
     DimAvatarsGetAvatarRequest(WorldOperation* owner, std::int32_t idAvatar, FKWAvatar& target);
     void parseAnswer(FSerializer& reader) override;
-
-private:
-    FKWAvatar& m_target;
 };
 
 // The avatar's items; entries without an item (id 0 or below) are dropped from the answer.
-class DimAvatarsGetItemInventoryRequest : public WorldWebRequest {
+class DimAvatarsGetItemInventoryRequest : public WorldTargetRequest<std::list<FKWItem>> {
 public:
     DimAvatarsGetItemInventoryRequest(WorldOperation* owner, std::int32_t idAvatar, std::list<FKWItem>& target);
     void parseAnswer(FSerializer& reader) override;
-
-private:
-    std::list<FKWItem>& m_target;
 };
 
 class DimItemsGetRandomItemsForAvatarRequest : public WorldWebRequest {

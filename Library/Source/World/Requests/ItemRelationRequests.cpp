@@ -15,9 +15,7 @@ void appendResourceIds(std::list<FKWResource>& target, const std::list<std::int3
 
 DimItemsGetResourcesRequest::DimItemsGetResourcesRequest(WorldOperation* owner, std::int32_t idItem,
                                                          std::list<FKWResource>& target)
-    : WorldWebRequest(u"dim_items_getResources", owner, k_get, true), m_target(target) {
-    addParameter(u"id_item", idItem);
-}
+    : WorldTargetRequest(u"dim_items_getResources", owner, target, {{u"id_item", idItem}}) {}
 
 void DimItemsGetResourcesRequest::parseAnswer(FSerializer& reader) {
     std::list<std::int32_t> ids;
@@ -39,9 +37,7 @@ ItemsResourcesDeleteQuery::ItemsResourcesDeleteQuery(WorldOperation* owner, cons
 
 DimItemsGetPalettesForItemRequest::DimItemsGetPalettesForItemRequest(WorldOperation* owner, std::int32_t idItem,
                                                                      std::list<FKWPalette>& target)
-    : WorldWebRequest(u"dim_items_getPalettesForItem", owner, k_get, true), m_target(target) {
-    addParameter(u"id_item", idItem);
-}
+    : WorldTargetRequest(u"dim_items_getPalettesForItem", owner, target, {{u"id_item", idItem}}) {}
 
 void DimItemsGetPalettesForItemRequest::parseAnswer(FSerializer& reader) {
     reader.setOption(k_maskPalette, &k_idOnlyMask);
@@ -53,7 +49,7 @@ ItemPalettesDeleteQuery::ItemPalettesDeleteQuery(WorldOperation* owner, const st
     : RelationRewriteQuery(owner, u"kw_rel_item_palettes", u"id_item", u"id_palette", idItem, idsOf(palettes)) {}
 
 PalettesSelectQuery::PalettesSelectQuery(WorldOperation* owner, std::int32_t idPalette, std::list<std::int32_t>& target)
-    : WorldDbQuery(owner), m_target(target) {
+    : WorldTargetQuery(owner, target) {
     addStatement(-1,
                  u"SELECT id_palette FROM kw_dim_palettes WHERE id_skin_color = (SELECT id_skin_color FROM "
                  u"kw_dim_palettes WHERE id_palette = ?) LIMIT 7;",
@@ -72,9 +68,7 @@ void PalettesSelectQuery::onRows(FSharedPtr<WorldResultSet>& rows, std::int32_t)
 
 DimItemsConvertSkinPaletteRequest::DimItemsConvertSkinPaletteRequest(WorldOperation* owner, std::int32_t idPalette,
                                                                      std::list<std::int32_t>& target)
-    : WorldWebRequest(u"dim_items_convertSkinPalette", owner, k_get, true), m_target(target) {
-    addParameter(u"id_palette", idPalette);
-}
+    : WorldTargetRequest(u"dim_items_convertSkinPalette", owner, target, {{u"id_palette", idPalette}}) {}
 
 void DimItemsConvertSkinPaletteRequest::parseAnswer(FSerializer& reader) {
     serializeIntList(reader, "list_palettes", m_target);

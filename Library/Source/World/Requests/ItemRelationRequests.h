@@ -9,13 +9,10 @@
 
 #include <list>
 
-class DimItemsGetResourcesRequest : public WorldWebRequest {
+class DimItemsGetResourcesRequest : public WorldTargetRequest<std::list<FKWResource>> {
 public:
     DimItemsGetResourcesRequest(WorldOperation* owner, std::int32_t idItem, std::list<FKWResource>& target);
     void parseAnswer(FSerializer& reader) override;
-
-private:
-    std::list<FKWResource>& m_target;
 };
 
 class ItemsResourcesSelectQuery : public RelationResourcesSelectQuery {
@@ -28,13 +25,10 @@ public:
     ItemsResourcesDeleteQuery(WorldOperation* owner, const std::list<FKWResource>& resources, std::int32_t idItem);
 };
 
-class DimItemsGetPalettesForItemRequest : public WorldWebRequest {
+class DimItemsGetPalettesForItemRequest : public WorldTargetRequest<std::list<FKWPalette>> {
 public:
     DimItemsGetPalettesForItemRequest(WorldOperation* owner, std::int32_t idItem, std::list<FKWPalette>& target);
     void parseAnswer(FSerializer& reader) override;
-
-private:
-    std::list<FKWPalette>& m_target;
 };
 
 class ItemPalettesDeleteQuery : public RelationRewriteQuery {
@@ -43,20 +37,14 @@ public:
 };
 
 // The palettes of the same skin colour as one palette: 6 or 7 of them, else status 11.
-class PalettesSelectQuery : public WorldDbQuery {
+class PalettesSelectQuery : public WorldTargetQuery<std::list<std::int32_t>> {
 public:
     PalettesSelectQuery(WorldOperation* owner, std::int32_t idPalette, std::list<std::int32_t>& target);
     void onRows(FSharedPtr<WorldResultSet>& rows, std::int32_t tag) override;
-
-private:
-    std::list<std::int32_t>& m_target;
 };
 
-class DimItemsConvertSkinPaletteRequest : public WorldWebRequest {
+class DimItemsConvertSkinPaletteRequest : public WorldTargetRequest<std::list<std::int32_t>> {
 public:
     DimItemsConvertSkinPaletteRequest(WorldOperation* owner, std::int32_t idPalette, std::list<std::int32_t>& target);
     void parseAnswer(FSerializer& reader) override;
-
-private:
-    std::list<std::int32_t>& m_target;
 };

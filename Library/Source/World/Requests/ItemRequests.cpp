@@ -12,8 +12,7 @@ std::int32_t k_itemMaskOfGetItem = 0x189fe;
 
 }  // namespace
 
-ItemQuery::ItemQuery(WorldOperation* owner, FKWItem& target, std::int32_t idItem)
-    : WorldDbQuery(owner), m_target(target) {
+ItemQuery::ItemQuery(WorldOperation* owner, FKWItem& target, std::int32_t idItem) : WorldTargetQuery(owner, target) {
     m_target.id_item = idItem;
     addStatement(
         0,
@@ -64,9 +63,8 @@ void ItemQuery::onRows(FSharedPtr<WorldResultSet>& rows, std::int32_t tag) {
 }
 
 DimItemsGetItemRequest::DimItemsGetItemRequest(WorldOperation* owner, FKWItem& target, std::int32_t idItem)
-    : WorldWebRequest(u"dim_items_getItem", owner, k_get, true), m_target(target) {
+    : WorldTargetRequest(u"dim_items_getItem", owner, target, {{u"id_item", idItem}}) {
     m_target.id_item = idItem;
-    addParameter(u"id_item", idItem);
 }
 
 void DimItemsGetItemRequest::parseAnswer(FSerializer& reader) {

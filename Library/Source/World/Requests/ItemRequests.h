@@ -11,23 +11,16 @@
 
 // The item's row (found only with its silhouette's row), its resource ids in ascending order
 // (appended to list_resources) and its preview resource (type 16). A miss: status 11.
-class ItemQuery : public WorldDbQuery {
+class ItemQuery : public WorldTargetQuery<FKWItem> {
 public:
     ItemQuery(WorldOperation* owner, FKWItem& target, std::int32_t idItem);
     void onRows(FSharedPtr<WorldResultSet>& rows, std::int32_t tag) override;
-    FKWItem& target() const { return m_target; }
-
-private:
-    FKWItem& m_target;
 };
 
-class DimItemsGetItemRequest : public WorldWebRequest {
+class DimItemsGetItemRequest : public WorldTargetRequest<FKWItem> {
 public:
     DimItemsGetItemRequest(WorldOperation* owner, FKWItem& target, std::int32_t idItem);
     void parseAnswer(FSerializer& reader) override;
-
-private:
-    FKWItem& m_target;
 };
 
 // Replaces the item's row and its resource rows.

@@ -4,7 +4,7 @@
 #include "World/Database/WorldResultSet.h"
 
 LocationQuery::LocationQuery(WorldOperation* owner, FKWLocation& target, std::int32_t idLocation)
-    : WorldDbQuery(owner), m_target(target) {
+    : WorldTargetQuery(owner, target) {
     m_target.id_location = idLocation;
     addStatement(-1, u"SELECT id_location, description FROM kw_dim_locations WHERE id_location = ?;", {idLocation});
 }
@@ -18,7 +18,7 @@ void LocationQuery::onRows(FSharedPtr<WorldResultSet>& rows, std::int32_t) {
 }
 
 DimLocationsGetRequest::DimLocationsGetRequest(WorldOperation* owner, std::list<FKWLocation>& target)
-    : WorldWebRequest(u"dim_locations_get", owner, k_get, false), m_target(target) {}
+    : WorldTargetRequest(u"dim_locations_get", owner, target, {}, false) {}
 
 void DimLocationsGetRequest::parseAnswer(FSerializer& reader) { serializeLocationList(reader, m_target); }
 

@@ -8,22 +8,16 @@
 
 #include <list>
 
-class LocationQuery : public WorldDbQuery {
+class LocationQuery : public WorldTargetQuery<FKWLocation> {
 public:
     LocationQuery(WorldOperation* owner, FKWLocation& target, std::int32_t idLocation);
     void onRows(FSharedPtr<WorldResultSet>& rows, std::int32_t tag) override;
-
-private:
-    FKWLocation& m_target;
 };
 
-class DimLocationsGetRequest : public WorldWebRequest {
+class DimLocationsGetRequest : public WorldTargetRequest<std::list<FKWLocation>> {
 public:
     DimLocationsGetRequest(WorldOperation* owner, std::list<FKWLocation>& target);
     void parseAnswer(FSerializer& reader) override;
-
-private:
-    std::list<FKWLocation>& m_target;
 };
 
 // Replaces every location row.

@@ -10,7 +10,7 @@ std::int32_t k_paletteAllButId = 0xe;
 }  // namespace
 
 PaletteQuery::PaletteQuery(WorldOperation* owner, FKWPalette& target, std::int32_t idPalette)
-    : WorldDbQuery(owner), m_target(target) {
+    : WorldTargetQuery(owner, target) {
     m_target.id_palette = idPalette;
     addStatement(
         -1,
@@ -30,9 +30,8 @@ void PaletteQuery::onRows(FSharedPtr<WorldResultSet>& rows, std::int32_t) {
 
 DimPalettesGetPaletteRequest::DimPalettesGetPaletteRequest(WorldOperation* owner, FKWPalette& target,
                                                            std::int32_t idPalette)
-    : WorldWebRequest(u"dim_palettes_getPalette", owner, k_get, true), m_target(target) {
+    : WorldTargetRequest(u"dim_palettes_getPalette", owner, target, {{u"id_palette", idPalette}}) {
     m_target.id_palette = idPalette;
-    addParameter(u"id_palette", idPalette);
 }
 
 void DimPalettesGetPaletteRequest::parseAnswer(FSerializer& reader) {

@@ -6,24 +6,16 @@
 #include "World/Records/FKavroWorldGlobals.h"
 #include "World/Requests/WorldRequest.h"
 
-class PaletteQuery : public WorldDbQuery {
+class PaletteQuery : public WorldTargetQuery<FKWPalette> {
 public:
     PaletteQuery(WorldOperation* owner, FKWPalette& target, std::int32_t idPalette);
     void onRows(FSharedPtr<WorldResultSet>& rows, std::int32_t tag) override;
-    FKWPalette& target() const { return m_target; }
-
-private:
-    FKWPalette& m_target;
 };
 
-class DimPalettesGetPaletteRequest : public WorldWebRequest {
+class DimPalettesGetPaletteRequest : public WorldTargetRequest<FKWPalette> {
 public:
     DimPalettesGetPaletteRequest(WorldOperation* owner, FKWPalette& target, std::int32_t idPalette);
     void parseAnswer(FSerializer& reader) override;
-    FKWPalette& target() const { return m_target; }
-
-private:
-    FKWPalette& m_target;
 };
 
 class PaletteStore : public WorldDbQuery {

@@ -11,7 +11,7 @@ std::int32_t k_resourceAllButId = 0x3e;
 }  // namespace
 
 ResourceQuery::ResourceQuery(WorldOperation* owner, FKWResource& target, std::int32_t idResource)
-    : WorldDbQuery(owner), m_target(target) {
+    : WorldTargetQuery(owner, target) {
     m_target.id_resource = idResource;
     addStatement(-1,
                  u"SELECT file_prefix,file_size,file,file_checksum,id_type_resource FROM kw_dim_resources WHERE "
@@ -40,9 +40,8 @@ void ResourceQuery::onRows(FSharedPtr<WorldResultSet>& rows, std::int32_t) {
 
 DimResourcesGetResourceRequest::DimResourcesGetResourceRequest(WorldOperation* owner, FKWResource& target,
                                                                std::int32_t idResource)
-    : WorldWebRequest(u"dim_resources_getResource", owner, k_get, true), m_target(target) {
+    : WorldTargetRequest(u"dim_resources_getResource", owner, target, {{u"id_resource", idResource}}) {
     m_target.id_resource = idResource;
-    addParameter(u"id_resource", idResource);
 }
 
 void DimResourcesGetResourceRequest::parseAnswer(FSerializer& reader) {

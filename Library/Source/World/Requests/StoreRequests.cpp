@@ -13,7 +13,7 @@ std::int32_t k_featuredItemMask = 0x10fff;
 
 DimStoresGetItemsListRequest::DimStoresGetItemsListRequest(WorldOperation* owner, const StoreItemsFilter& filter,
                                                            std::list<FKWItem>& target)
-    : WorldWebRequest(u"dim_stores_getItemsList", owner, k_get, true), m_target(target) {
+    : WorldTargetRequest(u"dim_stores_getItemsList", owner, target) {
     addParameter(u"id_category", filter.id_category);
     addParameter(u"id_sex", filter.id_sex);
     addParameter(u"id_silhouette", filter.id_silhouette);

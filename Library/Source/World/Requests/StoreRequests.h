@@ -12,14 +12,11 @@ struct StoreItemsFilter {
     std::int32_t id_store = -1, id_category = -1, id_sex = -1, id_silhouette = -1, index = 0, qty = 0;
 };
 
-class DimStoresGetItemsListRequest : public WorldWebRequest {
+class DimStoresGetItemsListRequest : public WorldTargetRequest<std::list<FKWItem>> {
 public:
     DimStoresGetItemsListRequest(WorldOperation* owner, const StoreItemsFilter& filter, std::list<FKWItem>& target);
     void parseAnswer(FSerializer& reader) override;
     std::int32_t m_totalResults = 0;
-
-private:
-    std::list<FKWItem>& m_target;
 };
 
 class DimItemsGetRandomFeaturedItemRequest : public WorldWebRequest {

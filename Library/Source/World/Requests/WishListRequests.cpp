@@ -13,9 +13,7 @@ std::int32_t k_wishListItem = 0x5;
 
 RelAvatarItemGetWishListRequest::RelAvatarItemGetWishListRequest(WorldOperation* owner, std::int32_t idAvatar,
                                                                  std::list<FKWItem>& target)
-    : WorldWebRequest(u"rel_avatar_item_getWishList", owner, k_get, true), m_target(target) {
-    addParameter(u"id_avatar", idAvatar);
-}
+    : WorldTargetRequest(u"rel_avatar_item_getWishList", owner, target, {{u"id_avatar", idAvatar}}) {}
 
 void RelAvatarItemGetWishListRequest::parseAnswer(FSerializer& reader) {
     reader.setOption(k_maskItem, &k_wishListItem);

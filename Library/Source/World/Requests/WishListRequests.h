@@ -8,13 +8,10 @@
 
 #include <list>
 
-class RelAvatarItemGetWishListRequest : public WorldWebRequest {
+class RelAvatarItemGetWishListRequest : public WorldTargetRequest<std::list<FKWItem>> {
 public:
     RelAvatarItemGetWishListRequest(WorldOperation* owner, std::int32_t idAvatar, std::list<FKWItem>& target);
     void parseAnswer(FSerializer& reader) override;
-
-private:
-    std::list<FKWItem>& m_target;
 };
 
 class RelAvatarItemAddToWishListRequest : public WorldWebRequest {

@@ -28,7 +28,7 @@ void sortUniqueResources(std::list<FKWResource>& resources) {
 
 RelationResourcesSelectQuery::RelationResourcesSelectQuery(WorldOperation* owner, const char16_t* sql, std::int32_t id,
                                                            std::list<FKWResource>& target)
-    : WorldDbQuery(owner), m_target(target) {
+    : WorldTargetQuery(owner, target) {
     addStatement(-1, sql, {id});
 }
 

@@ -18,14 +18,11 @@ std::vector<std::int32_t> idsOf(const std::list<FKWResource>& resources);
 std::vector<std::int32_t> idsOf(const std::list<FKWPalette>& palettes);
 
 // The resource ids of an item or an attribute (rows required).
-class RelationResourcesSelectQuery : public WorldDbQuery {
+class RelationResourcesSelectQuery : public WorldTargetQuery<std::list<FKWResource>> {
 public:
     RelationResourcesSelectQuery(WorldOperation* owner, const char16_t* sql, std::int32_t id,
                                  std::list<FKWResource>& target);
     void onRows(FSharedPtr<WorldResultSet>& rows, std::int32_t tag) override;
-
-private:
-    std::list<FKWResource>& m_target;
 };
 
 // Rewrites the rows of a relation table for one owner id: `table` (id column, other column).

@@ -23,6 +23,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <initializer_list>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -194,6 +195,39 @@ protected:
 
 private:
     const char* m_element;
+};
+
+// A web method (GET) whose answer the request reads into the caller's record or list, which
+// outlives the request (the operation that queued it holds it). The method's parameters are
+// numbers, sent in the order given; with `session` the session id goes first.
+template <class Target>
+class WorldTargetRequest : public WorldWebRequest {
+public:
+    Target& target() const { return m_target; }
+
+protected:
+    using NumberParameter = std::pair<const char16_t*, std::int32_t>;
+
+    WorldTargetRequest(const char16_t* script, WorldOperation* owner, Target& target,
+                       std::initializer_list<NumberParameter> parameters = {}, bool session = true)
+        : WorldWebRequest(script, owner, k_get, session), m_target(target) {
+        for (const auto& [key, value] : parameters) addParameter(key, value);
+    }
+
+    Target& m_target;
+};
+
+// A local query whose rows the request reads into the caller's record or list, which outlives
+// the request.
+template <class Target>
+class WorldTargetQuery : public WorldDbQuery {
+public:
+    Target& target() const { return m_target; }
+
+protected:
+    WorldTargetQuery(WorldOperation* owner, Target& target) : WorldDbQuery(owner), m_target(target) {}
+
+    Target& m_target;
 };
 
 class FKWResource;
