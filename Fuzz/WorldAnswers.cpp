@@ -2,9 +2,9 @@
 // records: avatars with their slots, item, attribute, palette and resource lists, strings,
 // localizations, inbox messages and milestones. Every answer must end in a status, never a
 // crash, a hang or an engine error.
-#include "World/FKavroWorldGlobals.h"
-#include "World/WorldOperation.h"
-#include "World/WorldRequest.h"
+#include "World/Records/FKavroWorldGlobals.h"
+#include "World/Requests/WorldOperation.h"
+#include "World/Requests/WorldRequest.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -30,7 +30,7 @@
 #include "Stage/PCEngine.h"
 #include "Utilities/FLog.h"
 #include "Video/FVideoPlayers.h"
-#include "World/FKavroWorldModule.h"
+#include "World/Module/FKavroWorldModule.h"
 
 #include <memory>
 

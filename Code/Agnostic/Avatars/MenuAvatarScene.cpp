@@ -1,17 +1,12 @@
 #include "Agnostic/Avatars/MenuAvatarScene.h"
 
-#include "Stage/AGBackground.h"
+#include "Agnostic/Avatars/SceneSetUp.h"
 #include "Stage/AGCamera.h"
 #include "Stage/AGScene.h"
 
 void MenuAvatarScene::createRenderObject() {
     if (m_initialised.load()) return;
-    SceneView::createRenderObject();
-    m_scene = new AGScene;
-    m_cameraCount = k_cameras;
-    m_cameras.assign(k_cameras, nullptr);
-    m_endCallbacks.assign(k_cameras, nullptr);
-    m_endFlags.assign(k_cameras, 0);
+    beginSceneSetUp(*this, k_cameras);
     makeCameras();
     makeBackground();
     AGCamera* first = m_cameras[0];
@@ -32,9 +27,4 @@ void MenuAvatarScene::makeCameras() {
     loadCameras();
 }
 
-void MenuAvatarScene::makeBackground() {
-    m_background = new AGBackground;
-    m_background->loadScene(k_backgroundPath);
-    m_scene->attachBackgroundOnOwnerThread(m_background);
-    m_background->showAllModelsOnOwnerThread();
-}
+void MenuAvatarScene::makeBackground() { attachSceneBackground(*this, k_backgroundPath); }

@@ -1,6 +1,6 @@
 #include "Network/FHttpConnection.h"
 
-#include "Modules/Application/FApplicationService.h"
+#include "Modules/Core/FApplicationService.h"
 #include "Modules/Files/FFileModule.h"
 #include "Modules/Core/FRandomModule.h"
 #include "Network/FNetworkModuleWindows.h"

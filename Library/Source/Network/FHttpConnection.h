@@ -12,7 +12,7 @@
 // runs.
 #pragma once
 
-#include "Modules/Application/FApplicationService.h"
+#include "Modules/Core/FApplicationService.h"
 #include "Network/FSmartRawConnection.h"
 #include "Utilities/FOutStreambuf.h"
 #include "Utilities/FSharedPtr.h"

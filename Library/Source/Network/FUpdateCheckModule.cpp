@@ -1,6 +1,6 @@
 #include "Network/FUpdateCheckModule.h"
 
-#include "Modules/Application/FApplicationService.h"
+#include "Modules/Core/FApplicationService.h"
 #include "Modules/Core/FProcessModule.h"
 #include "Network/FNetworkModuleWindows.h"
 #include "Utilities/FDebug.h"

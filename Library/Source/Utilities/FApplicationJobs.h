@@ -1,4 +1,4 @@
-// What every tracked object needs of the application service (slot 0, Modules/Application/FApplicationService.h)
+// What every tracked object needs of the application service (slot 0, Modules/Core/FApplicationService.h)
 // when it dies: the jobs still queued for it on the application thread are dropped. The service
 // derives from it, so FBase reaches the application thread's queue without seeing the modules.
 #pragma once

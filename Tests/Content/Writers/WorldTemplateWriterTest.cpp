@@ -1,10 +1,10 @@
 #include "Support/Engine/ModuleTesting.h"
 #include "Support/Engine/WorldTemplate.h"
 #include "Support/TestEnvironment.h"
-#include "World/FLocalDatabase.h"
-#include "World/FSqliteDatabaseService.h"
-#include "World/WorldOperation.h"
-#include "World/WorldRequest.h"
+#include "World/Connection/FLocalDatabase.h"
+#include "World/Database/FSqliteDatabaseService.h"
+#include "World/Requests/WorldOperation.h"
+#include "World/Requests/WorldRequest.h"
 
 #include <gtest/gtest.h>
 

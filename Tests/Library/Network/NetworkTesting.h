@@ -3,7 +3,7 @@
 #pragma once
 
 #include "Support/Engine/ModuleTesting.h"
-#include "Modules/Application/FApplicationService.h"
+#include "Modules/Core/FApplicationService.h"
 #include "Network/FNetworkModuleWindows.h"
 #include "Network/FRawConnection.h"
 #include "Utilities/FInStreambuf.h"

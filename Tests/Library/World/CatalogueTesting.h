@@ -5,8 +5,8 @@
 
 #include "Library/World/WorldTesting.h"
 #include "Support/Engine/WorldTemplate.h"
-#include "World/FSqliteDatabaseService.h"
-#include "World/WorldConnection.h"
+#include "World/Connection/WorldConnection.h"
+#include "World/Database/FSqliteDatabaseService.h"
 
 #include <gtest/gtest.h>
 

@@ -5,13 +5,13 @@
 
 #include "Support/Engine/ModuleTesting.h"
 #include "Library/Network/NetworkTesting.h"
-#include "Modules/Application/FApplicationService.h"
+#include "Modules/Core/FApplicationService.h"
 #include "Network/FNetworkModuleWindows.h"
 #include "Support/TestEnvironment.h"
 #include "Support/LoopbackWorldWebService.h"
 #include "Utilities/FInStreambuf.h"
-#include "World/WebScriptClient.h"
-#include "World/WorldOperation.h"
+#include "World/Connection/WebScriptClient.h"
+#include "World/Requests/WorldOperation.h"
 
 #include <gtest/gtest.h>
 

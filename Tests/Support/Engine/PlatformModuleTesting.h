@@ -6,7 +6,7 @@
 
 #include "Support/Engine/NullGraphicsService.h"
 #include "Support/Engine/ModuleTesting.h"
-#include "Modules/Application/FApplicationService.h"
+#include "Modules/Core/FApplicationService.h"
 #include "Modules/Core/FBoundCall.h"
 #include "Modules/Input/FInputModule.h"
 #include "Modules/Core/FPlatformSpecificModuleWindows.h"

@@ -1,7 +1,7 @@
 #include "Agnostic/Screens/Interactive/ScreenHelpers.h"
 
 #include "Agnostic/Screens/Interactive/InteractiveHost.h"
-#include "Modules/Application/FApplicationService.h"
+#include "Modules/Core/FApplicationService.h"
 #include "Utilities/FLog.h"
 
 namespace startup {

@@ -15,7 +15,7 @@
 #include "Agnostic/Screens/Widgets/CreditsWidget.h"
 #include "Agnostic/Screens/Widgets/WidgetHandles.h"
 #include "Graph/FImageWidget.h"
-#include "Modules/Application/FApplicationService.h"
+#include "Modules/Core/FApplicationService.h"
 #include "Modules/Core/FBoundCall.h"
 #include "Utilities/FLog.h"
 

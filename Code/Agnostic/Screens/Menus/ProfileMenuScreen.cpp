@@ -5,7 +5,7 @@
 #include "Agnostic/Screens/Interactive/LayoutObjects.h"
 #include "Agnostic/Catalogue/ProfileMenuObjects.h"
 #include "Agnostic/Screens/Widgets/WidgetHandles.h"
-#include "Modules/Application/FApplicationService.h"
+#include "Modules/Core/FApplicationService.h"
 #include "Modules/Core/FBoundCall.h"
 #include "Utilities/FCallOnOwnerThread.h"
 #include "Utilities/FCallQueueService.h"

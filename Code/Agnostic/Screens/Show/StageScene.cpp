@@ -1,6 +1,7 @@
 #include "Agnostic/Screens/Show/StageScene.h"
 
 #include "Agnostic/Avatars/AvatarAssembly.h"
+#include "Agnostic/Avatars/SceneSetUp.h"
 #include "Stage/AGAvatar.h"
 #include "Stage/AGBackground.h"
 #include "Stage/AGCamera.h"
@@ -188,12 +189,7 @@ void StageScene::createRenderObject() { load(); }
 
 void StageScene::load() {
     if (m_initialised.load()) return;
-    SceneView::createRenderObject();
-    m_scene = new AGScene;
-    m_cameraCount = k_cameras;
-    m_cameras.assign(k_cameras, nullptr);
-    m_endCallbacks.assign(k_cameras, nullptr);
-    m_endFlags.assign(k_cameras, 0);
+    beginSceneSetUp(*this, k_cameras);
     m_litLights = {};
     {
         AttachedArchive archive(resources());
@@ -213,11 +209,7 @@ void StageScene::loadCameras() {
 }
 
 void StageScene::loadScene() {
-    m_background = new AGBackground;
-    m_background->loadScene(k_scenePath);
-    m_background->loadEvents(k_scenePath);
-    m_scene->attachBackgroundOnOwnerThread(m_background);
-    m_background->showAllModelsOnOwnerThread();
+    attachSceneBackground(*this, k_scenePath, true);
     callStageOnOwnerThread(&m_background->m_controller, &AGController::setMode,
                            static_cast<std::uint32_t>(AGController::k_playOnce));
 }

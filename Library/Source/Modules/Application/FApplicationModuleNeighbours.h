@@ -4,7 +4,7 @@
 // is empty the module goes without.
 #pragma once
 
-#include "Modules/Application/FApplicationService.h"
+#include "Modules/Core/FApplicationService.h"
 #include "Modules/Core/FAudioModuleService.h"
 #include "Modules/Core/FEngine.h"
 #include "Utilities/FSharedPtr.h"

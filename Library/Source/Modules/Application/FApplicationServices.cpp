@@ -2,7 +2,7 @@
 
 #include "Graph/FScreenHost.h"
 #include "Modules/Application/FApplicationModule.h"
-#include "Modules/Application/FApplicationService.h"
+#include "Modules/Core/FApplicationService.h"
 
 #include <utility>
 

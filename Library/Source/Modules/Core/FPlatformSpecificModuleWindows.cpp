@@ -2,7 +2,7 @@
 
 #include "Graph/FGraphicsService.h"
 #include "Graph/FInputService.h"
-#include "Modules/Application/FApplicationService.h"
+#include "Modules/Core/FApplicationService.h"
 #include "Modules/Core/FProcessModule.h"
 #include "Modules/Core/FSingleInstance.h"
 #include "Modules/Core/FTimerModule.h"

@@ -1,7 +1,7 @@
 #include "Modules/Input/FInputModule.h"
 
 #include "Graph/FGraphicsService.h"
-#include "Modules/Application/FApplicationService.h"
+#include "Modules/Core/FApplicationService.h"
 
 #include <utility>
 

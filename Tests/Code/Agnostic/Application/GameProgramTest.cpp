@@ -29,7 +29,7 @@
 #include "Utilities/FDebug.h"
 #include "Utilities/FErrorReporter.h"
 #include "Win32/WinMain.h"
-#include "World/FKavroWorldModule.h"
+#include "World/Module/FKavroWorldModule.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "Agnostic/Application/GMRApplication.h"
 #include "Agnostic/Catalogue/ProfileMenuObjects.h"
 #include "Graph/FImageWidget.h"
-#include "Modules/Application/FApplicationService.h"
+#include "Modules/Core/FApplicationService.h"
 #include "Support/Engine/ProfileMenuTesting.h"
 #include "Support/Engine/ScreenHarness.h"
 

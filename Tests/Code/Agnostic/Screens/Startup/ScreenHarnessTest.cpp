@@ -2,7 +2,7 @@
 // their effects end, input delivered once a screen has settled, and frames read from the device.
 #include "Graph/FEffect2DTimed.h"
 #include "Graph/FScreen.h"
-#include "Modules/Application/FApplicationService.h"
+#include "Modules/Core/FApplicationService.h"
 #include "Modules/Graphics/FScreenModule.h"
 #include "Support/Engine/ScreenHarness.h"
 

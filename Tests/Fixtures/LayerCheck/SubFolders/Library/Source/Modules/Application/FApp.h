@@ -1,0 +1,3 @@
+// Fixture for the layer check: the upper sub-folder of Modules may include the lower one.
+#pragma once
+#include "Modules/Core/FEngine.h"

@@ -1,0 +1,2 @@
+// Fixture for the layer check: a header in Modules outside its listed sub-folders.
+#pragma once

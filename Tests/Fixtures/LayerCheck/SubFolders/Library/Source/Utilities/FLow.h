@@ -1,0 +1,2 @@
+// Fixture for the layer check: a utility below every other folder.
+#pragma once

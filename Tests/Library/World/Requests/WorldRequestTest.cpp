@@ -1,0 +1,131 @@
+#include "Library/World/WorldTesting.h"
+#include "World/Database/WorldResultSet.h"
+#include "World/Records/FKavroWorldGlobals.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using worldtesting::RecordingOperation;
+
+// A query that records which statements reached it.
+class TracingQuery : public WorldDbQuery {
+public:
+    using WorldDbQuery::WorldDbQuery;
+    void onRows(FSharedPtr<WorldResultSet>& rows, std::int32_t tag) override {
+        seen.push_back(tag);
+        WorldDbQuery::onRows(rows, tag);
+    }
+    std::vector<std::int32_t> seen;
+};
+
+// Runs the query's statements as a database would, failing those whose tag is in `failing`;
+// returns the texts that ran.
+std::vector<std::string> run(WorldDbQuery& query, const std::vector<std::int32_t>& failing) {
+    std::vector<std::string> ran;
+    while (!query.statements().empty()) {
+        const WorldStatement statement = query.statements().front();
+        ran.push_back(statement.sql.toUtf8());
+        const bool fails = std::find(failing.begin(), failing.end(), statement.tag) != failing.end();
+        query.onSqlResult(makeSharedPtr<WorldResultSet>(), fails ? 1 : 0, statement.tag);
+    }
+    return ran;
+}
+
+TEST(WorldDbQuery, AFailingStatementRollsTheTransactionBackAndNotifiesOnce) {
+    RecordingOperation owner;
+    TracingQuery query(&owner);
+    query.addBegin();
+    query.addStatement(0, u"A");
+    query.addStatement(1, u"B");
+    query.addEnd();
+    EXPECT_EQ(run(query, {0}), (std::vector<std::string>{"BEGIN;", "A", "ROLLBACK;"}));
+    EXPECT_EQ(owner.finished, (std::vector<std::int32_t>{8}));
+    EXPECT_EQ(owner.m_status, 8);
+
+    RecordingOperation loose;
+    TracingQuery plain(&loose);
+    plain.addStatement(0, u"A");
+    plain.addStatement(1, u"B");
+    EXPECT_EQ(run(plain, {0}), (std::vector<std::string>{"A"}));
+    EXPECT_EQ(loose.finished, (std::vector<std::int32_t>{8}));
+
+    RecordingOperation good;
+    TracingQuery fine(&good);
+    fine.addBegin();
+    fine.addStatement(0, u"A");
+    fine.addEnd();
+    EXPECT_EQ(run(fine, {}).size(), 3u);
+    EXPECT_EQ(fine.seen, (std::vector<std::int32_t>{-100, 0, -99}));
+    EXPECT_EQ(good.finished, (std::vector<std::int32_t>{0}));
+}
+
+TEST(WorldDbQuery, RequireRowsSetsStatus11AndCanRollBack) {
+    RecordingOperation owner;
+    WorldDbQuery query(&owner);
+    query.addStatement(0, u"X");
+    query.addStatement(1, u"Y");
+    FSharedPtr<WorldResultSet> none = makeSharedPtr<WorldResultSet>();
+    EXPECT_FALSE(query.requireRows(none, true));
+    EXPECT_EQ(query.m_status, 11);
+    ASSERT_EQ(query.statements().size(), 1u);
+    EXPECT_EQ(query.statements().front().sql, u"ROLLBACK;");
+    FSharedPtr<WorldResultSet> one = makeSharedPtr<WorldResultSet>();
+    one->rows.push_back({FString(u"1")});
+    EXPECT_TRUE(query.requireRows(one, false));
+    EXPECT_FALSE(one);
+}
+
+// A method that reads one integer "count".
+class CountRequest : public WorldWebRequest {
+public:
+    explicit CountRequest(WorldOperation* owner) : WorldWebRequest(u"dim_inbox_count", owner, k_get, true) {}
+    void parseAnswer(FSerializer& reader) override { serializeWorldField(reader, "count", count); }
+    std::int32_t count = -5;
+};
+
+TEST(WorldWebRequest, AnswersMapToTheirStatus) {
+    struct Case {
+        const char* what;
+        std::string body;
+        std::int32_t status;
+        std::int32_t count;
+    };
+    const Case cases[] = {
+        {"success", "<root><error>0</error><count>3</count></root>", 0, 3},
+        {"the service's own error", "<root><error>17</error><count>3</count></root>", 17, -5},
+        {"a field that is no number", "<root><error>0</error><count>three</count></root>", 4, -5},
+        {"a missing field", "<root><error>0</error></root>", 4, -5},
+        {"no error element", "<root><count>3</count></root>", 4, -5},
+        {"no root", "<other><error>0</error><count>3</count></other>", 4, -5},
+        {"an error that is no number", "<root><error>x</error></root>", 4, -5},
+        {"not XML", "<root><error>0</error><count>3", 4, -5},
+        {"empty", "", 4, -5},
+    };
+    for (const Case& c : cases) {
+        RecordingOperation owner;
+        CountRequest request(&owner);
+        request.onAnswer(c.body);
+        EXPECT_EQ(request.m_status, c.status) << c.what;
+        EXPECT_EQ(request.count, c.count) << c.what;
+        EXPECT_EQ(owner.finished, (std::vector<std::int32_t>{c.status})) << c.what;
+    }
+}
+
+TEST(WorldWebRequest, NetworkCodesMapToTheirStatus) {
+    const std::pair<std::int32_t, std::int32_t> codes[] = {{1000, 2},  {1002, 3}, {404, 5},
+                                                           {1001, -1}, {500, -1}, {1003, -1}};
+    for (const auto& [code, status] : codes) {
+        RecordingOperation owner;
+        CountRequest request(&owner);
+        request.onNetworkError(code);
+        EXPECT_EQ(request.m_status, status) << code;
+        request.onNetworkError(code);  // a request ends once
+        EXPECT_EQ(owner.finished.size(), 1u);
+    }
+}
+
+}  // namespace
