@@ -321,8 +321,7 @@ TEST(GameScreenQuit, ConfirmingLeavesNothingPausedAndDecliningKeepsThePauseMenu)
     harness.startShow();
     harness.screens().run(300);
     GameScreen& show = harness.show();
-    SoundDirector* sound = harness.model().soundDirector();
-    ASSERT_TRUE(sound);
+    SoundDirector* sound = &harness.model().soundDirector();
     const SoundDirector::Group buses[] = {SoundDirector::k_music, SoundDirector::k_effects, SoundDirector::k_lines,
                                           SoundDirector::k_background};
 
