@@ -45,6 +45,10 @@ constexpr int k_resultButtonWidth = 220;
 constexpr int k_resultButtonHeight = 48;
 constexpr int k_sliderWidth = 200;
 constexpr int k_sliderHeight = 24;
+constexpr int k_roundTitleWidth = 480;  // the game screen's round title card
+constexpr int k_roundTitleHeight = 160;
+constexpr int k_answerButtonWidth = 365;  // the game screen's answer buttons
+constexpr int k_answerButtonHeight = 40;
 namespace messagebox = layouts::messagebox;
 namespace options = layouts::options;
 namespace shared = layouts::sharedtexts;
@@ -276,6 +280,10 @@ std::string addPicture(PackContext& context, const FolderCatalogue& entry, std::
     if (std::optional<RgbaPicture> menu = menuPicture(p, entry.folder, id)) return png(*menu);
     if (entry.folder == 5)
         if (std::optional<RgbaPicture> square = boardPicture(p, id)) return png(*square);
+    // The question rounds' title cards, at the card's size on the screen.
+    if (entry.folder == 5 && (id == layouts::gamescreen::k_roundOneTitle || id == layouts::gamescreen::k_roundTwoTitle))
+        return png(p.buttonFace(k_roundTitleWidth, k_roundTitleHeight, ButtonState::Hovered, paletteFor(id),
+                                id == layouts::gamescreen::k_roundOneTitle ? "Question round 1" : "Question round 2"));
     switch (role) {
         case PictureRole::Backdrop: {
             const std::string name = numberedEntry(entry.folder, id, "jpg");
@@ -389,16 +397,18 @@ FolderFonts addFonts(PackContext& context, FontCache& cache, FolderPlan& plan, E
     return fonts;
 }
 
+// `still`: one face in another colour for every state (a look that does not answer the pointer).
 PlannedSkin addSkin(PackContext& context, FolderPlan& plan, ExtraIds& extra, std::int32_t id, std::int32_t font,
-                    int width, int height, const std::string& caption = "", bool captioned = false) {
+                    int width, int height, const std::string& caption = "", bool captioned = false,
+                    bool still = false) {
     PlannedSkin skin{id, {}, font, captioned};
-    const ButtonState states[4] = {ButtonState::Normal, ButtonState::Pressed, ButtonState::Hovered,
-                                   ButtonState::Disabled};
+    ButtonState states[4] = {ButtonState::Normal, ButtonState::Pressed, ButtonState::Hovered, ButtonState::Disabled};
+    if (still) std::fill(std::begin(states), std::end(states), ButtonState::Normal);
+    const Palette palette = paletteFor(still ? plan.folder + 2 : plan.folder);
     for (int s = 0; s < 4; ++s) {
         const std::int32_t look = extra.next();
         const std::string name = numberedEntry(plan.folder, look, "png");
-        context.archive.add(
-            name, encodePng(context.painter.buttonFace(width, height, states[s], paletteFor(plan.folder), caption)));
+        context.archive.add(name, encodePng(context.painter.buttonFace(width, height, states[s], palette, caption)));
         plan.assets.push_back({look, PlannedAssetKind::Image, name});
         skin.looks[s] = look;
     }
@@ -836,8 +846,9 @@ void planGameScreen(OverlayPlanner& o) {
     widgets.push_back(caption);
     const char* const answers[4] = {"Answer A", "Answer B", "Answer C", "Answer D"};
     for (int a = 0; a < gs::k_answerButtonCount; ++a)
-        widgets.push_back(
-            o.button(gs::k_firstAnswerButton + a, {30 + (a % 2) * 375, 508 + (a / 2) * 46, 365, 40}, answers[a]));
+        widgets.push_back(o.button(gs::k_firstAnswerButton + a,
+                                   {30 + (a % 2) * 375, 508 + (a / 2) * 46, k_answerButtonWidth, k_answerButtonHeight},
+                                   answers[a]));
     widgets.push_back(o.button(gs::k_pauseButton, {700, 8, 92, 36}, "Pause"));
 
     auto panel = [&](std::int32_t index, std::initializer_list<PlannedWidget> children) {
@@ -854,10 +865,10 @@ void planGameScreen(OverlayPlanner& o) {
     panel(gs::k_skipPanel, {o.button(gs::k_skipButton, {660, 548, 130, 44}, "Skip")});
     // The neighbour choice: its own two buttons (the squares on the board take clicks too); the
     // prize choice: the layout's two option buttons.
-    panel(gs::k_neighbourChoicePanel, {o.button(gs::k_squareBeforeButton, {200, 508, 190, 48}, "Square before"),
-                                       o.button(gs::k_squareAfterButton, {410, 508, 190, 48}, "Square after")});
-    panel(gs::k_prizeChoicePanel, {o.button(gs::k_boardOptionAButton, {150, 508, 240, 48}, "Take $2000"),
-                                   o.button(gs::k_boardOptionBButton, {410, 508, 240, 48}, "Remove a grumkin")});
+    panel(gs::k_neighbourChoicePanel, {o.button(gs::k_squareBeforeButton, {180, 508, 210, 48}, "Square before"),
+                                       o.button(gs::k_squareAfterButton, {410, 508, 210, 48}, "Square after")});
+    panel(gs::k_prizeChoicePanel, {o.button(gs::k_boardOptionAButton, {120, 508, 270, 48}, "Take $2000"),
+                                   o.button(gs::k_boardOptionBButton, {410, 508, 270, 48}, "Remove a grumkin")});
 
     // The results: the winners' pictures and texts, their winnings, the money, the losers, and
     // the replay and leave choices with their labels.
@@ -941,6 +952,9 @@ FolderPlan planFolder(PackContext& context, FontCache& fontCache, const FolderCa
             }
             case ObjectKind::ButtonSkin:
                 if (entry.folder == 17) addCheckBoxSkin(context, plan, extra, id, id == options::k_tickedLook);
+                else if (entry.folder == 5)  // the answer buttons' looks, at their size
+                    addSkin(context, plan, extra, id, fonts.ids[k_fontCaption], k_answerButtonWidth,
+                            k_answerButtonHeight, "", true, id == layouts::gamescreen::k_answerInactiveLook);
                 else  // the message box's button looks: the engine draws the captions the messages give
                     addSkin(context, plan, extra, id, fonts.ids[k_fontCaption], 200, 48, "", true);
                 break;

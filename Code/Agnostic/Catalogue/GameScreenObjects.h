@@ -31,6 +31,10 @@ constexpr std::int32_t k_firstSquarePicture = 6898;  // square pictures: 6898 to
 constexpr std::int32_t k_lastSquarePicture = 6944;
 constexpr std::int32_t k_roundOneTitle = 7027;  // the round title card's pictures: question rounds 1 and 2
 constexpr std::int32_t k_roundTwoTitle = 7028;
+// The answer buttons' two looks: a human is to answer (active); a computer is, or the answers are
+// closed for the reveal (inactive).
+constexpr std::int32_t k_answerActiveLook = 7048;
+constexpr std::int32_t k_answerInactiveLook = 7049;
 // The grumkin clips (movies) and one sound for each: clip i is k_firstGrumkinClip + i, its sound
 // k_firstGrumkinClipSound + i.
 constexpr std::int32_t k_grumkinClipCount = 49;

@@ -88,6 +88,7 @@ constexpr KindRange k_kinds5[] = {{{6723, 6726}, ObjectKind::Sound},
                                   {{7029, 7031}, ObjectKind::Sound},
                                   {{7033, 7044}, ObjectKind::Sound},
                                   {{7047, 7047}, ObjectKind::Sound},
+                                  {{7048, 7049}, ObjectKind::ButtonSkin},  // the answer buttons' looks
                                   {{7067, 7125}, ObjectKind::Sound},  // the clips' sounds, the grumkin lines
                                   {{7126, 7174}, ObjectKind::Video},  // the grumkin clips
                                   // The question pool, and the two fonts of the results.

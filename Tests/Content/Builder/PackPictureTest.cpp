@@ -3,6 +3,7 @@
 // around the title is kept as a golden picture.
 #include "PackBuilder.h"
 
+#include "Agnostic/Catalogue/GameScreenObjects.h"
 #include "Graph/F2DRenderer.h"
 #include "Graph/FTextWidget.h"
 #include "Images/FImage.h"
@@ -14,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 using namespace graphtest;
@@ -86,4 +88,21 @@ TEST_F(PackPicture, NoticeArtShowsLegibleTextInThePacksFonts) {
     for (int y = 16; y < 80; ++y)
         for (int x = 240; x < 560; ++x) part.pixels.push_back(back.at(x, y));
     EXPECT_TRUE(d3d9test::matchesGolden(part, "Content/notice_title.png"));
+}
+
+// The question rounds' title cards are pictures of the card's size on the screen (480 x 160),
+// each its own, not the small lettered stand-in of an unnamed picture.
+TEST_F(PackPicture, TheRoundTitleCardsAreCardSizedPicturesOfTheirOwn) {
+    namespace gs = layouts::gamescreen;
+    std::vector<std::uint8_t> pixels[2];
+    int card = 0;
+    for (const std::int32_t id : {gs::k_roundOneTitle, gs::k_roundTwoTitle}) {
+        char name[32];
+        std::snprintf(name, sizeof name, "005/%06d_0.png", static_cast<int>(id));
+        const FImageRef picture = image(FImageDecoder::png, name);
+        EXPECT_EQ(picture->getSize().w, 480) << name;
+        EXPECT_EQ(picture->getSize().h, 160) << name;
+        pixels[card++].assign(entry(name).begin(), entry(name).end());
+    }
+    EXPECT_NE(pixels[0], pixels[1]);
 }

@@ -64,9 +64,11 @@ public:
     // Friends of the test: the flow's helpers in reach.
     using GameScreen::armLineEnd;
     using GameScreen::armShowTimer;
+    using GameScreen::audioOf;
     using GameScreen::keyedObject2D;
     using GameScreen::layoutText;
     using GameScreen::m_dispatch;
+    using GameScreen::objectById;
     using GameScreen::stopShowTimer;
 
 private:

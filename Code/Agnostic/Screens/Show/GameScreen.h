@@ -18,6 +18,7 @@
 #include "Agnostic/Screens/Show/GameScreenLayout.h"
 #include "Agnostic/Screens/Show/ShowStage.h"
 #include "Agnostic/Screens/Show/StageSceneAdapter.h"
+#include "Graph/FButtonSkin.h"
 #include "Graph/FDataAsset.h"
 #include "Graph/FEffect2DTimed.h"
 #include "Graph/FEffect2DTweens.h"
@@ -203,6 +204,12 @@ public:
     void hideAnswerButton(std::int32_t index);
     void fillAnswers();
     void styleAnswerButtons();
+    // Answer button `index` takes the layout's active look (a human is to answer) or its
+    // inactive look; `giveShownAnswersLook` gives every shown answer button the same.
+    void giveAnswerLook(std::int32_t index, bool active);
+    void giveShownAnswersLook(bool active);
+    // The look answer button `index` shows now (none without one).
+    FButtonSkinRef answerLook(std::int32_t index) const;
     void announceBoardPlayer();
     void prepareSeat(std::int32_t seat);
     void releaseSeat(std::int32_t seat);

@@ -430,6 +430,7 @@ void GameScreen::presentResults() {
 
     // The featured contestant's figure in the results view.
     if (auto* view = dynamic_cast<SceneView*>(keyedObject2D(gs::k_results3DView))) {
+        view->createRenderObject();  // builds the view's scene and cameras when it has none yet
         if (const GSContestant* c = m_gameModel.contestantInSeat(m_featuredSeat))
             m_resultAvatar = view->createAvatarInSlot(0, c->getAvatarVisual());
     }
@@ -465,7 +466,10 @@ void GameScreen::presentResults() {
 
 void GameScreen::showResultAvatar() {
     setKeyedShown(gs::k_results3DView, true);
+    // Over the results' shade, which the results panel brought to the front.
+    if (FSceneObject2D* view = keyedObject2D(gs::k_results3DView)) view->bringToFrontOnOwnerThread();
     if (auto* view = dynamic_cast<SceneView*>(keyedObject2D(gs::k_results3DView)); view && m_resultAvatar) {
+        view->playCameraMove();  // camera 0, the set-up's and the reset's
         if (auto* figure = dynamic_cast<GameAvatar*>(view->avatar(0)))
             figure->playAnimation(m_humanWon ? k_resultWinAnimation : k_resultLoseAnimation, ContestantAvatar::k_loop,
                                   false);
@@ -680,6 +684,9 @@ void GameScreen::resetShow(std::int32_t showNumber, bool restart) {
     m_stage->playCameraOnce(ShowStage::k_wideCamera);
     m_stage->setGroupMode(ShowStage::k_background, ShowStage::k_modeOnce);
     director().playBackground(soundOf(gs::boardround::k_boardBackground), false);
+    // The show music over the board camera's flight, as at the second question round; the
+    // round's start fades it out.
+    playMusic(gs::boardround::k_roundMusic);
     for (std::int32_t seat = 0; seat < m_seatCount; ++seat) {
         m_stage->resetGrumkinLights(seat);
         switchState(seat, AvatarBehaviourMachine::k_applause);
@@ -705,10 +712,11 @@ void GameScreen::hideResults() {
 }
 
 void GameScreen::stopResultEffects() {
-    if (m_resultAvatar) {
-        if (auto* view = dynamic_cast<SceneView*>(keyedObject2D(gs::k_results3DView))) view->setAvatar(0, nullptr);
-        m_resultAvatar = nullptr;
+    if (auto* view = dynamic_cast<SceneView*>(keyedObject2D(gs::k_results3DView))) {
+        if (m_resultAvatar) view->setAvatar(0, nullptr);
+        view->finishCameraMove();  // held on its first camera until the next results
     }
+    m_resultAvatar = nullptr;
     for (std::size_t i = 0; i < m_resultTimers.size(); ++i) {
         armEnd(*m_resultTimers[i], m_armedEnds[i], Handler());
         m_resultTimers[i]->pauseOnOwnerThread();

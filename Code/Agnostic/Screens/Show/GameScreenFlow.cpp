@@ -4,6 +4,7 @@
 #include "Agnostic/Model/AvatarBehaviourMachine.h"
 #include "Agnostic/Screens/Show/GameScreen.h"
 #include "Agnostic/Screens/Interactive/ScreenHelpers.h"
+#include "Agnostic/Screens/Widgets/CheckBoxWidget.h"
 #include "Graph/FButtonWidget.h"
 #include "Modules/Core/FEngine.h"
 #include "Modules/Core/FRandomModule.h"
@@ -215,6 +216,7 @@ void GameScreen::dispatchPhase() {
             continueBoardRound();
             break;
         case k_allAnswered:
+            giveShownAnswersLook(false);
             m_stage->finishCameraMove(ShowStage::k_wideCamera);
             m_stage->resumeGroup(ShowStage::k_background);
             armLineEnd(m_revealHandler);
@@ -420,7 +422,27 @@ void GameScreen::fillAnswers() {
         }
         button->setVisibleOnOwnerThread(true);
         button->setEnabledOnOwnerThread(who && !who->m_isComputer);
+        giveAnswerLook(i, who && !who->m_isComputer);
     }
+}
+
+void GameScreen::giveAnswerLook(std::int32_t index, bool active) {
+    auto* button = dynamic_cast<FButtonWidget*>(
+        m_gameLayout.keyed[static_cast<std::size_t>(gs::k_firstAnswerButton + index)].get());
+    const layouts::ObjectHandle* look = objectById(active ? gs::k_answerActiveLook : gs::k_answerInactiveLook);
+    if (button && look)
+        if (const FButtonSkinRef skin = startup::assetOf<FButtonSkin>(*look)) setButtonLookOnOwnerThread(*button, skin);
+}
+
+void GameScreen::giveShownAnswersLook(bool active) {
+    for (std::int32_t i = 0; i < gs::k_answerButtonCount; ++i)
+        if (isAnswerButtonShown(i)) giveAnswerLook(i, active);
+}
+
+FButtonSkinRef GameScreen::answerLook(std::int32_t index) const {
+    auto* button = dynamic_cast<FButtonWidget*>(
+        m_gameLayout.keyed[static_cast<std::size_t>(gs::k_firstAnswerButton + index)].get());
+    return button ? button->skin() : FButtonSkinRef();
 }
 
 void GameScreen::styleAnswerButtons() {
@@ -430,6 +452,7 @@ void GameScreen::styleAnswerButtons() {
         if (auto* button = dynamic_cast<FButtonWidget*>(
                 m_gameLayout.keyed[static_cast<std::size_t>(gs::k_firstAnswerButton + i)].get()))
             button->setEnabledOnOwnerThread(human);
+        giveAnswerLook(i, human);
     }
 }
 

@@ -397,6 +397,7 @@ void GameScreen::onComputerPointerShown() {
     if (auto* button = dynamic_cast<FButtonWidget*>(
             m_gameLayout.keyed[static_cast<std::size_t>(gs::k_firstAnswerButton + answer)].get()))
         button->setEnabledOnOwnerThread(false);
+    giveAnswerLook(answer, false);
     flyAnswerMarker();
     m_lastHumanAnswer = answer;
     markChosenAnswer(false);
@@ -508,6 +509,7 @@ void GameScreen::openTurnAnswer() {
 
 void GameScreen::revealAnswer() {
     setAnswerButtonsEnabled(false);
+    giveShownAnswersLook(false);
     showCaptionPanel(false);
     m_typingTimer->pauseOnOwnerThread();
     const FSharedPtr<Question> question = m_questionList.currentQuestion();

@@ -10,6 +10,8 @@
 #include "Graph/FInputService.h"
 #include "Graph/FTextWidget.h"
 #include "Modules/Core/FEngine.h"
+#include "Stage/AGAvatar.h"
+#include "Stage/SceneView.h"
 #include "Support/Engine/ShowHarness.h"
 
 #include <gtest/gtest.h>
@@ -377,9 +379,39 @@ TEST_F(EndTest, TheResultsFramesShowTheWinningsOrTheScoresAndTheChoices) {
     }
 }
 
-// In the profile's first show the buzz help comes once: a replay of that show on the same screen
-// starts its first question without it.
-TEST(GameScreenReplay, AReplayOfTheFirstShowBringsNoBuzzHelpAgain) {
+// The results view shows the featured human's figure, won or lost: a figure in the view's scene
+// on its first camera, whose pixels go when the figure is hidden.
+TEST_F(EndTest, TheResultsViewShowsTheFeaturedHumansFigure) {
+    makeProfile(1);
+    for (const std::int32_t w0 : {12500, 0}) {
+        endWith(w0, 3000, 0);
+        m_harness.screens().run(1500);  // past the figure's timer
+        auto* view = dynamic_cast<SceneView*>(show().keyedObject2D(gs::k_results3DView));
+        ASSERT_TRUE(view);
+        EXPECT_TRUE(show().isKeyedShown(gs::k_results3DView));
+        ASSERT_TRUE(view->m_initialised.load()) << w0;
+        EXPECT_EQ(view->m_currentCamera.load(), 0);
+        AGAvatar* figure = view->avatar(0);
+        ASSERT_TRUE(figure);
+        EXPECT_EQ(figure->m_scene, view->m_scene);
+        const d3d9testing::Picture shown = m_harness.screens().picture();
+        figure->hideOnOwnerThread();
+        m_harness.settle();
+        const d3d9testing::Picture hidden = m_harness.screens().picture();
+        int changed = 0;
+        for (int y = 90; y < 390; ++y)
+            for (int x = 200; x < 600; ++x) changed += (shown.at(x, y) & 0xffffffu) != (hidden.at(x, y) & 0xffffffu);
+        EXPECT_GT(changed, 2000) << w0;  // a standing figure, not a few stray pixels
+        figure->showOnOwnerThread();
+        show().resetShow(0, false);
+        m_harness.settle();
+    }
+}
+
+// A replay opens with the show music over the board camera's flight. In the profile's first show
+// the buzz help comes once: a replay of that show on the same screen starts its first question
+// without it.
+TEST(GameScreenReplay, AReplayOfTheFirstShowStartsTheShowMusicAndBringsNoBuzzHelpAgain) {
     showharness::Options options;
     options.beforeShow = [](GMRGameModel& model) {
         if (!model.profileManager().getCurrentProfile()) {
@@ -405,6 +437,10 @@ TEST(GameScreenReplay, AReplayOfTheFirstShowBringsNoBuzzHelpAgain) {
     show.onResultPointerUp(show.keyedObject2D(gs::k_replayButton), 0, 0, {0, 0});
     harness.settle();
     ASSERT_TRUE(has(stepsOf(harness), GameScreen::k_stepReplay));
+    SoundDirector& sound = harness.model().soundDirector();
+    auto* music = dynamic_cast<FAudioGraphVoiceHandle*>(&sound.currentVoice(SoundDirector::k_music));
+    ASSERT_TRUE(music && music->voice());
+    EXPECT_EQ(music->voice()->sound(), show.audioOf(gs::boardround::k_roundMusic));
     // The replay runs to its first open buzzers; the help never shows on the way.
     bool helpAgain = false;
     const std::size_t from = harness.events().size();

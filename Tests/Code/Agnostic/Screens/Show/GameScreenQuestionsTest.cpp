@@ -3,6 +3,7 @@
 // and a frame of the question panel on the pack.
 #include "Agnostic/Catalogue/GameScreenObjects.h"
 #include "Agnostic/Model/AvatarBehaviourMachine.h"
+#include "Agnostic/Screens/Interactive/ScreenHelpers.h"
 #include "Graph/FTextWidget.h"
 #include "Support/Engine/ShowHarness.h"
 
@@ -450,6 +451,38 @@ TEST_F(QuestionPanelTest, ChosenLookComputersArmAndTheRevealsBursts) {
     EXPECT_FALSE(show().areRevealBurstsShown());
     // The chosen look lasted two seconds after the last answer picked.
     for (std::int32_t a = 0; a < 4; ++a) EXPECT_FALSE(show().isChosenLookShown(a)) << a;
+}
+
+// The shown answer buttons take the layout's active look while a human is to answer and its
+// inactive look while a computer is, and keep the inactive look for the reveal.
+TEST_F(QuestionPanelTest, TheAnswerButtonsLookActiveForAHumanAndInactiveForAComputerAndTheReveal) {
+    const auto look = [&](std::int32_t id) {
+        const layouts::ObjectHandle* handle = m_harness.show().objectById(id);
+        return handle ? startup::assetOf<FButtonSkin>(*handle) : FButtonSkinRef();
+    };
+    const FButtonSkinRef active = look(gs::k_answerActiveLook), inactive = look(gs::k_answerInactiveLook);
+    ASSERT_TRUE(active && inactive);
+    ASSERT_NE(active, inactive);
+    const auto shownLooks = [&](const FButtonSkinRef& expected, const char* when) {
+        std::int32_t shown = 0;
+        for (std::int32_t a = 0; a < 4; ++a)
+            if (show().isAnswerButtonShown(a)) {
+                ++shown;
+                EXPECT_EQ(show().answerLook(a), expected) << when << ", answer " << a;
+            }
+        EXPECT_GT(shown, 0) << when;
+    };
+    ASSERT_TRUE(runUntil([&] { return atBuzzerWindow(); }));
+    show().onKey(GMRGameModel::k_keySpace);
+    ASSERT_TRUE(runUntil([&] { return model().m_showPhase == GameScreen::k_buzzerAnswering; }));
+    shownLooks(active, "the human buzzer answers");
+    show().takeAnswerClick(model().m_questionList.currentQuestion()->m_correctPosition);
+    ASSERT_TRUE(runUntil([&] {
+        return model().m_showPhase == GameScreen::k_answeringInTurn && model().m_stageManager.m_currentPlayer > 0;
+    }));
+    shownLooks(inactive, "a computer answers in turn");
+    ASSERT_TRUE(runUntil([&] { return model().m_showPhase == GameScreen::k_afterReveal; }));
+    shownLooks(inactive, "the reveal");
 }
 
 // The question panel's copy swoops in while the caption is hidden; then the caption shows in
