@@ -125,6 +125,11 @@ void GMRApplication::setScreen(std::int32_t id) {
     FApplicationModule::setScreen(id);
 }
 
+void GMRApplication::onFrameUpdate(const FSharedPtr<F2DRenderer>&, std::int32_t elapsedMs) {
+    // The paused show holds its sound's timers with everything else of the show.
+    if (m_gameModel->m_pauseDepth == 0) m_gameModel->soundDirector().update(elapsedMs);
+}
+
 void GMRApplication::drawScreen(const FSharedPtr<F2DRenderer>& context) {
     FApplicationModule::drawScreen(context);
     if (context && !m_frameDrawn.exchange(true)) F_LOG(Module) << "first frame drawn";
@@ -135,16 +140,16 @@ void GMRApplication::drawScreen(const FSharedPtr<F2DRenderer>& context) {
 void GMRApplication::pause() {
     if (currentScreenId() == k_gameScreenId) {
         if (const FSharedPtr<FScreenBase> show = getGameScreen()) show->onPause();
-    } else if (SoundDirector* director = m_gameModel->soundDirector()) {
-        director->masterVoice().pause();
+    } else {
+        m_gameModel->soundDirector().masterVoice().pause();
     }
 }
 
 void GMRApplication::resume() {
     if (currentScreenId() == k_gameScreenId) {
         if (const FSharedPtr<FScreenBase> show = getGameScreen()) show->onResume();
-    } else if (SoundDirector* director = m_gameModel->soundDirector()) {
-        director->masterVoice().resume();
+    } else {
+        m_gameModel->soundDirector().masterVoice().resume();
     }
 }
 

@@ -53,6 +53,9 @@ public:
     // Empties the pause list, then shows the screen.
     void setScreen(std::int32_t id) override;
 
+    // Draining thread, every frame before the screen's update: the sound director's end timers
+    // advance (their hooks run here) on every screen, unless the show is paused.
+    void onFrameUpdate(const FSharedPtr<F2DRenderer>& context, std::int32_t elapsedMs) override;
     // Draining thread: the base's draw; the first frame is logged ("first frame drawn").
     void drawScreen(const FSharedPtr<F2DRenderer>& context) override;
 

@@ -6,6 +6,8 @@
 #include "Graph/FGraphicsService.h"
 #include "Modules/Core/FEngine.h"
 
+#include <algorithm>
+
 GMRApplicationHost& GMRApplicationHost::instance() {
     static GMRApplicationHost host;
     return host;
@@ -24,9 +26,9 @@ GameSettings* GMRApplicationHost::gameSettings() {
     return application ? &application->gameModel().settings() : nullptr;
 }
 
-SoundDirector* GMRApplicationHost::soundDirector() {
+SoundDirector& GMRApplicationHost::soundDirector() {
     GMRApplication* application = GMRApplication::instance();
-    return application ? application->gameModel().soundDirector() : nullptr;
+    return application ? application->gameModel().soundDirector() : InteractiveHost::soundDirector();
 }
 
 ProfileManager* GMRApplicationHost::profileManager() {
@@ -41,6 +43,27 @@ GMRGameModel* GMRApplicationHost::gameModel() {
 
 void GMRApplicationHost::addToPauseList(FGraphSceneObjectBase* object) {
     if (GMRApplication* application = GMRApplication::instance()) application->addToPauseList(object);
+}
+
+ParamsTable* GMRApplicationHost::params() {
+    GMRApplication* application = GMRApplication::instance();
+    return application ? application->params() : nullptr;
+}
+
+void GMRApplicationHost::removeFromPauseList(FGraphSceneObjectBase* object) {
+    if (GMRApplication* application = GMRApplication::instance()) {
+        auto& list = application->pauseList();
+        list.erase(std::remove(list.begin(), list.end(), object), list.end());
+    }
+}
+
+std::vector<FGraphSceneObjectBase*> GMRApplicationHost::pauseList() {
+    GMRApplication* application = GMRApplication::instance();
+    return application ? application->pauseList() : std::vector<FGraphSceneObjectBase*>();
+}
+
+void GMRApplicationHost::discardGameScreen() {
+    if (GMRApplication* application = GMRApplication::instance()) application->discardGameScreen();
 }
 
 void GMRApplicationHost::setDisplayWindowed(bool windowed) {

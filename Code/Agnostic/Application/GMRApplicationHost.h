@@ -13,10 +13,14 @@ public:
     static GMRApplicationHost& instance();
 
     GameSettings* gameSettings() override;
-    SoundDirector* soundDirector() override;
+    SoundDirector& soundDirector() override;
     ProfileManager* profileManager() override;
     GMRGameModel* gameModel() override;
     void addToPauseList(FGraphSceneObjectBase* object) override;
+    ParamsTable* params() override;
+    void removeFromPauseList(FGraphSceneObjectBase* object) override;
+    std::vector<FGraphSceneObjectBase*> pauseList() override;
+    void discardGameScreen() override;
     void setDisplayWindowed(bool windowed) override;
     bool isFullScreen() override;
     void setFullScreenFlag(bool on) override;

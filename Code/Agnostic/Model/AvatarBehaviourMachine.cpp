@@ -378,7 +378,7 @@ public:
         }
         ShowFloor* floor = show();
         if (!floor) return;
-        m_machine.m_gameModel->m_showPhase = 3;
+        floor->setShowPhase(ShowFloor::k_buzzerAtButtonPhase);
         floor->setAnswersPending();
         floor->dispatchPhase();
         m_machine.switchTo(Machine::k_answer);

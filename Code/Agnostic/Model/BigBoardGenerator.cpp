@@ -59,7 +59,7 @@ void BigBoardGenerator::readBoard(BoardRecord& record, std::int32_t row, FScript
     board::Row types{};
     for (std::int32_t f = 0; f < board::k_squares; ++f) {
         const std::int32_t t = script.getIntAt(f);
-        if (board::placementFault(types, f, t) == 4) throw std::out_of_range("vector");
+        if (board::placementFault(types, f, t) == board::k_unknownType) throw std::out_of_range("vector");
         types[static_cast<std::size_t>(f)] = t;
         const std::string fault = board::rowFault(types);
         // Squares not read yet hold 0 (cash), so only the squares read so far can be at fault.

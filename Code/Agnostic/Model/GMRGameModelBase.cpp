@@ -1,5 +1,6 @@
 #include "Agnostic/Model/GMRGameModelBase.h"
 
+#include "Agnostic/Audio/QuietSoundDirector.h"
 #include "Modules/Core/FAudioModuleService.h"
 #include "Modules/Core/FEngine.h"
 #include "Modules/Core/FRandomModule.h"
@@ -10,6 +11,7 @@
 GMRGameModelBase::GMRGameModelBase(FApplicationModule* owner) : m_owner(owner) {
     if (const FServiceUse<FAudioService> audio(FEngine::k_slotAudio); audio)
         m_soundDirector = std::make_unique<SoundDirector>(*audio, getService<FRandomService>(FEngine::k_slotRandom));
+    else m_soundDirector = std::make_unique<QuietSoundDirector>();
 }
 
 GMRGameModelBase::~GMRGameModelBase() {

@@ -26,7 +26,8 @@ public:
 
     using Contestants = std::vector<FSharedPtr<GSContestant>>;
 
-    // Builds the sound director over the engine's audio service, when there is one.
+    // Builds the sound director over the engine's audio service, or its quiet twin (sounds end at
+    // once) when the engine has none.
     explicit GMRGameModelBase(FApplicationModule* owner);
     virtual ~GMRGameModelBase();
     GMRGameModelBase(const GMRGameModelBase&) = delete;
@@ -43,8 +44,8 @@ public:
     void setGameMode(std::int32_t mode) { m_gameMode = mode; }
     std::int32_t playerCount() const { return m_playerCount; }
     void setPlayerCount(std::int32_t count) { m_playerCount = count; }
-    // Null when the engine has no audio service.
-    SoundDirector* soundDirector() { return m_soundDirector.get(); }
+    // The quiet director when the engine has no audio service; never null.
+    SoundDirector& soundDirector() { return *m_soundDirector; }
     Contestants& contestants() { return m_contestants; }
     const Contestants& contestants() const { return m_contestants; }
 

@@ -39,6 +39,10 @@ public:
     // --- The show's steps and flags ---
     // Runs the step of the current show phase.
     virtual void dispatchPhase() = 0;
+    // Writes the show phase (the show's trace sees every write).
+    virtual void setShowPhase(std::int32_t phase) = 0;
+    // The phase a buzzer's hit-button animation hands to: the answers open for the buzzer.
+    static constexpr std::int32_t k_buzzerAtButtonPhase = 3;
     // The seat-1 guest's pose of the show, if it has one.
     virtual void playGuestPose(bool blend) = 0;
     virtual bool isPoseShown(Pose pose) const = 0;

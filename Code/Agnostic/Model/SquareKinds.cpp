@@ -171,11 +171,12 @@ MoveEnd followMoves(const Row& row, std::int32_t square) {
 }
 
 std::int32_t placementFault(const Row& row, std::int32_t f, std::int32_t type) {
-    if (type < 0 || type >= k_types) return 4;
-    if (isCorner(f) && (type == k_bestOfOtherSide || type == k_opposite)) return 1;
-    if (type == k_twoBack && f >= 2 && row[static_cast<std::size_t>(f - 2)] == k_twoOn) return 2;
-    if (type == k_neighbourChoice && f >= 1 && row[static_cast<std::size_t>(f - 1)] == k_neighbourChoice) return 3;
-    return 0;
+    if (type < 0 || type >= k_types) return k_unknownType;
+    if (isCorner(f) && (type == k_bestOfOtherSide || type == k_opposite)) return k_cornerJump;
+    if (type == k_twoBack && f >= 2 && row[static_cast<std::size_t>(f - 2)] == k_twoOn) return k_twoBackAfterTwoOn;
+    if (type == k_neighbourChoice && f >= 1 && row[static_cast<std::size_t>(f - 1)] == k_neighbourChoice)
+        return k_neighbourChoiceTwice;
+    return k_placementKept;
 }
 
 std::int32_t moveCycleSquare(const Row& row) {

@@ -114,9 +114,16 @@ struct MoveEnd {
 };
 MoveEnd followMoves(const Row& row, std::int32_t square);
 
-// The first placement rule that `type` on square `f` breaks, given the squares before it: 1 a
-// corner of type 10 or 14, 2 a type 16 two after a type 12, 3 a type 17 after a type 17; 0 when
-// it keeps them. A type outside 0..45 breaks rule 4.
+// The placement rules of a square's type, by number (placementFault's answer).
+enum PlacementRule : std::int32_t {
+    k_placementKept = 0,
+    k_cornerJump = 1,  // a corner of type 10 or 14
+    k_twoBackAfterTwoOn = 2,  // a type 16 two after a type 12
+    k_neighbourChoiceTwice = 3,  // a type 17 after a type 17
+    k_unknownType = 4,  // a type outside 0..45
+};
+// The first placement rule that `type` on square `f` breaks, given the squares before it;
+// k_placementKept when it keeps them.
 std::int32_t placementFault(const Row& row, std::int32_t f, std::int32_t type);
 // The first square from which the row's move squares run in a circle (a type 10 opposite a
 // type 10, a type 12 and a type 16 across the wrap, longer loops); -1 when none does.

@@ -66,7 +66,7 @@ void StageManager::scoreAnswer(GSContestant& c) {
 
 void StageManager::showQuestionSpins(const GSContestant& c) {
     if (c.m_seatId < 0 || c.m_seatId > 2 || !m_gameScreen) return;
-    m_gameScreen->setSpinCounter(c.m_seatId * k_countersPerSeat + k_questionSpinsCounter, c.m_earnedSpins);
+    m_gameScreen->setSpinCounter(counterOf(c.m_seatId, k_questionSpinsCounter), c.m_earnedSpins);
 }
 
 void StageManager::recordBuzzerContestant() { m_buzzerContestant = contestant(m_firstBuzzer); }
@@ -186,7 +186,7 @@ void StageManager::showWinnings() {
     if (!m_gameScreen) return;
     for (std::int32_t seat = 0; seat < m_playerCount; ++seat) {
         if (const GSContestant* c = contestant(seat))
-            m_gameScreen->setCashCounter(seat * k_countersPerSeat + k_winningsCounter, c->m_winnings);
+            m_gameScreen->setCashCounter(counterOf(seat, k_winningsCounter), c->m_winnings);
     }
 }
 
@@ -201,12 +201,12 @@ void StageManager::showBoardSpins() {
 
 void StageManager::showEarnedSpins(std::int32_t seat, std::int32_t value) {
     if (seat < 0 || seat > 2 || !m_gameScreen) return;
-    m_gameScreen->setSpinCounter(seat * k_countersPerSeat + k_earnedCounter, value);
+    m_gameScreen->setSpinCounter(counterOf(seat, k_earnedCounter), value);
 }
 
 void StageManager::showPassedSpins(std::int32_t seat, std::int32_t value) {
     if (seat < 0 || seat > 2 || !m_gameScreen) return;
-    m_gameScreen->setSpinCounter(seat * k_countersPerSeat + k_passedCounter, value);
+    m_gameScreen->setSpinCounter(counterOf(seat, k_passedCounter), value);
 }
 
 void StageManager::resetTurnDisplay() {
@@ -214,7 +214,7 @@ void StageManager::resetTurnDisplay() {
         m_gameScreen->hideSpinOrPassPanel();
         for (std::int32_t seat = 0; seat < m_playerCount; ++seat) {
             if (const GSContestant* c = contestant(seat))
-                m_gameScreen->setSpinCounter(seat * k_countersPerSeat + k_questionSpinsCounter, c->m_earnedSpins);
+                m_gameScreen->setSpinCounter(counterOf(seat, k_questionSpinsCounter), c->m_earnedSpins);
         }
     }
     m_rightList.clear();

@@ -41,6 +41,10 @@ public:
     static constexpr std::int32_t k_clipCount = 49;
     static constexpr std::int32_t k_countersPerSeat = 4;
     enum Counter : std::int32_t { k_winningsCounter = 0, k_questionSpinsCounter, k_earnedCounter, k_passedCounter };
+    // The podium counter's number (0-11) of a seat: the one way the show addresses a counter.
+    static constexpr std::int32_t counterOf(std::int32_t seat, Counter counter) {
+        return seat * k_countersPerSeat + counter;
+    }
 
     explicit StageManager(GMRGameModel* owner) : m_owner(owner) {}
     StageManager(const StageManager&) = delete;

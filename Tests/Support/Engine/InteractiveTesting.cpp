@@ -40,8 +40,8 @@ PackTest::PackTest() {
 PackTest::~PackTest() { m_harness.reset(); }
 
 std::int32_t PackTest::busVolume(std::int32_t group) {
-    SoundDirector* director = application().gameModel().soundDirector();
-    return static_cast<VolumeVoice&>(director->routeVoice(static_cast<SoundDirector::Group>(group))).last;
+    SoundDirector& director = application().gameModel().soundDirector();
+    return static_cast<VolumeVoice&>(director.routeVoice(static_cast<SoundDirector::Group>(group))).last;
 }
 
 void PackTest::enter() {

@@ -58,7 +58,7 @@ public:
     ~CountingHost() override { interactive::installInteractiveHost(m_previous); }
 
     GameSettings* gameSettings() override { return m_application.gameSettings(); }
-    SoundDirector* soundDirector() override { return m_application.soundDirector(); }
+    SoundDirector& soundDirector() override { return m_application.soundDirector(); }
     void setDisplayWindowed(bool windowed) override { m_application.setDisplayWindowed(windowed); }
     bool isFullScreen() override { return m_application.isFullScreen(); }
     void setFullScreenFlag(bool on) override { m_application.setFullScreenFlag(on); }

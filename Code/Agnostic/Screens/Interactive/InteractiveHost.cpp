@@ -1,5 +1,7 @@
 #include "InteractiveHost.h"
 
+#include "Agnostic/Audio/QuietSoundDirector.h"
+
 #include <atomic>
 
 namespace interactive {
@@ -9,6 +11,11 @@ std::atomic<InteractiveHost*> g_host{nullptr};
 std::atomic<InteractiveHost*> g_applicationHost{nullptr};
 
 }  // namespace
+
+SoundDirector& InteractiveHost::soundDirector() {
+    static QuietSoundDirector quiet;
+    return quiet;
+}
 
 InteractiveHost& interactiveHost() {
     static InteractiveHost none;

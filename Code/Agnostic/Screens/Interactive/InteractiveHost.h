@@ -1,5 +1,5 @@
 // What the screens use of the application around them: the settings, the sound director, the
-// display-mode switch and the full-screen flag, the seat input map, the user-data reload and the
+// tunables, the pause list, the display-mode switch and the full-screen flag, the seat input map, the user-data reload and the
 // load worker, the next-screen id, the game screen's pause panel, the input cursor and the
 // product's texts. Screens reach the application only through here. Unless a host is installed
 // (tests install their own), the running application object's host serves (it registers itself
@@ -11,11 +11,13 @@
 #include "Utilities/FString.h"
 
 #include <cstdint>
+#include <vector>
 
 class FGraphSceneObjectBase;
 class GameSettings;
 class GMRGameModel;
 class InteractiveScreen;
+class ParamsTable;
 class ProfileManager;
 class SoundDirector;
 
@@ -25,13 +27,21 @@ class InteractiveHost {
 public:
     virtual ~InteractiveHost() = default;
 
-    // The game model's settings and sound director, or null.
+    // The game model's settings, or null.
     virtual GameSettings* gameSettings() { return nullptr; }
-    virtual SoundDirector* soundDirector() { return nullptr; }
+    // The game model's sound director; without one a quiet director (sounds end at once).
+    virtual SoundDirector& soundDirector();
     // The game model (the menus' contestants, show number and modes), or null.
     virtual GMRGameModel* gameModel() { return nullptr; }
-    // Appends an object to the application's pause list (emptied at every screen switch).
+    // The application's tunables, or null (none yet, or no application).
+    virtual ParamsTable* params() { return nullptr; }
+    // The application's pause list (emptied at every screen switch): an object added, an object
+    // taken out, and the list as it is now.
     virtual void addToPauseList(FGraphSceneObjectBase*) {}
+    virtual void removeFromPauseList(FGraphSceneObjectBase*) {}
+    virtual std::vector<FGraphSceneObjectBase*> pauseList() { return {}; }
+    // The show's screen is dropped: the next show builds a new one.
+    virtual void discardGameScreen() {}
     // The game model's twelve profile slots, or null.
     virtual ProfileManager* profileManager() { return nullptr; }
     // The graphics service's display-mode switch: windowed, or full screen.

@@ -64,17 +64,16 @@ std::int16_t* settingOf(GameSettings& settings, CreditsWidget::Row row) {
 }
 
 void setDirectorVolume(CreditsWidget::Row row, std::int32_t value) {
-    SoundDirector* director = interactiveHost().soundDirector();
-    if (!director) return;
+    SoundDirector& director = interactiveHost().soundDirector();
     switch (row) {
         case CreditsWidget::k_music:
-            director->setMusicVolume(value);
+            director.setMusicVolume(value);
             break;
         case CreditsWidget::k_effects:
-            director->setEffectsVolume(value);
+            director.setEffectsVolume(value);
             break;
         default:
-            director->setVoiceVolume(value);
+            director.setVoiceVolume(value);
             break;
     }
 }

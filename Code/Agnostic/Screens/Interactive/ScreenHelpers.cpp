@@ -27,4 +27,18 @@ void setEndHandler(FEffect2D& effect, const EndHandler& handler) {
     effect.addEndListener(handler);
 }
 
+std::string formatMoney(std::int64_t amount) {
+    const bool negative = amount < 0;
+    // The magnitude as unsigned: the most negative amount has no positive twin.
+    const std::uint64_t magnitude =
+        negative ? ~static_cast<std::uint64_t>(amount) + 1 : static_cast<std::uint64_t>(amount);
+    const std::string digits = std::to_string(magnitude);
+    std::string grouped;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) grouped += ',';
+        grouped += digits[i];
+    }
+    return (negative ? "-$" : "$") + grouped;
+}
+
 }  // namespace startup

@@ -16,6 +16,7 @@
 #include "Utilities/FSharedPtr.h"
 
 #include <cstdint>
+#include <string>
 
 namespace startup {
 
@@ -38,6 +39,9 @@ void handOverThroughLoading(std::int32_t nextId);
 // The log line a start-up screen writes when it is activated ("start-up screen <id> up"); the
 // screenshot script waits for it.
 void logScreenUp(std::int32_t id);
+
+// The money text: "$" and the digits grouped by three with ",".
+std::string formatMoney(std::int64_t amount);
 
 using EndHandler = FSharedPtr<FDelegate<void()>>;
 

@@ -338,8 +338,6 @@ void MainMenuScreen::update(std::int32_t elapsedMs) {
                                                     mm::k_spinnerFrames + frame)),
                     false);
     }
-    if (frontMessageKind() != 0) return;
-    if (SoundDirector* director = interactiveHost().soundDirector()) director->update(elapsedMs);
 }
 
 // ---- the bonus tab

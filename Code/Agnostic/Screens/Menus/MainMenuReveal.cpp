@@ -110,8 +110,7 @@ bool MainMenuScreen::advanceReveal(RevealStep from, RevealStep to) {
 void MainMenuScreen::playRevealSound(std::int32_t k) {
     const FSharedPtr<FSoundAsset> sound = startup::assetOf<FSoundAsset>(
         interactive::objectById(layouts::catalogueFolder(mm::k_folder), m_menuLayout.ids, mm::k_revealSounds + k));
-    if (SoundDirector* director = interactiveHost().soundDirector(); director && sound)
-        director->playEffect(sound, false);
+    if (sound) interactiveHost().soundDirector().playEffect(sound, false);
 }
 
 void MainMenuScreen::stopReveal() {

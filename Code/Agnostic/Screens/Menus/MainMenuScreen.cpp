@@ -183,8 +183,7 @@ void MainMenuScreen::playClickSound() {
     auto* random = getService<FRandomService>(FEngine::k_slotRandom);
     const std::int32_t roll = random ? random->range(0, 1) : 1;
     const FSharedPtr<FSoundAsset>& sound = m_clickSounds[roll != 0 ? 0 : 1];
-    if (SoundDirector* director = interactiveHost().soundDirector(); director && sound)
-        director->playEffect(sound, false);
+    if (sound) interactiveHost().soundDirector().playEffect(sound, false);
 }
 
 // ---- panels
@@ -410,7 +409,7 @@ void MainMenuScreen::onActivate() {
     interactiveHost().addToPauseList(panelWidget(Panel::Show));
 
     interactiveHost().reloadUserData();
-    if (SoundDirector* director = interactiveHost().soundDirector()) director->playMusic(FAudioNodeRef(m_menuMusic));
+    interactiveHost().soundDirector().playMusic(FAudioNodeRef(m_menuMusic));
     const bool firstRun = !profiles || profiles->countUsedProfiles() == 0;
     if (firstRun) {
         m_selectedLook = 0;
@@ -590,7 +589,7 @@ void MainMenuScreen::refreshShowPanel() {
     m_selectedShow = -1;
     const std::int32_t latest = std::min(m_reachedShows, k_maxShows) - 1;
     if (latest >= 0) selectShow(menuButton(mm::k_firstShowButton + latest));
-    setText(mm::k_showWinningsText, makeSharedPtr<FString>(FString::fromAscii(formatMoney(total))));
+    setText(mm::k_showWinningsText, makeSharedPtr<FString>(FString::fromAscii(startup::formatMoney(total))));
     // The reveal of a show just opened: the show just played is selected first, the new one
     // towards the reveal's end.
     GMRGameModel* model = gameModel();
@@ -723,7 +722,7 @@ void MainMenuScreen::showProfileInfo(GSPlayerProfile* profile) {
     setShown(mm::k_profileMoneyGroup, true);
     setText(mm::k_profileNameText, makeSharedPtr<FString>(toCapitals(profile->getAvatarVisual().m_name)));
     setText(mm::k_profileMoneyText,
-            makeSharedPtr<FString>(FString::fromAscii(formatMoney(profileTotalWinnings(*profile)))));
+            makeSharedPtr<FString>(FString::fromAscii(startup::formatMoney(profileTotalWinnings(*profile)))));
     if (FSceneObject2D* info = menuObject(mm::k_profileInfoGroup)) info->bringToFrontOnOwnerThread();
 }
 
@@ -1055,20 +1054,6 @@ void MainMenuScreen::onProfileMenuBack(FButtonWidget*) {
 }
 
 // ---- money
-
-std::string MainMenuScreen::formatMoney(std::int64_t amount) {
-    const bool negative = amount < 0;
-    // The magnitude as unsigned: the most negative amount has no positive twin.
-    const std::uint64_t magnitude =
-        negative ? ~static_cast<std::uint64_t>(amount) + 1 : static_cast<std::uint64_t>(amount);
-    const std::string digits = std::to_string(magnitude);
-    std::string grouped;
-    for (std::size_t i = 0; i < digits.size(); ++i) {
-        if (i > 0 && (digits.size() - i) % 3 == 0) grouped += ',';
-        grouped += digits[i];
-    }
-    return (negative ? "-$" : "$") + grouped;
-}
 
 std::int64_t MainMenuScreen::profileTotalWinnings(const GSPlayerProfile& profile) {
     std::int64_t total = 0;

@@ -252,8 +252,6 @@ public:
     FSceneGroup2D* panelWidget(Panel panel) const;
     FSharedPtr<FString> menuText(std::int32_t textId) const;
 
-    // The money text: "$" and the digits grouped by three with ",".
-    static std::string formatMoney(std::int64_t amount);
     // The sum of the profile's high scores over the shows it has reached.
     static std::int64_t profileTotalWinnings(const GSPlayerProfile& profile);
 

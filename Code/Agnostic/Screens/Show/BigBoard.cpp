@@ -1,13 +1,14 @@
 #include "BigBoard.h"
 
-#include "Agnostic/Application/GMRApplication.h"
 #include "Agnostic/Catalogue/BoardObjects.h"
 #include "Agnostic/Catalogue/GameScreenObjects.h"
 #include "Agnostic/Model/GMRGameModel.h"
 #include "Agnostic/Model/ParamsTable.h"
 #include "Agnostic/Model/BigBoardGenerator.h"
 #include "Agnostic/Model/SquareKinds.h"
+#include "Agnostic/Screens/Interactive/InteractiveHost.h"
 #include "Graph/FButtonWidget.h"
+#include "Modules/Application/FApplicationModule.h"
 #include "Modules/Core/FEngine.h"
 #include "Modules/Core/FRandomModule.h"
 #include "Modules/Script/FScriptInstance.h"
@@ -40,10 +41,11 @@ constexpr std::int32_t k_prizeCash = 2000;  // not an object id
 BigBoard::BigBoard()
     : BigBoard([] {
           Services services;
-          if (GMRApplication* application = GMRApplication::instance()) {
-              services.gameModel = &application->gameModel();
-              if (ParamsTable* params = application->params()) services.tunables = &params->script();
-              services.dispatcher = application;
+          interactive::InteractiveHost& host = interactive::interactiveHost();
+          if (GMRGameModel* model = host.gameModel()) {
+              services.gameModel = model;
+              if (ParamsTable* params = host.params()) services.tunables = &params->script();
+              services.dispatcher = FApplicationModule::instance();
           }
           services.random = getService<FRandomService>(FEngine::k_slotRandom);
           return services;

@@ -1,11 +1,12 @@
 // The game screen's object: construction, teardown, keys and clicks, the frame, pause and resume
 // with the pause menu.
 #include "Agnostic/Screens/Show/GameScreen.h"
+#include "Agnostic/Screens/Interactive/InteractiveHost.h"
 
-#include "Agnostic/Application/GMRApplication.h"
 #include "Agnostic/Catalogue/GameScreenObjects.h"
 #include "Agnostic/Catalogue/LayoutCatalogue.h"
 #include "Agnostic/Model/AvatarBehaviourMachine.h"
+#include "Agnostic/Model/ParamsTable.h"
 #include "Agnostic/Screens/Show/StageScene.h"
 #include "Agnostic/Screens/Interactive/ScreenHelpers.h"
 #include "Graph/FButtonWidget.h"
@@ -25,14 +26,14 @@ namespace gs = layouts::gamescreen;
 
 namespace {
 
-GMRApplication& application() {
-    GMRApplication* app = GMRApplication::instance();
-    if (!app) raiseError(beginError(F_SOURCE_TAG) << "The game screen needs the game's application object.");
-    return *app;
+GMRGameModel& hostModel() {
+    GMRGameModel* model = interactive::interactiveHost().gameModel();
+    if (!model) raiseError(beginError(F_SOURCE_TAG) << "The game screen needs the game's application object.");
+    return *model;
 }
 
 ParamsTable& tunables() {
-    ParamsTable* params = application().params();
+    ParamsTable* params = interactive::interactiveHost().params();
     if (!params) raiseError(beginError(F_SOURCE_TAG) << "Unable to find script (" << ParamsTable::k_scriptName << ")");
     return *params;
 }
@@ -40,7 +41,7 @@ ParamsTable& tunables() {
 }  // namespace
 
 GameScreen::GameScreen()
-    : m_gameModel(application().gameModel()),
+    : m_gameModel(hostModel()),
       m_stageManager(m_gameModel.m_stageManager),
       m_questionList(m_gameModel.m_questionList),
       m_buzzRelay(m_gameModel.buzzRelay()),
@@ -60,8 +61,7 @@ GameScreen::GameScreen()
     m_secondTimer = makeSharedPtr<FDelayEffect2D>();
     for (const FSharedPtr<FDelayEffect2D>& timer : {m_showTimer, m_secondTimer}) {
         addChildOnOwnerThread(timer);
-        m_pausable.push_back(timer.get());
-        application().addToPauseList(timer.get());
+        pauseWithShow(timer.get());
     }
     m_dispatch = posted(&GameScreen::dispatchPhase);
     m_instruction = posted(&GameScreen::displayInstruction);
@@ -98,11 +98,9 @@ GameScreen::GameScreen()
     connectBoard();
 
     // Sound: the opening's background fades in; the effects come back when the opening ends.
-    if (SoundDirector* sound = director()) {
-        sound->setEffectsVolume(0);
-        sound->playBackground(soundOf(gs::k_introBackground), false);
-        sound->fadeBackground(3000, m_gameModel.settings().m_fxVolume);
-    }
+    director().setEffectsVolume(0);
+    director().playBackground(soundOf(gs::k_introBackground), false);
+    director().fadeBackground(3000, m_gameModel.settings().m_fxVolume);
 
     // The dimming overlay over the whole logical screen.
     m_overlay = FSceneObject2DRef::wrap(new FImageWidget);
@@ -128,15 +126,9 @@ GameScreen::GameScreen()
 GameScreen::~GameScreen() {
     // Nothing of the screen may be reached once it is gone: its effects leave the application's
     // pause list and the sound director's hooks (which may hold the screen's handlers) are cleared.
-    if (GMRApplication* app = GMRApplication::instance()) {
-        auto& list = app->pauseList();
-        for (FGraphSceneObjectBase* effect : m_pausable)
-            list.erase(std::remove(list.begin(), list.end(), effect), list.end());
-    }
-    if (SoundDirector* sound = director()) {
-        sound->setLineEndCallback(nullptr);
-        sound->setEffectEndCallback(nullptr);
-    }
+    for (FGraphSceneObjectBase* effect : m_pausable) interactive::interactiveHost().removeFromPauseList(effect);
+    director().setLineEndCallback(nullptr);
+    director().setEffectEndCallback(nullptr);
     if (m_stageManager.m_gameScreen == this) m_stageManager.m_gameScreen = nullptr;
 }
 
@@ -155,6 +147,11 @@ FSharedPtr<FSoundAsset> GameScreen::soundOf(std::int32_t objectId) const {
 FSharedPtr<FDataAsset> GameScreen::questionPool() const {
     const layouts::ObjectHandle* handle = objectById(gs::k_questionPool);
     return handle ? startup::assetOf<FDataAsset>(*handle) : FSharedPtr<FDataAsset>();
+}
+
+void GameScreen::pauseWithShow(FGraphSceneObjectBase* effect) {
+    m_pausable.push_back(effect);
+    interactive::interactiveHost().addToPauseList(effect);
 }
 
 GameScreen::Handler GameScreen::posted(void (GameScreen::*member)()) { return startup::postedEndHandler(this, member); }
@@ -325,7 +322,7 @@ void GameScreen::onPointerUp(std::int32_t device, std::int32_t code, const FPoin
                 onStopClicked(nullptr);
             } else {
                 m_boardStopArmed = false;
-                if (SoundDirector* sound = director()) sound->routeVoice(SoundDirector::k_effects).setMuted(true);
+                director().routeVoice(SoundDirector::k_effects).setMuted(true);
                 onSkipClicked(nullptr);
             }
         } else if (gameMode() == GMRGameModelBase::k_modeOnePlayer && localBuzzOpen()) {
@@ -348,20 +345,18 @@ void GameScreen::skipIntro() {
     m_openingClipEffect->pauseOnOwnerThread();
     setKeyedShown(gs::k_grumkinClip, false);
     setShowTimerCallback(m_dispatch);
-    if (SoundDirector* sound = director()) {
-        sound->setEffectsVolume(m_gameModel.settings().m_fxVolume);
-        sound->setEffectEndCallback(nullptr);
-        sound->routeVoice(SoundDirector::k_effects).setMuted(true);
-        sound->crossfadeBackground(8000, soundOf(gs::k_showBackground));
-        sound->routeVoice(SoundDirector::k_lines).setMuted(true);
-    }
+    director().setEffectsVolume(m_gameModel.settings().m_fxVolume);
+    director().setEffectEndCallback(nullptr);
+    director().routeVoice(SoundDirector::k_effects).setMuted(true);
+    director().crossfadeBackground(8000, soundOf(gs::k_showBackground));
+    director().routeVoice(SoundDirector::k_lines).setMuted(true);
     for (std::int32_t group : {ShowStage::k_lightBoxes, ShowStage::k_backgrounds, ShowStage::k_boardScreens})
         m_stage->restartGroup(group);
     for (std::int32_t group : {std::int32_t{ShowStage::k_logo}, 3, 4, 5, std::int32_t{ShowStage::k_background}})
         m_stage->resumeGroup(group);
     m_stage->finishCameraMove(ShowStage::k_wideCamera);
     setKeyedShown(gs::k_bigBoard, false);
-    switchEverySeat(0, false);
+    switchEverySeat(AvatarBehaviourMachine::k_idle, false);
     dispatchPhase();
 }
 
@@ -395,7 +390,7 @@ void GameScreen::update(std::int32_t elapsedMs) {
             if (c && c->m_behaviour) c->m_behaviour->update(elapsedMs);
         }
     }
-    if (SoundDirector* sound = director()) sound->update(elapsedMs);
+    director().update(elapsedMs);
 }
 
 // --- Pause and resume ---
@@ -407,7 +402,7 @@ void GameScreen::applyPause(std::int32_t delta, std::vector<FGraphSceneObjectBas
 void GameScreen::pauseOwnParts(std::int32_t delta) {
     // The effects' pause counters belong to the drawing side: changed there. The stage's 3D
     // animations stand still with the show.
-    std::vector<FGraphSceneObjectBase*> paused(application().pauseList());
+    std::vector<FGraphSceneObjectBase*> paused(interactive::interactiveHost().pauseList());
     if (m_sceneStage) paused.push_back(&m_sceneStage->scene());
     marshalCall(this, &GameScreen::applyPause, delta, std::move(paused));
     requestCallQueueFlush();
@@ -415,11 +410,9 @@ void GameScreen::pauseOwnParts(std::int32_t delta) {
 
 void GameScreen::pauseShow() {
     if (m_gameModel.m_pauseDepth++ != 0) return;
-    if (SoundDirector* sound = director()) {
-        for (SoundDirector::Group group :
-             {SoundDirector::k_music, SoundDirector::k_effects, SoundDirector::k_lines, SoundDirector::k_background})
-            sound->routeVoice(group).pause();
-    }
+    for (SoundDirector::Group group :
+         {SoundDirector::k_music, SoundDirector::k_effects, SoundDirector::k_lines, SoundDirector::k_background})
+        director().routeVoice(group).pause();
     pauseOwnParts(1);
     if (isKeyedShown(gs::k_spinOrPassPanel)) {
         for (std::int32_t key : {gs::k_spinButton, gs::k_passButton}) {
@@ -436,11 +429,9 @@ void GameScreen::pauseShow() {
 void GameScreen::resumeShow() {
     if (m_gameModel.m_pauseDepth <= 0) return;
     if (--m_gameModel.m_pauseDepth != 0) return;
-    if (SoundDirector* sound = director()) {
-        for (SoundDirector::Group group :
-             {SoundDirector::k_music, SoundDirector::k_background, SoundDirector::k_effects, SoundDirector::k_lines})
-            sound->routeVoice(group).resume();
-    }
+    for (SoundDirector::Group group :
+         {SoundDirector::k_music, SoundDirector::k_background, SoundDirector::k_effects, SoundDirector::k_lines})
+        director().routeVoice(group).resume();
     setFocus(nullptr);
     if (isKeyedShown(gs::k_spinOrPassPanel)) {
         for (std::int32_t key : {gs::k_spinButton, gs::k_passButton}) {

@@ -90,7 +90,7 @@ public:
         k_roundStart = 0,
         k_buzzersOpen = 1,
         k_nobodyBuzzed = 2,
-        k_buzzerAtButton = 3,
+        k_buzzerAtButton = ShowFloor::k_buzzerAtButtonPhase,
         k_buzzerAnswering = 4,
         k_answeringInTurn = 5,
         k_afterReveal = 6,
@@ -109,6 +109,33 @@ public:
     static constexpr std::uint16_t k_keyEnter = 0xE001;
     static constexpr std::uint16_t k_keySpace = 0x20;
     static constexpr std::int32_t k_hostLineLists = 82;
+    // The host-line lists the show plays from (lists 0 to 45 comment the big board's squares). A
+    // seat's lists follow its first one: seats 0, 1 and 2 at +0, +1, +2 (k_firstSeatLines), or
+    // 4 apart (k_seatListStride).
+    enum HostLines : std::int32_t {
+        k_welcomeLines = 46,  // the show opens
+        k_openingLines = 53,  // the show opening, after the welcome
+        k_firstSeatLines = 47,  // 47 to 49: the seat that buzzed, or whose turn it is to answer
+        k_answerShownLines = 50,  // just before the right answer is shown
+        k_firstBoardIntroLines = 51,  // 51, 52: the big board appears in the first, second board round
+        k_firstQuestionLines = 54,
+        k_boardStartLines = 55,
+        k_nextQuestionLines = 56,
+        k_nobodyBuzzedLines = 57,
+        k_nobodyRightLines = 58,
+        k_passedSpinsLines = 59,
+        k_oneSpinEarnedLines = 60,  // 60, 64, 69 by seat (three spins: 61, 65, 68)
+        k_boardPlayerLines = 62,  // 62, 66, 70 by seat: named to play the board
+        k_firstWinnerLines = 63,  // 63, 67, 71 by seat: a human winner at the end of the show
+        k_turnLines = 72,  // whose turn it is to answer (one-player show)
+        k_answerChosenLines = 73,
+        k_spinOrPassLines = 74,
+        k_secondRoundStartLines = 75,
+        k_afterBuzzLines = 76,
+        k_firstGrumkinLines = 77,  // 77, 78, 79: one, two, three grumkins; 80: out
+        k_hurryUpLines = 81,
+    };
+    static constexpr std::int32_t k_seatListStride = 4;
     static constexpr std::int32_t k_nextInTurnDelayMs = 300;
     // The steps of the rounds, the opening and the end that the dispatcher and the question flow
     // hand over to (ShowEvent::k_step).
@@ -224,7 +251,7 @@ public:
     GMRGameModel& model() { return m_gameModel; }
     ShowStage& stage() { return *m_stage; }
     FDelayEffect2D& showTimer() { return *m_showTimer; }
-    // The effects this screen put into the application's pause list.
+    // The effects this screen put into the application's pause list (pauseWithShow).
     const std::vector<FGraphSceneObjectBase*>& pausableEffects() const { return m_pausable; }
     const std::vector<FSharedPtr<FSoundAsset>>& hostLines(std::int32_t list) const {
         return m_hostLines.at(static_cast<std::size_t>(list));
@@ -236,11 +263,8 @@ public:
     bool isAnswerButtonEnabled(std::int32_t index) const;
     bool isKeyedShown(std::int32_t key) const;
     bool isHelpShown() const;
-    // Whether a host line's end will run a step (without sound: one is armed and not yet run).
-    bool isLineEndArmed() const {
-        return m_soundDirector ? m_soundDirector->isEndPending(SoundDirector::k_lines)
-                               : static_cast<bool>(m_silentLineEnd);
-    }
+    // Whether a host line's end will run a step.
+    bool isLineEndArmed() const { return m_soundDirector.isEndPending(SoundDirector::k_lines); }
     void setObserver(ShowObserver* observer) { m_observer = observer; }
 
     // Writes the phase (and tells the observer).
@@ -301,7 +325,6 @@ protected:
     // The next host line's end runs `handler` (posted); an empty handle clears the hook.
     void armLineEnd(const Handler& handler);
     void playRandomLine(std::int32_t list, bool notify);
-    void endSilentLine(bool notify);
     void playSound(std::int32_t objectId, bool notify, bool line);
     void switchState(std::int32_t seat, std::int32_t state);
     void switchEverySeat(std::int32_t state, bool skipOut);
@@ -312,9 +335,11 @@ protected:
     void setAnswerButtonsEnabled(bool enabled);
     void setKeyedShown(std::int32_t key, bool shown);
     FSharedPtr<FSoundAsset> soundOf(std::int32_t objectId) const;
+    // The effect stands still while the show is paused (the screen's list and the application's).
+    void pauseWithShow(FGraphSceneObjectBase* effect);
     // A posted handler of a member of this screen.
     Handler posted(void (GameScreen::*member)());
-    SoundDirector* director() { return m_soundDirector; }
+    SoundDirector& director() { return m_soundDirector; }
     std::int32_t gameMode() const { return m_gameModel.gameMode(); }
 
     // Links.
@@ -322,7 +347,7 @@ protected:
     StageManager& m_stageManager;
     QuestionList& m_questionList;
     BuzzRelay& m_buzzRelay;
-    SoundDirector* m_soundDirector;
+    SoundDirector& m_soundDirector;  // the quiet director where no audio exists
 
     std::array<std::vector<FSharedPtr<FSoundAsset>>, k_hostLineLists> m_hostLines;
     std::unique_ptr<QuietStage> m_quietStage;
@@ -334,8 +359,6 @@ protected:
     FSharedPtr<FDelayEffect2D> m_secondTimer;
     Handler m_showTimerArmed;  // the callback the show timer holds
     Handler m_secondTimerArmed;  // the callback the second timer holds
-    Handler m_silentLineEnd;  // without sound: the armed line end
-    bool m_silentLineEnded = false;  // without sound: a line ended before its end step was armed
     FSceneObject2DRef m_overlay;  // the dimming overlay, an FImageWidget
     std::vector<FGraphSceneObjectBase*> m_pausable;
     std::array<FPoint, 4> m_answerCentres{};

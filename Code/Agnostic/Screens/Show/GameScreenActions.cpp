@@ -86,7 +86,7 @@ void GameScreen::onPlayerAction(std::int32_t action) {
         if (!skip) hideSkipButton();
         const std::int32_t passer = m_stageManager.m_currentPlayer;
         GSContestant* from = m_gameModel.contestantInSeat(passer);
-        switchState(passer, 7);
+        switchState(passer, AvatarBehaviourMachine::k_passState);
         if (passer >= 0 && passer <= 2)
             m_stage->setGroupMode(ShowStage::k_firstPodiumGlow + passer, ShowStage::k_modePingPong);
         m_stageManager.removeFrontPlayer();
@@ -160,14 +160,14 @@ void GameScreen::onPlayerAction(std::int32_t action) {
     if (phase == k_buzzerAnswering) m_stageManager.setCurrentPlayer(m_stageManager.m_firstBuzzer);
     GSContestant* who = m_gameModel.contestantInSeat(m_stageManager.m_currentPlayer);
     if (!who) return;
-    switchState(who->m_seatId, 0);
+    switchState(who->m_seatId, AvatarBehaviourMachine::k_idle);
     who->m_answer = action;
     trace(ShowEvent::k_answer, who->m_seatId, action);
     m_stageManager.scoreAnswer(*who);
     trace(ShowEvent::k_score, who->m_seatId, who->m_earnedSpins);
     if (phase == k_buzzerAnswering) {
         armLineEnd(m_askNextInTurnHandler);
-        playRandomLine(76, true);
+        playRandomLine(k_afterBuzzLines, true);
         setPhase(k_nobodyBuzzed);
         if (!who->m_isComputer) {
             m_stage->finishCameraMove(ShowStage::k_wideCamera);

@@ -4,7 +4,6 @@
 // the computer's pointing arm, and the reveal's two turning bursts and its sparkle. The pack's
 // screen folder carries no pictures for the round's looks, so the screen draws them once, as it
 // makes the marker labels, and the steps of the round show, turn and hide them.
-#include "Agnostic/Application/GMRApplication.h"
 #include "Agnostic/Catalogue/GameScreenObjects.h"
 #include "Agnostic/Catalogue/ProfileMenuObjects.h"
 #include "Agnostic/Screens/Interactive/LayoutObjects.h"
@@ -192,10 +191,7 @@ void GameScreen::buildAnswerLooks() {
     addChildOnOwnerThread(m_burstSpins[1]);
     addChildOnOwnerThread(m_sparkleFade);
     FEffect2D* const effects[] = {m_armTimer.get(), m_burstSpins[0].get(), m_burstSpins[1].get(), m_sparkleFade.get()};
-    for (FEffect2D* effect : effects) {
-        m_pausable.push_back(effect);
-        if (GMRApplication* app = GMRApplication::instance()) app->addToPauseList(effect);
-    }
+    for (FEffect2D* effect : effects) pauseWithShow(effect);
     setEndStep(*m_armTimer, m_armArmed, posted(&GameScreen::hideComputerPointers));
 }
 

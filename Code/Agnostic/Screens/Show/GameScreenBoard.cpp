@@ -2,15 +2,16 @@
 // round's introduction and play order, one contestant's turn (passed spins, spin or pass with its
 // time limit, the computer's thinking time), the spin, the stop, pass and skip, the grumkin
 // sequence of a landing, and the screen's side of the board (BoardHost).
-#include "Agnostic/Application/GMRApplication.h"
 #include "Agnostic/Catalogue/GameScreenObjects.h"
 #include "Agnostic/Catalogue/LayoutCatalogue.h"
 #include "Agnostic/Catalogue/OptionsMenuObjects.h"
 #include "Agnostic/Model/AvatarBehaviourMachine.h"
+#include "Agnostic/Model/ParamsTable.h"
 #include "Agnostic/Screens/Interactive/LayoutObjects.h"
 #include "Agnostic/Screens/Show/BigBoard.h"
 #include "Agnostic/Model/BigBoardGenerator.h"
 #include "Agnostic/Screens/Show/GameScreen.h"
+#include "Agnostic/Screens/Interactive/InteractiveHost.h"
 #include "Agnostic/Model/SquareKinds.h"
 #include "Agnostic/Screens/Show/StageScene.h"
 #include "Agnostic/Avatars/GameAvatar.h"
@@ -44,21 +45,6 @@ constexpr std::int32_t k_firstCloseUpCamera = 10;  // 10, 11, 12: seats 0, 1, 2
 constexpr std::int32_t k_modeOnce = 2;
 constexpr std::int32_t k_modeLoop = 3;
 constexpr std::int32_t k_modeReverseOnce = 4;
-
-// Host-line lists.
-constexpr std::int32_t k_boardStartList = 55;
-constexpr std::int32_t k_secondRoundStartList = 75;
-constexpr std::int32_t k_firstBoardIntroList = 51;
-constexpr std::int32_t k_passedSpinsList = 59;
-constexpr std::int32_t k_spinOrPassList = 74;
-constexpr std::int32_t k_firstGrumkinList = 77;  // 77, 78, 79: one, two, three grumkins; 80: out
-
-// Behaviour states.
-constexpr std::int32_t k_stateIdle = 0;
-constexpr std::int32_t k_stateAtButton = 2;
-constexpr std::int32_t k_stateSpinOrPass = 4;
-constexpr std::int32_t k_stateApplause = 5;
-constexpr std::int32_t k_stateHitButton = 10;
 
 constexpr std::int32_t k_clipFramesPerSecond = 20;
 // A grumkin landing without a clip in the pack still gives the clip's time.
@@ -110,10 +96,7 @@ void GameScreen::connectBoard() {
         for (FEffect2D* effect : m_board->effects()) effects.push_back(effect);
     }
     // The board's timers and the clip stand still with the show.
-    for (FEffect2D* effect : effects) {
-        m_pausable.push_back(effect);
-        GMRApplication::instance()->addToPauseList(effect);
-    }
+    for (FEffect2D* effect : effects) pauseWithShow(effect);
 }
 
 FSceneObject2D* GameScreen::keyedObject(std::int32_t index) {
@@ -167,8 +150,7 @@ FSharedPtr<FSoundAsset> GameScreen::sharedSound(std::int32_t objectId) const {
 
 void GameScreen::playSharedEffect(std::int32_t objectId) {
     trace(ShowEvent::k_effect, objectId);
-    if (SoundDirector* sound = director())
-        if (const FSharedPtr<FSoundAsset> effect = sharedSound(objectId)) sound->playEffect(effect, false);
+    if (const FSharedPtr<FSoundAsset> effect = sharedSound(objectId)) director().playEffect(effect, false);
 }
 
 std::int32_t GameScreen::squareType() const { return m_board ? m_board->squareType() : -1; }
@@ -218,8 +200,7 @@ void GameScreen::continueIntroAfter(std::int32_t delay) {
 void GameScreen::playRandomLine(std::int32_t list, bool notifyAtEnd, bool secondFlag) {
     const auto& lines = m_hostLines.at(static_cast<std::size_t>(list));
     trace(ShowEvent::k_line, list, lines.empty() ? 0 : static_cast<std::int32_t>(lines.size()));
-    if (SoundDirector* sound = director()) sound->playRandomLine(lines, notifyAtEnd, secondFlag);
-    endSilentLine(notifyAtEnd);
+    director().playRandomLine(lines, notifyAtEnd, secondFlag);
 }
 
 void GameScreen::setLineEndCallback(const FDelegate<void()>* callback) {
@@ -227,8 +208,7 @@ void GameScreen::setLineEndCallback(const FDelegate<void()>* callback) {
 }
 
 void GameScreen::playMusic(std::int32_t soundId) {
-    if (SoundDirector* sound = director())
-        if (FAudioNodeRef music = audioOf(soundId)) sound->playMusic(music);
+    if (FAudioNodeRef music = audioOf(soundId)) director().playMusic(music);
 }
 
 void GameScreen::playBackground(std::int32_t soundId) {
@@ -236,16 +216,15 @@ void GameScreen::playBackground(std::int32_t soundId) {
         const GSContestant* c = m_gameModel.contestantInSeat(m_stageManager.m_currentPlayer);
         trace(ShowEvent::k_applause, 0, c ? c->m_winnings : 0);
     }
-    if (SoundDirector* sound = director()) sound->playBackground(soundOf(soundId), true);
+    director().playBackground(soundOf(soundId), true);
 }
 
 void GameScreen::fadeBackground(std::int32_t volume, std::int32_t milliseconds) {
-    if (SoundDirector* sound = director()) sound->fadeBackground(milliseconds, volume);
+    director().fadeBackground(milliseconds, volume);
 }
 
 void GameScreen::restoreBackground() {
-    if (SoundDirector* sound = director())
-        sound->fadeBackground(boardturns::k_backgroundFade, m_gameModel.settings().m_fxVolume);
+    director().fadeBackground(boardturns::k_backgroundFade, m_gameModel.settings().m_fxVolume);
 }
 
 void GameScreen::recordStagePlace() {
@@ -365,20 +344,20 @@ void GameScreen::startNextRound() {
     setRound(m_gameModel.m_roundIndex + 1);
     stopShowTimer();
     const std::int32_t round = m_gameModel.m_roundIndex;
-    SoundDirector* sound = director();
+    SoundDirector& sound = director();
     m_stageManager.m_gameScreen = this;
     if (round == 1 || round == 3) {
         if (m_board) {
             m_board->setHost(this);
             m_board->collectWidgets();
-            ParamsTable* params = GMRApplication::instance() ? GMRApplication::instance()->params() : nullptr;
+            ParamsTable* params = interactive::interactiveHost().params();
             auto* random = getService<FRandomService>(FEngine::k_slotRandom);
             if (params && random)
                 BigBoardGenerator::generateBoards(m_gameModel.m_boardSet,
                                                   {params->script(), *random, m_board->typePictures(), round});
         }
         if (round == 3) m_decisionPoseShown = m_bigWinPoseShown = false;
-        if (sound) sound->playBackground(soundOf(boardturns::k_mainBackground), false);
+        sound.playBackground(soundOf(boardturns::k_mainBackground), false);
         m_stageManager.buildBoardOrder(round);
         setCurrentFromQueue();
         m_firstBoardPlayer = m_stageManager.m_currentPlayer;
@@ -400,7 +379,7 @@ void GameScreen::startNextRound() {
         m_stage->playCameraBackwards(boardturns::k_boardMoveCamera);
         m_currentCamera = boardturns::k_boardMoveCamera;
         m_stage->setGroupMode(ShowStage::k_background, boardturns::k_modeReverseOnce);
-        playRandomLine(boardturns::k_boardStartList, false);
+        playRandomLine(k_boardStartLines, false);
         for (std::int32_t group : {0, 3, 4, 5, 7}) m_stage->setGroupMode(group, boardturns::k_modeLoop);
         playMusic(boardturns::k_roundMusic);
         m_stage->setCameraEndHandler(m_showBoardCountersHandler);
@@ -421,13 +400,11 @@ void GameScreen::startNextRound() {
         }
         setEndStep(*m_secondTimer, m_secondTimerArmed, posted(&GameScreen::slideInRoundTitle));
         m_secondTimer->setDelayOnOwnerThread(boardturns::k_roundTitleDelay, true);
-        switchEverySeat(boardturns::k_stateApplause, false);
-        if (sound) {
-            sound->setLineEndCallback(nullptr);
-            sound->setEffectEndCallback(nullptr);
-        }
-        playRandomLine(boardturns::k_secondRoundStartList, false);
-        if (sound) sound->playBackground(soundOf(boardturns::k_mainBackground), false);
+        switchEverySeat(AvatarBehaviourMachine::k_applause, false);
+        sound.setLineEndCallback(nullptr);
+        sound.setEffectEndCallback(nullptr);
+        playRandomLine(k_secondRoundStartLines, false);
+        sound.playBackground(soundOf(boardturns::k_mainBackground), false);
         playMusic(boardturns::k_roundMusic);
         m_stage->playCameraOnce(boardturns::k_boardMoveCamera);
         m_currentCamera = boardturns::k_boardMoveCamera;
@@ -438,7 +415,7 @@ void GameScreen::startNextRound() {
         return;
     }
     // The end of the show.
-    if (sound) sound->playBackground(soundOf(boardturns::k_mainBackground), false);
+    sound.playBackground(soundOf(boardturns::k_mainBackground), false);
     m_roundSkipped = false;
     for (std::int32_t seat = 0; seat < GMRGameModel::k_seats; ++seat)
         m_stage->restartGroup(ShowStage::k_firstPodiumGlow + seat);
@@ -454,17 +431,15 @@ void GameScreen::showBoardCounters() {
     if (auto* scene = dynamic_cast<StageScene*>(keyedObject(gs::k_stageScene))) scene->showBoardDisplays();
     else m_stage->resumeGroup(ShowStage::k_backgrounds);
     playStageCamera(boardturns::k_audienceCamera);
-    switchEverySeat(boardturns::k_stateIdle, false);
+    switchEverySeat(AvatarBehaviourMachine::k_idle, false);
     armLineEnd(m_announceTurnOrderHandler);
-    playRandomLine(
-        m_gameModel.m_roundIndex == 1 ? boardturns::k_firstBoardIntroList : boardturns::k_firstBoardIntroList + 1,
-        true);
+    playRandomLine(m_gameModel.m_roundIndex == 1 ? k_firstBoardIntroLines : k_firstBoardIntroLines + 1, true);
 }
 
 void GameScreen::announceBoardOrder() {
-    if (SoundDirector* sound = director())
-        sound->voice(SoundDirector::k_music, sound->currentIndex(SoundDirector::k_music))
-            .fadeVolume(0, boardturns::k_musicFade);
+    SoundDirector& sound = director();
+    sound.voice(SoundDirector::k_music, sound.currentIndex(SoundDirector::k_music))
+        .fadeVolume(0, boardturns::k_musicFade);
     if ((m_gameModel.m_showNumber + 1) % 4 == 0 && m_gameModel.m_roundIndex == 3) playGuestPose(false);
     setPhase(k_boardTurn);
     const std::int32_t first = m_firstBoardPlayer;
@@ -525,10 +500,9 @@ void GameScreen::startBoardTurn() {
     const std::int32_t seat = m_stageManager.m_currentPlayer;
     GSContestant* c = m_gameModel.contestantInSeat(seat);
     const bool skip = m_stageManager.m_skipFlag;
-    SoundDirector* sound = director();
+    SoundDirector& sound = director();
     for (std::int32_t group : {3, 4, 5}) m_stage->restartGroup(group);
-    if (!skip && sound)
-        sound->crossfadeBackground(boardturns::k_studioCrossfade, soundOf(boardturns::k_studioBackground));
+    if (!skip) sound.crossfadeBackground(boardturns::k_studioCrossfade, soundOf(boardturns::k_studioBackground));
     if (!c) {
         nextBoardPlayer();
         return;
@@ -543,7 +517,7 @@ void GameScreen::startBoardTurn() {
             return;
         }
         armLineEnd(m_dispatch);
-        playRandomLine(boardturns::k_passedSpinsList, true);
+        playRandomLine(k_passedSpinsLines, true);
         hideSpinOrPassPanel();
         return;
     }
@@ -553,7 +527,7 @@ void GameScreen::startBoardTurn() {
         if (skip) {
             setPhase(k_spinOrPass);
             hideSpinOrPassPanel();
-            switchState(seat, boardturns::k_stateSpinOrPass);
+            switchState(seat, AvatarBehaviourMachine::k_spinOrPass);
             return;
         }
         setShowTimerCallback(m_dispatch);
@@ -564,9 +538,9 @@ void GameScreen::startBoardTurn() {
             if (const FSharedPtr<FString> caption = interactive::textOf(*passText)) pass->setCaptionText(caption);
         setCaption(true, {{gs::k_turnText}, {-1, seat + 1}, {gs::k_spinOrPassText}});
         if (!c->m_isComputer) {
-            playRandomLine(boardturns::k_spinOrPassList, false);
+            playRandomLine(k_spinOrPassLines, false);
             setPhase(k_spinOrPass);
-            switchState(seat, boardturns::k_stateSpinOrPass);
+            switchState(seat, AvatarBehaviourMachine::k_spinOrPass);
             armShowTimer(m_spinOrPassTimeUpHandler, m_timeForSpinOrpass);
             if (gameMode() != GMRGameModelBase::k_modeOnline || m_gameModel.m_onlineLocalTurn) {
                 setKeyedShown(gs::k_spinOrPassPanel, true);
@@ -574,7 +548,7 @@ void GameScreen::startBoardTurn() {
             }
         } else {
             armLineEnd(m_awaitComputerChoiceHandler);
-            playRandomLine(boardturns::k_spinOrPassList, true);
+            playRandomLine(k_spinOrPassLines, true);
             hideSpinOrPassPanel();
         }
         return;
@@ -593,7 +567,7 @@ void GameScreen::startBoardTurn() {
 
 void GameScreen::awaitComputerChoice() {
     setPhase(k_spinOrPass);
-    switchState(m_stageManager.m_currentPlayer, boardturns::k_stateSpinOrPass);
+    switchState(m_stageManager.m_currentPlayer, AvatarBehaviourMachine::k_spinOrPass);
     armShowTimer(m_spinOrPassTimeUpHandler, m_qrTimeForAIPlayersToAnswer);
 }
 
@@ -652,7 +626,7 @@ void GameScreen::takeSpin() {
 void GameScreen::startSpin() {
     const std::int32_t seat = m_stageManager.m_currentPlayer;
     GSContestant* c = m_gameModel.contestantInSeat(seat);
-    SoundDirector* sound = director();
+    SoundDirector& sound = director();
     if (lastSpinOfShow()) {
         m_stageManager.choosePassTarget();
         if (isHuman(m_stageManager.m_passTarget)) {
@@ -668,7 +642,7 @@ void GameScreen::startSpin() {
                 }
             }
             m_stageManager.m_skipFlag = false;
-            if (sound) sound->routeVoice(SoundDirector::k_lines).setMuted(false);
+            sound.routeVoice(SoundDirector::k_lines).setMuted(false);
         }
     }
     if (!m_stageManager.m_skipFlag) {
@@ -677,8 +651,8 @@ void GameScreen::startSpin() {
         playStageCamera(boardturns::k_firstCloseUpCamera + std::clamp(seat, 0, 2));
         setKeyedShown(gs::k_bigBoard, true);
         m_stage->restartGroup(ShowStage::k_lightBoxes);
-        if (sound) sound->playBackground(soundOf(boardturns::k_boardBackground), false);
-        switchState(seat, boardturns::k_stateAtButton);
+        sound.playBackground(soundOf(boardturns::k_boardBackground), false);
+        switchState(seat, AvatarBehaviourMachine::k_waitToBuzz);
         GMRPlayerProfile* profile = m_gameModel.profileManager().getCurrentProfile();
         if (m_boardHelp && isHuman(seat) && profile && profile->getSavedInformation() == 1) {
             m_boardHelp = false;
@@ -733,8 +707,8 @@ void GameScreen::onStopClicked(FButtonWidget*) {
     m_boardStopArmed = false;
     const std::int32_t seat = m_stageManager.m_currentPlayer;
     const GSContestant* c = m_gameModel.contestantInSeat(seat);
-    SoundDirector* sound = director();
-    if (sound) sound->routeVoice(SoundDirector::k_effects).setMuted(true);
+    SoundDirector& sound = director();
+    sound.routeVoice(SoundDirector::k_effects).setMuted(true);
     if (m_board) {
         m_board->stopTimers();
         m_board->revealAtStop();
@@ -742,14 +716,14 @@ void GameScreen::onStopClicked(FButtonWidget*) {
     setKeyedShown(gs::k_stopPanel, false);
     trace(ShowEvent::k_stop, seat, squareType());
     if (!m_stageManager.m_skipFlag) {
-        if (sound) sound->fadeBackground(boardturns::k_backgroundFade, 0);
+        sound.fadeBackground(boardturns::k_backgroundFade, 0);
         if (c && c->m_isComputer) {
             armLineEnd(Handler());
             playStopShout();
         }
         if (auto* scene = dynamic_cast<StageScene*>(keyedObject(gs::k_stageScene))) scene->pressPodiumButton(seat);
-        switchState(seat, boardturns::k_stateHitButton);
-        if (sound) sound->routeVoice(SoundDirector::k_effects).setMuted(false);
+        switchState(seat, AvatarBehaviourMachine::k_hitButton);
+        sound.routeVoice(SoundDirector::k_effects).setMuted(false);
         playSound(board::isGrumkin(squareType()) ? boardturns::k_grumkinStopEffect : boardturns::k_stopEffect, false,
                   false);
         return;
@@ -774,25 +748,18 @@ void GameScreen::onSkipClicked(FButtonWidget*) {
     setKeyedShown(gs::k_skipPanel, false);
     m_stageManager.m_skipFlag = true;
     trace(ShowEvent::k_skip, seat);
-    if (SoundDirector* sound = director()) {
-        sound->routeVoice(SoundDirector::k_lines).setMuted(true);
-        sound->setLineEndCallback(nullptr);
-        sound->abortLine();
-    } else {
-        m_silentLineEnd = Handler();
-    }
-    switchState(seat, boardturns::k_stateIdle);
+    director().routeVoice(SoundDirector::k_lines).setMuted(true);
+    director().setLineEndCallback(nullptr);
+    director().abortLine();
+    switchState(seat, AvatarBehaviourMachine::k_idle);
     if (m_board) m_board->skipTurn();
 }
 
 // ---- the grumkin sequence
 
 void GameScreen::playLandingCrowd() {
-    if (SoundDirector* sound = director())
-        sound->playBackground(
-            soundOf(boardturns::drawRange(0, 1) == 1 ? boardturns::k_crowdReactionA : boardturns::k_crowdReactionB),
-            true);
-    else boardturns::drawRange(0, 1);
+    director().playBackground(
+        soundOf(boardturns::drawRange(0, 1) == 1 ? boardturns::k_crowdReactionA : boardturns::k_crowdReactionB), true);
 }
 
 void GameScreen::playGrumkinClip() {
@@ -807,11 +774,9 @@ void GameScreen::playGrumkinClip() {
     trace(ShowEvent::k_grumkinClip, m_grumkinClip ? m_stageManager.m_chosenClip : -1, frames);
     m_grumkinFrames->startOnOwnerThread(0, frames - 1, frames * 1000 / boardturns::k_clipFramesPerSecond, false);
     m_grumkinFrames->resumeOnOwnerThread();
-    if (SoundDirector* sound = director()) {
-        if (FSharedPtr<FSoundAsset> clipSound = m_stageManager.getCurrentImageRef())
-            sound->playEffect(clipSound, false);
-        sound->playBackground(soundOf(boardturns::k_grumkinCrowd), true);
-    }
+    if (FSharedPtr<FSoundAsset> clipSound = m_stageManager.getCurrentImageRef())
+        director().playEffect(clipSound, false);
+    director().playBackground(soundOf(boardturns::k_grumkinCrowd), true);
     armShowTimer(m_grumkinPodiumHandler, boardturns::k_grumkinPodiumDelay);
 }
 
@@ -835,7 +800,7 @@ void GameScreen::onGrumkinClipEnd() {
     if (!c) return;
     if (c->m_grumkins < 4) {
         if (last) playSound(boardturns::k_lastSpinGrumkinLine, true, true);
-        else playRandomLine(boardturns::k_firstGrumkinList + std::max(0, c->m_grumkins - 1), true);
+        else playRandomLine(k_firstGrumkinLines + std::max(0, c->m_grumkins - 1), true);
         return;
     }
     if (putSeatOut(seat)) armLineEnd(m_startNextRoundHandler);
@@ -843,7 +808,7 @@ void GameScreen::onGrumkinClipEnd() {
         playSound(boardturns::k_lastSpinGrumkinLine, true, true);
         return;
     }
-    playRandomLine(boardturns::k_firstGrumkinList + 3, true);
+    playRandomLine(k_firstGrumkinLines + 3, true);
 }
 
 bool GameScreen::putSeatOut(std::int32_t seat) {

@@ -9,11 +9,11 @@
 #include "Agnostic/Catalogue/MessageBoxObjects.h"
 #include "Agnostic/Catalogue/SharedTextObjects.h"
 #include "Agnostic/Screens/Interactive/LayoutObjects.h"
-#include "Agnostic/Screens/Menus/MainMenuScreen.h"
 #include "Agnostic/Screens/Show/BigBoard.h"
+#include "Agnostic/Model/AvatarBehaviourMachine.h"
 #include "Agnostic/Screens/Show/GameScreen.h"
+#include "Agnostic/Screens/Interactive/InteractiveHost.h"
 #include "Agnostic/Screens/Interactive/ScreenHelpers.h"
-#include "Agnostic/Application/GMRApplication.h"
 #include "Graph/FButtonWidget.h"
 #include "Graph/FInputService.h"
 #include "Modules/Core/FEngine.h"
@@ -87,10 +87,6 @@ constexpr std::int32_t k_hiddenObjects[] = {
 constexpr std::int32_t k_frameMs = 41;  // one frame of the results' animations
 constexpr std::int32_t k_openingFrameMs = 100;  // one frame of the opening's grumkin clip
 constexpr std::int32_t k_boardFillMs = 18 * 200;  // the board's intro fill, a square every 200 ms
-// The host-line lists of a human winner in seats 0, 1, 2.
-constexpr std::int32_t k_winnerLines[3] = {63, 67, 71};
-constexpr std::int32_t k_openingLine = 53;
-constexpr std::int32_t k_guestLines = 46;
 // The avatar animations of the results view: a human won, or not.
 constexpr std::int32_t k_resultWinAnimation = 11;
 constexpr std::int32_t k_resultLoseAnimation = 8;
@@ -107,8 +103,6 @@ std::size_t slotOf(std::int32_t key) {
     const auto* at = std::find(std::begin(k_fadedObjects), std::end(k_fadedObjects), key);
     return static_cast<std::size_t>(at - std::begin(k_fadedObjects));
 }
-
-GMRApplication* application() { return GMRApplication::instance(); }
 
 // A result button takes one of its looks.
 void showLook(FSceneObject2D* object, const FImageRef& look) {
@@ -174,7 +168,7 @@ void GameScreen::playOpeningGrumkin() {
         // No clip to show: the board follows at once.
         m_showOpeningBoardHandler->invoke();
     }
-    playRandomLine(k_openingLine, false);
+    playRandomLine(k_openingLines, false);
 }
 
 void GameScreen::showOpeningBoard() {
@@ -218,9 +212,9 @@ void GameScreen::playOpeningCamera() {
     const std::int32_t show = m_gameModel.m_showNumber;
     if ((show + 1) % 4 == 0) {
         const std::int32_t guest = (show + 1) / 4 - 1;  // shows 3, 7, 11, 15, 19: lines 0 to 4
-        const auto& lines = hostLines(k_guestLines);
+        const auto& lines = hostLines(k_welcomeLines);
         if (guest < static_cast<std::int32_t>(lines.size()))
-            playSound(gs::hostLineList(k_guestLines)[static_cast<std::size_t>(guest)], false, true);
+            playSound(gs::hostLineList(k_welcomeLines)[static_cast<std::size_t>(guest)], false, true);
         m_stage->setCameraEndHandler(m_introduceGuestHandler);
     } else {
         m_stage->setCameraEndHandler(m_finishOpeningHandler);
@@ -240,11 +234,9 @@ void GameScreen::finishOpening() {
     trace(ShowEvent::k_step, k_stepFinishOpening);
     m_introRunning = false;
     if (auto* input = getService<FInputService>(FEngine::k_slotInput)) input->setCursorVisible(true);
-    if (SoundDirector* sound = director()) {
-        sound->setEffectsVolume(m_gameModel.settings().m_fxVolume);
-        sound->setEffectEndCallback(nullptr);
-        sound->crossfadeBackground(8000, soundOf(gs::k_showBackground));
-    }
+    director().setEffectsVolume(m_gameModel.settings().m_fxVolume);
+    director().setEffectEndCallback(nullptr);
+    director().crossfadeBackground(8000, soundOf(gs::k_showBackground));
     m_stage->restartGroup(ShowStage::k_lightBoxes);
     for (std::int32_t group : {std::int32_t{ShowStage::k_boardScreens}, 3, 4, 5}) m_stage->resumeGroup(group);
     setShowTimerCallback(m_dispatch);
@@ -292,10 +284,10 @@ void GameScreen::endShow() {
     if (local) {
         for (std::int32_t seat = 0; seat < m_seatCount; ++seat) {
             if (std::find(winners.begin(), winners.end(), seat) != winners.end()) {
-                switchState(seat, 8);
+                switchState(seat, AvatarBehaviourMachine::k_win);
                 m_stage->setGroupMode(ShowStage::k_firstPodiumGlow + seat, ShowStage::k_modePingPong);
             } else {
-                switchState(seat, 9);
+                switchState(seat, AvatarBehaviourMachine::k_lose);
             }
         }
     }
@@ -303,7 +295,7 @@ void GameScreen::endShow() {
     const GSContestant* winner = m_gameModel.contestantInSeat(humanWinner);
     m_humanWon = winner != nullptr;
     m_resultWinnings = winner ? winner->m_winnings : 0;
-    if (winner && humanWinner <= 2) playRandomLine(k_winnerLines[humanWinner], false);
+    if (winner && humanWinner <= 2) playRandomLine(k_firstWinnerLines + k_seatListStride * humanWinner, false);
     if (mode == GMRGameModelBase::k_modeOnePlayer) {
         // The profile's record of the show; a show played without a profile writes nothing.
         if (GMRPlayerProfile* profile = writableProfile()) {
@@ -351,8 +343,7 @@ void GameScreen::prepareEnds() {
     };
     auto keep = [this](FGraphSceneObjectBase* effect, const auto& child) {
         addChildOnOwnerThread(child);
-        m_pausable.push_back(effect);
-        if (GMRApplication* app = application()) app->addToPauseList(effect);
+        pauseWithShow(effect);
     };
     for (std::size_t i = 0; i < k_resultTimerCount; ++i) {
         m_resultTimers.push_back(makeSharedPtr<FDelayEffect2D>());
@@ -423,12 +414,12 @@ void GameScreen::presentResults() {
             label->setTextOnOwnerThread(makeSharedPtr<FString>(text));
     };
     setText(gs::k_firstWinnerText, m_endCaption);
-    setText(gs::k_secondWinnerText, FString::fromAscii(MainMenuScreen::formatMoney(m_resultWinnings)));
+    setText(gs::k_secondWinnerText, FString::fromAscii(startup::formatMoney(m_resultWinnings)));
     for (std::int32_t seat = 0; seat < GMRGameModel::k_seats; ++seat) {
         const GSContestant* c = m_gameModel.contestantInSeat(seat);
         setText(gs::k_loserPanels[seat][1],
                 c && seat < m_seatCount
-                    ? FString::fromAscii(std::to_string(seat + 1) + ": " + MainMenuScreen::formatMoney(c->m_winnings))
+                    ? FString::fromAscii(std::to_string(seat + 1) + ": " + startup::formatMoney(c->m_winnings))
                     : FString());
     }
     setKeyedShown(gs::k_resultsAnimation, true);
@@ -533,8 +524,7 @@ void GameScreen::showResultMoney() {
     setKeyedShown(gs::k_moneyPicture, true);
     setKeyedShown(gs::k_moneyText, true);
     if (auto* money = dynamic_cast<FTextWidget*>(keyedObject2D(gs::k_moneyText)))
-        money->setTextOnOwnerThread(
-            makeSharedPtr<FString>(FString::fromAscii(MainMenuScreen::formatMoney(m_resultWinnings))));
+        money->setTextOnOwnerThread(makeSharedPtr<FString>(FString::fromAscii(startup::formatMoney(m_resultWinnings))));
     fadeKeyed(gs::k_moneyText, 255, 416);
     if (gameMode() == GMRGameModelBase::k_modeLocalPlayers) {
         bindResultButtons();
@@ -546,7 +536,7 @@ void GameScreen::showResultMoney() {
 void GameScreen::afterResultMoney() {
     if (gameMode() != GMRGameModelBase::k_modeOnePlayer) return;
     armResultTimer(k_prizeTimer, m_returnToMenuHandler, k_returnToMenuMs);
-    if (SoundDirector* sound = director()) sound->fadeBackground(2900, 0);
+    director().fadeBackground(2900, 0);
 }
 
 void GameScreen::showFirstLoserPanel() {
@@ -574,13 +564,11 @@ void GameScreen::afterResultSlides() {
         setKeyedShown(key, true);
         fadeKeyed(key, 255, key == gs::k_resultsCaption ? 400 : 800);
     }
-    if (SoundDirector* sound = director()) {
-        sound->fadeBackground(3000, 0);
-        sound->setLineEndCallback(nullptr);
-        sound->setEffectEndCallback(nullptr);
-        sound->setMusicEndCallback(nullptr);
-        sound->setBackgroundEndCallback(nullptr);
-    }
+    director().fadeBackground(3000, 0);
+    director().setLineEndCallback(nullptr);
+    director().setEffectEndCallback(nullptr);
+    director().setMusicEndCallback(nullptr);
+    director().setBackgroundEndCallback(nullptr);
 }
 
 void GameScreen::setResultButtonListeners(const FSceneObject2D::PointerButtonListener* down,
@@ -636,7 +624,7 @@ void GameScreen::onReplayClicked() {
     trace(ShowEvent::k_step, k_stepReplay);
     storeQuestionPosition();
     m_crossfadePending = true;
-    if (SoundDirector* sound = director()) sound->stopEffectsAndLines();
+    director().stopEffectsAndLines();
     stopResultAnimations();
     for (std::int32_t seat = 0; seat < GMRGameModel::k_seats; ++seat)
         m_stage->restartGroup(ShowStage::k_firstPodiumGlow + seat);
@@ -648,20 +636,18 @@ void GameScreen::onLeaveClicked() {
     storeQuestionPosition();
     showLook(keyedObject2D(gs::k_leaveResultsButton), interactive::imageOf(sharedObject(shared::k_resultButtonNormal)));
     leaveShow();
-    if (SoundDirector* sound = director()) sound->clearAllSounds();
+    director().clearAllSounds();
     startup::handOverThroughLoading(k_mainMenuScreen);
 }
 
 void GameScreen::returnToMenu() {
     storeQuestionPosition();
-    if (SoundDirector* sound = director()) {
-        sound->setLineEndCallback(nullptr);
-        sound->setEffectEndCallback(nullptr);
-        sound->setMusicEndCallback(nullptr);
-        sound->setBackgroundEndCallback(nullptr);
-    }
+    director().setLineEndCallback(nullptr);
+    director().setEffectEndCallback(nullptr);
+    director().setMusicEndCallback(nullptr);
+    director().setBackgroundEndCallback(nullptr);
     leaveShow();
-    if (SoundDirector* sound = director()) sound->clearAllSounds();
+    director().clearAllSounds();
     startup::handOverThroughLoading(k_mainMenuScreen);
 }
 
@@ -670,7 +656,7 @@ void GameScreen::leaveShow() {
     if (GMRPlayerProfile* profile = writableProfile()) profile->captureShowState(false);
     stopResultAnimations();
     resetShow(m_gameModel.m_showNumber, false);
-    if (GMRApplication* app = application()) app->discardGameScreen();
+    interactive::interactiveHost().discardGameScreen();
 }
 
 void GameScreen::resetShow(std::int32_t showNumber, bool restart) {
@@ -681,10 +667,10 @@ void GameScreen::resetShow(std::int32_t showNumber, bool restart) {
         if (!c) continue;
         c->m_earnedSpins = c->m_passedSpins = c->m_grumkins = c->m_winnings = 0;
         if (const FSharedPtr<GSPlayerHistory> record = c->getPlayerInfoRef()) record->m_playerScore = 0;
-        for (std::int32_t k :
+        for (const StageManager::Counter k :
              {StageManager::k_earnedCounter, StageManager::k_passedCounter, StageManager::k_questionSpinsCounter})
-            m_stage->setSpinCounter(seat * StageManager::k_countersPerSeat + k, 0);
-        m_stage->setCashCounter(seat * StageManager::k_countersPerSeat + StageManager::k_winningsCounter, 0);
+            m_stage->setSpinCounter(StageManager::counterOf(seat, k), 0);
+        m_stage->setCashCounter(StageManager::counterOf(seat, StageManager::k_winningsCounter), 0);
     }
     if (GMRPlayerProfile* profile = writableProfile()) profile->m_idShow = showNumber;
     m_questionList.m_askedInRound = 0;
@@ -697,13 +683,13 @@ void GameScreen::resetShow(std::int32_t showNumber, bool restart) {
     m_stageManager.resetTurnDisplay();
     m_stage->playCameraOnce(ShowStage::k_wideCamera);
     m_stage->setGroupMode(ShowStage::k_background, ShowStage::k_modeOnce);
-    if (SoundDirector* sound = director()) sound->playBackground(soundOf(gs::boardround::k_boardBackground), false);
+    director().playBackground(soundOf(gs::boardround::k_boardBackground), false);
     // The show music over the board camera's flight, as at the second question round; the
     // round's start fades it out.
     playMusic(gs::boardround::k_roundMusic);
     for (std::int32_t seat = 0; seat < m_seatCount; ++seat) {
         m_stage->resetGrumkinLights(seat);
-        switchState(seat, 5);
+        switchState(seat, AvatarBehaviourMachine::k_applause);
     }
     m_stage->setCameraEndHandler(m_dispatch);
 }
@@ -781,7 +767,7 @@ void GameScreen::showPausePanel() {
 
 void GameScreen::quitShow() {
     storeQuestionPosition();
-    if (SoundDirector* sound = director()) sound->clearAllSounds();
+    director().clearAllSounds();
     leaveShow();
     startup::handOverThroughLoading(k_mainMenuScreen);
 }

@@ -1,6 +1,7 @@
 // The show's flow: the phase dispatcher, the start of a round's play, the resume of a saved
 // show, the instruction captions and the question flow's helpers.
 #include "Agnostic/Catalogue/GameScreenObjects.h"
+#include "Agnostic/Model/AvatarBehaviourMachine.h"
 #include "Agnostic/Screens/Show/GameScreen.h"
 #include "Agnostic/Screens/Interactive/ScreenHelpers.h"
 #include "Agnostic/Screens/Widgets/CheckBoxWidget.h"
@@ -86,38 +87,15 @@ void GameScreen::armShowTimer(const Handler& handler, std::int32_t ms) {
 void GameScreen::stopShowTimer() { m_showTimer->pauseOnOwnerThread(); }
 
 void GameScreen::armLineEnd(const Handler& handler) {
-    if (SoundDirector* sound = director()) sound->setLineEndCallback(handler ? cloneDelegate(handler.get()) : nullptr);
-    else if (handler && m_silentLineEnded) {
-        m_silentLineEnded = false;
-        handler->invoke();
-    } else {
-        m_silentLineEnd = handler;
-    }
-}
-
-void GameScreen::endSilentLine(bool notify) {
-    // Without sound a line ends as it starts; its (posted) end step runs as the next job. A line
-    // whose end step is armed after it started ends when the step is armed.
-    if (director() || !notify) return;
-    if (!m_silentLineEnd) {
-        m_silentLineEnded = true;
-        return;
-    }
-    const Handler end = std::move(m_silentLineEnd);
-    end->invoke();
+    director().setLineEndCallback(handler ? cloneDelegate(handler.get()) : nullptr);
 }
 
 void GameScreen::playRandomLine(std::int32_t list, bool notify) { playRandomLine(list, notify, false); }
 
 void GameScreen::playSound(std::int32_t objectId, bool notify, bool line) {
     if (line) trace(ShowEvent::k_line, -1, objectId);
-    SoundDirector* sound = director();
-    if (!sound) {
-        if (line) endSilentLine(notify);
-        return;
-    }
-    if (line) sound->playLine(notify, soundOf(objectId), false);
-    else sound->playEffect(soundOf(objectId), notify);
+    if (line) director().playLine(notify, soundOf(objectId), false);
+    else director().playEffect(soundOf(objectId), notify);
 }
 
 GSContestant* GameScreen::answerer(std::int32_t buzzerPhase) {
@@ -131,37 +109,37 @@ GSContestant* GameScreen::answerer(std::int32_t buzzerPhase) {
 void GameScreen::dispatchPhase() {
     const std::int32_t phase = m_gameModel.m_showPhase;
     const std::int32_t round = m_gameModel.m_roundIndex;
-    SoundDirector* sound = director();
+    SoundDirector& sound = director();
     switch (phase) {
         case k_roundStart:
             m_introRunning = false;
             m_stageManager.resetTurnDisplay();
             m_stageManager.resetAnswers();
-            if (sound) sound->fadeOutMusic();
+            sound.fadeOutMusic();
             if (m_crossfadePending) {
                 m_crossfadePending = false;
-                if (sound) sound->crossfadeBackground(3000, soundOf(gs::k_showBackground));
+                sound.crossfadeBackground(3000, soundOf(gs::k_showBackground));
             }
             if (m_questionList.m_askedInRound != 0) {
-                if (sound) sound->crossfadeBackground(5000, soundOf(gs::k_showBackground));
+                sound.crossfadeBackground(5000, soundOf(gs::k_showBackground));
             } else if (round == 0) {
                 m_stage->restartGroup(ShowStage::k_lightBoxes);
                 m_stage->restartGroup(ShowStage::k_boardScreens);
             } else if (round == 2) {
-                if (sound) sound->crossfadeBackground(8000, soundOf(gs::k_showBackground));
+                sound.crossfadeBackground(8000, soundOf(gs::k_showBackground));
                 m_stage->restartGroup(ShowStage::k_lightBoxes);
                 m_stage->restartGroup(ShowStage::k_boardScreens);
-            } else if (sound) {
-                sound->crossfadeBackground(5000, soundOf(gs::k_showBackground));
+            } else {
+                sound.crossfadeBackground(5000, soundOf(gs::k_showBackground));
             }
             startRoundPlay();
             break;
         case k_buzzersOpen:
             setPhase(k_nobodyBuzzed);
-            switchEverySeat(3, true);
+            switchEverySeat(AvatarBehaviourMachine::k_answer, true);
             setKeyedShown(gs::k_buzzerPhase, false);
             armLineEnd(m_announceTurnOrderHandler);
-            playRandomLine(57, true);
+            playRandomLine(k_nobodyBuzzedLines, true);
             break;
         case k_nobodyBuzzed:
             setKeyedShown(gs::k_buzzerPhase, false);
@@ -188,12 +166,13 @@ void GameScreen::dispatchPhase() {
                 playSound(gs::k_answersOpenEffect, false, false);
             }
             if (isHuman(buzzer)) {
-                playRandomLine(gameMode() == GMRGameModelBase::k_modeOnePlayer ? 72 : 47 + buzzer, false);
+                playRandomLine(
+                    gameMode() == GMRGameModelBase::k_modeOnePlayer ? k_turnLines : k_firstSeatLines + buzzer, false);
                 m_stage->playCameraOnce(ShowStage::k_firstPodiumCamera + buzzer);
                 if (!helpShown) openBuzzerAnswer();
             } else {
                 armLineEnd(m_openBuzzerAnswerHandler);
-                playRandomLine(47 + std::clamp(buzzer, 0, 2), true);
+                playRandomLine(k_firstSeatLines + std::clamp(buzzer, 0, 2), true);
                 if (m_questionList.m_askedInRound == 0) {
                     m_stage->finishCameraMove(ShowStage::k_wideCamera);
                     m_stage->resumeGroup(ShowStage::k_background);
@@ -223,7 +202,7 @@ void GameScreen::dispatchPhase() {
             ++m_questionList.m_askedInRound;
             if (m_stageManager.m_rightList.empty()) {
                 armLineEnd(m_checkResultsHandler);
-                playRandomLine(58, true);
+                playRandomLine(k_nobodyRightLines, true);
             } else {
                 checkQRResults();
             }
@@ -241,7 +220,7 @@ void GameScreen::dispatchPhase() {
             m_stage->finishCameraMove(ShowStage::k_wideCamera);
             m_stage->resumeGroup(ShowStage::k_background);
             armLineEnd(m_revealHandler);
-            playRandomLine(50, true);
+            playRandomLine(k_answerShownLines, true);
             break;
         case k_nextRound:
             startNextRound();
@@ -344,13 +323,14 @@ void GameScreen::resumeSavedShow() {
         c->m_earnedSpins = record->getSavedInformation(GSPlayerHistory::k_earnedSpins);
         c->m_passedSpins = record->getSavedInformation(GSPlayerHistory::k_passedSpins);
         c->m_grumkins = record->getSavedInformation(GSPlayerHistory::k_grumkins);
-        m_stage->setSpinCounter(seat * 4 + 2, c->m_earnedSpins);
-        m_stage->setSpinCounter(seat * 4 + 3, c->m_passedSpins);
+        m_stage->setSpinCounter(StageManager::counterOf(seat, StageManager::k_earnedCounter), c->m_earnedSpins);
+        m_stage->setSpinCounter(StageManager::counterOf(seat, StageManager::k_passedCounter), c->m_passedSpins);
     }
     setRound(profile->m_round);
     m_gameModel.setShowNumber(profile->m_idShow);
     for (std::int32_t seat = 0; seat < m_seatCount; ++seat)
-        m_stage->setSpinCounter(seat * 4 + 1, m_gameModel.contestantInSeat(seat)->m_earnedSpins);
+        m_stage->setSpinCounter(StageManager::counterOf(seat, StageManager::k_questionSpinsCounter),
+                                m_gameModel.contestantInSeat(seat)->m_earnedSpins);
     const std::int32_t round = m_gameModel.m_roundIndex;
     if (m_questionList.m_askedInRound < m_questionList.m_perRound && (round == 0 || round == 2)) {
         playQuestionIntro();
@@ -366,7 +346,7 @@ void GameScreen::resumeSavedShow() {
 void GameScreen::displayInstruction() {
     const std::int32_t mode = gameMode();
     if (mode != GMRGameModelBase::k_modeLocalPlayers) {
-        switchEverySeat(0, false);
+        switchEverySeat(AvatarBehaviourMachine::k_idle, false);
         if (mode == GMRGameModelBase::k_modeOnePlayer) showCaptionPanel(false);
         playQuestionIntro();
         return;
@@ -400,7 +380,7 @@ void GameScreen::playQuestionIntro() {
         armShowTimer(m_buzzHelpDoneHandler, m_qrTimeForShowHelp);
         return;
     }
-    playRandomLine(m_questionList.m_askedInRound == 0 ? 54 : 56, true);
+    playRandomLine(m_questionList.m_askedInRound == 0 ? k_firstQuestionLines : k_nextQuestionLines, true);
     armLineEnd(m_openBuzzersHandler);
 }
 
@@ -480,5 +460,5 @@ void GameScreen::announceBoardPlayer() {
     const std::int32_t seat = m_stageManager.m_currentPlayer;
     if (seat < 0 || seat > 2) return;
     armLineEnd(m_dispatch);
-    playRandomLine(62 + 4 * seat, true);
+    playRandomLine(k_boardPlayerLines + k_seatListStride * seat, true);
 }

@@ -4,7 +4,6 @@
 //
 // Every step that an effect, the show timer or a host line ends runs posted on the application
 // thread, in firing order.
-#include "Agnostic/Application/GMRApplication.h"
 #include "Agnostic/Catalogue/GameScreenObjects.h"
 #include "Agnostic/Catalogue/LayoutCatalogue.h"
 #include "Agnostic/Model/AvatarBehaviourMachine.h"
@@ -28,15 +27,13 @@ namespace {
 
 using namespace layouts::gamescreen::questionround;
 
-// Host-line lists of the round.
-constexpr std::int32_t k_firstQuestionList = 54;
-constexpr std::int32_t k_seatTurnLists[3] = {47, 48, 49};
-constexpr std::int32_t k_turnList = 72;
-constexpr std::int32_t k_answerCommentList = 73;
-constexpr std::int32_t k_afterBuzzerList = 76;
-constexpr std::int32_t k_hurryUpList = 81;
-// Announcements by seat: {1 spin, 3 spins}.
-constexpr std::int32_t k_announceLists[3][2] = {{60, 61}, {64, 65}, {69, 68}};
+// The host-line lists of the spins a seat earned: {1 spin, 3 spins} (the third seat's two are
+// the other way round).
+constexpr std::int32_t k_oneSpin = GameScreen::k_oneSpinEarnedLines;
+constexpr std::int32_t k_seatStride = GameScreen::k_seatListStride;
+constexpr std::int32_t k_announceLists[3][2] = {{k_oneSpin, k_oneSpin + 1},
+                                                {k_oneSpin + k_seatStride, k_oneSpin + k_seatStride + 1},
+                                                {k_oneSpin + 2 * k_seatStride + 1, k_oneSpin + 2 * k_seatStride}};
 
 // The swoop of the question panel: from the left edge past its place and back (ms, offsets).
 constexpr std::int32_t k_swoopMs[3] = {300, 120, 60};
@@ -102,10 +99,7 @@ void GameScreen::buildQuestionWidgets() {
     addChildOnOwnerThread(m_chosenLookTimer);
     addChildOnOwnerThread(m_panelMove);
     addChildOnOwnerThread(m_markerFlight);
-    for (FEffect2D* effect : effects) {
-        m_pausable.push_back(effect);
-        if (GMRApplication* app = GMRApplication::instance()) app->addToPauseList(effect);
-    }
+    for (FEffect2D* effect : effects) pauseWithShow(effect);
     m_typeHandler = posted(&GameScreen::typeQuestionText);
     m_countdownTickHandler = posted(&GameScreen::onCountdownTick);
     m_clipEndedHandler = posted(&GameScreen::onQuestionClipEnded);
@@ -170,8 +164,7 @@ void GameScreen::clearRevealEffects() {
 
 void GameScreen::playClip(const FSharedPtr<FSoundAsset>& clip, bool notify) {
     trace(ShowEvent::k_line, -1, 0);
-    if (SoundDirector* sound = director()) sound->playLine(notify, clip, false);
-    else endSilentLine(notify);
+    director().playLine(notify, clip, false);
 }
 
 // --- 1, 2. The buzz help and the opening of the buzzers ---
@@ -179,7 +172,7 @@ void GameScreen::playClip(const FSharedPtr<FSoundAsset>& clip, bool notify) {
 void GameScreen::onBuzzHelpDone() {
     hideHelp();
     armLineEnd(m_openBuzzersHandler);
-    playRandomLine(k_firstQuestionList, true);
+    playRandomLine(GameScreen::k_firstQuestionLines, true);
 }
 
 void GameScreen::openBuzzers() {
@@ -196,8 +189,7 @@ void GameScreen::openBuzzers() {
         copy->setVisibleOnOwnerThread(true);
         copy->bringToFrontOnOwnerThread();
     }
-    if (SoundDirector* sound = director(); sound && soundOf(k_panelWhoosh))
-        sound->playEffect(soundOf(k_panelWhoosh), false);
+    if (const FSharedPtr<FSoundAsset> whoosh = soundOf(k_panelWhoosh)) director().playEffect(whoosh, false);
     setEndStep(*m_panelMove, m_panelArmed, posted(&GameScreen::questionPanelIntroStep2));
     m_panelMove->startOnOwnerThread({m_captionHome.left + k_swoopOffsets[0], m_captionHome.top}, k_swoopMs[0], true,
                                     FEasingCurve::k_easeLinear);
@@ -279,7 +271,7 @@ void GameScreen::onBuzz(std::int32_t seat) {
     trace(ShowEvent::k_buzz, seat);
     if (!m_buzzOpen) {
         m_buzzOpen = true;
-        if (SoundDirector* sound = director()) sound->abortLine();
+        director().abortLine();
         armLineEnd(Handler());
     }
     setPhase(k_buzzed);
@@ -289,8 +281,7 @@ void GameScreen::onBuzz(std::int32_t seat) {
     setKeyedShown(gs::k_buzzerPhase, false);
     if (auto* scene = dynamic_cast<StageScene*>(keyedObject(gs::k_stageScene))) scene->pressPodiumButton(seat);
     switchState(seat, AvatarBehaviourMachine::k_hitButton);
-    if (SoundDirector* sound = director(); sound && soundOf(k_buzzEffect))
-        sound->playEffect(soundOf(k_buzzEffect), false);
+    if (const FSharedPtr<FSoundAsset> buzz = soundOf(k_buzzEffect)) director().playEffect(buzz, false);
     if (seat >= 0 && seat <= 2) m_stage->resumeGroup(ShowStage::k_firstPodiumGlow + seat);
 }
 
@@ -330,14 +321,14 @@ void GameScreen::onCountdownTick() {
     m_countdownText->setTextOnOwnerThread(textOf(std::to_string(m_countdownValue)));
     trace(ShowEvent::k_countdown, m_countdownValue);
     playSound(gs::k_countdownTick, false, false);
-    if (m_countdownValue == 5) playRandomLine(k_hurryUpList, false);
+    if (m_countdownValue == 5) playRandomLine(k_hurryUpLines, false);
     armShowTimer(m_countdownTickHandler, k_countdownStepMs);
 }
 
 void GameScreen::hideAnswerCountdown() {
     m_countdownText->setVisibleOnOwnerThread(false);
     m_countdownShown = false;
-    if (SoundDirector* sound = director()) sound->setEffectEndCallback(nullptr);
+    director().setEffectEndCallback(nullptr);
 }
 
 // Time up: a random wrong answer, never the right one.
@@ -417,9 +408,9 @@ void GameScreen::flyAnswerMarker() {
     const bool computer = who && who->m_isComputer;
     // A human's answer sounds are two of the shared set; the computer's is the folder's own.
     if (!computer) {
-        if (director()) playSharedEffect(k_firstHumanMarkerEffect + drawBetween(0, 1));
-    } else if (SoundDirector* sound = director()) {
-        if (const FSharedPtr<FSoundAsset> effect = soundOf(k_computerMarkerEffect)) sound->playEffect(effect, false);
+        playSharedEffect(k_firstHumanMarkerEffect + drawBetween(0, 1));
+    } else if (const FSharedPtr<FSoundAsset> effect = soundOf(k_computerMarkerEffect)) {
+        director().playEffect(effect, false);
     }
     // From above the answer's button, down past its rest, then onto it.
     FTextWidget& marker = *m_markers[static_cast<std::size_t>(m_markerIndex)];
@@ -442,7 +433,7 @@ void GameScreen::continueMarkerFlight() {
 void GameScreen::onMarkerLanded() {
     if (m_markerIndex >= 0) m_markers[static_cast<std::size_t>(m_markerIndex)]->bringToFrontOnOwnerThread();
     armLineEnd(m_deliverHandler);
-    playRandomLine(k_answerCommentList, true);
+    playRandomLine(k_answerChosenLines, true);
     hideAnswerCountdown();
 }
 
@@ -461,7 +452,7 @@ void GameScreen::announceTurnOrder() {
         return;
     }
     armLineEnd(m_askNextInTurnHandler);
-    playRandomLine(k_afterBuzzerList, true);
+    playRandomLine(k_afterBuzzLines, true);
     m_stageManager.selectFirstActivePlayer();
     removeOneAnswer();
     m_stage->finishCameraMove(ShowStage::k_wideCamera);
@@ -486,9 +477,9 @@ void GameScreen::askNextInTurn() {
         setPhase(k_nextInTurn);
         return;
     }
-    const std::int32_t turnList = k_seatTurnLists[std::clamp(seat, 0, 2)];
+    const std::int32_t turnList = k_firstSeatLines + std::clamp(seat, 0, 2);
     if (!c->m_isComputer) {
-        playRandomLine(gameMode() == GMRGameModelBase::k_modeOnePlayer ? k_turnList : turnList, false);
+        playRandomLine(gameMode() == GMRGameModelBase::k_modeOnePlayer ? k_turnLines : turnList, false);
         m_stage->playCameraOnce(ShowStage::k_firstPodiumCamera + std::clamp(seat, 0, 2));
         openTurnAnswer();
     } else {
@@ -535,7 +526,7 @@ void GameScreen::revealAnswer() {
     if (question) {
         const FSharedPtr<FSoundAsset> clip = question->getAnswerClip(*this);
         trace(ShowEvent::k_line, -1, 0);
-        if (SoundDirector* sound = director()) sound->playLine(false, clip, false);
+        director().playLine(false, clip, false);
     }
     m_revealText->bringToFrontOnOwnerThread();
     for (FTextWidget* marker : m_markers) marker->bringToFrontOnOwnerThread();
@@ -545,13 +536,11 @@ void GameScreen::revealAnswer() {
     setPhase(k_afterReveal);
     for (std::int32_t seat = 0; seat < GMRGameModel::k_seats; ++seat)
         m_stage->restartGroup(ShowStage::k_firstPodiumGlow + seat);
-    if (SoundDirector* sound = director()) {
-        if (m_stageManager.m_rightList.empty()) {
-            sound->playBackground(soundOf(k_nobodyRightBackgrounds[drawBetween(0, 1)]), false);
-            sound->crossfadeBackground(3000, soundOf(gs::k_showBackground));
-        } else {
-            sound->playBackground(soundOf(k_someoneRightBackground), false);
-        }
+    if (m_stageManager.m_rightList.empty()) {
+        director().playBackground(soundOf(k_nobodyRightBackgrounds[drawBetween(0, 1)]), false);
+        director().crossfadeBackground(3000, soundOf(gs::k_showBackground));
+    } else {
+        director().playBackground(soundOf(k_someoneRightBackground), false);
     }
 }
 

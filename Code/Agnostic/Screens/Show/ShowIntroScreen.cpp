@@ -30,7 +30,6 @@ ShowIntroScreen::ShowIntroScreen()
     addChildOnOwnerThread(m_hostEffect);
     addChildOnOwnerThread(m_sideEffect);
     addChildOnOwnerThread(m_delay);
-    m_director = interactiveHost().soundDirector();
     if (FTextWidget* version = creditsVersionLabel()) {
         version->bringToFrontOnOwnerThread();
         version->setTextOnOwnerThread(makeSharedPtr<FString>(versionText()));
@@ -48,10 +47,9 @@ ShowIntroScreen::ShowIntroScreen()
 }
 
 ShowIntroScreen::~ShowIntroScreen() {
-    if (m_director) {
-        m_director->setLineEndCallback(nullptr);
-        m_director->setEffectEndCallback(nullptr);
-    }
+    SoundDirector& director = interactiveHost().soundDirector();
+    director.setLineEndCallback(nullptr);
+    director.setEffectEndCallback(nullptr);
 }
 
 FSharedPtr<FSoundAsset> ShowIntroScreen::sound(std::int32_t id) const {
@@ -63,18 +61,13 @@ FSharedPtr<FSoundAsset> ShowIntroScreen::lineSound(std::int32_t line) const {
 }
 
 void ShowIntroScreen::playLine(std::int32_t line, void (ShowIntroScreen::*next)()) {
-    if (!m_director) m_director = interactiveHost().soundDirector();
-    if (!m_director) {
-        // Without sound the lines take no time: the next step follows at once.
-        if (next) (this->*next)();
-        return;
-    }
-    m_director->setLineEndCallback(next ? makeMemberDelegate(this, next) : nullptr);
-    m_director->playLine(next != nullptr, sound(si::k_firstLine + line - 1), false);
+    SoundDirector& director = interactiveHost().soundDirector();
+    director.setLineEndCallback(next ? makeMemberDelegate(this, next) : nullptr);
+    director.playLine(next != nullptr, sound(si::k_firstLine + line - 1), false);
 }
 
 void ShowIntroScreen::playEffect(std::int32_t effect) {
-    if (m_director) m_director->playEffect(sound(si::k_firstEffect + effect - 1), false);
+    interactiveHost().soundDirector().playEffect(sound(si::k_firstEffect + effect - 1), false);
 }
 
 void ShowIntroScreen::showPanel(std::int32_t panel, bool shown) {
@@ -115,8 +108,7 @@ void ShowIntroScreen::play(FFrameSequenceEffect2D& effect, Animation animation, 
 void ShowIntroScreen::onActivate() {
     InteractiveScreen::onActivate();
     startup::logScreenUp(k_showIntroScreen);
-    m_director = interactiveHost().soundDirector();
-    if (m_director) m_director->routeVoice(SoundDirector::k_music).setMuted(true);
+    interactiveHost().soundDirector().routeVoice(SoundDirector::k_music).setMuted(true);
     for (std::int32_t panel = 1; panel <= si::k_revealPanelCount; ++panel) showPanel(panel, false);
     m_finished = false;
     for (FGraphSceneObjectBase* object :
@@ -127,21 +119,15 @@ void ShowIntroScreen::onActivate() {
     step1();
 }
 
-void ShowIntroScreen::update(std::int32_t elapsedMs) {
-    ShowIntroLayout::update(elapsedMs);
-    if (m_director) m_director->update(elapsedMs);
-}
-
 void ShowIntroScreen::onPointerUp(std::int32_t device, std::int32_t code, const FPoint& position) {
     FScreen::onPointerUp(device, code, position);
     if (m_finished) return;
-    if (m_director) {
-        m_director->routeVoice(SoundDirector::k_effects).setMuted(true);
-        m_director->routeVoice(SoundDirector::k_lines).pause();
-        m_director->routeVoice(SoundDirector::k_lines).setMuted(true);
-        m_director->setEffectEndCallback(nullptr);
-        m_director->setLineEndCallback(nullptr);
-    }
+    SoundDirector& director = interactiveHost().soundDirector();
+    director.routeVoice(SoundDirector::k_effects).setMuted(true);
+    director.routeVoice(SoundDirector::k_lines).pause();
+    director.routeVoice(SoundDirector::k_lines).setMuted(true);
+    director.setEffectEndCallback(nullptr);
+    director.setLineEndCallback(nullptr);
     finish();
 }
 
@@ -235,6 +221,6 @@ void ShowIntroScreen::finish() {
         model->loadAvatarVisual();
     }
     startup::handOverThroughLoading(k_gameScreen);
-    if (m_director) m_director->routeVoice(SoundDirector::k_music).setMuted(false);
+    interactiveHost().soundDirector().routeVoice(SoundDirector::k_music).setMuted(false);
     F_LOG(Default) << "show intro finished";
 }

@@ -20,7 +20,6 @@
 #include <memory>
 
 class FSoundAsset;
-class SoundDirector;
 
 class ShowIntroScreen : public ShowIntroLayout {
 public:
@@ -42,7 +41,6 @@ public:
     ~ShowIntroScreen() override;
 
     void onActivate() override;
-    void update(std::int32_t elapsedMs) override;
     void onPointerUp(std::int32_t device, std::int32_t code, const FPoint& position) override;
 
     // The steps of the intro; each plays its line and makes the next step the line-end hook.
@@ -82,7 +80,6 @@ private:
     // The side effect's end runs `handler` only.
     void setSideEnd(const startup::EndHandler& handler);
 
-    SoundDirector* m_director = nullptr;
     FSharedPtr<FFrameSequenceEffect2D> m_hostEffect;
     FSharedPtr<FFrameSequenceEffect2D> m_sideEffect;
     FSharedPtr<FDelayEffect2D> m_delay;

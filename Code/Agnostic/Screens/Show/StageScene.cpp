@@ -2,6 +2,8 @@
 
 #include "Agnostic/Avatars/AvatarAssembly.h"
 #include "Agnostic/Avatars/SceneSetUp.h"
+#include "Agnostic/Model/GMRGameModel.h"
+#include "Agnostic/Model/StageManager.h"
 #include "Stage/AGAvatar.h"
 #include "Stage/AGBackground.h"
 #include "Stage/AGCamera.h"
@@ -278,11 +280,11 @@ std::string StageScene::counterShown(std::int32_t counter) const {
     return shown;
 }
 
-void StageScene::setSpinCounter(std::int32_t value, std::int32_t counter) {
+void StageScene::setSpinCounter(std::int32_t counter, std::int32_t value) {
     showCounterText(counter, spinCounterText(value));
 }
 
-void StageScene::setCashCounter(std::int32_t value, std::int32_t counter) {
+void StageScene::setCashCounter(std::int32_t counter, std::int32_t value) {
     showCounterText(counter, cashCounterText(value));
 }
 
@@ -300,7 +302,10 @@ void StageScene::showQuestionDisplays() {
     m_background->showModelOnOwnerThread(k_questionDisplays);
     m_background->hideModelOnOwnerThread(k_boardDisplays);
     group(k_backgrounds).restart();
-    for (std::int32_t counter : {2, 6, 10, 3, 7, 11}) setSpinCounter(-1, counter);
+    // The board rounds' counters go blank.
+    for (const StageManager::Counter counter : {StageManager::k_earnedCounter, StageManager::k_passedCounter})
+        for (std::int32_t seat = 0; seat < GMRGameModel::k_seats; ++seat)
+            setSpinCounter(StageManager::counterOf(seat, counter), -1);
 }
 
 // --- Grumkin lights ---

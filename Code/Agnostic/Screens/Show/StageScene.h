@@ -87,8 +87,8 @@ public:
 
     // Application thread: counter texts (see spinCounterText, cashCounterText). A counter
     // number outside 0-11 changes nothing.
-    void setSpinCounter(std::int32_t value, std::int32_t counter);
-    void setCashCounter(std::int32_t value, std::int32_t counter);
+    void setSpinCounter(std::int32_t counter, std::int32_t value);
+    void setCashCounter(std::int32_t counter, std::int32_t value);
     // Big-board displays: board mode, the passed/earned display shown, the backgrounds resumed.
     void showBoardDisplays();
     // Question displays: question mode, the spin display shown, the backgrounds restarted and

@@ -52,11 +52,11 @@ void StageSceneAdapter::setGroupMode(std::int32_t group, std::int32_t mode) {
 }
 
 void StageSceneAdapter::setSpinCounter(std::int32_t counter, std::int32_t value) {
-    m_scene.setSpinCounter(value, counter);
+    m_scene.setSpinCounter(counter, value);
 }
 
 void StageSceneAdapter::setCashCounter(std::int32_t counter, std::int32_t value) {
-    m_scene.setCashCounter(value, counter);
+    m_scene.setCashCounter(counter, value);
 }
 
 void StageSceneAdapter::removeGrumkinLight(std::int32_t seat) { m_scene.removeGrumkinLight(seat); }

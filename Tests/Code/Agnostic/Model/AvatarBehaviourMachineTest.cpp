@@ -292,13 +292,13 @@ TEST_F(BehaviourTest, StatesMoveOnWhenThePhaseChanges) {
 TEST_F(BehaviourTest, HittingTheButtonMovesOnAtTheAnimationsEnd) {
     model().m_showPhase = 1;
     std::int32_t phaseAtDispatch = -1;
-    m_show.dispatchHook = [&] { phaseAtDispatch = model().m_showPhase; };
+    m_show.dispatchHook = [&] { phaseAtDispatch = m_show.phase; };
     enter(2, Machine::k_hitButton);
     EXPECT_TRUE(m_show.calls.empty());
     EXPECT_TRUE(avatar(2).fireEnd());
     EXPECT_EQ(machine(2).activeStateId(), Machine::k_hitButton) << "nothing runs on the reporting thread";
     m_dispatcher.runAll();
-    EXPECT_EQ(m_show.calls, (std::vector<std::string>{"answersPending", "dispatch"}));
+    EXPECT_EQ(m_show.calls, (std::vector<std::string>{"phase 3", "answersPending", "dispatch"}));
     EXPECT_EQ(phaseAtDispatch, 3);
     EXPECT_EQ(machine(2).activeStateId(), Machine::k_answer);
 

@@ -108,6 +108,10 @@ public:
     void setPoseShown(Pose pose) override { poseShown[static_cast<std::size_t>(pose)] = true; }
     bool isBuzzOpen() const override { return buzzOpen; }
     void setAnswersPending() override { record("answersPending"); }
+    void setShowPhase(std::int32_t value) override {
+        phase = value;
+        record("phase " + std::to_string(value));
+    }
     std::int32_t firstBuzzer() const override { return firstBuzzerSeat; }
     std::int32_t currentPlayer() const override { return currentPlayerSeat; }
     std::vector<std::int32_t> rightList() const override { return rightSeats; }
@@ -123,6 +127,7 @@ public:
     std::function<void()> recordAnswerHook;
     std::function<void()> dispatchHook;
     std::int32_t answerChosen = -1;
+    std::int32_t phase = -1;  // the last phase written
     bool answerVisible[4] = {true, true, true, true};
     bool poseShown[3] = {false, false, false};
     bool buzzOpen = false;

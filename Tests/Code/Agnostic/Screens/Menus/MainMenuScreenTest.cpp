@@ -89,8 +89,7 @@ TEST_F(MainMenu, TheMenuMusicPlaysFromThePackOnEveryActivation) {
     options.audioDevice = true;
     m_harness = std::make_unique<screenharness::ScreenHarness>(m_screens, options);
     open();
-    SoundDirector* sound = model().soundDirector();
-    ASSERT_NE(sound, nullptr);
+    SoundDirector* sound = &model().soundDirector();
     FMusicAsset* music = menu().menuMusic();
     ASSERT_NE(music, nullptr);
     const auto playing = [&] {
@@ -258,7 +257,7 @@ TEST(MoneyText, GroupsDigitsByThree) {
         {0, "$0"},        {999, "$999"},           {1000, "$1,000"},
         {1234, "$1,234"}, {1234567, "$1,234,567"}, {12000000, "$12,000,000"},
         {-5, "-$5"},      {-2500, "-$2,500"},      {INT64_MIN, "-$9,223,372,036,854,775,808"}};
-    for (const auto& [amount, text] : cases) EXPECT_EQ(MainMenuScreen::formatMoney(amount), text) << amount;
+    for (const auto& [amount, text] : cases) EXPECT_EQ(startup::formatMoney(amount), text) << amount;
 }
 
 // ---- the show intro
@@ -340,8 +339,7 @@ protected:
 // six lines follow one another as each ends.
 TEST_F(ShowIntroHeard, MutesTheMusicWhileItsLinesPlayAndUnmutesItAtTheFinish) {
     openIntro();
-    SoundDirector* sound = model().soundDirector();
-    ASSERT_TRUE(sound);
+    SoundDirector* sound = &model().soundDirector();
     const auto musicMuted = [&] {
         auto* route = dynamic_cast<FAudioGraphVoiceHandle*>(&sound->routeVoice(SoundDirector::k_music));
         return route && route->volume() && route->volume()->m_muted != 0;

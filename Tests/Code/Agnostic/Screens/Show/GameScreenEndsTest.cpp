@@ -323,8 +323,7 @@ TEST(GameScreenQuit, ConfirmingLeavesNothingPausedAndDecliningKeepsThePauseMenu)
     harness.startShow();
     harness.screens().run(300);
     GameScreen& show = harness.show();
-    SoundDirector* sound = harness.model().soundDirector();
-    ASSERT_TRUE(sound);
+    SoundDirector* sound = &harness.model().soundDirector();
     const SoundDirector::Group buses[] = {SoundDirector::k_music, SoundDirector::k_effects, SoundDirector::k_lines,
                                           SoundDirector::k_background};
 
@@ -438,9 +437,8 @@ TEST(GameScreenReplay, AReplayOfTheFirstShowStartsTheShowMusicAndBringsNoBuzzHel
     show.onResultPointerUp(show.keyedObject2D(gs::k_replayButton), 0, 0, {0, 0});
     harness.settle();
     ASSERT_TRUE(has(stepsOf(harness), GameScreen::k_stepReplay));
-    SoundDirector* sound = harness.model().soundDirector();
-    ASSERT_TRUE(sound);
-    auto* music = dynamic_cast<FAudioGraphVoiceHandle*>(&sound->currentVoice(SoundDirector::k_music));
+    SoundDirector& sound = harness.model().soundDirector();
+    auto* music = dynamic_cast<FAudioGraphVoiceHandle*>(&sound.currentVoice(SoundDirector::k_music));
     ASSERT_TRUE(music && music->voice());
     EXPECT_EQ(music->voice()->sound(), show.audioOf(gs::boardround::k_roundMusic));
     // The replay runs to its first open buzzers; the help never shows on the way.

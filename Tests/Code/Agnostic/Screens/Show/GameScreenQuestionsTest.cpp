@@ -127,12 +127,13 @@ void checkRules(const QuestionRecord& q, std::int32_t seats, std::size_t index) 
     }
     EXPECT_EQ(q.announced, announced);
     if (q.buzzer >= 0) {
-        // Buzzed, the buzzer hits the button (its machine then writes phase 3 and runs the
-        // dispatcher), then its answer window.
+        // Buzzed, the buzzer hits the button (its machine then writes phase 3 through the screen
+        // and runs the dispatcher), then its answer window.
         const auto at = std::find(q.phases.begin(), q.phases.end(), GameScreen::k_buzzed);
         ASSERT_NE(at, q.phases.end());
-        ASSERT_NE(at + 1, q.phases.end());
-        EXPECT_EQ(*(at + 1), GameScreen::k_buzzerAnswering);
+        ASSERT_GT(q.phases.end() - at, 2);
+        EXPECT_EQ(*(at + 1), GameScreen::k_buzzerAtButton);
+        EXPECT_EQ(*(at + 2), GameScreen::k_buzzerAnswering);
         EXPECT_TRUE(q.hitButton.count(q.buzzer));
     }
 }

@@ -55,12 +55,12 @@ TEST(StageSceneOnPack, ThreeContestantsStandAtTheirPodiumsWithCountersAndLights)
     ASSERT_TRUE(stage.m_initialised.load());
     const AvatarVisualRecord figures[3] = {AvatarPreset::Guy1, AvatarPreset::Girl1, AvatarPreset::Guy2};
     for (int seat = 0; seat < 3; ++seat) ASSERT_NE(stage.createAvatarInSlot(seat, figures[seat]), nullptr);
-    stage.setCashCounter(500, 0);
-    stage.setSpinCounter(7, 1);
-    stage.setCashCounter(12345, 4);
-    stage.setSpinCounter(3, 5);
-    stage.setCashCounter(0, 8);
-    stage.setSpinCounter(0, 9);
+    stage.setCashCounter(0, 500);
+    stage.setSpinCounter(1, 7);
+    stage.setCashCounter(4, 12345);
+    stage.setSpinCounter(5, 3);
+    stage.setCashCounter(8, 0);
+    stage.setSpinCounter(9, 0);
     stage.addGrumkinLights(1, 0);
     stage.addGrumkinLights(3, 2);
     stage.m_currentCamera.store(0);

@@ -101,12 +101,12 @@ TEST_F(StageSceneView, LoadsThirteenCamerasTheSetAndBlankCountersOnce) {
 }
 
 TEST_F(StageSceneView, CountersShowSpinsAndMoneyAndTheQuestionDisplaysBlankTheBoardCounters) {
-    m_view->setSpinCounter(7, 1);
-    m_view->setCashCounter(500, 4);
-    m_view->setSpinCounter(3, 6);
-    m_view->setSpinCounter(2, 11);
-    m_view->setSpinCounter(5, 12);  // no such counter
-    m_view->setCashCounter(9, -1);
+    m_view->setSpinCounter(1, 7);
+    m_view->setCashCounter(4, 500);
+    m_view->setSpinCounter(6, 3);
+    m_view->setSpinCounter(11, 2);
+    m_view->setSpinCounter(12, 5);  // no such counter
+    m_view->setCashCounter(-1, 9);
     frame(0);
     EXPECT_EQ(counter(1), "_____7");
     EXPECT_EQ(counter(4), "__$500");
