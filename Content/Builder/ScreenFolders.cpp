@@ -908,8 +908,8 @@ void planGameScreen(OverlayPlanner& o) {
     PlannedWidget clip = o.keyed(gs::k_grumkinClip, 0, 0, k_screenWidth, k_screenHeight);
     clip.visible = false;
     widgets.push_back(clip);
-    // The winner's figure between the caption and the money (4:3, clear of the money's line).
-    PlannedWidget view = o.keyed(gs::k_results3DView, 220, 84, 360, 270);
+    // The winner's figure under the caption, clear of the winners' texts and the money (4:3).
+    PlannedWidget view = o.keyed(gs::k_results3DView, 280, 84, 240, 180);
     view.visible = false;
     widgets.push_back(view);
     // The face-off of the last spin: two views under the board's corners (the spinner left, the

@@ -399,9 +399,9 @@ TEST_F(EndTest, TheResultsViewShowsTheFeaturedHumansFigure) {
         m_harness.settle();
         const d3d9testing::Picture hidden = m_harness.screens().picture();
         int changed = 0;
-        for (int y = 90; y < 390; ++y)
-            for (int x = 200; x < 600; ++x) changed += (shown.at(x, y) & 0xffffffu) != (hidden.at(x, y) & 0xffffffu);
-        EXPECT_GT(changed, 2000) << w0;  // a standing figure, not a few stray pixels
+        for (int y = 84; y < 264; ++y)
+            for (int x = 280; x < 520; ++x) changed += (shown.at(x, y) & 0xffffffu) != (hidden.at(x, y) & 0xffffffu);
+        EXPECT_GT(changed, 1000) << w0;  // a standing figure, not a few stray pixels
         figure->showOnOwnerThread();
         show().resetShow(0, false);
         m_harness.settle();
