@@ -5,6 +5,7 @@
 #include "Utilities/FDebug.h"
 
 #include <algorithm>
+#include <cstring>
 #include <ios>
 
 namespace {
@@ -24,14 +25,26 @@ FImageRef completeFrom(const FImageRef& previous, const FImage& part) {
     const FImage::Size size = part.getSize();
     checkImageSize(size.w, size.h, "gwvideo frame");
     const std::int32_t stride = size.w * 4;
-    FPixelBuffer pixels = allocatePixels(static_cast<std::size_t>(stride) * size.h, true);
-    if (previous && previous->hasPixels())
-        previous->copyPixelsTo(pixels.get(), size, k_pixelFormatBGRA, {0, 0, size.w, size.h}, {0, 0});
+    const std::size_t bytes = static_cast<std::size_t>(stride) * size.h;
+    FPixelBuffer pixels = allocatePixels(bytes, true);
+    const bool over = previous && previous->hasPixels();
+    if (over) previous->copyPixelsTo(pixels.get(), size, k_pixelFormatBGRA, {0, 0, size.w, size.h}, {0, 0});
     const FImage::Rect r = part.getSourceRect();
     part.copyPixelsTo(pixels.get(), size, k_pixelFormatBGRA, {r.left, size.h - r.bottom, r.right, size.h - r.top},
                       {r.left, r.top});
     FImageRef image = makeSharedPtr<FImage>();
     if (!image) throw std::bad_alloc();
+    // A part that paints what is already there (a clip holding a drawing) leaves the previous
+    // picture as it is: the frame shares its pixels instead of keeping a whole copy of its own.
+    if (over && previous->getScale() == part.getScale() && previous->getSize().w == size.w &&
+        previous->getSize().h == size.h) {
+        FPixelBuffer before = allocatePixels(bytes, true);
+        previous->copyPixelsTo(before.get(), size, k_pixelFormatBGRA, {0, 0, size.w, size.h}, {0, 0});
+        if (std::memcmp(before.get(), pixels.get(), bytes) == 0) {
+            image->shareFrom(previous->getSource() ? previous->getSource() : previous);
+            return image;
+        }
+    }
     image->setPixels(size, k_pixelFormatBGRA, std::move(pixels), stride, part.getScale());
     return image;
 }

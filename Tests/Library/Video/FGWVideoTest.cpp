@@ -126,6 +126,38 @@ TEST(GWVideo, PlaysPreloadedWithPartialFramesCompleted) {
         EXPECT_EQ(player.showFrame(consumer, beyond, false), FVideoPlayer::k_endOfVideo);
 }
 
+// A partial frame that paints what is already there (a clip holding a drawing) shares the
+// picture before it instead of keeping a whole copy; one that changes a pixel gets its own.
+TEST(GWVideo, PartialFramesThatChangeNothingShareTheirPicture) {
+    GWVideoWriter writer{25};
+    writer.addImageFrame(GWVideoWriter::k_png,
+                         writePng(pngLayout(k_width, k_height, 2, 8, solid(k_width, k_height, 1))),
+                         {0, 0, k_width, k_height}, false, true);
+    const std::string same = writePng(pngLayout(1, 1, 2, 8, solid(1, 1, 1)));
+    const std::string other = writePng(pngLayout(1, 1, 2, 8, solid(1, 1, 2)));
+    for (const std::string* part : {&same, &same, &other, &same})
+        writer.addImageFrame(GWVideoWriter::k_png, *part, {0, 0, k_width, k_height}, true, false);
+    MemoryVideo video(writer.finish());
+    FGWVideo& player = video.open<FGWVideo>();
+    ASSERT_EQ(player.frameCount(), 5);
+    FVideoConsumer consumer;
+    std::vector<const std::uint8_t*> pixels;
+    std::vector<Picture> pictures;
+    for (int n = 0; n < 5; ++n) {
+        show(player, consumer, n);
+        ASSERT_TRUE(consumer.currentImage());
+        pixels.push_back(consumer.currentImage()->getPixels());
+        pictures.push_back(pictureOf(*consumer.currentImage()));
+    }
+    EXPECT_EQ(pixels[1], pixels[0]);
+    EXPECT_EQ(pixels[2], pixels[0]);
+    EXPECT_NE(pixels[3], pixels[0]);
+    EXPECT_NE(pixels[4], pixels[3]);  // paints the first colour back
+    EXPECT_TRUE(pictures[2].pixels == pictures[0].pixels);
+    EXPECT_FALSE(pictures[3].pixels == pictures[0].pixels);
+    EXPECT_TRUE(pictures[4].pixels == pictures[0].pixels);
+}
+
 TEST(GWVideo, OnDemandSeeksFromTheNearestKeyFrame) {
     Movie movie(60, [](int n) { return n == 0 || n == 40; });
     MemoryVideo video(movie.writer.finish(), true);
