@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <type_traits>
 
 #if defined(__SSE2__)
 #include <immintrin.h>
@@ -14,6 +15,24 @@ namespace d3d9 {
 namespace {
 
 bool passes(std::uint8_t func, std::uint32_t a, std::uint32_t ref) { return alphaPasses(func, a, ref); }
+
+// d + s * alpha per channel (alpha included), saturated.
+inline std::uint32_t blendAdditive(std::uint32_t s, std::uint32_t d) {
+    const std::uint32_t a = s >> 24;
+    std::uint32_t out = 0;
+    for (int shift = 0; shift <= 24; shift += 8) {
+        const std::uint32_t v = ((d >> shift) & 0xFF) + mul255((s >> shift) & 0xFF, a);
+        out |= (v > 255 ? 255 : v) << shift;
+    }
+    return out;
+}
+
+void blendAddScalar(const std::uint32_t* src, std::uint32_t* dst, const std::uint8_t* live, int n,
+                    std::uint32_t forced) {
+    for (int i = 0; i < n; ++i) {
+        if (live[i]) dst[i] = blendAdditive(src[i], dst[i] | forced) | forced;
+    }
+}
 
 void blendAlphaScalar(const std::uint32_t* src, std::uint32_t* dst, const std::uint8_t* live, int n,
                       std::uint32_t forced, std::uint8_t func, std::uint32_t ref) {
@@ -107,6 +126,12 @@ int depthTestScalar(double z0, double dz, const float* depth, std::uint8_t func,
     return depthTestFrom(z0, dz, depth, func, z, live, 0, n);
 }
 
+int depthTestWriteScalar(double z0, double dz, float* depth, std::uint8_t func, float* z, std::uint8_t* live, int n) {
+    const int alive = depthTestFrom(z0, dz, depth, func, z, live, 0, n);
+    writeLiveDepthScalar(z, depth, live, n);
+    return alive;
+}
+
 void reciprocalsFrom(double q0, double dq, float* w, int first, int n) {
     for (int i = first; i < n; ++i) {
         const double q = q0 + dq * i;
@@ -141,6 +166,49 @@ void modulateByScalar(const std::uint32_t* src, std::uint32_t colour, std::uint3
             result |= mul255((src[i] >> shift) & 0xFF, (colour >> shift) & 0xFF) << shift;
         out[i] = result;
     }
+}
+
+// A texel index of a level `size` texels long, wrapped (by `mask` when the size is a power of
+// two) or clamped.
+inline int addressed64(std::int64_t i, int size, int mask, bool clamp) {
+    if (clamp) return static_cast<int>(i < 0 ? 0 : (i >= size ? size - 1 : i));
+    if (mask >= 0) return static_cast<int>(i & mask);
+    const std::int64_t m = i % size;
+    return static_cast<int>(m < 0 ? m + size : m);
+}
+
+template <bool ClampU, bool ClampV>
+void samplePointsWith(const Rasterizer::TexelView& t, const std::int64_t* qu, const std::int64_t* qv,
+                      std::uint32_t* out, int n) {
+    for (int i = 0; i < n; ++i) {
+        const int u = addressed64(qu[i] >> 16, t.width, t.maskU, ClampU);
+        const int v = addressed64(qv[i] >> 16, t.height, t.maskV, ClampV);
+        out[i] = t.texels[static_cast<std::ptrdiff_t>(v) * t.pitch + u];
+    }
+}
+
+void samplePointsScalar(const Rasterizer::TexelView& t, const std::int64_t* qu, const std::int64_t* qv,
+                        std::uint32_t* out, int n) {
+    if (t.clampU) {
+        if (t.clampV) samplePointsWith<true, true>(t, qu, qv, out, n);
+        else samplePointsWith<true, false>(t, qu, qv, out, n);
+    } else {
+        if (t.clampV) samplePointsWith<false, true>(t, qu, qv, out, n);
+        else samplePointsWith<false, false>(t, qu, qv, out, n);
+    }
+}
+
+void modulateScalar(const std::uint32_t* a, const std::uint32_t* b, std::uint32_t* out, int n) {
+    for (int i = 0; i < n; ++i) {
+        std::uint32_t result = 0;
+        for (int shift = 0; shift <= 24; shift += 8)
+            result |= mul255((a[i] >> shift) & 0xFF, (b[i] >> shift) & 0xFF) << shift;
+        out[i] = result;
+    }
+}
+
+void mergeAlphaScalar(const std::uint32_t* colour, const std::uint32_t* alpha, std::uint32_t* out, int n) {
+    for (int i = 0; i < n; ++i) out[i] = (colour[i] & 0x00FFFFFFu) | (alpha[i] & 0xFF000000u);
 }
 
 void sampleLinearRowScalar(const Rasterizer::TexelView& view, std::int64_t bu, std::int64_t su, std::int64_t bv,
@@ -279,14 +347,6 @@ inline int addressed(int i, int size, int mask, bool clamp) {
     if (mask >= 0) return i & mask;
     const int m = i % size;
     return m < 0 ? m + size : m;
-}
-
-// The same for 64-bit indices.
-inline int addressed64(std::int64_t i, int size, int mask, bool clamp) {
-    if (clamp) return static_cast<int>(i < 0 ? 0 : (i >= size ? size - 1 : i));
-    if (mask >= 0) return static_cast<int>(i & mask);
-    const std::int64_t m = i % size;
-    return static_cast<int>(m < 0 ? m + size : m);
 }
 
 // Texel columns a row along the level's u axis may cover: a row of 64 pixels shrinking the level
@@ -529,8 +589,13 @@ __attribute__((target("avx2"))) inline __m256i div255(__m256i t) {
     return _mm256_mulhi_epu16(t, _mm256_set1_epi16(257));
 }
 
+// The alpha of each pixel of four, widened to 16 bits, in all four channels of the pixel.
+__attribute__((target("avx2"))) inline __m256i alphaOf(__m256i s16) {
+    return _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(s16, 0xFF), 0xFF);
+}
+
 __attribute__((target("avx2"))) inline __m256i blendAlphaWide(__m256i s16, __m256i d16) {
-    const __m256i a = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(s16, 0xFF), 0xFF);
+    const __m256i a = alphaOf(s16);
     const __m256i t =
         _mm256_add_epi16(_mm256_add_epi16(_mm256_mullo_epi16(s16, a),
                                           _mm256_mullo_epi16(d16, _mm256_xor_si256(a, _mm256_set1_epi16(255)))),
@@ -614,23 +679,24 @@ __attribute__((target("avx2"))) void blendAlphaAvx2(const std::uint32_t* src, st
     }
 }
 
-// Eight pixels times a colour, as modulateBy.
-__attribute__((target("avx2"))) inline __m256i modulateWide(__m256i s16, __m256i colour16) {
-    const __m256i t = _mm256_add_epi16(_mm256_mullo_epi16(s16, colour16), _mm256_set1_epi16(128));
+// Products of 16-bit channels, rounded as mul255.
+__attribute__((target("avx2"))) inline __m256i modulateWide(__m256i a16, __m256i b16) {
+    const __m256i t = _mm256_add_epi16(_mm256_mullo_epi16(a16, b16), _mm256_set1_epi16(128));
     return div255(t);
 }
 
-__attribute__((target("avx2"))) inline __m256i modulate8(__m256i s, __m256i colour16) {
+// Eight pixels times eight others, channel by channel, as modulate and modulateBy.
+__attribute__((target("avx2"))) inline __m256i modulate8(__m256i a, __m256i b) {
     const __m256i zero = _mm256_setzero_si256();
-    return _mm256_packus_epi16(modulateWide(_mm256_unpacklo_epi8(s, zero), colour16),
-                               modulateWide(_mm256_unpackhi_epi8(s, zero), colour16));
+    return _mm256_packus_epi16(modulateWide(_mm256_unpacklo_epi8(a, zero), _mm256_unpacklo_epi8(b, zero)),
+                               modulateWide(_mm256_unpackhi_epi8(a, zero), _mm256_unpackhi_epi8(b, zero)));
 }
 
 // modulateBy eight pixels at a time; the last ones as one vector whose lanes past the end are
 // neither read nor written.
 __attribute__((target("avx2"))) void modulateByAvx2(const std::uint32_t* src, std::uint32_t colour, std::uint32_t* out,
                                                     int n) {
-    const __m256i c = _mm256_unpacklo_epi8(_mm256_set1_epi32(static_cast<int>(colour)), _mm256_setzero_si256());
+    const __m256i c = _mm256_set1_epi32(static_cast<int>(colour));
     int i = 0;
     for (; i + 8 <= n; i += 8) {
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i),
@@ -641,6 +707,136 @@ __attribute__((target("avx2"))) void modulateByAvx2(const std::uint32_t* src, st
         _mm256_maskstore_epi32(reinterpret_cast<int*>(out + i), lanes,
                                modulate8(_mm256_maskload_epi32(reinterpret_cast<const int*>(src + i), lanes), c));
     }
+}
+
+__attribute__((target("avx2"))) void modulateAvx2(const std::uint32_t* a, const std::uint32_t* b, std::uint32_t* out,
+                                                  int n) {
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i),
+                            modulate8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + i)),
+                                      _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + i))));
+    }
+    if (i < n) {
+        const __m256i lanes = firstLanes(n - i);
+        _mm256_maskstore_epi32(reinterpret_cast<int*>(out + i), lanes,
+                               modulate8(_mm256_maskload_epi32(reinterpret_cast<const int*>(a + i), lanes),
+                                         _mm256_maskload_epi32(reinterpret_cast<const int*>(b + i), lanes)));
+    }
+}
+
+// d + s * alpha per channel of eight pixels, saturated.
+__attribute__((target("avx2"))) inline __m256i blendAdd8(__m256i s, __m256i d) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i low = _mm256_unpacklo_epi8(s, zero), high = _mm256_unpackhi_epi8(s, zero);
+    const __m256i added = _mm256_packus_epi16(modulateWide(low, alphaOf(low)), modulateWide(high, alphaOf(high)));
+    return _mm256_adds_epu8(d, added);
+}
+
+// blendAddScalar eight pixels at a time; the last ones as one vector whose lanes past the end
+// are neither read nor written.
+__attribute__((target("avx2"))) void blendAddAvx2(const std::uint32_t* src, std::uint32_t* dst,
+                                                  const std::uint8_t* live, int n, std::uint32_t forced) {
+    const __m256i f = _mm256_set1_epi32(static_cast<int>(forced)), zero = _mm256_setzero_si256();
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t lives;
+        std::memcpy(&lives, live + i, 8);
+        if (lives == 0) continue;
+        const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i));
+        __m256i out = _mm256_or_si256(
+            blendAdd8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i)), _mm256_or_si256(d, f)), f);
+        if (lives != 0x0101010101010101ull) {
+            const __m256i mask =
+                _mm256_cmpgt_epi32(_mm256_cvtepu8_epi32(_mm_cvtsi64_si128(static_cast<long long>(lives))), zero);
+            out = _mm256_blendv_epi8(d, out, mask);
+        }
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), out);
+    }
+    if (i < n) {
+        std::uint64_t lives = 0;
+        std::memcpy(&lives, live + i, static_cast<std::size_t>(n - i));
+        if (lives == 0) return;
+        const __m256i lanes = firstLanes(n - i);
+        const __m256i d = _mm256_maskload_epi32(reinterpret_cast<const int*>(dst + i), lanes);
+        const __m256i out = _mm256_or_si256(
+            blendAdd8(_mm256_maskload_epi32(reinterpret_cast<const int*>(src + i), lanes), _mm256_or_si256(d, f)), f);
+        const __m256i mask =
+            _mm256_cmpgt_epi32(_mm256_cvtepu8_epi32(_mm_cvtsi64_si128(static_cast<long long>(lives))), zero);
+        _mm256_maskstore_epi32(reinterpret_cast<int*>(dst + i), lanes, _mm256_blendv_epi8(d, out, mask));
+    }
+}
+
+__attribute__((target("avx2"))) void mergeAlphaAvx2(const std::uint32_t* colour, const std::uint32_t* alpha,
+                                                    std::uint32_t* out, int n) {
+    const __m256i alphaBits = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(colour + i));
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(alpha + i));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i),
+                            _mm256_or_si256(_mm256_andnot_si256(alphaBits, c), _mm256_and_si256(alphaBits, a)));
+    }
+    mergeAlphaScalar(colour + i, alpha + i, out + i, n - i);
+}
+
+// Texel indices along one axis of four 16.16 positions, as addressed64 gives them: wrapped by
+// the mask of a power of two's size, or clamped to 0 .. size - 1.
+struct PointAxis {
+    __m256i mask, limit, last;  // size - 1; size in 16.16; size - 1
+    bool clamp;
+
+    __attribute__((target("avx2"))) PointAxis(int size, int sizeMask, bool clamped)
+        : mask(_mm256_set1_epi64x(sizeMask)),
+          limit(_mm256_set1_epi64x(static_cast<std::int64_t>(size) << 16)),
+          last(_mm256_set1_epi64x(size - 1)),
+          clamp(clamped) {}
+
+    __attribute__((target("avx2"))) __m256i operator()(__m256i q) const {
+        // The shift is logical: the bits it leaves wrong lie above the mask, and clamped
+        // positions are compared before it.
+        const __m256i whole = _mm256_srli_epi64(q, 16);
+        if (!clamp) return _mm256_and_si256(whole, mask);
+        const __m256i below = _mm256_cmpgt_epi64(_mm256_setzero_si256(), q);
+        const __m256i within = _mm256_cmpgt_epi64(limit, q);
+        return _mm256_andnot_si256(below, _mm256_blendv_epi8(last, whole, within));
+    }
+};
+
+// The texel offsets (v * pitch + u) of four positions.
+__attribute__((target("avx2"))) inline __m128i pointOffsets(const PointAxis& u, const PointAxis& v, __m256i pitch,
+                                                            const std::int64_t* qu, const std::int64_t* qv) {
+    const __m256i iu = u(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(qu)));
+    const __m256i iv = v(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(qv)));
+    const __m256i offsets = _mm256_add_epi64(_mm256_mul_epu32(iv, pitch), iu);
+    return _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(offsets, _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6)));
+}
+
+// Eight pixels at a time, their texels gathered; levels that wrap at a size that is not a power
+// of two, or too large for 32-bit offsets, go the scalar way.
+__attribute__((target("avx2"))) void samplePointsAvx2(const Rasterizer::TexelView& t, const std::int64_t* qu,
+                                                      const std::int64_t* qv, std::uint32_t* out, int n) {
+    const bool wrapsSlowly = (!t.clampU && t.maskU < 0) || (!t.clampV && t.maskV < 0);
+    if (wrapsSlowly || static_cast<std::int64_t>(t.height) * t.pitch > (std::int64_t{1} << 30)) {
+        samplePointsScalar(t, qu, qv, out, n);
+        return;
+    }
+    const PointAxis u(t.width, t.maskU, t.clampU), v(t.height, t.maskV, t.clampV);
+    const __m256i pitch = _mm256_set1_epi64x(t.pitch);
+    const auto* texels = reinterpret_cast<const int*>(t.texels);
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256i offsets =
+            _mm256_inserti128_si256(_mm256_castsi128_si256(pointOffsets(u, v, pitch, qu + i, qv + i)),
+                                    pointOffsets(u, v, pitch, qu + i + 4, qv + i + 4), 1);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_i32gather_epi32(texels, offsets, 4));
+    }
+    if (i + 4 <= n) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
+                         _mm_i32gather_epi32(texels, pointOffsets(u, v, pitch, qu + i, qv + i), 4));
+        i += 4;
+    }
+    samplePointsScalar(t, qu + i, qv + i, out + i, n - i);
 }
 
 __attribute__((target("avx2"))) void fillAvx2(std::uint32_t* dst, std::size_t n, std::uint32_t value) {
@@ -739,47 +935,73 @@ constexpr std::array<std::uint32_t, 16> kMaskBytes = [] {
     return bytes;
 }();
 
-template <int Predicate>
-__attribute__((target("avx2"))) int depthTestAvx2With(double z0, double dz, const float* depth, float* z,
+// Four pixels at a time; with Write, the depths that pass are stored in the buffer as they are
+// tested.
+// The depth buffer as the test takes it: written, or only read.
+template <bool Write>
+using DepthBuffer = std::conditional_t<Write, float*, const float*>;
+
+template <int Predicate, bool Write>
+__attribute__((target("avx2"))) int depthTestAvx2With(double z0, double dz, DepthBuffer<Write> depth, float* z,
                                                       std::uint8_t* live, int n) {
     const __m256d start = _mm256_set1_pd(z0), step = _mm256_set1_pd(dz);
     int alive = 0;
     for (int i = 0; i + 4 <= n; i += 4) {
         const __m128 zs = _mm256_cvtpd_ps(_mm256_add_pd(start, _mm256_mul_pd(step, pixelIndices(i))));
         _mm_storeu_ps(z + i, zs);
-        const auto mask = static_cast<unsigned>(_mm_movemask_ps(_mm_cmp_ps(zs, _mm_loadu_ps(depth + i), Predicate)));
+        const __m128 held = _mm_loadu_ps(depth + i);
+        const __m128 passes = _mm_cmp_ps(zs, held, Predicate);
+        const auto mask = static_cast<unsigned>(_mm_movemask_ps(passes));
         std::memcpy(live + i, &kMaskBytes[mask], 4);
         alive += __builtin_popcount(mask);
+        if constexpr (Write) {
+            if (mask != 0) _mm_storeu_ps(depth + i, _mm_blendv_ps(held, zs, passes));
+        }
     }
+    return alive;
+}
+
+template <bool Write>
+__attribute__((target("avx2"))) int depthTestAvx2Then(double z0, double dz, DepthBuffer<Write> depth, std::uint8_t func,
+                                                      float* z, std::uint8_t* live, int n) {
+    int alive = 0;
+    switch (func) {
+        case D3DCMP_LESS:
+            alive = depthTestAvx2With<_CMP_LT_OQ, Write>(z0, dz, depth, z, live, n);
+            break;
+        case D3DCMP_EQUAL:
+            alive = depthTestAvx2With<_CMP_EQ_OQ, Write>(z0, dz, depth, z, live, n);
+            break;
+        case D3DCMP_LESSEQUAL:
+            alive = depthTestAvx2With<_CMP_LE_OQ, Write>(z0, dz, depth, z, live, n);
+            break;
+        case D3DCMP_GREATER:
+            alive = depthTestAvx2With<_CMP_GT_OQ, Write>(z0, dz, depth, z, live, n);
+            break;
+        case D3DCMP_NOTEQUAL:
+            alive = depthTestAvx2With<_CMP_NEQ_UQ, Write>(z0, dz, depth, z, live, n);
+            break;
+        case D3DCMP_GREATEREQUAL:
+            alive = depthTestAvx2With<_CMP_GE_OQ, Write>(z0, dz, depth, z, live, n);
+            break;
+        default:  // never and always: nothing to compare
+            if constexpr (Write) return depthTestWriteScalar(z0, dz, depth, func, z, live, n);
+            else return depthTestScalar(z0, dz, depth, func, z, live, n);
+    }
+    const int rest = n & ~3;
+    alive += depthTestFrom(z0, dz, depth, func, z, live, rest, n);
+    if constexpr (Write) writeLiveDepthScalar(z + rest, depth + rest, live + rest, n - rest);
     return alive;
 }
 
 __attribute__((target("avx2"))) int depthTestAvx2(double z0, double dz, const float* depth, std::uint8_t func, float* z,
                                                   std::uint8_t* live, int n) {
-    int alive = 0;
-    switch (func) {
-        case D3DCMP_LESS:
-            alive = depthTestAvx2With<_CMP_LT_OQ>(z0, dz, depth, z, live, n);
-            break;
-        case D3DCMP_EQUAL:
-            alive = depthTestAvx2With<_CMP_EQ_OQ>(z0, dz, depth, z, live, n);
-            break;
-        case D3DCMP_LESSEQUAL:
-            alive = depthTestAvx2With<_CMP_LE_OQ>(z0, dz, depth, z, live, n);
-            break;
-        case D3DCMP_GREATER:
-            alive = depthTestAvx2With<_CMP_GT_OQ>(z0, dz, depth, z, live, n);
-            break;
-        case D3DCMP_NOTEQUAL:
-            alive = depthTestAvx2With<_CMP_NEQ_UQ>(z0, dz, depth, z, live, n);
-            break;
-        case D3DCMP_GREATEREQUAL:
-            alive = depthTestAvx2With<_CMP_GE_OQ>(z0, dz, depth, z, live, n);
-            break;
-        default:  // never and always: nothing to compare
-            return depthTestScalar(z0, dz, depth, func, z, live, n);
-    }
-    return alive + depthTestFrom(z0, dz, depth, func, z, live, n & ~3, n);
+    return depthTestAvx2Then<false>(z0, dz, depth, func, z, live, n);
+}
+
+__attribute__((target("avx2"))) int depthTestWriteAvx2(double z0, double dz, float* depth, std::uint8_t func, float* z,
+                                                       std::uint8_t* live, int n) {
+    return depthTestAvx2Then<true>(z0, dz, depth, func, z, live, n);
 }
 
 __attribute__((target("avx2"))) void reciprocalsAvx2(double q0, double dq, float* w, int n) {
@@ -817,18 +1039,36 @@ __attribute__((target("avx2"))) void perspectiveColoursAvx2(const double* c, con
 
 #endif
 
-constexpr PixelRoutines kScalar{blendAlphaScalar, sampleLinearRowScalar, alphaTestScalar,
-                                fillScalar,       fillDepthScalar,       modulateByScalar,
-                                depthTestScalar,  reciprocalsScalar,     perspectiveColoursScalar,
-                                writeLiveScalar,  writeLiveDepthScalar,  texelPositionsScalar};
+constexpr PixelRoutines kScalar{blendAlphaScalar,     sampleLinearRowScalar, alphaTestScalar,
+                                fillScalar,           fillDepthScalar,       modulateByScalar,
+                                depthTestScalar,      reciprocalsScalar,     perspectiveColoursScalar,
+                                writeLiveScalar,      writeLiveDepthScalar,  texelPositionsScalar,
+                                samplePointsScalar,   modulateScalar,        mergeAlphaScalar,
+                                depthTestWriteScalar, blendAddScalar};
 #if defined(D3D9_VECTOR_PATHS)
-constexpr PixelRoutines kSse2{blendAlphaSse2,  sampleLinearRowSse2,  alphaTestSse2,
-                              fillSse2,        fillDepthSse2,        modulateBySse2,
-                              depthTestScalar, reciprocalsScalar,    perspectiveColoursScalar,
-                              writeLiveScalar, writeLiveDepthScalar, texelPositionsScalar};
-constexpr PixelRoutines kAvx2{blendAlphaAvx2,         sampleLinearRowSse2, alphaTestSse2,      fillAvx2,
-                              fillDepthAvx2,          modulateByAvx2,      depthTestAvx2,      reciprocalsAvx2,
-                              perspectiveColoursAvx2, writeLiveAvx2,       writeLiveDepthAvx2, texelPositionsAvx2};
+constexpr PixelRoutines kSse2{blendAlphaSse2,
+                              sampleLinearRowSse2,
+                              alphaTestSse2,
+                              fillSse2,
+                              fillDepthSse2,
+                              modulateBySse2,
+                              depthTestScalar,
+                              reciprocalsScalar,
+                              perspectiveColoursScalar,
+                              writeLiveScalar,
+                              writeLiveDepthScalar,
+                              texelPositionsScalar,
+                              samplePointsScalar,
+                              modulateScalar,
+                              mergeAlphaScalar,
+                              depthTestWriteScalar,
+                              blendAddScalar};
+constexpr PixelRoutines kAvx2{blendAlphaAvx2,     sampleLinearRowSse2, alphaTestSse2,
+                              fillAvx2,           fillDepthAvx2,       modulateByAvx2,
+                              depthTestAvx2,      reciprocalsAvx2,     perspectiveColoursAvx2,
+                              writeLiveAvx2,      writeLiveDepthAvx2,  texelPositionsAvx2,
+                              samplePointsAvx2,   modulateAvx2,        mergeAlphaAvx2,
+                              depthTestWriteAvx2, blendAddAvx2};
 #endif
 
 bool sanitized() {

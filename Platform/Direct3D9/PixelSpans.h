@@ -55,6 +55,20 @@ struct PixelRoutines {
     // scale + 0.5) + offset.
     void (*texelPositions)(double t0, double dt, const float* w, double scale, std::int64_t offset, std::int64_t* q,
                            int n);
+    // Point sampling: out[i] is the texel at the 16.16 position (qu[i], qv[i]), its whole parts
+    // wrapped or clamped as the view's addressing says.
+    void (*samplePoints)(const Rasterizer::TexelView& view, const std::int64_t* qu, const std::int64_t* qv,
+                         std::uint32_t* out, int n);
+    // out[i] = a[i] * b[i] per channel, alpha included, rounded as 8-bit products are.
+    void (*modulate)(const std::uint32_t* a, const std::uint32_t* b, std::uint32_t* out, int n);
+    // out[i] = the colour of colour[i] with the alpha of alpha[i]; out may be colour.
+    void (*mergeAlpha)(const std::uint32_t* colour, const std::uint32_t* alpha, std::uint32_t* out, int n);
+    // depthTest, then depth[i] = z[i] where the pixel passes.
+    int (*depthTestWrite)(double z0, double dz, float* depth, std::uint8_t func, float* z, std::uint8_t* live, int n);
+    // dst[i] = ((dst[i] | forced) + src[i] * src[i]'s alpha per channel, saturated) | forced where
+    // live[i] (0 or 1) is set.
+    void (*blendAddSpan)(const std::uint32_t* src, std::uint32_t* dst, const std::uint8_t* live, int n,
+                         std::uint32_t forced);
 };
 
 // floor(x), x clamped into +-4e15 first (NaN: -4e15).

@@ -1,5 +1,7 @@
 #include "Direct3D9/PixelStore.h"
 
+#include "Direct3D9/PixelSpans.h"
+
 #include <algorithm>
 
 #include <cstring>
@@ -94,7 +96,7 @@ bool PixelStore::lockable() const {
 void PixelStore::settleFill() const {
     if (!m_fillPending) return;
     m_fillPending = false;
-    std::fill(m_words.begin(), m_words.end(), m_fillValue);
+    pixelRoutines().fill(m_words.data(), m_words.size(), m_fillValue);
 }
 
 HRESULT PixelStore::lock(D3DLOCKED_RECT* locked, const RECT* rect, DWORD) {

@@ -87,9 +87,9 @@ inline std::uint32_t bilinear(std::uint32_t t00, std::uint32_t t01, std::uint32_
 #endif
 }
 
-// Coordinates are 16.16 texel positions; for linear filtering they already carry the half
-// texel shift and the rounding of the 8-bit weights.
-template <bool Linear, Addressing AU, Addressing AV>
+// Linear filtering at 16.16 texel positions that already carry the half texel shift and the
+// rounding of the 8-bit weights. (Point sampling is a pixel routine.)
+template <Addressing AU, Addressing AV>
 void sampleSpan(const Rasterizer::TexelView& t, const std::int64_t* qu, const std::int64_t* qv, std::uint32_t* out,
                 int n) {
     for (int i = 0; i < n; ++i) {
@@ -97,46 +97,36 @@ void sampleSpan(const Rasterizer::TexelView& t, const std::int64_t* qu, const st
         const int u0 = address<AU>(iu, t.width, t.maskU);
         const int v0 = address<AV>(iv, t.height, t.maskV);
         const std::uint32_t* row0 = t.texels + static_cast<std::ptrdiff_t>(v0) * t.pitch;
-        if constexpr (!Linear) {
+        const auto fu = static_cast<std::uint32_t>((qu[i] >> 8) & 0xFF);
+        const auto fv = static_cast<std::uint32_t>((qv[i] >> 8) & 0xFF);
+        if ((fu | fv) == 0) {
             out[i] = row0[u0];
-        } else {
-            const auto fu = static_cast<std::uint32_t>((qu[i] >> 8) & 0xFF);
-            const auto fv = static_cast<std::uint32_t>((qv[i] >> 8) & 0xFF);
-            if ((fu | fv) == 0) {
-                out[i] = row0[u0];
-                continue;
-            }
-            const int u1 = address<AU>(iu + 1, t.width, t.maskU);
-            const int v1 = address<AV>(iv + 1, t.height, t.maskV);
-            const std::uint32_t* row1 = t.texels + static_cast<std::ptrdiff_t>(v1) * t.pitch;
-            out[i] = bilinear(row0[u0], row0[u1], row1[u0], row1[u1], fu, fv);
+            continue;
         }
+        const int u1 = address<AU>(iu + 1, t.width, t.maskU);
+        const int v1 = address<AV>(iv + 1, t.height, t.maskV);
+        const std::uint32_t* row1 = t.texels + static_cast<std::ptrdiff_t>(v1) * t.pitch;
+        out[i] = bilinear(row0[u0], row0[u1], row1[u0], row1[u1], fu, fv);
     }
 }
 
-Rasterizer::SampleFn samplerFor(bool linear, std::uint8_t addressU, std::uint8_t addressV) {
-    static const Rasterizer::SampleFn table[2][2][2] = {
-        {{sampleSpan<false, kWrap, kWrap>, sampleSpan<false, kWrap, kClamp>},
-         {sampleSpan<false, kClamp, kWrap>, sampleSpan<false, kClamp, kClamp>}},
-        {{sampleSpan<true, kWrap, kWrap>, sampleSpan<true, kWrap, kClamp>},
-         {sampleSpan<true, kClamp, kWrap>, sampleSpan<true, kClamp, kClamp>}},
+// The linear filter for a stage's addressing.
+Rasterizer::SampleFn samplerFor(std::uint8_t addressU, std::uint8_t addressV) {
+    static const Rasterizer::SampleFn table[2][2] = {
+        {sampleSpan<kWrap, kWrap>, sampleSpan<kWrap, kClamp>},
+        {sampleSpan<kClamp, kWrap>, sampleSpan<kClamp, kClamp>},
     };
     auto kind = [](std::uint8_t mode) {
         if (mode == D3DTADDRESS_WRAP) return 0;
         if (mode != D3DTADDRESS_CLAMP) D3D9_LOG_ONCE("texture address mode %u is drawn as clamp", mode);
         return 1;
     };
-    return table[linear ? 1 : 0][kind(addressU)][kind(addressV)];
+    return table[kind(addressU)][kind(addressV)];
 }
 
 int powerOfTwoMask(int size) { return (size & (size - 1)) == 0 ? size - 1 : -1; }
 
 // --- Combiner --------------------------------------------------------------------------------
-
-inline std::uint32_t modulateColour(std::uint32_t a, std::uint32_t b) {
-    return (mul255(channel(a, 16), channel(b, 16)) << 16) | (mul255(channel(a, 8), channel(b, 8)) << 8) |
-           mul255(channel(a, 0), channel(b, 0));
-}
 
 // Applies the argument modifiers into `scratch` when there are any.
 const std::uint32_t* modified(const std::uint32_t* source, std::uint8_t argument, std::uint32_t* scratch, int n) {
@@ -208,17 +198,6 @@ std::uint32_t blendGeneric(const PipelineState& st, std::uint32_t s, std::uint32
                 break;
         }
         out |= clampChannel(v) << shift;
-    }
-    return out;
-}
-
-// d + s * alpha, saturated.
-inline std::uint32_t blendAdditive(std::uint32_t s, std::uint32_t d) {
-    const std::uint32_t a = s >> 24;
-    std::uint32_t out = 0;
-    for (int shift = 0; shift <= 24; shift += 8) {
-        const std::uint32_t v = channel(d, shift) + mul255(channel(s, shift), a);
-        out |= (v > 255 ? 255 : v) << shift;
     }
     return out;
 }
@@ -374,7 +353,7 @@ void Rasterizer::chooseLevel(int s, const ScreenVertex* v[3]) {
                         powerOfTwoMask(static_cast<int>(store.width())),
                         powerOfTwoMask(static_cast<int>(store.height()))};
     const bool linear = filter != D3DTEXF_POINT && filter != D3DTEXF_NONE;
-    st.sample = samplerFor(linear, stage.sampler.addressU, stage.sampler.addressV);
+    st.sample = samplerFor(stage.sampler.addressU, stage.sampler.addressV);
     st.view.clampU = stage.sampler.addressU != D3DTADDRESS_WRAP;
     st.view.clampV = stage.sampler.addressV != D3DTADDRESS_WRAP;
     st.scaleU = static_cast<double>(store.width()) * 65536.0;
@@ -728,7 +707,7 @@ void Rasterizer::textureRow(int y, int x0, int x1, bool blendOver) {
                     qu[i] = r.bu + r.su * i;
                     qv[i] = r.bv + r.sv * i;
                 }
-                ss.sample(ss.view, qu, qv, sampled, n);
+                routines.samplePoints(ss.view, qu, qv, sampled, n);
             }
             texels = sampled;
         }
@@ -761,11 +740,16 @@ void Rasterizer::shadeChunk(int y, int x, int n) {
         }
     }
 
-    // Depth, and which pixels survive it.
+    // Depth, and which pixels survive it. Without an alpha test every pixel that passes is
+    // written, so its depth is written as it is tested.
     std::uint8_t live[kChunk];  // 1: the pixel is still written
     float z[kChunk];
+    const bool depthWrittenFirst = depthWrite && !st.alphaTest;
     if (depthTest) {
-        if (pixelRoutines().depthTest(m_z.at(x, y), m_z.dx, depth, st.depthFunc, z, live, n) == 0) return;
+        const int alive = depthWrittenFirst
+                              ? pixelRoutines().depthTestWrite(m_z.at(x, y), m_z.dx, depth, st.depthFunc, z, live, n)
+                              : pixelRoutines().depthTest(m_z.at(x, y), m_z.dx, depth, st.depthFunc, z, live, n);
+        if (alive == 0) return;
     } else {
         std::memset(live, 1, static_cast<std::size_t>(n));
     }
@@ -824,7 +808,8 @@ void Rasterizer::shadeChunk(int y, int x, int n) {
             pixelRoutines().texelPositions(ss.u.at(x, y), ss.u.dx, w, ss.scaleU, ss.offset, qu, n);
             pixelRoutines().texelPositions(ss.v.at(x, y), ss.v.dx, w, ss.scaleV, ss.offset, qv, n);
         }
-        ss.sample(ss.view, qu, qv, texels[s], n);
+        if (ss.linear) ss.sample(ss.view, qu, qv, texels[s], n);
+        else pixelRoutines().samplePoints(ss.view, qu, qv, texels[s], n);
     }
 
     // Texture stages. A stage whose result is one of its arguments (a selection, or a
@@ -914,15 +899,18 @@ void Rasterizer::shadeChunk(int y, int x, int n) {
             continue;
         }
         std::uint32_t* next = (current == bufferA) ? bufferB : bufferA;
-        if (colourFrom) {
-            for (int i = 0; i < n; ++i) next[i] = colourFrom[i] & 0x00FFFFFFu;
-        } else {
-            for (int i = 0; i < n; ++i) next[i] = modulateColour(c1[i], c2[i]);
+        const PixelRoutines& routines = pixelRoutines();
+        // A modulated colour comes with its arguments' alphas modulated, which stand when the
+        // alpha modulates the same arguments.
+        const std::uint32_t* colours = colourFrom;
+        if (!colourFrom) {
+            routines.modulate(c1, c2, next, n);
+            colours = next;
         }
         if (alphaFrom) {
-            for (int i = 0; i < n; ++i) next[i] |= alphaFrom[i] & 0xFF000000u;
-        } else {
-            for (int i = 0; i < n; ++i) next[i] |= mul255(a1[i] >> 24, a2[i] >> 24) << 24;
+            routines.mergeAlpha(colours, alphaFrom, next, n);
+        } else if (colourFrom || a1 != c1 || a2 != c2) {
+            for (int i = 0; i < n; ++i) next[i] = (colours[i] & 0x00FFFFFFu) | mul255(a1[i] >> 24, a2[i] >> 24) << 24;
         }
         current = next;
     }
@@ -933,7 +921,7 @@ void Rasterizer::shadeChunk(int y, int x, int n) {
     const bool testWhileBlending = blendAlphaOver && !depthWrite;
     if (st.alphaTest && !testWhileBlending) pixelRoutines().alphaTest(current, live, n, st.alphaFunc, st.alphaRef);
 
-    if (depthWrite) pixelRoutines().writeLiveDepth(z, depth, live, n);
+    if (depthWrite && !depthWrittenFirst) pixelRoutines().writeLiveDepth(z, depth, live, n);
 
     // Blending and the write.
     const std::uint32_t forcedAlpha = m_target.keepsAlpha ? 0u : 0xFF000000u;
@@ -946,9 +934,7 @@ void Rasterizer::shadeChunk(int y, int x, int n) {
         pixelRoutines().blendAlphaSpan(current, dst, live, n, forcedAlpha,
                                        test ? st.alphaFunc : static_cast<std::uint8_t>(D3DCMP_ALWAYS), st.alphaRef);
     } else if (st.blendOp == D3DBLENDOP_ADD && st.srcBlend == D3DBLEND_SRCALPHA && st.destBlend == D3DBLEND_ONE) {
-        for (int i = 0; i < n; ++i) {
-            if (live[i]) dst[i] = blendAdditive(current[i], dst[i] | forcedAlpha) | forcedAlpha;
-        }
+        pixelRoutines().blendAddSpan(current, dst, live, n, forcedAlpha);
     } else {
         for (int i = 0; i < n; ++i) {
             if (live[i]) dst[i] = blendGeneric(st, current[i], dst[i] | forcedAlpha) | forcedAlpha;

@@ -127,8 +127,8 @@ public:
         double at(double x, double y) const { return a + dx * x + dy * y; }
     };
 
-    // Texture level chosen for a primitive, with the sampling routine for its filter and
-    // addressing.
+    // Texture level chosen for a primitive and its addressing; the linear filter of that
+    // addressing samples it at 16.16 texel positions (point sampling is a pixel routine).
     struct TexelView {
         const std::uint32_t* texels;
         int width, height, pitch;
@@ -148,7 +148,7 @@ private:
     struct StageSetup {
         Plane u, v;  // texture coordinates (times 1/w when perspective)
         TexelView view;
-        SampleFn sample;
+        SampleFn sample;  // the linear filter, used when `linear`
         double scaleU, scaleV;  // texels per unit of u and v
         std::int64_t offset;  // 16.16 texel offset: -0.5 texel plus rounding for linear filtering
         std::int64_t stepU, stepV;  // 16.16 texel steps from one pixel of a row to the next (affine)

@@ -101,6 +101,10 @@ TEST_F(PixelPaths, RoutinesMatchTheScalarOnes) {
                 scalar.writeLive(src.data(), forced, expectedWrite.data(), live.data(), n);
                 vector.writeLive(src.data(), forced, actualWrite.data(), live.data(), n);
                 EXPECT_EQ(actualWrite, expectedWrite) << "live write, forced alpha " << forced;
+                auto expectedSum = dst, actualSum = dst;
+                scalar.blendAddSpan(src.data(), expectedSum.data(), live.data(), n, forced);
+                vector.blendAddSpan(src.data(), actualSum.data(), live.data(), n, forced);
+                EXPECT_EQ(actualSum, expectedSum) << "additive blend, forced alpha " << forced;
             }
             std::vector<float> z(n);
             for (float& value : z) value = static_cast<float>(random()) / 4e9f;
@@ -116,13 +120,22 @@ TEST_F(PixelPaths, RoutinesMatchTheScalarOnes) {
                 vector.modulateBy(src.data(), colour, actualTint.data(), n);
                 EXPECT_EQ(actualTint, expectedTint) << "modulation by " << std::hex << colour;
             }
+            std::vector<std::uint32_t> expectedProduct(n), actualProduct(n);
+            scalar.modulate(src.data(), dst.data(), expectedProduct.data(), n);
+            vector.modulate(src.data(), dst.data(), actualProduct.data(), n);
+            EXPECT_EQ(actualProduct, expectedProduct) << "modulation";
+            auto expectedMerge = src, actualMerge = src;  // in place, as the texture stages do it
+            scalar.mergeAlpha(expectedMerge.data(), dst.data(), expectedMerge.data(), n);
+            vector.mergeAlpha(actualMerge.data(), dst.data(), actualMerge.data(), n);
+            EXPECT_EQ(actualMerge, expectedMerge) << "alpha merge";
         }
     }
 }
 
-// The per-pixel steps of 3D rows: depths and their test, the reciprocals of 1/w, and the
-// perspective-correct colours, over every chunk length, with the values at the edges (zero and
-// negative zero, infinities, NaN, colours far outside 0..255).
+// The per-pixel steps of 3D rows: depths and their test, the reciprocals of 1/w, the
+// perspective-correct colours, texel positions and point sampling, over every chunk length, with
+// the values at the edges (zero and negative zero, infinities, NaN, colours far outside 0..255,
+// positions past the level's edges).
 TEST_F(PixelPaths, RowStepsOf3DMatchTheScalarOnes) {
     const auto paths = vectorPaths();
     if (paths.empty()) GTEST_SKIP() << "no vector path on this CPU";
@@ -151,6 +164,17 @@ TEST_F(PixelPaths, RowStepsOf3DMatchTheScalarOnes) {
                     EXPECT_EQ(actualLive, expectedLive) << "depth test " << int{func} << " from " << z0 << " by " << dz;
                     EXPECT_TRUE(n == 0 || std::memcmp(actualZ.data(), expectedZ.data(), n * sizeof(float)) == 0)
                         << "depths";
+                    // The same test writing the depths that pass.
+                    auto expectedBuffer = depth, actualBuffer = depth;
+                    std::vector<std::uint8_t> writtenLive(n, 7);
+                    EXPECT_EQ(
+                        vector.depthTestWrite(z0, dz, actualBuffer.data(), func, actualZ.data(), writtenLive.data(), n),
+                        expected);
+                    EXPECT_EQ(writtenLive, expectedLive);
+                    scalar.writeLiveDepth(expectedZ.data(), expectedBuffer.data(), expectedLive.data(), n);
+                    EXPECT_TRUE(n == 0 ||
+                                std::memcmp(actualBuffer.data(), expectedBuffer.data(), n * sizeof(float)) == 0)
+                        << "depths written by test " << int{func} << " from " << z0 << " by " << dz;
                 }
             }
             // Reciprocals: rows through zero (from either side), and steady ones.
@@ -195,13 +219,53 @@ TEST_F(PixelPaths, RowStepsOf3DMatchTheScalarOnes) {
                 vector.texelPositions(t0, dt, w.data(), scale, 32768, actual.data(), n);
                 EXPECT_EQ(actual, expected) << "texel positions from " << t0 << " by " << dt << " at " << scale;
             }
+            // Point sampling of levels whose sizes are powers of two or not, wrapped or clamped,
+            // rows wider than the level: positions inside, just past either edge, a level or more
+            // away, and at the ends of the range.
+            for (const auto& [width, height] : std::vector<std::pair<int, int>>{{16, 8}, {29, 13}, {1, 1}, {64, 3}}) {
+                const int pitch = width + 3;
+                std::vector<std::uint32_t> level(static_cast<std::size_t>(pitch) * height);
+                for (std::size_t k = 0; k < level.size(); ++k) level[k] = static_cast<std::uint32_t>(k) * 2654435761u;
+                auto position = [&](int size) -> std::int64_t {
+                    const std::int64_t end = std::int64_t{size} << 16;
+                    const std::int64_t special[] = {-1,
+                                                    0,
+                                                    -65536,
+                                                    -65537,
+                                                    end,
+                                                    end - 1,
+                                                    std::int64_t{4'000'000'000'000'000} + 32768,
+                                                    std::int64_t{-4'000'000'000'000'000},
+                                                    std::numeric_limits<std::int64_t>::min(),
+                                                    std::numeric_limits<std::int64_t>::max()};
+                    if (random() % 3 == 0) return special[random() % std::size(special)];
+                    return static_cast<std::int64_t>(random() % static_cast<std::uint32_t>(6 * end)) - 3 * end;
+                };
+                std::vector<std::int64_t> qu(n), qv(n);
+                for (int i = 0; i < n; ++i) {
+                    qu[i] = position(width);
+                    qv[i] = position(height);
+                }
+                auto mask = [](int size) { return (size & (size - 1)) == 0 ? size - 1 : -1; };
+                for (const bool clampU : {false, true}) {
+                    for (const bool clampV : {false, true}) {
+                        const d3d9::Rasterizer::TexelView view{level.data(), width,        height, pitch,
+                                                               mask(width),  mask(height), clampU, clampV};
+                        std::vector<std::uint32_t> expected(n), actual(n);
+                        scalar.samplePoints(view, qu.data(), qv.data(), expected.data(), n);
+                        vector.samplePoints(view, qu.data(), qv.data(), actual.data(), n);
+                        EXPECT_EQ(actual, expected)
+                            << "point sampling of " << width << " by " << height << ", clamped " << clampU << clampV;
+                    }
+                }
+            }
         }
     }
 }
 
-// Blended, alpha-tested quads through a texture whose size is not a power of two: copied one
-// to one, stretched, shrunk, sloped and mirrored, with texture coordinates running past the
-// edges, clamped and wrapped, tinted and faded.
+// Blended, alpha-tested quads through a texture whose size is not a power of two, filtered or
+// point-sampled: copied one to one, stretched, shrunk, sloped and mirrored, with texture
+// coordinates running past the edges, clamped and wrapped, tinted and faded.
 TEST_F(PixelPaths, PicturesMatchTheScalarPath) {
     const auto paths = vectorPaths();
     if (paths.empty()) GTEST_SKIP() << "no vector path on this CPU";
@@ -212,8 +276,6 @@ TEST_F(PixelPaths, PicturesMatchTheScalarPath) {
     IDirect3DTexture9* texture = makeTexture(29, 13, [&](UINT x, UINT y) { return texels[y * 29 + x]; });
     m_device->SetTexture(0, texture);
     drawAs2D();
-    m_device->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
-    m_device->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
 
     auto draw = [&] {
         m_device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF203040u, 0.7f, 0);
@@ -245,12 +307,16 @@ TEST_F(PixelPaths, PicturesMatchTheScalarPath) {
         }
         return picture();
     };
-    d3d9::setPixelPath(PixelPath::kScalar);
-    const d3d9testing::Picture expected = draw();
-    for (PixelPath path : paths) {
-        d3d9::setPixelPath(path);
-        const d3d9testing::Picture actual = draw();
-        EXPECT_EQ(actual.pixels, expected.pixels) << "path " << static_cast<int>(path);
+    for (DWORD filter : {D3DTEXF_LINEAR, D3DTEXF_POINT}) {
+        m_device->SetSamplerState(0, D3DSAMP_MAGFILTER, filter);
+        m_device->SetSamplerState(0, D3DSAMP_MINFILTER, filter);
+        d3d9::setPixelPath(PixelPath::kScalar);
+        const d3d9testing::Picture expected = draw();
+        for (PixelPath path : paths) {
+            d3d9::setPixelPath(path);
+            const d3d9testing::Picture actual = draw();
+            EXPECT_EQ(actual.pixels, expected.pixels) << "path " << static_cast<int>(path) << ", filter " << filter;
+        }
     }
     texture->Release();
 }
