@@ -886,23 +886,28 @@ __attribute__((target("avx2"))) void texelPositionsAvx2(double t0, double dt, co
     const __m256d half = _mm256_set1_pd(0.5), limit = _mm256_set1_pd(0x1p50);
     const __m256d magic = _mm256_set1_pd(0x1.8p52);  // adding it puts an integer in the low bits
     const __m256i magicBits = _mm256_castpd_si256(magic), add = _mm256_set1_epi64x(offset);
-    int i = 0;
-    for (; i + 4 <= n; i += 4) {
+    // The last positions as one vector whose lanes past the end are neither read nor written.
+    for (int i = 0; i < n; i += 4) {
+        const int m = std::min(4, n - i);
+        const __m128i wLanes = _mm256_castsi256_si128(firstLanes(m));
+        const __m256i qLanes = _mm256_cmpgt_epi64(_mm256_set1_epi64x(m), _mm256_setr_epi64x(0, 1, 2, 3));
         const __m256d index = _mm256_set_pd(i + 3, i + 2, i + 1, i);
-        const __m256d x = _mm256_add_pd(_mm256_mul_pd(_mm256_mul_pd(_mm256_add_pd(base, _mm256_mul_pd(step, index)),
-                                                                    _mm256_cvtps_pd(_mm_loadu_ps(w + i))),
-                                                      by),
-                                        half);
+        const __m128 weights = m == 4 ? _mm_loadu_ps(w + i) : _mm_maskload_ps(w + i, wLanes);
+        const __m256d x = _mm256_add_pd(
+            _mm256_mul_pd(_mm256_mul_pd(_mm256_add_pd(base, _mm256_mul_pd(step, index)), _mm256_cvtps_pd(weights)), by),
+            half);
         const __m256d fits = _mm256_cmp_pd(_mm256_andnot_pd(_mm256_set1_pd(-0.0), x), limit, _CMP_LE_OQ);
-        if (_mm256_movemask_pd(fits) != 0xF) {
-            texelPositionsFrom(t0, dt, w, scale, offset, q, i, i + 4);
+        const int used = (1 << m) - 1;
+        if ((_mm256_movemask_pd(fits) & used) != used) {
+            texelPositionsFrom(t0, dt, w, scale, offset, q, i, i + m);
             continue;
         }
         const __m256i whole =
             _mm256_sub_epi64(_mm256_castpd_si256(_mm256_add_pd(_mm256_floor_pd(x), magic)), magicBits);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(q + i), _mm256_add_epi64(whole, add));
+        const __m256i positions = _mm256_add_epi64(whole, add);
+        if (m == 4) _mm256_storeu_si256(reinterpret_cast<__m256i*>(q + i), positions);
+        else _mm256_maskstore_epi64(reinterpret_cast<long long*>(q + i), qLanes, positions);
     }
-    texelPositionsFrom(t0, dt, w, scale, offset, q, i, n);
 }
 
 __attribute__((target("avx2"))) void writeLiveAvx2(const std::uint32_t* src, std::uint32_t forced, std::uint32_t* dst,
@@ -927,35 +932,47 @@ __attribute__((target("avx2"))) inline __m256d pixelIndices(int i) {
     return _mm256_add_pd(_mm256_set1_pd(static_cast<double>(i)), _mm256_set_pd(3.0, 2.0, 1.0, 0.0));
 }
 
-// A byte a pixel, 0 or 1, for each four-bit mask.
-constexpr std::array<std::uint32_t, 16> kMaskBytes = [] {
-    std::array<std::uint32_t, 16> bytes{};
-    for (unsigned m = 0; m < 16; ++m)
-        for (unsigned b = 0; b < 4; ++b) bytes[m] |= ((m >> b) & 1u) << (8 * b);
+// A byte a pixel, 0 or 1, for each eight-bit mask.
+constexpr std::array<std::uint64_t, 256> kMaskBytes = [] {
+    std::array<std::uint64_t, 256> bytes{};
+    for (unsigned m = 0; m < 256; ++m)
+        for (unsigned b = 0; b < 8; ++b) bytes[m] |= std::uint64_t{(m >> b) & 1u} << (8 * b);
     return bytes;
 }();
 
-// Four pixels at a time; with Write, the depths that pass are stored in the buffer as they are
-// tested.
 // The depth buffer as the test takes it: written, or only read.
 template <bool Write>
 using DepthBuffer = std::conditional_t<Write, float*, const float*>;
 
+// Eight pixels at a time, the last ones as one vector whose lanes past the end are neither read
+// nor written; with Write, the depths that pass are stored in the buffer as they are tested.
 template <int Predicate, bool Write>
 __attribute__((target("avx2"))) int depthTestAvx2With(double z0, double dz, DepthBuffer<Write> depth, float* z,
                                                       std::uint8_t* live, int n) {
     const __m256d start = _mm256_set1_pd(z0), step = _mm256_set1_pd(dz);
     int alive = 0;
-    for (int i = 0; i + 4 <= n; i += 4) {
-        const __m128 zs = _mm256_cvtpd_ps(_mm256_add_pd(start, _mm256_mul_pd(step, pixelIndices(i))));
-        _mm_storeu_ps(z + i, zs);
-        const __m128 held = _mm_loadu_ps(depth + i);
-        const __m128 passes = _mm_cmp_ps(zs, held, Predicate);
-        const auto mask = static_cast<unsigned>(_mm_movemask_ps(passes));
-        std::memcpy(live + i, &kMaskBytes[mask], 4);
+    for (int i = 0; i < n; i += 8) {
+        const __m256 zs =
+            _mm256_set_m128(_mm256_cvtpd_ps(_mm256_add_pd(start, _mm256_mul_pd(step, pixelIndices(i + 4)))),
+                            _mm256_cvtpd_ps(_mm256_add_pd(start, _mm256_mul_pd(step, pixelIndices(i)))));
+        const bool whole = i + 8 <= n;
+        const __m256i lanes = whole ? _mm256_set1_epi32(-1) : firstLanes(n - i);
+        const __m256 held = whole ? _mm256_loadu_ps(depth + i) : _mm256_maskload_ps(depth + i, lanes);
+        const __m256 passes = _mm256_and_ps(_mm256_cmp_ps(zs, held, Predicate), _mm256_castsi256_ps(lanes));
+        const auto mask = static_cast<unsigned>(_mm256_movemask_ps(passes));
         alive += __builtin_popcount(mask);
+        if (whole) {
+            _mm256_storeu_ps(z + i, zs);
+            std::memcpy(live + i, &kMaskBytes[mask], 8);
+        } else {
+            _mm256_maskstore_ps(z + i, lanes, zs);
+            std::memcpy(live + i, &kMaskBytes[mask], static_cast<std::size_t>(n - i));
+        }
         if constexpr (Write) {
-            if (mask != 0) _mm_storeu_ps(depth + i, _mm_blendv_ps(held, zs, passes));
+            if (mask == 0) continue;
+            const __m256 written = _mm256_blendv_ps(held, zs, passes);
+            if (whole) _mm256_storeu_ps(depth + i, written);
+            else _mm256_maskstore_ps(depth + i, lanes, written);
         }
     }
     return alive;
@@ -964,34 +981,23 @@ __attribute__((target("avx2"))) int depthTestAvx2With(double z0, double dz, Dept
 template <bool Write>
 __attribute__((target("avx2"))) int depthTestAvx2Then(double z0, double dz, DepthBuffer<Write> depth, std::uint8_t func,
                                                       float* z, std::uint8_t* live, int n) {
-    int alive = 0;
     switch (func) {
         case D3DCMP_LESS:
-            alive = depthTestAvx2With<_CMP_LT_OQ, Write>(z0, dz, depth, z, live, n);
-            break;
+            return depthTestAvx2With<_CMP_LT_OQ, Write>(z0, dz, depth, z, live, n);
         case D3DCMP_EQUAL:
-            alive = depthTestAvx2With<_CMP_EQ_OQ, Write>(z0, dz, depth, z, live, n);
-            break;
+            return depthTestAvx2With<_CMP_EQ_OQ, Write>(z0, dz, depth, z, live, n);
         case D3DCMP_LESSEQUAL:
-            alive = depthTestAvx2With<_CMP_LE_OQ, Write>(z0, dz, depth, z, live, n);
-            break;
+            return depthTestAvx2With<_CMP_LE_OQ, Write>(z0, dz, depth, z, live, n);
         case D3DCMP_GREATER:
-            alive = depthTestAvx2With<_CMP_GT_OQ, Write>(z0, dz, depth, z, live, n);
-            break;
+            return depthTestAvx2With<_CMP_GT_OQ, Write>(z0, dz, depth, z, live, n);
         case D3DCMP_NOTEQUAL:
-            alive = depthTestAvx2With<_CMP_NEQ_UQ, Write>(z0, dz, depth, z, live, n);
-            break;
+            return depthTestAvx2With<_CMP_NEQ_UQ, Write>(z0, dz, depth, z, live, n);
         case D3DCMP_GREATEREQUAL:
-            alive = depthTestAvx2With<_CMP_GE_OQ, Write>(z0, dz, depth, z, live, n);
-            break;
+            return depthTestAvx2With<_CMP_GE_OQ, Write>(z0, dz, depth, z, live, n);
         default:  // never and always: nothing to compare
             if constexpr (Write) return depthTestWriteScalar(z0, dz, depth, func, z, live, n);
             else return depthTestScalar(z0, dz, depth, func, z, live, n);
     }
-    const int rest = n & ~3;
-    alive += depthTestFrom(z0, dz, depth, func, z, live, rest, n);
-    if constexpr (Write) writeLiveDepthScalar(z + rest, depth + rest, live + rest, n - rest);
-    return alive;
 }
 
 __attribute__((target("avx2"))) int depthTestAvx2(double z0, double dz, const float* depth, std::uint8_t func, float* z,
@@ -1004,14 +1010,16 @@ __attribute__((target("avx2"))) int depthTestWriteAvx2(double z0, double dz, flo
     return depthTestAvx2Then<true>(z0, dz, depth, func, z, live, n);
 }
 
+// Four at a time, the last ones as one vector whose lanes past the end are not written.
 __attribute__((target("avx2"))) void reciprocalsAvx2(double q0, double dq, float* w, int n) {
     const __m256d start = _mm256_set1_pd(q0), step = _mm256_set1_pd(dq), one = _mm256_set1_pd(1.0);
-    for (int i = 0; i + 4 <= n; i += 4) {
+    for (int i = 0; i < n; i += 4) {
         const __m256d q = _mm256_add_pd(start, _mm256_mul_pd(step, pixelIndices(i)));
         const __m256d zero = _mm256_cmp_pd(q, _mm256_setzero_pd(), _CMP_EQ_OQ);
-        _mm_storeu_ps(w + i, _mm256_cvtpd_ps(_mm256_andnot_pd(zero, _mm256_div_pd(one, q))));  // +0 where q is 0
+        const __m128 r = _mm256_cvtpd_ps(_mm256_andnot_pd(zero, _mm256_div_pd(one, q)));  // +0 where q is 0
+        if (i + 4 <= n) _mm_storeu_ps(w + i, r);
+        else _mm_maskstore_ps(w + i, _mm256_castsi256_si128(firstLanes(n - i)), r);
     }
-    reciprocalsFrom(q0, dq, w, n & ~3, n);
 }
 
 __attribute__((target("avx2"))) void perspectiveColoursAvx2(const double* c, const double* dc, const float* w,
