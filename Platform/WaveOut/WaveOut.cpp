@@ -46,6 +46,7 @@ struct DeviceState {
     std::condition_variable wake;
     std::deque<Queued> queue;  // headers to play, the playing one first
     std::deque<WAVEHDR*> done;  // headers to report
+    std::vector<char> spare;  // storage for the next copy of a looping header's bytes
     DWORD offset = 0;  // bytes of the front header already played in this pass
     DWORD loopsLeft = 0;  // further passes of a looping front header
     bool loopStarted = false;
@@ -265,13 +266,29 @@ MMRESULT waveOutBreakLoop(HWAVEOUT device) {
 MMRESULT waveOutGetPosition(HWAVEOUT device, LPMMTIME time, UINT size) {
     if (!device) return MMSYSERR_INVALHANDLE;
     if (!time || size < sizeof(MMTIME)) return MMSYSERR_INVALPARAM;
-    std::lock_guard<std::mutex> guard(device->state->mutex);
+    DeviceState& state = *device->state;
     // The caller refills looping headers behind the position it asks for: the device takes their
-    // bytes again now, on the caller's thread, so it never reads them while they are written.
-    for (Queued& queued : device->state->queue) {
-        if (looping(*queued.header)) queued.readData();
+    // bytes again now, on the caller's thread, so it never reads them while they are written. The
+    // copy is made outside the lock (SDL's thread does not wait for it) and swapped in under it.
+    std::vector<WAVEHDR*> loops;
+    std::vector<char> copy;
+    {
+        std::lock_guard<std::mutex> guard(state.mutex);
+        for (const Queued& queued : state.queue) {
+            if (looping(*queued.header)) loops.push_back(queued.header);
+        }
+        copy.swap(state.spare);
     }
+    for (WAVEHDR* header : loops) {
+        copy.assign(header->lpData, header->lpData + header->dwBufferLength);
+        std::lock_guard<std::mutex> guard(state.mutex);
+        for (Queued& queued : state.queue) {
+            if (queued.header == header) queued.bytes.swap(copy);  // unless SDL's thread finished it meanwhile
+        }
+    }
+    std::lock_guard<std::mutex> guard(state.mutex);
+    state.spare.swap(copy);  // the bytes swapped out serve the next ask
     time->wType = TIME_BYTES;
-    time->u.cb = static_cast<DWORD>(device->state->bytesPlayed);
+    time->u.cb = static_cast<DWORD>(state.bytesPlayed);
     return MMSYSERR_NOERROR;
 }

@@ -24,8 +24,27 @@ class ThreadObject;
 // The one lock behind the state of every waitable object, every wait and every call queue.
 std::mutex& kernelMutex();
 
-// A kernel object that threads can wait on. Its state changes under kernelMutex(); whoever makes
-// it signalled calls wakeWaiters() before letting the lock go.
+// The kernel lock held for a change that may let waiting threads go. The threads to wake are
+// noted under the lock and woken only once it is let go: a thread woken while the lock is still
+// held would find it taken and sleep on it again. A waiter checks its state under the lock, so
+// a wake sent after the change cannot be missed.
+class KernelChange {
+public:
+    KernelChange() : m_lock(kernelMutex()) {}
+    ~KernelChange();
+    KernelChange(const KernelChange&) = delete;
+    KernelChange& operator=(const KernelChange&) = delete;
+
+    // Under the lock: `thread` is woken when the change ends.
+    void wake(ThreadObject& thread);
+
+private:
+    std::unique_lock<std::mutex> m_lock;
+    std::vector<std::shared_ptr<ThreadObject>> m_woken;  // kept alive until woken
+};
+
+// A kernel object that threads can wait on. Its state changes inside a KernelChange; whoever
+// makes it signalled calls wakeWaiters() with that change.
 class Waitable : public KernelObject {
 public:
     // Under the kernel lock: whether a wait by `thread` would be satisfied now.
@@ -35,7 +54,7 @@ public:
     // took over a mutex whose owner ended without releasing it.
     virtual bool acquire(ThreadObject& thread);
 
-    void wakeWaiters();
+    void wakeWaiters(KernelChange& change);
     void addWaiter(ThreadObject* thread);
     void removeWaiter(ThreadObject* thread);
 
@@ -75,9 +94,9 @@ void adoptCurrentThread(std::shared_ptr<ThreadObject> thread);
 // Marks the thread ended with its exit code and wakes its waiters; later calls do nothing. The
 // mutexes it still holds are abandoned.
 void finishThread(ThreadObject& thread, DWORD exitCode);
-// Under the kernel lock: frees the mutexes `thread` still holds; the next owner of each is told
+// Inside a change: frees the mutexes `thread` still holds; the next owner of each is told
 // (WAIT_ABANDONED) that its state may be inconsistent.
-void abandonMutexes(ThreadObject& thread);
+void abandonMutexes(KernelChange& change, ThreadObject& thread);
 
 // Queues a call to run on a thread in its next alertable wait. False when there is no such
 // thread or it has ended. Any thread may call these.

@@ -104,9 +104,9 @@ HANDLE createEvent(BOOL manualReset, BOOL initialState, bool named) {
 BOOL setEventState(HANDLE handle, bool signalled) {
     auto event = lookupHandleAs<EventObject>(handle);
     if (!event) return FALSE;
-    std::lock_guard guard(kernelMutex());
+    KernelChange change;
     event->m_signalled = signalled;
-    if (signalled) event->wakeWaiters();
+    if (signalled) event->wakeWaiters(change);
     return TRUE;
 }
 
@@ -124,14 +124,14 @@ BOOL ReleaseSemaphore(HANDLE handle, LONG releaseCount, LONG* previousCount) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    std::lock_guard guard(win32::kernelMutex());
+    win32::KernelChange change;
     if (releaseCount > semaphore->m_maximum - semaphore->m_count) {
         SetLastError(ERROR_TOO_MANY_POSTS);
         return FALSE;
     }
     if (previousCount) *previousCount = semaphore->m_count;
     semaphore->m_count += releaseCount;
-    semaphore->wakeWaiters();
+    semaphore->wakeWaiters(change);
     return TRUE;
 }
 
@@ -168,13 +168,13 @@ public:
         ++m_recursion;
         return abandoned;
     }
-    // Under the kernel lock: the owner lets go (released, or ended: `abandoned`).
-    void free(bool abandoned) {
+    // Inside a change: the owner lets go (released, or ended: `abandoned`).
+    void free(KernelChange& change, bool abandoned) {
         forgetOwner();
         m_owner = 0;
         m_recursion = 0;
         m_abandoned = abandoned;
-        wakeWaiters();
+        wakeWaiters(change);
     }
 
     DWORD m_owner = 0;  // (lock) id of the owning thread, 0 when free
@@ -192,8 +192,8 @@ private:
     bool m_abandoned = false;  // (lock) the last owner ended without releasing
 };
 
-void abandonMutexes(ThreadObject& thread) {
-    while (!thread.m_ownedMutexes.empty()) thread.m_ownedMutexes.back()->free(true);
+void abandonMutexes(KernelChange& change, ThreadObject& thread) {
+    while (!thread.m_ownedMutexes.empty()) thread.m_ownedMutexes.back()->free(change, true);
 }
 
 namespace {
@@ -366,11 +366,11 @@ BOOL ReleaseMutex(HANDLE handle) {
     auto mutex = win32::lookupHandleAs<win32::MutexObject>(handle);
     if (!mutex) return FALSE;
     const DWORD self = GetCurrentThreadId();
-    std::lock_guard guard(win32::kernelMutex());
+    win32::KernelChange change;
     if (mutex->m_owner != self) {
         SetLastError(ERROR_NOT_OWNER);
         return FALSE;
     }
-    if (--mutex->m_recursion == 0) mutex->free(false);
+    if (--mutex->m_recursion == 0) mutex->free(change, false);
     return TRUE;
 }

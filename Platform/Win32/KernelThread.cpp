@@ -225,13 +225,13 @@ void adoptCurrentThread(std::shared_ptr<ThreadObject> thread) { t_current.thread
 
 void finishThread(ThreadObject& thread, DWORD exitCode) {
     std::deque<std::function<void()>> dropped;  // destroyed outside the lock
-    std::lock_guard guard(kernelMutex());
+    KernelChange change;
     if (thread.m_finished) return;
     thread.m_finished = true;
     thread.m_exitCode = exitCode;
     dropped.swap(thread.m_calls);
-    abandonMutexes(thread);
-    thread.wakeWaiters();
+    abandonMutexes(change, thread);
+    thread.wakeWaiters(change);
 }
 
 std::shared_ptr<ThreadObject> threadFromHandle(HANDLE handle) {
@@ -272,9 +272,9 @@ std::uintptr_t _beginthreadex(void*, unsigned stackSize, unsigned(WINAPI* startA
 DWORD ResumeThread(HANDLE handle) {
     auto thread = win32::threadFromHandle(handle);
     if (!thread) return static_cast<DWORD>(-1);
-    std::lock_guard guard(win32::kernelMutex());
+    win32::KernelChange change;
     const DWORD previous = thread->m_suspendCount;
-    if (previous > 0 && --thread->m_suspendCount == 0) thread->m_wake.notify_all();
+    if (previous > 0 && --thread->m_suspendCount == 0) change.wake(*thread);
     return previous;
 }
 

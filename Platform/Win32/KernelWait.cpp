@@ -1,6 +1,6 @@
 // Waits, sleeps and asynchronous procedure calls. Every waiting thread sleeps on its own
 // condition variable under the one kernel lock; objects wake the threads registered on them,
-// and queueing a call wakes its thread.
+// and queueing a call wakes its thread, each once the change that let it go has left the lock.
 
 #include "Win32/KernelInternal.h"
 
@@ -15,10 +15,23 @@ std::mutex& kernelMutex() {
     return *instance;
 }
 
+KernelChange::~KernelChange() {
+    m_lock.unlock();
+    for (const std::shared_ptr<ThreadObject>& thread : m_woken) thread->m_wake.notify_all();
+}
+
+void KernelChange::wake(ThreadObject& thread) {
+    // A thread waiting in waitForObjects holds its own record, so it is alive here.
+    for (const std::shared_ptr<ThreadObject>& noted : m_woken) {
+        if (noted.get() == &thread) return;
+    }
+    m_woken.push_back(thread.shared_from_this());
+}
+
 bool Waitable::acquire(ThreadObject&) { return false; }
 
-void Waitable::wakeWaiters() {
-    for (ThreadObject* thread : m_waiters) thread->m_wake.notify_all();
+void Waitable::wakeWaiters(KernelChange& change) {
+    for (ThreadObject* thread : m_waiters) change.wake(*thread);
 }
 
 void Waitable::addWaiter(ThreadObject* thread) { m_waiters.push_back(thread); }
@@ -29,10 +42,10 @@ void Waitable::removeWaiter(ThreadObject* thread) {
 }
 
 bool queueApc(ThreadObject& thread, std::function<void()> call) {
-    std::lock_guard guard(kernelMutex());
+    KernelChange change;
     if (thread.m_finished) return false;
     thread.m_calls.push_back(std::move(call));
-    thread.m_wake.notify_all();
+    change.wake(thread);
     return true;
 }
 

@@ -1,5 +1,6 @@
 // The idle module: a low-priority threaded module that every 100 ms deletes threads that stayed
-// idle too long in the pool and calls the registered idle listeners.
+// idle too long in the pool and calls the registered idle listeners. With no listener it sleeps
+// through the periods in which the pool has nothing to delete.
 #pragma once
 
 #include "Modules/Core/FEngine.h"
@@ -28,6 +29,8 @@ public:
 class FIdleModule : public FThreadedModule {
 public:
     static constexpr std::uint32_t k_periodMilliseconds = 100;
+    // How long it sleeps with neither listeners nor a thread pool.
+    static constexpr std::uint32_t k_quietHoldMilliseconds = 5000;
 
     // Main thread. Publishes the idle-listener service and asks for the first tick.
     FIdleModule();

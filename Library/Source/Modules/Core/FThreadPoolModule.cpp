@@ -3,6 +3,8 @@
 #include "Modules/Core/FThreadWindows.h"
 #include "Modules/Core/FTimerModule.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr std::uint32_t k_flushAfterRunMilliseconds = 29999;  // no trimming before 30 s of run time
@@ -54,4 +56,11 @@ void FThreadPoolModule::Service::flush() {
     }
     // Deleted outside the lock: each waits for its thread to end.
     for (FThread* thread : expired) delete thread;
+}
+
+std::uint32_t FThreadPoolModule::Service::nextFlushDue() {
+    const std::uint32_t now = clockNow();
+    FScopedLock guard(m_module.m_lock);
+    const std::uint32_t returnedAt = m_module.m_threads.empty() ? now : m_module.m_threads.front().returnedAt;
+    return std::max(returnedAt + k_idleMilliseconds, k_flushAfterRunMilliseconds + 1);
 }

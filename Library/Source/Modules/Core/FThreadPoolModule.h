@@ -23,6 +23,9 @@ public:
     virtual FThread* pop() = 0;
     // Deletes threads returned at least 5 s ago, once the clock is past 30 s.
     virtual void flush() = 0;
+    // The clock time before which `flush` deletes no thread: the oldest pooled thread's 5 s are
+    // up (with none pooled, those of one returned now), and the clock is past 30 s.
+    virtual std::uint32_t nextFlushDue() = 0;
 };
 
 class FThreadPoolModule : public FModule {
@@ -44,6 +47,7 @@ private:
         void push(FThread* thread) override;
         FThread* pop() override;
         void flush() override;
+        std::uint32_t nextFlushDue() override;
 
     private:
         FThreadPoolModule& m_module;

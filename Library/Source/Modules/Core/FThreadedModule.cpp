@@ -148,7 +148,13 @@ void FThreadedModule::postAndWait(FBoundCall* job) {
     delete job;
 }
 
+void FThreadedModule::holdTicksUntil(std::uint32_t clockMs) {
+    m_holdUntil = clockMs;
+    m_holding = true;
+}
+
 void FThreadedModule::wake() {
+    m_holding = false;
     setFlag(k_flagTickRequested);
     FScopedLock guard(m_queueLock);
     if (m_queue.empty()) {
@@ -168,23 +174,35 @@ bool FThreadedModule::turn() {
         } else {
             const std::uint32_t late = now - (m_periodStart + m_periodCount * m_period);
             wait = late < m_period ? m_period - late + 1 : 0;
+            if (m_holding) {
+                // Up to the first period boundary at or after the hold's end.
+                const auto held = static_cast<std::int32_t>(m_holdUntil - now);
+                if (held > 0) {
+                    const std::uint32_t boundary = (m_holdUntil - m_periodStart + m_period - 1) / m_period;
+                    wait = std::max<DWORD>(wait, m_periodStart + boundary * m_period - now + 1);
+                }
+            }
         }
     }
 
     const bool signalled = m_queueSignal.wait(wait);
 
     if (wantTick) {
-        const std::uint32_t elapsed = clockNow() - m_periodStart;
-        std::uint32_t due;
-        if (m_period == k_noPeriod) {
+        const std::uint32_t now = clockNow();
+        // Held: the periods go on counting and the tick after the hold is told all of them.
+        const bool held = m_holding && static_cast<std::int32_t>(m_holdUntil - now) > 0;
+        const std::uint32_t elapsed = now - m_periodStart;
+        std::uint32_t due = 0;
+        if (!held && m_period == k_noPeriod) {
             due = elapsed - m_periodCount;
             m_periodCount = elapsed;
-        } else {
+        } else if (!held) {
             const std::uint32_t periods = elapsed / m_period;  // whole periods only
             due = (periods - m_periodCount) * m_period;
             m_periodCount = periods;
         }
         if (due > 0) {
+            m_holding = false;
             clearFlag(k_flagTickRequested);
             tick(due);
             afterMessages(0);

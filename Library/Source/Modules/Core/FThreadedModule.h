@@ -9,6 +9,7 @@
 #include "Modules/Core/FThreadWindows.h"
 #include "Utilities/FSyncWindows.h"
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 
@@ -49,7 +50,7 @@ public:
     void removeMessagesFor(const FBase* target);
     // Any thread: posts `job` with a completion signal, waits until it has run, deletes it.
     void postAndWait(FBoundCall* job);
-    // Any thread: asks for a tick and makes sure the loop wakes.
+    // Any thread: asks for a tick and makes sure the loop wakes; ends a hold (holdTicksUntil).
     void wake();
 
     // One turn: wait for the period or a message, tick when due, run messages. True when a
@@ -61,6 +62,12 @@ public:
 
     bool isInline() const { return m_runnable.isInline(); }
     std::uint32_t period() const { return m_period; }
+
+protected:
+    // Module thread, from tick, after any wake it makes: no tick is due before the clock reads
+    // `clockMs`, so the loop sleeps through the periods in between (a job still runs at once).
+    // The tick that follows is told all the whole periods elapsed. A wake ends the hold.
+    void holdTicksUntil(std::uint32_t clockMs);
 
 private:
     class Runnable : public FRunnable {
@@ -86,6 +93,8 @@ private:
     const std::uint32_t m_period;
     std::uint32_t m_periodStart = 0;  // clock ms; 0 = not started
     std::uint32_t m_periodCount = 0;
+    std::atomic<bool> m_holding{false};
+    std::uint32_t m_holdUntil = 0;  // clock ms; read while m_holding (module thread)
     FSignalPair m_startSignals;  // started, go
     bool m_stopped = false;
 };

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -21,6 +22,7 @@ public:
         record("tick " + std::to_string(elapsedMs));
         if (m_onTick) m_onTick();
         if (m_wakeAfterTick) wake();
+        if (m_holdAfterTick != 0) holdTicksUntil(std::exchange(m_holdAfterTick, 0u));
     }
     void onStart() override { record(GetCurrentThreadId() == m_testThread ? "onStart here" : "onStart there"); }
     void onStop() override {
@@ -41,6 +43,7 @@ public:
 
     std::function<void()> m_onTick;
     bool m_wakeAfterTick = true;
+    std::uint32_t m_holdAfterTick = 0;  // clock ms: the next tick's hold, 0 for none
 
 private:
     void record(std::string event) {
@@ -95,6 +98,35 @@ TEST_F(ThreadedModule, TicksInWholePeriodsAndCatchesUpInOneTick) {
     EXPECT_EQ(waits.waits(), (std::vector<DWORD>{17, 18}));
     EXPECT_EQ(module.events(), (Events{"tick 17", "tick 34"}));
     EXPECT_EQ(clock.now(), 1058u);
+}
+
+TEST_F(ThreadedModule, AHoldSleepsThroughWholePeriodsAndAWakeEndsIt) {
+    FakeClock clock(1000);
+    TestModule module(100, true);
+    module.wake();
+    SimulatedWaits waits(clock);
+    module.turn();  // starts the period at 1000
+
+    module.m_holdAfterTick = 1450;
+    module.turn();  // ticks at 1101, then holds
+    module.turn();  // the tick's own wake message: no tick while held
+    module.turn();  // one wait to the period boundary after the hold, then all the periods at once
+    EXPECT_EQ(module.events(), (Events{"tick 100", "tick 400"}));
+    EXPECT_EQ(clock.now(), 1501u);
+
+    // A job still runs at once during a hold, and a wake from another thread ends the hold.
+    module.m_holdAfterTick = 60000;
+    module.turn();  // the last tick's wake message
+    module.turn();  // ticks at 1601, then holds
+    module.turn();  // that tick's wake message
+    module.postMessage(makeBoundCall(&module, &TestModule::job, 1));
+    module.turn();
+    EXPECT_EQ(clock.now(), 1601u);
+    module.wake();
+    module.turn();  // the wake message
+    module.turn();  // the next period's boundary, not the hold's end
+    EXPECT_EQ(module.events(), (Events{"tick 100", "tick 400", "tick 100", "job 1", "tick 100"}));
+    EXPECT_EQ(clock.now(), 1701u);
 }
 
 TEST_F(ThreadedModule, WithoutAPeriodWaitsWithoutLimitAndTicksTheTimeSinceTheLastTick) {
