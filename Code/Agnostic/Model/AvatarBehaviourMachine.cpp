@@ -329,8 +329,7 @@ public:
             m_machine.play(special || big ? Avatar::k_winMedium : Avatar::k_winSmall, Avatar::k_once, true);
         }
         // The opponents applaud, then go back to idle.
-        const std::int32_t seats = model.gameMode() == GMRGameModel::k_modeLocalPlayers ? model.playerCount() : 3;
-        for (std::int32_t other = 0; other < seats; ++other) {
+        for (std::int32_t other = 0; other < model.seatCount(); ++other) {
             if (other == seat) continue;
             GSContestant* contestant = model.contestantInSeat(other);
             if (!contestant || !contestant->m_behaviour) continue;

@@ -39,7 +39,6 @@ public:
     static constexpr std::uint16_t k_keyOpponentA1 = 0x00A1;
     static constexpr std::uint16_t k_keyOpponentA2 = 0x00A2;
     static constexpr std::uint16_t k_keyOpponentA3 = 0x00A3;
-    static constexpr std::int32_t k_seats = 3;
     static constexpr std::int32_t k_nametagPart = 10;
     static constexpr const char16_t* k_guestList = u"Database/Guests/GMR_Guests.xml";
     static constexpr const char16_t* k_guestFolder = u"Database/Guests/";
@@ -65,6 +64,9 @@ public:
     bool isSeatOut(std::int32_t seat) const;
     // Seats 0 and 1 out in a local show of two players; else seats 0, 1 and 2 out.
     bool allSeatsOut() const;
+    // Seats in play: the player count in the local show with a chosen number of players, else
+    // every seat.
+    std::int32_t seatCount() const { return m_gameMode == k_modeLocalPlayers ? m_playerCount : k_seats; }
     Contestants copyContestants() const { return m_contestants; }
 
     // The one-player show: the human (seat 0 for show numbers 3, 7, 11, ..., else a seat drawn

@@ -14,8 +14,8 @@ void GMRPlayerProfile::captureShowState(bool hasSaveGame) {
         F_LOG(Warn) << "no show is running: nothing to capture into " << m_file;
         return;
     }
-    GMRSeatState seats[3];
-    for (std::int32_t seat = 0; seat < 3; ++seat) {
+    GMRSeatState seats[GMRShowState::k_seats];
+    for (std::int32_t seat = 0; seat < GMRShowState::k_seats; ++seat) {
         seats[seat] = show->seat(seat);
         if (!seats[seat].information) {
             F_LOG(Warn) << "seat " << seat << " has no contestant: the show is not captured";
@@ -28,7 +28,7 @@ void GMRPlayerProfile::captureShowState(bool hasSaveGame) {
     m_hasASaveGame = hasSaveGame;
     m_round = show->roundIndex();
     m_player.clear();
-    for (std::int32_t seat = 0; seat < 3; ++seat) {
+    for (std::int32_t seat = 0; seat < GMRShowState::k_seats; ++seat) {
         GSPlayerHistory& record = *seats[seat].information;
         record.m_informationPlayer.clear();
         record.m_informationPlayer[GSPlayerHistory::k_earnedSpins] = seats[seat].earnedSpins;

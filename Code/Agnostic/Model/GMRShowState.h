@@ -19,11 +19,14 @@ struct GMRSeatState {
 
 class GMRShowState {
 public:
+    // The show's seats, 0 to 2: one contestant each.
+    static constexpr std::int32_t k_seats = 3;
+
     virtual ~GMRShowState() = default;
     virtual bool hasCurrentScreen() const = 0;
     virtual std::int32_t showNumber() const = 0;
     virtual std::int32_t showPhase() const = 0;
     virtual std::int32_t roundIndex() const = 0;
-    // Seats 0, 1, 2.
+    // Seats 0 to k_seats - 1.
     virtual GMRSeatState seat(std::int32_t seat) const = 0;
 };

@@ -39,6 +39,12 @@ public:
     std::int32_t m_isComputer;
     FSharedPtr<AvatarBehaviourMachine> m_behaviour;
     std::uint16_t m_hotKey = 0;
+    // Who answered what: the contestant's answer to the current question as an answer button's
+    // index (0 to 3), -1 none. m_answerChosen is the answer its click or its behaviour machine
+    // chose, which the show records (its marker goes onto the answer) before it gives it;
+    // m_answer is the answer given and scored. A contestant whose time runs out chooses nothing
+    // and is given a wrong answer.
+    std::int32_t m_answerChosen = -1;
     std::int32_t m_answer = -1;
     std::int32_t m_earnedSpins = 0;
     std::int32_t m_passedSpins = 0;

@@ -14,7 +14,7 @@ SeatInputMap::~SeatInputMap() {
 
 void SeatInputMap::rebuildImages(bool) {
     m_imageList.clear();
-    for (std::int32_t seat = 0; seat < k_seats; ++seat) {
+    for (std::int32_t seat = 0; seat < GMRShowState::k_seats; ++seat) {
         m_rebuild[seat] = false;
         m_normal[seat] = FCursor::create(seat, k_normalKind);
         m_otherSeat[seat] = FCursor::create(seat, k_otherSeatKind);
@@ -23,7 +23,7 @@ void SeatInputMap::rebuildImages(bool) {
 }
 
 void SeatInputMap::assignDevices() {
-    for (std::int32_t seat = 0; seat < k_seats; ++seat) {
+    for (std::int32_t seat = 0; seat < GMRShowState::k_seats; ++seat) {
         m_seatZero[seat] = seat == 0;
         const FSharedPtr<FCursor> image = seat == 0 ? m_normal[seat] : m_otherSeat[seat];
         setDeviceImage(seat, image);
@@ -33,7 +33,8 @@ void SeatInputMap::assignDevices() {
 
 void SeatInputMap::onDeviceCursor(std::int32_t device) {
     noteDevice(device);
-    if (device >= 0 && device < m_deviceCount && device < k_seats) setDeviceImage(device, m_current[device]);
+    if (device >= 0 && device < m_deviceCount && device < GMRShowState::k_seats)
+        setDeviceImage(device, m_current[device]);
 }
 
 void SeatInputMap::noteDevice(std::int32_t device) {

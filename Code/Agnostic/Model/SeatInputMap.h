@@ -8,6 +8,7 @@
 // Threads: the application thread.
 #pragma once
 
+#include "Agnostic/Model/GMRShowState.h"
 #include "Modules/Input/FCursor.h"
 #include "Utilities/FBase.h"
 #include "Utilities/FSharedPtr.h"
@@ -21,7 +22,6 @@ class InteractiveScreen;
 
 class SeatInputMap : public FBase {
 public:
-    static constexpr std::int32_t k_seats = 3;
     // Kinds of FCursor::create for the three image tables.
     static constexpr int k_normalKind = 0;
     static constexpr int k_otherSeatKind = 2;
@@ -84,12 +84,12 @@ private:
     FApplicationModule* m_owner;
     std::vector<FSharedPtr<FCursor>> m_imageList;
     std::int32_t m_spareIndex = -1;
-    std::array<bool, k_seats> m_seatZero{};
-    std::array<bool, k_seats> m_rebuild{};
+    std::array<bool, GMRShowState::k_seats> m_seatZero{};
+    std::array<bool, GMRShowState::k_seats> m_rebuild{};
     bool m_hold = false;
     InteractiveScreen* m_currentScreen = nullptr;
-    std::array<FSharedPtr<FCursor>, k_seats> m_normal;
-    std::array<FSharedPtr<FCursor>, k_seats> m_otherSeat;
-    std::array<FSharedPtr<FCursor>, k_seats> m_third;
-    std::array<FSharedPtr<FCursor>, k_seats> m_current;
+    std::array<FSharedPtr<FCursor>, GMRShowState::k_seats> m_normal;
+    std::array<FSharedPtr<FCursor>, GMRShowState::k_seats> m_otherSeat;
+    std::array<FSharedPtr<FCursor>, GMRShowState::k_seats> m_third;
+    std::array<FSharedPtr<FCursor>, GMRShowState::k_seats> m_current;
 };

@@ -25,9 +25,9 @@ public:
     // --- What a contestant does ---
     // A key pressed (16-bit engine key code): a computer buzzes with its hot key.
     virtual void onKey(std::uint16_t key) = 0;
-    // m_answerChosen: the answer index (0 to 3) recordAnswer records.
+    // The answering contestant's m_answerChosen: the answer index (0 to 3) recordAnswer records.
     virtual void setAnswerChosen(std::int32_t answer) = 0;
-    // Records m_answerChosen for the answering seat, as a click on its answer button does.
+    // Records the answering contestant's m_answerChosen, as a click on its answer button does.
     virtual void recordAnswer() = 0;
     // Whether answer button `answer` (0 to 3) is visible (a removed wrong answer is not).
     virtual bool isAnswerVisible(std::int32_t answer) const = 0;

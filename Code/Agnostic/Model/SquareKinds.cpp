@@ -14,21 +14,21 @@ struct TypeRow {
 // Dollar values, not object ids.
 constexpr TypeRow k_types_[k_types] = {
     {Kind::Cash, 200},         {Kind::Cash, 300},         {Kind::Cash, 400},
-    {Kind::Cash, 600},         {Kind::Cash, 800},         {Kind::Cash, 1000},  // not an object id
-    {Kind::Cash, 2500},        {Kind::PrizeChoice, 2000}, {Kind::CashAndSpin, 200},  // not an object id
-    {Kind::CashAndSpin, 4000}, {Kind::Move, 440},         {Kind::AddOne, 900},  // not an object id
-    {Kind::Move, 740},         {Kind::Cash, 3000},        {Kind::BestOfOtherSide, 2500},  // not an object id
+    {Kind::Cash, 600},         {Kind::Cash, 800},         {Kind::Cash, 1000},
+    {Kind::Cash, 2500},        {Kind::PrizeChoice, 2000}, {Kind::CashAndSpin, 200},
+    {Kind::CashAndSpin, 4000}, {Kind::Move, 440},         {Kind::AddOne, 900},
+    {Kind::Move, 740},         {Kind::Cash, 3000},        {Kind::BestOfOtherSide, 2500},
     {Kind::DoubleMoney, 300},  {Kind::Move, 730},         {Kind::NeighbourChoice, 520},
-    {Kind::Cash, 4000},        {Kind::Grumkin, 0},        {Kind::Grumkin, 0},  // not an object id
+    {Kind::Cash, 4000},        {Kind::Grumkin, 0},        {Kind::Grumkin, 0},
     {Kind::Cash, 250},         {Kind::Cash, 350},         {Kind::Cash, 450},
     {Kind::Cash, 470},         {Kind::Cash, 500},         {Kind::Cash, 525},
     {Kind::Cash, 550},         {Kind::Cash, 650},         {Kind::Cash, 700},
-    {Kind::Cash, 750},         {Kind::Cash, 1250},        {Kind::Cash, 1400},  // not an object id
-    {Kind::Cash, 1500},        {Kind::Cash, 1750},        {Kind::Cash, 2000},  // not an object id
-    {Kind::Cash, 2250},        {Kind::CashAndSpin, 100},  {Kind::CashAndSpin, 300},  // not an object id
+    {Kind::Cash, 750},         {Kind::Cash, 1250},        {Kind::Cash, 1400},
+    {Kind::Cash, 1500},        {Kind::Cash, 1750},        {Kind::Cash, 2000},
+    {Kind::Cash, 2250},        {Kind::CashAndSpin, 100},  {Kind::CashAndSpin, 300},
     {Kind::CashAndSpin, 500},  {Kind::CashAndSpin, 700},  {Kind::CashAndSpin, 750},
-    {Kind::CashAndSpin, 1000}, {Kind::CashAndSpin, 1500}, {Kind::CashAndSpin, 3000},  // not an object id
-    {Kind::CashAndSpin, 5000},  // not an object id
+    {Kind::CashAndSpin, 1000}, {Kind::CashAndSpin, 1500}, {Kind::CashAndSpin, 3000},
+    {Kind::CashAndSpin, 5000},
 };
 
 const TypeRow& rowOf(std::int32_t type) {

@@ -22,9 +22,7 @@ GSContestant* StageManager::contestant(std::int32_t seat) const { return m_owner
 
 bool StageManager::isOut(std::int32_t seat) const { return m_owner->isSeatOut(seat); }
 
-std::int32_t StageManager::seatCount() const {
-    return m_owner->gameMode() == GMRGameModelBase::k_modeLocalPlayers ? m_owner->playerCount() : 3;
-}
+std::int32_t StageManager::seatCount() const { return m_owner->seatCount(); }
 
 void StageManager::setCurrentPlayer(std::int32_t seat) {
     if (seat != m_currentPlayer) m_skipFlag = false;
@@ -65,8 +63,8 @@ void StageManager::scoreAnswer(GSContestant& c) {
 }
 
 void StageManager::showQuestionSpins(const GSContestant& c) {
-    if (c.m_seatId < 0 || c.m_seatId > 2 || !m_gameScreen) return;
-    m_gameScreen->setSpinCounter(counterOf(c.m_seatId, k_questionSpinsCounter), c.m_earnedSpins);
+    if (c.m_seatId < 0 || c.m_seatId >= GMRShowState::k_seats || !m_gameScreen) return;
+    m_gameScreen->podiums().setSpinCounter(counterOf(c.m_seatId, k_questionSpinsCounter), c.m_earnedSpins);
 }
 
 void StageManager::recordBuzzerContestant() { m_buzzerContestant = contestant(m_firstBuzzer); }
@@ -82,7 +80,7 @@ std::int32_t StageManager::nextToAnswer() const {
 // --- Board rounds ---
 
 void StageManager::selectFirstActivePlayer() {
-    for (std::int32_t seat = 0; seat < GMRGameModel::k_seats; ++seat) {
+    for (std::int32_t seat = 0; seat < GMRShowState::k_seats; ++seat) {
         const GSContestant* c = contestant(seat);
         if (c && c->m_grumkins < 4) {
             m_currentPlayer = seat;
@@ -176,7 +174,7 @@ const std::vector<std::int32_t>& StageManager::computeWinners() {
 void StageManager::removeGrumkin() {
     GSContestant* c = contestant(m_currentPlayer);
     if (!c || c->m_grumkins < 1) return;
-    if (m_gameScreen) m_gameScreen->removeGrumkinLight(m_currentPlayer);
+    if (m_gameScreen) m_gameScreen->podiums().removeGrumkinLight(m_currentPlayer);
     c->m_grumkins -= 1;
 }
 
@@ -186,7 +184,7 @@ void StageManager::showWinnings() {
     if (!m_gameScreen) return;
     for (std::int32_t seat = 0; seat < m_playerCount; ++seat) {
         if (const GSContestant* c = contestant(seat))
-            m_gameScreen->setCashCounter(counterOf(seat, k_winningsCounter), c->m_winnings);
+            m_gameScreen->podiums().setCashCounter(counterOf(seat, k_winningsCounter), c->m_winnings);
     }
 }
 
@@ -200,13 +198,13 @@ void StageManager::showBoardSpins() {
 }
 
 void StageManager::showEarnedSpins(std::int32_t seat, std::int32_t value) {
-    if (seat < 0 || seat > 2 || !m_gameScreen) return;
-    m_gameScreen->setSpinCounter(counterOf(seat, k_earnedCounter), value);
+    if (seat < 0 || seat >= GMRShowState::k_seats || !m_gameScreen) return;
+    m_gameScreen->podiums().setSpinCounter(counterOf(seat, k_earnedCounter), value);
 }
 
 void StageManager::showPassedSpins(std::int32_t seat, std::int32_t value) {
-    if (seat < 0 || seat > 2 || !m_gameScreen) return;
-    m_gameScreen->setSpinCounter(counterOf(seat, k_passedCounter), value);
+    if (seat < 0 || seat >= GMRShowState::k_seats || !m_gameScreen) return;
+    m_gameScreen->podiums().setSpinCounter(counterOf(seat, k_passedCounter), value);
 }
 
 void StageManager::resetTurnDisplay() {
@@ -214,7 +212,7 @@ void StageManager::resetTurnDisplay() {
         m_gameScreen->hideSpinOrPassPanel();
         for (std::int32_t seat = 0; seat < m_playerCount; ++seat) {
             if (const GSContestant* c = contestant(seat))
-                m_gameScreen->setSpinCounter(counterOf(seat, k_questionSpinsCounter), c->m_earnedSpins);
+                m_gameScreen->podiums().setSpinCounter(counterOf(seat, k_questionSpinsCounter), c->m_earnedSpins);
         }
     }
     m_rightList.clear();

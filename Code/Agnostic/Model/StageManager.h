@@ -8,6 +8,8 @@
 // Threads: the application thread; it takes no lock.
 #pragma once
 
+#include "Agnostic/Model/GMRShowState.h"
+#include "Agnostic/Model/ShowPodiums.h"
 #include "Audio/FSoundAsset.h"
 #include "Graph/SceneProxy.h"
 #include "Utilities/FSharedPtr.h"
@@ -21,11 +23,8 @@ class GSContestant;
 // What the stage manager asks of the game screen of the running show.
 class StageManagerHost {
 public:
-    // Podium counters, numbered seat * 4 + k (k: 0 winnings, 1 question-round spins, 2 earned
-    // spins, 3 passed spins); a spin value of -1 blanks the counter.
-    virtual void setSpinCounter(std::int32_t counter, std::int32_t value) = 0;
-    virtual void setCashCounter(std::int32_t counter, std::int32_t value) = 0;
-    virtual void removeGrumkinLight(std::int32_t seat) = 0;
+    // The podiums of the show's stage.
+    virtual ShowPodiums& podiums() = 0;
     virtual void hideSkipButton() = 0;
     virtual void hideSpinOrPassPanel() = 0;
     // The grumkin clips (animated images) and their sounds, clip number i at index i.
@@ -114,7 +113,7 @@ public:
     std::vector<std::int32_t> m_unseenClips;
     std::vector<FSharedPtr<FSoundAsset>> m_grumkinClipSounds;
     std::int32_t m_chosenClip = -1;
-    std::int32_t m_playerCount = 3;
+    std::int32_t m_playerCount = GMRShowState::k_seats;
 
 private:
     GSContestant* contestant(std::int32_t seat) const;

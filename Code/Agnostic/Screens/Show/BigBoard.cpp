@@ -32,7 +32,7 @@ constexpr std::int32_t k_firstGrumkinCamera = 10;
 constexpr std::int32_t k_secondBoardRound = 3;
 constexpr std::int32_t k_firstBoardRound = 1;
 constexpr std::int32_t k_faceOffCamera = 3;
-constexpr std::int32_t k_prizeCash = 2000;  // not an object id
+constexpr std::int32_t k_prizeCash = 2000;
 
 }  // namespace
 
@@ -896,8 +896,7 @@ void BigBoard::prepareLastSpin() {
 
 std::int32_t BigBoard::leadingOpponent() const {
     if (!m_gameModel || !m_host) return -1;
-    const std::int32_t seats =
-        m_gameModel->gameMode() == GMRGameModelBase::k_modeLocalPlayers ? m_gameModel->playerCount() : 3;
+    const std::int32_t seats = m_gameModel->seatCount();
     std::int32_t best = 0, seat = -1;
     for (std::int32_t s = 0; s < seats; ++s) {
         if (s == m_host->currentPlayer()) continue;

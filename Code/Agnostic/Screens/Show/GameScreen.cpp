@@ -110,7 +110,7 @@ GameScreen::GameScreen()
     buildFrames();
 
     setShowTimerCallback(m_dispatch);
-    m_seatCount = gameMode() == GMRGameModelBase::k_modeLocalPlayers ? m_gameModel.playerCount() : 3;
+    m_seatCount = m_gameModel.seatCount();
     for (std::int32_t seat = 0; seat < GMRGameModel::k_seats; ++seat) prepareSeat(seat);
 
     prepareEnds();
@@ -221,7 +221,6 @@ void GameScreen::showCaptionPanel(bool shown) {
 void GameScreen::prepareSeat(std::int32_t seat) {
     if (ContestantAvatarView* view = m_stage->avatarView()) m_gameModel.createContestantAvatar(*view, seat);
     ++m_readySeats;
-    m_answeredSeats = (m_answeredSeats << 1) | 1u;
     if (m_readySeats == GMRGameModel::k_seats) {
         m_gameModel.m_onlineLocalTurn = false;
         m_gameModel.m_onlineSecondFlag = false;
@@ -442,7 +441,7 @@ void GameScreen::resumeShow() {
     pauseOwnParts(-1);
     const std::int32_t phase = m_gameModel.m_showPhase;
     if ((phase == k_buzzerAnswering || phase == k_answeringInTurn) && m_stageManager.m_currentPlayer >= 0) {
-        if (GSContestant* c = answerer(k_buzzerAnswering); c && !c->m_isComputer && m_answerChosen < 0)
+        if (GSContestant* c = answerer(k_buzzerAnswering); c && !c->m_isComputer && c->m_answerChosen < 0)
             setAnswerButtonsEnabled(true);
     }
 }

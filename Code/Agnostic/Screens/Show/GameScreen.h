@@ -221,7 +221,8 @@ public:
     void playGuestPose(bool blend) override;
 
     // --- ShowFloor: what the contestants' behaviour machines reach ---
-    void setAnswerChosen(std::int32_t answer) override { m_answerChosen = answer; }
+    // The answering contestant's m_answerChosen.
+    void setAnswerChosen(std::int32_t answer) override;
     bool isAnswerVisible(std::int32_t answer) const override { return isAnswerButtonShown(answer); }
     void onBoardAction(std::int32_t code) override;
     bool isPoseShown(Pose pose) const override;
@@ -235,9 +236,7 @@ public:
     bool skipFlag() const override { return m_stageManager.m_skipFlag; }
 
     // --- StageManagerHost ---
-    void setSpinCounter(std::int32_t counter, std::int32_t value) override { m_stage->setSpinCounter(counter, value); }
-    void setCashCounter(std::int32_t counter, std::int32_t value) override { m_stage->setCashCounter(counter, value); }
-    void removeGrumkinLight(std::int32_t seat) override { m_stage->removeGrumkinLight(seat); }
+    ShowPodiums& podiums() override { return m_stage->podiums(); }
     void hideSkipButton() override;
     void hideSpinOrPassPanel() override;
     std::vector<FAssetRef> grumkinClips() override;
@@ -281,12 +280,10 @@ public:
     std::int32_t m_timeForSpinOrpass = 0;
 
     // State words and flags.
-    std::int32_t m_seatCount = 3;
+    std::int32_t m_seatCount = GMRShowState::k_seats;
     std::int32_t m_readySeats = 0;
     std::int32_t m_firstHumanSeat = -1;
-    std::int32_t m_answerChosen = -1;
     GMRGameModel::Contestants m_instructionQueue;
-    std::uint32_t m_answeredSeats = 0;
     bool m_introRunning = true;
     bool m_crossfadePending = false;
     bool m_pauseMenuOpen = false;
@@ -331,6 +328,8 @@ protected:
     // The contestant who answers now: the first buzzer in phase `buzzerPhase`, else the current
     // player.
     GSContestant* answerer(std::int32_t buzzerPhase);
+    // The answer the contestant who answers now has chosen (m_answerChosen); -1 none.
+    std::int32_t answerChosen();
     bool isHuman(std::int32_t seat) const;
     void setAnswerButtonsEnabled(bool enabled);
     void setKeyedShown(std::int32_t key, bool shown);
@@ -382,8 +381,11 @@ public:
     // A click on answer button `index`: taken only in a human's answer window (the countdown
     // runs) with the pause menu closed.
     void takeAnswerClick(std::int32_t index);
-    // Hands m_answerChosen to onPlayerAction for the contestant whose turn it is (local modes).
+    // Hands the answer chosen (deliverAnswer) or drawn at a time-up (deliverAnswerCode) to
+    // onPlayerAction for the contestant whose turn it is, in the local modes; a code outside 0
+    // to 3 delivers nothing.
     void deliverAnswer();
+    void deliverAnswerCode(std::int32_t answer);
     void showQuestion();
     void onQuestionClipEnded();
     void typeQuestionText();

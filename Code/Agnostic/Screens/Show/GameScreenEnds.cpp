@@ -669,8 +669,8 @@ void GameScreen::resetShow(std::int32_t showNumber, bool restart) {
         if (const FSharedPtr<GSPlayerHistory> record = c->getPlayerInfoRef()) record->m_playerScore = 0;
         for (const StageManager::Counter k :
              {StageManager::k_earnedCounter, StageManager::k_passedCounter, StageManager::k_questionSpinsCounter})
-            m_stage->setSpinCounter(StageManager::counterOf(seat, k), 0);
-        m_stage->setCashCounter(StageManager::counterOf(seat, StageManager::k_winningsCounter), 0);
+            m_stage->podiums().setSpinCounter(StageManager::counterOf(seat, k), 0);
+        m_stage->podiums().setCashCounter(StageManager::counterOf(seat, StageManager::k_winningsCounter), 0);
     }
     if (GMRPlayerProfile* profile = writableProfile()) profile->m_idShow = showNumber;
     m_questionList.m_askedInRound = 0;

@@ -104,6 +104,15 @@ GSContestant* GameScreen::answerer(std::int32_t buzzerPhase) {
     return m_gameModel.contestantInSeat(seat);
 }
 
+std::int32_t GameScreen::answerChosen() {
+    const GSContestant* c = answerer(k_buzzerAnswering);
+    return c ? c->m_answerChosen : -1;
+}
+
+void GameScreen::setAnswerChosen(std::int32_t answer) {
+    if (GSContestant* c = answerer(k_buzzerAnswering)) c->m_answerChosen = answer;
+}
+
 // --- The dispatcher ---
 
 void GameScreen::dispatchPhase() {
@@ -186,9 +195,7 @@ void GameScreen::dispatchPhase() {
             if (phase == k_answeringInTurn && isHelpShown()) hideHelp();
             hideAnswerCountdown();
             setAnswerButtonsEnabled(false);
-            const std::int32_t seat =
-                phase == k_buzzerAnswering ? m_stageManager.m_firstBuzzer : m_stageManager.m_currentPlayer;
-            if (seat >= 0 && seat < 32) m_answeredSeats &= ~(1u << seat);
+            if (GSContestant* c = answerer(k_buzzerAnswering)) c->m_answerChosen = -1;
             playSound(gs::k_timeUpLine, true, true);
             armLineEnd(m_answerTimeUpHandler);
             break;
@@ -323,14 +330,16 @@ void GameScreen::resumeSavedShow() {
         c->m_earnedSpins = record->getSavedInformation(GSPlayerHistory::k_earnedSpins);
         c->m_passedSpins = record->getSavedInformation(GSPlayerHistory::k_passedSpins);
         c->m_grumkins = record->getSavedInformation(GSPlayerHistory::k_grumkins);
-        m_stage->setSpinCounter(StageManager::counterOf(seat, StageManager::k_earnedCounter), c->m_earnedSpins);
-        m_stage->setSpinCounter(StageManager::counterOf(seat, StageManager::k_passedCounter), c->m_passedSpins);
+        m_stage->podiums().setSpinCounter(StageManager::counterOf(seat, StageManager::k_earnedCounter),
+                                          c->m_earnedSpins);
+        m_stage->podiums().setSpinCounter(StageManager::counterOf(seat, StageManager::k_passedCounter),
+                                          c->m_passedSpins);
     }
     setRound(profile->m_round);
     m_gameModel.setShowNumber(profile->m_idShow);
     for (std::int32_t seat = 0; seat < m_seatCount; ++seat)
-        m_stage->setSpinCounter(StageManager::counterOf(seat, StageManager::k_questionSpinsCounter),
-                                m_gameModel.contestantInSeat(seat)->m_earnedSpins);
+        m_stage->podiums().setSpinCounter(StageManager::counterOf(seat, StageManager::k_questionSpinsCounter),
+                                          m_gameModel.contestantInSeat(seat)->m_earnedSpins);
     const std::int32_t round = m_gameModel.m_roundIndex;
     if (m_questionList.m_askedInRound < m_questionList.m_perRound && (round == 0 || round == 2)) {
         playQuestionIntro();

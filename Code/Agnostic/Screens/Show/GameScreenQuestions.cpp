@@ -193,7 +193,9 @@ void GameScreen::openBuzzers() {
     setEndStep(*m_panelMove, m_panelArmed, posted(&GameScreen::questionPanelIntroStep2));
     m_panelMove->startOnOwnerThread({m_captionHome.left + k_swoopOffsets[0], m_captionHome.top}, k_swoopMs[0], true,
                                     FEasingCurve::k_easeLinear);
-    for (std::int32_t seat = 0; seat < m_seatCount && seat < 32; ++seat) m_answeredSeats &= ~(1u << seat);
+    for (std::int32_t seat = 0; seat < m_seatCount; ++seat) {
+        if (GSContestant* c = m_gameModel.contestantInSeat(seat)) c->m_answerChosen = -1;
+    }
     m_answerGiven = false;
     m_stageManager.m_firstBuzzer = -1;
     setPhase(k_buzzersOpen);
@@ -298,7 +300,7 @@ void GameScreen::openBuzzerAnswer() {
 
 void GameScreen::enableAnswerButtons(bool enable) {
     setAnswerButtonsEnabled(enable);
-    if (enable) m_answerChosen = -1;
+    if (enable) setAnswerChosen(-1);
 }
 
 void GameScreen::startAnswerCountdown() {
@@ -338,11 +340,10 @@ void GameScreen::onAnswerTimeUp() {
     std::int32_t index = 0;
     do index = drawBetween(0, 3);
     while (index == correct);
-    m_answerChosen = index;
     const std::int32_t seat =
         m_gameModel.m_showPhase == k_buzzerAnswering ? m_stageManager.m_firstBuzzer : m_stageManager.m_currentPlayer;
     trace(ShowEvent::k_timeUp, seat, index);
-    deliverAnswer();
+    deliverAnswerCode(index);
 }
 
 // --- 7. Recording an answer ---
@@ -352,40 +353,39 @@ void GameScreen::takeAnswerClick(std::int32_t index) {
     const std::int32_t phase = m_gameModel.m_showPhase;
     if (phase != k_buzzerAnswering && phase != k_answeringInTurn) return;
     m_answerGiven = true;
-    const std::int32_t seat =
-        phase == k_buzzerAnswering ? m_stageManager.m_firstBuzzer : m_stageManager.m_currentPlayer;
-    if (seat >= 0 && seat < 32) m_answeredSeats |= 1u << seat;
-    m_answerChosen = index;
+    setAnswerChosen(index);
     recordAnswer();
 }
 
 void GameScreen::recordAnswer() {
-    if (m_answerChosen < 0 || m_answerChosen > 3) return;
+    const GSContestant* who = answerer(k_buzzerAnswering);
+    const std::int32_t chosen = who ? who->m_answerChosen : -1;
+    if (chosen < 0 || chosen > 3) return;
     stopShowTimer();
     m_countdownValue = -1;  // the window is closed: later clicks are not taken
     setAnswerButtonsEnabled(false);
-    const GSContestant* who = answerer(k_buzzerAnswering);
-    if (!who) return;
     const std::int32_t seat = who->m_seatId;
+    // The markers already on the answer: each computer's, and each human's that chose it
+    // (a human whose time ran out has none).
     std::int32_t level = 0;
     for (std::int32_t other = 0; other < m_seatCount; ++other) {
         const GSContestant* c = m_gameModel.contestantInSeat(other);
-        if (!c || c == who || c->m_answer != m_answerChosen) continue;
-        if (c->m_isComputer || (other < 32 && (m_answeredSeats & (1u << other)))) ++level;
+        if (!c || c == who || c->m_answer != chosen) continue;
+        if (c->m_isComputer || c->m_answerChosen >= 0) ++level;
     }
     level = std::min(level, 2);
-    m_markerIndex = 4 * level + m_answerChosen;
+    m_markerIndex = 4 * level + chosen;
     FTextWidget& marker = *m_markers[static_cast<std::size_t>(m_markerIndex)];
     marker.setColor(0, k_seatColours[std::clamp(seat, 0, 2)]);
     marker.setTextOnOwnerThread(textOf("P" + std::to_string(seat + 1)));
-    trace(ShowEvent::k_marker, m_answerChosen, level);
+    trace(ShowEvent::k_marker, chosen, level);
     if (!who->m_isComputer) {
-        m_lastHumanAnswer = m_answerChosen;
+        m_lastHumanAnswer = chosen;
         markChosenAnswer(true);
         flyAnswerMarker();
     } else {
         // The computer points first; the marker leaves half a second later.
-        animateComputerPointer(seat, m_answerChosen, level);
+        animateComputerPointer(seat, chosen, level);
         m_pointerDelay->setDelayOnOwnerThread(k_pointerDelayMs, true);
         playSound(k_computerAnswerEffect, false, false);
     }
@@ -437,11 +437,13 @@ void GameScreen::onMarkerLanded() {
     hideAnswerCountdown();
 }
 
-void GameScreen::deliverAnswer() {
+void GameScreen::deliverAnswer() { deliverAnswerCode(answerChosen()); }
+
+void GameScreen::deliverAnswerCode(std::int32_t answer) {
     const std::int32_t mode = gameMode();
     if (mode != GMRGameModelBase::k_modeOnePlayer && mode != GMRGameModelBase::k_modeLocalPlayers) return;
-    if (m_answerChosen < 0 || m_answerChosen > 3) return;
-    onPlayerAction(m_answerChosen);
+    if (answer < 0 || answer > 3) return;
+    onPlayerAction(answer);
 }
 
 // --- 4, 8. Nobody buzzed; the others answer in turn ---

@@ -20,6 +20,8 @@ namespace {
 
 // Which picture shows each animation: the host's three, then the side's four.
 constexpr bool k_onHost[si::k_animationCount] = {true, true, true, false, false, false, false};
+// The host's greeting: the intro animation's frames 0 to 68.
+constexpr std::int32_t k_hostGreetingMs = 3500;
 
 }  // namespace
 
@@ -136,7 +138,7 @@ void ShowIntroScreen::onPointerUp(std::int32_t device, std::int32_t code, const 
 void ShowIntroScreen::step1() {
     m_lastStep = 1;
     m_hostEffect->removeEndListener(m_hostLoopHandler);
-    play(*m_hostEffect, k_hostIntro, 0, 68, 3500, false);  // 3500 ms: not an object id
+    play(*m_hostEffect, k_hostIntro, 0, 68, k_hostGreetingMs, false);
     playLine(1, &ShowIntroScreen::step2);
     playEffect(1);
 }

@@ -1,12 +1,13 @@
 // What the game screen asks of the 3D stage (the stage widget keyed 200 of its folder): cameras,
-// animation groups, podium counters and grumkin lights, and the view that holds the contestants'
-// figures. The stage widget implements it; a screen whose folder gives no stage widget uses the
+// animation groups, the podiums (counters and grumkin lights), and the view that holds the
+// contestants' figures. The stage widget implements it; a screen whose folder gives no stage widget uses the
 // quiet stage, which only remembers the counters' values.
 //
 // Threads: the application thread; the stage queues its scene changes to the drawing thread.
 #pragma once
 
 #include "Agnostic/Model/ContestantAvatarView.h"
+#include "Agnostic/Model/ShowPodiums.h"
 #include "Utilities/FDelegate.h"
 #include "Utilities/FSharedPtr.h"
 
@@ -40,10 +41,8 @@ public:
     virtual void restartGroup(std::int32_t group) = 0;
     virtual void resumeGroup(std::int32_t group) = 0;
     virtual void setGroupMode(std::int32_t group, std::int32_t mode) = 0;
-    // Counter seat * 4 + k; a spin value of -1 blanks it.
-    virtual void setSpinCounter(std::int32_t counter, std::int32_t value) = 0;
-    virtual void setCashCounter(std::int32_t counter, std::int32_t value) = 0;
-    virtual void removeGrumkinLight(std::int32_t seat) = 0;
+    // The contestants' podiums: counters and grumkin lights.
+    virtual ShowPodiums& podiums() = 0;
     // The view whose slots hold the contestants' figures; null when there is none.
     virtual ContestantAvatarView* avatarView() = 0;
 
@@ -63,13 +62,14 @@ public:
 };
 
 // The stage of a screen without a stage widget: it shows nothing and keeps the counters.
-class QuietStage final : public ShowStage {
+class QuietStage final : public ShowStage, public ShowPodiums {
 public:
     void playCameraOnce(std::int32_t camera) override { m_camera = camera; }
     void finishCameraMove(std::int32_t camera) override { m_camera = camera; }
     void restartGroup(std::int32_t) override {}
     void resumeGroup(std::int32_t) override {}
     void setGroupMode(std::int32_t, std::int32_t) override {}
+    ShowPodiums& podiums() override { return *this; }
     void setSpinCounter(std::int32_t counter, std::int32_t value) override { set(counter, value); }
     void setCashCounter(std::int32_t counter, std::int32_t value) override { set(counter, value); }
     void removeGrumkinLight(std::int32_t) override {}

@@ -26,7 +26,7 @@ std::string stagePath(const std::string& name) { return std::string(StageScene::
 
 std::string seatNumber(std::int32_t seat) { return "0" + std::to_string(seat + 1); }
 
-bool validSeat(std::int32_t seat) { return seat >= 0 && seat < StageScene::k_seats; }
+bool validSeat(std::int32_t seat) { return seat >= 0 && seat < GMRShowState::k_seats; }
 
 AGResourceManager& resources() {
     AGResourceManager* manager = AGResourceManager::instance();
@@ -217,7 +217,7 @@ void StageScene::loadScene() {
 }
 
 void StageScene::loadStageParts() {
-    for (std::int32_t seat = 0; seat < k_seats; ++seat)
+    for (std::int32_t seat = 0; seat < GMRShowState::k_seats; ++seat)
         for (std::int32_t light = 1; light <= k_lightsPerSeat; ++light) {
             const auto index = static_cast<std::size_t>(seat * k_lightsPerSeat + light - 1);
             const std::string stem = "stage_counter_" + seatNumber(seat) + "_grumkin_0" + std::to_string(light);
@@ -254,7 +254,7 @@ void StageScene::addMaterialAnimations(const std::string& modelName, const std::
 }
 
 void StageScene::initCounters() {
-    for (std::int32_t counter = 0; counter < k_seats * k_countersPerSeat; ++counter) {
+    for (std::int32_t counter = 0; counter < GMRShowState::k_seats * k_countersPerSeat; ++counter) {
         m_counterModels[static_cast<std::size_t>(counter)] = counterModel(counter);
         showCounterText(counter, std::string(k_counterCells, '_'));
     }
@@ -263,12 +263,12 @@ void StageScene::initCounters() {
 // --- Counters and displays ---
 
 void StageScene::showCounterText(std::int32_t counter, const std::string& text) {
-    if (!m_background || counter < 0 || counter >= k_seats * k_countersPerSeat) return;
+    if (!m_background || counter < 0 || counter >= GMRShowState::k_seats * k_countersPerSeat) return;
     m_background->setCounterTextOnOwnerThread(m_counterModels[static_cast<std::size_t>(counter)], text);
 }
 
 std::string StageScene::counterShown(std::int32_t counter) const {
-    if (!m_background || counter < 0 || counter >= k_seats * k_countersPerSeat) return {};
+    if (!m_background || counter < 0 || counter >= GMRShowState::k_seats * k_countersPerSeat) return {};
     const AGModel* model = m_background->findModel(hashAGName(m_counterModels[static_cast<std::size_t>(counter)]));
     if (!model) return {};
     std::string shown;
@@ -304,7 +304,7 @@ void StageScene::showQuestionDisplays() {
     group(k_backgrounds).restart();
     // The board rounds' counters go blank.
     for (const StageManager::Counter counter : {StageManager::k_earnedCounter, StageManager::k_passedCounter})
-        for (std::int32_t seat = 0; seat < GMRGameModel::k_seats; ++seat)
+        for (std::int32_t seat = 0; seat < GMRShowState::k_seats; ++seat)
             setSpinCounter(StageManager::counterOf(seat, counter), -1);
 }
 
@@ -426,7 +426,7 @@ void StageScene::finishPress() {
 
 void StageScene::update(std::int32_t now, std::int32_t elapsed) {
     if (m_initialised.load() && isVisible()) {
-        for (int seat = 0; seat < k_seats; ++seat)
+        for (int seat = 0; seat < GMRShowState::k_seats; ++seat)
             if (AGAvatar* figure = avatar(seat))
                 figure->placeAtModelOnOwnerThread(m_scene, stagePath("avatar_" + seatNumber(seat) + "_position.mdl"));
         m_scene->applyLightToModelOnOwnerThread(k_lightPosition);

@@ -16,6 +16,8 @@
 #pragma once
 
 #include "Agnostic/Avatars/StageAnimationList.h"
+#include "Agnostic/Model/GMRShowState.h"
+#include "Agnostic/Model/ShowPodiums.h"
 #include "Stage/SceneView.h"
 
 #include <array>
@@ -26,10 +28,9 @@ class AGController;
 class AGDirectory;
 class AGModelAnimation;
 
-class StageScene : public SceneView {
+class StageScene : public SceneView, public ShowPodiums {
 public:
     static constexpr std::int32_t k_cameras = 13;
-    static constexpr int k_seats = 3;
     static constexpr int k_lightsPerSeat = 4;
     static constexpr int k_countersPerSeat = 4;
     static constexpr int k_groupCount = 9;
@@ -87,8 +88,8 @@ public:
 
     // Application thread: counter texts (see spinCounterText, cashCounterText). A counter
     // number outside 0-11 changes nothing.
-    void setSpinCounter(std::int32_t counter, std::int32_t value);
-    void setCashCounter(std::int32_t counter, std::int32_t value);
+    void setSpinCounter(std::int32_t counter, std::int32_t value) override;
+    void setCashCounter(std::int32_t counter, std::int32_t value) override;
     // Big-board displays: board mode, the passed/earned display shown, the backgrounds resumed.
     void showBoardDisplays();
     // Question displays: question mode, the spin display shown, the backgrounds restarted and
@@ -100,7 +101,7 @@ public:
     // Lights `count` more grumkin lights of the seat (lights past the fourth are counted only).
     void addGrumkinLights(std::int32_t count, std::int32_t seat);
     // Turns the seat's highest lit light off; nothing when none is lit.
-    void removeGrumkinLight(std::int32_t seat);
+    void removeGrumkinLight(std::int32_t seat) override;
     // Every light of the seat off.
     void resetGrumkinLights(std::int32_t seat);
 
@@ -153,15 +154,15 @@ private:
 
     std::array<StageAnimationList, k_groupCount> m_groups;
     std::uint8_t m_boardMode = 0;
-    std::array<std::uint32_t, k_seats> m_litLights{};
+    std::array<std::uint32_t, GMRShowState::k_seats> m_litLights{};
     AGController* m_crowdController = nullptr;
     AGController* m_pressController = nullptr;
     std::string m_pendingButtonModel;
     std::int32_t m_pendingSeat = -1;
     AGModelAnimation* m_pressAnimation = nullptr;
-    std::array<AGModelAnimation*, k_seats * k_lightsPerSeat> m_grumkinUp{};
-    std::array<AGModelAnimation*, k_seats * k_lightsPerSeat> m_grumkinDefault{};
-    std::array<std::string, k_seats * k_countersPerSeat> m_counterModels;
+    std::array<AGModelAnimation*, GMRShowState::k_seats * k_lightsPerSeat> m_grumkinUp{};
+    std::array<AGModelAnimation*, GMRShowState::k_seats * k_lightsPerSeat> m_grumkinDefault{};
+    std::array<std::string, GMRShowState::k_seats * k_countersPerSeat> m_counterModels;
     // The idle animations the buttons get back after a press (loaded at the first).
-    std::array<AGModelAnimation*, k_seats> m_buttonIdle{};
+    std::array<AGModelAnimation*, GMRShowState::k_seats> m_buttonIdle{};
 };

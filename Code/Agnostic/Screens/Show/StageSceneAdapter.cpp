@@ -51,15 +51,7 @@ void StageSceneAdapter::setGroupMode(std::int32_t group, std::int32_t mode) {
     if (validGroup(group)) m_scene.group(group).setMode(static_cast<std::uint32_t>(mode));
 }
 
-void StageSceneAdapter::setSpinCounter(std::int32_t counter, std::int32_t value) {
-    m_scene.setSpinCounter(counter, value);
-}
-
-void StageSceneAdapter::setCashCounter(std::int32_t counter, std::int32_t value) {
-    m_scene.setCashCounter(counter, value);
-}
-
-void StageSceneAdapter::removeGrumkinLight(std::int32_t seat) { m_scene.removeGrumkinLight(seat); }
+ShowPodiums& StageSceneAdapter::podiums() { return m_scene; }
 
 void StageSceneAdapter::showQuestionDisplays() { m_scene.showQuestionDisplays(); }
 

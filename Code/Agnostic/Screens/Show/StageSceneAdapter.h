@@ -1,6 +1,5 @@
 // StageSceneAdapter: the 3D stage widget as the game screen's stage. It forwards the show's
-// stage operations to the StageScene it wraps (the counters take the counter number first
-// here, the value first there) and keeps the view through which the game model builds the
+// stage operations to the StageScene it wraps (whose podiums are the stage's) and keeps the view through which the game model builds the
 // contestants' figures in the stage's avatar slots (slot n = seat n).
 //
 // Threads: the application thread, like the game screen that owns it; the stage queues its scene
@@ -36,9 +35,7 @@ public:
     void restartGroup(std::int32_t group) override;
     void resumeGroup(std::int32_t group) override;
     void setGroupMode(std::int32_t group, std::int32_t mode) override;
-    void setSpinCounter(std::int32_t counter, std::int32_t value) override;
-    void setCashCounter(std::int32_t counter, std::int32_t value) override;
-    void removeGrumkinLight(std::int32_t seat) override;
+    ShowPodiums& podiums() override;
     ContestantAvatarView* avatarView() override { return &m_avatars; }
 
     // The rest of the stage's show operations (see StageScene).

@@ -15,7 +15,7 @@ class NoticeScreen : public DelayedScreen<layouts::NoticeScreenLayout> {
 public:
     static constexpr std::int32_t k_delayMs = 10000;
     // A release is taken once the delay has less than this left (3 s have passed).
-    static constexpr std::int32_t k_acceptBelowMs = 7000;  // ms, not an object id
+    static constexpr std::int32_t k_acceptBelowMs = 7000;
     static constexpr std::int32_t k_acceptCode = 19;
 
     NoticeScreen();

@@ -35,9 +35,8 @@ void AttributeQuery::onRows(FSharedPtr<WorldResultSet>& rows, std::int32_t tag) 
 
 DimAttributesGetAttributeRequest::DimAttributesGetAttributeRequest(WorldOperation* owner, FKWAttribute& target,
                                                                    std::int32_t idAttribute)
-    : WorldTargetRequest(u"dim_attributes_getAttribute", owner, target, {{u"id_attribute", idAttribute}}) {
-    m_target.id_attribute = idAttribute;
-}
+    : WorldRecordRequest(u"dim_attributes_getAttribute", owner, target, u"id_attribute", &FKWAttribute::id_attribute,
+                         idAttribute) {}
 
 void DimAttributesGetAttributeRequest::parseAnswer(FSerializer& reader) {
     reader.setOption(k_maskAttribute, &k_attributeMaskOfGetAttribute);

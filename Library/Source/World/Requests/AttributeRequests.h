@@ -13,7 +13,7 @@ public:
     void onRows(FSharedPtr<WorldResultSet>& rows, std::int32_t tag) override;
 };
 
-class DimAttributesGetAttributeRequest : public WorldTargetRequest<FKWAttribute> {
+class DimAttributesGetAttributeRequest : public WorldRecordRequest<FKWAttribute> {
 public:
     DimAttributesGetAttributeRequest(WorldOperation* owner, FKWAttribute& target, std::int32_t idAttribute);
     void parseAnswer(FSerializer& reader) override;

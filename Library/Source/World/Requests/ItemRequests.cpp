@@ -63,9 +63,7 @@ void ItemQuery::onRows(FSharedPtr<WorldResultSet>& rows, std::int32_t tag) {
 }
 
 DimItemsGetItemRequest::DimItemsGetItemRequest(WorldOperation* owner, FKWItem& target, std::int32_t idItem)
-    : WorldTargetRequest(u"dim_items_getItem", owner, target, {{u"id_item", idItem}}) {
-    m_target.id_item = idItem;
-}
+    : WorldRecordRequest(u"dim_items_getItem", owner, target, u"id_item", &FKWItem::id_item, idItem) {}
 
 void DimItemsGetItemRequest::parseAnswer(FSerializer& reader) {
     reader.setOption(k_maskItem, &k_itemMaskOfGetItem);

@@ -17,7 +17,7 @@ public:
     void onRows(FSharedPtr<WorldResultSet>& rows, std::int32_t tag) override;
 };
 
-class DimItemsGetItemRequest : public WorldTargetRequest<FKWItem> {
+class DimItemsGetItemRequest : public WorldRecordRequest<FKWItem> {
 public:
     DimItemsGetItemRequest(WorldOperation* owner, FKWItem& target, std::int32_t idItem);
     void parseAnswer(FSerializer& reader) override;

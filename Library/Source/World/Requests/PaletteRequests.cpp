@@ -30,8 +30,7 @@ void PaletteQuery::onRows(FSharedPtr<WorldResultSet>& rows, std::int32_t) {
 
 DimPalettesGetPaletteRequest::DimPalettesGetPaletteRequest(WorldOperation* owner, FKWPalette& target,
                                                            std::int32_t idPalette)
-    : WorldTargetRequest(u"dim_palettes_getPalette", owner, target, {{u"id_palette", idPalette}}) {
-    m_target.id_palette = idPalette;
+    : WorldRecordRequest(u"dim_palettes_getPalette", owner, target, u"id_palette", &FKWPalette::id_palette, idPalette) {
 }
 
 void DimPalettesGetPaletteRequest::parseAnswer(FSerializer& reader) {

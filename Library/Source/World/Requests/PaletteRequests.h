@@ -12,7 +12,7 @@ public:
     void onRows(FSharedPtr<WorldResultSet>& rows, std::int32_t tag) override;
 };
 
-class DimPalettesGetPaletteRequest : public WorldTargetRequest<FKWPalette> {
+class DimPalettesGetPaletteRequest : public WorldRecordRequest<FKWPalette> {
 public:
     DimPalettesGetPaletteRequest(WorldOperation* owner, FKWPalette& target, std::int32_t idPalette);
     void parseAnswer(FSerializer& reader) override;

@@ -40,9 +40,8 @@ void ResourceQuery::onRows(FSharedPtr<WorldResultSet>& rows, std::int32_t) {
 
 DimResourcesGetResourceRequest::DimResourcesGetResourceRequest(WorldOperation* owner, FKWResource& target,
                                                                std::int32_t idResource)
-    : WorldTargetRequest(u"dim_resources_getResource", owner, target, {{u"id_resource", idResource}}) {
-    m_target.id_resource = idResource;
-}
+    : WorldRecordRequest(u"dim_resources_getResource", owner, target, u"id_resource", &FKWResource::id_resource,
+                         idResource) {}
 
 void DimResourcesGetResourceRequest::parseAnswer(FSerializer& reader) {
     reader.setOption(k_maskResource, &k_resourceAllButId);

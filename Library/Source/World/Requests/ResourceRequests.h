@@ -14,7 +14,7 @@ public:
     void onRows(FSharedPtr<WorldResultSet>& rows, std::int32_t tag) override;
 };
 
-class DimResourcesGetResourceRequest : public WorldTargetRequest<FKWResource> {
+class DimResourcesGetResourceRequest : public WorldRecordRequest<FKWResource> {
 public:
     DimResourcesGetResourceRequest(WorldOperation* owner, FKWResource& target, std::int32_t idResource);
     void parseAnswer(FSerializer& reader) override;

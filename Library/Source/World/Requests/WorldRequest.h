@@ -217,6 +217,19 @@ protected:
     Target& m_target;
 };
 
+// A web method (GET, the session id first) that reads one record, named by its id, into the
+// caller's record: the id goes out as the method's one parameter and into the record's id field
+// when the request is made.
+template <class Record>
+class WorldRecordRequest : public WorldTargetRequest<Record> {
+protected:
+    WorldRecordRequest(const char16_t* script, WorldOperation* owner, Record& target, const char16_t* idKey,
+                       std::int32_t Record::*idField, std::int32_t id)
+        : WorldTargetRequest<Record>(script, owner, target, {{idKey, id}}) {
+        target.*idField = id;
+    }
+};
+
 // A local query whose rows the request reads into the caller's record or list, which outlives
 // the request.
 template <class Target>

@@ -12,8 +12,9 @@
 namespace {
 
 // The screen side: the counters and lights it was asked to show.
-class Podiums final : public StageManagerHost {
+class Podiums final : public StageManagerHost, public ShowPodiums {
 public:
+    ShowPodiums& podiums() override { return *this; }
     void setSpinCounter(std::int32_t counter, std::int32_t value) override { counters[counter] = value; }
     void setCashCounter(std::int32_t counter, std::int32_t value) override { counters[counter] = value; }
     void removeGrumkinLight(std::int32_t seat) override { lightsRemoved.push_back(seat); }

@@ -94,7 +94,8 @@ std::vector<QuestionRecord> questionsOf(const std::vector<ShowEvent>& events) {
 // The rules of a question, checked on its record: every contestant in play answers once, the
 // buzzer first and the others by seat; a time-up answer and the hidden answer are never the
 // right one (nor, after a wrong buzzer, the buzzer's); the reveal shows the right answer; the
-// right contestants are announced in seat order with 3 spins for the buzzer and 1 for the others.
+// right contestants are announced in seat order with 3 spins for the buzzer and 1 for the others;
+// each marker's level counts the markers already on its answer.
 void checkRules(const QuestionRecord& q, std::int32_t seats, std::size_t index) {
     SCOPED_TRACE("question " + std::to_string(index));
     ASSERT_GE(q.correct, 0);
@@ -118,6 +119,9 @@ void checkRules(const QuestionRecord& q, std::int32_t seats, std::size_t index) 
         }
     for (const auto& [seat, answer] : q.timeUps) EXPECT_NE(answer, q.correct) << "time-up of seat " << seat;
     EXPECT_EQ(q.markers.size(), q.answers.size() - q.timeUps.size());
+    // A marker stacks on the markers already on its answer; a time-up's drawn answer has none.
+    std::map<std::int32_t, std::int32_t> onAnswer;
+    for (const auto& [answer, level] : q.markers) EXPECT_EQ(level, std::min(onAnswer[answer]++, 2)) << answer;
     EXPECT_EQ(q.revealed, q.correct);
     std::vector<std::pair<std::int32_t, std::int32_t>> announced;
     for (std::int32_t seat = 0; seat < seats; ++seat) {

@@ -384,7 +384,7 @@ TEST_F(ShowTest, AHumanWhoChoseBeforeThePauseGetsTheAnswersBackDisabled) {
     m_harness.settle();
     EXPECT_TRUE(show().isAnswerButtonEnabled(0));
     show().pauseShow();
-    show().m_answerChosen = 1;
+    show().setAnswerChosen(1);
     show().resumeShow();
     m_harness.settle();
     EXPECT_FALSE(show().isAnswerButtonEnabled(0));

@@ -223,9 +223,9 @@ TEST_F(StageSceneView, TheShowsStageReachesTheSceneItsCamerasAndItsSlots) {
     ASSERT_TRUE(adapter);
     ShowStage& stage = *adapter;
 
-    stage.setSpinCounter(5, 7);
-    stage.setCashCounter(0, 500);
-    stage.setSpinCounter(12, 1);  // no such counter
+    stage.podiums().setSpinCounter(5, 7);
+    stage.podiums().setCashCounter(0, 500);
+    stage.podiums().setSpinCounter(12, 1);  // no such counter
     ASSERT_NE(stage.avatarView(), nullptr);
     EXPECT_NE(stage.avatarView()->createAvatarInSlot(1, AvatarPreset::Guy2), nullptr);
     frame(0);
