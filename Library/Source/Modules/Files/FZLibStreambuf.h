@@ -14,12 +14,13 @@
 //
 // A small entry (at most k_inlineLimit inflated bytes) has no worker: the reader inflates it
 // block by block itself, which costs far less than waking a thread for it. A read that takes
-// the rest of a small entry is inflated straight into the caller's buffer, one byte of room
-// past the entry's end telling data longer than the entry says. A small entry's blocks are
-// made when first needed: a whole read needs only the put-back room.
+// the rest of a small entry is inflated straight into the caller's buffer; a byte inflated
+// beyond it tells data longer than the entry says. A small entry's blocks are made when first
+// needed: a whole read needs only the put-back room.
 //
 // Each thread keeps the inflate state of the last entry it finished with, reset, for the next
-// one it starts: a small entry then costs no allocation and set-up of zlib's state.
+// one it starts (zlib's state, about 7 KB, and its 32 KB window once an entry needed one): a
+// small entry then costs no allocation and set-up of zlib's state.
 //
 // Threads: the reading operations belong to one reader thread at a time; the worker is private.
 // The worker is the stream's work item: it takes a pooled thread (a thread of its own when no
