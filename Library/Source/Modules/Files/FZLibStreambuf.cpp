@@ -7,27 +7,53 @@
 #include <algorithm>
 #include <cstring>
 
+namespace {
+
+// The inflate state a thread finished with last, reset, kept for the next entry it starts.
+struct SpareInflate {
+    std::unique_ptr<z_stream> stream;
+
+    ~SpareInflate() {
+        if (stream) inflateEnd(stream.get());
+    }
+};
+
+thread_local SpareInflate t_spareInflate;
+
+}  // namespace
+
+void FZLibStreambuf::Block::reserve(std::size_t wanted, std::size_t keep) {
+    if (size >= wanted) return;
+    auto grown = std::make_unique_for_overwrite<char[]>(wanted);
+    if (keep != 0 && size != 0) std::memcpy(grown.get(), bytes.get(), std::min(keep, size));
+    bytes = std::move(grown);
+    size = wanted;
+}
+
 FZLibStreambuf::FZLibStreambuf(const FZipEntryParams& params)
     : FStreambufInterface(params.uncompressedSize),
       FSubStreambuf(params),
       FRunnable(params.uncompressedSize <= k_inlineLimit),
-      m_zstream(std::make_unique<z_stream>()),
-      m_input(static_cast<std::size_t>(std::clamp<std::int64_t>(params.compressedSize, 1, k_inputSize))) {
-    // A small entry's blocks need not be larger than the entry, and one byte more, which tells
-    // data longer than the entry says.
-    const std::size_t blockSize =
-        isInline() ? static_cast<std::size_t>(std::min<std::int64_t>(m_dataSize + 1, k_windowSize)) : k_windowSize;
-    for (std::vector<char>& block : m_blocks) block.resize(k_putBack + blockSize);
+      m_inputCapacity(static_cast<std::size_t>(std::clamp<std::int64_t>(params.compressedSize, 1, k_inputSize))),
+      m_input(std::make_unique_for_overwrite<unsigned char[]>(m_inputCapacity)) {
+    if (isInline()) {
+        // A small entry's blocks need not be larger than the entry, and one byte more, which
+        // tells data longer than the entry says.
+        m_inlineBlockSize = static_cast<std::size_t>(std::min<std::int64_t>(m_dataSize + 1, k_windowSize));
+    } else {
+        m_handover = std::make_unique<Handover>();
+        for (Block& block : m_blocks) block.reserve(k_putBack + k_windowSize, 0);
+    }
 }
 
 FZLibStreambuf::~FZLibStreambuf() {
     m_closeNow = true;
     if (!isInline()) {
-        m_wanted.release();
+        m_handover->wanted.release();
         waitForWorkerEnd();
     }
     join();
-    if (m_inflating) inflateEnd(m_zstream.get());
+    if (m_inflating) endInflate();
 }
 
 void FZLibStreambuf::start() {
@@ -41,7 +67,7 @@ void FZLibStreambuf::waitForWorkerEnd() {
     // Not the engine's wait: it must not throw here, and the worker ends by itself once closed
     // or once an error has been reported (its own waits then unwind). After an error the item
     // may be done without ever running its work, so its done state counts as the end too.
-    while (WaitForSingleObject(m_finished.handle(), 50) == WAIT_TIMEOUT) {
+    while (WaitForSingleObject(m_handover->finished.handle(), 50) == WAIT_TIMEOUT) {
         if (state() == k_stateDone) break;
     }
     m_workerEnded = true;
@@ -56,18 +82,18 @@ void FZLibStreambuf::work() {
     } catch (...) {
         m_workerError = std::current_exception();
         m_failed = true;
-        m_ready.release();
+        m_handover->ready.release();
     }
-    m_finished.release();
+    m_handover->finished.release();
 }
 
 void FZLibStreambuf::inflatePass() {
     beginInflate();
-    // Frees the inflate state however the pass ends.
+    // Ends inflating however the pass ends.
     struct End {
-        z_stream& stream;
-        ~End() { inflateEnd(&stream); }
-    } end{*m_zstream};
+        FZLibStreambuf& stream;
+        ~End() { stream.endInflate(); }
+    } end{*this};
     m_gathered = 0;
     m_blockTarget = k_windowSize;
     // Each block is inflated straight into its buffer, behind the put-back room, before the
@@ -103,15 +129,15 @@ void FZLibStreambuf::inflatePass() {
         // reader inflates its large reads itself, without a hand-over.
         m_parked = !ahead;
         m_parkedResult = result;
-        m_ready.release();
+        m_handover->ready.release();
     }
     if (result == Z_STREAM_END) {
         // Everything is delivered: requests past the end get nothing new, until a restart or
         // the close.
         for (;;) {
-            m_wanted.wait();
+            m_handover->wanted.wait();
             if (m_closeNow || m_resetNow) break;
-            m_ready.release();
+            m_handover->ready.release();
         }
     } else if (!((m_closeNow || m_resetNow) && result == Z_BUF_ERROR)) {
         raiseInflateResult(result);
@@ -124,14 +150,33 @@ void FZLibStreambuf::inflatePass() {
         if (m_filter) m_filter->reset();
         m_resetNow = false;
     }
-    m_ready.release();
+    m_handover->ready.release();
 }
 
 void FZLibStreambuf::beginInflate() {
-    z_stream& stream = *m_zstream;
-    stream = z_stream{};
-    const int init = inflateInit2(&stream, -k_windowBits);
-    if (init != Z_OK) F_RAISE(9, "inflateInit2 m_windowBits (" << k_windowBits << ") returned " << init);
+    if (t_spareInflate.stream) {
+        m_zstream = std::move(t_spareInflate.stream);
+        // The reset leaves the last entry's unread input behind.
+        m_zstream->next_in = nullptr;
+        m_zstream->avail_in = 0;
+        return;
+    }
+    m_zstream = std::make_unique<z_stream>();
+    const int init = inflateInit2(m_zstream.get(), -k_windowBits);
+    if (init != Z_OK) {
+        m_zstream.reset();
+        F_RAISE(9, "inflateInit2 m_windowBits (" << k_windowBits << ") returned " << init);
+    }
+}
+
+void FZLibStreambuf::endInflate() {
+    // A reset state starts the next entry as a new one would, window and all.
+    if (!t_spareInflate.stream && inflateReset(m_zstream.get()) == Z_OK) {
+        t_spareInflate.stream = std::move(m_zstream);
+    } else {
+        inflateEnd(m_zstream.get());
+        m_zstream.reset();
+    }
 }
 
 int FZLibStreambuf::inflateInto(char* out, std::size_t room, std::size_t& made) {
@@ -141,10 +186,10 @@ int FZLibStreambuf::inflateInto(char* out, std::size_t room, std::size_t& made) 
     int result = Z_OK;
     while (stream.avail_out > 0) {
         if (stream.avail_in == 0) {
-            const std::int64_t count = std::min<std::int64_t>(inputLeft(), static_cast<std::int64_t>(m_input.size()));
+            const std::int64_t count = std::min<std::int64_t>(inputLeft(), static_cast<std::int64_t>(m_inputCapacity));
             if (count > 0) {
-                readInput(reinterpret_cast<char*>(m_input.data()), count);
-                stream.next_in = m_input.data();
+                readInput(reinterpret_cast<char*>(m_input.get()), count);
+                stream.next_in = m_input.get();
                 stream.avail_in = static_cast<unsigned>(count);
             }
         }
@@ -165,13 +210,13 @@ int FZLibStreambuf::inflateInto(char* out, std::size_t room, std::size_t& made) 
 }
 
 int FZLibStreambuf::gather() {
-    std::vector<char>& next = m_blocks[m_nextBlock];
-    if (next.size() < k_putBack + m_blockTarget) next.resize(k_putBack + m_blockTarget);
+    Block& next = m_blocks[m_nextBlock];
+    next.reserve(k_putBack + m_blockTarget, k_putBack + m_gathered);
     return inflateInto(next.data() + k_putBack + m_gathered, m_blockTarget - m_gathered, m_gathered);
 }
 
 bool FZLibStreambuf::awaitRequest() {
-    m_wanted.wait();
+    m_handover->wanted.wait();
     m_parked = false;
     return !(m_closeNow || m_resetNow);
 }
@@ -211,15 +256,20 @@ void FZLibStreambuf::raiseInflateResult(int result) const {
 
 // Small entries
 
+void FZLibStreambuf::beginInlineInflate() {
+    if (m_inflating) return;
+    beginInflate();
+    m_inflating = true;
+}
+
 void FZLibStreambuf::inflateInline() {
-    if (!m_inflating) {
-        beginInflate();
-        m_inflating = true;
-    }
+    beginInlineInflate();
     // Inflated into the next block; the get area moves there only when that succeeded.
-    char* start = m_blocks[m_nextBlock].data() + k_putBack;
+    Block& block = m_blocks[m_nextBlock];
+    block.reserve(k_putBack + m_inlineBlockSize, 0);
+    char* start = block.data() + k_putBack;
     std::size_t length = 0;
-    const int result = inflateInto(start, m_blocks[m_nextBlock].size() - k_putBack, length);
+    const int result = inflateInto(start, m_inlineBlockSize, length);
     if (result != Z_OK && result != Z_STREAM_END) raiseInflateResult(result);
     const std::size_t keep = std::min<std::size_t>(static_cast<std::size_t>(gptr() - eback()), k_putBack);
     keepPutBack(start - keep);
@@ -228,7 +278,7 @@ void FZLibStreambuf::inflateInline() {
 }
 
 void FZLibStreambuf::restartInline() {
-    if (m_inflating) inflateEnd(m_zstream.get());
+    if (m_inflating) endInflate();
     m_inflating = false;
     setg(nullptr, nullptr, nullptr);
     m_inputCurrentPos = 0;
@@ -245,9 +295,9 @@ void FZLibStreambuf::rethrowWorkerError() {
 void FZLibStreambuf::requestBlock() {
     rethrowWorkerError();
     start();
-    m_wanted.release();
+    m_handover->wanted.release();
     try {
-        m_ready.wait();
+        m_handover->ready.wait();
     } catch (const FDebug::TreatedException&) {
         // The wait unwinds once an error is reported; the worker's waits do too, so it ends
         // soon. When the error was its own, pass that on.
@@ -301,8 +351,56 @@ std::size_t FZLibStreambuf::readDirect(char* out, std::size_t count) {
     return made;
 }
 
+std::streamsize FZLibStreambuf::readInline(char* out, std::streamsize count) {
+    rethrowWorkerError();
+    if (count <= 0) return 0;
+    std::streamsize done = std::min<std::streamsize>(egptr() - gptr(), count);
+    if (done > 0) {
+        std::memcpy(out, gptr(), static_cast<std::size_t>(done));
+        setg(eback(), gptr() + done, egptr());
+    }
+    const std::int64_t left = m_dataSize - position();
+    if (gptr() == egptr() && left > 0 && count - done >= left)
+        return done + static_cast<std::streamsize>(inflateRestInline(out + done, static_cast<std::size_t>(left)));
+    return done + FSubStreambuf::xsgetn(out + done, count - done);
+}
+
+std::size_t FZLibStreambuf::inflateRestInline(char* out, std::size_t count) {
+    // Later reads fail the same way, as after an error of the worker.
+    try {
+        beginInlineInflate();
+        const std::int64_t at = position();
+        std::size_t made = 0;
+        int result = inflateInto(out, count, made);
+        if (result == Z_OK) {
+            // The room is full but the data has not ended yet: one byte more is too many.
+            char beyond;
+            result = inflateInto(&beyond, 1, made);
+        }
+        if (result != Z_OK && result != Z_STREAM_END) raiseInflateResult(result);
+        const std::int64_t end = at + static_cast<std::int64_t>(made);
+        if (end != m_dataSize)
+            F_RAISE(9, "Damaged entry: inflated size (" << end << ") == m_dataSize (" << m_dataSize << ")");
+        checkDelivered(at, out, made);
+        // The get area moves to the end and keeps the last bytes for put-back, in the block
+        // the next inflate does not land in.
+        Block& block = m_blocks[m_nextBlock ^ 1];
+        block.reserve(k_putBack, 0);
+        char* start = block.data() + k_putBack;
+        const std::size_t keep = std::min(made, k_putBack);
+        std::memcpy(start - keep, out + made - keep, keep);
+        m_currentEback = end - static_cast<std::int64_t>(keep);
+        setg(start - keep, start, start);
+        return made;
+    } catch (...) {
+        m_workerError = std::current_exception();
+        m_failed = true;
+        throw;
+    }
+}
+
 std::streamsize FZLibStreambuf::xsgetn(char_type* out, std::streamsize count) {
-    if (isInline()) return FSubStreambuf::xsgetn(out, count);
+    if (isInline()) return readInline(out, count);
     std::streamsize done = 0;
     while (done < count) {
         const std::streamsize buffered = egptr() - gptr();
@@ -330,6 +428,7 @@ FZLibStreambuf::int_type FZLibStreambuf::underflow() {
     // Past the last block there is nothing to ask the worker for.
     if (m_currentEback + (egptr() - eback()) >= m_dataSize) return traits_type::eof();
     if (isInline()) {
+        rethrowWorkerError();
         inflateInline();
     } else {
         requestBlock();

@@ -13,7 +13,14 @@
 // shorter than the entry says.
 //
 // A small entry (at most k_inlineLimit inflated bytes) has no worker: the reader inflates it
-// block by block itself, which costs far less than waking a thread for it.
+// block by block itself, which costs far less than waking a thread for it. A read that takes
+// the rest of a small entry is inflated straight into the caller's buffer; a byte inflated
+// beyond it tells data longer than the entry says. A small entry's blocks are made when first
+// needed: a whole read needs only the put-back room.
+//
+// Each thread keeps the inflate state of the last entry it finished with, reset, for the next
+// one it starts (zlib's state, about 7 KB, and its 32 KB window once an entry needed one): a
+// small entry then costs no allocation and set-up of zlib's state.
 //
 // Threads: the reading operations belong to one reader thread at a time; the worker is private.
 // The worker is the stream's work item: it takes a pooled thread (a thread of its own when no
@@ -26,7 +33,7 @@
 
 #include <atomic>
 #include <exception>
-#include <vector>
+#include <memory>
 
 struct z_stream_s;
 
@@ -51,8 +58,11 @@ private:
     // The worker's body (the pooled thread).
     void work() override;
     void inflatePass();
-    // Zeroes the zlib state and sets up inflating.
+    // Sets up inflating from the entry's first compressed byte: takes the thread's spare
+    // state, or makes one.
     void beginInflate();
+    // Ends inflating: the state becomes the thread's spare when it has none, else it is freed.
+    void endInflate();
     // Inflates into [out, out + room), reading input as it goes, until the room is full, the
     // data ends or an error; adds the bytes made to `made` and answers zlib's last result
     // (Z_OK when the room is full).
@@ -79,6 +89,13 @@ private:
     // entry's first compressed byte.
     void inflateInline();
     void restartInline();
+    // A small entry's reads; the rest of the entry goes straight into the caller's buffer.
+    std::streamsize readInline(char* out, std::streamsize count);
+    // Inflates the rest of a small entry, `count` bytes, into `out` and leaves the position
+    // at the end; raises when the data ends anywhere else. Answers `count`.
+    std::size_t inflateRestInline(char* out, std::size_t count);
+    // Sets up the reader's own inflate state once (small entries).
+    void beginInlineInflate();
     // Raises the error of an inflate pass that ended with `result`.
     [[noreturn]] void raiseInflateResult(int result) const;
 
@@ -94,10 +111,29 @@ public:
     static constexpr std::int64_t k_inlineLimit = 2 * static_cast<std::int64_t>(k_windowSize);
 
 private:
-    std::unique_ptr<z_stream_s> m_zstream;
-    std::vector<unsigned char> m_input;
+    // A block's buffer: k_putBack bytes of room, then the block. Not cleared when made.
+    struct Block {
+        std::unique_ptr<char[]> bytes;
+        std::size_t size = 0;
+
+        char* data() { return bytes.get(); }
+        // Makes the buffer at least `wanted` bytes long, keeping its first `keep` bytes.
+        void reserve(std::size_t wanted, std::size_t keep);
+    };
+
+    // The hand-over between the reader and the worker (entries with a worker only).
+    struct Handover {
+        FSignalWindows wanted;  // the reader asks for the next block
+        FSignalWindows ready;  // the worker has installed it
+        FSignalWindows finished;  // released once when the worker's body returns
+    };
+
+    std::unique_ptr<z_stream_s> m_zstream;  // while inflating
+    std::size_t m_inputCapacity;
+    std::unique_ptr<unsigned char[]> m_input;
     // Blocks alternate between two buffers; each block lands behind k_putBack bytes of room.
-    std::vector<char> m_blocks[2];
+    Block m_blocks[2];
+    std::size_t m_inlineBlockSize = 0;  // a small entry's block, put-back room not counted
     int m_nextBlock = 0;
     std::size_t m_gathered = 0;  // bytes of the next block inflated so far (worker)
     std::size_t m_blockTarget = 0;  // bytes the next block gathers before it is handed over
@@ -113,11 +149,10 @@ private:
 
     std::atomic<bool> m_closeNow{false};  // set by the destructor
     std::atomic<bool> m_resetNow{false};  // set by a backward seek that needs a restart
-    std::atomic<bool> m_failed{false};  // the worker ended on an error
+    std::atomic<bool> m_failed{false};  // m_workerError holds the error
     bool m_started = false;
-    bool m_workerEnded = false;  // the reader has seen m_finished
-    FSignalWindows m_wanted;  // the reader asks for the next block
-    FSignalWindows m_ready;  // the worker has installed it
-    FSignalWindows m_finished;  // released once when the worker's body returns
-    std::exception_ptr m_workerError;  // the error that ended the worker
+    bool m_workerEnded = false;  // the reader has seen the finished signal
+    std::unique_ptr<Handover> m_handover;
+    // The error that ended the worker, or that a small entry's reader met.
+    std::exception_ptr m_workerError;
 };

@@ -209,9 +209,27 @@ TEST_F(InflateStream, SmallEntriesReadSeekAndFailAsLargeOnes) {
         ASSERT_EQ(stream->pubseekpos(0), 0);
         EXPECT_EQ(readAll(*stream), data);
         EXPECT_EQ(m_source->passes(), size > 32768 ? 2 : 1);
+
+        // A read of the rest of the entry, from its start or after a few bytes, lands straight
+        // in the caller's buffer; its last bytes stay for put-back.
+        for (const std::size_t first : {std::size_t{0}, std::size_t{1}}) {
+            const auto whole = make(data);
+            std::string bytes(size + 10, '\0');
+            ASSERT_EQ(whole->sgetn(bytes.data(), std::streamsize(first)), std::streamsize(first));
+            ASSERT_EQ(whole->sgetn(bytes.data() + first, std::streamsize(size + 10 - first)),
+                      std::streamsize(size - first));
+            EXPECT_EQ(bytes.substr(0, size), data);
+            EXPECT_EQ(whole->sbumpc(), std::char_traits<char>::eof());
+            ASSERT_EQ(whole->pubseekoff(-1, std::ios::end), static_cast<std::int64_t>(size) - 1);
+            EXPECT_EQ(whole->sbumpc(), static_cast<unsigned char>(data.back()));
+            EXPECT_EQ(m_source->passes(), 1);
+            ASSERT_EQ(whole->pubseekpos(0), 0);
+            EXPECT_EQ(readAll(*whole), data);
+        }
     }
 
     expectDamagedEntriesRaise(50000, 12);
+    expectDamagedEntriesRaise(50000, 13, 65536);  // read whole
 }
 
 }  // namespace

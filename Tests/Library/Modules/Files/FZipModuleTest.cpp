@@ -243,6 +243,39 @@ TEST_F(ZipArchive, DamagedOrWronglyKeyedEntriesRaiseWhenRead) {
     expectEngineError([&] { read(*mount(badLocal.bytes), u"s.bin"); }, "Invalid file signature");
 }
 
+// A thread keeps its last inflate state for the next entry it reads: entries after a damaged
+// one, and damaged ones after a good one, read as they would on a fresh state.
+TEST_F(ZipArchive, EntriesAfterADamagedOneReadAsOnAFreshState) {
+    // Small entries inflate on the reader's thread, read whole or in pieces; large ones on a
+    // pooled worker.
+    for (const std::size_t size : {std::size_t{20000}, std::size_t{300000}}) {
+        SCOPED_TRACE(size);
+        const std::string data = sampleBytes(size, 21);
+        const std::string good = makeZip(m_dir, {{"d.bin", data}});
+        Patched smashed{good};
+        std::memset(&smashed.bytes[smashed.local() + 2000], 0x55, 64);
+        const auto goodArchive = mount(good);
+        const auto damagedArchive = mount(smashed.bytes);
+        const auto readWhole = [&](FFileArchive& archive) {
+            const auto stream = archive.open(*entry(archive, u"d.bin"));
+            std::string bytes(size, '\0');
+            bytes.resize(static_cast<std::size_t>(stream->sgetn(bytes.data(), std::streamsize(size))));
+            return bytes;
+        };
+        for (int round = 0; round < 2; ++round) {
+            EXPECT_EQ(read(*goodArchive, u"d.bin"), data);
+            const std::string what = expectEngineError([&] { read(*damagedArchive, u"d.bin"); }, k_corrupted);
+            EXPECT_TRUE(what.find("result (-3)") != std::string::npos ||
+                        what.find("Damaged entry") != std::string::npos)
+                << what;
+            EXPECT_EQ(readWhole(*goodArchive), data);
+            expectEngineError([&] { readWhole(*damagedArchive); }, k_corrupted);
+        }
+        EXPECT_EQ(read(*goodArchive, u"d.bin"), data);
+        EXPECT_EQ(m_pool.size(), size > 65536 ? 1u : 0u);
+    }
+}
+
 TEST_F(ZipArchive, EntriesReadFromSeveralThreadsAtOnce) {
     std::map<std::string, std::string> files;
     for (int i = 0; i < 4; ++i) files["f" + std::to_string(i) + ".bin"] = sampleBytes(200000, 10 + i);
