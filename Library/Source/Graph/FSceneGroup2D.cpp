@@ -34,6 +34,7 @@ FSceneGroup2D::FSceneGroup2D() { m_children.reserve(100); }
 
 FSceneGroup2D::~FSceneGroup2D() {
     m_updateSet.clear();
+    m_members.clear();
     // The children lose their way to the screen here, so the screen forgets them now: a focus or
     // capture inside the group would otherwise outlive the objects it names.
     FScreen* screen = getScreen();
@@ -46,9 +47,25 @@ FSceneGroup2D::~FSceneGroup2D() {
 
 void FSceneGroup2D::update(std::int32_t now, std::int32_t elapsed) {
     // From a copy: an update may change the set (an effect's end listener removing a child), and
-    // the copy keeps every member alive until its update has returned.
-    const std::vector<FSceneObjectRef> members(m_updateSet);
-    for (const FSceneObjectRef& member : members) updateSceneObject(now, elapsed, *member.get());
+    // the copy keeps every member alive until its update has returned. The copy goes into the
+    // group's own list, whose room stays from frame to frame; an update reached again from inside
+    // one (a member updating its group) makes a copy of its own.
+    if (m_updating) {
+        const std::vector<FSceneObjectRef> members(m_updateSet);
+        for (const FSceneObjectRef& member : members) updateSceneObject(now, elapsed, *member.get());
+        return;
+    }
+    m_updating = true;
+    m_members.assign(m_updateSet.begin(), m_updateSet.end());
+    try {
+        for (const FSceneObjectRef& member : m_members) updateSceneObject(now, elapsed, *member.get());
+    } catch (...) {
+        m_members.clear();
+        m_updating = false;
+        throw;
+    }
+    m_members.clear();
+    m_updating = false;
 }
 
 void FSceneGroup2D::attach() {

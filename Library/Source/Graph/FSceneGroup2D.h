@@ -167,5 +167,8 @@ protected:
     // Updated in the order they joined, not by address: effects that end in the same frame then
     // hand over in the same order on every run.
     std::vector<FSceneObjectRef> m_updateSet;
+    // The members of the update running now (empty between updates).
+    std::vector<FSceneObjectRef> m_members;
+    bool m_updating = false;
     std::uint8_t m_drawing = 0;
 };

@@ -231,6 +231,34 @@ TEST_F(SceneGroup2D, MembersUpdateInTheOrderTheyJoinedTheGroup) {
     EXPECT_EQ(ticks, joined);
 }
 
+// A member may update its group again from inside its own update (once here): the inner update
+// runs every member, and the outer one then goes on with the members it started with.
+TEST_F(SceneGroup2D, AnUpdateReachedAgainFromAMemberRunsEveryMemberOnEachLevel) {
+    std::vector<std::int32_t> ticks;
+    TestGroup group(m_log, "g");
+    class Reentering final : public FGraphSceneObjectBase {
+    public:
+        Reentering(std::vector<std::int32_t>& log, FSceneGroup2D& group) : m_log(log), m_group(group) {}
+        void update(std::int32_t now, std::int32_t elapsed) override {
+            m_log.push_back(0);
+            if (m_again-- > 0) m_group.update(now, elapsed);
+        }
+
+    private:
+        std::vector<std::int32_t>& m_log;
+        FSceneGroup2D& m_group;
+        int m_again = 1;
+    };
+    group.addChildOnOwnerThread(FSharedPtr<Reentering>::wrap(new Reentering(ticks, group)));
+    for (std::int32_t i = 1; i <= 3; ++i) group.addChildOnOwnerThread(FSharedPtr<Ticker>::wrap(new Ticker(ticks, i)));
+
+    group.update(100, 1);
+    EXPECT_EQ(ticks, (std::vector<std::int32_t>{0, 0, 1, 2, 3, 1, 2, 3}));
+    ticks.clear();
+    group.update(101, 1);
+    EXPECT_EQ(ticks, (std::vector<std::int32_t>{0, 1, 2, 3}));
+}
+
 TEST_F(SceneGroup2D, ALiveGroupTakesChildrenFromOtherThreadsAtTheNextDrain) {
     TestGroup group(m_log, "g");
     auto* old = addTo<TestObject>(group, m_log, "old");
