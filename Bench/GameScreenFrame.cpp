@@ -24,13 +24,16 @@
 #include <fstream>
 #include <string>
 
+// The folder of the content pack of this build (a generated source).
+extern const char k_benchPackFolder[];
+
 namespace {
 
 void setUp() {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     setenv("GLINTMOOR_UNDER_TEST", "1", 0);
-    setenv("GLINTMOOR_PACK_DIR", GLINTMOOR_PACK_DIR, 0);
+    setenv("GLINTMOOR_PACK_DIR", k_benchPackFolder, 0);
 }
 
 // Processor time of the whole process, every thread, in milliseconds.

@@ -9,6 +9,9 @@
 
 #include <cstdlib>
 
+// The folder of the content pack of this build (a generated source).
+extern const char k_benchPackFolder[];
+
 namespace {
 
 class TitleOnly final : public FScreenFactory {
@@ -22,7 +25,7 @@ public:
 void titleScreenFrame(benchmark::State& state) {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
-    setenv("GLINTMOOR_PACK_DIR", GLINTMOOR_PACK_DIR, 0);
+    setenv("GLINTMOOR_PACK_DIR", k_benchPackFolder, 0);
     TitleOnly screens;
     screenharness::ScreenHarness harness(screens);
     harness.request(k_titleScreen);

@@ -12,6 +12,8 @@
 #                         own time since $GLINTMOOR_RUN_START (less than the sum where stages ran
 #                         side by side).
 # costed_ctest KIND ARGS...   runs ctest ARGS in the current (build) folder, longest tests first.
+# cache_counted COMMAND...   runs COMMAND (a build) and prints how many of its compiles the
+#                         compiler cache served and how many it ran, naming a few of those.
 
 stage() {
   local name=$1 start=$SECONDS status=0 errexit=0
@@ -106,5 +108,31 @@ costed_ctest() {
   if [ -s "$mine" ]; then
     mkdir -p "$cache" 2> /dev/null && cp "$mine" "$kept.$$" 2> /dev/null && mv "$kept.$$" "$kept" 2> /dev/null || true
   fi
+  return $status
+}
+
+# A build in a fresh clone should find nearly every compile in the cache (the cache is shared by
+# every clone wherever it lies): many misses there mean a command line or a precompiled header
+# that carries the clone's own path. Each compile notes itself in a log of this build's own.
+cache_counted() {
+  if ! command -v ccache > /dev/null; then
+    "$@"
+    return
+  fi
+  local log status=0
+  log=$(mktemp)
+  (
+    export CCACHE_STATSLOG=$log
+    "$@"
+  ) || status=$?
+  # The log holds a "# <source>" line before the counters of each compile.
+  awk '
+    /^# / { source = substr($0, 3); next }
+    /^(direct|preprocessed)_cache_hit$/ { hits++ }
+    /^cache_miss$/ { misses++; if (misses <= 8) missed = missed "\n     " source }
+    END {
+      printf "   compiler cache: %d compiles served, %d run%s\n", hits, misses, misses ? ", among them:" missed : ""
+    }' "$log"
+  rm -f "$log"
   return $status
 }

@@ -100,18 +100,25 @@ void mountPack(const std::filesystem::path& packFolder) {
     std::filesystem::create_symlink(std::filesystem::absolute(pack), folder / "Glintmoor_0.zip");
 }
 
-// The application module the harness runs unless told otherwise: it counts the screens asked for.
+// The application module the harness runs unless told otherwise: it counts the screens asked for,
+// and the messages its turns took (each one ends in afterMessages), so that the harness stops
+// running turns once one finds the queue empty.
 class CountingApplication final : public GMRApplication {
 public:
-    CountingApplication(FScreenFactory* screens, std::vector<Shown>& requests)
-        : GMRApplication(screens, true), m_requests(requests) {}
+    CountingApplication(FScreenFactory* screens, std::vector<Shown>& requests, std::uint64_t& taken)
+        : GMRApplication(screens, true), m_requests(requests), m_taken(taken) {}
     void setScreen(std::int32_t id) override {
         m_requests.push_back({id, clockNow()});
         GMRApplication::setScreen(id);
     }
+    void afterMessages(std::uint32_t remaining) override {
+        ++m_taken;
+        GMRApplication::afterMessages(remaining);
+    }
 
 private:
     std::vector<Shown>& m_requests;
+    std::uint64_t& m_taken;
 };
 
 // Appends the frames one refill rendered into the output's loop, from `from` up to its new write
@@ -190,6 +197,10 @@ struct ScreenHarness::Modules {
     std::uint64_t audioPlayedFrames = 0;  // what the virtual output has rendered
     bool keepHeard = false;
     std::vector<std::int16_t> heard;  // with keepHeard: every frame rendered, in order
+    // Messages the harness's own application object took (its afterMessages calls); with another
+    // application object, every runJobs runs all its rounds.
+    std::uint64_t taken = 0;
+    bool countsTurns = false;
 };
 
 FPoint centreOf(const FSceneObject2D& object) {
@@ -214,8 +225,9 @@ ScreenHarness::ScreenHarness(FScreenFactory& screens, Options options)
     m.random.startComplete();
     m.files.start();
     if (!options.packFolder.empty()) m.screens.start();
+    m.countsTurns = !options.makeApplication;
     m_application = options.makeApplication ? options.makeApplication(&screens)
-                                            : std::make_unique<CountingApplication>(&screens, m_requests);
+                                            : std::make_unique<CountingApplication>(&screens, m_requests, m.taken);
     // The graphics module hands the application's call queue its frame renderer when it starts.
     m.graphics = std::make_unique<FGraphDX9Module>();
     // The 3D stage engine comes with the device, as in the program.
@@ -256,10 +268,15 @@ void ScreenHarness::request(std::int32_t id) {
 }
 
 void ScreenHarness::runJobs() {
-    // A round runs at most six jobs; jobs post further jobs (a switch posts its shown report).
+    // A round runs at most six jobs; jobs post further jobs (a switch posts its shown report). A
+    // round that took nothing found the queue empty: the rounds after it would find it empty too
+    // (unless another thread posts meanwhile, which the next step's jobs run then).
+    const Modules& m = *m_modules;
     for (int round = 0; round < 64; ++round) {
+        const std::uint64_t taken = m.taken;
         m_application->runMessages(false);
         noteSwitch();
+        if (m.countsTurns && m.taken == taken) break;
     }
 }
 
