@@ -31,6 +31,9 @@ unsigned presentCount(IDirect3DDevice9* device);
 // drawn nor shown again.
 unsigned repeatedFrameCount(IDirect3DDevice9* device);
 
+// Presents that waited for the display's next refresh (shown pictures only).
+unsigned refreshWaitCount(IDirect3DDevice9* device);
+
 // Whether devices leave repeated frames undrawn (the default); off, every frame is drawn.
 void skipRepeatedFrames(bool on);
 

@@ -282,7 +282,9 @@ HRESULT Device::Present(const RECT* pSourceRect, const RECT* pDestRect, HWND hDe
     m_lastFrameOnWindow = shown;
     m_shownWidth = windowWidth;
     m_shownHeight = windowHeight;
-    if (!shown || m_params.PresentationInterval == D3DPRESENT_INTERVAL_IMMEDIATE) return D3D_OK;
+    // A repeated frame changes nothing on the display, so it has no refresh to wait for: the
+    // caller's own frame timer paces it, and the main thread sleeps once per frame, not twice.
+    if (!shown || repeated || m_params.PresentationInterval == D3DPRESENT_INTERVAL_IMMEDIATE) return D3D_OK;
 
     // A shown picture waits for the display's next refresh (two with D3DPRESENT_INTERVAL_TWO),
     // so that frames come at the refresh rate; the device is free meanwhile.
@@ -292,6 +294,7 @@ HRESULT Device::Present(const RECT* pSourceRect, const RECT* pDestRect, HWND hDe
     const Clock::time_point now = Clock::now();
     const Clock::time_point next = std::max(now, m_lastShown + period);
     m_lastShown = next;
+    ++m_refreshWaits;
     lock.unlock();
     std::this_thread::sleep_until(next);
     return D3D_OK;
@@ -827,6 +830,11 @@ unsigned Device::repeatedFrameCount() {
     return m_repeats;
 }
 
+unsigned Device::refreshWaitCount() {
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    return m_refreshWaits;
+}
+
 }  // namespace d3d9
 
 namespace d3d9testing {
@@ -846,6 +854,8 @@ unsigned presentCount(IDirect3DDevice9* device) { return static_cast<d3d9::Devic
 unsigned repeatedFrameCount(IDirect3DDevice9* device) {
     return static_cast<d3d9::Device*>(device)->repeatedFrameCount();
 }
+
+unsigned refreshWaitCount(IDirect3DDevice9* device) { return static_cast<d3d9::Device*>(device)->refreshWaitCount(); }
 
 void skipRepeatedFrames(bool on) { d3d9::setRepeatedFramesSkipped(on); }
 

@@ -108,6 +108,7 @@ public:
     void setCooperativeState(HRESULT state);
     unsigned presentCount();
     unsigned repeatedFrameCount();
+    unsigned refreshWaitCount();
     void copyDepthBuffer(std::vector<float>* depth);
 
     // Rasterises the calls held for the current frame. Any thread (resources call it before
@@ -243,6 +244,7 @@ private:
     HRESULT m_cooperative = D3D_OK;
     unsigned m_presents = 0;
     unsigned m_repeats = 0;  // presents of a frame that repeated the last and was not drawn
+    unsigned m_refreshWaits = 0;  // presents that waited for the display's refresh
     std::chrono::steady_clock::time_point m_lastShown;  // when the last shown picture's refresh came
 
     std::vector<FrameCall> m_frame;  // the calls of the frame so far

@@ -110,10 +110,14 @@ void GMRApplication::onStart() {
     if (const FServiceUse<FGraphicsService> graphics(FEngine::k_slotGraphics); graphics)
         graphics->setWindowMode(m_fullScreen ? k_fullScreenMode : k_windowedMode);
     // For measuring the program while it waits (scripts/idle-cost): GLINTMOOR_HOLD_LOADING=1
-    // starts on the loading screen with no screen to follow, so that it stays there.
-    char hold[2] = {};
-    const bool holdLoading =
-        GetEnvironmentVariableA("GLINTMOOR_HOLD_LOADING", hold, sizeof hold) == 1 && hold[0] == '1';
+    // starts on the loading screen with no screen to follow, so that it stays there;
+    // GLINTMOOR_HOLD_NOTICE=1 keeps the first screen, the notice, up for as long as the run.
+    const auto switchedOn = [](const char* name) {
+        char value[2] = {};
+        return GetEnvironmentVariableA(name, value, sizeof value) == 1 && value[0] == '1';
+    };
+    const bool holdLoading = switchedOn("GLINTMOOR_HOLD_LOADING");
+    m_holdFirstScreen = !holdLoading && switchedOn("GLINTMOOR_HOLD_NOTICE");
     const std::int32_t first = holdLoading ? std::int32_t{k_loadingScreen} : k_firstScreenId;
     if (first == k_loadingScreen) m_nextScreenId = -1;
     F_LOG(Module) << "game started; showing screen " << first;
@@ -121,6 +125,7 @@ void GMRApplication::onStart() {
 }
 
 void GMRApplication::setScreen(std::int32_t id) {
+    if (m_holdFirstScreen && currentScreenId() == k_firstScreenId && id != k_firstScreenId) return;
     m_pauseList.clear();
     FApplicationModule::setScreen(id);
 }

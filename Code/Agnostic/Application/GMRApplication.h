@@ -110,5 +110,6 @@ private:
     std::unique_ptr<ParamsTable> m_params;
     std::int32_t m_nextScreenId = -1;
     bool m_fullScreen = false;
+    bool m_holdFirstScreen = false;  // screens asked for while the first is up are not shown
     std::atomic<bool> m_frameDrawn{false};
 };

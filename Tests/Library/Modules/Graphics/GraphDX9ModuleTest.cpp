@@ -426,6 +426,11 @@ TEST_F(GraphOnPlatform, ThePumpsPaintMessagesDrawFramesOnceTheQueueWasDrained) {
     turns(3);
     EXPECT_EQ(d3d9testing::presentCount(device), 3u);
     EXPECT_EQ(m_scene.calls, "ududud");
+    // The still scene's drawn frames are shown and wait for the refresh; its repeats are paced
+    // by the pump alone.
+    const unsigned repeats = d3d9testing::repeatedFrameCount(device);
+    EXPECT_GE(repeats, 1u);
+    EXPECT_EQ(d3d9testing::refreshWaitCount(device), 3u - repeats);
 }
 
 // A click lands on the point drawn under it after every change of window mode: the picture is
