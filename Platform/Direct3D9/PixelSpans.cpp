@@ -447,8 +447,25 @@ bool sampleLinearAcross(const Rasterizer::TexelView& t, std::int64_t bu, std::in
     return true;
 }
 
+// A row drawn texel for pixel: one texel a pixel along a texel row, every position at a texel's
+// centre (both weights zero), where the filter gives each texel as it is. False otherwise.
+bool copyTexelRow(const Rasterizer::TexelView& t, std::int64_t bu, std::int64_t su, std::int64_t bv, std::int64_t sv,
+                  std::uint32_t* out, int n) {
+    if (sv != 0 || su != 65536 || ((bu >> 8) & 0xFF) != 0 || ((bv >> 8) & 0xFF) != 0) return false;
+    const std::uint32_t* row =
+        t.texels + static_cast<std::ptrdiff_t>(addressed64(bv >> 16, t.height, t.maskV, t.clampV)) * t.pitch;
+    const std::int64_t first = bu >> 16;
+    if (first >= 0 && first + n <= t.width) {
+        std::memcpy(out, row + first, sizeof(std::uint32_t) * static_cast<std::size_t>(n));
+        return true;
+    }
+    for (int i = 0; i < n; ++i) out[i] = row[addressed64(first + i, t.width, t.maskU, t.clampU)];
+    return true;
+}
+
 void sampleLinearRowSse2(const Rasterizer::TexelView& t, std::int64_t bu, std::int64_t su, std::int64_t bv,
                          std::int64_t sv, std::uint32_t* out, int n, Rasterizer::SampleFn edges) {
+    if (copyTexelRow(t, bu, su, bv, sv, out, n)) return;
     if (sv == 0 && sampleLinearAcross(t, bu, su, bv, out, n)) return;
     // Positions within +-2^30 are done four at a time in 32 bits; their integer parts then stay
     // within +-2^14, the texel after one included.
