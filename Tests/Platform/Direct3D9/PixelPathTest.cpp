@@ -256,6 +256,21 @@ TEST_F(PixelPaths, RowStepsOf3DMatchTheScalarOnes) {
                         vector.samplePoints(view, qu.data(), qv.data(), actual.data(), n);
                         EXPECT_EQ(actual, expected)
                             << "point sampling of " << width << " by " << height << ", clamped " << clampU << clampV;
+                        const d3d9::Rasterizer::SampleFn edges =
+                            d3d9::linearSampler(clampU ? D3DTADDRESS_CLAMP : D3DTADDRESS_WRAP,
+                                                clampV ? D3DTADDRESS_CLAMP : D3DTADDRESS_WRAP);
+                        // Inside the level as well, where four pixels are filtered at once.
+                        std::vector<std::int64_t> inU(n), inV(n);
+                        for (int i = 0; i < n; ++i) {
+                            inU[i] = random() % static_cast<std::uint32_t>(std::int64_t{width} << 16);
+                            inV[i] = random() % static_cast<std::uint32_t>(std::int64_t{height} << 16);
+                        }
+                        for (const auto& [us, vs] : {std::pair{&qu, &qv}, std::pair{&inU, &inV}}) {
+                            scalar.sampleLinear(view, us->data(), vs->data(), expected.data(), n, edges);
+                            vector.sampleLinear(view, us->data(), vs->data(), actual.data(), n, edges);
+                            EXPECT_EQ(actual, expected) << "linear sampling of " << width << " by " << height
+                                                        << ", clamped " << clampU << clampV;
+                        }
                     }
                 }
             }
