@@ -14,6 +14,8 @@
 // reporting the process's peak resident memory (VmHWM) once it is over. The harness mixes the
 // sound on a virtual output in step with its clock, so the show keeps its full length in show
 // time and still runs in seconds.
+//
+// GLINTMOOR_BENCH_FRAMES=N (for profiling): no whole show, one repetition of N frames.
 #include "Direct3D9/D3D9Testing.h"
 #include "Support/Engine/ShowHarness.h"
 
@@ -73,8 +75,6 @@ void wholeShowPeakMemory(benchmark::State& state) {
     state.counters["VmHWM_MiB"] = peakResidentMiB();
     state.counters["show_s"] = showMs / 1000.0;
 }
-// Registered first: the peak is the show's, before the frame benchmark's show runs.
-BENCHMARK(wholeShowPeakMemory)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void gameScreenSpinFrame(benchmark::State& state) {
     setUp();
@@ -98,11 +98,31 @@ void gameScreenSpinFrame(benchmark::State& state) {
     state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     state.SetLabel("goal reads cpu_ms_per_frame (whole process); the wall time is the display's pacing");
 }
-BENCHMARK(gameScreenSpinFrame)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->MeasureProcessCPUTime()
-    ->Repetitions(5)
-    ->ReportAggregatesOnly(true);
+// GLINTMOOR_BENCH_FRAMES=N draws N frames in one repetition and skips the whole show, so that a
+// profiler's run is mostly the frames rather than the replays before them.
+const bool registered = [] {
+    const char* frames = std::getenv("GLINTMOOR_BENCH_FRAMES");
+    const long count = frames != nullptr ? std::strtol(frames, nullptr, 10) : 0;
+    if (count > 0) {
+        benchmark::RegisterBenchmark("gameScreenSpinFrame", gameScreenSpinFrame)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->MeasureProcessCPUTime()
+            ->Iterations(count);
+        return true;
+    }
+    // The whole show first: the peak is the show's, before the frame benchmark's show runs.
+    benchmark::RegisterBenchmark("wholeShowPeakMemory", wholeShowPeakMemory)
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark("gameScreenSpinFrame", gameScreenSpinFrame)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->MeasureProcessCPUTime()
+        ->Repetitions(5)
+        ->ReportAggregatesOnly(true);
+    return true;
+}();
 
 }  // namespace

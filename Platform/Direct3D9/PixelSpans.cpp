@@ -216,6 +216,11 @@ void sampleLinearRowScalar(const Rasterizer::TexelView& view, std::int64_t bu, s
     sampleRowOneByOne(view, bu, su, bv, sv, out, 0, n, edges);
 }
 
+void sampleLinearScalar(const Rasterizer::TexelView& view, const std::int64_t* qu, const std::int64_t* qv,
+                        std::uint32_t* out, int n, Rasterizer::SampleFn edges) {
+    edges(view, qu, qv, out, n);
+}
+
 #if defined(D3D9_VECTOR_PATHS)
 
 // --- SSE2 ------------------------------------------------------------------------------------
@@ -447,8 +452,25 @@ bool sampleLinearAcross(const Rasterizer::TexelView& t, std::int64_t bu, std::in
     return true;
 }
 
+// A row drawn texel for pixel: one texel a pixel along a texel row, every position at a texel's
+// centre (both weights zero), where the filter gives each texel as it is. False otherwise.
+bool copyTexelRow(const Rasterizer::TexelView& t, std::int64_t bu, std::int64_t su, std::int64_t bv, std::int64_t sv,
+                  std::uint32_t* out, int n) {
+    if (sv != 0 || su != 65536 || ((bu >> 8) & 0xFF) != 0 || ((bv >> 8) & 0xFF) != 0) return false;
+    const std::uint32_t* row =
+        t.texels + static_cast<std::ptrdiff_t>(addressed64(bv >> 16, t.height, t.maskV, t.clampV)) * t.pitch;
+    const std::int64_t first = bu >> 16;
+    if (first >= 0 && first + n <= t.width) {
+        std::memcpy(out, row + first, sizeof(std::uint32_t) * static_cast<std::size_t>(n));
+        return true;
+    }
+    for (int i = 0; i < n; ++i) out[i] = row[addressed64(first + i, t.width, t.maskU, t.clampU)];
+    return true;
+}
+
 void sampleLinearRowSse2(const Rasterizer::TexelView& t, std::int64_t bu, std::int64_t su, std::int64_t bv,
                          std::int64_t sv, std::uint32_t* out, int n, Rasterizer::SampleFn edges) {
+    if (copyTexelRow(t, bu, su, bv, sv, out, n)) return;
     if (sv == 0 && sampleLinearAcross(t, bu, su, bv, out, n)) return;
     // Positions within +-2^30 are done four at a time in 32 bits; their integer parts then stay
     // within +-2^14, the texel after one included.
@@ -530,6 +552,33 @@ void sampleLinearRowSse2(const Rasterizer::TexelView& t, std::int64_t bu, std::i
         }
         i += m;
     }
+}
+
+void sampleLinearSse2(const Rasterizer::TexelView& t, const std::int64_t* qu, const std::int64_t* qv,
+                      std::uint32_t* out, int n, Rasterizer::SampleFn edges) {
+    // Four pixels at a time where all four have their texel pairs inside the level; their
+    // positions then fit in 32 bits.
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        alignas(16) std::int32_t q[4], r[4];
+        bool inside = true;
+        for (int k = 0; k < 4; ++k) {
+            const std::int64_t u = qu[i + k], v = qv[i + k];
+            inside &= u >= 0 && v >= 0 && (u >> 16) + 1 < t.width && (v >> 16) + 1 < t.height;
+            q[k] = static_cast<std::int32_t>(u);
+            r[k] = static_cast<std::int32_t>(v);
+        }
+        if (!inside) {
+            edges(t, qu + i, qv + i, out + i, 4);
+            continue;
+        }
+        __m128i left[2], right[2];
+        texelPairs(t, q, r, left, right);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
+                         bilinear4(left, right, _mm_load_si128(reinterpret_cast<const __m128i*>(q)),
+                                   _mm_load_si128(reinterpret_cast<const __m128i*>(r))));
+    }
+    if (i < n) edges(t, qu + i, qv + i, out + i, n - i);
 }
 
 void alphaTestSse2(const std::uint32_t* src, std::uint8_t* live, int n, std::uint8_t func, std::uint32_t ref) {
@@ -1052,7 +1101,7 @@ constexpr PixelRoutines kScalar{blendAlphaScalar,     sampleLinearRowScalar, alp
                                 depthTestScalar,      reciprocalsScalar,     perspectiveColoursScalar,
                                 writeLiveScalar,      writeLiveDepthScalar,  texelPositionsScalar,
                                 samplePointsScalar,   modulateScalar,        mergeAlphaScalar,
-                                depthTestWriteScalar, blendAddScalar};
+                                depthTestWriteScalar, blendAddScalar,        sampleLinearScalar};
 #if defined(D3D9_VECTOR_PATHS)
 constexpr PixelRoutines kSse2{blendAlphaSse2,
                               sampleLinearRowSse2,
@@ -1070,13 +1119,13 @@ constexpr PixelRoutines kSse2{blendAlphaSse2,
                               modulateScalar,
                               mergeAlphaScalar,
                               depthTestWriteScalar,
-                              blendAddScalar};
-constexpr PixelRoutines kAvx2{blendAlphaAvx2,     sampleLinearRowSse2, alphaTestSse2,
-                              fillAvx2,           fillDepthAvx2,       modulateByAvx2,
-                              depthTestAvx2,      reciprocalsAvx2,     perspectiveColoursAvx2,
-                              writeLiveAvx2,      writeLiveDepthAvx2,  texelPositionsAvx2,
-                              samplePointsAvx2,   modulateAvx2,        mergeAlphaAvx2,
-                              depthTestWriteAvx2, blendAddAvx2};
+                              blendAddScalar,
+                              sampleLinearSse2};
+constexpr PixelRoutines kAvx2{blendAlphaAvx2,         sampleLinearRowSse2, alphaTestSse2,      fillAvx2,
+                              fillDepthAvx2,          modulateByAvx2,      depthTestAvx2,      reciprocalsAvx2,
+                              perspectiveColoursAvx2, writeLiveAvx2,       writeLiveDepthAvx2, texelPositionsAvx2,
+                              samplePointsAvx2,       modulateAvx2,        mergeAlphaAvx2,     depthTestWriteAvx2,
+                              blendAddAvx2,           sampleLinearSse2};
 #endif
 
 bool sanitized() {

@@ -69,6 +69,11 @@ struct PixelRoutines {
     // live[i] (0 or 1) is set.
     void (*blendAddSpan)(const std::uint32_t* src, std::uint32_t* dst, const std::uint8_t* live, int n,
                          std::uint32_t forced);
+    // Linear filtering at the 16.16 texel positions (qu[i], qv[i]), as `edges` (the sampler of
+    // the stage's addressing) filters them; pixels whose four texels are not all inside the
+    // level go through `edges`.
+    void (*sampleLinear)(const Rasterizer::TexelView& view, const std::int64_t* qu, const std::int64_t* qv,
+                         std::uint32_t* out, int n, Rasterizer::SampleFn edges);
 };
 
 // floor(x), x clamped into +-4e15 first (NaN: -4e15).

@@ -204,6 +204,10 @@ std::uint32_t blendGeneric(const PipelineState& st, std::uint32_t s, std::uint32
 
 }  // namespace
 
+Rasterizer::SampleFn linearSampler(std::uint8_t addressU, std::uint8_t addressV) {
+    return samplerFor(addressU, addressV);
+}
+
 // --- State -----------------------------------------------------------------------------------
 
 namespace {
@@ -808,7 +812,7 @@ void Rasterizer::shadeChunk(int y, int x, int n) {
             pixelRoutines().texelPositions(ss.u.at(x, y), ss.u.dx, w, ss.scaleU, ss.offset, qu, n);
             pixelRoutines().texelPositions(ss.v.at(x, y), ss.v.dx, w, ss.scaleV, ss.offset, qv, n);
         }
-        if (ss.linear) ss.sample(ss.view, qu, qv, texels[s], n);
+        if (ss.linear) pixelRoutines().sampleLinear(ss.view, qu, qv, texels[s], n, ss.sample);
         else pixelRoutines().samplePoints(ss.view, qu, qv, texels[s], n);
     }
 

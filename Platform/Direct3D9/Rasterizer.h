@@ -221,4 +221,7 @@ private:
     std::uint8_t m_liveChunk[kChunk];  // every pixel written
 };
 
+// The scalar linear filter for the addressing modes (D3DTADDRESS values) of a stage.
+Rasterizer::SampleFn linearSampler(std::uint8_t addressU, std::uint8_t addressV);
+
 }  // namespace d3d9

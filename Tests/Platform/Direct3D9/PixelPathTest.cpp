@@ -256,6 +256,21 @@ TEST_F(PixelPaths, RowStepsOf3DMatchTheScalarOnes) {
                         vector.samplePoints(view, qu.data(), qv.data(), actual.data(), n);
                         EXPECT_EQ(actual, expected)
                             << "point sampling of " << width << " by " << height << ", clamped " << clampU << clampV;
+                        const d3d9::Rasterizer::SampleFn edges =
+                            d3d9::linearSampler(clampU ? D3DTADDRESS_CLAMP : D3DTADDRESS_WRAP,
+                                                clampV ? D3DTADDRESS_CLAMP : D3DTADDRESS_WRAP);
+                        // Inside the level as well, where four pixels are filtered at once.
+                        std::vector<std::int64_t> inU(n), inV(n);
+                        for (int i = 0; i < n; ++i) {
+                            inU[i] = random() % static_cast<std::uint32_t>(std::int64_t{width} << 16);
+                            inV[i] = random() % static_cast<std::uint32_t>(std::int64_t{height} << 16);
+                        }
+                        for (const auto& [us, vs] : {std::pair{&qu, &qv}, std::pair{&inU, &inV}}) {
+                            scalar.sampleLinear(view, us->data(), vs->data(), expected.data(), n, edges);
+                            vector.sampleLinear(view, us->data(), vs->data(), actual.data(), n, edges);
+                            EXPECT_EQ(actual, expected) << "linear sampling of " << width << " by " << height
+                                                        << ", clamped " << clampU << clampV;
+                        }
                     }
                 }
             }
@@ -264,7 +279,7 @@ TEST_F(PixelPaths, RowStepsOf3DMatchTheScalarOnes) {
 }
 
 // Blended, alpha-tested quads through a texture whose size is not a power of two, filtered or
-// point-sampled: copied one to one, stretched, shrunk, sloped and mirrored, with texture
+// point-sampled: copied one to one (at texel centres or between them, past the edges), stretched, shrunk, sloped and mirrored, with texture
 // coordinates running past the edges, clamped and wrapped, tinted and faded.
 TEST_F(PixelPaths, PicturesMatchTheScalarPath) {
     const auto paths = vectorPaths();
@@ -288,6 +303,10 @@ TEST_F(PixelPaths, PicturesMatchTheScalarPath) {
                 m_device->SetRenderState(D3DRS_ALPHAREF, test == D3DCMP_GREATER ? 128 : 0);
                 const float x = static_cast<float>(quad * 7), y = static_cast<float>(quad * 5);
                 drawRect(x, y, x + 29, y + 13, 0xFFFFFFFFu);  // one to one
+                // One to one at texel centres, running whole texels past every edge.
+                drawRect(x - 0.5f, y + 19.5f, x + 39.5f, y + 36.5f, 0xFFFFFFFFu, -5.0f / 29, -2.0f / 13, 35.0f / 29,
+                         15.0f / 13);
+                drawRect(x + 60.5f, y + 40.5f, x + 89.5f, y + 53.5f, 0xFFFFFFFFu, 0.0f, 0.0f, 1.0f, 1.0f);
                 drawRect(x, y + 8, x + 83, y + 50, 0xC0FFE080u, -0.4f, -0.3f, 1.7f, 1.2f);  // stretched
                 drawRect(x + 3, y + 2, x + 18, y + 9, 0xFFFFFFFFu, 1.5f, 2.0f, -0.5f, -1.0f);  // shrunk, mirrored
                 const d3d9test::TVertex a{x + 1.3f, y + 60.2f, 0.5f, 1, 0xFF80FFFFu, -0.6f, 0.1f},
