@@ -888,6 +888,147 @@ __attribute__((target("avx2"))) void samplePointsAvx2(const Rasterizer::TexelVie
     samplePointsScalar(t, qu + i, qv + i, out + i, n - i);
 }
 
+// The two texel indices along one axis of eight pixels' bilinear footprints, and the weight of
+// the second, as the scalar filter takes them: wrapped by the mask of a power of two's size, or
+// clamped to 0 .. size - 1. Positions come as two vectors of four 16.16 values.
+struct LinearAxis {
+    __m256i mask, last;  // size - 1 (a power of two's mask when wrapped)
+    __m256i below, top;  // clamped: the positions past which both texels are the edge's, -1 and (size - 1) << 16
+    bool clamp;
+
+    __attribute__((target("avx2"))) LinearAxis(int size, int sizeMask, bool clamped)
+        : mask(_mm256_set1_epi32(sizeMask)),
+          last(_mm256_set1_epi32(size - 1)),
+          below(_mm256_set1_epi64x(-1)),
+          top(_mm256_set1_epi64x(static_cast<std::int64_t>(size - 1) << 16)),
+          clamp(clamped) {}
+
+    // Whether a level `size` texels long, addressed so, fits: indices and positions in 32 bits.
+    static bool fits(int size, int sizeMask, bool clamped) {
+        return clamped ? size <= (1 << 14) : (sizeMask >= 0 && size <= (1 << 16));
+    }
+
+    // Past either edge both texels are the edge's, whatever the weight: clamped positions there
+    // are moved to the edge, where they fit in 32 bits.
+    __attribute__((target("avx2"))) __m256i within(__m256i q) const {
+        q = _mm256_blendv_epi8(q, below, _mm256_cmpgt_epi64(below, q));
+        return _mm256_blendv_epi8(q, top, _mm256_cmpgt_epi64(q, top));
+    }
+
+    __attribute__((target("avx2"))) void operator()(__m256i qa, __m256i qb, __m256i& i0, __m256i& i1,
+                                                    __m256i& weight) const {
+        if (clamp) {
+            qa = within(qa);
+            qb = within(qb);
+        }
+        // The low halves of the eight positions, in order. Wrapping by the mask needs only the
+        // low bits of the whole part.
+        const __m256i low = _mm256_permute4x64_epi64(
+            _mm256_castps_si256(_mm256_shuffle_ps(_mm256_castsi256_ps(qa), _mm256_castsi256_ps(qb), 0x88)), 0xD8);
+        weight = _mm256_and_si256(_mm256_srli_epi32(low, 8), _mm256_set1_epi32(0xFF));
+        if (clamp) {
+            const __m256i whole = _mm256_srai_epi32(low, 16);  // -1 .. size - 1
+            i0 = _mm256_max_epi32(whole, _mm256_setzero_si256());
+            i1 = _mm256_min_epi32(_mm256_add_epi32(whole, _mm256_set1_epi32(1)), last);
+        } else {
+            i0 = _mm256_and_si256(_mm256_srli_epi32(low, 16), mask);
+            i1 = _mm256_and_si256(_mm256_add_epi32(i0, _mm256_set1_epi32(1)), mask);
+        }
+    }
+};
+
+// (a * (256 - f) + b * f) >> 8 per 16-bit channel, as the scalar bilinear filter truncates.
+__attribute__((target("avx2"))) inline __m256i lerp16(__m256i a, __m256i b, __m256i f, __m256i g) {
+    return _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(a, g), _mm256_mullo_epi16(b, f)), 8);
+}
+
+// Bilinear filtering of eight pixels from their four texels (t[row][column]), first down by fv,
+// then across by fu (weights 0..255 in 32-bit lanes), step for step as the scalar filter.
+__attribute__((target("avx2"))) inline __m256i bilinear8(const __m256i t[2][2], __m256i fu, __m256i fv) {
+    const __m256i zero = _mm256_setzero_si256(), k256 = _mm256_set1_epi16(256);
+    // A pixel's weight in each of its four channels, for the pixels that unpacking the low and
+    // the high halves of each 128-bit lane widens.
+    const __m256i spreadLow = _mm256_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 4, 5, 4, 5, 4, 5, 4, 5, 0, 1, 0, 1, 0, 1, 0, 1,
+                                               4, 5, 4, 5, 4, 5, 4, 5);
+    const __m256i spreadHigh = _mm256_setr_epi8(8, 9, 8, 9, 8, 9, 8, 9, 12, 13, 12, 13, 12, 13, 12, 13, 8, 9, 8, 9, 8,
+                                                9, 8, 9, 12, 13, 12, 13, 12, 13, 12, 13);
+    __m256i result[2];
+    for (int h = 0; h < 2; ++h) {
+        const __m256i spread = h == 0 ? spreadLow : spreadHigh;
+        __m256i wide[2][2];
+        for (int row = 0; row < 2; ++row) {
+            for (int column = 0; column < 2; ++column) {
+                wide[row][column] =
+                    h == 0 ? _mm256_unpacklo_epi8(t[row][column], zero) : _mm256_unpackhi_epi8(t[row][column], zero);
+            }
+        }
+        const __m256i u = _mm256_shuffle_epi8(fu, spread), v = _mm256_shuffle_epi8(fv, spread);
+        const __m256i gu = _mm256_sub_epi16(k256, u), gv = _mm256_sub_epi16(k256, v);
+        const __m256i left = lerp16(wide[0][0], wide[1][0], v, gv);
+        const __m256i right = lerp16(wide[0][1], wide[1][1], v, gv);
+        result[h] = lerp16(left, right, u, gu);
+    }
+    return _mm256_packus_epi16(result[0], result[1]);
+}
+
+// Linear filtering of eight pixels at 16.16 positions of a level whose axes a LinearAxis takes:
+// each texel's indices wrapped or clamped in vectors, the texels gathered.
+struct LinearFilter8 {
+    LinearAxis across, down;
+    __m256i pitch;
+    const int* texels;
+
+    __attribute__((target("avx2"))) explicit LinearFilter8(const Rasterizer::TexelView& t)
+        : across(t.width, t.maskU, t.clampU),
+          down(t.height, t.maskV, t.clampV),
+          pitch(_mm256_set1_epi32(t.pitch)),
+          texels(reinterpret_cast<const int*>(t.texels)) {}
+
+    __attribute__((target("avx2"))) __m256i operator()(const std::int64_t* qu, const std::int64_t* qv) const {
+        __m256i u0, u1, fu, v0, v1, fv;
+        across(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(qu)),
+               _mm256_loadu_si256(reinterpret_cast<const __m256i*>(qu + 4)), u0, u1, fu);
+        down(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(qv)),
+             _mm256_loadu_si256(reinterpret_cast<const __m256i*>(qv + 4)), v0, v1, fv);
+        const __m256i row0 = _mm256_mullo_epi32(v0, pitch), row1 = _mm256_mullo_epi32(v1, pitch);
+        const __m256i four[2][2] = {
+            {_mm256_i32gather_epi32(texels, _mm256_add_epi32(row0, u0), 4),
+             _mm256_i32gather_epi32(texels, _mm256_add_epi32(row0, u1), 4)},
+            {_mm256_i32gather_epi32(texels, _mm256_add_epi32(row1, u0), 4),
+             _mm256_i32gather_epi32(texels, _mm256_add_epi32(row1, u1), 4)},
+        };
+        return bilinear8(four, fu, fv);
+    }
+};
+
+// Linear filtering of eight pixels at once, wherever their positions lie: each texel's indices
+// wrapped or clamped in vectors and the texels gathered. Levels that wrap at a size that is not
+// a power of two, or too large for 32-bit positions and offsets, go the SSE2 way.
+__attribute__((target("avx2"))) void sampleLinearAvx2(const Rasterizer::TexelView& t, const std::int64_t* qu,
+                                                      const std::int64_t* qv, std::uint32_t* out, int n,
+                                                      Rasterizer::SampleFn edges) {
+    if (!LinearAxis::fits(t.width, t.maskU, t.clampU) || !LinearAxis::fits(t.height, t.maskV, t.clampV) ||
+        static_cast<std::int64_t>(t.height) * t.pitch > (std::int64_t{1} << 30)) {
+        sampleLinearSse2(t, qu, qv, out, n, edges);
+        return;
+    }
+    const LinearFilter8 filter(t);
+    int i = 0;
+    for (; i + 8 <= n; i += 8) _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), filter(qu + i, qv + i));
+    if (i < n) {
+        // The last pixels, lanes past the end repeating the last one.
+        const int m = n - i;
+        std::int64_t u[8], v[8];
+        for (int k = 0; k < 8; ++k) {
+            u[k] = qu[i + std::min(k, m - 1)];
+            v[k] = qv[i + std::min(k, m - 1)];
+        }
+        alignas(32) std::uint32_t last[8];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(last), filter(u, v));
+        std::memcpy(out + i, last, sizeof(std::uint32_t) * static_cast<std::size_t>(m));
+    }
+}
+
 __attribute__((target("avx2"))) void fillAvx2(std::uint32_t* dst, std::size_t n, std::uint32_t value) {
     const __m256i v = _mm256_set1_epi32(static_cast<int>(value));
     std::size_t i = 0;
@@ -1125,7 +1266,7 @@ constexpr PixelRoutines kAvx2{blendAlphaAvx2,         sampleLinearRowSse2, alpha
                               fillDepthAvx2,          modulateByAvx2,      depthTestAvx2,      reciprocalsAvx2,
                               perspectiveColoursAvx2, writeLiveAvx2,       writeLiveDepthAvx2, texelPositionsAvx2,
                               samplePointsAvx2,       modulateAvx2,        mergeAlphaAvx2,     depthTestWriteAvx2,
-                              blendAddAvx2,           sampleLinearSse2};
+                              blendAddAvx2,           sampleLinearAvx2};
 #endif
 
 bool sanitized() {

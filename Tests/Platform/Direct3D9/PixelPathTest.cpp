@@ -219,10 +219,12 @@ TEST_F(PixelPaths, RowStepsOf3DMatchTheScalarOnes) {
                 vector.texelPositions(t0, dt, w.data(), scale, 32768, actual.data(), n);
                 EXPECT_EQ(actual, expected) << "texel positions from " << t0 << " by " << dt << " at " << scale;
             }
-            // Point sampling of levels whose sizes are powers of two or not, wrapped or clamped,
-            // rows wider than the level: positions inside, just past either edge, a level or more
+            // Point and linear sampling of levels whose sizes are powers of two or not, square or
+            // not, wrapped or clamped (up to the largest clamped size filtered in vectors), rows
+            // wider than the level: positions inside, just past either edge, a level or more
             // away, and at the ends of the range.
-            for (const auto& [width, height] : std::vector<std::pair<int, int>>{{16, 8}, {29, 13}, {1, 1}, {64, 3}}) {
+            for (const auto& [width, height] : std::vector<std::pair<int, int>>{
+                     {16, 8}, {29, 13}, {1, 1}, {64, 3}, {2, 32}, {4, 1}, {1 << 14, 2}, {3, 1 << 14}}) {
                 const int pitch = width + 3;
                 std::vector<std::uint32_t> level(static_cast<std::size_t>(pitch) * height);
                 for (std::size_t k = 0; k < level.size(); ++k) level[k] = static_cast<std::uint32_t>(k) * 2654435761u;
@@ -239,7 +241,8 @@ TEST_F(PixelPaths, RowStepsOf3DMatchTheScalarOnes) {
                                                     std::numeric_limits<std::int64_t>::min(),
                                                     std::numeric_limits<std::int64_t>::max()};
                     if (random() % 3 == 0) return special[random() % std::size(special)];
-                    return static_cast<std::int64_t>(random() % static_cast<std::uint32_t>(6 * end)) - 3 * end;
+                    const std::uint64_t wide = std::uint64_t{random()} << 32 | random();
+                    return static_cast<std::int64_t>(wide % static_cast<std::uint64_t>(6 * end)) - 3 * end;
                 };
                 std::vector<std::int64_t> qu(n), qv(n);
                 for (int i = 0; i < n; ++i) {
