@@ -86,6 +86,7 @@ PixelStore::PixelStore(D3DFORMAT format, UINT width, UINT height) : m_format(for
         m_pitch = width * 4;
         m_words.assign(static_cast<std::size_t>(width) * height, format == D3DFMT_A8R8G8B8 ? 0u : 0xFF000000u);
         m_opaque = format != D3DFMT_A8R8G8B8;
+        m_uniform = true;
     }
 }
 
@@ -120,6 +121,7 @@ HRESULT PixelStore::lock(D3DLOCKED_RECT* locked, const RECT* rect, DWORD) {
     locked->Pitch = static_cast<INT>(m_pitch);
     m_locked = true;
     m_opaque = false;
+    m_uniform = false;
     return D3D_OK;
 }
 
@@ -146,9 +148,13 @@ void PixelStore::refresh() {
         for (std::uint32_t& p : m_words) p |= 0xFF000000u;
     }
     const std::uint32_t* t = texels();
-    std::uint32_t alpha = 0xFF000000u;
-    for (std::size_t i = 0, n = static_cast<std::size_t>(m_width) * m_height; i < n; ++i) alpha &= t[i];
+    std::uint32_t alpha = 0xFF000000u, differs = 0;
+    for (std::size_t i = 0, n = static_cast<std::size_t>(m_width) * m_height; i < n; ++i) {
+        alpha &= t[i];
+        differs |= t[i] ^ t[0];
+    }
     m_opaque = alpha == 0xFF000000u;
+    m_uniform = differs == 0;
 }
 
 }  // namespace d3d9

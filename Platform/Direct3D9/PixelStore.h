@@ -44,6 +44,7 @@ public:
     std::uint32_t* pixels() {
         settleFill();
         m_opaque = false;
+        m_uniform = false;
         return m_words.data();
     }
 
@@ -54,6 +55,7 @@ public:
         m_fillPending = true;
         m_fillValue = value;
         m_opaque = false;
+        m_uniform = false;
     }
     bool fillPending() const { return m_fillPending; }
     std::uint32_t fillValue() const { return m_fillValue; }
@@ -62,6 +64,7 @@ public:
     // before it reads any.
     std::uint32_t* pixelsKeepingFill() {
         m_opaque = false;
+        m_uniform = false;
         return m_words.data();
     }
     void dropFill() { m_fillPending = false; }
@@ -70,6 +73,8 @@ public:
     // Every texel of the sampling view is known to have alpha 255 (checked when the store is
     // unlocked).
     bool opaque() const { return m_opaque; }
+    // Every texel of the sampling view is known to be the first one (checked as opaque is).
+    bool uniform() const { return m_uniform; }
 
     HRESULT lock(D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags);
     HRESULT unlock();
@@ -94,6 +99,7 @@ private:
     bool m_locked = false;
     bool m_contextOpen = false;
     bool m_opaque = false;
+    bool m_uniform = false;
     mutable bool m_fillPending = false;
     std::uint32_t m_fillValue = 0;
 };

@@ -294,6 +294,22 @@ void Rasterizer::setupPrimitive(const Basis& b, const ScreenVertex* v[3]) {
         st.v = plane(v[0]->tex[s][1] * w0, v[1]->tex[s][1] * w1, v[2]->tex[s][1] * w2);
         chooseLevel(s, v);
     }
+    // One colour for every pixel: a flat colour through no stage, or a level of one texel value
+    // (which filtering gives wherever it samples) times a flat colour. Its pixels need no 1/w,
+    // no texels and no alpha test of their own.
+    m_uniform = false;
+    if (g_spanShortcuts && m_flatColour &&
+        (m_state.stageCount == 0 || (m_textureTimesDiffuse && m_stages[0].uniform))) {
+        std::uint32_t colour = m_flat;
+        if (m_state.stageCount > 0) {
+            colour = m_stages[0].view.texels[0];
+            if (m_flat != 0xFFFFFFFFu) pixelRoutines().modulateBy(&colour, m_flat, &colour, 1);
+        }
+        m_uniform = true;
+        m_uniformPasses = !m_state.alphaTest || alphaPasses(m_state.alphaFunc, colour >> 24, m_state.alphaRef);
+        if (colour != m_uniformChunk[0] || colour != m_uniformChunk[kChunk - 1])
+            std::fill(std::begin(m_uniformChunk), std::end(m_uniformChunk), colour);
+    }
     // Opaque texels that pass the alpha test are written as they are, blended over by their
     // own alpha or not blended; alpha 255 also fills the target's alpha.
     const bool plainWrite = !m_state.blend || (m_state.srcBlend == D3DBLEND_ONE && m_state.destBlend == D3DBLEND_ZERO &&
@@ -367,6 +383,7 @@ void Rasterizer::chooseLevel(int s, const ScreenVertex* v[3]) {
     st.stepV = floorToInt(st.v.dx * st.scaleV + 0.5);
     st.linear = linear;
     st.opaque = store.opaque();
+    st.uniform = store.uniform();
 }
 
 // --- Triangles -------------------------------------------------------------------------------
@@ -728,42 +745,17 @@ void Rasterizer::textureRow(int y, int x0, int x1, bool blendOver) {
     }
 }
 
-void Rasterizer::shadeChunk(int y, int x, int n) {
+// The colours of a chunk's pixels after the texture stages, in one of `b`'s buffers (or a
+// per-draw constant).
+const std::uint32_t* Rasterizer::combine(int y, int x, int n, ChunkBuffers& b) {
     const PipelineState& st = m_state;
-    std::uint32_t* dst = m_target.colour + static_cast<std::ptrdiff_t>(y) * m_target.colourPitch + x;
-    float* depth = m_target.depth ? m_target.depth + static_cast<std::ptrdiff_t>(y) * m_target.depthPitch + x : nullptr;
-    const bool depthTest = depth && st.depthTest;
-    const bool depthWrite = depth && st.depthWrite && st.depthTest;
-
-    // An opaque image drawn at its size, untinted, over whatever is there: its texels are the
-    // pixels.
-    if (m_copiesTexels && !depthTest) {
-        if (const std::uint32_t* same = oneToOne(m_stages[0], affineRow(m_stages[0], x, y), n)) {
-            std::memcpy(dst, same, sizeof(std::uint32_t) * n);
-            return;
-        }
-    }
-
-    // Depth, and which pixels survive it. Without an alpha test every pixel that passes is
-    // written, so its depth is written as it is tested.
-    std::uint8_t live[kChunk];  // 1: the pixel is still written
-    float z[kChunk];
-    const bool depthWrittenFirst = depthWrite && !st.alphaTest;
-    if (depthTest) {
-        const int alive = depthWrittenFirst
-                              ? pixelRoutines().depthTestWrite(m_z.at(x, y), m_z.dx, depth, st.depthFunc, z, live, n)
-                              : pixelRoutines().depthTest(m_z.at(x, y), m_z.dx, depth, st.depthFunc, z, live, n);
-        if (alive == 0) return;
-    } else {
-        std::memset(live, 1, static_cast<std::size_t>(n));
-    }
-
     // 1/w per pixel for perspective-correct attributes.
     float w[kChunk];
-    if (m_perspective) pixelRoutines().reciprocals(m_rhw.at(x, y), m_rhw.dx, w, n);
+    if (m_perspective && (!m_flatColour || m_texturedStages > 0))
+        pixelRoutines().reciprocals(m_rhw.at(x, y), m_rhw.dx, w, n);
 
     // Diffuse colour.
-    std::uint32_t diffuse[kChunk];
+    std::uint32_t* diffuse = b.diffuse;
     const bool textureTimesFlat = m_textureTimesDiffuse && m_flatColour;
     if (textureTimesFlat) {
         // not read
@@ -788,7 +780,7 @@ void Rasterizer::shadeChunk(int y, int x, int n) {
     }
 
     // Texels of every stage that samples.
-    std::uint32_t texels[kMaxStages][kChunk];
+    auto& texels = b.texels;
     for (int s = 0; s < m_texturedStages; ++s) {
         if (!st.stages[s].texture) continue;
         StageSetup& ss = m_stages[s];
@@ -818,7 +810,8 @@ void Rasterizer::shadeChunk(int y, int x, int n) {
 
     // Texture stages. A stage whose result is one of its arguments (a selection, or a
     // modulation by constant white) passes that argument on without copying it.
-    std::uint32_t bufferA[kChunk], bufferB[kChunk], scratch[4][kChunk];
+    std::uint32_t *bufferA = b.bufferA, *bufferB = b.bufferB;
+    auto& scratch = b.scratch;
     const std::uint32_t* current = diffuse;
     if (textureTimesFlat) {
         current = texels[0];
@@ -918,12 +911,52 @@ void Rasterizer::shadeChunk(int y, int x, int n) {
         }
         current = next;
     }
+    return current;
+}
+
+void Rasterizer::shadeChunk(int y, int x, int n) {
+    const PipelineState& st = m_state;
+    std::uint32_t* dst = m_target.colour + static_cast<std::ptrdiff_t>(y) * m_target.colourPitch + x;
+    float* depth = m_target.depth ? m_target.depth + static_cast<std::ptrdiff_t>(y) * m_target.depthPitch + x : nullptr;
+    const bool depthTest = depth && st.depthTest;
+    const bool depthWrite = depth && st.depthWrite && st.depthTest;
+
+    // An opaque image drawn at its size, untinted, over whatever is there: its texels are the
+    // pixels.
+    if (m_copiesTexels && !depthTest) {
+        if (const std::uint32_t* same = oneToOne(m_stages[0], affineRow(m_stages[0], x, y), n)) {
+            std::memcpy(dst, same, sizeof(std::uint32_t) * n);
+            return;
+        }
+    }
+
+    // A uniform colour passes the alpha test everywhere or nowhere.
+    if (m_uniform && !m_uniformPasses) return;
+    const bool alphaTest = st.alphaTest && !m_uniform;
+
+    // Depth, and which pixels survive it. Without an alpha test every pixel that passes is
+    // written, so its depth is written as it is tested.
+    std::uint8_t live[kChunk];  // 1: the pixel is still written
+    float z[kChunk];
+    const bool depthWrittenFirst = depthWrite && !alphaTest;
+    if (depthTest) {
+        const int alive = depthWrittenFirst
+                              ? pixelRoutines().depthTestWrite(m_z.at(x, y), m_z.dx, depth, st.depthFunc, z, live, n)
+                              : pixelRoutines().depthTest(m_z.at(x, y), m_z.dx, depth, st.depthFunc, z, live, n);
+        if (alive == 0) return;
+    } else {
+        std::memset(live, 1, static_cast<std::size_t>(n));
+    }
+
+    // The colours leaving the texture stages.
+    ChunkBuffers buffers;
+    const std::uint32_t* current = m_uniform ? m_uniformChunk : combine(y, x, n, buffers);
 
     // Alpha test; source-alpha blending without depth writes does it as it blends.
     const bool blendAlphaOver = st.blend && st.blendOp == D3DBLENDOP_ADD && st.srcBlend == D3DBLEND_SRCALPHA &&
                                 st.destBlend == D3DBLEND_INVSRCALPHA;
     const bool testWhileBlending = blendAlphaOver && !depthWrite;
-    if (st.alphaTest && !testWhileBlending) pixelRoutines().alphaTest(current, live, n, st.alphaFunc, st.alphaRef);
+    if (alphaTest && !testWhileBlending) pixelRoutines().alphaTest(current, live, n, st.alphaFunc, st.alphaRef);
 
     if (depthWrite && !depthWrittenFirst) pixelRoutines().writeLiveDepth(z, depth, live, n);
 
@@ -934,7 +967,7 @@ void Rasterizer::shadeChunk(int y, int x, int n) {
     if (plainWrite) {
         pixelRoutines().writeLive(current, forcedAlpha, dst, live, n);
     } else if (blendAlphaOver) {
-        const bool test = st.alphaTest && testWhileBlending;
+        const bool test = alphaTest && testWhileBlending;
         pixelRoutines().blendAlphaSpan(current, dst, live, n, forcedAlpha,
                                        test ? st.alphaFunc : static_cast<std::uint8_t>(D3DCMP_ALWAYS), st.alphaRef);
     } else if (st.blendOp == D3DBLENDOP_ADD && st.srcBlend == D3DBLEND_SRCALPHA && st.destBlend == D3DBLEND_ONE) {

@@ -28,9 +28,11 @@ PixelPath bestPixelPath();
 PixelPath pixelPath();
 void setPixelPath(PixelPath path);  // falls back to the best path when this one cannot run
 
-// Whether the spans of 2D drawing take their shortcuts (the default): rectangles shaded row by
-// row without edge functions, opaque images copied, one tinted texture shaded through only the
-// steps it needs. Off, every span runs every step of the pipeline; both give the same pixels.
+// Whether spans take their shortcuts (the default): rectangles shaded row by row without edge
+// functions, opaque images copied, one tinted texture shaded through only the steps it needs,
+// and a primitive whose pixels all leave the texture stages in one colour (a flat colour, or a
+// texture of one texel value times it) shaded without 1/w, texels or a per-pixel alpha test.
+// Off, every span runs every step of the pipeline; both give the same pixels.
 void setSpanShortcuts(bool on);
 
 // A vertex after transformation and the viewport: screen position, depth 0..1, 1/w, colours
@@ -154,6 +156,7 @@ private:
         std::int64_t stepU, stepV;  // 16.16 texel steps from one pixel of a row to the next (affine)
         bool linear;
         bool opaque;  // every texel of the level has alpha 255
+        bool uniform;  // every texel of the level is the first
     };
 
     struct AffineRow {
@@ -195,6 +198,14 @@ private:
     void copyRow(int y, int x0, int x1);
     void textureRow(int y, int x0, int x1, bool blendOver);
     void shadeChunk(int y, int x, int n);
+    // Where a chunk's colours are made, from the diffuse colour and the texels on.
+    struct ChunkBuffers {
+        std::uint32_t diffuse[kChunk];
+        std::uint32_t texels[kMaxStages][kChunk];
+        std::uint32_t bufferA[kChunk], bufferB[kChunk];
+        std::uint32_t scratch[4][kChunk];
+    };
+    const std::uint32_t* combine(int y, int x, int n, ChunkBuffers& buffers);
 
     RenderTarget m_target;
     // While a picture over the whole target is shaded in place of its pending fill: the fill's
@@ -211,6 +222,11 @@ private:
     bool m_copiesTexels = false;  // pixels mapped one to one take the texels as they are
     SpanKind m_spans = SpanKind::kGeneral;
     std::uint32_t m_flat = 0;
+    // Every pixel leaves the texture stages in one colour, m_uniformChunk's, which passes the
+    // alpha test or not.
+    bool m_uniform = false;
+    bool m_uniformPasses = false;
+    std::uint32_t m_uniformChunk[kChunk] = {};
     Plane m_z, m_rhw;
     Plane m_colour[4];
     StageSetup m_stages[kMaxStages];

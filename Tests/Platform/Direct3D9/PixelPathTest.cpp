@@ -46,6 +46,25 @@ protected:
         m_device->SetRenderState(D3DRS_ALPHATESTENABLE, TRUE);
     }
 
+    // What `draw` draws on every path, with and without the span shortcuts, is what it draws on
+    // the scalar path with every step.
+    template <class Draw>
+    static void expectEveryStepsPicture(Draw draw) {
+        std::vector<PixelPath> paths = vectorPaths();
+        paths.push_back(PixelPath::kScalar);
+        d3d9::setPixelPath(PixelPath::kScalar);
+        d3d9::setSpanShortcuts(false);
+        const d3d9testing::Picture expected = draw();
+        for (PixelPath path : paths) {
+            d3d9::setPixelPath(path);
+            for (bool shortcuts : {false, true}) {
+                d3d9::setSpanShortcuts(shortcuts);
+                EXPECT_EQ(draw().pixels, expected.pixels)
+                    << "path " << static_cast<int>(path) << ", shortcuts " << shortcuts;
+            }
+        }
+    }
+
     // Alphas mostly at the ends, where the copies and skips are.
     static std::uint32_t randomPixel(std::mt19937& random) {
         const std::uint32_t kind = random() % 4;
@@ -352,8 +371,6 @@ TEST_F(PixelPaths, SpanShortcutsDrawWhatEveryStepDraws) {
     std::mt19937 random(18);
     auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
     auto uniform = [&](float lo, float hi) { return lo + (hi - lo) * static_cast<float>(random() % 4096) / 4096.0f; };
-    std::vector<PixelPath> paths = vectorPaths();
-    paths.push_back(PixelPath::kScalar);
     for (int scene = 0; scene < 120; ++scene) {
         SCOPED_TRACE(testing::Message() << "scene " << scene);
         static const UINT sizes[] = {1, 3, 16, 29, 64, 150};
@@ -408,17 +425,90 @@ TEST_F(PixelPaths, SpanShortcutsDrawWhatEveryStepDraws) {
             for (const auto& q : quads) m_device->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, q.data(), sizeof(TVertex));
             return picture();
         };
-        d3d9::setPixelPath(PixelPath::kScalar);
-        d3d9::setSpanShortcuts(false);
-        const d3d9testing::Picture expected = draw();
-        for (PixelPath path : paths) {
-            d3d9::setPixelPath(path);
-            for (bool shortcuts : {false, true}) {
-                d3d9::setSpanShortcuts(shortcuts);
-                EXPECT_EQ(draw().pixels, expected.pixels)
-                    << "path " << static_cast<int>(path) << ", shortcuts " << shortcuts;
+        expectEveryStepsPicture(draw);
+        texture->Release();
+    }
+}
+
+// Primitives whose pixels all leave the texture stages in one colour (a flat colour through no
+// stage, or a texture of one texel value times a flat colour) draw what every step draws, on
+// every path: in perspective, depth-tested and written, alpha-tested with every outcome, written
+// or blended three ways, through levels of one value (alpha 0, partial or 255) filtered or not,
+// beside levels of many values and gradients; and a lock that changes one texel of such a level
+// is seen by the next primitive.
+TEST_F(PixelPaths, UniformColoursDrawWhatEveryStepDraws) {
+    createDevice(96, 72);
+    std::mt19937 random(19);
+    auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    auto uniform = [&](float lo, float hi) { return lo + (hi - lo) * static_cast<float>(random() % 4096) / 4096.0f; };
+    for (int scene = 0; scene < 80; ++scene) {
+        SCOPED_TRACE(testing::Message() << "scene " << scene);
+        static const std::pair<UINT, UINT> sizes[] = {{1, 1}, {2, 2}, {5, 3}, {4, 16}};
+        const auto [tw, th] = sizes[pick(4)];
+        static const std::uint32_t alphas[] = {0u, 0x80u, 0xFFu};
+        const std::uint32_t value = alphas[pick(3)] << 24 | (random() & 0xFFFFFFu);
+        const bool oneValue = pick(4) != 0;
+        IDirect3DTexture9* texture =
+            makeTexture(tw, th, [&](UINT, UINT) { return oneValue ? value : randomPixel(random); });
+        const std::uint32_t changed = value ^ 0x40302010u;
+        auto setFirstTexel = [&](std::uint32_t texel) {
+            D3DLOCKED_RECT locked;
+            const RECT first{0, 0, 1, 1};
+            ASSERT_EQ(texture->LockRect(0, &locked, &first, 0), D3D_OK);
+            *static_cast<std::uint32_t*>(locked.pBits) = texel;
+            ASSERT_EQ(texture->UnlockRect(0), D3D_OK);
+        };
+        m_device->SetTexture(0, texture);
+        const int stages = pick(3);  // no stage, the texture times the colour, the texture alone
+        m_device->SetTextureStageState(0, D3DTSS_COLOROP,
+                                       stages == 0   ? D3DTOP_DISABLE
+                                       : stages == 1 ? D3DTOP_MODULATE
+                                                     : D3DTOP_SELECTARG1);
+        m_device->SetTextureStageState(0, D3DTSS_ALPHAOP, stages == 1 ? D3DTOP_MODULATE : D3DTOP_SELECTARG1);
+        const DWORD filter = pick(2) ? D3DTEXF_LINEAR : D3DTEXF_POINT;
+        m_device->SetSamplerState(0, D3DSAMP_MAGFILTER, filter);
+        m_device->SetSamplerState(0, D3DSAMP_MINFILTER, filter);
+        m_device->SetSamplerState(0, D3DSAMP_ADDRESSU, pick(2) ? D3DTADDRESS_CLAMP : D3DTADDRESS_WRAP);
+        m_device->SetSamplerState(0, D3DSAMP_ADDRESSV, pick(2) ? D3DTADDRESS_CLAMP : D3DTADDRESS_WRAP);
+        m_device->SetRenderState(D3DRS_ZENABLE, pick(4) ? D3DZB_TRUE : D3DZB_FALSE);
+        m_device->SetRenderState(D3DRS_ZWRITEENABLE, pick(3) != 0);
+        m_device->SetRenderState(D3DRS_ZFUNC, pick(2) ? D3DCMP_LESSEQUAL : D3DCMP_GREATER);
+        m_device->SetRenderState(D3DRS_ALPHATESTENABLE, pick(3) != 0);
+        m_device->SetRenderState(D3DRS_ALPHAFUNC, static_cast<DWORD>(D3DCMP_NEVER + pick(8)));
+        m_device->SetRenderState(D3DRS_ALPHAREF, alphas[pick(3)]);
+        const int blend = pick(4);  // none, over by alpha, added by alpha, by the target's colour
+        m_device->SetRenderState(D3DRS_ALPHABLENDENABLE, blend != 0);
+        m_device->SetRenderState(D3DRS_SRCBLEND, blend == 3 ? D3DBLEND_DESTCOLOR : D3DBLEND_SRCALPHA);
+        m_device->SetRenderState(D3DRS_DESTBLEND, blend == 1   ? D3DBLEND_INVSRCALPHA
+                                                  : blend == 2 ? D3DBLEND_ONE
+                                                               : D3DBLEND_ZERO);
+
+        using d3d9test::TVertex;
+        std::vector<std::array<TVertex, 3>> triangles;
+        for (int i = 0; i < 6; ++i) {
+            static const D3DCOLOR colours[] = {0xFFFFFFFFu, 0xFFFFE080u, 0x80FFFFFFu, 0x00FF8040u};
+            const D3DCOLOR colour = colours[pick(4)];
+            std::array<TVertex, 3> t;
+            for (TVertex& v : t) {
+                v = TVertex{uniform(-10, 106),    uniform(-10, 82),    uniform(0, 1), uniform(0.2f, 2), colour,
+                            uniform(-1.5f, 2.5f), uniform(-1.5f, 2.5f)};
             }
+            if (pick(5) == 0) t[1].colour = 0xFF2040FFu;  // a gradient
+            if (pick(5) == 0) t[2].rhw = t[1].rhw = t[0].rhw;  // affine
+            triangles.push_back(t);
         }
+        auto draw = [&] {
+            m_device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF203040u, 0.6f, 0);
+            setFirstTexel(value);
+            for (const auto& t : triangles) m_device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, t.data(), sizeof(TVertex));
+            setFirstTexel(changed);
+            for (auto t : triangles) {
+                for (TVertex& v : t) v.x += 7, v.z *= 0.9f;
+                m_device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, t.data(), sizeof(TVertex));
+            }
+            return picture();
+        };
+        expectEveryStepsPicture(draw);
         texture->Release();
     }
 }
