@@ -440,55 +440,8 @@ bool Rasterizer::prepareTriangle(const ScreenVertex* v[3], Edges& e, Basis& basi
     return true;
 }
 
-Rasterizer::RowWalk Rasterizer::startRows(const Edges& e, int y) const {
-    RowWalk walk;
-    walk.y = y;
-    for (int i = 0; i < 3; ++i) {
-        const std::int64_t rowValue = e.B[i] * y + e.C[i], divisor = e.A[i] > 0 ? e.A[i] : -e.A[i];
-        if (divisor == 0) {
-            walk.quotient[i] = rowValue;
-            walk.remainder[i] = 0;
-            walk.stepQuotient[i] = e.B[i];
-            walk.stepRemainder[i] = 0;
-            continue;
-        }
-        walk.quotient[i] = floorDiv(rowValue, divisor);
-        walk.remainder[i] = rowValue - walk.quotient[i] * divisor;
-        walk.stepQuotient[i] = floorDiv(e.B[i], divisor);
-        walk.stepRemainder[i] = e.B[i] - walk.stepQuotient[i] * divisor;
-    }
-    return walk;
-}
-
-bool Rasterizer::rowSpan(const Edges& e, RowWalk& walk, int& xs, int& xe) const {
-    const int y = walk.y++;
-    if (!g_spanShortcuts) return dividedRowSpan(e, y, xs, xe);
-    std::int64_t from = m_state.clip.left, to = m_state.clip.right - 1;
-    bool inside = y >= e.yStart && y <= e.yEnd;
-    for (int i = 0; i < 3; ++i) {
-        if (e.A[i] > 0) {
-            from = std::max(from, -walk.quotient[i]);
-        } else if (e.A[i] < 0) {
-            to = std::min(to, walk.quotient[i]);
-        } else if (walk.quotient[i] < 0) {
-            inside = false;
-        }
-        walk.quotient[i] += walk.stepQuotient[i];
-        walk.remainder[i] += walk.stepRemainder[i];
-        const std::int64_t divisor = e.A[i] > 0 ? e.A[i] : -e.A[i];
-        if (divisor != 0 && walk.remainder[i] >= divisor) {
-            walk.remainder[i] -= divisor;
-            ++walk.quotient[i];
-        }
-    }
-    if (!inside || from > to) return false;
-    xs = static_cast<int>(from);
-    xe = static_cast<int>(to);
-    return true;
-}
-
 // The pixels of row y inside the triangle, xs to xe; false when there are none.
-bool Rasterizer::dividedRowSpan(const Edges& e, int y, int& xs, int& xe) const {
+bool Rasterizer::rowSpan(const Edges& e, int y, int& xs, int& xe) const {
     if (y < e.yStart || y > e.yEnd) return false;
     std::int64_t from = m_state.clip.left, to = m_state.clip.right - 1;
     for (int i = 0; i < 3; ++i) {
@@ -549,9 +502,8 @@ bool Rasterizer::shadeRectangle(const ScreenVertex* v[4]) {
 
 void Rasterizer::shadeRows(const Edges& e) {
     int xs, xe;
-    RowWalk walk = startRows(e, e.yStart);
     for (int y = e.yStart; y <= e.yEnd; ++y) {
-        if (rowSpan(e, walk, xs, xe)) shadeSpan(y, xs, xe);
+        if (rowSpan(e, y, xs, xe)) shadeSpan(y, xs, xe);
     }
 }
 
@@ -631,11 +583,9 @@ void Rasterizer::drawQuad(const ScreenVertex& a, const ScreenVertex& b, const Sc
     const ScreenVertex* corners[4] = {&a, &b, &c, &d};
     if (g_spanShortcuts && shadeRectangle(corners)) return;
     settleFill();
-    const int top = std::min(e1.yStart, e2.yStart);
-    RowWalk walk1 = startRows(e1, top), walk2 = startRows(e2, top);
-    for (int y = top, last = std::max(e1.yEnd, e2.yEnd); y <= last; ++y) {
+    for (int y = std::min(e1.yStart, e2.yStart), last = std::max(e1.yEnd, e2.yEnd); y <= last; ++y) {
         int xs1, xe1, xs2, xe2;
-        const bool in1 = rowSpan(e1, walk1, xs1, xe1), in2 = rowSpan(e2, walk2, xs2, xe2);
+        const bool in1 = rowSpan(e1, y, xs1, xe1), in2 = rowSpan(e2, y, xs2, xe2);
         if (in1 && in2 && (xe1 + 1 == xs2 || xe2 + 1 == xs1)) {
             shadeSpan(y, std::min(xs1, xs2), std::max(xe1, xe2));
             continue;

@@ -28,8 +28,8 @@ PixelPath bestPixelPath();
 PixelPath pixelPath();
 void setPixelPath(PixelPath path);  // falls back to the best path when this one cannot run
 
-// Whether spans take their shortcuts (the default): triangles' rows found by stepping their
-// edges, rectangles shaded row by row without edge functions, opaque images copied, one tinted texture shaded through only the steps it needs,
+// Whether spans take their shortcuts (the default): rectangles shaded row by row without edge
+// functions, opaque images copied, one tinted texture shaded through only the steps it needs,
 // and a primitive whose pixels all leave the texture stages in one colour (a flat colour, or a
 // texture of one texel value times it) shaded without 1/w, texels or a per-pixel alpha test.
 // Off, every span runs every step of the pipeline; both give the same pixels.
@@ -185,18 +185,7 @@ private:
         StageSetup stages[kMaxStages];
     };
     bool prepareTriangle(const ScreenVertex* v[3], Edges& e, Basis& basis) const;
-    // The rows of a triangle from one row to the next: each edge's bound, the floor of its row
-    // value over |A|, stepped by a whole quotient and a remainder instead of divided anew.
-    struct RowWalk {
-        int y;  // the row whose span comes next
-        std::int64_t quotient[3], remainder[3];  // the row value over |A| (A = 0: the row value)
-        std::int64_t stepQuotient[3], stepRemainder[3];  // B over |A| (A = 0: B)
-    };
-    RowWalk startRows(const Edges& e, int y) const;
-    // The pixels of the walk's row inside the triangle, xs to xe (false when there are none);
-    // the walk moves on to the next row. Without the span shortcuts each row is divided anew.
-    bool rowSpan(const Edges& e, RowWalk& walk, int& xs, int& xe) const;
-    bool dividedRowSpan(const Edges& e, int y, int& xs, int& xe) const;
+    bool rowSpan(const Edges& e, int y, int& xs, int& xe) const;
     bool shadeRectangle(const ScreenVertex* v[4]);
     // Makes the target's pending fill, if any, before a pixel is written.
     void settleFill();

@@ -513,58 +513,6 @@ TEST_F(PixelPaths, UniformColoursDrawWhatEveryStepDraws) {
     }
 }
 
-// Triangles' rows found by stepping their edges cover the pixels that dividing anew on every row
-// covers: large and small, thin slivers, edges along the axes and at every slope, vertices on
-// pixel centres and between them, far outside the target and at both ends of the coordinate
-// range, each drawn half see-through over the others so that every pixel counts.
-TEST_F(PixelPaths, SteppedRowsCoverWhatDividedRowsCover) {
-    createDevice(64, 48);
-    m_device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
-    m_device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
-    m_device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
-    m_device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
-    m_device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG2);
-    std::mt19937 random(20);
-    auto coordinate = [&](float size) {
-        switch (random() % 6) {
-            case 0:
-                return static_cast<float>(random() % 4096) / 4096.0f * 1e6f - 5e5f;  // far out
-            case 1:
-                return static_cast<float>(static_cast<int>(random() % 80) - 8);  // on a centre
-            case 2:
-                return static_cast<float>(static_cast<int>(random() % 80) - 8) + 0.5f;  // between
-            default:
-                return static_cast<float>(random() % 4096) / 4096.0f * (size + 20) - 10;
-        }
-    };
-    using d3d9test::TVertex;
-    std::vector<std::array<TVertex, 3>> triangles;
-    for (int i = 0; i < 400; ++i) {
-        const D3DCOLOR colour = 0x80000000u | (random() & 0xFFFFFFu);
-        std::array<TVertex, 3> t;
-        for (TVertex& v : t) v = TVertex{coordinate(64), coordinate(48), 0.5f, 1, colour, 0, 0};
-        if (i % 4 == 1) t[1].x = t[0].x;  // an upright edge
-        if (i % 4 == 2) t[2].y = t[1].y;  // a level edge
-        if (i % 8 == 3) t[2] = TVertex{t[0].x + 0.3f, t[1].y, 0.5f, 1, colour, 0, 0};  // a sliver
-        triangles.push_back(t);
-    }
-    const std::array<TVertex, 3> extremes = {TVertex{-1048000.0f, -1048000.0f, 0.5f, 1, 0x80FF0000u, 0, 0},
-                                             TVertex{1048000.0f, 3.25f, 0.5f, 1, 0x80FF0000u, 0, 0},
-                                             TVertex{30.5f, 1048000.0f, 0.5f, 1, 0x80FF0000u, 0, 0}};
-    triangles.push_back(extremes);
-    auto draw = [&] {
-        m_device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF203040u, 1.0f, 0);
-        for (const auto& t : triangles) m_device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, t.data(), sizeof(TVertex));
-        // Pairs of them as fans, whose two halves' rows are walked side by side.
-        for (std::size_t i = 0; i + 1 < triangles.size(); i += 2) {
-            const TVertex fan[4] = {triangles[i][0], triangles[i][1], triangles[i][2], triangles[i + 1][0]};
-            m_device->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, fan, sizeof(TVertex));
-        }
-        return picture();
-    };
-    expectEveryStepsPicture(draw);
-}
-
 // Fans and lists of two triangles sharing an edge are drawn as the two triangles one after the
 // other: rectangles mapped one to one and scaled, a quad whose halves are shaded differently
 // and a folded quad whose halves overlap (blending shows the order).
