@@ -1217,8 +1217,12 @@ __attribute__((target("avx2"))) void perspectiveColoursAvx2(const double* c, con
     static const int kShift[4] = {16, 8, 0, 24};
     const __m256d low = _mm256_set1_pd(-1.0), high = _mm256_set1_pd(256.0), half = _mm256_set1_pd(0.5);
     const __m128i none = _mm_setzero_si128(), full = _mm_set1_epi32(255);
-    for (int i = 0; i + 4 <= n; i += 4) {
-        const __m256d index = pixelIndices(i), weight = _mm256_cvtps_pd(_mm_loadu_ps(w + i));
+    // The last pixels as one vector whose lanes past the end are neither read nor written.
+    for (int i = 0; i < n; i += 4) {
+        const bool whole = i + 4 <= n;
+        const __m128i lanes = _mm256_castsi256_si128(firstLanes(n - i));
+        const __m256d index = pixelIndices(i),
+                      weight = _mm256_cvtps_pd(whole ? _mm_loadu_ps(w + i) : _mm_maskload_ps(w + i, lanes));
         __m128i pixels = _mm_setzero_si128();
         for (int k = 0; k < 4; ++k) {
             const __m256d value =
@@ -1230,9 +1234,9 @@ __attribute__((target("avx2"))) void perspectiveColoursAvx2(const double* c, con
             const __m128i channel = _mm_min_epi32(_mm_max_epi32(rounded, none), full);
             pixels = _mm_or_si128(pixels, _mm_sll_epi32(channel, _mm_cvtsi32_si128(kShift[k])));
         }
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), pixels);
+        if (whole) _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), pixels);
+        else _mm_maskstore_epi32(reinterpret_cast<int*>(out + i), lanes, pixels);
     }
-    perspectiveColoursFrom(c, dc, w, out, n & ~3, n);
 }
 
 #endif
