@@ -126,6 +126,18 @@ inline std::int32_t extend(std::int32_t raw, int size) {
     return raw < (1 << size >> 1) ? sub(raw, (1 << size) - 1) : raw;
 }
 
+// Zeroes a block of 64 coefficients (16-byte aligned) with plain vector stores: a memset of this
+// size becomes a string instruction whose start-up costs more than the stores.
+inline void clearBlock(std::int32_t* block) {
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+#pragma GCC unroll 16
+    for (int i = 0; i < 64; i += 4) _mm_store_si128(reinterpret_cast<__m128i*>(block + i), zero);
+#else
+    std::memset(block, 0, 64 * sizeof *block);
+#endif
+}
+
 std::int32_t ceilDiv(std::int64_t a, std::int64_t b) { return static_cast<std::int32_t>((a + b - 1) / b); }
 
 }  // namespace
@@ -619,8 +631,7 @@ void FJpegDecompress::skipSegment() {
 
 std::uint64_t FJpegDecompress::decodeBlock(Component& component, const HuffmanTable& dc, const HuffmanTable& ac,
                                            std::int32_t* block) {
-    const std::int32_t* q = component.scaledQuantization;
-    std::memset(block, 0, 64 * sizeof *block);
+    clearBlock(block);
 
     // The symbols, with the bit reader's state in registers. A symbol is taken in one step when
     // its code is in the fast table and the buffer holds enough bits for code and value;
@@ -645,10 +656,13 @@ std::uint64_t FJpegDecompress::decodeBlock(Component& component, const HuffmanTa
         position = m_position;
         wordsEnd = m_stopped || m_end < 8 ? 0 : m_end - 7;
     };
-    // Only when the next symbol might not fit: most symbols take far fewer bits than a refill adds.
+    // After every symbol, without asking whether the buffer runs short: whether it does varies
+    // from symbol to symbol, and a branch on it is mispredicted more often than the refill costs.
+    // Bytes already buffered are read again into the same places, which leaves them as they are.
+    // A full buffer (64 bits, as fillBits may leave it) takes nothing: the shift below would not
+    // move the word out.
     const auto refill = [&] {
-        if (count >= k_symbolBits) return;
-        if (position < wordsEnd) {
+        if (position < wordsEnd && count < 64) {
             std::uint64_t word;
             std::memcpy(&word, buffer + position, 8);
             if ((((~word) - 0x0101010101010101u) & word & 0x8080808080808080u) == 0) {
@@ -698,7 +712,7 @@ std::uint64_t FJpegDecompress::decodeBlock(Component& component, const HuffmanTa
         refill();
     }
     component.predictor = add(component.predictor, diff);
-    block[0] = mul(component.predictor, q[0]);
+    block[0] = component.predictor;
 
     for (int k = 1; k <= 63;) {
         const std::uint32_t entry = count >= k_symbolBits ? ac.acFast[bits >> (64 - k_acLookaheadBits)] : 0;
@@ -718,7 +732,7 @@ std::uint64_t FJpegDecompress::decodeBlock(Component& component, const HuffmanTa
             }
             const std::int32_t value = takeValue(entry);
             const int n = k_zigzagTransposed.positions[k];
-            block[n] = mul(value, q[n]);
+            block[n] = value;
             present |= std::uint64_t{1} << n;
             ++k;
             refill();
@@ -743,7 +757,7 @@ std::uint64_t FJpegDecompress::decodeBlock(Component& component, const HuffmanTa
         const std::int32_t value = extend(static_cast<std::int32_t>(getBits(s)), s);
         load();
         const int n = k_zigzagTransposed.positions[k];
-        block[n] = mul(value, q[n]);
+        block[n] = value;
         present |= std::uint64_t{1} << n;
         ++k;
         refill();
@@ -812,14 +826,15 @@ void FJpegDecompress::decodeScanData() {
                     std::uint8_t* at = c.plane + std::int64_t{y} * c.planeWidth + x;
                     if (!present) {
                         // Only the DC term: every row and then every column is constant.
-                        const std::uint8_t value = descale(mul(mul(block[0], c4) >> 12, c4) >> 12);
+                        const std::int32_t dc = mul(block[0], c.scaledQuantization[0]);
+                        const std::uint8_t value = descale(mul(mul(dc, c4) >> 12, c4) >> 12);
                         for (int row = 0; row < rows; ++row)
                             std::memset(at + std::int64_t{row} * c.planeWidth, value,
                                         static_cast<std::size_t>(columns));
                     } else if (columns == 8 && rows == 8) {
-                        inverseDct(block, present, at, c.planeWidth);
+                        inverseDct(block, c.scaledQuantization, present, at, c.planeWidth);
                     } else {
-                        inverseDct(block, present, samples, 8);
+                        inverseDct(block, c.scaledQuantization, present, samples, 8);
                         for (int row = 0; row < rows; ++row)
                             std::memcpy(at + std::int64_t{row} * c.planeWidth, samples + row * 8,
                                         static_cast<std::size_t>(columns));
@@ -922,17 +937,24 @@ __attribute__((target("avx2"))) inline void transpose8x8(__m256i m[8]) {
 }
 
 // TopRows: the coefficients of rows 4 to 7 are zero; LeftColumns: those of columns 4 to 7.
-// Transposed: the coefficients are stored column by column.
-template <bool TopRows, bool LeftColumns, bool Transposed = false>
-__attribute__((target("avx2"))) void inverseDctAvx2Form(const std::int32_t coefficients[64], std::uint8_t* out,
-                                                        int outStride) {
+// Transposed: the coefficients are stored column by column; with Dequantize, `quantization` (in
+// the same order) multiplies them first.
+template <bool TopRows, bool LeftColumns, bool Transposed, bool Dequantize>
+[[gnu::always_inline]] __attribute__((target("avx2"))) inline void inverseDctAvx2Body(
+    const std::int32_t coefficients[64], const std::int32_t* quantization, std::uint8_t* out, int outStride) {
     // Registers hold columns for the row pass (lane = row), then rows for the column pass. A
     // row of zero coefficients gives a row of zeros.
     __m256i m[8];
     if (Transposed) {
-        for (int c = 0; c < 8; ++c)
-            m[c] = LeftColumns && c >= 4 ? _mm256_setzero_si256()
-                                         : _mm256_loadu_si256(reinterpret_cast<const __m256i*>(coefficients + c * 8));
+        for (int c = 0; c < 8; ++c) {
+            if (LeftColumns && c >= 4) {
+                m[c] = _mm256_setzero_si256();
+                continue;
+            }
+            m[c] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(coefficients + c * 8));
+            if (Dequantize)
+                m[c] = mulK(m[c], _mm256_loadu_si256(reinterpret_cast<const __m256i*>(quantization + c * 8)));
+        }
     } else {
         for (int r = 0; r < 8; ++r)
             m[r] = TopRows && r >= 4 ? _mm256_setzero_si256()
@@ -963,6 +985,19 @@ __attribute__((target("avx2"))) void inverseDctAvx2Form(const std::int32_t coeff
     }
 }
 
+template <bool TopRows, bool LeftColumns, bool Transposed = false>
+__attribute__((target("avx2"))) void inverseDctAvx2Form(const std::int32_t coefficients[64], std::uint8_t* out,
+                                                        int outStride) {
+    inverseDctAvx2Body<TopRows, LeftColumns, Transposed, false>(coefficients, nullptr, out, outStride);
+}
+
+template <bool TopRows, bool LeftColumns>
+__attribute__((target("avx2"))) void inverseDctDequantizingAvx2Form(const std::int32_t coefficients[64],
+                                                                    const std::int32_t quantization[64],
+                                                                    std::uint8_t* out, int outStride) {
+    inverseDctAvx2Body<TopRows, LeftColumns, true, true>(coefficients, quantization, out, outStride);
+}
+
 }  // namespace
 #endif
 
@@ -985,6 +1020,32 @@ FJpegDecompress::InverseDctFunction* FJpegDecompress::inverseDctAvx2(bool topRow
 #endif
 }
 
+FJpegDecompress::DequantizingInverseDctFunction* FJpegDecompress::inverseDctDequantizingAvx2(bool topRows,
+                                                                                             bool leftColumns) {
+#if defined(F_JPEG_HAVE_AVX2)
+    if (!inverseDctAvx2()) return nullptr;
+    static DequantizingInverseDctFunction* const forms[4] = {
+        &inverseDctDequantizingAvx2Form<false, false>,
+        &inverseDctDequantizingAvx2Form<true, false>,
+        &inverseDctDequantizingAvx2Form<false, true>,
+        &inverseDctDequantizingAvx2Form<true, true>,
+    };
+    return forms[int{topRows} | int{leftColumns} << 1];
+#else
+    (void)topRows;
+    (void)leftColumns;
+    return nullptr;
+#endif
+}
+
+void FJpegDecompress::inverseDctDequantizingScalar(const std::int32_t coefficients[64],
+                                                   const std::int32_t quantization[64], std::uint8_t* out,
+                                                   int outStride) {
+    std::int32_t dequantized[64];
+    for (int n = 0; n < 64; ++n) dequantized[n] = mul(coefficients[n], quantization[n]);
+    inverseDctTransposedScalar(dequantized, out, outStride);
+}
+
 void FJpegDecompress::inverseDctTransposedScalar(const std::int32_t coefficients[64], std::uint8_t* out,
                                                  int outStride) {
     std::int32_t natural[64];
@@ -1001,23 +1062,26 @@ void FJpegDecompress::inverseDct(const std::int32_t coefficients[64], std::uint8
     form(coefficients, out, outStride);
 }
 
-void FJpegDecompress::inverseDct(const std::int32_t coefficients[64], std::uint64_t present, std::uint8_t* out,
-                                 int outStride) {
+void FJpegDecompress::inverseDct(const std::int32_t coefficients[64], const std::int32_t quantization[64],
+                                 std::uint64_t present, std::uint8_t* out, int outStride) {
 #ifdef F_JPEG_SANITIZED
     (void)present;
-    inverseDctTransposedScalar(coefficients, out, outStride);
+    inverseDctDequantizingScalar(coefficients, quantization, out, outStride);
 #else
     // By the coefficients present (bit n for stored position n, column by column): all, those
     // of the top four rows, of the left four columns, of the top left quarter.
-    static InverseDctFunction* const forms[4] = {
-        inverseDctAvx2(false, false, true) ? inverseDctAvx2(false, false, true) : &inverseDctTransposedScalar,
-        inverseDctAvx2(true, false, true) ? inverseDctAvx2(true, false, true) : &inverseDctTransposedScalar,
-        inverseDctAvx2(false, true, true) ? inverseDctAvx2(false, true, true) : &inverseDctTransposedScalar,
-        inverseDctAvx2(true, true, true) ? inverseDctAvx2(true, true, true) : &inverseDctTransposedScalar,
+    static DequantizingInverseDctFunction* const forms[4] = {
+        inverseDctDequantizingAvx2(false, false) ? inverseDctDequantizingAvx2(false, false)
+                                                 : &inverseDctDequantizingScalar,
+        inverseDctDequantizingAvx2(true, false) ? inverseDctDequantizingAvx2(true, false)
+                                                : &inverseDctDequantizingScalar,
+        inverseDctDequantizingAvx2(false, true) ? inverseDctDequantizingAvx2(false, true)
+                                                : &inverseDctDequantizingScalar,
+        inverseDctDequantizingAvx2(true, true) ? inverseDctDequantizingAvx2(true, true) : &inverseDctDequantizingScalar,
     };
     const bool topRows = (present & 0xF0F0F0F0F0F0F0F0u) == 0;
     const bool leftColumns = (present >> 32) == 0;
-    forms[int{topRows} | int{leftColumns} << 1](coefficients, out, outStride);
+    forms[int{topRows} | int{leftColumns} << 1](coefficients, quantization, out, outStride);
 #endif
 }
 

@@ -39,6 +39,15 @@ public:
     // column by column, as the decoder keeps its blocks.
     static InverseDctFunction* inverseDctAvx2(bool topRows = false, bool leftColumns = false, bool transposed = false);
 
+    // The same transform of a block as the decoder keeps it: quantized coefficients stored column
+    // by column, dequantized on the way in by `quantization` (same order, already scaled by 256;
+    // 32-bit wrapping products).
+    using DequantizingInverseDctFunction = void(const std::int32_t coefficients[64],
+                                                const std::int32_t quantization[64], std::uint8_t* out, int outStride);
+    static DequantizingInverseDctFunction inverseDctDequantizingScalar;
+    // The AVX2 form, as inverseDctAvx2 with `transposed`; null without AVX2.
+    static DequantizingInverseDctFunction* inverseDctDequantizingAvx2(bool topRows = false, bool leftColumns = false);
+
 private:
     struct HuffmanTable;
     struct Component;
@@ -71,14 +80,14 @@ private:
 
     void decodeScanData();
     void readRestartMarker();
-    // Decodes into `block` stored column by column; answers the AC coefficients present: bit n
-    // for stored position n.
+    // Decodes the quantized coefficients into `block` stored column by column; answers the AC
+    // coefficients present: bit n for stored position n.
     std::uint64_t decodeBlock(Component& component, const HuffmanTable& dc, const HuffmanTable& ac,
                               std::int32_t* block);
-    // The inverse DCT of a block stored column by column, in the form that the AC coefficients
-    // present (bit n for stored position n) allow.
-    static void inverseDct(const std::int32_t coefficients[64], std::uint64_t present, std::uint8_t* out,
-                           int outStride);
+    // The inverse DCT of a quantized block stored column by column, in the form that the AC
+    // coefficients present (bit n for stored position n) allow.
+    static void inverseDct(const std::int32_t coefficients[64], const std::int32_t quantization[64],
+                           std::uint64_t present, std::uint8_t* out, int outStride);
     void finish(FImage& image);
 
     FImageInput& m_input;

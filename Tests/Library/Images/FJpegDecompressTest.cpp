@@ -11,8 +11,11 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <climits>
+#include <cstdint>
 #include <cstring>
 #include <random>
+#include <vector>
 
 using namespace imagetest;
 
@@ -351,6 +354,31 @@ TEST(FJpegDecompress, ChromaSubsampledByOneTwoAndFour) {
     }
 }
 
+// A photograph-like picture with noise (as the decoder's benchmark draws it) makes long runs of
+// entropy-coded data with many escaped 0xff bytes: the bit reader refills byte by byte around
+// each escape and by whole words between, from every fill level.
+TEST(FJpegDecompress, NoisyPicturesDecodeLikeTheReferenceDecoder) {
+    Rgb picture;
+    picture.width = 800;
+    picture.height = 600;
+    picture.bytes.resize(800 * 600 * 3);
+    std::mt19937 random(5);
+    for (int y = 0; y < picture.height; ++y)
+        for (int x = 0; x < picture.width; ++x) {
+            std::uint8_t* p = &picture.bytes[(static_cast<std::size_t>(y) * picture.width + x) * 3];
+            const int noise = static_cast<int>(random() % 24);
+            p[0] = static_cast<std::uint8_t>((x * 255 / picture.width + noise) & 255);
+            p[1] = static_cast<std::uint8_t>((y * 255 / picture.height + noise) & 255);
+            p[2] = static_cast<std::uint8_t>((((x / 37) ^ (y / 23)) & 1 ? 210 : 30) + noise);
+        }
+    for (const char* options : {"-sample 1x1 -quality 100", "-sample 1x1 -quality 50 -restart 3B"}) {
+        const std::string jpeg = cjpeg(picture, options);
+        FImage image;
+        ASSERT_EQ(raisedText([&] { decodeInto(image, jpeg); }), "") << options;
+        EXPECT_LE(maxDifference(image, djpeg(jpeg)), 6) << options;
+    }
+}
+
 // The transform as written: out[x] = (sum over u of v[u] K(u, x)) >> 12 on rows, then columns.
 void referenceInverseDct(const std::int32_t in[64], std::uint8_t out[64]) {
     const std::int32_t c[8] = {0, 2008, 1892, 1702, 1448, 1137, 783, 399};
@@ -442,6 +470,77 @@ TEST(FJpegDecompress, VectorTransformMatchesThePortableOne) {
             }
         }
     }
+}
+
+// The transform that dequantizes on the way in gives the portable one's samples: quantized
+// values and tables of every size (wrapped products included), blocks at the extremes, and
+// samples driven past 0 and 255.
+TEST(FJpegDecompress, DequantizingTransformMatchesThePortableOne) {
+    if (!FJpegDecompress::inverseDctDequantizingAvx2()) GTEST_SKIP() << "no AVX2 on this processor";
+    std::mt19937 random(13);
+    std::vector<std::array<std::int32_t, 64>> values, tables;
+    // Flat blocks at the extremes: the largest DC differences and AC values the coding carries,
+    // and the bounds of 32 bits.
+    for (const std::int32_t value : {0, 1, -1, 2047, -2048, 32767, -32768, 65535, INT32_MAX, INT32_MIN}) {
+        std::array<std::int32_t, 64> flat;
+        flat.fill(value);
+        values.push_back(flat);
+        std::array<std::int32_t, 64> dcOnly{};
+        dcOnly[0] = value;
+        values.push_back(dcOnly);
+    }
+    for (int i = 0; i < 2000; ++i) {
+        std::array<std::int32_t, 64> block{};
+        const int count = i % 4 == 0 ? 64 : 1 + static_cast<int>(random() % 10);
+        for (int j = 0; j < count; ++j) {
+            const auto raw = static_cast<std::int32_t>(random());
+            block[random() % 64] = i % 3 == 0 ? raw : raw % 1024;
+        }
+        values.push_back(block);
+    }
+    // Tables of ones, of the largest 8- and 16-bit entries, random ones, all scaled by 256 as
+    // the decoder keeps them (the largest wrap).
+    for (const std::int32_t entry : {1, 255, 65535}) {
+        std::array<std::int32_t, 64> table;
+        table.fill(entry * 256);
+        tables.push_back(table);
+    }
+    for (int i = 0; i < 4; ++i) {
+        std::array<std::int32_t, 64> table;
+        for (auto& entry : table) entry = (1 + static_cast<std::int32_t>(random() % (i < 2 ? 255 : 65535))) * 256;
+        tables.push_back(table);
+    }
+    int saturatedLow = 0, saturatedHigh = 0;
+    for (const bool topRows : {false, true}) {
+        for (const bool leftColumns : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "top rows " << topRows << ", left columns " << leftColumns);
+            FJpegDecompress::DequantizingInverseDctFunction* const vector =
+                FJpegDecompress::inverseDctDequantizingAvx2(topRows, leftColumns);
+            ASSERT_NE(vector, nullptr);
+            for (std::size_t t = 0; t < tables.size(); ++t) {
+                for (std::size_t v = 0; v < values.size(); ++v) {
+                    // The form's promise: stored positions (8 column + row) outside its rows and
+                    // columns hold zero.
+                    std::array<std::int32_t, 64> block = values[v];
+                    for (int n = 0; n < 64; ++n)
+                        if ((topRows && n % 8 >= 4) || (leftColumns && n >= 32)) block[n] = 0;
+                    std::uint8_t fast[8 * 12], portable[8 * 12];
+                    std::memset(fast, 0xAA, sizeof fast);
+                    std::memset(portable, 0xAA, sizeof portable);
+                    vector(block.data(), tables[t].data(), fast, 12);
+                    FJpegDecompress::inverseDctDequantizingScalar(block.data(), tables[t].data(), portable, 12);
+                    ASSERT_EQ(0, std::memcmp(fast, portable, sizeof fast)) << "table " << t << ", block " << v;
+                    for (int y = 0; y < 8; ++y)
+                        for (int x = 0; x < 8; ++x) {
+                            saturatedLow += portable[y * 12 + x] == 0;
+                            saturatedHigh += portable[y * 12 + x] == 255;
+                        }
+                }
+            }
+        }
+    }
+    EXPECT_GT(saturatedLow, 0);
+    EXPECT_GT(saturatedHigh, 0);
 }
 
 }  // namespace
