@@ -4,7 +4,9 @@
 #   build-tsan: ThreadSanitizer; the threaded tests (or every test program)
 # Optimisation is lowered to -O1 with line tables only: the builds compile much faster and still
 # give full stack traces. The engine libraries compile in batches (GLINTMOOR_UNITY in the top
-# CMakeLists.txt); sanitize_build falls back to a file-by-file build when a batch fails.
+# CMakeLists.txt, cmake/GlintmoorUnity.cmake: the same batch files in every clone, so the compiler
+# cache serves them to a fresh one); sanitize_build falls back to a file-by-file build when a batch
+# fails.
 
 sanitize_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 sanitize_jobs=${GLINTMOOR_JOBS:-$(nproc)}
