@@ -69,7 +69,10 @@ private:
     int inflateInto(char* out, std::size_t room, std::size_t& made);
     // Asks the worker for the next block; rethrows an error the worker met.
     void requestBlock();
+    // Raises the stream's failure, or an error the worker met.
     void rethrowWorkerError();
+    // The reader: fails the stream with the damaged-entry error for data that ends at `end`.
+    [[noreturn]] void raiseSizeMismatch(std::int64_t end);
     // Waits until the worker's body has returned (it ends soon after a close or an error).
     void waitForWorkerEnd();
     // Inflates into the next block until it holds the block target (worker thread).
@@ -153,6 +156,6 @@ private:
     bool m_started = false;
     bool m_workerEnded = false;  // the reader has seen the finished signal
     std::unique_ptr<Handover> m_handover;
-    // The error that ended the worker, or that a small entry's reader met.
+    // The error that ended the worker (the reader's own are the stream's failure).
     std::exception_ptr m_workerError;
 };

@@ -130,8 +130,20 @@ void FSubStreambuf::checkDelivered(std::int64_t at, const char* data, std::size_
     const std::size_t from = static_cast<std::size_t>(m_crcPos - at);
     m_crc = libdeflate_crc32(m_crc, data + from, count - from);
     m_crcPos = end;
-    if (m_crcPos == m_dataSize && m_crc != m_expectedCrc)
-        F_RAISE(9, "Damaged entry: crc (" << m_crc << ") == expected (" << m_expectedCrc << ")");
+    if (m_crcPos == m_dataSize && m_crc != m_expectedCrc) {
+        try {
+            F_RAISE(9, "Damaged entry: crc (" << m_crc << ") == expected (" << m_expectedCrc << ")");
+        } catch (...) {
+            failWithCurrentError();
+        }
+    }
+}
+
+void FSubStreambuf::failWithCurrentError() {
+    m_failure = std::current_exception();
+    m_currentEback = position();
+    setg(gptr(), gptr(), gptr());
+    throw;
 }
 
 // Stored entry
@@ -143,6 +155,7 @@ FZipStoredStreambuf::FZipStoredStreambuf(const FZipEntryParams& params)
                                                : 32768 + k_putBack) {}
 
 FZipStoredStreambuf::int_type FZipStoredStreambuf::underflow() {
+    rethrowFailure();
     if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
     if (m_buffer.empty()) m_buffer.resize(m_capacity);
     char* buffer = m_buffer.data();

@@ -192,6 +192,52 @@ TEST_F(InflateStream, LargeReadsSeekRestartAndFailAsSmallOnes) {
     expectDamagedEntriesRaise(200000, 10, 65536);
 }
 
+// Once a read has raised a damaged-entry error the stream delivers nothing more: neither the
+// rest of a block that ran past the entry's size or failed its CRC, nor the entry read again
+// from its start. Small entries (inflated by the reader) and large ones (by the worker), read a
+// byte, a block or a window and more at a time.
+TEST_F(InflateStream, DeliversNothingPastTheSizeOrAfterAnError) {
+    for (const std::size_t size : {std::size_t{50000}, std::size_t{200000}}) {
+        const std::string data = sampleBytes(size, 14);
+        const std::string compressed = rawDeflate(data);
+        const auto length = static_cast<std::int64_t>(size);
+        struct Case {
+            const char* text;
+            std::int64_t size;
+            std::uint32_t crc;
+        };
+        const Case cases[] = {
+            {"Damaged entry: inflated size (", length - 1, crcOf(data)},
+            {"Damaged entry: inflated size (", length - 40000, crcOf(data)},
+            {"Damaged entry: crc (", length, crcOf(data) ^ 1},
+        };
+        for (const Case& c : cases) {
+            for (const std::size_t chunk : {std::size_t{1}, std::size_t{4096}, std::size_t{65536}}) {
+                SCOPED_TRACE(std::to_string(size) + " " + c.text + std::to_string(c.size) + ", chunk " +
+                             std::to_string(chunk));
+                const auto stream = make(compressed, c.size, c.crc);
+                std::string got, buffer(chunk, '\0');
+                expectEngineError(
+                    [&] {
+                        for (std::streamsize n; (n = stream->sgetn(buffer.data(), std::streamsize(chunk))) > 0;)
+                            got.append(buffer, 0, static_cast<std::size_t>(n));
+                    },
+                    c.text);
+                EXPECT_LE(static_cast<std::int64_t>(got.size()), c.size);
+                EXPECT_EQ(got, data.substr(0, got.size()));
+                expectEngineError([&] { stream->sgetn(buffer.data(), std::streamsize(chunk)); }, c.text);
+                expectEngineError([&] { stream->sbumpc(); }, c.text);
+                expectEngineError(
+                    [&] {
+                        stream->pubseekpos(0);
+                        readInChunks(*stream, chunk);
+                    },
+                    c.text);
+            }
+        }
+    }
+}
+
 // Entries small enough to be inflated on the reader's thread behave as those with a worker.
 TEST_F(InflateStream, SmallEntriesReadSeekAndFailAsLargeOnes) {
     for (const std::size_t size : {std::size_t{1}, std::size_t{40000}, std::size_t(FZLibStreambuf::k_inlineLimit)}) {
