@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -34,8 +35,7 @@ FZLibStreambuf::FZLibStreambuf(const FZipEntryParams& params)
     : FStreambufInterface(params.uncompressedSize),
       FSubStreambuf(params),
       FRunnable(params.uncompressedSize <= k_inlineLimit),
-      m_inputCapacity(static_cast<std::size_t>(std::clamp<std::int64_t>(params.compressedSize, 1, k_inputSize))),
-      m_input(std::make_unique_for_overwrite<unsigned char[]>(m_inputCapacity)) {
+      m_inputCapacity(static_cast<std::size_t>(std::clamp<std::int64_t>(params.compressedSize, 1, k_inputSize))) {
     if (isInline()) {
         // A small entry's blocks need not be larger than the entry, and one byte more, which
         // tells data longer than the entry says.
@@ -179,20 +179,30 @@ void FZLibStreambuf::endInflate() {
     }
 }
 
+void FZLibStreambuf::feedInput() {
+    z_stream& stream = *m_zstream;
+    const std::int64_t left = inputLeft();
+    if (left <= 0) return;
+    const std::int64_t whole = std::min<std::int64_t>(left, std::numeric_limits<uInt>::max());
+    if (const char* bytes = takeInPlace(whole)) {
+        stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes));
+        stream.avail_in = static_cast<uInt>(whole);
+        return;
+    }
+    if (!m_input) m_input = std::make_unique_for_overwrite<unsigned char[]>(m_inputCapacity);
+    const std::int64_t count = std::min<std::int64_t>(left, static_cast<std::int64_t>(m_inputCapacity));
+    readInput(reinterpret_cast<char*>(m_input.get()), count);
+    stream.next_in = m_input.get();
+    stream.avail_in = static_cast<uInt>(count);
+}
+
 int FZLibStreambuf::inflateInto(char* out, std::size_t room, std::size_t& made) {
     z_stream& stream = *m_zstream;
     stream.next_out = reinterpret_cast<unsigned char*>(out);
     stream.avail_out = static_cast<unsigned>(room);
     int result = Z_OK;
     while (stream.avail_out > 0) {
-        if (stream.avail_in == 0) {
-            const std::int64_t count = std::min<std::int64_t>(inputLeft(), static_cast<std::int64_t>(m_inputCapacity));
-            if (count > 0) {
-                readInput(reinterpret_cast<char*>(m_input.get()), count);
-                stream.next_in = m_input.get();
-                stream.avail_in = static_cast<unsigned>(count);
-            }
-        }
+        if (stream.avail_in == 0) feedInput();
         // When the room takes the rest of the entry, zlib is told so: it then inflates
         // straight into the room without keeping (and copying into) a window of its own. A
         // pass that cannot finish answers Z_BUF_ERROR where Z_NO_FLUSH answers Z_OK, and goes

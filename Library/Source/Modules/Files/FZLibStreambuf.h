@@ -63,6 +63,9 @@ private:
     void beginInflate();
     // Ends inflating: the state becomes the thread's spare when it has none, else it is freed.
     void endInflate();
+    // Points zlib at the next input when it has used up the last: where the archive keeps the
+    // entry in memory, the rest of it at once; else the next chunk read into the input buffer.
+    void feedInput();
     // Inflates into [out, out + room), reading input as it goes, until the room is full, the
     // data ends or an error; adds the bytes made to `made` and answers zlib's last result
     // (Z_OK when the room is full).
@@ -133,7 +136,7 @@ private:
 
     std::unique_ptr<z_stream_s> m_zstream;  // while inflating
     std::size_t m_inputCapacity;
-    std::unique_ptr<unsigned char[]> m_input;
+    std::unique_ptr<unsigned char[]> m_input;  // made when first needed
     // Blocks alternate between two buffers; each block lands behind k_putBack bytes of room.
     Block m_blocks[2];
     std::size_t m_inlineBlockSize = 0;  // a small entry's block, put-back room not counted

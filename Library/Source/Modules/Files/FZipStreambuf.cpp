@@ -124,6 +124,13 @@ void FSubStreambuf::readInput(char* buffer, std::int64_t count) {
     }
 }
 
+const char* FSubStreambuf::takeInPlace(std::int64_t count) {
+    if (m_filter || count > inputLeft()) return nullptr;
+    const char* bytes = m_source->m_stream->bytesInPlace(m_inputStart + m_inputCurrentPos, count);
+    if (bytes) m_inputCurrentPos += count;
+    return bytes;
+}
+
 void FSubStreambuf::checkDelivered(std::int64_t at, const char* data, std::size_t count) {
     const std::int64_t end = at + static_cast<std::int64_t>(count);
     if (at > m_crcPos || end <= m_crcPos) return;  // after a skip, or already checked

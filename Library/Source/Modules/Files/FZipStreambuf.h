@@ -104,6 +104,9 @@ public:
 protected:
     // Reads the next `count` window bytes, through the filter when one is installed.
     void readInput(char* buffer, std::int64_t count);
+    // The next `count` window bytes where the archive stream keeps them in memory and no filter
+    // is installed, taken without a copy or the archive's lock; null otherwise (nothing taken).
+    const char* takeInPlace(std::int64_t count);
     // Feeds bytes delivered at stream position `at` to the CRC check; a mismatch fails the stream.
     void checkDelivered(std::int64_t at, const char* data, std::size_t count);
     // Raises again the error that failed the stream, if one did. The reader's thread.
