@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
+const char* FInStreambuf::bytesInPlace(std::int64_t, std::int64_t) const { return nullptr; }
+
 std::int8_t FInStreambuf::readS8() { return static_cast<std::int8_t>(readU8()); }
 
 std::uint8_t FInStreambuf::readU8() {

@@ -22,6 +22,11 @@ public:
     virtual std::int32_t readS32();
     virtual std::uint32_t readU32();
 
+    // The stream's bytes [at, at + count) where the stream keeps them in memory, unchanged for
+    // as long as it lives (a memory block); null for streams that read or decode them. Any
+    // thread: it does not touch the read position.
+    virtual const char* bytesInPlace(std::int64_t at, std::int64_t count) const;
+
     // Bytes kept before the read pointer when a stream refills its get area, so that short
     // backward seeks stay inside it.
     static constexpr std::size_t k_putBack = 64;

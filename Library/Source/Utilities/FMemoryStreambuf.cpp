@@ -3,9 +3,15 @@
 #include "Utilities/FDebug.h"
 
 FMemoryStreambuf::FMemoryStreambuf(const void* block, std::size_t size)
-    : FStreambufInterface(static_cast<std::int64_t>(size)) {
-    char* begin = const_cast<char*>(static_cast<const char*>(block));
+    : FStreambufInterface(static_cast<std::int64_t>(size)),
+      m_block(static_cast<const char*>(block)),
+      m_blockSize(static_cast<std::int64_t>(size)) {
+    char* begin = const_cast<char*>(m_block);
     setg(begin, begin, begin + size);
+}
+
+const char* FMemoryStreambuf::bytesInPlace(std::int64_t at, std::int64_t count) const {
+    return at >= 0 && count >= 0 && count <= m_blockSize - at ? m_block + at : nullptr;
 }
 
 FMemoryStreambuf::pos_type FMemoryStreambuf::seekoff(off_type off, std::ios_base::seekdir dir,

@@ -20,10 +20,15 @@ public:
     }
 
     void start() override {}
+    const char* bytesInPlace(std::int64_t at, std::int64_t count) const override;
 
 protected:
     pos_type seekoff(off_type off, std::ios_base::seekdir dir, std::ios_base::openmode which) override;
 
 private:
+    // Fixed at construction, unlike the get area's pointers (and the data size, which a class
+    // derived further sets through the virtual base).
+    const char* m_block;
+    std::int64_t m_blockSize;
     FSharedPtr<void> m_owner;
 };

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -34,8 +35,7 @@ FZLibStreambuf::FZLibStreambuf(const FZipEntryParams& params)
     : FStreambufInterface(params.uncompressedSize),
       FSubStreambuf(params),
       FRunnable(params.uncompressedSize <= k_inlineLimit),
-      m_inputCapacity(static_cast<std::size_t>(std::clamp<std::int64_t>(params.compressedSize, 1, k_inputSize))),
-      m_input(std::make_unique_for_overwrite<unsigned char[]>(m_inputCapacity)) {
+      m_inputCapacity(static_cast<std::size_t>(std::clamp<std::int64_t>(params.compressedSize, 1, k_inputSize))) {
     if (isInline()) {
         // A small entry's blocks need not be larger than the entry, and one byte more, which
         // tells data longer than the entry says.
@@ -179,20 +179,30 @@ void FZLibStreambuf::endInflate() {
     }
 }
 
+void FZLibStreambuf::feedInput() {
+    z_stream& stream = *m_zstream;
+    const std::int64_t left = inputLeft();
+    if (left <= 0) return;
+    const std::int64_t whole = std::min<std::int64_t>(left, std::numeric_limits<uInt>::max());
+    if (const char* bytes = takeInPlace(whole)) {
+        stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes));
+        stream.avail_in = static_cast<uInt>(whole);
+        return;
+    }
+    if (!m_input) m_input = std::make_unique_for_overwrite<unsigned char[]>(m_inputCapacity);
+    const std::int64_t count = std::min<std::int64_t>(left, static_cast<std::int64_t>(m_inputCapacity));
+    readInput(reinterpret_cast<char*>(m_input.get()), count);
+    stream.next_in = m_input.get();
+    stream.avail_in = static_cast<uInt>(count);
+}
+
 int FZLibStreambuf::inflateInto(char* out, std::size_t room, std::size_t& made) {
     z_stream& stream = *m_zstream;
     stream.next_out = reinterpret_cast<unsigned char*>(out);
     stream.avail_out = static_cast<unsigned>(room);
     int result = Z_OK;
     while (stream.avail_out > 0) {
-        if (stream.avail_in == 0) {
-            const std::int64_t count = std::min<std::int64_t>(inputLeft(), static_cast<std::int64_t>(m_inputCapacity));
-            if (count > 0) {
-                readInput(reinterpret_cast<char*>(m_input.get()), count);
-                stream.next_in = m_input.get();
-                stream.avail_in = static_cast<unsigned>(count);
-            }
-        }
+        if (stream.avail_in == 0) feedInput();
         // When the room takes the rest of the entry, zlib is told so: it then inflates
         // straight into the room without keeping (and copying into) a window of its own. A
         // pass that cannot finish answers Z_BUF_ERROR where Z_NO_FLUSH answers Z_OK, and goes
@@ -289,7 +299,16 @@ void FZLibStreambuf::restartInline() {
 // Reader
 
 void FZLibStreambuf::rethrowWorkerError() {
+    rethrowFailure();
     if (m_failed) std::rethrow_exception(m_workerError);
+}
+
+void FZLibStreambuf::raiseSizeMismatch(std::int64_t end) {
+    try {
+        F_RAISE(9, "Damaged entry: inflated size (" << end << ") == m_dataSize (" << m_dataSize << ")");
+    } catch (...) {
+        failWithCurrentError();
+    }
 }
 
 void FZLibStreambuf::requestBlock() {
@@ -315,18 +334,13 @@ std::size_t FZLibStreambuf::readDirect(char* out, std::size_t count) {
         // The worker waits for a request and leaves the inflate state to the reader.
         rethrowWorkerError();
         if (m_parkedResult == Z_OK) {
-            const int result = inflateInto(out, count, made);
-            if (result != Z_OK && result != Z_STREAM_END) {
-                // Later reads fail the same way, as after an error of the worker.
-                try {
-                    raiseInflateResult(result);
-                } catch (...) {
-                    m_workerError = std::current_exception();
-                    m_failed = true;
-                    throw;
-                }
+            try {
+                const int result = inflateInto(out, count, made);
+                if (result != Z_OK && result != Z_STREAM_END) raiseInflateResult(result);
+                m_parkedResult = result;
+            } catch (...) {
+                failWithCurrentError();
             }
-            m_parkedResult = result;
         }
     } else {
         m_directOut = out;
@@ -339,7 +353,7 @@ std::size_t FZLibStreambuf::readDirect(char* out, std::size_t count) {
         requestBlock();
         made = m_directMade;
     }
-    if (made == 0) F_RAISE(9, "Damaged entry: inflated size (" << at << ") == m_dataSize (" << m_dataSize << ")");
+    if (made == 0) raiseSizeMismatch(at);
     // The get area moves past the delivered bytes and keeps the last of them for put-back, in
     // the block the worker is not gathering into.
     char* start = m_blocks[m_nextBlock ^ 1].data() + k_putBack;
@@ -366,11 +380,10 @@ std::streamsize FZLibStreambuf::readInline(char* out, std::streamsize count) {
 }
 
 std::size_t FZLibStreambuf::inflateRestInline(char* out, std::size_t count) {
-    // Later reads fail the same way, as after an error of the worker.
+    const std::int64_t at = position();
+    std::size_t made = 0;
     try {
         beginInlineInflate();
-        const std::int64_t at = position();
-        std::size_t made = 0;
         int result = inflateInto(out, count, made);
         if (result == Z_OK) {
             // The room is full but the data has not ended yet: one byte more is too many.
@@ -378,25 +391,22 @@ std::size_t FZLibStreambuf::inflateRestInline(char* out, std::size_t count) {
             result = inflateInto(&beyond, 1, made);
         }
         if (result != Z_OK && result != Z_STREAM_END) raiseInflateResult(result);
-        const std::int64_t end = at + static_cast<std::int64_t>(made);
-        if (end != m_dataSize)
-            F_RAISE(9, "Damaged entry: inflated size (" << end << ") == m_dataSize (" << m_dataSize << ")");
-        checkDelivered(at, out, made);
-        // The get area moves to the end and keeps the last bytes for put-back, in the block
-        // the next inflate does not land in.
-        Block& block = m_blocks[m_nextBlock ^ 1];
-        block.reserve(k_putBack, 0);
-        char* start = block.data() + k_putBack;
-        const std::size_t keep = std::min(made, k_putBack);
-        std::memcpy(start - keep, out + made - keep, keep);
-        m_currentEback = end - static_cast<std::int64_t>(keep);
-        setg(start - keep, start, start);
-        return made;
     } catch (...) {
-        m_workerError = std::current_exception();
-        m_failed = true;
-        throw;
+        failWithCurrentError();
     }
+    const std::int64_t end = at + static_cast<std::int64_t>(made);
+    if (end != m_dataSize) raiseSizeMismatch(end);
+    checkDelivered(at, out, made);
+    // The get area moves to the end and keeps the last bytes for put-back, in the block the
+    // next inflate does not land in.
+    Block& block = m_blocks[m_nextBlock ^ 1];
+    block.reserve(k_putBack, 0);
+    char* start = block.data() + k_putBack;
+    const std::size_t keep = std::min(made, k_putBack);
+    std::memcpy(start - keep, out + made - keep, keep);
+    m_currentEback = end - static_cast<std::int64_t>(keep);
+    setg(start - keep, start, start);
+    return made;
 }
 
 std::streamsize FZLibStreambuf::xsgetn(char_type* out, std::streamsize count) {
@@ -424,23 +434,28 @@ std::streamsize FZLibStreambuf::xsgetn(char_type* out, std::streamsize count) {
 }
 
 FZLibStreambuf::int_type FZLibStreambuf::underflow() {
+    rethrowWorkerError();
     if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
     // Past the last block there is nothing to ask the worker for.
     if (m_currentEback + (egptr() - eback()) >= m_dataSize) return traits_type::eof();
     if (isInline()) {
-        rethrowWorkerError();
-        inflateInline();
+        try {
+            inflateInline();
+        } catch (...) {
+            failWithCurrentError();
+        }
     } else {
         requestBlock();
     }
+    // A block that runs past the entry's size gives up its bytes with the error.
     const std::int64_t end = m_currentEback + (egptr() - eback());
-    if (gptr() == egptr() || end > m_dataSize)
-        F_RAISE(9, "Damaged entry: inflated size (" << end << ") == m_dataSize (" << m_dataSize << ")");
+    if (gptr() == egptr() || end > m_dataSize) raiseSizeMismatch(end);
     checkDelivered(position(), gptr(), static_cast<std::size_t>(egptr() - gptr()));
     return traits_type::to_int_type(*gptr());
 }
 
 std::int64_t FZLibStreambuf::seekTo(std::int64_t target) {
+    rethrowWorkerError();
     if (target < position()) {
         if (seekInGetArea(target)) return target;
         if (isInline()) {

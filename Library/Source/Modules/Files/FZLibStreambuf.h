@@ -63,13 +63,19 @@ private:
     void beginInflate();
     // Ends inflating: the state becomes the thread's spare when it has none, else it is freed.
     void endInflate();
+    // Points zlib at the next input when it has used up the last: where the archive keeps the
+    // entry in memory, the rest of it at once; else the next chunk read into the input buffer.
+    void feedInput();
     // Inflates into [out, out + room), reading input as it goes, until the room is full, the
     // data ends or an error; adds the bytes made to `made` and answers zlib's last result
     // (Z_OK when the room is full).
     int inflateInto(char* out, std::size_t room, std::size_t& made);
     // Asks the worker for the next block; rethrows an error the worker met.
     void requestBlock();
+    // Raises the stream's failure, or an error the worker met.
     void rethrowWorkerError();
+    // The reader: fails the stream with the damaged-entry error for data that ends at `end`.
+    [[noreturn]] void raiseSizeMismatch(std::int64_t end);
     // Waits until the worker's body has returned (it ends soon after a close or an error).
     void waitForWorkerEnd();
     // Inflates into the next block until it holds the block target (worker thread).
@@ -130,7 +136,7 @@ private:
 
     std::unique_ptr<z_stream_s> m_zstream;  // while inflating
     std::size_t m_inputCapacity;
-    std::unique_ptr<unsigned char[]> m_input;
+    std::unique_ptr<unsigned char[]> m_input;  // made when first needed
     // Blocks alternate between two buffers; each block lands behind k_putBack bytes of room.
     Block m_blocks[2];
     std::size_t m_inlineBlockSize = 0;  // a small entry's block, put-back room not counted
@@ -153,6 +159,6 @@ private:
     bool m_started = false;
     bool m_workerEnded = false;  // the reader has seen the finished signal
     std::unique_ptr<Handover> m_handover;
-    // The error that ended the worker, or that a small entry's reader met.
+    // The error that ended the worker (the reader's own are the stream's failure).
     std::exception_ptr m_workerError;
 };

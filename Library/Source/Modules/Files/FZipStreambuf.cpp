@@ -124,14 +124,33 @@ void FSubStreambuf::readInput(char* buffer, std::int64_t count) {
     }
 }
 
+const char* FSubStreambuf::takeInPlace(std::int64_t count) {
+    if (m_filter || count > inputLeft()) return nullptr;
+    const char* bytes = m_source->m_stream->bytesInPlace(m_inputStart + m_inputCurrentPos, count);
+    if (bytes) m_inputCurrentPos += count;
+    return bytes;
+}
+
 void FSubStreambuf::checkDelivered(std::int64_t at, const char* data, std::size_t count) {
     const std::int64_t end = at + static_cast<std::int64_t>(count);
     if (at > m_crcPos || end <= m_crcPos) return;  // after a skip, or already checked
     const std::size_t from = static_cast<std::size_t>(m_crcPos - at);
     m_crc = libdeflate_crc32(m_crc, data + from, count - from);
     m_crcPos = end;
-    if (m_crcPos == m_dataSize && m_crc != m_expectedCrc)
-        F_RAISE(9, "Damaged entry: crc (" << m_crc << ") == expected (" << m_expectedCrc << ")");
+    if (m_crcPos == m_dataSize && m_crc != m_expectedCrc) {
+        try {
+            F_RAISE(9, "Damaged entry: crc (" << m_crc << ") == expected (" << m_expectedCrc << ")");
+        } catch (...) {
+            failWithCurrentError();
+        }
+    }
+}
+
+void FSubStreambuf::failWithCurrentError() {
+    m_failure = std::current_exception();
+    m_currentEback = position();
+    setg(gptr(), gptr(), gptr());
+    throw;
 }
 
 // Stored entry
@@ -143,6 +162,7 @@ FZipStoredStreambuf::FZipStoredStreambuf(const FZipEntryParams& params)
                                                : 32768 + k_putBack) {}
 
 FZipStoredStreambuf::int_type FZipStoredStreambuf::underflow() {
+    rethrowFailure();
     if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
     if (m_buffer.empty()) m_buffer.resize(m_capacity);
     char* buffer = m_buffer.data();

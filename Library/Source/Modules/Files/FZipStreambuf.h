@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -80,7 +81,9 @@ private:
 };
 
 // A read window on the archive stream. Also checks the CRC-32 of the bytes it delivers, in
-// order from the start, when they reach the end of the data.
+// order from the start, when they reach the end of the data. Once a check has failed (the CRC,
+// the inflated size, damaged data) the stream delivers nothing more: every later read raises
+// the same error.
 class FSubStreambuf : public FInStreambuf {
 public:
     explicit FSubStreambuf(const FZipEntryParams& params);
@@ -101,8 +104,19 @@ public:
 protected:
     // Reads the next `count` window bytes, through the filter when one is installed.
     void readInput(char* buffer, std::int64_t count);
-    // Feeds bytes delivered at stream position `at` to the CRC check.
+    // The next `count` window bytes where the archive stream keeps them in memory and no filter
+    // is installed, taken without a copy or the archive's lock; null otherwise (nothing taken).
+    const char* takeInPlace(std::int64_t count);
+    // Feeds bytes delivered at stream position `at` to the CRC check; a mismatch fails the stream.
     void checkDelivered(std::int64_t at, const char* data, std::size_t count);
+    // Raises again the error that failed the stream, if one did. The reader's thread.
+    void rethrowFailure() const {
+        if (m_failure) std::rethrow_exception(m_failure);
+    }
+    // From a handler, on the reader's thread: the stream fails with the error in flight. The get
+    // area gives up what it holds (the bytes past a failed check included) and the error is
+    // rethrown.
+    [[noreturn]] void failWithCurrentError();
 
     FSharedPtr<FZipSource> m_source;
     std::int64_t m_inputStart;
@@ -111,6 +125,7 @@ protected:
     std::unique_ptr<FZipCryptStreambuf> m_filter;
 
 private:
+    std::exception_ptr m_failure;
     std::uint32_t m_expectedCrc;
     std::uint32_t m_crc = 0;
     std::int64_t m_crcPos = 0;

@@ -224,7 +224,17 @@ TEST_F(ZipArchive, DamagedOrWronglyKeyedEntriesRaiseWhenRead) {
 
     Patched flipped{stored};
     flipped.bytes[flipped.bytes.find(data.substr(5000, 16)) + 7] ^= 0x20;
-    expectEngineError([&] { read(*mount(flipped.bytes), u"s.bin"); }, "Damaged entry: crc (");
+    const auto flippedArchive = mount(flipped.bytes);
+    const auto flippedStream = flippedArchive->open(*entry(*flippedArchive, u"s.bin"));
+    expectEngineError([&] { readAll(*flippedStream); }, "Damaged entry: crc (");
+    // Nothing more comes from it: neither the rest of the chunk that failed nor the entry from its start.
+    expectEngineError([&] { readAll(*flippedStream); }, "Damaged entry: crc (");
+    expectEngineError(
+        [&] {
+            flippedStream->pubseekpos(0);
+            readAll(*flippedStream);
+        },
+        "Damaged entry: crc (");
 
     Patched smashed{deflated};
     std::memset(&smashed.bytes[smashed.local() + 2000], 0x55, 64);
