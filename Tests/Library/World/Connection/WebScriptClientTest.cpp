@@ -288,8 +288,9 @@ TEST_F(WebScriptTest, APostSendsItsDataAndParametersToTheScriptAndCompletesWhenS
     EXPECT_EQ(log[0].path, "/cgi-bin/dim_upload.cgi");
     EXPECT_TRUE(log[0].rawQuery.empty());
     EXPECT_EQ(log[0].contentType, "image/png");
-    EXPECT_NE(log[0].body.find("PNGDATA"), std::string::npos) << log[0].body;
-    EXPECT_EQ(log[0].body.find("!!"), std::string::npos) << log[0].body;
+    // The part's boundary is random and may hold any mark, so the data is looked for with what follows it.
+    EXPECT_NE(log[0].body.find("PNGDATA\r\n"), std::string::npos) << log[0].body;
+    EXPECT_EQ(log[0].body.find("PNGDATA!"), std::string::npos) << log[0].body;
     const std::string text = "sessionID=" + k_session + "\r\nnote=hi there\r\n";
     EXPECT_EQ(log[0].body.substr(log[0].body.size() - std::min(log[0].body.size(), text.size())), text);
 
