@@ -281,6 +281,10 @@ std::string mediaEntry(std::int32_t folder, std::int32_t id) {
     if (const MediaObject* object = find(folder, id)) return numberedEntry(folder, id, object->extension);
     if (std::string clip = grumkinClipEntry(folder, id); !clip.empty()) return clip;
     if (std::string animation = resultAnimationEntry(folder, id); !animation.empty()) return animation;
+    namespace loading = layouts::loading;
+    if (folder == loading::k_folder && id >= loading::k_firstAnimation &&
+        id < loading::k_firstAnimation + loading::k_animationCount)
+        return numberedEntry(folder, id, "gwvideo");
     const layouts::FolderCatalogue* entry = nullptr;
     for (const layouts::FolderCatalogue& row : layouts::folderCatalogue())
         if (row.folder == folder) entry = &row;

@@ -28,6 +28,7 @@ const std::vector<PackStep>& packSteps() {
         {"show voices", writeShowVoices},
         {"grumkin clips", writeGrumkinClips},
         {"results animations", writeResultAnimations},
+        {"loading animations", writeLoadingAnimations},
         {"interface sounds", writeInterfaceSounds},
         {"menu music", writeMenuMusic},
         {"3D stage", writeStageFiles},

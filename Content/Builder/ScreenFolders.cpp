@@ -20,6 +20,7 @@
 #include "ProfileMenuObjects.h"
 #include "ScreenFileOutput.h"
 #include "ShowFolders.h"
+#include "Writers/GWVideoWriter.h"
 
 #include <algorithm>
 #include <cctype>
@@ -1025,6 +1026,23 @@ void writeScreenFolders(PackContext& context) {
         writeScreenFile(context.archive, plan);
     }
     writeTargetFile(context.archive);
+}
+
+// Each loading animation is the ring of dots going once round in eight frames, starting at a
+// phase of its own; the screen loops it at 10 frames a second.
+void writeLoadingAnimations(PackContext& context) {
+    namespace loading = layouts::loading;
+    const Palette palette = paletteFor(loading::k_folder);
+    for (std::int32_t k = 0; k < loading::k_animationCount; ++k) {
+        GWVideoWriter writer(10);
+        for (int n = 0; n < loading::k_animationFrames; ++n) {
+            const std::vector<std::uint8_t> png = encodePng(context.painter.spinnerFrame(
+                k_iconSize, (k + n) % loading::k_animationFrames, loading::k_animationFrames, palette));
+            writer.addImageFrame(GWVideoWriter::k_png, std::string(png.begin(), png.end()),
+                                 {0, 0, k_iconSize, k_iconSize}, false, true);
+        }
+        context.archive.add(mediaEntry(loading::k_folder, loading::k_firstAnimation + k), writer.finish());
+    }
 }
 
 }  // namespace content

@@ -6,5 +6,7 @@ namespace content {
 struct PackContext;
 
 void writeScreenFolders(PackContext& context);
+// The loading screen's ten animations, each a short movie (".gwvideo") of the spinning ring.
+void writeLoadingAnimations(PackContext& context);
 
 }  // namespace content

@@ -143,6 +143,7 @@ constexpr KeyedWidget k_widgets7[] = {{23, k_hashPlaceholder}, {24, k_hashPlaceh
 constexpr const char* k_sets8[] = {"SharedTextSet"};
 constexpr IdRange k_ids8[] = {{143, 143}, {3212, 3222}};
 constexpr IdRange k_lang8[] = {{143, 143}};
+constexpr KindRange k_kinds8[] = {{{3212, 3221}, ObjectKind::Video}};  // the ten loading animations
 
 // ---- folder 9: profile-menu assets
 constexpr IdRange k_ids9[] = {{407, 475}};
@@ -340,7 +341,7 @@ const FolderCatalogue k_catalogue[] = {
      {},
      k_hashImage,
      {},
-     {},
+     all(k_kinds8),
      14,
      nullptr},
     {9,

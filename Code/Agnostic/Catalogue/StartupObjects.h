@@ -26,6 +26,9 @@ constexpr std::int32_t k_logo = 3236;
 namespace layouts::loading {
 constexpr std::int32_t k_folder = 8;
 enum Keyed : std::int32_t { k_animationImage = 0 };
+constexpr std::int32_t k_firstAnimation = 3212;  // the ten loading animations, each a movie
+constexpr std::int32_t k_animationCount = 10;
+constexpr std::int32_t k_animationFrames = 8;  // of each animation in the built pack
 constexpr std::int32_t k_backdrop = 3222;
 }  // namespace layouts::loading
 

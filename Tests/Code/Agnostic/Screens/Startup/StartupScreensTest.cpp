@@ -139,25 +139,43 @@ TEST_F(StartupScreens, TheLoadingScreenRequestsTheStoredIdOncePerVisit) {
     EXPECT_EQ(harness().requests(k_mainMenuScreen), 2);
 }
 
-// The pack's loading animations are still pictures: the proxy plays one as a single frame that
-// loops, and it is what the screen's picture shows.
-TEST_F(StartupScreens, TheLoadingAnimationPlaysThroughAProxyAndAStillIsOneFrame) {
+// Each loading animation is a movie of several frames, shown through a proxy and looped at 10
+// frames a second; every frame reaches the drawn picture (none is taken for a repeat of the last).
+TEST_F(StartupScreens, TheLoadingAnimationLoopsItsFramesAtTenASecond) {
     setNextScreenId(k_mainMenuScreen);  // no such screen here: the loading screen stays
     harness().request(k_loadingScreen);
     auto& loading = dynamic_cast<LoadingScreen&>(*table().lastBuilt(k_loadingScreen));
     const SceneProxyRef& proxy = loading.animation();
     ASSERT_TRUE(proxy);
-    const FAssetRef target = proxy->getTargetRef();
-    const auto* still = dynamic_cast<const FImage*>(target.get());
-    ASSERT_NE(still, nullptr);
+    EXPECT_NE(dynamic_cast<FVideoAsset*>(proxy->getTargetRef().get()), nullptr);
     EXPECT_EQ(proxy->useCount(), 1);  // the picture shows the proxy
     EXPECT_TRUE(proxy->isStarted());
-    harness().run(1050, 17);
-    EXPECT_EQ(proxy->frameCount(), 1);
-    EXPECT_EQ(proxy->currentFrame(), 0);
-    EXPECT_TRUE(proxy->isStarted());
-    ASSERT_TRUE(still->hasPixels());
-    EXPECT_EQ(proxy->getPixels(), still->getPixels());
+    const std::int32_t frames = proxy->frameCount();
+    ASSERT_GT(frames, 1);
+
+    // The ring (64 x 64 at 368, 268) as drawn, once a frame over two turns.
+    const auto ring = [this] {
+        const d3d9testing::Picture shown = harness().picture();
+        std::vector<std::uint32_t> pixels;
+        for (int y = 268; y < 332; ++y)
+            for (int x = 368; x < 432; ++x) pixels.push_back(shown.at(x, y));
+        return pixels;
+    };
+    std::vector<std::int32_t> shownFrames;
+    std::vector<std::vector<std::uint32_t>> drawn;
+    for (std::int32_t k = 0; k < 2 * frames; ++k) {
+        harness().run(LoadingScreen::k_frameMs, 10);
+        shownFrames.push_back(proxy->currentFrame());
+        drawn.push_back(ring());
+    }
+    for (std::int32_t k = 1; k < 2 * frames; ++k) {
+        SCOPED_TRACE(testing::Message() << "frame step " << k);
+        EXPECT_EQ(shownFrames[k], (shownFrames[k - 1] + 1) % frames);
+        EXPECT_NE(drawn[k], drawn[k - 1]);
+        if (k >= frames) {
+            EXPECT_EQ(drawn[k], drawn[k - frames]);  // the loop shows the same pictures again
+        }
+    }
 }
 
 // Each movie is shown through a proxy over the movie asset: the frames the screen steps are the
