@@ -13,7 +13,7 @@ namespace startup {
 LoadingScreen::LoadingScreen() : m_frames(makeSharedPtr<FFrameSequenceEffect2D>()) {
     addChildOnOwnerThread(m_frames);
     if (const FServiceUse<FRandomService> random(FEngine::k_slotRandom); random)
-        m_animationIndex = random->range(0, k_animationCount - 1);
+        m_animationIndex = random->range(0, layouts::loading::k_animationCount - 1);
     // The proxy drives the animation's frames; the picture shows the proxy.
     m_animation =
         makeSharedPtr<SceneProxy>(assetOf<FAsset>(m_layout.ids[1 + static_cast<std::size_t>(m_animationIndex)]));

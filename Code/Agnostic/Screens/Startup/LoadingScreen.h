@@ -16,7 +16,6 @@ namespace startup {
 
 class LoadingScreen : public layouts::LoadingScreenLayout {
 public:
-    static constexpr std::int32_t k_animationCount = 10;
     static constexpr std::int32_t k_frameMs = 100;
 
     LoadingScreen();
