@@ -1,8 +1,8 @@
 #include "Modules/Files/FZipStreambuf.h"
 
+#include "Modules/Files/FCrc32.h"
 #include "Utilities/FDebug.h"
 
-#include <libdeflate.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -135,7 +135,7 @@ void FSubStreambuf::checkDelivered(std::int64_t at, const char* data, std::size_
     const std::int64_t end = at + static_cast<std::int64_t>(count);
     if (at > m_crcPos || end <= m_crcPos) return;  // after a skip, or already checked
     const std::size_t from = static_cast<std::size_t>(m_crcPos - at);
-    m_crc = libdeflate_crc32(m_crc, data + from, count - from);
+    m_crc = FCrc32::update(m_crc, data + from, count - from);
     m_crcPos = end;
     if (m_crcPos == m_dataSize && m_crc != m_expectedCrc) {
         try {
