@@ -4,6 +4,7 @@
 #include "Modules/Core/FEngine.h"
 #include "Modules/Files/FFileModule.h"
 #include "Support/EngineError.h"
+#include "Support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -334,8 +335,13 @@ TEST_F(UserData, KilledSavesLeaveThePreviousOrTheNewProfile) {
     std::string exe = "/proc/self/exe";
     char* argv[] = {exe.data(), nullptr};
 
+    // Round r kills the child 97 * r us after its first save. Under a sanitizer, where a child takes
+    // several times longer to start, every third round runs, the first and the last among them.
+    constexpr int k_rounds = 40;
+    constexpr int k_stride = testsupport::k_underSanitizer ? 3 : 1;
+    static_assert((k_rounds - 1) % k_stride == 0, "the last kill point is one of the stride's");
     std::int32_t lastShow = -1;
-    for (int round = 0; round < 40; ++round) {
+    for (int round = 0; round < k_rounds; round += k_stride) {
         SCOPED_TRACE(round);
         int ready[2];
         ASSERT_EQ(pipe2(ready, O_CLOEXEC), 0);
