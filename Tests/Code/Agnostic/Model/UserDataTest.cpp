@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -326,8 +327,13 @@ TEST_F(UserData, KilledSavesLeaveThePreviousOrTheNewProfile) {
         auto data = start();
         ASSERT_TRUE(data->profileManager().createProfile(u"Saver"));
     }
+    // Each child's test main makes a working folder in the temporary folder, which a killed child
+    // leaves behind: the children's temporary folder is one of this test's, removed with it.
+    const testsupport::TempDir childTemp;
     std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) env.emplace_back(*e);
+    for (char** e = environ; *e; ++e)
+        if (!std::string_view(*e).starts_with("TMPDIR=")) env.emplace_back(*e);
+    env.push_back("TMPDIR=" + childTemp.path().string());
     env.push_back("GLINTMOOR_PROFILE_SAVE_CHILD=1");
     std::vector<char*> envp;
     for (std::string& e : env) envp.push_back(e.data());
