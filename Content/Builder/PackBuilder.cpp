@@ -10,12 +10,24 @@
 #include "StageFiles.h"
 #include "Writers/WorldTemplateWriter.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace content {
 namespace {
 
 void writeParams(PackContext& context) { context.archive.add("Scripts/params.lua", paramsScript()); }
+
+// The steps in their order; only those in `only` when it is given.
+PackArchiveWriter runSteps(const std::filesystem::path& fontDirectory, const std::set<std::string>* only) {
+    PackArchiveWriter archive;
+    const FontFaces faces(fontDirectory);
+    const Painter painter(faces);
+    PackContext context{archive, faces, painter};
+    for (const PackStep& step : packSteps())
+        if (!only || only->contains(step.name)) step.run(context);
+    return archive;
+}
 
 }  // namespace
 
@@ -38,12 +50,15 @@ const std::vector<PackStep>& packSteps() {
 }
 
 PackArchiveWriter buildPackEntries(const std::filesystem::path& fontDirectory) {
-    PackArchiveWriter archive;
-    const FontFaces faces(fontDirectory);
-    const Painter painter(faces);
-    PackContext context{archive, faces, painter};
-    for (const PackStep& step : packSteps()) step.run(context);
-    return archive;
+    return runSteps(fontDirectory, nullptr);
+}
+
+PackArchiveWriter buildPackEntries(const std::filesystem::path& fontDirectory, const std::set<std::string>& steps) {
+    for (const std::string& name : steps)
+        if (std::none_of(packSteps().begin(), packSteps().end(),
+                         [&](const PackStep& step) { return name == step.name; }))
+            throw std::invalid_argument("content builder: no step named \"" + name + "\"");
+    return runSteps(fontDirectory, &steps);
 }
 
 void buildPack(const std::filesystem::path& outputDirectory, const std::filesystem::path& fontDirectory) {

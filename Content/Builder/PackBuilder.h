@@ -8,6 +8,7 @@
 #include "Writers/PackArchiveWriter.h"
 
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -36,5 +37,8 @@ void buildPack(const std::filesystem::path& outputDirectory, const std::filesyst
 
 // The archive's entries without writing them (tests compare two builds).
 PackArchiveWriter buildPackEntries(const std::filesystem::path& fontDirectory);
+// The entries of the steps named only, run in their usual order (tests that read a few entries);
+// throws std::invalid_argument on a name that is no step.
+PackArchiveWriter buildPackEntries(const std::filesystem::path& fontDirectory, const std::set<std::string>& steps);
 
 }  // namespace content

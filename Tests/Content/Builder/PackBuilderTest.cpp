@@ -27,36 +27,23 @@ namespace {
 
 const std::filesystem::path k_fonts = CONTENT_FONT_DIR;
 
-// The archive of the steps named (every step when `names` is empty).
-content::PackArchiveWriter buildSteps(const std::set<std::string>& names) {
-    if (names.empty()) return content::buildPackEntries(k_fonts);
-    content::PackArchiveWriter archive;
-    const content::FontFaces faces(k_fonts);
-    const content::Painter painter(faces);
-    content::PackContext context{archive, faces, painter};
-    std::size_t ran = 0;
-    for (const content::PackStep& step : content::packSteps())
-        if (names.contains(step.name)) {
-            step.run(context);
-            ++ran;
-        }
-    EXPECT_EQ(ran, names.size()) << "a step named here is no longer in the builder";
-    return archive;
-}
-
-// The whole pack, built twice. Under a sanitizer, where one build takes minutes, a part of it: a
-// step of each kind of writer (the script, art and screen files, movies, sounds, music, the
-// stage, the game data) without the two heaviest, the spoken lines (whose clips are compared
-// across orders and workers by the speech tests) and the start-up movies.
+// The whole pack, built twice. Under a sanitizer, where one build takes minutes, a part of it:
+// a step of each kind of writer (the script, the screen files with their pictures and fonts,
+// sounds, music, a movie, the stage, the game data), the cheapest where several steps share one.
+// Left out there: the spoken lines (whose clips are compared across orders and workers by the
+// speech tests), the start-up movies (the one Theora stream) and the grumkin clips (movies like
+// the results' animations, at forty times their cost).
 TEST(PackBuilder, TwoBuildsGiveTheSameArchive) {
-    const std::set<std::string> part =
-        testsupport::k_underSanitizer
-            ? std::set<std::string>{"tunables script",  "screen folders", "folder sounds", "grumkin clips",
-                                    "interface sounds", "menu music",     "3D stage",      "game data"}
-            : std::set<std::string>{};
+    const auto build = [] {
+        return testsupport::k_underSanitizer
+                   ? content::buildPackEntries(
+                         k_fonts, {"tunables script", "screen folders", "folder sounds", "results animations",
+                                   "interface sounds", "menu music", "3D stage", "game data"})
+                   : content::buildPackEntries(k_fonts);
+    };
     testsupport::TempDir dir;
-    buildSteps(part).write(dir.path() / "a.zip");
-    buildSteps(part).write(dir.path() / "b.zip");
+    build().write(dir.path() / "a.zip");
+    build().write(dir.path() / "b.zip");
     const std::string a = testsupport::readFile(dir.path() / "a.zip");
     ASSERT_GT(a.size(), 1000u);
     EXPECT_TRUE(a == testsupport::readFile(dir.path() / "b.zip"));

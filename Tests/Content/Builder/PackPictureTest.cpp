@@ -22,9 +22,16 @@ using namespace graphtest;
 
 namespace {
 
+// The screen folders, the step of the pack that makes every entry read here, built once for the
+// program's tests.
+const content::PackArchiveWriter& screenFolders() {
+    static const content::PackArchiveWriter pack = content::buildPackEntries(CONTENT_FONT_DIR, {"screen folders"});
+    return pack;
+}
+
 class PackPicture : public GraphModuleTest {
 protected:
-    const std::vector<std::uint8_t>& entry(const std::string& name) const { return m_pack.entries().at(name); }
+    const std::vector<std::uint8_t>& entry(const std::string& name) const { return screenFolders().entries().at(name); }
 
     FImageRef image(FImageDecoder decoder, const std::string& name) const {
         const std::vector<std::uint8_t>& bytes = entry(name);
@@ -43,8 +50,6 @@ protected:
         widget->setText(makeSharedPtr<FString>(FString::fromUtf8(text)));
         return widget;
     }
-
-    content::PackArchiveWriter m_pack = content::buildPackEntries(CONTENT_FONT_DIR);
 };
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "Modules/Core/FEngine.h"
 #include "Modules/Files/FFileModule.h"
 #include "Support/EngineError.h"
+#include "Support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -325,8 +327,13 @@ TEST_F(UserData, KilledSavesLeaveThePreviousOrTheNewProfile) {
         auto data = start();
         ASSERT_TRUE(data->profileManager().createProfile(u"Saver"));
     }
+    // Each child's test main makes a working folder in the temporary folder, which a killed child
+    // leaves behind: the children's temporary folder is one of this test's, removed with it.
+    const testsupport::TempDir childTemp;
     std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) env.emplace_back(*e);
+    for (char** e = environ; *e; ++e)
+        if (!std::string_view(*e).starts_with("TMPDIR=")) env.emplace_back(*e);
+    env.push_back("TMPDIR=" + childTemp.path().string());
     env.push_back("GLINTMOOR_PROFILE_SAVE_CHILD=1");
     std::vector<char*> envp;
     for (std::string& e : env) envp.push_back(e.data());
@@ -334,8 +341,13 @@ TEST_F(UserData, KilledSavesLeaveThePreviousOrTheNewProfile) {
     std::string exe = "/proc/self/exe";
     char* argv[] = {exe.data(), nullptr};
 
+    // Round r kills the child 97 * r us after its first save. Under a sanitizer, where a child takes
+    // several times longer to start, every third round runs, the first and the last among them.
+    constexpr int k_rounds = 40;
+    constexpr int k_stride = testsupport::k_underSanitizer ? 3 : 1;
+    static_assert((k_rounds - 1) % k_stride == 0, "the last kill point is one of the stride's");
     std::int32_t lastShow = -1;
-    for (int round = 0; round < 40; ++round) {
+    for (int round = 0; round < k_rounds; round += k_stride) {
         SCOPED_TRACE(round);
         int ready[2];
         ASSERT_EQ(pipe2(ready, O_CLOEXEC), 0);

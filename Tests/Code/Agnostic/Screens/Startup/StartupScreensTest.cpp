@@ -12,6 +12,7 @@
 #include "Graph/FButtonWidget.h"
 #include "Graph/FVideoAsset.h"
 #include "Support/Engine/ScreenHarness.h"
+#include "Support/TestEnvironment.h"
 #include "Code/Agnostic/Screens/Startup/StartupTesting.h"
 
 #include <gtest/gtest.h>
@@ -271,46 +272,55 @@ TEST_F(StartupScreens, PressesAndKeysDoNotSkipTheTitle) {
 }
 
 TEST_F(StartupScreens, EachMovieLeavesAfterItsFramesPassingEveryFrameAndNeverBeyondTheLast) {
+    // Each movie at two lengths of short turns and at turns longer than a frame. Under a sanitizer,
+    // where every turn costs several times more, each movie leaves out one of the short lengths:
+    // both movies and every length still play.
     const struct {
         std::int32_t id, next;
-    } movies[] = {{k_openingMovieScreen, k_logoScreen}, {k_introMovieScreen, k_titleScreen}};
-    for (const auto& movie : movies) {
+        std::uint32_t turn;
+        bool underSanitizer;
+    } cases[] = {
+        {k_openingMovieScreen, k_logoScreen, 10, true}, {k_openingMovieScreen, k_logoScreen, 17, false},
+        {k_openingMovieScreen, k_logoScreen, 95, true}, {k_introMovieScreen, k_titleScreen, 10, false},
+        {k_introMovieScreen, k_titleScreen, 17, true},  {k_introMovieScreen, k_titleScreen, 95, true},
+    };
+    for (const auto& movie : cases) {
+        if (testsupport::k_underSanitizer && !movie.underSanitizer) continue;
         table().remove(movie.next);
-        for (std::uint32_t turn : {10u, 17u, 95u}) {
-            SCOPED_TRACE(testing::Message() << "movie " << movie.id << ", turns of " << turn << " ms");
-            rebuild();
-            harness().step();
-            harness().request(movie.id);
-            const MoviePlayback& playback = moviePlayback(movie.id);
-            const std::int32_t period = playback.framePeriod();
-            const std::int64_t shown = harness().shownAt(movie.id);
-            EXPECT_EQ(playback.frameOnScreen(), 0);
-            std::int32_t last = 0;
-            while (harness().requests(movie.next, shown) == 0 && harness().now() - shown < 60000u) {
-                harness().step(turn);
-                if (!playback.isPlaying()) break;
-                const std::int32_t now = playback.frameOnScreen();
-                // The first two turns after the switch settle the screen with no time.
-                const std::int64_t played = static_cast<std::int64_t>(harness().now()) - shown - 2 * turn;
-                const std::int64_t due = std::max<std::int64_t>(played, 0) / period;
-                EXPECT_EQ(now, std::min<std::int64_t>(due, playback.frameCount() - 1));
-                last = now;
-            }
-            const std::int32_t frames = playback.frameCount();
-            EXPECT_GT(frames, 1);
-            // The last turn may end the movie before the last frame was due on its own.
-            EXPECT_LE(last, frames - 1);
-            EXPECT_GE(last, frames - 1 - static_cast<std::int32_t>(turn) / period);
-            EXPECT_LE(playback.frameOnScreen(), frames - 1);
-            // It asks for the next screen in the turn in which frame n is due. A video that tells
-            // its length only when asked for a frame past its end (Theora) learns it once that
-            // position was applied at the drain: one turn later.
-            const bool lengthKnown = playback.proxy()->frameCount() != FVideoPlayer::k_endOfVideo;
-            const std::int64_t leaveAfter = static_cast<std::int64_t>(frames) * period + 2 * turn;
-            const std::int64_t left = harness().requestedAt(movie.next, shown) - shown;
-            EXPECT_GE(left, leaveAfter);
-            EXPECT_LT(left, leaveAfter + (lengthKnown ? 1 : 2) * turn);
+        const std::uint32_t turn = movie.turn;
+        SCOPED_TRACE(testing::Message() << "movie " << movie.id << ", turns of " << turn << " ms");
+        rebuild();
+        harness().step();
+        harness().request(movie.id);
+        const MoviePlayback& playback = moviePlayback(movie.id);
+        const std::int32_t period = playback.framePeriod();
+        const std::int64_t shown = harness().shownAt(movie.id);
+        EXPECT_EQ(playback.frameOnScreen(), 0);
+        std::int32_t last = 0;
+        while (harness().requests(movie.next, shown) == 0 && harness().now() - shown < 60000u) {
+            harness().step(turn);
+            if (!playback.isPlaying()) break;
+            const std::int32_t now = playback.frameOnScreen();
+            // The first two turns after the switch settle the screen with no time.
+            const std::int64_t played = static_cast<std::int64_t>(harness().now()) - shown - 2 * turn;
+            const std::int64_t due = std::max<std::int64_t>(played, 0) / period;
+            EXPECT_EQ(now, std::min<std::int64_t>(due, playback.frameCount() - 1));
+            last = now;
         }
+        const std::int32_t frames = playback.frameCount();
+        EXPECT_GT(frames, 1);
+        // The last turn may end the movie before the last frame was due on its own.
+        EXPECT_LE(last, frames - 1);
+        EXPECT_GE(last, frames - 1 - static_cast<std::int32_t>(turn) / period);
+        EXPECT_LE(playback.frameOnScreen(), frames - 1);
+        // It asks for the next screen in the turn in which frame n is due. A video that tells
+        // its length only when asked for a frame past its end (Theora) learns it once that
+        // position was applied at the drain: one turn later.
+        const bool lengthKnown = playback.proxy()->frameCount() != FVideoPlayer::k_endOfVideo;
+        const std::int64_t leaveAfter = static_cast<std::int64_t>(frames) * period + 2 * turn;
+        const std::int64_t left = harness().requestedAt(movie.next, shown) - shown;
+        EXPECT_GE(left, leaveAfter);
+        EXPECT_LT(left, leaveAfter + (lengthKnown ? 1 : 2) * turn);
     }
 }
 
