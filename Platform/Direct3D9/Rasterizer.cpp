@@ -647,6 +647,38 @@ void Rasterizer::drawLine(const ScreenVertex& a, const ScreenVertex& b) {
     return r;
 }
 
+// The chunks' positions two at a time: the same products and sums as affineRow's, rounded
+// down by truncating and stepping back where that went up, while they fit in 32 bits; other
+// positions (and NaN) one by one as affineRow takes them.
+void Rasterizer::chunkRows(const StageSetup& ss, int x0, int y, int count, AffineRow* rows) {
+    int k = 0;
+#if defined(__SSE2__)
+    const __m128d yy = _mm_set1_pd(static_cast<double>(y)), half = _mm_set1_pd(0.5);
+    const __m128d lowest = _mm_set1_pd(-2147483000.0), highest = _mm_set1_pd(2147483000.0);
+    // floor(p * scale + 0.5) of the plane p at xs, or false when a lane does not fit.
+    auto rounded = [&](const Plane& p, double scale, __m128d xs, std::int32_t out[2]) {
+        const __m128d at = _mm_add_pd(_mm_add_pd(_mm_set1_pd(p.a), _mm_mul_pd(_mm_set1_pd(p.dx), xs)),
+                                      _mm_mul_pd(_mm_set1_pd(p.dy), yy));
+        const __m128d q = _mm_add_pd(_mm_mul_pd(at, _mm_set1_pd(scale)), half);
+        if (_mm_movemask_pd(_mm_and_pd(_mm_cmpgt_pd(q, lowest), _mm_cmplt_pd(q, highest))) != 3) return false;
+        const __m128i t = _mm_cvttpd_epi32(q);
+        const __m128i above = _mm_castpd_si128(_mm_cmpgt_pd(_mm_cvtepi32_pd(t), q));  // 64-bit lanes
+        // Each 64-bit mask to the 32-bit lane of its value: -1 where truncation went up.
+        const __m128i step = _mm_shuffle_epi32(above, _MM_SHUFFLE(3, 3, 2, 0));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_add_epi32(t, step));
+        return true;
+    };
+    for (; k + 2 <= count; k += 2) {
+        const int x = x0 + k * kChunk;
+        const __m128d xs = _mm_setr_pd(static_cast<double>(x), static_cast<double>(x + kChunk));
+        std::int32_t u[2], v[2];
+        if (!rounded(ss.u, ss.scaleU, xs, u) || !rounded(ss.v, ss.scaleV, xs, v)) break;
+        for (int j = 0; j < 2; ++j) rows[k + j] = AffineRow{u[j] + ss.offset, ss.stepU, v[j] + ss.offset, ss.stepV};
+    }
+#endif
+    for (; k < count; ++k) rows[k] = affineRow(ss, x0 + k * kChunk, y);
+}
+
 // The texels of n pixels mapped one to one along a row of the level (images drawn at their
 // size, filtering weights zero), or none.
 [[gnu::always_inline]] inline const std::uint32_t* Rasterizer::oneToOne(const StageSetup& ss, const AffineRow& r,
@@ -685,9 +717,17 @@ void Rasterizer::copyRow(int y, int x0, int x1) {
         if (runLength > 0) std::memcpy(row + runStart, run, sizeof(std::uint32_t) * runLength);
         runLength = 0;
     };
+    constexpr int kMaxChunks = 64;  // positions worked out at a time
+    AffineRow rows[kMaxChunks];
+    int chunk = kMaxChunks, chunksLeft = (x1 - x0) / kChunk + 1;
     for (int x = x0; x <= x1; x += kChunk) {
         const int n = std::min(kChunk, x1 - x + 1);
-        const std::uint32_t* same = oneToOne(ss, affineRow(ss, x, y), n);
+        if (chunk == kMaxChunks) {
+            chunkRows(ss, x, y, std::min(kMaxChunks, chunksLeft), rows);
+            chunksLeft -= kMaxChunks;
+            chunk = 0;
+        }
+        const std::uint32_t* same = oneToOne(ss, rows[chunk++], n);
         if (same && runLength > 0 && same == run + runLength) {
             runLength += n;
             continue;
