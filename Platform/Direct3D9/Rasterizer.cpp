@@ -647,38 +647,6 @@ void Rasterizer::drawLine(const ScreenVertex& a, const ScreenVertex& b) {
     return r;
 }
 
-// The chunks' positions two at a time: the same products and sums as affineRow's, rounded
-// down by truncating and stepping back where that went up, while they fit in 32 bits; other
-// positions (and NaN) one by one as affineRow takes them.
-void Rasterizer::chunkRows(const StageSetup& ss, int x0, int y, int count, AffineRow* rows) {
-    int k = 0;
-#if defined(__SSE2__)
-    const __m128d yy = _mm_set1_pd(static_cast<double>(y)), half = _mm_set1_pd(0.5);
-    const __m128d lowest = _mm_set1_pd(-2147483000.0), highest = _mm_set1_pd(2147483000.0);
-    // floor(p * scale + 0.5) of the plane p at xs, or false when a lane does not fit.
-    auto rounded = [&](const Plane& p, double scale, __m128d xs, std::int32_t out[2]) {
-        const __m128d at = _mm_add_pd(_mm_add_pd(_mm_set1_pd(p.a), _mm_mul_pd(_mm_set1_pd(p.dx), xs)),
-                                      _mm_mul_pd(_mm_set1_pd(p.dy), yy));
-        const __m128d q = _mm_add_pd(_mm_mul_pd(at, _mm_set1_pd(scale)), half);
-        if (_mm_movemask_pd(_mm_and_pd(_mm_cmpgt_pd(q, lowest), _mm_cmplt_pd(q, highest))) != 3) return false;
-        const __m128i t = _mm_cvttpd_epi32(q);
-        const __m128i above = _mm_castpd_si128(_mm_cmpgt_pd(_mm_cvtepi32_pd(t), q));  // 64-bit lanes
-        // Each 64-bit mask to the 32-bit lane of its value: -1 where truncation went up.
-        const __m128i step = _mm_shuffle_epi32(above, _MM_SHUFFLE(3, 3, 2, 0));
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_add_epi32(t, step));
-        return true;
-    };
-    for (; k + 2 <= count; k += 2) {
-        const int x = x0 + k * kChunk;
-        const __m128d xs = _mm_setr_pd(static_cast<double>(x), static_cast<double>(x + kChunk));
-        std::int32_t u[2], v[2];
-        if (!rounded(ss.u, ss.scaleU, xs, u) || !rounded(ss.v, ss.scaleV, xs, v)) break;
-        for (int j = 0; j < 2; ++j) rows[k + j] = AffineRow{u[j] + ss.offset, ss.stepU, v[j] + ss.offset, ss.stepV};
-    }
-#endif
-    for (; k < count; ++k) rows[k] = affineRow(ss, x0 + k * kChunk, y);
-}
-
 // The texels of n pixels mapped one to one along a row of the level (images drawn at their
 // size, filtering weights zero), or none.
 [[gnu::always_inline]] inline const std::uint32_t* Rasterizer::oneToOne(const StageSetup& ss, const AffineRow& r,
@@ -707,6 +675,33 @@ void Rasterizer::shadeSpan(int y, int x0, int x1) {
     for (int x = x0; x <= x1; x += kChunk) shadeChunk(y, x, std::min(kChunk, x1 - x + 1));
 }
 
+// The texels of row y's pixels x0..x1 when every chunk of the row maps one to one onto one
+// run of texels, or none; decided from the first and the last chunk. The exact positions are
+// affine in x, so each chunk's lies between the two ends' (which are one texel a pixel apart);
+// the worked-out ones stray from them by far less than a 65536th of a texel while the terms
+// stay below 2^40 of those, so ends at least two such steps inside the band of zero weights
+// leave every chunk inside it too.
+const std::uint32_t* Rasterizer::oneToOneRow(const StageSetup& ss, int y, int x0, int x1) {
+    const int last = x0 + (x1 - x0) / kChunk * kChunk;  // the last chunk's first pixel
+    const AffineRow first = affineRow(ss, x0, y);
+    const std::uint32_t* texels = oneToOne(ss, first, std::min(kChunk, x1 - x0 + 1));
+    if (!texels || last == x0) return texels;
+    const AffineRow end = affineRow(ss, last, y);
+    if (!oneToOne(ss, end, x1 - last + 1) || (end.bu >> 16) != (first.bu >> 16) + (last - x0) ||
+        (end.bv >> 16) != (first.bv >> 16))
+        return nullptr;
+    auto inside = [](std::int64_t p) { return (p & 0xFFFF) >= 2 && (p & 0xFFFF) <= 253; };
+    auto small = [&](const Plane& p, double scale) {
+        const double terms =
+            std::fabs(p.a) + std::fabs(p.dx) * std::max(std::abs(x0), std::abs(last)) + std::fabs(p.dy) * std::abs(y);
+        return terms * scale < 0x1p40;
+    };
+    if (!inside(first.bu) || !inside(end.bu) || !inside(first.bv) || !inside(end.bv) || !small(ss.u, ss.scaleU) ||
+        !small(ss.v, ss.scaleV))
+        return nullptr;
+    return texels;
+}
+
 // The chunks of an opaque image's span that map one to one, copied in runs; the others shaded.
 void Rasterizer::copyRow(int y, int x0, int x1) {
     std::uint32_t* row = m_target.colour + static_cast<std::ptrdiff_t>(y) * m_target.colourPitch;
@@ -717,17 +712,13 @@ void Rasterizer::copyRow(int y, int x0, int x1) {
         if (runLength > 0) std::memcpy(row + runStart, run, sizeof(std::uint32_t) * runLength);
         runLength = 0;
     };
-    constexpr int kMaxChunks = 64;  // positions worked out at a time
-    AffineRow rows[kMaxChunks];
-    int chunk = kMaxChunks, chunksLeft = (x1 - x0) / kChunk + 1;
+    if (const std::uint32_t* whole = oneToOneRow(ss, y, x0, x1)) {
+        std::memcpy(row + x0, whole, sizeof(std::uint32_t) * static_cast<std::size_t>(x1 - x0 + 1));
+        return;
+    }
     for (int x = x0; x <= x1; x += kChunk) {
         const int n = std::min(kChunk, x1 - x + 1);
-        if (chunk == kMaxChunks) {
-            chunkRows(ss, x, y, std::min(kMaxChunks, chunksLeft), rows);
-            chunksLeft -= kMaxChunks;
-            chunk = 0;
-        }
-        const std::uint32_t* same = oneToOne(ss, rows[chunk++], n);
+        const std::uint32_t* same = oneToOne(ss, affineRow(ss, x, y), n);
         if (same && runLength > 0 && same == run + runLength) {
             runLength += n;
             continue;

@@ -163,9 +163,8 @@ private:
         std::int64_t bu, su, bv, sv;
     };
     static AffineRow affineRow(const StageSetup& ss, int x, int y);
-    // affineRow at x0, x0 + kChunk, ... (`count` of them) along row y, exactly as it gives them.
-    static void chunkRows(const StageSetup& ss, int x0, int y, int count, AffineRow* rows);
     static const std::uint32_t* oneToOne(const StageSetup& ss, const AffineRow& row, int n);
+    static const std::uint32_t* oneToOneRow(const StageSetup& ss, int y, int x0, int x1);
 
     // A triangle's edge functions and the rows it may cover.
     struct Edges {
