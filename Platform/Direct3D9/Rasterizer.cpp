@@ -675,6 +675,33 @@ void Rasterizer::shadeSpan(int y, int x0, int x1) {
     for (int x = x0; x <= x1; x += kChunk) shadeChunk(y, x, std::min(kChunk, x1 - x + 1));
 }
 
+// The texels of row y's pixels x0..x1 when every chunk of the row maps one to one onto one
+// run of texels, or none; decided from the first and the last chunk. The exact positions are
+// affine in x, so each chunk's lies between the two ends' (which are one texel a pixel apart);
+// the worked-out ones stray from them by far less than a 65536th of a texel while the terms
+// stay below 2^40 of those, so ends at least two such steps inside the band of zero weights
+// leave every chunk inside it too.
+const std::uint32_t* Rasterizer::oneToOneRow(const StageSetup& ss, int y, int x0, int x1) {
+    const int last = x0 + (x1 - x0) / kChunk * kChunk;  // the last chunk's first pixel
+    const AffineRow first = affineRow(ss, x0, y);
+    const std::uint32_t* texels = oneToOne(ss, first, std::min(kChunk, x1 - x0 + 1));
+    if (!texels || last == x0) return texels;
+    const AffineRow end = affineRow(ss, last, y);
+    if (!oneToOne(ss, end, x1 - last + 1) || (end.bu >> 16) != (first.bu >> 16) + (last - x0) ||
+        (end.bv >> 16) != (first.bv >> 16))
+        return nullptr;
+    auto inside = [](std::int64_t p) { return (p & 0xFFFF) >= 2 && (p & 0xFFFF) <= 253; };
+    auto small = [&](const Plane& p, double scale) {
+        const double terms =
+            std::fabs(p.a) + std::fabs(p.dx) * std::max(std::abs(x0), std::abs(last)) + std::fabs(p.dy) * std::abs(y);
+        return terms * scale < 0x1p40;
+    };
+    if (!inside(first.bu) || !inside(end.bu) || !inside(first.bv) || !inside(end.bv) || !small(ss.u, ss.scaleU) ||
+        !small(ss.v, ss.scaleV))
+        return nullptr;
+    return texels;
+}
+
 // The chunks of an opaque image's span that map one to one, copied in runs; the others shaded.
 void Rasterizer::copyRow(int y, int x0, int x1) {
     std::uint32_t* row = m_target.colour + static_cast<std::ptrdiff_t>(y) * m_target.colourPitch;
@@ -685,6 +712,10 @@ void Rasterizer::copyRow(int y, int x0, int x1) {
         if (runLength > 0) std::memcpy(row + runStart, run, sizeof(std::uint32_t) * runLength);
         runLength = 0;
     };
+    if (const std::uint32_t* whole = oneToOneRow(ss, y, x0, x1)) {
+        std::memcpy(row + x0, whole, sizeof(std::uint32_t) * static_cast<std::size_t>(x1 - x0 + 1));
+        return;
+    }
     for (int x = x0; x <= x1; x += kChunk) {
         const int n = std::min(kChunk, x1 - x + 1);
         const std::uint32_t* same = oneToOne(ss, affineRow(ss, x, y), n);

@@ -164,6 +164,7 @@ private:
     };
     static AffineRow affineRow(const StageSetup& ss, int x, int y);
     static const std::uint32_t* oneToOne(const StageSetup& ss, const AffineRow& row, int n);
+    static const std::uint32_t* oneToOneRow(const StageSetup& ss, int y, int x0, int x1);
 
     // A triangle's edge functions and the rows it may cover.
     struct Edges {

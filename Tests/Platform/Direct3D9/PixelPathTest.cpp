@@ -589,4 +589,40 @@ TEST_F(PixelPaths, OpaqueImagesAreCopiedUntilALockMakesATexelTransparent) {
     texture->Release();
 }
 
+// Rows of an opaque image that start one to one but stop being so further along (a scale a hair
+// off one, which drifts the filter's weights off zero only hundreds of pixels on; texels wrapped
+// past the level's right edge; a start a fraction of a texel off) draw what every step draws.
+TEST_F(PixelPaths, OpaqueRowsThatStopMappingOneToOneDrawWhatEveryStepDraws) {
+    createDevice(480, 6);
+    std::mt19937 random(63);
+    IDirect3DTexture9* texture = makeTexture(512, 4, [&](UINT, UINT) { return 0xFF000000u | (random() & 0xFFFFFFu); });
+    m_device->SetTexture(0, texture);
+    drawAs2D();
+    m_device->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
+    m_device->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
+    struct Case {
+        float u0, scale;  // the texture coordinate at the left edge; texels a pixel
+        float shift;  // of the left edge, in pixels
+    };
+    const Case cases[] = {{0, 1, 0},    {0, 1.000007f, 0}, {0, 0.999993f, 0}, {0, 1.000003f, 0},
+                          {0.5f, 1, 0}, {0, 1, 0.004f},    {0, 1, 0.3f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "u0 " << c.u0 << ", scale " << c.scale << ", shift " << c.shift);
+        for (DWORD address : {D3DTADDRESS_WRAP, D3DTADDRESS_CLAMP}) {
+            m_device->SetSamplerState(0, D3DSAMP_ADDRESSU, address);
+            using d3d9test::TVertex;
+            const float x0 = -0.5f + c.shift, x1 = x0 + 470, u1 = c.u0 + 470.0f / 512 * c.scale;
+            const std::array<TVertex, 4> q{
+                TVertex{x0, -0.5f, 0.5f, 1, 0xFFFFFFFFu, c.u0, 0}, TVertex{x1, -0.5f, 0.5f, 1, 0xFFFFFFFFu, u1, 0},
+                TVertex{x1, 3.5f, 0.5f, 1, 0xFFFFFFFFu, u1, 1}, TVertex{x0, 3.5f, 0.5f, 1, 0xFFFFFFFFu, c.u0, 1}};
+            expectEveryStepsPicture([&] {
+                m_device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF203040u, 1.0f, 0);
+                m_device->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, q.data(), sizeof(TVertex));
+                return picture();
+            });
+        }
+    }
+    texture->Release();
+}
+
 }  // namespace
