@@ -37,6 +37,13 @@ unsigned refreshWaitCount(IDirect3DDevice9* device);
 // Whether devices leave repeated frames undrawn (the default); off, every frame is drawn.
 void skipRepeatedFrames(bool on);
 
+// Whether a device makes its frames' pixels (the default). Off, every call is taken and checked,
+// and the device's states and resources change, as ever, but nothing is cleared, rasterised or
+// presented (a Present answers as it would, without waiting for a refresh): for frames drawn
+// only to move time on. The first frame with it on again is drawn whole, and shows what it would
+// have shown when it starts by clearing the whole target, as the engine's frames do.
+void drawPixels(IDirect3DDevice9* device, bool on);
+
 // A copy of a device's depth buffer (row by row, 0..1), empty without one.
 std::vector<float> depthBuffer(IDirect3DDevice9* device);
 

@@ -254,6 +254,12 @@ HRESULT Device::Present(const RECT* pSourceRect, const RECT* pDestRect, HWND hDe
         endFrame(false);
         return D3DERR_DEVICELOST;
     }
+    if (!m_pixelsDrawn) {
+        // Nothing reaches the back buffer or the window, so there is no refresh to wait for.
+        makeHeldCalls();
+        endFrame(false);
+        return D3D_OK;
+    }
     const HWND window = hDestWindowOverride      ? hDestWindowOverride
                         : m_params.hDeviceWindow ? m_params.hDeviceWindow
                                                  : m_focusWindow;
@@ -504,7 +510,7 @@ void Device::hold(FrameCall&& call) {
     }
     m_frame.push_back(std::move(call));
     // Once part of the frame is drawn it cannot be skipped: the rest is drawn as it comes.
-    if (m_made > 0 || !m_frameComplete || !g_skipRepeatedFrames) {
+    if (m_made > 0 || !m_frameComplete || !g_skipRepeatedFrames || !m_pixelsDrawn) {
         makeHeldCalls();
         return;
     }
@@ -512,11 +518,25 @@ void Device::hold(FrameCall&& call) {
 }
 
 void Device::makeHeldCalls() {
+    if (m_pixelsDrawn && m_pixelsBehind && m_made < m_frame.size()) {
+        // Calls left unmade leave the picture they drew over missing.
+        if (m_made > 0 || !standsAlone(m_frame))
+            D3D9_LOG_ONCE(
+                "device: a frame drawn over frames whose pixels were not drawn shows the last drawn "
+                "picture beneath");
+        m_pixelsBehind = false;
+    }
     for (; m_made < m_frame.size(); ++m_made) make(m_frame[m_made]);
     m_link->drawingPending.store(false, std::memory_order_release);
 }
 
 void Device::make(const FrameCall& call) {
+    if (!m_pixelsDrawn) {
+        // The frame cannot count as shown: its picture is not in the back buffer.
+        m_frameComplete = false;
+        m_pixelsBehind = true;
+        return;
+    }
     if (call.clear) {
         clearNow(call);
     } else {
@@ -815,6 +835,13 @@ void Device::copyDepthBuffer(std::vector<float>* depth) {
     *depth = m_depth;
 }
 
+void Device::setPixelsDrawn(bool on) {
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    // Calls held so far are made as they were asked for.
+    makeHeldCalls();
+    m_pixelsDrawn = on;
+}
+
 void Device::setCooperativeState(HRESULT state) {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     m_cooperative = state;
@@ -856,6 +883,8 @@ unsigned repeatedFrameCount(IDirect3DDevice9* device) {
 }
 
 unsigned refreshWaitCount(IDirect3DDevice9* device) { return static_cast<d3d9::Device*>(device)->refreshWaitCount(); }
+
+void drawPixels(IDirect3DDevice9* device, bool on) { static_cast<d3d9::Device*>(device)->setPixelsDrawn(on); }
 
 void skipRepeatedFrames(bool on) { d3d9::setRepeatedFramesSkipped(on); }
 

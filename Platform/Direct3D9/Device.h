@@ -110,6 +110,7 @@ public:
     unsigned repeatedFrameCount();
     unsigned refreshWaitCount();
     void copyDepthBuffer(std::vector<float>* depth);
+    void setPixelsDrawn(bool on);
 
     // Rasterises the calls held for the current frame. Any thread (resources call it before
     // their contents change or go).
@@ -255,6 +256,11 @@ private:
     bool m_lastFrameOnWindow = false;  // the last picture reached a window
     std::uint64_t m_shownBackBuffer = 0;  // the back buffer's content id then
     int m_shownWidth = 0, m_shownHeight = 0;  // the window's client size then
+
+    // Off (a test's switch), the calls are taken, checked and held as ever but never made:
+    // nothing is cleared, rasterised or presented, and no frame counts as shown.
+    bool m_pixelsDrawn = true;
+    bool m_pixelsBehind = false;  // calls were left unmade since the picture was last drawn whole
 
     Rasterizer m_rasterizer;
     VertexPipeline m_vertexPipeline;

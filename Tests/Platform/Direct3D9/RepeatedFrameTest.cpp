@@ -1,6 +1,7 @@
 // Frames that repeat the last one exactly are neither rasterised nor presented again; anything
 // that changes what a frame reads, or the back buffer itself, makes the next frame drawn, and
-// drawing held for a frame reads what the resources held when it was asked for.
+// drawing held for a frame reads what the resources held when it was asked for. Frames drawn
+// without pixels (a test's switch) are never taken for a picture already shown.
 #include "Support/DeviceFixture.h"
 
 #include <cstring>
@@ -119,6 +120,37 @@ TEST_F(RepeatedFrame, AFrameThatDoesNotClearTheWholeTargetIsAlwaysDrawn) {
     EXPECT_EQ(repeats(), 0u);
     EXPECT_LT(grey[0], grey[1]);  // each half-white layer lightens the last picture
     EXPECT_LT(grey[1], grey[2]);
+}
+
+TEST_F(RepeatedFrame, AFrameDrawnAfterFramesWithoutPixelsShowsWhatItWouldHave) {
+    // The same frames twice: every one drawn, then the middle two without pixels (the first of
+    // them a repeat, the second after a texture change). The last frame repeats the one before
+    // it, which must not pass for a picture already shown.
+    const auto run = [&](bool middleWithoutPixels) {
+        createDevice(16, 16);
+        IDirect3DTexture9* texture = solidTexture(0xFFFFFF00u);
+        m_device->SetTexture(0, texture);
+        m_device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+        frame(0xFFFFFFFFu);
+        if (middleWithoutPixels) d3d9testing::drawPixels(m_device, false);
+        frame(0xFFFFFFFFu);
+        fillTexture(texture, 0xFF0000FFu);
+        frame(0xFFFFFFFFu);
+        if (middleWithoutPixels) {
+            EXPECT_EQ(pixel(8, 8), 0xFFFF00u) << "the first frame's picture is left as it was";
+            d3d9testing::drawPixels(m_device, true);
+        }
+        frame(0xFFFFFFFFu);
+        m_device->SetTexture(0, nullptr);
+        texture->Release();
+        return picture();
+    };
+    const d3d9testing::Picture drawn = run(false);
+    const d3d9testing::Picture after = run(true);
+    EXPECT_EQ(pixel(8, 8), 0x0000FFu);
+    EXPECT_EQ(after.pixels, drawn.pixels);
+    EXPECT_EQ(repeats(), 0u);
+    EXPECT_EQ(d3d9testing::presentCount(m_device), 2u) << "frames without pixels are not presented";
 }
 
 TEST_F(RepeatedFrame, HeldDrawingReadsResourcesAsTheyWereWhenItWasAsked) {

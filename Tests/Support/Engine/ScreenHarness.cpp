@@ -375,6 +375,25 @@ void ScreenHarness::drawFrame() {
     runJobs();
 }
 
+void ScreenHarness::drawUnseenFrame() {
+    IDirect3DDevice9* device = m_modules->graphics->device();
+    if (!device) {
+        drawFrame();
+        return;
+    }
+    // Back on however the frame ends (an engine error goes on to the test).
+    struct PixelsOff {
+        IDirect3DDevice9* device;
+        explicit PixelsOff(IDirect3DDevice9* d) : device(d) { d3d9testing::drawPixels(device, false); }
+        ~PixelsOff() { d3d9testing::drawPixels(device, true); }
+    };
+    {
+        const PixelsOff off(device);
+        frame(true);
+    }
+    runJobs();
+}
+
 d3d9testing::Picture ScreenHarness::picture() {
     drawFrame();
     return d3d9testing::backBuffer(m_modules->graphics->device());

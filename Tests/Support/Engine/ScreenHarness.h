@@ -99,6 +99,11 @@ public:
 
     // Draws one frame now (without moving the clock).
     void drawFrame();
+    // Draws one frame now (without moving the clock) whose pixels nobody reads: every call
+    // reaches the device as in drawFrame() (the stage's timers and camera moves, the scene, the
+    // device's states and textures), but the device makes no pixels. The next picture() shows
+    // what it would have.
+    void drawUnseenFrame();
     // Draws one frame now (without moving the clock) and answers the back buffer.
     d3d9testing::Picture picture();
     // picture() written as a PNG.

@@ -187,7 +187,7 @@ bool ShowHarness::continuationPending() const {
 }
 
 // The stage's camera moves are started on the drawing thread: while the show waits for one to
-// end, every step draws.
+// end, every step draws (a frame without pixels: only picture() is looked at).
 bool ShowHarness::cameraMoving() const {
     const auto* stage = m_show ? dynamic_cast<const StageSceneAdapter*>(&m_show->stage()) : nullptr;
     return stage && stage->cameraEndAwaited();
@@ -204,7 +204,7 @@ bool ShowHarness::runUntil(const std::function<bool()>& done, std::uint32_t limi
             m_screens->runJobs();
         }
         m_screens->step();
-        if (cameraMoving()) m_screens->drawFrame();
+        if (cameraMoving()) m_screens->drawUnseenFrame();
         for (const auto& figure : m_figures) figure->tick(m_screens->now());
         if (continuationPending() || (m_show && m_show->ended())) {
             m_idleSinceMs = m_screens->now();
