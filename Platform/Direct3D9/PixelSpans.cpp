@@ -221,6 +221,44 @@ void sampleLinearScalar(const Rasterizer::TexelView& view, const std::int64_t* q
     edges(view, qu, qv, out, n);
 }
 
+using SampleRowFn = void (*)(const Rasterizer::TexelView&, std::int64_t, std::int64_t, std::int64_t, std::int64_t,
+                             std::uint32_t*, int, Rasterizer::SampleFn);
+using ModulateByFn = void (*)(const std::uint32_t*, std::uint32_t, std::uint32_t*, int);
+using BlendAlphaFn = void (*)(const std::uint32_t*, std::uint32_t*, const std::uint8_t*, int, std::uint32_t,
+                              std::uint8_t, std::uint32_t);
+
+constexpr std::array<std::uint8_t, Rasterizer::kChunk> kAllLive = [] {
+    std::array<std::uint8_t, Rasterizer::kChunk> live{};
+    live.fill(1);
+    return live;
+}();
+
+// textureLinearRow as its three steps, one pass over the row each.
+template <SampleRowFn Sample, ModulateByFn Modulate, BlendAlphaFn Blend>
+void textureLinearRowInSteps(const Rasterizer::TexelView& view, std::int64_t bu, std::int64_t su, std::int64_t bv,
+                             std::int64_t sv, std::uint32_t colour, std::uint32_t* dst, int n, std::uint32_t forced,
+                             bool blendOver, std::uint8_t func, std::uint32_t ref, Rasterizer::SampleFn edges) {
+    std::uint32_t texels[Rasterizer::kChunk];
+    Sample(view, bu, su, bv, sv, texels, n, edges);
+    if (colour != 0xFFFFFFFFu) Modulate(texels, colour, texels, n);
+    if (blendOver) {
+        Blend(texels, dst, kAllLive.data(), n, forced, func, ref);
+    } else {
+        for (int i = 0; i < n; ++i) dst[i] = texels[i] | forced;
+    }
+}
+
+template <SampleRowFn Sample, ModulateByFn Modulate, BlendAlphaFn Blend>
+void textureLinearRowsInSteps(const Rasterizer::TexelView& view, std::int64_t bu, std::int64_t su,
+                              const std::int64_t* bv, std::int64_t sv, int rows, std::uint32_t colour,
+                              std::uint32_t* dst, std::ptrdiff_t pitch, int n, std::uint32_t forced, bool blendOver,
+                              std::uint8_t func, std::uint32_t ref, Rasterizer::SampleFn edges) {
+    for (int k = 0; k < rows; ++k) {
+        textureLinearRowInSteps<Sample, Modulate, Blend>(view, bu, su, bv[k], sv, colour, dst + k * pitch, n, forced,
+                                                         blendOver, func, ref, edges);
+    }
+}
+
 #if defined(D3D9_VECTOR_PATHS)
 
 // --- SSE2 ------------------------------------------------------------------------------------
@@ -1029,6 +1067,147 @@ __attribute__((target("avx2"))) void sampleLinearAvx2(const Rasterizer::TexelVie
     }
 }
 
+// The texel columns of a row's groups of eight pixels at 32-bit positions bu + su * k (lanes
+// past the last pixel repeating it), worked out once for every row that shares them. A group
+// whose texel pairs lie inside the level within 16 columns picks its texels out of runs of a
+// row loaded as they are; the others address each texel as the scalar filter does.
+struct RowColumns8 {
+    struct Group {
+        __m256i fu;  // the weights across
+        __m256i at;  // picked: each pixel's first column, counted from `first`
+        int first;  // picked: the runs' first column; -1: addressed
+        bool twoRuns;  // picked: from two runs of eight
+        int u0[8], u1[8];  // addressed: each pixel's two columns
+    };
+    const Rasterizer::TexelView& level;
+    int groups;
+    Group group[Rasterizer::kChunk / 8];
+
+    __attribute__((target("avx2"))) RowColumns8(const Rasterizer::TexelView& t, std::int32_t bu, std::int32_t su, int n)
+        : level(t), groups((n + 7) / 8) {
+        for (int g = 0; g < groups; ++g) {
+            Group& to = group[g];
+            const int i = 8 * g, m = std::min(8, n - i);
+            const __m256i index = _mm256_min_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_epi32(m - 1));
+            const __m256i q =
+                _mm256_add_epi32(_mm256_set1_epi32(bu + su * i), _mm256_mullo_epi32(index, _mm256_set1_epi32(su)));
+            to.fu = _mm256_and_si256(_mm256_srli_epi32(q, 8), _mm256_set1_epi32(0xFF));
+            const int start = (bu + su * i) >> 16, end = (bu + su * (i + m - 1)) >> 16;
+            const int lo = std::min(start, end), hi = std::max(start, end);
+            if (lo >= 0 && hi + 1 < t.width && hi - lo < 16) {
+                to.first = lo;
+                to.twoRuns = hi - lo >= 8;
+                to.at = _mm256_sub_epi32(_mm256_srai_epi32(q, 16), _mm256_set1_epi32(lo));
+                continue;
+            }
+            to.first = -1;
+            alignas(32) std::int32_t positions[8];
+            _mm256_store_si256(reinterpret_cast<__m256i*>(positions), q);
+            for (int k = 0; k < 8; ++k) {
+                const int u = positions[k] >> 16;
+                to.u0[k] = addressed(u, t.width, t.maskU, t.clampU);
+                to.u1[k] = addressed(u + 1, t.width, t.maskU, t.clampU);
+            }
+        }
+    }
+
+    // Eight texels of `row` from column c on, columns past the level's width read as zero.
+    __attribute__((target("avx2"))) __m256i run(const std::uint32_t* row, int c) const {
+        if (c + 8 <= level.width) return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + c));
+        return _mm256_maskload_epi32(reinterpret_cast<const int*>(row + c), firstLanes(level.width - c));
+    }
+
+    // Group g filtered between texel rows row0 and row1 by fv (in every lane).
+    __attribute__((target("avx2"))) __m256i operator()(int g, const std::uint32_t* row0, const std::uint32_t* row1,
+                                                       __m256i fv) const {
+        const Group& from = group[g];
+        const std::uint32_t* rows[2] = {row0, row1};
+        __m256i t[2][2];
+        if (from.first >= 0) {
+            const __m256i second = _mm256_cmpgt_epi32(from.at, _mm256_set1_epi32(7));
+            for (int r = 0; r < 2; ++r) {
+                for (int c = 0; c < 2; ++c) {
+                    t[r][c] = _mm256_permutevar8x32_epi32(run(rows[r], from.first + c), from.at);
+                    if (from.twoRuns) {
+                        t[r][c] = _mm256_blendv_epi8(
+                            t[r][c], _mm256_permutevar8x32_epi32(run(rows[r], from.first + c + 8), from.at), second);
+                    }
+                }
+            }
+        } else {
+            for (int r = 0; r < 2; ++r) {
+                const std::uint32_t* row = rows[r];
+                const int* u0 = from.u0;
+                const int* u1 = from.u1;
+                t[r][0] = _mm256_setr_epi32(row[u0[0]], row[u0[1]], row[u0[2]], row[u0[3]], row[u0[4]], row[u0[5]],
+                                            row[u0[6]], row[u0[7]]);
+                t[r][1] = _mm256_setr_epi32(row[u1[0]], row[u1[1]], row[u1[2]], row[u1[3]], row[u1[4]], row[u1[5]],
+                                            row[u1[6]], row[u1[7]]);
+            }
+        }
+        return bilinear8(t, from.fu, fv);
+    }
+};
+
+// textureLinearRows eight pixels at a time, each group filtered, tinted and blended or written
+// in registers, where the rows keep to one pair of texel rows each and their positions fit in
+// 32 bits; other rows in steps.
+__attribute__((target("avx2"))) void textureLinearRowsAvx2(const Rasterizer::TexelView& t, std::int64_t bu,
+                                                           std::int64_t su, const std::int64_t* bv, std::int64_t sv,
+                                                           int rows, std::uint32_t colour, std::uint32_t* dst,
+                                                           std::ptrdiff_t pitch, int n, std::uint32_t forced,
+                                                           bool blendOver, std::uint8_t func, std::uint32_t ref,
+                                                           Rasterizer::SampleFn edges) {
+    if (n <= 0) return;
+    constexpr std::int64_t kRange = std::int64_t{1} << 30;
+    auto small = [&](std::int64_t p) { return p > -kRange && p < kRange; };
+    if (sv != 0 || !small(bu) || !small(bu + su * (n - 1))) {
+        for (int k = 0; k < rows; ++k) {
+            textureLinearRowInSteps<sampleLinearRowSse2, modulateByAvx2, blendAlphaAvx2>(
+                t, bu, su, bv[k], sv, colour, dst + k * pitch, n, forced, blendOver, func, ref, edges);
+        }
+        return;
+    }
+    const RowColumns8 columns(t, static_cast<std::int32_t>(bu), static_cast<std::int32_t>(su), n);
+    const bool tinted = colour != 0xFFFFFFFFu;
+    const __m256i tint = _mm256_set1_epi32(static_cast<int>(colour)), f = _mm256_set1_epi32(static_cast<int>(forced));
+    const BlendAlpha8 blend(forced, func, ref);
+    const __m256i tail = firstLanes(n - 8 * (columns.groups - 1));
+    const std::uint64_t tailLives = 0x0101010101010101ull >> (8 * (8 * columns.groups - n));
+    for (int k = 0; k < rows; ++k) {
+        std::uint32_t* row = dst + k * pitch;
+        if (!small(bv[k])) {
+            textureLinearRowInSteps<sampleLinearRowSse2, modulateByAvx2, blendAlphaAvx2>(
+                t, bu, su, bv[k], sv, colour, row, n, forced, blendOver, func, ref, edges);
+            continue;
+        }
+        const int iv = static_cast<int>(bv[k] >> 16);
+        const std::uint32_t* row0 =
+            t.texels + static_cast<std::ptrdiff_t>(addressed(iv, t.height, t.maskV, t.clampV)) * t.pitch;
+        const std::uint32_t* row1 =
+            t.texels + static_cast<std::ptrdiff_t>(addressed(iv + 1, t.height, t.maskV, t.clampV)) * t.pitch;
+        const __m256i fv = _mm256_set1_epi32(static_cast<int>((bv[k] >> 8) & 0xFF));
+        for (int g = 0; g < columns.groups; ++g) {
+            __m256i s = columns(g, row0, row1, fv);
+            if (tinted) s = modulate8(s, tint);
+            const bool whole = 8 * g + 8 <= n;
+            auto* to = row + 8 * g;
+            if (!blendOver) {
+                if (whole) _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), _mm256_or_si256(s, f));
+                else _mm256_maskstore_epi32(reinterpret_cast<int*>(to), tail, _mm256_or_si256(s, f));
+                continue;
+            }
+            const __m256i d = whole ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(to))
+                                    : _mm256_maskload_epi32(reinterpret_cast<const int*>(to), tail);
+            int written;
+            const __m256i out = blend(s, d, whole ? 0x0101010101010101ull : tailLives, written);
+            if (written == 0) continue;
+            if (whole) _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), out);
+            else _mm256_maskstore_epi32(reinterpret_cast<int*>(to), tail, out);
+        }
+    }
+}
+
 __attribute__((target("avx2"))) void fillAvx2(std::uint32_t* dst, std::size_t n, std::uint32_t value) {
     const __m256i v = _mm256_set1_epi32(static_cast<int>(value));
     std::size_t i = 0;
@@ -1241,36 +1420,44 @@ __attribute__((target("avx2"))) void perspectiveColoursAvx2(const double* c, con
 
 #endif
 
-constexpr PixelRoutines kScalar{blendAlphaScalar,     sampleLinearRowScalar, alphaTestScalar,
-                                fillScalar,           fillDepthScalar,       modulateByScalar,
-                                depthTestScalar,      reciprocalsScalar,     perspectiveColoursScalar,
-                                writeLiveScalar,      writeLiveDepthScalar,  texelPositionsScalar,
-                                samplePointsScalar,   modulateScalar,        mergeAlphaScalar,
-                                depthTestWriteScalar, blendAddScalar,        sampleLinearScalar};
+constexpr PixelRoutines kScalar{blendAlphaScalar,
+                                sampleLinearRowScalar,
+                                alphaTestScalar,
+                                fillScalar,
+                                fillDepthScalar,
+                                modulateByScalar,
+                                depthTestScalar,
+                                reciprocalsScalar,
+                                perspectiveColoursScalar,
+                                writeLiveScalar,
+                                writeLiveDepthScalar,
+                                texelPositionsScalar,
+                                samplePointsScalar,
+                                modulateScalar,
+                                mergeAlphaScalar,
+                                depthTestWriteScalar,
+                                blendAddScalar,
+                                sampleLinearScalar,
+                                textureLinearRowsInSteps<sampleLinearRowScalar, modulateByScalar, blendAlphaScalar>};
 #if defined(D3D9_VECTOR_PATHS)
-constexpr PixelRoutines kSse2{blendAlphaSse2,
-                              sampleLinearRowSse2,
-                              alphaTestSse2,
-                              fillSse2,
-                              fillDepthSse2,
-                              modulateBySse2,
-                              depthTestScalar,
-                              reciprocalsScalar,
-                              perspectiveColoursScalar,
-                              writeLiveScalar,
-                              writeLiveDepthScalar,
-                              texelPositionsScalar,
-                              samplePointsScalar,
-                              modulateScalar,
-                              mergeAlphaScalar,
-                              depthTestWriteScalar,
-                              blendAddScalar,
-                              sampleLinearSse2};
-constexpr PixelRoutines kAvx2{blendAlphaAvx2,         sampleLinearRowSse2, alphaTestSse2,      fillAvx2,
-                              fillDepthAvx2,          modulateByAvx2,      depthTestAvx2,      reciprocalsAvx2,
-                              perspectiveColoursAvx2, writeLiveAvx2,       writeLiveDepthAvx2, texelPositionsAvx2,
-                              samplePointsAvx2,       modulateAvx2,        mergeAlphaAvx2,     depthTestWriteAvx2,
-                              blendAddAvx2,           sampleLinearAvx2};
+// The scalar routines where SSE2 has no form of its own.
+constexpr PixelRoutines kSse2 = [] {
+    PixelRoutines r = kScalar;
+    r.blendAlphaSpan = blendAlphaSse2;
+    r.sampleLinearRow = sampleLinearRowSse2;
+    r.alphaTest = alphaTestSse2;
+    r.fill = fillSse2;
+    r.fillDepth = fillDepthSse2;
+    r.modulateBy = modulateBySse2;
+    r.sampleLinear = sampleLinearSse2;
+    r.textureLinearRows = textureLinearRowsInSteps<sampleLinearRowSse2, modulateBySse2, blendAlphaSse2>;
+    return r;
+}();
+constexpr PixelRoutines kAvx2{blendAlphaAvx2,         sampleLinearRowSse2, alphaTestSse2,        fillAvx2,
+                              fillDepthAvx2,          modulateByAvx2,      depthTestAvx2,        reciprocalsAvx2,
+                              perspectiveColoursAvx2, writeLiveAvx2,       writeLiveDepthAvx2,   texelPositionsAvx2,
+                              samplePointsAvx2,       modulateAvx2,        mergeAlphaAvx2,       depthTestWriteAvx2,
+                              blendAddAvx2,           sampleLinearAvx2,    textureLinearRowsAvx2};
 #endif
 
 bool sanitized() {

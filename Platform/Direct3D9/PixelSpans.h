@@ -74,6 +74,15 @@ struct PixelRoutines {
     // level go through `edges`.
     void (*sampleLinear)(const Rasterizer::TexelView& view, const std::int64_t* qu, const std::int64_t* qv,
                          std::uint32_t* out, int n, Rasterizer::SampleFn edges);
+    // A texture times a flat colour over n (up to Rasterizer::kChunk) pixels of `rows` rows
+    // whose texel positions differ only in v, in one pass: row k's texels filtered as
+    // sampleLinearRow filters them from (bu, bv[k]) on, times `colour` as modulateBy multiplies
+    // (nothing for white), then blended over its pixels, from dst + k * pitch on, as
+    // blendAlphaSpan blends every pixel (`blendOver`), or written as texel | forced.
+    void (*textureLinearRows)(const Rasterizer::TexelView& view, std::int64_t bu, std::int64_t su,
+                              const std::int64_t* bv, std::int64_t sv, int rows, std::uint32_t colour,
+                              std::uint32_t* dst, std::ptrdiff_t pitch, int n, std::uint32_t forced, bool blendOver,
+                              std::uint8_t func, std::uint32_t ref, Rasterizer::SampleFn edges);
 };
 
 // floor(x), x clamped into +-4e15 first (NaN: -4e15).

@@ -495,7 +495,11 @@ bool Rasterizer::shadeRectangle(const ScreenVertex* v[4]) {
     }
     settleFill();
     m_fillDropped = dropped;
-    for (int y = top; y <= bottom; ++y) shadeSpan(y, left, right);
+    if (m_spans == SpanKind::kTexture || m_spans == SpanKind::kTextureWrite) {
+        textureRect(top, bottom, left, right, m_spans == SpanKind::kTexture);
+    } else {
+        for (int y = top; y <= bottom; ++y) shadeSpan(y, left, right);
+    }
     m_fillDropped = false;
     return true;
 }
@@ -750,17 +754,19 @@ void Rasterizer::textureRow(int y, int x0, int x1, bool blendOver) {
         const int n = std::min(kChunk, x1 - x + 1);
         const AffineRow r = affineRow(ss, x, y);
         const std::uint32_t* texels = oneToOne(ss, r, n);
+        if (!texels && ss.linear) {
+            // Filtered, tinted and written in one pass.
+            routines.textureLinearRows(ss.view, r.bu, r.su, &r.bv, r.sv, 1, m_flat, row + x, 0, n, forcedAlpha,
+                                       blendOver, func, st.alphaRef, ss.sample);
+            continue;
+        }
         if (!texels) {
-            if (ss.linear) {
-                routines.sampleLinearRow(ss.view, r.bu, r.su, r.bv, r.sv, sampled, n, ss.sample);
-            } else {
-                std::int64_t qu[kChunk], qv[kChunk];
-                for (int i = 0; i < n; ++i) {
-                    qu[i] = r.bu + r.su * i;
-                    qv[i] = r.bv + r.sv * i;
-                }
-                routines.samplePoints(ss.view, qu, qv, sampled, n);
+            std::int64_t qu[kChunk], qv[kChunk];
+            for (int i = 0; i < n; ++i) {
+                qu[i] = r.bu + r.su * i;
+                qv[i] = r.bv + r.sv * i;
             }
+            routines.samplePoints(ss.view, qu, qv, sampled, n);
             texels = sampled;
         }
         if (m_flat != 0xFFFFFFFFu) {
@@ -772,6 +778,38 @@ void Rasterizer::textureRow(int y, int x0, int x1, bool blendOver) {
             routines.blendAlphaSpan(texels, dst, m_liveChunk, n, forcedAlpha, func, st.alphaRef);
         } else {
             for (int i = 0; i < n; ++i) dst[i] = texels[i] | forcedAlpha;
+        }
+    }
+}
+
+// textureRow over the rows top..bottom of a rectangle. Where a chunk's texel positions differ
+// from row to row only in v (u is the same on its first and last rows, so on every row between:
+// the worked-out u is monotonic in y) and none of its rows maps one to one, the chunk's rows are
+// filtered together, their columns worked out once; other chunks go row by row.
+void Rasterizer::textureRect(int top, int bottom, int x0, int x1, bool blendOver) {
+    const StageSetup& ss = m_stages[0];
+    if (!ss.linear || ss.stepV != 0 || top == bottom) {
+        for (int y = top; y <= bottom; ++y) textureRow(y, x0, x1, blendOver);
+        return;
+    }
+    const PipelineState& st = m_state;
+    const std::uint32_t forcedAlpha = m_target.keepsAlpha ? 0u : 0xFF000000u;
+    const std::uint8_t func = st.alphaTest ? st.alphaFunc : static_cast<std::uint8_t>(D3DCMP_ALWAYS);
+    for (int x = x0; x <= x1; x += kChunk) {
+        const int n = std::min(kChunk, x1 - x + 1);
+        const AffineRow first = affineRow(ss, x, top), last = affineRow(ss, x, bottom);
+        if (first.bu != last.bu || (first.su == 65536 && (first.bu & 0xFF00) == 0)) {
+            for (int y = top; y <= bottom; ++y) textureRow(y, x, x + n - 1, blendOver);
+            continue;
+        }
+        std::int64_t bv[kChunk];
+        for (int y = top; y <= bottom; y += kChunk) {
+            const int rows = std::min(kChunk, bottom - y + 1);
+            for (int k = 0; k < rows; ++k) bv[k] = affineRow(ss, x, y + k).bv;
+            pixelRoutines().textureLinearRows(
+                ss.view, first.bu, first.su, bv, first.sv, rows, m_flat,
+                m_target.colour + static_cast<std::ptrdiff_t>(y) * m_target.colourPitch + x, m_target.colourPitch, n,
+                forcedAlpha, blendOver, func, st.alphaRef, ss.sample);
         }
     }
 }

@@ -198,6 +198,7 @@ private:
     void shadeSpan(int y, int x0, int x1);
     void copyRow(int y, int x0, int x1);
     void textureRow(int y, int x0, int x1, bool blendOver);
+    void textureRect(int top, int bottom, int x0, int x1, bool blendOver);
     void shadeChunk(int y, int x, int n);
     // Where a chunk's colours are made, from the diffuse colour and the texels on.
     struct ChunkBuffers {

@@ -151,6 +151,69 @@ TEST_F(PixelPaths, RoutinesMatchTheScalarOnes) {
     }
 }
 
+// Filtered texture rows tinted and blended (or written) in one pass give what the scalar steps
+// give: rows of every length magnified, one to one, shrunk up to past the 16 texels a group of
+// eight pixels may pick from, mirrored and sloped, inside the level and across its edges (wrapped
+// at sizes that are powers of two or not, or clamped), on the level's first and last texel rows,
+// one row or several sharing their columns.
+TEST_F(PixelPaths, TextureRowsMatchTheScalarSteps) {
+    const auto paths = vectorPaths();
+    if (paths.empty()) GTEST_SKIP() << "no vector path on this CPU";
+    std::mt19937 random(21);
+    const d3d9::PixelRoutines& scalar = d3d9::pixelRoutines();
+    struct Level {
+        int width, height;
+    };
+    for (const Level size : {Level{160, 14}, Level{29, 13}, Level{16, 8}, Level{1, 1}, Level{3, 2}}) {
+        const int pitch = size.width + 5;
+        std::vector<std::uint32_t> texels(static_cast<std::size_t>(pitch) * size.height);
+        for (auto& t : texels) t = randomPixel(random);
+        auto mask = [](int n) { return (n & (n - 1)) == 0 ? n - 1 : -1; };
+        for (const bool clamp : {false, true}) {
+            const d3d9::Rasterizer::TexelView view{texels.data(),    size.width,        size.height, pitch,
+                                                   mask(size.width), mask(size.height), clamp,       clamp};
+            const DWORD address = clamp ? D3DTADDRESS_CLAMP : D3DTADDRESS_WRAP;
+            const d3d9::Rasterizer::SampleFn edges = d3d9::linearSampler(address, address);
+            for (int round = 0; round < 200; ++round) {
+                const int n = 1 + static_cast<int>(random() % d3d9::Rasterizer::kChunk);
+                const int rows = 1 + static_cast<int>(random() % 4);
+                static const std::int64_t steps[] = {52429,  65536,  65535,  65537,  81920,   131072,
+                                                     139810, 149797, 200000, -52429, -100000, 0};
+                const std::int64_t su = steps[random() % std::size(steps)];
+                const std::int64_t sv = random() % 5 == 0 ? static_cast<std::int64_t>(random() % 20000) - 10000 : 0;
+                const auto across = static_cast<std::uint32_t>((size.width + 4) << 16);
+                const auto down = static_cast<std::uint32_t>((size.height + 2) << 16);
+                const std::int64_t bu = static_cast<std::int64_t>(random() % across) - (std::int64_t{2} << 16);
+                std::vector<std::int64_t> bv(rows);
+                for (auto& v : bv) v = static_cast<std::int64_t>(random() % down) - 65536;
+                static const std::uint32_t colours[] = {0xFFFFFFFFu, 0xFFFFE080u, 0x80FF8040u};
+                const std::uint32_t colour = colours[random() % 3];
+                const bool blendOver = random() % 4 != 0;
+                const auto func =
+                    static_cast<std::uint8_t>(random() % 2 ? 8u : 1u + random() % 8);  // always, or any test
+                const std::uint32_t ref = random() % 2 ? 0u : 128u, forced = random() % 2 ? 0u : 0xFF000000u;
+                const int rowPitch = n + 3;
+                std::vector<std::uint32_t> before(static_cast<std::size_t>(rowPitch) * rows);
+                for (auto& d : before) d = random();
+                auto expected = before;
+                scalar.textureLinearRows(view, bu, su, bv.data(), sv, rows, colour, expected.data(), rowPitch, n,
+                                         forced, blendOver, func, ref, edges);
+                for (PixelPath path : paths) {
+                    d3d9::setPixelPath(path);
+                    auto actual = before;
+                    d3d9::pixelRoutines().textureLinearRows(view, bu, su, bv.data(), sv, rows, colour, actual.data(),
+                                                            rowPitch, n, forced, blendOver, func, ref, edges);
+                    EXPECT_EQ(actual, expected)
+                        << "path " << static_cast<int>(path) << ", level " << size.width << " by " << size.height
+                        << (clamp ? " clamped" : " wrapped") << ", " << rows << " rows of " << n << " pixels from "
+                        << bu << ", " << bv[0] << " by " << su << ", " << sv << ", colour " << std::hex << colour
+                        << (blendOver ? " blended" : " written");
+                }
+            }
+        }
+    }
+}
+
 // The per-pixel steps of 3D rows: depths and their test, the reciprocals of 1/w, the
 // perspective-correct colours, texel positions and point sampling, over every chunk length, with
 // the values at the edges (zero and negative zero, infinities, NaN, colours far outside 0..255,
@@ -615,6 +678,50 @@ TEST_F(PixelPaths, OpaqueRowsThatStopMappingOneToOneDrawWhatEveryStepDraws) {
             const std::array<TVertex, 4> q{
                 TVertex{x0, -0.5f, 0.5f, 1, 0xFFFFFFFFu, c.u0, 0}, TVertex{x1, -0.5f, 0.5f, 1, 0xFFFFFFFFu, u1, 0},
                 TVertex{x1, 3.5f, 0.5f, 1, 0xFFFFFFFFu, u1, 1}, TVertex{x0, 3.5f, 0.5f, 1, 0xFFFFFFFFu, c.u0, 1}};
+            expectEveryStepsPicture([&] {
+                m_device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF203040u, 1.0f, 0);
+                m_device->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, q.data(), sizeof(TVertex));
+                return picture();
+            });
+        }
+    }
+    texture->Release();
+}
+
+// Rectangles filtered through a texture, taller than one batch of rows: rows sharing their texel
+// columns (u running across only), rows that do not (u leaning down the sides as well), magnified,
+// shrunk, mapped one to one across, tinted, blended and written, wrapped and clamped.
+TEST_F(PixelPaths, FilteredRectanglesDrawWhatEveryStepDraws) {
+    createDevice(120, 150);
+    std::mt19937 random(64);
+    IDirect3DTexture9* texture = makeTexture(29, 13, [&](UINT, UINT) { return randomPixel(random); });
+    m_device->SetTexture(0, texture);
+    drawAs2D();
+    m_device->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
+    m_device->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
+    struct Case {
+        float x0, width, u1, lean;  // lean: how far u moves from the top to the bottom
+        D3DCOLOR colour;
+        bool blend;
+    };
+    // Leaning rectangles at sizes whose planes both triangles work out alike, drawn as one.
+    const Case cases[] = {{3.3f, 100, 0.8f, 0, 0xFFFFE080u, true}, {4, 64, 0.5f, 0.25f, 0xFFFFE080u, true},
+                          {7.6f, 37, 2.5f, 0, 0xC0FFFFFFu, true},  {4, 64, 0.5f, -1.0f / 512, 0xFFFFFFFFu, false},
+                          {-0.5f, 29, 1.0f, 0, 0xC0FFFFFFu, true}, {10.5f, 70, 0.6f, 0, 0xFFFFFFFFu, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "from " << c.x0 << ", " << c.width << " wide, u to " << c.u1 << ", lean "
+                                        << c.lean << (c.blend ? ", blended" : ", written"));
+        m_device->SetRenderState(D3DRS_ALPHABLENDENABLE, c.blend);
+        m_device->SetRenderState(D3DRS_ALPHATESTENABLE, c.blend);
+        for (DWORD address : {D3DTADDRESS_WRAP, D3DTADDRESS_CLAMP}) {
+            m_device->SetSamplerState(0, D3DSAMP_ADDRESSU, address);
+            m_device->SetSamplerState(0, D3DSAMP_ADDRESSV, address);
+            using d3d9test::TVertex;
+            const float x1 = c.x0 + c.width, y0 = 2, y1 = 130, u0 = -0.125f;
+            const std::array<TVertex, 4> q{TVertex{c.x0, y0, 0.5f, 1, c.colour, u0, 0},
+                                           TVertex{x1, y0, 0.5f, 1, c.colour, u0 + c.u1, 0},
+                                           TVertex{x1, y1, 0.5f, 1, c.colour, u0 + c.u1 + c.lean, 1},
+                                           TVertex{c.x0, y1, 0.5f, 1, c.colour, u0 + c.lean, 1}};
             expectEveryStepsPicture([&] {
                 m_device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF203040u, 1.0f, 0);
                 m_device->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, q.data(), sizeof(TVertex));
