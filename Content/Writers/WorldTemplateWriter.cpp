@@ -61,11 +61,25 @@ bool runSql(const std::filesystem::path& path, const std::vector<std::string>& s
 }
 
 bool writeWorldTemplate(const std::filesystem::path& path, const std::vector<std::string>& rows) {
+    // Written whole beside the template, then renamed over it: a write stopped midway leaves the
+    // previous template as it was.
+    std::filesystem::path temporary = path;
+    temporary += ".partial";
+    std::filesystem::path journal = temporary;
+    journal += "-journal";
     std::error_code error;
-    std::filesystem::remove(path, error);
+    // What a stopped write left goes first, its journal too (SQLite would play it back).
+    std::filesystem::remove(journal, error);
+    std::filesystem::remove(temporary, error);
     std::vector<std::string> statements = worldTemplateTables();
     statements.insert(statements.end(), rows.begin(), rows.end());
-    return runSql(path, statements);
+    if (runSql(temporary, statements)) {
+        std::filesystem::rename(temporary, path, error);
+        if (!error) return true;
+    }
+    std::filesystem::remove(journal, error);
+    std::filesystem::remove(temporary, error);
+    return false;
 }
 
 }  // namespace content

@@ -15,8 +15,9 @@ constexpr const char* k_worldTemplateFileName = "config.db";
 
 // The creation statements of the template's tables, in order.
 const std::vector<std::string>& worldTemplateTables();
-// Writes the template anew at `path`: the tables, then `rows` (any statements) in order. False
-// when the file could not be written or a statement failed.
+// Writes the template anew at `path`: the tables, then `rows` (any statements) in order, into a
+// temporary file beside it (`path` + ".partial") that then replaces it. False, and `path` left as
+// it was, when the file could not be written or a statement failed.
 bool writeWorldTemplate(const std::filesystem::path& path, const std::vector<std::string>& rows = {});
 // Runs statements on a database file (made when missing); false at the first failure.
 bool runSql(const std::filesystem::path& path, const std::vector<std::string>& statements);

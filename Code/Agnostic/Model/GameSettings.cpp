@@ -42,9 +42,12 @@ bool GameSettings::save() {
     GameSettings stored(*this);
     if (!stored.GameSettings::load()) {
         GSLoadWorker& worker = m_owner->settingsAccess().worker();
-        std::vector<FString> kept;
-        if (!keepAsideUnreadable(worker, k_settingsFile, kept)) return false;
-        if (!kept.empty()) tellKeptAside(worker, u"The saved settings", kept, u"the settings are saved afresh");
+        GSKeptFiles files;
+        const bool free = keepAsideUnreadable(worker, k_settingsFile, files);
+        if (!files.empty())
+            tellKeptAside(worker, u"The saved settings", files,
+                          free ? u"The settings are saved afresh." : u"Changed settings are not saved.");
+        if (!free) return false;
     }
     return saveSaveFile(m_owner->settingsAccess(), k_settingsFile, *this);
 }

@@ -20,7 +20,7 @@ public:
     virtual void serialize(FSerializer& serializer);
     // Writes "settings.xml" and its integrity file; true when written. A file there that load
     // rejects is first kept aside as "settings.xml.corrupt" (the player is told); one that cannot
-    // be moved is not written over (false).
+    // be moved is not written over (false; the player is told the first time).
     virtual bool save();
     // Reads "settings.xml"; false (fields unchanged) when it is missing, rejected or empty.
     virtual bool load();

@@ -53,7 +53,7 @@ bool ProfileManager::loadPrizeLists(const FString& name) {
 }
 
 bool ProfileManager::loadSlots() {
-    std::vector<FString> kept;
+    GSKeptFiles files;
     bool written = true;
     for (std::int32_t i = 0; i < k_slots && written; ++i) {
         GMRPlayerProfile& profile = m_slots[i];
@@ -64,19 +64,20 @@ bool ProfileManager::loadSlots() {
             profile.setFile(file);
             continue;
         }
-        if (!keepAsideUnreadable(m_owner->profileAccess().worker(), file, kept)) {
-            profile.reset();
+        if (!keepAsideUnreadable(m_owner->profileAccess().worker(), file, files)) {
+            // The file stays as it is: the slot is empty in memory only, and is not offered.
+            profile.markEmpty();
             continue;
         }
         written = profile.save();
         profile.reset();
     }
     if (written && !loadSaveFile(m_owner->indexAccess(), k_indexFile, *this) &&
-        keepAsideUnreadable(m_owner->indexAccess().worker(), k_indexFile, kept))
+        keepAsideUnreadable(m_owner->indexAccess().worker(), k_indexFile, files))
         written = save();
-    if (!kept.empty())
-        tellKeptAside(m_owner->profileAccess().worker(), u"Some saved player profiles", kept,
-                      u"the game goes on without them");
+    if (!files.empty())
+        tellKeptAside(m_owner->profileAccess().worker(), u"Some saved player profiles", files,
+                      u"The game goes on without them.");
     return written;
 }
 
@@ -114,7 +115,8 @@ bool ProfileManager::createProfile(const FString& name) {
     }
     for (std::int32_t i = 0; i < k_slots; ++i) {
         GMRPlayerProfile& profile = m_slots[i];
-        if (!profile.isEmptySlot()) continue;
+        // A slot whose damaged file could not be moved aside is not offered.
+        if (!profile.isEmptySlot() || m_owner->profileAccess().worker().isHeld(profile.getFile())) continue;
         profile.reset();
         profile.setProfileName(name);
         m_currentProfileId = i;

@@ -38,8 +38,9 @@ public:
     // Loads every slot file, then the index. A file that is missing is written afresh (an empty
     // slot, an empty index); one that exists but is rejected (damaged, or saved with other
     // salts) is first kept aside under a new name, never written over, and the player is told
-    // once which files were kept (one that cannot be moved stays as it is, its slot empty).
-    // False when a write fails.
+    // once which files were kept. One that cannot be moved stays as it is: nothing writes over
+    // it in this run, its slot is empty and no new profile goes into it, and the player is told
+    // that too. False when a write fails.
     bool loadSlots();
     // The current slot; none when the current index is outside the slots.
     GMRPlayerProfile* getCurrentProfile();
@@ -49,7 +50,8 @@ public:
     bool isSlotUsed(std::int32_t index) const;
     // The slot of the n-th used slot (from 0); 0 when there are not that many.
     std::int32_t findNthUsedSlot(std::int32_t n) const;
-    // Puts a new profile into the first free slot and makes it current; false for a name over
+    // Puts a new profile into the first free slot (not one whose damaged file stays in its place)
+    // and makes it current; false for a name over
     // 12 characters (reported), a name in use, no free slot (the index is saved), or a failed
     // save. The index itself is left to the caller to save.
     bool createProfile(const FString& name);

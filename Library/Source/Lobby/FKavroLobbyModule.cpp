@@ -63,15 +63,18 @@ LobbyChatEntry chatEntry(const std::string& sender, FString text, std::int32_t s
 LobbyMessageQueue::~LobbyMessageQueue() { freeDelegate(m_handler); }
 
 void LobbyMessageQueue::deliverMessage(std::unique_ptr<kit::UserMessage> message) {
+    if (!message) return;
     FScopedLock guard(m_coreLock);
-    if (m_messages.size() >= k_mostMessages) {
+    m_bytes += weightOf(*message);
+    m_messages.push_back(std::move(message));
+    while (m_bytes > k_mostBytes && m_messages.size() > 1) {
+        m_bytes -= weightOf(*m_messages.front());
         m_messages.pop_front();
         // The first drop and every thousandth after it: a flood must not flood the log too.
         if (m_dropped++ % 1000 == 0)
             F_LOG(Network) << "lobby: nobody reads the received messages; " << static_cast<long long>(m_dropped)
                            << " of the oldest dropped so far";
     }
-    m_messages.push_back(std::move(message));
 }
 
 std::vector<std::unique_ptr<kit::UserMessage>> LobbyMessageQueue::takeAll() {
@@ -79,6 +82,7 @@ std::vector<std::unique_ptr<kit::UserMessage>> LobbyMessageQueue::takeAll() {
     std::vector<std::unique_ptr<kit::UserMessage>> taken(std::make_move_iterator(m_messages.begin()),
                                                          std::make_move_iterator(m_messages.end()));
     m_messages.clear();
+    m_bytes = 0;
     return taken;
 }
 

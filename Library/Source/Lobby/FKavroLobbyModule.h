@@ -23,8 +23,10 @@
 // the lobby-message handler.
 class LobbyMessageQueue : public kit::MessageHandler {
 public:
-    // The most messages held for the next poll; past it the oldest goes (counted in the log).
-    static constexpr std::size_t k_mostMessages = 1024;
+    // The most bytes held for the next poll: each message weighs its texts and a fixed share
+    // for the object. Past it the oldest go (counted in the log); the newest always stays.
+    static constexpr std::size_t k_mostBytes = 4u << 20;
+    static constexpr std::size_t k_messageBytes = 256;
 
     explicit LobbyMessageQueue(FMutexWindows& coreLock) : m_coreLock(coreLock) {}
     ~LobbyMessageQueue() override;
@@ -38,7 +40,10 @@ public:
 
 private:
     FMutexWindows& m_coreLock;
+    static std::size_t weightOf(const kit::UserMessage& message) { return k_messageBytes + message.textBytes(); }
+
     std::deque<std::unique_ptr<kit::UserMessage>> m_messages;
+    std::size_t m_bytes = 0;
     std::uint64_t m_dropped = 0;
     LobbyMessageDelegate* m_handler = nullptr;
 };

@@ -57,6 +57,7 @@ public:
     std::unique_ptr<kit::Data> clone() const override { return std::make_unique<TVMessage>(*this); }
     void write(kit::WireWriter& writer) const override;
     bool read(kit::WireReader& reader) override;
+    std::size_t textBytes() const override { return kit::UserMessage::textBytes() + m_text.size(); }
 
     std::uint32_t m_alpha = 0;
     std::uint32_t m_beta = 0;

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <random>
 
 namespace {
@@ -295,6 +296,12 @@ bool FHttpConnection::receive(std::int32_t budget) {
 
 bool FHttpConnection::sendPost(const FSharedPtr<FString>& host, const FSharedPtr<FString>& path,
                                const std::string& body, const char* contentType) {
+    // A line break would end the header early: what follows would be headers of the caller's.
+    if (contentType && std::strpbrk(contentType, "\r\n")) {
+        F_LOG(NetworkHttp) << "a POST's content type holds a line break: not sent";
+        reportError(k_errorSend);
+        return false;
+    }
     const std::string message = "POST " + ascii(path ? *path : FString()) +
                                 " HTTP/1.0\r\nContent-Type: " + std::string(contentType ? contentType : "") +
                                 "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;

@@ -47,7 +47,8 @@ public:
     // Posts the GET exchange to the network module.
     virtual void startGet(const FSharedPtr<FString>& host, const FSharedPtr<FString>& path);
     virtual void get(const FSharedPtr<FString>& url);
-    // POSTs run here and now; true when the message was sent.
+    // POSTs run here and now; true when the message was sent. A content type holding CR or LF
+    // is refused (error 1000, nothing sent).
     virtual bool postForm(const FSharedPtr<FString>& host, const FSharedPtr<FString>& path, const void* data,
                           std::int32_t length, const char* contentType, const FSharedPtr<FString>& text);
     virtual bool postForm(const FSharedPtr<FString>& url, const void* data, std::int32_t length,

@@ -38,11 +38,15 @@ void GSPlayerProfile::serialize(FSerializer& serializer) {
     }
 }
 
-void GSPlayerProfile::reset() {
+void GSPlayerProfile::markEmpty() {
     m_profileName = k_emptyName;
     m_informationSave.erase(k_unlockedShows);
     m_informationSave.emplace(k_unlockedShows, 0);
     m_arraySave.try_emplace(k_drawnStageAssets);
+}
+
+void GSPlayerProfile::reset() {
+    markEmpty();
     save();
 }
 

@@ -59,8 +59,10 @@ public:
     // Records the running show into the profile and saves it.
     virtual void captureShowState(bool hasSaveGame) = 0;
 
-    // Marks the slot empty ("<>"), sets the unlocked-shows count to 0, makes sure the drawn
-    // stage assets list exists, then saves. Everything else stays.
+    // Marks the slot empty ("<>"), sets the unlocked-shows count to 0 and makes sure the drawn
+    // stage assets list exists. Everything else stays. Does not save.
+    void markEmpty();
+    // markEmpty, then saves.
     void reset();
     // Unlocked-shows count + 1, then saves.
     void incrementShowCounter();

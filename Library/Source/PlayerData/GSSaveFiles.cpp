@@ -11,6 +11,7 @@
 
 #include "Win32/Windows.h"
 
+#include <algorithm>
 #include <sstream>
 
 namespace {
@@ -130,6 +131,10 @@ std::optional<std::string> GSLoadWorker::readVerified(const FString& name) {
 
 bool GSLoadWorker::writePair(const FString& name, const std::string& bytes) {
     if (!m_mount) return false;
+    if (isHeld(name)) {
+        F_LOG(Warn) << "the saved file " << name << " is damaged and could not be moved aside: it is not written over";
+        return false;
+    }
     if (bytes.size() > static_cast<std::size_t>(k_saveFileCap)) {
         F_LOG(Warn) << "Writing to file more than allowed! " << name << " would take "
                     << static_cast<long long>(bytes.size()) << " bytes (at most " << k_saveFileCap
@@ -167,33 +172,61 @@ FString GSLoadWorker::keepAside(const FString& name) {
         // The integrity file may be missing; the kept file is what matters.
         if (exists(name + k_checksumSuffix))
             MoveFileExW(pathOf(name + k_checksumSuffix).c_str(), pathOf(kept + k_checksumSuffix).c_str(), 0);
+        m_held.erase(std::remove(m_held.begin(), m_held.end(), name), m_held.end());
         return kept;
     }
     return FString();
 }
 
-bool keepAsideUnreadable(GSLoadWorker& worker, const FString& name, std::vector<FString>& kept) {
+void GSLoadWorker::hold(const FString& name) {
+    if (!isHeld(name)) m_held.push_back(name);
+}
+
+bool GSLoadWorker::isHeld(const FString& name) const {
+    return std::find(m_held.begin(), m_held.end(), name) != m_held.end();
+}
+
+bool keepAsideUnreadable(GSLoadWorker& worker, const FString& name, GSKeptFiles& files) {
     if (worker.isMissing(name)) return true;
     const FString aside = worker.keepAside(name);
     if (aside.empty()) {
         F_LOG(Warn) << "the saved file " << name << " cannot be read nor moved aside: it is left as it is";
+        if (!worker.isHeld(name)) files.held.push_back(name);
+        worker.hold(name);
         return false;
     }
     F_LOG(Warn) << "the saved file " << name << " cannot be read: it is kept as " << aside;
-    kept.push_back(aside);
+    files.kept.push_back(aside);
     return true;
 }
 
-void tellKeptAside(const GSLoadWorker& worker, const FString& what, const std::vector<FString>& kept,
-                   const FString& outcome) {
-    FString names;
-    for (const FString& name : kept) names += (names.empty() ? FString() : FString(u", ")) + name;
-    FErrorReporter::instance().warn(what +
-                                    u" could not be read: they were damaged, or saved with other settings. "
-                                    u"They were kept as they were, under " +
-                                    (kept.size() == 1 ? u"a new name (" : u"new names (") + names + u") in " +
-                                    (worker.mount() ? worker.mount()->rootPath() : FString()) + u", and " + outcome +
-                                    u".");
+FString keptAsideText(const FString& what, const GSKeptFiles& files, const FString& folder, const FString& outcome) {
+    FString text = what + u" could not be read:\nthey were damaged, or saved with other settings.\n";
+    const auto names = [&text](const std::vector<FString>& list) {
+        for (const FString& name : list) text += name + u"\n";
+    };
+    if (!files.kept.empty()) {
+        text += files.kept.size() == 1 ? u"\nIt was kept as it was, under a new name:\n"
+                                       : u"\nThey were kept as they were, under new names:\n";
+        names(files.kept);
+    }
+    if (!files.held.empty()) {
+        text += files.held.size() == 1 ? u"\nThis file could not be moved to a new name\n"
+                                         u"(older kept files may take them all),\n"
+                                         u"so it is left as it is and nothing is\n"
+                                         u"saved over it:\n"
+                                       : u"\nThese could not be moved to a new name\n"
+                                         u"(older kept files may take them all),\n"
+                                         u"so they are left as they are and nothing is\n"
+                                         u"saved over them:\n";
+        names(files.held);
+    }
+    return text + u"\nThe files are in the folder\n" + folder + u"\n\n" + outcome;
+}
+
+void tellKeptAside(const GSLoadWorker& worker, const FString& what, const GSKeptFiles& files, const FString& outcome) {
+    FErrorReporter::instance().warn(
+        keptAsideText(what, files, worker.mount() ? worker.mount()->rootPath() : FString(), outcome));
 }
 
 std::vector<std::uint8_t> GSLoadWorker::computeSaveChecksum(const FString& name) const {
@@ -202,6 +235,7 @@ std::vector<std::uint8_t> GSLoadWorker::computeSaveChecksum(const FString& name)
 }
 
 bool GSLoadWorker::writeSaveChecksum(const FString& name) {
+    if (isHeld(name)) return false;
     const std::vector<std::uint8_t> digest = computeSaveChecksum(name);
     return !digest.empty() && replaceFile(pathOf(name + k_checksumSuffix), std::string(digest.begin(), digest.end()));
 }

@@ -62,19 +62,25 @@ public:
     // save); none when either is missing, they differ, or the file is over the cap.
     std::optional<std::string> readVerified(const FString& name);
     // Writes `bytes` as `name` with its integrity file, atomically as a pair. False (and the
-    // previous pair kept) when the bytes are over the cap or a file cannot be written.
+    // previous pair kept) when the bytes are over the cap, a file cannot be written, or `name`
+    // is held.
     bool writePair(const FString& name, const std::string& bytes);
 
     // Moves `name` and its integrity file aside, as name + ".corrupt" (".corrupt2", ".corrupt3"
-    // and so on when an earlier one is kept there: a kept file is never replaced). The name it
-    // was kept as; empty when it could not be moved.
+    // and so on up to ".corrupt99" when an earlier one is kept there: a kept file is never
+    // replaced). The name it was kept as; empty when it could not be moved.
     FString keepAside(const FString& name);
+    // A rejected file that could not be moved aside is held: nothing writes over it or its
+    // integrity file until a later keepAside moves it.
+    void hold(const FString& name);
+    bool isHeld(const FString& name) const;
 
     // The digest of salt + bytes + salt.
     std::vector<std::uint8_t> digestOf(const std::string& bytes) const;
     // The digest of the file `name` in the data folder; empty when it cannot be read.
     std::vector<std::uint8_t> computeSaveChecksum(const FString& name) const;
-    // Writes name + ".crc" for the file as it is now; false when it cannot be read or written.
+    // Writes name + ".crc" for the file as it is now; false when it cannot be read or written,
+    // or is held.
     bool writeSaveChecksum(const FString& name);
     // True when name + ".crc" holds exactly the digest of the file as it is now.
     bool verifySaveChecksum(const FString& name) const;
@@ -89,6 +95,7 @@ private:
 
     FSharedPtr<FFileArchive> m_mount;
     GSSaveSalts m_salts;
+    std::vector<FString> m_held;
 };
 
 // The game model's access point to the worker; the profiles, the profile index and the settings
@@ -137,12 +144,21 @@ inline bool isSaveFileMissing(const GSSaveFileAccess& access, const FString& nam
     return access.worker().isMissing(name);
 }
 
+// What a load did with the files it rejected, for one warning to the player.
+struct GSKeptFiles {
+    std::vector<FString> kept;  // the new names of the files moved aside
+    std::vector<FString> held;  // the files that could not be moved: left as they are
+    bool empty() const { return kept.empty() && held.empty(); }
+};
+
 // For a file that failed to load: true when it is missing or was moved aside (its kept name
-// added to `kept`), so that it may be written afresh; false (logged) when it exists and cannot be
-// moved: it is then left as it is and must not be written over.
-bool keepAsideUnreadable(GSLoadWorker& worker, const FString& name, std::vector<FString>& kept);
-// One warning to the player: `what` ("Some saved player profiles") could not be read and was
-// kept under the names `kept` in the data folder; `outcome` ends the text ("the game goes on
-// without them").
-void tellKeptAside(const GSLoadWorker& worker, const FString& what, const std::vector<FString>& kept,
-                   const FString& outcome);
+// added to `files.kept`), so that it may be written afresh; false (logged) when it exists and
+// cannot be moved: the worker then holds it, so that nothing writes over it, and its name is
+// added to `files.held` the first time.
+bool keepAsideUnreadable(GSLoadWorker& worker, const FString& name, GSKeptFiles& files);
+// One warning to the player, in short lines that fit a box on an 800-pixel screen: `what`
+// ("Some saved player profiles") could not be read; the kept names and the held names one a
+// line, the data folder on a line of its own, then `outcome` ("The game goes on without them.").
+void tellKeptAside(const GSLoadWorker& worker, const FString& what, const GSKeptFiles& files, const FString& outcome);
+// The text of that warning.
+FString keptAsideText(const FString& what, const GSKeptFiles& files, const FString& folder, const FString& outcome);

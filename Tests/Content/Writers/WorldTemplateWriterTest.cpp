@@ -41,14 +41,22 @@ TEST_F(WorldTemplateFile, TheProgramsTemplateBesideThePackGivesTheLocalDatabaseE
         (std::vector<std::string>{std::to_string(content::worldTemplateTables().size())}));
 }
 
-TEST(WorldTemplateWriter, WritesTheTablesThenTheRowsAndReportsAFailedStatement) {
+// A write that fails midway (a failed statement, as a build stopped there) leaves the previous
+// template whole; a temporary file left by a stopped build is written over.
+TEST(WorldTemplateWriter, WritesTheTablesThenTheRowsAndAFailedWriteLeavesThePreviousTemplate) {
     testsupport::TempDir folder;
     const std::filesystem::path path = folder.path() / "config.db";
     ASSERT_TRUE(content::writeWorldTemplate(path, {"INSERT INTO kw_dim_locations VALUES (7, 70)"}));
     EXPECT_EQ(testsupport::sqlRows(path, "SELECT * FROM kw_dim_locations"), (std::vector<std::string>{"7|70"}));
+    EXPECT_FALSE(content::writeWorldTemplate(path, {"INSERT INTO no_such_table VALUES (1)"}));
+    EXPECT_EQ(testsupport::sqlRows(path, "SELECT * FROM kw_dim_locations"), (std::vector<std::string>{"7|70"}));
+    folder.write("config.db.partial", "a build stopped here");
     ASSERT_TRUE(content::writeWorldTemplate(path));  // written anew: the row is gone
     EXPECT_TRUE(testsupport::sqlRows(path, "SELECT * FROM kw_dim_locations").empty());
-    EXPECT_FALSE(content::writeWorldTemplate(path, {"INSERT INTO no_such_table VALUES (1)"}));
+    EXPECT_EQ(testsupport::sqlRows(path, "SELECT count(*) FROM sqlite_master WHERE type = 'table'"),
+              (std::vector<std::string>{std::to_string(content::worldTemplateTables().size())}));
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
+        EXPECT_EQ(entry.path().filename(), "config.db");
 }
 
 }  // namespace

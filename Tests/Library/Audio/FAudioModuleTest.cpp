@@ -1,11 +1,11 @@
 #include "Audio/FAudioModule.h"
 #include "Support/Engine/ModuleTesting.h"
+#include "Support/Latch.h"
 #include "Utilities/FEngineServices.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <latch>
 #include <memory>
 #include <thread>
 
@@ -17,11 +17,11 @@ using AudioModule = EngineTest;
 // call on a whole module: the destructor withdraws the service before anything of it goes.
 TEST_F(AudioModule, ACallerHoldingTheServiceFinishesOnAWholeModule) {
     auto audio = std::make_unique<FAudioModule>();
-    std::latch holding(1);
+    testsupport::Latch holding(1);
     FSharedPtr<FAudioVoiceHandle> voice;
     std::thread caller([&] {
         FServiceUse<FAudioService> use(FEngine::k_slotAudio);
-        holding.count_down();
+        holding.countDown();
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         if (use) use->createVoice(voice);
     });

@@ -453,21 +453,28 @@ TEST_F(Lobby, EveryWaitTimesOutAgainstASilentServer) {
     EXPECT_FALSE(ada->isLoggedIn());
 }
 
-// Nobody polls: the queue keeps the newest messages up to its cap.
-TEST(LobbyQueue, AFloodKeepsOnlyTheNewestMessages) {
-    FMutexWindows lock;
-    LobbyMessageQueue queue(lock);
-    const std::size_t sent = LobbyMessageQueue::k_mostMessages + 10;
-    for (std::size_t i = 0; i < sent; ++i) {
-        auto message = std::make_unique<kit::UserMessage>();
-        message->m_id = static_cast<std::uint32_t>(i);
-        queue.deliverMessage(std::move(message));
+// Nobody polls: the queue keeps the newest messages within its bytes, small ones and ones with
+// every text as long as the wire allows (a hostile server's flood) alike.
+TEST(LobbyQueue, AFloodKeepsOnlyTheNewestMessagesWithinItsBytes) {
+    for (const std::size_t length : {std::size_t(0), std::size_t(kit::k_maxStringBytes)}) {
+        SCOPED_TRACE(length);
+        FMutexWindows lock;
+        LobbyMessageQueue queue(lock);
+        const std::size_t weight = LobbyMessageQueue::k_messageBytes + 3 * length;
+        const std::size_t fits = LobbyMessageQueue::k_mostBytes / weight;
+        const std::size_t sent = 3 * fits;
+        for (std::size_t i = 0; i < sent; ++i) {
+            auto message = std::make_unique<kit::TextMessage>();
+            message->m_id = static_cast<std::uint32_t>(i);
+            message->m_senderName = message->m_subject = message->m_body = std::string(length, 'x');
+            queue.deliverMessage(std::move(message));
+        }
+        const auto taken = queue.takeAll();
+        ASSERT_EQ(taken.size(), fits);
+        EXPECT_EQ(taken.front()->m_id, sent - fits);
+        EXPECT_EQ(taken.back()->m_id, sent - 1);
+        EXPECT_TRUE(queue.takeAll().empty());
     }
-    const auto taken = queue.takeAll();
-    ASSERT_EQ(taken.size(), LobbyMessageQueue::k_mostMessages);
-    EXPECT_EQ(taken.front()->m_id, 10u);
-    EXPECT_EQ(taken.back()->m_id, sent - 1);
-    EXPECT_TRUE(queue.takeAll().empty());
 }
 
 // A server that stops reading: a send gives up at the session's time limit instead of blocking

@@ -271,6 +271,15 @@ TEST_F(NetworkTest, DownloadsGoToAFileAndPostsSendTheirBytes) {
     EXPECT_EQ(request.substr(body), boundary + "--\r\n\r\nxyz\r\n" + boundary + "--\r\n\r\nname=1");
     for (char c : boundary.substr(2)) EXPECT_TRUE(c >= 0x21 && c <= 0x7A);
 
+    // A content type with a line break would end the header early: nothing is sent.
+    for (const char* type : {"text/plain\r\nX-Session: other", "text/plain\nX-Session: other", "text/plain\r"}) {
+        FSharedPtr<FHttpConnection> forged = network().createHttpClient(1, server.port());
+        EXPECT_FALSE(forged->postData(url("/"), "x", 1, type));
+        EXPECT_FALSE(forged->postForm(url("/"), "x", 1, type, text(u"a=1")));
+        EXPECT_EQ(eventsOf(*forged), (Events{"error:1000", "error:1000"}));
+    }
+    EXPECT_EQ(server.requests().size(), 3u);
+
     FSharedPtr<FHttpConnection> refused = network().createHttpClient(1, testsupport::LoopbackListener::unusedPort());
     EXPECT_FALSE(refused->postData(url("/"), "x", 1, "text/plain"));
     EXPECT_EQ(eventsOf(*refused), (Events{"error:1000"}));

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -144,6 +145,79 @@ TEST_F(SaveFiles, ASaveThatCannotBeWrittenIsShownAndKeepsThePreviousPair) {
         EXPECT_EQ(loaded.m_value, 7);
     }
     FErrorReporter::instance().setMessageBoxForTest({});
+}
+
+// A rejected file whose 99 kept names are all taken stays as it is: no save replaces it or its
+// integrity file, and the player hears of it once. Once a name is free it is kept aside there,
+// and saves go through again.
+TEST_F(SaveFiles, ARejectedFileThatCannotBeKeptAsideIsNeverWrittenOver) {
+    write("s.xml", "<root><Save><value>damaged");
+    write("s.xml.crc", "not a digest");
+    for (int n = 1; n < 100; ++n) write("s.xml.corrupt" + (n == 1 ? std::string() : std::to_string(n)), "older");
+    GSKeptFiles files;
+    EXPECT_FALSE(keepAsideUnreadable(m_worker, u"s.xml", files));
+    EXPECT_EQ(files.held, std::vector<FString>{u"s.xml"});
+    EXPECT_TRUE(files.kept.empty());
+    EXPECT_TRUE(m_worker.isHeld(u"s.xml"));
+    EXPECT_FALSE(saveSaveFile(m_access, u"s.xml", Sample{}));
+    EXPECT_FALSE(m_worker.writeSaveChecksum(u"s.xml"));
+    EXPECT_TRUE(saveSaveFile(m_access, u"other.xml", Sample{}));  // other files are not held
+    // A second attempt finds it held already: nothing more to tell.
+    GSKeptFiles again;
+    EXPECT_FALSE(keepAsideUnreadable(m_worker, u"s.xml", again));
+    EXPECT_TRUE(again.empty());
+    EXPECT_EQ(read("s.xml"), "<root><Save><value>damaged");
+    EXPECT_EQ(read("s.xml.crc"), "not a digest");
+    EXPECT_FALSE(exists("s.xml.new"));
+
+    std::filesystem::remove(file("s.xml.corrupt42"));
+    GSKeptFiles freed;
+    EXPECT_TRUE(keepAsideUnreadable(m_worker, u"s.xml", freed));
+    EXPECT_EQ(freed.kept, std::vector<FString>{u"s.xml.corrupt42"});
+    EXPECT_FALSE(m_worker.isHeld(u"s.xml"));
+    EXPECT_EQ(read("s.xml.corrupt42"), "<root><Save><value>damaged");
+    EXPECT_EQ(read("s.xml.corrupt42.crc"), "not a digest");
+    EXPECT_TRUE(saveSaveFile(m_access, u"s.xml", Sample{}));
+    Sample loaded{0, u"", {}};
+    EXPECT_TRUE(loadSaveFile(m_access, u"s.xml", loaded));
+}
+
+// The warning fits a box on an 800-pixel screen: short lines, each file name on a line of its
+// own, the folder on a line of its own.
+TEST(KeptAsideWarning, ShortLinesWithEachNameAndTheFolderOnTheirOwn) {
+    constexpr std::size_t k_mostColumns = 50;
+    const FString folder = u"/home/somebody-with-a-long-name/.local/share/Kavro/Glintmoor/";
+    const struct {
+        std::vector<FString> kept, held;
+    } cases[] = {
+        {{u"p5.xml.corrupt"}, {}},
+        {{u"p5.xml.corrupt", u"p6.xml.corrupt12", u"profiles.xml.corrupt"}, {}},
+        {{}, {u"p0.xml"}},
+        {{u"p1.xml.corrupt99"}, {u"p2.xml", u"profiles.xml"}},
+    };
+    for (const auto& c : cases) {
+        GSKeptFiles files{c.kept, c.held};
+        const std::string text =
+            keptAsideText(u"Some saved player profiles", files, folder, u"The game goes on without them.").toUtf8();
+        SCOPED_TRACE(text);
+        std::vector<std::string> lines;
+        for (std::size_t start = 0; start <= text.size();) {
+            const std::size_t end = std::min(text.find('\n', start), text.size());
+            lines.push_back(text.substr(start, end - start));
+            start = end + 1;
+        }
+        const auto has = [&](const std::string& line) {
+            return std::find(lines.begin(), lines.end(), line) != lines.end();
+        };
+        for (const std::string& line : lines)
+            EXPECT_TRUE(line.size() <= k_mostColumns || line == folder.toUtf8()) << "'" << line << "'";
+        for (const FString& name : c.kept) EXPECT_TRUE(has(name.toUtf8())) << name.toUtf8();
+        for (const FString& name : c.held) EXPECT_TRUE(has(name.toUtf8())) << name.toUtf8();
+        EXPECT_TRUE(has(folder.toUtf8()));
+        EXPECT_EQ(lines.front().rfind("Some saved player profiles could not be read", 0), 0u);
+        EXPECT_EQ(lines.back(), "The game goes on without them.");
+        EXPECT_EQ(text.find("moved to a new name") != std::string::npos, !c.held.empty());
+    }
 }
 
 // The most memory the process has held, in KiB (the kernel's high-water mark).

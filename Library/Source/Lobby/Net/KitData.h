@@ -85,6 +85,8 @@ public:
     std::unique_ptr<Data> clone() const override { return std::make_unique<UserMessage>(*this); }
     void write(WireWriter& writer) const override;
     bool read(WireReader& reader) override;
+    // The bytes of the message's texts (what a queue of received messages weighs).
+    virtual std::size_t textBytes() const { return m_senderName.size() + m_subject.size(); }
 
     std::uint32_t m_id = 0;
     std::uint32_t m_recipientId = 0;
@@ -103,6 +105,7 @@ public:
     std::unique_ptr<Data> clone() const override { return std::make_unique<TextMessage>(*this); }
     void write(WireWriter& writer) const override;
     bool read(WireReader& reader) override;
+    std::size_t textBytes() const override { return UserMessage::textBytes() + m_body.size(); }
 
     std::string m_body;
 };

@@ -141,6 +141,11 @@ bool WebScriptClient::post(Entry& entry) {
     auto* request = static_cast<WorldWebRequest*>(entry.request.get());
     const std::vector<WorldWebRequest::Parameter> parameters = parametersOf(*request);
     F_LOG(DatabaseRemote) << "post " << request->script() << " " << redactedParameters(parameters);
+    const std::optional<FString> text = buildPostText(parameters);
+    if (!text) {
+        F_LOG(DatabaseRemote) << "a parameter of " << request->script() << " holds a line break: not sent";
+        return false;
+    }
     const std::int32_t length = std::max(request->postLength(), 0);
     std::string data(static_cast<std::size_t>(length), '\0');
     std::streamsize read = 0;
@@ -155,13 +160,17 @@ bool WebScriptClient::post(Entry& entry) {
     const std::string contentType = request->postContentType().toAsciiString();
     // The outcome arrives as the connection's events: post sent, or a network error.
     entry.connection->postForm(makeSharedString(m_settings.host + scriptPath(*request)), data.data(), length,
-                               contentType.c_str(), makeSharedString(buildPostText(parameters)));
+                               contentType.c_str(), makeSharedString(*text));
     return true;
 }
 
-FString WebScriptClient::buildPostText(const std::vector<WorldWebRequest::Parameter>& parameters) {
+std::optional<FString> WebScriptClient::buildPostText(const std::vector<WorldWebRequest::Parameter>& parameters) {
     FString text;
-    for (const auto& [key, value] : parameters) text += key + u"=" + value + u"\r\n";
+    for (const auto& [key, value] : parameters) {
+        if (key.find_first_of(u"\r\n") != FString::npos || value.find_first_of(u"\r\n") != FString::npos)
+            return std::nullopt;
+        text += key + u"=" + value + u"\r\n";
+    }
     return text;
 }
 

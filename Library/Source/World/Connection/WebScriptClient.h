@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <deque>
 #include <list>
+#include <optional>
 #include <vector>
 
 class WebScriptClient : public FBase {
@@ -60,8 +61,10 @@ public:
     // "?k1=v1&k2=v2&checksum=<digest>", values encoded, keys as they are; empty without
     // parameters.
     FString buildQuery(const std::vector<WorldWebRequest::Parameter>& parameters) const;
-    // The text part of a POST: "key=value" and CR LF per parameter, in order, values as they are.
-    static FString buildPostText(const std::vector<WorldWebRequest::Parameter>& parameters);
+    // The text part of a POST: "key=value" and CR LF per parameter, in order, keys and values as
+    // they are; none when a key or value holds CR or LF (it would add lines of its own, such as
+    // a second session id).
+    static std::optional<FString> buildPostText(const std::vector<WorldWebRequest::Parameter>& parameters);
     // The parameters a request is sent with: the session id first when it asks for it.
     std::vector<WorldWebRequest::Parameter> parametersOf(const WorldWebRequest& request) const;
 
@@ -72,7 +75,8 @@ private:
     };
 
     void sendFront();
-    // False (and the request completed) when the data cannot be read.
+    // False (and the request completed) when the data cannot be read or a parameter holds a
+    // line break.
     bool post(Entry& entry);
     // False (and the request completed) when the download may not be written.
     bool download(Entry& entry);

@@ -175,6 +175,65 @@ TEST_F(UserData, ChangedSaltsWriteOverNoProfile) {
     EXPECT_EQ(data->profileManager().slot(1)->getProfileName(), u"Bo");
 }
 
+// A damaged slot and a damaged index whose 99 kept names are all taken stay as they are, start
+// after start: the slot is not offered to a new profile, no save of the index replaces it, and
+// the player is told which files stay. The first start with a free name keeps them aside.
+TEST_F(UserData, ADamagedFileThatCannotBeKeptAsideIsNeverWrittenOver) {
+    {
+        auto data = start();
+        for (const char16_t* name : {u"Ann", u"Bo"}) ASSERT_TRUE(data->profileManager().createProfile(name));
+        ASSERT_TRUE(data->profileManager().save());
+    }
+    std::string p1 = read("p1.xml");
+    p1[p1.find("Bo")] = 'X';
+    write("p1.xml", p1);
+    const std::string p1Checksum = read("p1.xml.crc");
+    const std::string index = "<root><Save><CurrentProfileId>1";
+    write("profiles.xml", index);
+    const std::string indexChecksum = read("profiles.xml.crc");
+    for (const std::string& name : {std::string("p1.xml"), std::string("profiles.xml")}) {
+        for (int n = 1; n < 100; ++n) write(name + ".corrupt" + (n == 1 ? std::string() : std::to_string(n)), "old");
+    }
+
+    std::vector<std::string> told;
+    FErrorReporter::instance().setMessageBoxForTest(
+        [&](const std::string& text, const std::string&) { told.push_back(text); });
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        auto data = start();
+        ProfileManager& profiles = data->profileManager();
+        EXPECT_FALSE(profiles.isSlotUsed(1));
+        EXPECT_EQ(profiles.slot(0)->getProfileName(), u"Ann");
+        // New profiles go around the slot; selecting and saving leave the index alone.
+        ASSERT_TRUE(profiles.createProfile(run == 0 ? u"Cy" : u"Di"));
+        EXPECT_NE(profiles.m_currentProfileId, 1);
+        profiles.selectSlot(0);
+        EXPECT_FALSE(profiles.save());
+        profiles.selectSlot(1);
+        profiles.slot(1)->reset();
+        EXPECT_EQ(read("p1.xml"), p1);
+        EXPECT_EQ(read("p1.xml.crc"), p1Checksum);
+        EXPECT_EQ(read("profiles.xml"), index);
+        EXPECT_EQ(read("profiles.xml.crc"), indexChecksum);
+        ASSERT_EQ(told.size(), run + 1u);
+        EXPECT_NE(told[run].find("\np1.xml\nprofiles.xml\n"), std::string::npos) << told[run];
+    }
+
+    std::filesystem::remove(file("p1.xml.corrupt7"));
+    std::filesystem::remove(file("profiles.xml.corrupt"));
+    auto data = start();
+    EXPECT_EQ(read("p1.xml.corrupt7"), p1);
+    EXPECT_EQ(read("profiles.xml.corrupt"), index);
+    ASSERT_EQ(told.size(), 3u);
+    EXPECT_NE(told[2].find("\np1.xml.corrupt7\nprofiles.xml.corrupt\n"), std::string::npos) << told[2];
+    EXPECT_EQ(told[2].find("moved to a new name"), std::string::npos) << told[2];
+    EXPECT_NE(read("p1.xml").find("&lt;&gt;"), std::string::npos);
+    EXPECT_EQ(read("p1.xml.crc"), sha1sumOf(file("p1.xml")));
+    EXPECT_EQ(read("profiles.xml.crc"), sha1sumOf(file("profiles.xml")));
+    FErrorReporter::instance().setMessageBoxForTest(nullptr);
+    EXPECT_EQ(data->profileManager().countUsedProfiles(), 3);
+}
+
 TEST_F(UserData, ProfilesAreCreatedWithinTheirLimitsAndSelected) {
     auto data = start();
     ProfileManager& profiles = data->profileManager();

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -257,17 +258,26 @@ TEST_F(WebScriptTest, RequestsGoOneAtATimeAndStrayEventsAreIgnored) {
     EXPECT_TRUE(pumpUntil(m_client, [&] { return m_client.finishedCount() == 0; }));
 }
 
+// A line break in a key or a value would add parameters of its own: no text is made.
 TEST(WebScriptPost, TheTextPartIsOneKeyValueLinePerParameterAsTheyAre) {
     using Parameters = std::vector<WorldWebRequest::Parameter>;
     const struct {
         Parameters parameters;
-        std::u16string text;
+        std::optional<std::u16string> text;
     } cases[] = {
         {{}, u""},
         {{{u"a", u"1"}}, u"a=1\r\n"},
         {{{u"b", u"x y&z=%"}, {u"a", u""}}, u"b=x y&z=%\r\na=\r\n"},
+        {{{u"note", u"hi\r\nsessionID=other"}}, std::nullopt},
+        {{{u"note", u"hi\nsessionID=other"}}, std::nullopt},
+        {{{u"a", u"1"}, {u"note", u"hi\r"}}, std::nullopt},
+        {{{u"sessionID=other\r\nnote", u"hi"}}, std::nullopt},
     };
-    for (const auto& c : cases) EXPECT_EQ(WebScriptClient::buildPostText(c.parameters), FString(c.text));
+    for (const auto& c : cases) {
+        const std::optional<FString> text = WebScriptClient::buildPostText(c.parameters);
+        ASSERT_EQ(text.has_value(), c.text.has_value());
+        if (text) EXPECT_EQ(*text, FString(*c.text));
+    }
 }
 
 TEST_F(WebScriptTest, APostSendsItsDataAndParametersToTheScriptAndCompletesWhenSent) {
@@ -297,6 +307,18 @@ TEST_F(WebScriptTest, APostSendsItsDataAndParametersToTheScriptAndCompletesWhenS
     // A stream with fewer bytes than announced sends nothing and ends the request unread.
     m_service.clearLog();
     EXPECT_EQ(send(post(20)), k_worldUnreadable);
+    EXPECT_TRUE(m_service.log().empty());
+
+    // A line break in a value or in the content type would add parameters or headers of its
+    // own: nothing is sent, and the request ends.
+    const auto forged = [&](const char16_t* note, const char16_t* type) {
+        auto* request = new WorldWebRequest(u"dim_upload", &m_owner, WorldWebRequest::k_post, true);
+        request->addParameter(u"note", note);
+        request->setPostData(makeAsyncResult<FInStreambuf>(new FMemoryStreambuf(bytes.data(), bytes.size())), 7, type);
+        return FSharedPtr<WorldRequest>::wrap(request);
+    };
+    EXPECT_EQ(send(forged(u"hi\r\nsessionID=other", u"image/png")), k_worldUnreadable);
+    EXPECT_EQ(send(forged(u"hi", u"image/png\r\nX-Session: other")), k_worldUnreachable);
     EXPECT_TRUE(m_service.log().empty());
 }
 
