@@ -11,8 +11,8 @@ int main(int argc, char** argv) {
         using testsupport::DdsFormat;
         for (const DdsFormat* format : testsupport::ddsformat::readable) {
             // 8 x 4, 4 x 2, 2 x 1, 1 x 1: five blocks, or 43 pixels.
-            const bool blocks = (format->flags & 0x4) != 0;
             const std::string code = format->fourCc;
+            const bool blocks = code.starts_with("DXT");
             const std::size_t bytes = blocks ? 5 * (code == "DXT1" ? 8 : 16) : 43 * (format->bits / 8);
             std::string data;
             for (std::size_t i = 0; i < bytes; ++i) data += static_cast<char>(i * 37 + 11);

@@ -16,7 +16,7 @@ namespace testsupport {
 struct DdsFormat {
     const char* name;
     std::uint32_t flags;  // 0x4 four-character code, 0x40 RGB, 0x20000 luminance, 0x2 alpha only; 0x1 alpha mask
-    const char* fourCc;  // with 0x4
+    const char* fourCc;  // with 0x4: four bytes
     std::uint32_t bits, red, green, blue, alpha;  // without 0x4 (a luminance mask is in `red`)
 };
 
@@ -37,10 +37,12 @@ inline constexpr DdsFormat a4r4g4b4{"A4R4G4B4", 0x41, "", 16, 0xF00, 0xF0, 0xF, 
 inline constexpr DdsFormat l8{"L8", 0x20000, "", 8, 0xFF, 0, 0, 0};
 inline constexpr DdsFormat a8l8{"A8L8", 0x20001, "", 16, 0xFF, 0, 0, 0xFF00};
 inline constexpr DdsFormat a8{"A8", 0x2, "", 8, 0, 0, 0, 0xFF};
+// A8R8G8B8 named by its format number (21) in place of a four-character code.
+inline constexpr DdsFormat a8r8g8b8ByNumber{"A8R8G8B8-as-21", 0x4, "\x15\0\0", 32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000};
 // Every format above, which the readers read.
-inline constexpr const DdsFormat* readable[] = {&dxt1,     &dxt2,     &dxt3,   &dxt4,   &dxt5,     &a8r8g8b8,
-                                                &x8r8g8b8, &a8b8g8r8, &r8g8b8, &r5g6b5, &x1r5g5b5, &a1r5g5b5,
-                                                &a4r4g4b4, &l8,       &a8l8,   &a8};
+inline constexpr const DdsFormat* readable[] = {
+    &dxt1,   &dxt2,     &dxt3,     &dxt4,     &dxt5, &a8r8g8b8, &x8r8g8b8, &a8b8g8r8,        &r8g8b8,
+    &r5g6b5, &x1r5g5b5, &a1r5g5b5, &a4r4g4b4, &l8,   &a8l8,     &a8,       &a8r8g8b8ByNumber};
 // A format that names itself by a code the readers do not know.
 inline constexpr DdsFormat unknownCode{"ATI2", 0x4, "ATI2", 0, 0, 0, 0, 0};
 // A palette of 8-bit indices.

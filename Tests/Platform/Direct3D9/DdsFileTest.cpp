@@ -73,7 +73,7 @@ struct Level {
     std::vector<std::uint32_t> texels;  // A8R8G8B8, as a device sampling the file's format returns them
 };
 
-bool isBlocks(const DdsFormat& format) { return (format.flags & 0x4) != 0; }
+bool isBlocks(const DdsFormat& format) { return std::string(format.fourCc).starts_with("DXT"); }
 
 // A channel of `bits` bits widened to 8 by repeating it.
 std::uint32_t widened(std::uint32_t value, int bits) {
@@ -174,6 +174,7 @@ TEST_F(DdsFile, EveryFormatSamplesAsItsDecodedTexelsAtEveryLevel) {
         {ddsformat::l8, 7, 5, D3DFMT_L8, D3DFMT_X8R8G8B8},
         {ddsformat::a8l8, 16, 8, D3DFMT_A8L8, D3DFMT_A8R8G8B8},
         {ddsformat::a8, 16, 8, D3DFMT_A8, D3DFMT_A8R8G8B8},
+        {ddsformat::a8r8g8b8ByNumber, 4, 4, D3DFMT_A8R8G8B8, D3DFMT_A8R8G8B8},
     };
     std::uint32_t seed = 1;
     for (const auto& c : cases) {
