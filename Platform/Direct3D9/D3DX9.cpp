@@ -2,6 +2,7 @@
 
 #include "Direct3D9/Adapter.h"
 #include "Direct3D9/DdsFile.h"
+#include "Direct3D9/DxtBlocks.h"
 #include "Direct3D9/Log.h"
 
 #include <png.h>
@@ -115,6 +116,72 @@ void store(const Image& image, const D3DLOCKED_RECT& locked, bool opaque) {
     }
 }
 
+// A texture from a DDS file, at the file's size, with the file's levels (or fewer when asked).
+// DXT1 blocks that fill whole blocks stay a DXT1 texture, as the device holds them; every other
+// format is decoded into the 32-bit format the device holds, with alpha when the file's texels
+// carry it or a colour key is given. The texels are what a device sampling the file's own format
+// would return: DXT2 and DXT4 colours stay multiplied by their alpha.
+HRESULT createFromDds(IDirect3DDevice9* device, const void* data, UINT size, UINT width, UINT height, UINT mipLevels,
+                      DWORD usage, D3DFORMAT format, D3DPOOL pool, D3DCOLOR colourKey, D3DXIMAGE_INFO* info,
+                      IDirect3DTexture9** texture) {
+    DdsFile file;
+    if (!readDds(data, size, &file)) return D3DXERR_INVALIDDATA;
+    if (info)
+        *info = D3DXIMAGE_INFO{file.width, file.height, 1, file.levels, file.format, D3DRTYPE_TEXTURE, D3DXIFF_DDS};
+    // Not resampled.
+    if ((!isFileSize(width) && width != file.width) || (!isFileSize(height) && height != file.height)) {
+        logLine("D3DX: a DDS texture is made at its own size only");
+        return D3DERR_NOTAVAILABLE;
+    }
+    const bool keepBlocks = file.format == D3DFMT_DXT1 && file.width % 4 == 0 && file.height % 4 == 0 && colourKey == 0;
+    D3DFORMAT made = format;
+    if (format == D3DFMT_UNKNOWN || format == D3DFMT_FROM_FILE) {
+        made = keepBlocks ? D3DFMT_DXT1 : ((ddsHasAlpha(file) || colourKey != 0) ? D3DFMT_A8R8G8B8 : D3DFMT_X8R8G8B8);
+    } else if (!(format == D3DFMT_DXT1 && keepBlocks) && format != D3DFMT_A8R8G8B8 && format != D3DFMT_X8R8G8B8) {
+        logLine("D3DX: a DDS texture of format 0x%x is not made in format 0x%x", static_cast<unsigned>(file.format),
+                static_cast<unsigned>(format));
+        return D3DERR_NOTAVAILABLE;
+    }
+    UINT levels = file.levels;
+    if (mipLevels != 0 && mipLevels != D3DX_DEFAULT && mipLevels != D3DX_FROM_FILE)
+        levels = std::min(levels, mipLevels);
+
+    IDirect3DTexture9* created = nullptr;
+    HRESULT hr = device->CreateTexture(file.width, file.height, levels, usage, made, pool, &created, nullptr);
+    if (FAILED(hr)) return hr;
+    for (UINT i = 0; i < levels; ++i) {
+        D3DLOCKED_RECT locked{};
+        hr = created->LockRect(i, &locked, nullptr, 0);
+        if (FAILED(hr)) {
+            created->Release();
+            return hr;
+        }
+        if (made == D3DFMT_DXT1) {
+            // The blocks as they are, row by row.
+            const std::size_t rowBytes = dxtLevelBytes(D3DFMT_DXT1, ddsLevelWidth(file, i), 4);
+            const std::uint8_t* blocks = ddsLevelData(file, i);
+            const UINT rows = std::max(1u, (ddsLevelHeight(file, i) + 3) / 4);
+            for (UINT row = 0; row < rows; ++row)
+                std::memcpy(static_cast<std::uint8_t*>(locked.pBits) + static_cast<std::size_t>(row) * locked.Pitch,
+                            blocks + row * rowBytes, rowBytes);
+        } else {
+            // Decoded in place (an X8R8G8B8 level is made opaque as it is unlocked).
+            auto* pixels = static_cast<std::uint32_t*>(locked.pBits);
+            const UINT pitch = static_cast<UINT>(locked.Pitch) / 4;
+            decodeDdsLevel(file, i, pixels, pitch);
+            if (colourKey != 0) {
+                for (UINT y = 0; y < ddsLevelHeight(file, i); ++y) {
+                    std::uint32_t* row = pixels + static_cast<std::size_t>(y) * pitch;
+                    std::replace(row, row + ddsLevelWidth(file, i), static_cast<std::uint32_t>(colourKey), 0u);
+                }
+            }
+        }
+        created->UnlockRect(i);
+    }
+    *texture = created;
+    return D3D_OK;
+}
+
 }  // namespace
 
 }  // namespace d3d9
@@ -128,8 +195,8 @@ HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice9* pDevice, LPCVOID p
     *ppTexture = nullptr;
     if (!pDevice || !pSrcData) return D3DERR_INVALIDCALL;
     if (isDdsData(pSrcData, SrcDataSize))
-        return createTextureFromDds(pDevice, pSrcData, SrcDataSize, Width, Height, MipLevels, Usage, Format, Pool,
-                                    pSrcInfo, ppTexture);
+        return createFromDds(pDevice, pSrcData, SrcDataSize, Width, Height, MipLevels, Usage, Format, Pool, ColorKey,
+                             pSrcInfo, ppTexture);
 
     Image image;
     bool transparent = false;

@@ -1,4 +1,4 @@
-// The D3DX 9 subset the engine uses: textures from PNG files in memory, empty textures, and
+// The D3DX 9 subset the engine uses: textures from PNG and DDS files in memory, empty textures, and
 // surface loads from pixels in memory. Written from the documented interface. Any thread.
 #pragma once
 
@@ -47,7 +47,8 @@ struct PALETTEENTRY {
 // D3DFMT_UNKNOWN or D3DFMT_FROM_FILE gives A8R8G8B8 for images with transparency and X8R8G8B8
 // for others; MipLevels 0 or D3DX_DEFAULT makes a full chain, each level a 2x2 box average of
 // the one above. A non-zero ColorKey makes pixels of that exact colour transparent black.
-// A DXT1 DDS file gives a DXT1 texture of its own size with the file's levels (DdsFile.h).
+// A DDS file (DdsFile.h) gives a texture of its own size with the file's levels: DXT1 blocks stay
+// a DXT1 texture, other formats are decoded into A8R8G8B8, or X8R8G8B8 when they have no alpha.
 // Data that is neither gives D3DXERR_INVALIDDATA.
 HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice9* pDevice, LPCVOID pSrcData, UINT SrcDataSize, UINT Width,
                                             UINT Height, UINT MipLevels, DWORD Usage, D3DFORMAT Format, D3DPOOL Pool,

@@ -1,5 +1,6 @@
 #include "Direct3D9/PixelStore.h"
 
+#include "Direct3D9/DxtBlocks.h"
 #include "Direct3D9/PixelSpans.h"
 
 #include <algorithm>
@@ -24,57 +25,6 @@ bool isDepthFormat(D3DFORMAT format) {
 }
 
 bool hasStencil(D3DFORMAT format) { return format == D3DFMT_D24S8 || format == D3DFMT_D15S1; }
-
-namespace {
-
-std::uint32_t expand565(std::uint32_t c) {
-    const std::uint32_t r = (c >> 11) & 31, g = (c >> 5) & 63, b = c & 31;
-    return 0xFF000000u | (((r << 3) | (r >> 2)) << 16) | (((g << 2) | (g >> 4)) << 8) | ((b << 3) | (b >> 2));
-}
-
-// Per-channel (2a + b) / 3 or (a + b) / 2 of two opaque colours.
-std::uint32_t mixColours(std::uint32_t a, std::uint32_t b, int wa, int wb) {
-    std::uint32_t out = 0xFF000000u;
-    for (int shift = 0; shift <= 16; shift += 8) {
-        const int ca = static_cast<int>((a >> shift) & 0xFF), cb = static_cast<int>((b >> shift) & 0xFF);
-        out |= static_cast<std::uint32_t>((ca * wa + cb * wb) / (wa + wb)) << shift;
-    }
-    return out;
-}
-
-}  // namespace
-
-void decodeDxt1(const std::uint8_t* blocks, UINT blockPitch, UINT width, UINT height, std::uint32_t* out,
-                UINT outPitchPixels) {
-    const UINT blocksWide = (width + 3) / 4, blocksHigh = (height + 3) / 4;
-    for (UINT by = 0; by < blocksHigh; ++by) {
-        const std::uint8_t* block = blocks + by * blockPitch;
-        for (UINT bx = 0; bx < blocksWide; ++bx, block += 8) {
-            const std::uint32_t c0 = block[0] | (block[1] << 8), c1 = block[2] | (block[3] << 8);
-            const std::uint32_t indices =
-                block[4] | (block[5] << 8) | (block[6] << 16) | (static_cast<std::uint32_t>(block[7]) << 24);
-            std::uint32_t palette[4];
-            palette[0] = expand565(c0);
-            palette[1] = expand565(c1);
-            if (c0 > c1) {
-                palette[2] = mixColours(palette[0], palette[1], 2, 1);
-                palette[3] = mixColours(palette[0], palette[1], 1, 2);
-            } else {
-                palette[2] = mixColours(palette[0], palette[1], 1, 1);
-                palette[3] = 0;  // transparent black
-            }
-            for (UINT py = 0; py < 4; ++py) {
-                const UINT y = by * 4 + py;
-                if (y >= height) break;
-                for (UINT px = 0; px < 4; ++px) {
-                    const UINT x = bx * 4 + px;
-                    if (x >= width) break;
-                    out[y * outPitchPixels + x] = palette[(indices >> (2 * (py * 4 + px))) & 3];
-                }
-            }
-        }
-    }
-}
 
 PixelStore::PixelStore(D3DFORMAT format, UINT width, UINT height) : m_format(format), m_width(width), m_height(height) {
     if (format == D3DFMT_DXT1) {
@@ -142,8 +92,8 @@ bool PixelStore::openContext() {
 void PixelStore::refresh() {
     settleFill();
     if (m_format == D3DFMT_DXT1) {
-        decodeDxt1(reinterpret_cast<const std::uint8_t*>(m_words.data()), m_pitch, m_width, m_height, m_decoded.data(),
-                   m_width);
+        decodeDxt(D3DFMT_DXT1, reinterpret_cast<const std::uint8_t*>(m_words.data()), m_pitch, m_width, m_height,
+                  m_decoded.data(), m_width);
     } else if (m_format == D3DFMT_X8R8G8B8) {
         for (std::uint32_t& p : m_words) p |= 0xFF000000u;
     }

@@ -17,10 +17,6 @@ bool isTextureFormat(D3DFORMAT format);  // what a texture can be in
 bool isDepthFormat(D3DFORMAT format);
 bool hasStencil(D3DFORMAT format);
 
-// Decodes DXT1 blocks (rows of blocks `blockPitch` bytes apart) into A8R8G8B8 pixels.
-void decodeDxt1(const std::uint8_t* blocks, UINT blockPitch, UINT width, UINT height, std::uint32_t* out,
-                UINT outPitchPixels);
-
 class PixelStore {
 public:
     PixelStore(D3DFORMAT format, UINT width, UINT height);

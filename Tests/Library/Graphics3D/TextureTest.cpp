@@ -140,7 +140,7 @@ TEST_F(TextureDeviceTest, CreateFillsLevelZeroOnceAndFreesThePixels) {
     EXPECT_EQ(t.m_texture, first);
 }
 
-TEST_F(TextureDeviceTest, ADxt1DdsFileBecomesADeviceTextureAndAnotherFormatRaises) {
+TEST_F(TextureDeviceTest, DdsFilesOfEveryCompressionBecomeDeviceTexturesAndACubeMapRaises) {
     testsupport::TempDir dir;
     FEffectPool3DDX9 pool;
     pool.attach(m_device);
@@ -150,17 +150,33 @@ TEST_F(TextureDeviceTest, ADxt1DdsFileBecomesADeviceTextureAndAnotherFormatRaise
         t.loadFromFile(name, false);
     };
     const std::string block = testsupport::dxt1Block(0x07E0);
-    FTextureDX9 stone;
-    load("stone.dds", testsupport::ddsBytes(8, 4, 2, "DXT1", block + block + block), stone);
-    ASSERT_TRUE(stone.create(pool));
-    EXPECT_EQ(stone.m_width, 8);
-    EXPECT_EQ(stone.m_height, 4);
-    EXPECT_EQ(stone.m_texture->GetLevelCount(), 2u);
+    // 8 x 4 and 4 x 2, in blocks of 8 bytes (DXT1) or 16, or in pixels of 2 bytes.
+    const struct {
+        std::string bytes;
+        D3DFORMAT made;
+    } files[] = {
+        {testsupport::ddsBytes(8, 4, 2, "DXT1", block + block + block), D3DFMT_DXT1},
+        {testsupport::ddsBytes(8, 4, 2, "DXT3", std::string(48, '\x11')), D3DFMT_A8R8G8B8},
+        {testsupport::ddsBytes(8, 4, 2, "DXT5", std::string(48, '\x22')), D3DFMT_A8R8G8B8},
+        {testsupport::ddsHeader(8, 4, 2, testsupport::ddsformat::r5g6b5) + std::string(80, '\x33'), D3DFMT_X8R8G8B8},
+    };
+    for (const auto& f : files) {
+        SCOPED_TRACE(&f - files);
+        FTextureDX9 stone;
+        load("stone.dds", f.bytes, stone);
+        ASSERT_TRUE(stone.create(pool));
+        EXPECT_EQ(stone.m_width, 8);
+        EXPECT_EQ(stone.m_height, 4);
+        ASSERT_EQ(stone.m_texture->GetLevelCount(), 2u);
+        D3DSURFACE_DESC desc{};
+        stone.m_texture->GetLevelDesc(1, &desc);
+        EXPECT_EQ(desc.Format, f.made);
+    }
 
-    FTextureDX9 other;
-    load("other.dds", testsupport::ddsBytes(4, 4, 1, "DXT5", block + block), other);
-    archivetest::expectEngineError([&] { other.create(pool); }, "i can't read this DXT texture");
-    EXPECT_FALSE(other.isCreated());
+    FTextureDX9 cube;
+    load("cube.dds", testsupport::ddsBytes(4, 4, 1, "DXT1", block, 0x200), cube);
+    archivetest::expectEngineError([&] { cube.create(pool); }, "i can't read this DXT texture");
+    EXPECT_FALSE(cube.isCreated());
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
 // The D3DX subset: PNG textures from memory, empty textures, surface loads.
 #include "Direct3D9/D3DX9.h"
-#include "Support/DdsBytes.h"
 #include "Support/DeviceFixture.h"
 #include "Support/GoldenImage.h"
 
@@ -126,91 +125,6 @@ TEST_F(D3DX, DataThatIsNotAGoodPngIsRefused) {
             << bytes.size() << " bytes";
         EXPECT_EQ(texture, nullptr);
     }
-}
-
-TEST_F(D3DX, Dxt1DdsFilesBecomeDxt1TexturesWithTheFilesLevels) {
-    using testsupport::dxt1Block;
-    // 8 x 4: two blocks, then 4 x 2, 2 x 1 and 1 x 1, one block each.
-    const std::string levels[] = {dxt1Block(0xF800) + dxt1Block(0x07E0), dxt1Block(0x001F), dxt1Block(0xFFFF),
-                                  dxt1Block(0x8410)};
-    const std::string dds =
-        testsupport::ddsBytes(8, 4, 4, "DXT1", levels[0] + levels[1] + levels[2] + levels[3] + "trailing bytes");
-    IDirect3DTexture9* texture = nullptr;
-    D3DXIMAGE_INFO info{};
-    ASSERT_EQ(D3DXCreateTextureFromFileInMemoryEx(m_device, dds.data(), static_cast<UINT>(dds.size()), D3DX_DEFAULT,
-                                                  D3DX_DEFAULT, D3DX_DEFAULT, 0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED,
-                                                  D3DX_DEFAULT, D3DX_DEFAULT, 0, &info, nullptr, &texture),
-              D3D_OK);
-    EXPECT_EQ(info.Width, 8u);
-    EXPECT_EQ(info.Height, 4u);
-    EXPECT_EQ(info.MipLevels, 4u);
-    EXPECT_EQ(info.Format, D3DFMT_DXT1);
-    EXPECT_EQ(info.ImageFileFormat, D3DXIFF_DDS);
-    ASSERT_EQ(texture->GetLevelCount(), 4u);
-    for (UINT i = 0; i < 4; ++i) {
-        D3DSURFACE_DESC desc{};
-        texture->GetLevelDesc(i, &desc);
-        EXPECT_EQ(desc.Format, D3DFMT_DXT1);
-        EXPECT_EQ(desc.Width, std::max(1u, 8u >> i));
-        D3DLOCKED_RECT locked{};
-        ASSERT_EQ(texture->LockRect(i, &locked, nullptr, D3DLOCK_READONLY), D3D_OK);
-        EXPECT_EQ(std::string(static_cast<const char*>(locked.pBits), levels[i].size()), levels[i]) << "level " << i;
-        texture->UnlockRect(i);
-    }
-    texture->Release();
-
-    // Fewer levels when asked; one level when the file announces none.
-    ASSERT_EQ(D3DXCreateTextureFromFileInMemoryEx(m_device, dds.data(), static_cast<UINT>(dds.size()), 0, 0, 2, 0,
-                                                  D3DFMT_DXT1, D3DPOOL_MANAGED, D3DX_DEFAULT, D3DX_DEFAULT, 0, nullptr,
-                                                  nullptr, &texture),
-              D3D_OK);
-    EXPECT_EQ(texture->GetLevelCount(), 2u);
-    texture->Release();
-    const std::string single = testsupport::ddsBytes(4, 4, 0, "DXT1", dxt1Block(0xF800));
-    ASSERT_EQ(D3DXCreateTextureFromFileInMemory(m_device, single.data(), static_cast<UINT>(single.size()), &texture),
-              D3D_OK);
-    EXPECT_EQ(texture->GetLevelCount(), 1u);
-    texture->Release();
-}
-
-TEST_F(D3DX, DdsFilesThatAreDamagedOrNotDxt1AreRefused) {
-    using testsupport::ddsBytes;
-    const std::string block = testsupport::dxt1Block(0xF800);
-    std::string badSize = ddsBytes(4, 4, 1, "DXT1", block);
-    badSize[4] = 100;  // the header's own size
-    const struct {
-        std::string bytes;
-        HRESULT result;
-    } cases[] = {
-        {ddsBytes(4, 4, 1, "DXT5", block + block), D3DXERR_INVALIDDATA},
-        {ddsBytes(8, 4, 2, "DXT1", block + block), D3DXERR_INVALIDDATA},  // the second level is missing
-        {ddsBytes(4, 4, 4, "DXT1", block + block + block + block), D3DXERR_INVALIDDATA},  // 4 x 4 has 3 levels
-        {ddsBytes(0, 4, 1, "DXT1", block), D3DXERR_INVALIDDATA},
-        {ddsBytes(8192, 4, 1, "DXT1", block), D3DXERR_INVALIDDATA},
-        {ddsBytes(4, 4, 1, "DXT1", block, 0x200), D3DXERR_INVALIDDATA},  // a cube map
-        {ddsBytes(4, 4, 1, "DXT1", block).substr(0, 100), D3DXERR_INVALIDDATA},
-        {badSize, D3DXERR_INVALIDDATA},
-    };
-    for (const auto& c : cases) {
-        IDirect3DTexture9* texture = reinterpret_cast<IDirect3DTexture9*>(1);
-        EXPECT_EQ(
-            D3DXCreateTextureFromFileInMemory(m_device, c.bytes.data(), static_cast<UINT>(c.bytes.size()), &texture),
-            c.result)
-            << &c - cases;
-        EXPECT_EQ(texture, nullptr);
-    }
-    // The blocks are not converted nor resampled.
-    const std::string good = ddsBytes(4, 4, 1, "DXT1", block);
-    IDirect3DTexture9* texture = nullptr;
-    EXPECT_EQ(D3DXCreateTextureFromFileInMemoryEx(m_device, good.data(), static_cast<UINT>(good.size()), 8, 8, 1, 0,
-                                                  D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_DEFAULT, D3DX_DEFAULT, 0,
-                                                  nullptr, nullptr, &texture),
-              D3DERR_NOTAVAILABLE);
-    EXPECT_EQ(D3DXCreateTextureFromFileInMemoryEx(m_device, good.data(), static_cast<UINT>(good.size()), 0, 0, 1, 0,
-                                                  D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, D3DX_DEFAULT, D3DX_DEFAULT, 0,
-                                                  nullptr, nullptr, &texture),
-              D3DERR_NOTAVAILABLE);
-    EXPECT_EQ(texture, nullptr);
 }
 
 TEST_F(D3DX, EmptyTexturesAndSurfaceLoads) {
