@@ -13,6 +13,7 @@
 namespace gs = layouts::gamescreen;
 
 void GameScreen::onSpinClicked(FButtonWidget*) {
+    setFocus(nullptr);  // the screen itself
     auto* action = makeMemberDelegate(this, &GameScreen::onPlayerAction);
     m_buzzRelay.dispatch(action, k_actionSpin);
     freeDelegate(action);
