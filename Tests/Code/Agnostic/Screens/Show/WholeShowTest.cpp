@@ -18,6 +18,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <iostream>
 #include <map>
@@ -433,6 +435,7 @@ TEST(WholeShow, TwoHumansAtTheKeyboardPlayWithTheThirdFigureUnseen) {
     std::int32_t looks = 0;
     std::int64_t thirdSeenAt = -1;
     bool playersSeen = true;
+    bool pictured = false;
     const auto figureSeen = [](const AGAvatar* figure) {
         if (!figure) return false;
         if (figure->isVisible()) return true;
@@ -446,6 +449,13 @@ TEST(WholeShow, TwoHumansAtTheKeyboardPlayWithTheThirdFigureUnseen) {
         ++looks;
         if (thirdSeenAt < 0 && figureSeen(stage->scene().avatar(2))) thirdSeenAt = harness.showTime();
         for (std::int32_t seat : {0, 1}) playersSeen = playersSeen && figureSeen(stage->scene().avatar(seat));
+        // GLINTMOOR_SCREEN_PICTURES: the stage with the two players as the first buzzers open.
+        if (const char* folder = std::getenv("GLINTMOOR_SCREEN_PICTURES");
+            folder && !pictured && harness.model().m_showPhase == GameScreen::k_buzzersOpen &&
+            harness.show().isBuzzOpen()) {
+            harness.screens().savePicture(std::filesystem::path(folder) / "game_two_players.png");
+            pictured = true;
+        }
     });
     std::cout << played.figures << "\n";
     EXPECT_GT(played.spins, 0);
