@@ -36,6 +36,13 @@ public:
     // Runs the delegate with the argument when the owner's game mode is 0 or 2; nothing
     // otherwise (nor for a null delegate).
     void dispatch(const BuzzDelegate* delegate, std::int32_t argument) const;
+    // The same for a member of an object, whose delegate lives for the call.
+    template <class Target, class Member>
+    void dispatchMember(Target* target, Member member, std::int32_t argument) const {
+        BuzzDelegate* delegate = makeMemberDelegate(target, member);
+        dispatch(delegate, argument);
+        freeDelegate(delegate);
+    }
     // Frees the six delegates and empties the slots.
     void clear();
 

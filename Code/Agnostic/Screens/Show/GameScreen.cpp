@@ -317,8 +317,11 @@ void GameScreen::onKey(std::uint16_t key) {
     if (gameMode() == GMRGameModelBase::k_modeOnline) {
         if (key != k_keySpace) return;
         // Only the player whose spin it is stops the board.
-        if (boardWaits && localLobbySeat() == m_stageManager.m_currentPlayer) onStopClicked(nullptr);
-        return;  // an online buzz reaches the screen through the relay's bound delegate
+        const std::int32_t own = localLobbySeat();
+        if (boardWaits && own == m_stageManager.m_currentPlayer) onStopClicked(nullptr);
+        // Runs nothing here: an online buzz reaches the screen through the relay's bound delegate.
+        else relayBuzz(own);
+        return;
     }
     const std::int32_t seat = boardWaits ? m_stageManager.m_currentPlayer : m_gameModel.findSeatByHotKey(key);
     if (seat < 0 || m_gameModel.isSeatOut(seat)) return;
@@ -329,8 +332,10 @@ void GameScreen::onKey(std::uint16_t key) {
     if (!localBuzzOpen()) return;
     stopShowTimer();
     m_stageManager.setCurrentPlayer(seat);
-    onBuzz(seat);
+    relayBuzz(seat);
 }
+
+void GameScreen::relayBuzz(std::int32_t seat) { m_buzzRelay.dispatchMember(this, &GameScreen::onBuzz, seat); }
 
 std::int32_t GameScreen::localLobbySeat() const {
     const FServiceUse<LobbyService> lobby(FEngineServices::k_slotLobby);
@@ -362,7 +367,7 @@ void GameScreen::onPointerUp(std::int32_t device, std::int32_t code, const FPoin
             if (seat >= 0) {
                 stopShowTimer();
                 m_stageManager.setCurrentPlayer(seat);
-                onBuzz(seat);
+                relayBuzz(seat);
             }
         }
     }

@@ -767,6 +767,8 @@ protected:
     // there, and its destructor takes back whatever of it the relay still holds.
     void bindRelay(std::size_t slot, void (GameScreen::*handler)(std::int32_t));
     void releaseRelay();
+    // A local buzz goes through the relay's dispatch, which runs it at once in the local modes.
+    void relayBuzz(std::int32_t seat);
     // The figure at a seat's podium (a two-player local show hides seat 2's); null without one.
     AGAvatar* seatFigure(std::int32_t seat) const;
     // The views a pause stood still besides the pausable effects, which its resume lets go again.

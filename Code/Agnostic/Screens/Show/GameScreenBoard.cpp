@@ -749,11 +749,7 @@ void GameScreen::onStopClicked(FButtonWidget*) {
 }
 
 void GameScreen::onBoardAction(std::int32_t code) {
-    if (!m_board) return;
-    BigBoard* target = m_board;
-    auto* action = makeMemberDelegate(target, &BigBoard::onBoardAction);
-    m_buzzRelay.dispatch(action, code);
-    freeDelegate(action);
+    if (m_board) m_buzzRelay.dispatchMember(m_board, &BigBoard::onBoardAction, code);
 }
 
 void GameScreen::onBoardOptionAClicked(FButtonWidget*) { onBoardAction(BigBoard::k_takeCash); }

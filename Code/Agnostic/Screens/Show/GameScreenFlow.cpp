@@ -413,9 +413,7 @@ void GameScreen::removeOneAnswer() {
         do index = drawIndex();
         while (index == correct || (theirs != correct && index == theirs));
     }
-    auto* hide = makeMemberDelegate(this, &GameScreen::hideAnswerButton);
-    m_buzzRelay.dispatch(hide, index);
-    freeDelegate(hide);
+    m_buzzRelay.dispatchMember(this, &GameScreen::hideAnswerButton, index);
 }
 
 void GameScreen::hideAnswerButton(std::int32_t index) {
