@@ -595,7 +595,8 @@ TEST(GameScreenBoard, TheTurnCaptionNamesThePlayerWhoseTurnItIs) {
 // The show's last spin: at its stop the spinner in the face-off hits the button, the human
 // silently (animation 15), a computer talking (16).
 TEST(GameScreenBoard, AtTheLastSpinsStopTheFaceOffsSpinnerHitsTheButton) {
-    for (const auto& [spinner, animation] : {std::pair{0, 15}, std::pair{1, 16}}) {
+    for (const std::pair<std::int32_t, std::int32_t> spin : {std::pair{0, 15}, std::pair{1, 16}}) {
+        const std::int32_t spinner = spin.first, animation = spin.second;
         SCOPED_TRACE(spinner);
         std::array<SeatSave, 3> seats{};
         seats[static_cast<std::size_t>(spinner)].earned = 1;
