@@ -131,7 +131,9 @@ void GMRApplication::setScreen(std::int32_t id) {
 }
 
 void GMRApplication::onFrameUpdate(const FSharedPtr<F2DRenderer>&, std::int32_t elapsedMs) {
-    // The paused show holds its sound's timers with everything else of the show.
+    // The sound director's step, once a frame: the game screen takes it in its own update (and
+    // holds it while the show is paused); the other screens have it here.
+    if (currentScreenId() == k_gameScreenId) return;
     if (m_gameModel->m_pauseDepth == 0) m_gameModel->soundDirector().update(elapsedMs);
 }
 

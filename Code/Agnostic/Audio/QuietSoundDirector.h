@@ -54,6 +54,7 @@ public:
     bool isArmed(Group group) const override { return at(group).armed; }
     // A hook armed and not yet run, or a sound with notify still playing.
     bool isEndPending(Group group) const override;
+    bool hasEndHook(Group group) const override { return at(group).hook != nullptr; }
 
     // Sounds that end after their length end when their time has passed.
     void update(std::int32_t elapsedMs) override;

@@ -255,6 +255,11 @@ bool SoundDirector::isEndPending(Group group) const {
     return state.timerRunning || (state.armed && state.listening);
 }
 
+bool SoundDirector::hasEndHook(Group group) const {
+    FScopedLock guard(m_timerLock);
+    return m_groups[group].hook != nullptr;
+}
+
 void SoundDirector::startEndTimer(GroupState& group) {
     FScopedLock guard(m_timerLock);
     group.timerRunning = true;

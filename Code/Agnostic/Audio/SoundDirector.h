@@ -73,6 +73,8 @@ public:
     // Whether the group's end hook is still to run for the sound playing now: an armed sound
     // that has not ended, or an ended one whose hook waits out its 50 ms.
     virtual bool isEndPending(Group group) const;
+    // Whether a hook is set on the group's end (armed without one: false).
+    virtual bool hasEndHook(Group group) const;
 
     // Arm the group and take a copy of the hook (an empty one arms without a hook); the given
     // delegate is freed.

@@ -54,6 +54,12 @@ constexpr std::int32_t k_passCaption = 38;
 constexpr std::int32_t k_turnText = 39;
 constexpr std::int32_t k_passedSpinsText = 40;
 constexpr std::int32_t k_spinOrPassText = 50;
+// A right answerer announced with its spins: the player text, the seat number, the earns text,
+// the count and a blank, then the spins text for three or one.
+constexpr std::int32_t k_announcePlayerText = 51;
+constexpr std::int32_t k_announceEarnsText = 52;
+constexpr std::int32_t k_announceThreeSpinsText = 53;
+constexpr std::int32_t k_announceOneSpinText = 54;
 // The first show's help bubbles of the question round: how to buzz, how to answer.
 constexpr std::int32_t k_buzzHelpText = 45;
 constexpr std::int32_t k_answerHelpText = 46;

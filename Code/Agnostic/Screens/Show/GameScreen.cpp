@@ -13,6 +13,7 @@
 #include "Graph/FInputService.h"
 #include "Graph/FTextWidget.h"
 #include "Lobby/LobbyService.h"
+#include "Stage/AGAvatar.h"
 #include "Modules/Core/FEngine.h"
 #include "Utilities/FCallOnOwnerThread.h"
 #include "Utilities/FDebug.h"
@@ -90,11 +91,6 @@ GameScreen::GameScreen()
         m_quietStage = std::make_unique<QuietStage>();
         m_stage = m_quietStage.get();
     }
-    // Online the screen and its 3D view are drawn smaller, leaving room for the lobby's panels.
-    if (gameMode() == GMRGameModelBase::k_modeOnline) {
-        setScaleOnOwnerThread(k_onlineScale, k_onlineScale);
-        if (m_sceneStage) m_sceneStage->scene().setBounds(k_onlineScale);
-    }
     connectBoard();
 
     // Sound: the opening's background fades in; the effects come back when the opening ends.
@@ -111,7 +107,23 @@ GameScreen::GameScreen()
 
     setShowTimerCallback(m_dispatch);
     m_seatCount = m_gameModel.seatCount();
-    for (std::int32_t seat = 0; seat < GMRGameModel::k_seats; ++seat) prepareSeat(seat);
+    if (gameMode() == GMRGameModelBase::k_modeOnline) {
+        // The lobby's side delivers the seats and what the other players do through the relay.
+        m_buzzRelay.clear();
+        bindRelay(BuzzRelay::k_seatReadySlot, &GameScreen::prepareSeat);
+        bindRelay(BuzzRelay::k_seatReleasedSlot, &GameScreen::releaseSeat);
+        bindRelay(BuzzRelay::k_buzzSlot, &GameScreen::onBuzz);
+        bindRelay(BuzzRelay::k_playerActionSlot, &GameScreen::onPlayerAction);
+        for (std::int32_t seat = 0; seat < GMRGameModel::k_seats; ++seat) prepareSeat(seat);
+        // The screen and its 3D view are drawn smaller, leaving room for the lobby's panels.
+        setScaleOnOwnerThread(k_onlineScale, k_onlineScale);
+        if (m_sceneStage) m_sceneStage->scene().setBounds(k_onlineScale);
+    } else {
+        for (std::int32_t seat = 0; seat < GMRGameModel::k_seats; ++seat) prepareSeat(seat);
+        // A two-player show keeps its third seat's contestant for the show's bookkeeping, unseen.
+        if (gameMode() == GMRGameModelBase::k_modeLocalPlayers && m_gameModel.playerCount() == 2)
+            if (AGAvatar* figure = seatFigure(2)) figure->hideOnOwnerThread();
+    }
 
     prepareEnds();
     showCaptionPanel(false);
@@ -129,7 +141,28 @@ GameScreen::~GameScreen() {
     for (FGraphSceneObjectBase* effect : m_pausable) interactive::interactiveHost().removeFromPauseList(effect);
     director().setLineEndCallback(nullptr);
     director().setEffectEndCallback(nullptr);
+    releaseRelay();
     if (m_stageManager.m_gameScreen == this) m_stageManager.m_gameScreen = nullptr;
+}
+
+void GameScreen::bindRelay(std::size_t slot, void (GameScreen::*handler)(std::int32_t)) {
+    BuzzDelegate* delegate = makeMemberDelegate(this, handler);
+    assignDelegateField(m_buzzRelay.slot(slot), delegate);
+    freeDelegate(delegate);
+    m_relayBound.at(slot) = m_buzzRelay.slot(slot);
+}
+
+void GameScreen::releaseRelay() {
+    // Only what this screen stored: a newer screen's handlers stay.
+    for (std::size_t slot = 0; slot < BuzzRelay::k_slots; ++slot) {
+        if (m_relayBound[slot] && m_buzzRelay.slot(slot) == m_relayBound[slot])
+            assignDelegateField(m_buzzRelay.slot(slot), nullptr);
+        m_relayBound[slot] = nullptr;
+    }
+}
+
+AGAvatar* GameScreen::seatFigure(std::int32_t seat) const {
+    return m_sceneStage ? m_sceneStage->scene().avatar(seat) : nullptr;
 }
 
 void GameScreen::buildHostLines() {
@@ -284,8 +317,11 @@ void GameScreen::onKey(std::uint16_t key) {
     if (gameMode() == GMRGameModelBase::k_modeOnline) {
         if (key != k_keySpace) return;
         // Only the player whose spin it is stops the board.
-        if (boardWaits && localLobbySeat() == m_stageManager.m_currentPlayer) onStopClicked(nullptr);
-        return;  // an online buzz reaches the screen through the relay's bound delegate
+        const std::int32_t own = localLobbySeat();
+        if (boardWaits && own == m_stageManager.m_currentPlayer) onStopClicked(nullptr);
+        // Runs nothing here: an online buzz reaches the screen through the relay's bound delegate.
+        else relayBuzz(own);
+        return;
     }
     const std::int32_t seat = boardWaits ? m_stageManager.m_currentPlayer : m_gameModel.findSeatByHotKey(key);
     if (seat < 0 || m_gameModel.isSeatOut(seat)) return;
@@ -296,8 +332,10 @@ void GameScreen::onKey(std::uint16_t key) {
     if (!localBuzzOpen()) return;
     stopShowTimer();
     m_stageManager.setCurrentPlayer(seat);
-    onBuzz(seat);
+    relayBuzz(seat);
 }
+
+void GameScreen::relayBuzz(std::int32_t seat) { m_buzzRelay.dispatchMember(this, &GameScreen::onBuzz, seat); }
 
 std::int32_t GameScreen::localLobbySeat() const {
     const FServiceUse<LobbyService> lobby(FEngineServices::k_slotLobby);
@@ -329,7 +367,7 @@ void GameScreen::onPointerUp(std::int32_t device, std::int32_t code, const FPoin
             if (seat >= 0) {
                 stopShowTimer();
                 m_stageManager.setCurrentPlayer(seat);
-                onBuzz(seat);
+                relayBuzz(seat);
             }
         }
     }
@@ -339,7 +377,7 @@ void GameScreen::onPointerUp(std::int32_t device, std::int32_t code, const FPoin
 
 void GameScreen::skipIntro() {
     m_introRunning = false;
-    if (auto* input = getService<FInputService>(FEngine::k_slotInput)) input->setCursorVisible(true);
+    setCursorShown(true);
     stopShowTimer();
     m_openingClipEffect->pauseOnOwnerThread();
     setKeyedShown(gs::k_grumkinClip, false);
@@ -398,11 +436,33 @@ void GameScreen::applyPause(std::int32_t delta, std::vector<FGraphSceneObjectBas
     for (FGraphSceneObjectBase* effect : effects) effect->m_pauseCount += delta;
 }
 
+std::vector<FGraphSceneObjectBase*> GameScreen::pausedViews() const {
+    std::vector<FGraphSceneObjectBase*> views;
+    const auto add = [&](std::int32_t key, bool when) {
+        if (!when) return;
+        if (FSceneObject2D* object = m_gameLayout.keyed.at(static_cast<std::size_t>(key)).get())
+            views.push_back(object);
+    };
+    add(gs::k_resultsPanel, isKeyedShown(gs::k_resultsPanel));
+    // The face-off of the show's last spin.
+    const bool faceOff =
+        m_gameModel.m_roundIndex == 3 && m_stageManager.spinsInPlay() == 0 && isKeyedShown(gs::k_bigBoard);
+    add(gs::k_lastSpinViewA, faceOff);
+    add(gs::k_lastSpinViewB, faceOff);
+    add(gs::k_results3DView, isKeyedShown(gs::k_results3DView));
+    add(gs::k_stageScene, true);
+    add(gs::k_bigBoard, true);
+    return views;
+}
+
 void GameScreen::pauseOwnParts(std::int32_t delta) {
     // The effects' pause counters belong to the drawing side: changed there. The stage's 3D
-    // animations stand still with the show.
+    // animations and the views shown stand still with the show; the resume lets go of the very
+    // views the pause held.
     std::vector<FGraphSceneObjectBase*> paused(interactive::interactiveHost().pauseList());
-    if (m_sceneStage) paused.push_back(&m_sceneStage->scene());
+    if (delta > 0) m_pausedViews = pausedViews();
+    paused.insert(paused.end(), m_pausedViews.begin(), m_pausedViews.end());
+    if (delta < 0) m_pausedViews.clear();
     marshalCall(this, &GameScreen::applyPause, delta, std::move(paused));
     requestCallQueueFlush();
 }
@@ -464,6 +524,11 @@ void GameScreen::openPauseMenu(FButtonWidget*) {
     m_overlay->bringToFrontOnOwnerThread();
     setKeyedShown(gs::k_pausePanel, true);
     if (const layouts::WidgetHandle& panel = m_gameLayout.keyed[gs::k_pausePanel]) panel->bringToFrontOnOwnerThread();
+    // The continue button's label wraps its caption.
+    if (auto* continueButton = dynamic_cast<FButtonWidget*>(m_gameLayout.keyed[gs::k_continueButton].get()))
+        marshalCall(continueButton, &FButtonWidget::setCaptionWrap, true);
+    // The opening hides the pointer; the pause menu needs it.
+    if (m_introRunning) setCursorShown(true);
 }
 
 void GameScreen::closePauseMenu(FButtonWidget*) {
@@ -472,6 +537,11 @@ void GameScreen::closePauseMenu(FButtonWidget*) {
     setKeyedShown(gs::k_pausePanel, false);
     resumeShow();
     m_overlay->setVisibleOnOwnerThread(false);
+    if (m_introRunning) setCursorShown(false);
+}
+
+void GameScreen::setCursorShown(bool shown) {
+    if (auto* input = getService<FInputService>(FEngine::k_slotInput)) input->setCursorVisible(shown);
 }
 
 void GameScreen::onOptionsClicked(FButtonWidget*) {

@@ -761,6 +761,26 @@ protected:
     std::vector<Handler> m_armedEnds;  // the one end handler each timer and frame effect holds
     // ---- end of the opening and the end of the show ----
 
+    // ---- The online relay's handlers and what a pause holds besides the effects (GameScreen.cpp) ----
+protected:
+    // The relay's slot gets a direct delegate of the handler; the screen remembers what it stored
+    // there, and its destructor takes back whatever of it the relay still holds.
+    void bindRelay(std::size_t slot, void (GameScreen::*handler)(std::int32_t));
+    void releaseRelay();
+    // A local buzz goes through the relay's dispatch, which runs it at once in the local modes.
+    void relayBuzz(std::int32_t seat);
+    // The figure at a seat's podium (a two-player local show hides seat 2's); null without one.
+    AGAvatar* seatFigure(std::int32_t seat) const;
+    // The views a pause stood still besides the pausable effects, which its resume lets go again.
+    std::vector<FGraphSceneObjectBase*> pausedViews() const;
+    void setCursorShown(bool shown);
+    // The podiums' big-board displays (the stage's own, or its backgrounds resumed).
+    void showBoardDisplays();
+
+    std::array<const BuzzDelegate*, BuzzRelay::k_slots> m_relayBound{};
+    std::vector<FGraphSceneObjectBase*> m_pausedViews;
+    // ---- end of the online relay and the pause ----
+
 private:
     void applyPause(std::int32_t delta, std::vector<FGraphSceneObjectBase*> effects);
     void pauseOwnParts(std::int32_t delta);

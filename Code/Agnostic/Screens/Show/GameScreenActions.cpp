@@ -13,16 +13,13 @@
 namespace gs = layouts::gamescreen;
 
 void GameScreen::onSpinClicked(FButtonWidget*) {
-    auto* action = makeMemberDelegate(this, &GameScreen::onPlayerAction);
-    m_buzzRelay.dispatch(action, k_actionSpin);
-    freeDelegate(action);
+    setFocus(nullptr);  // the screen itself
+    m_buzzRelay.dispatchMember(this, &GameScreen::onPlayerAction, k_actionSpin);
 }
 
 void GameScreen::onPassClicked(FButtonWidget*) {
     hideSpinOrPassPanel();
-    auto* action = makeMemberDelegate(this, &GameScreen::onPlayerAction);
-    m_buzzRelay.dispatch(action, k_actionPass);
-    freeDelegate(action);
+    m_buzzRelay.dispatchMember(this, &GameScreen::onPlayerAction, k_actionPass);
 }
 
 bool GameScreen::isPoseShown(Pose pose) const {

@@ -57,8 +57,6 @@ constexpr std::int32_t k_noSpinsDelay = 1000;
 constexpr std::int32_t k_grumkinPodiumDelay = 2000;
 constexpr std::int32_t k_studioCrossfade = 5000;
 constexpr std::int32_t k_musicFade = 1000;
-// The relay's field that keeps the pass target's setter in the online mode.
-constexpr std::size_t k_passTargetSlot = 5;
 
 // The order line of the play order's first and last seat.
 std::int32_t orderLine(std::int32_t first, std::int32_t last) {
@@ -265,6 +263,9 @@ namespace boardturns {
 constexpr std::int32_t k_faceOffCamera = 3;
 constexpr std::int32_t k_computerFaceOffAnimation = 17;
 constexpr std::int32_t k_humanFaceOffAnimation = 13;
+// At the stop of the last spin: the human hits the button silently, the computer shouting.
+constexpr std::int32_t k_humanFaceOffStop = 15;
+constexpr std::int32_t k_computerFaceOffStop = 16;
 constexpr float k_femaleLift = 8.0f;
 
 // The view's camera `camera`, rewound, played once and made current.
@@ -403,6 +404,8 @@ void GameScreen::startNextRound() {
         switchEverySeat(AvatarBehaviourMachine::k_applause, false);
         sound.setLineEndCallback(nullptr);
         sound.setEffectEndCallback(nullptr);
+        sound.setMusicEndCallback(nullptr);
+        sound.setBackgroundEndCallback(nullptr);
         playRandomLine(k_secondRoundStartLines, false);
         sound.playBackground(soundOf(boardturns::k_mainBackground), false);
         playMusic(boardturns::k_roundMusic);
@@ -416,7 +419,11 @@ void GameScreen::startNextRound() {
     }
     // The end of the show.
     sound.playBackground(soundOf(boardturns::k_mainBackground), false);
-    m_roundSkipped = false;
+    if (m_roundSkipped) {
+        // The second board was skipped: the podiums never left their question displays.
+        m_roundSkipped = false;
+        showBoardDisplays();
+    }
     for (std::int32_t seat = 0; seat < GMRGameModel::k_seats; ++seat)
         m_stage->restartGroup(ShowStage::k_firstPodiumGlow + seat);
     setCaption(true, {{gs::k_endOfShowCaption}});
@@ -426,10 +433,14 @@ void GameScreen::startNextRound() {
     dispatchPhase();
 }
 
-void GameScreen::showBoardCounters() {
-    for (std::int32_t group : {3, 4, 5, 0, 7}) m_stage->restartGroup(group);
+void GameScreen::showBoardDisplays() {
     if (auto* scene = dynamic_cast<StageScene*>(keyedObject(gs::k_stageScene))) scene->showBoardDisplays();
     else m_stage->resumeGroup(ShowStage::k_backgrounds);
+}
+
+void GameScreen::showBoardCounters() {
+    for (std::int32_t group : {3, 4, 5, 0, 7}) m_stage->restartGroup(group);
+    showBoardDisplays();
     playStageCamera(boardturns::k_audienceCamera);
     switchEverySeat(AvatarBehaviourMachine::k_idle, false);
     armLineEnd(m_announceTurnOrderHandler);
@@ -465,7 +476,7 @@ void GameScreen::continueBoardRound() {
     if (gameMode() == GMRGameModelBase::k_modeOnline) {
         // The peers name the pass target: the relay's spare field keeps the stage manager's setter.
         auto* target = makeMemberDelegate(&m_stageManager, &StageManager::setPassTarget);
-        assignDelegateField(m_buzzRelay.slot(boardturns::k_passTargetSlot), target);
+        assignDelegateField(m_buzzRelay.slot(BuzzRelay::k_passTargetSlot), target);
         freeDelegate(target);
     }
     setShowTimerCallback(m_dispatch);
@@ -726,17 +737,19 @@ void GameScreen::onStopClicked(FButtonWidget*) {
         sound.routeVoice(SoundDirector::k_effects).setMuted(false);
         playSound(board::isGrumkin(squareType()) ? boardturns::k_grumkinStopEffect : boardturns::k_stopEffect, false,
                   false);
+        // The face-off's spinner hits the button with the contestant on the stage.
+        if (lastSpinOfShow() && c)
+            if (auto* figure = dynamic_cast<GameAvatar*>(m_faceOffAvatars[0]))
+                figure->playAnimation(
+                    c->m_isComputer ? boardturns::k_computerFaceOffStop : boardturns::k_humanFaceOffStop,
+                    ContestantAvatar::k_once, false);
         return;
     }
     onBoardAction(BigBoard::k_stopComplete);
 }
 
 void GameScreen::onBoardAction(std::int32_t code) {
-    if (!m_board) return;
-    BigBoard* target = m_board;
-    auto* action = makeMemberDelegate(target, &BigBoard::onBoardAction);
-    m_buzzRelay.dispatch(action, code);
-    freeDelegate(action);
+    if (m_board) m_buzzRelay.dispatchMember(m_board, &BigBoard::onBoardAction, code);
 }
 
 void GameScreen::onBoardOptionAClicked(FButtonWidget*) { onBoardAction(BigBoard::k_takeCash); }

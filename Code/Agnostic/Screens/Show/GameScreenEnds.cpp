@@ -654,6 +654,7 @@ void GameScreen::returnToMenu() {
 void GameScreen::leaveShow() {
     trace(ShowEvent::k_step, k_stepLeaveShow);
     if (GMRPlayerProfile* profile = writableProfile()) profile->captureShowState(false);
+    restoreOptionsLayout();
     stopResultAnimations();
     resetShow(m_gameModel.m_showNumber, false);
     interactive::interactiveHost().discardGameScreen();

@@ -396,6 +396,9 @@ void GameScreen::playQuestionIntro() {
 // --- Answers ---
 
 void GameScreen::removeOneAnswer() {
+    // Online, the lobby's side takes the answer away on every screen through the relay.
+    if (gameMode() == GMRGameModelBase::k_modeOnline)
+        bindRelay(BuzzRelay::k_hideAnswerSlot, &GameScreen::hideAnswerButton);
     const FSharedPtr<Question> question = m_questionList.currentQuestion();
     const std::int32_t correct = question ? question->m_correctPosition : 0;
     std::int32_t index = 0;
@@ -410,11 +413,14 @@ void GameScreen::removeOneAnswer() {
         do index = drawIndex();
         while (index == correct || (theirs != correct && index == theirs));
     }
-    hideAnswerButton(index);
-    trace(ShowEvent::k_hiddenAnswer, index);
+    m_buzzRelay.dispatchMember(this, &GameScreen::hideAnswerButton, index);
 }
 
-void GameScreen::hideAnswerButton(std::int32_t index) { setKeyedShown(gs::k_firstAnswerButton + index, false); }
+void GameScreen::hideAnswerButton(std::int32_t index) {
+    if (index < 0 || index >= gs::k_answerButtonCount) return;
+    setKeyedShown(gs::k_firstAnswerButton + index, false);
+    trace(ShowEvent::k_hiddenAnswer, index);
+}
 
 void GameScreen::fillAnswers() {
     const FSharedPtr<Question> question = m_questionList.currentQuestion();

@@ -499,7 +499,7 @@ void GameScreen::askNextInTurn() {
 }
 
 void GameScreen::openTurnAnswer() {
-    if (isHelpShown() && m_gameModel.m_showPhase == k_answeringInTurn) hideHelp();
+    hideHelp();
     setPhase(k_answeringInTurn);
     const bool human = isHuman(m_stageManager.m_currentPlayer);
     if (human) startAnswerCountdown();
@@ -577,8 +577,16 @@ void GameScreen::checkQRResults() {
     }
     if (FTextWidget* caption = captionText()) {
         caption->setVisibleLengthOnOwnerThread(k_wholeText);
-        caption->setTextOnOwnerThread(textOf("Player " + std::to_string(seat + 1) + " earns " + std::to_string(spins) +
-                                             (spins == 3 ? " spins" : " spin")));
+        FString text;
+        const auto add = [&](std::int32_t id) {
+            if (const FSharedPtr<FString> words = layoutText(id)) text += *words;
+        };
+        add(gs::k_announcePlayerText);
+        text += FString::fromAscii(std::to_string(seat + 1));
+        add(gs::k_announceEarnsText);
+        text += FString::fromAscii(std::to_string(spins) + " ");
+        add(spins == 3 ? gs::k_announceThreeSpinsText : gs::k_announceOneSpinText);
+        caption->setTextOnOwnerThread(makeSharedPtr<FString>(text));
     }
     showCaptionPanel(true);
     if (c) m_stageManager.showQuestionSpins(*c);

@@ -4,6 +4,7 @@
 // applause, each read from the show's trace. A show starts in its board round from a saved show
 // (the rounds replay from their start), and the test decides what the board's squares hold.
 #include "Agnostic/Application/GMRApplication.h"
+#include "Agnostic/Avatars/GameAvatar.h"
 #include "Agnostic/Catalogue/GameScreenObjects.h"
 #include "Agnostic/Screens/Show/BigBoard.h"
 #include "Agnostic/Screens/Show/StageScene.h"
@@ -450,7 +451,8 @@ TEST(GameScreenBoard, ASecondSpinOfTheSameTurnSpendsNothing) {
 }
 
 // The options panel opened from the pause menu sits beside the stage during a show, its done
-// button and frame at the places the options layer keeps for that; leaving puts them back.
+// button and frame at the places the options layer keeps for that; leaving the show puts them
+// back.
 TEST(GameScreenBoard, TheOptionsPanelIsArrangedForTheShowAndPutBack) {
     ShowHarness harness;
     harness.startShow();
@@ -465,7 +467,8 @@ TEST(GameScreenBoard, TheOptionsPanelIsArrangedForTheShowAndPutBack) {
               rects[GameScreen::k_fullScreenLabelRect]);  // the two differ, or the test shows nothing
     EXPECT_EQ(show.doneButton()->getRect(), rects[GameScreen::k_voiceLabelRect]);
     EXPECT_EQ(show.panelFrame()->getRect(), rects[GameScreen::k_titleLabelRect]);
-    show.restoreOptionsLayout();
+    show.onOptionsDoneClicked(nullptr);
+    show.leaveShow();
     harness.settle();
     EXPECT_EQ(show.doneButton()->getRect(), rects[GameScreen::k_fullScreenLabelRect]);
     EXPECT_EQ(show.panelFrame()->getRect(), rects[GameScreen::k_panelFrameRect]);
@@ -571,4 +574,83 @@ TEST(GameScreenBoard, BoardRoundsFlyTheBoardCameraBackAndTheSecondQuestionRoundH
     ASSERT_NE(card, nullptr);
     EXPECT_EQ(card->image().get(), round.show().picture(gs::k_roundTwoTitle).get());
     EXPECT_EQ(scene->boardMode(), 0);
+}
+
+// The host's caption names whose turn it is from the folder's texts, a computer's as a human's:
+// the turn text, the seat's number and the spin-or-pass or passed-spin text.
+TEST(GameScreenBoard, TheTurnCaptionNamesThePlayerWhoseTurnItIs) {
+    BoardRound round(1, {{{0, 0, 0}, {1, 1, 0}, {0, 0, 0}}});
+    auto* caption = dynamic_cast<FTextWidget*>(round.show().keyedObject(layouts::gamescreen::k_hostCaption));
+    ASSERT_NE(caption, nullptr);
+    const auto captionNow = [&] {
+        round.m_harness.settle();
+        return caption->getText() ? caption->getText()->toUtf8() : std::string();
+    };
+    ASSERT_TRUE(round.play([&] { return round.has(ShowEvent::k_spin, 1, 1); }));
+    EXPECT_EQ(captionNow(), "Player 2 plays a passed spin");
+    ASSERT_TRUE(round.play([&] { return round.has(ShowEvent::k_turn, 1, 13); }));
+    EXPECT_EQ(captionNow(), "Player 2 Spin or pass?");
+}
+
+// The show's last spin: at its stop the spinner in the face-off hits the button, the human
+// silently (animation 15), a computer talking (16).
+TEST(GameScreenBoard, AtTheLastSpinsStopTheFaceOffsSpinnerHitsTheButton) {
+    for (const std::pair<std::int32_t, std::int32_t> spin : {std::pair{0, 15}, std::pair{1, 16}}) {
+        const std::int32_t spinner = spin.first, animation = spin.second;
+        SCOPED_TRACE(spinner);
+        std::array<SeatSave, 3> seats{};
+        seats[static_cast<std::size_t>(spinner)].earned = 1;
+        BoardRound round(3, seats);
+        ASSERT_TRUE(
+            round.play([&] { return round.show().boardStopArmed() && round.has(ShowEvent::k_lastSpin, spinner); }));
+        round.m_harness.settle();
+        auto* figure = dynamic_cast<GameAvatar*>(round.show().faceOffAvatar(0));
+        ASSERT_NE(figure, nullptr);
+        EXPECT_NE(figure->currentSlot(), animation);
+        ASSERT_FALSE(figure->slotAnimations(animation).empty());  // the pack's figures have it
+        ASSERT_TRUE(round.play([&] { return round.has(ShowEvent::k_stop, spinner); }));
+        round.m_harness.settle();
+        ASSERT_EQ(round.show().faceOffAvatar(0), figure);
+        EXPECT_EQ(figure->currentSlot(), animation);
+    }
+}
+
+// A second board nobody has a spin for is skipped: the show's end still switches the podiums to
+// their board displays.
+TEST(GameScreenBoard, AfterASkippedSecondBoardTheEndShowsTheBoardDisplays) {
+    BoardRound round(3, {{{0, 0, 0}, {0, 0, 0}, {0, 0, 0}}});
+    auto* scene = dynamic_cast<StageScene*>(round.show().keyedObject(layouts::gamescreen::k_stageScene));
+    ASSERT_NE(scene, nullptr);
+    ASSERT_TRUE(round.play([&] { return round.has(ShowEvent::k_round, 3); }));
+    round.m_harness.settle();
+    EXPECT_EQ(scene->boardMode(), 0);
+    ASSERT_TRUE(round.playToRound(4));
+    round.m_harness.settle();
+    EXPECT_EQ(scene->boardMode(), 1);
+}
+
+namespace {
+
+void countEnd(int* count) { ++*count; }
+
+}  // namespace
+
+// The second question round starts with none of the sound director's end hooks left over from
+// the board round.
+TEST(GameScreenBoard, TheSecondQuestionRoundClearsEveryEndHookOfTheSound) {
+    BoardRound round(1, {{{1, 0, 0}, {0, 0, 0}, {0, 0, 0}}});
+    SoundDirector& director = round.model().soundDirector();
+    int ends = 0;
+    const SoundDirector::Group groups[] = {SoundDirector::k_lines, SoundDirector::k_effects, SoundDirector::k_music,
+                                           SoundDirector::k_background};
+    round.m_harness.setWatcher([&](const ShowEvent& e) {
+        if (e.kind != ShowEvent::k_round || e.a != 2) return;
+        director.setLineEndCallback(makeFunctionDelegate(&ends, &countEnd));
+        director.setEffectEndCallback(makeFunctionDelegate(&ends, &countEnd));
+        director.setMusicEndCallback(makeFunctionDelegate(&ends, &countEnd));
+        director.setBackgroundEndCallback(makeFunctionDelegate(&ends, &countEnd));
+    });
+    ASSERT_TRUE(round.playToRound(2));
+    round.m_harness.setWatcher({});
+    for (SoundDirector::Group group : groups) EXPECT_FALSE(director.hasEndHook(group)) << group;
 }

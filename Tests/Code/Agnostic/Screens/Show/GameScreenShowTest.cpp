@@ -7,6 +7,9 @@
 #include "Agnostic/Model/AvatarBehaviourMachine.h"
 #include "Agnostic/Screens/Show/BigBoard.h"
 #include "Agnostic/Screens/Show/StageScene.h"
+#include "Agnostic/Screens/Interactive/ScreenHelpers.h"
+#include "Graph/FButtonWidget.h"
+#include "Graph/FInputService.h"
 #include "Graph/FTextWidget.h"
 #include "Lobby/LobbyService.h"
 #include "Graph/FGraphicsService.h"
@@ -20,6 +23,7 @@
 #include "Win32/Windows.h"
 
 #include <gtest/gtest-spi.h>
+#include <atomic>
 #include <set>
 #include <gtest/gtest.h>
 
@@ -580,4 +584,196 @@ TEST_F(ShowTest, ABuzzPressesTheBuzzersPodiumButton) {
     m_harness.screens().run(100);
     EXPECT_TRUE(scene->pressPending());
     EXPECT_EQ(scene->pendingSeat(), 0);
+}
+
+// Online, what the other players do reaches the screen only through the relay's slots, which
+// the screen fills as it is built: the lobby's side (here the test, beside a stand-in lobby)
+// delivers a buzz, an answer, a hidden answer and the seats; a key buzzes nothing. A discarded
+// screen leaves nothing of its own in the relay.
+TEST(GameScreenOnline, TheLobbysBuzzesActionsAndSeatsReachTheScreenThroughTheRelay) {
+    ShowHarness harness(onlineOptions());
+    harness.startShow();
+    harness.settle();
+    SeatedLobby lobby(0);
+    GameScreen& show = harness.show();
+    BuzzRelay& relay = harness.model().buzzRelay();
+    for (const std::size_t slot : {BuzzRelay::k_seatReadySlot, BuzzRelay::k_seatReleasedSlot, BuzzRelay::k_buzzSlot,
+                                   BuzzRelay::k_playerActionSlot})
+        ASSERT_NE(relay.slot(slot), nullptr) << slot;
+    ASSERT_TRUE(harness.runUntil([&] { return harness.model().m_showPhase == GameScreen::k_buzzersOpen; }, 60000));
+    harness.settle();
+    show.onKey(GameScreen::k_keySpace);
+    EXPECT_TRUE(harness.eventsOf(ShowEvent::k_buzz).empty());
+    relay.slot(BuzzRelay::k_buzzSlot)->invoke(1);
+    EXPECT_EQ(harness.eventsOf(ShowEvent::k_buzz), (std::vector<ShowEvent>{{ShowEvent::k_buzz, 1, 0}}));
+    EXPECT_EQ(harness.model().m_showPhase, GameScreen::k_buzzed);
+    EXPECT_EQ(harness.model().m_stageManager.m_firstBuzzer, 1);
+
+    // Seat 1's answer, delivered as the buzzer's: stored and scored at once.
+    const std::int32_t right = harness.model().m_questionList.currentQuestion()->m_correctPosition;
+    harness.model().m_showPhase = GameScreen::k_buzzerAnswering;
+    relay.slot(BuzzRelay::k_playerActionSlot)->invoke(right);
+    EXPECT_EQ(harness.model().contestantInSeat(1)->m_answer, right);
+    EXPECT_EQ(harness.model().contestantInSeat(1)->m_earnedSpins, 3);
+
+    // Taking a wrong answer away hides nothing here; the relay's hide-answer slot does.
+    const auto shown = [&] {
+        harness.settle();
+        std::int32_t n = 0;
+        for (std::int32_t i = 0; i < 4; ++i) n += show.isAnswerButtonShown(i) ? 1 : 0;
+        return n;
+    };
+    ASSERT_EQ(shown(), 4);
+    ASSERT_NE(relay.slot(BuzzRelay::k_hideAnswerSlot), nullptr);
+    const std::int32_t hidden = right == 0 ? 1 : 0;
+    relay.slot(BuzzRelay::k_hideAnswerSlot)->invoke(hidden);
+    relay.slot(BuzzRelay::k_hideAnswerSlot)->invoke(9);  // no such answer: nothing
+    EXPECT_EQ(shown(), 3);
+    EXPECT_FALSE(show.isAnswerButtonShown(hidden));
+
+    // A seat the lobby releases and takes again.
+    relay.slot(BuzzRelay::k_seatReleasedSlot)->invoke(2);
+    EXPECT_EQ(show.readySeats(), 2);
+    relay.slot(BuzzRelay::k_seatReadySlot)->invoke(2);
+    EXPECT_EQ(show.readySeats(), 3);
+
+    harness.screens().request(k_loadingScreen);
+    harness.screens().application().discardGameScreen();
+    harness.settle();
+    harness.screens().run(100);
+    ASSERT_TRUE(harness.showGone());
+    for (std::size_t slot = 0; slot < BuzzRelay::k_slots; ++slot) EXPECT_EQ(relay.slot(slot), nullptr) << slot;
+}
+
+namespace {
+
+void countCall(int* count) { ++*count; }
+
+}  // namespace
+
+// The sound director steps once a frame: on the game screen the screen's own update does it (a
+// host line's end hook runs 50 ms after the line ends, by the screen's time), and the
+// application's frame leaves it alone.
+TEST(GameScreenSound, TheGameScreenAloneStepsTheSoundDirector) {
+    ShowHarness harness;
+    harness.startShow();
+    harness.settle();
+    SoundDirector& director = harness.model().soundDirector();
+    int hooks = 0;
+    std::atomic<bool> ended{false};
+    const auto onEnded = [](void* flag, FSoundAsset*) { static_cast<std::atomic<bool>*>(flag)->store(true); };
+    const layouts::ObjectHandle* tick = harness.show().objectById(gs::k_countdownTick);
+    ASSERT_NE(tick, nullptr);
+    director.setLineEndCallback(makeFunctionDelegate(&hooks, &countCall));
+    director.playLine(true, startup::assetOf<FSoundAsset>(*tick), false);
+    director.currentVoice(SoundDirector::k_lines).addEndListener({onEnded, &ended});
+    for (int ms = 0; ms < 5000 && !ended.load(); ++ms) harness.screens().step(1);
+    ASSERT_TRUE(ended.load());
+    EXPECT_EQ(hooks, 0);
+    auto& application = dynamic_cast<GMRApplication&>(harness.screens().application());
+    application.onFrameUpdate(FSharedPtr<F2DRenderer>(), 1000);
+    EXPECT_EQ(hooks, 0);
+    harness.show().update(1000);
+    EXPECT_EQ(hooks, 1);
+}
+
+// While the opening runs the pointer is hidden: the pause menu brings it and continuing takes it
+// away again. The continue button's label wraps.
+TEST_F(ShowTest, ThePauseMenuShowsThePointerDuringTheOpening) {
+    // The loading screen before the show hid it.
+    getService<FInputService>(FEngine::k_slotInput)->setCursorVisible(false);
+    m_harness.screens().run(300);
+    ASSERT_TRUE(show().isOpeningRunning());
+    ASSERT_FALSE(m_harness.screens().cursorVisible());
+    show().openPauseMenu(nullptr);
+    m_harness.settle();
+    EXPECT_TRUE(m_harness.screens().cursorVisible());
+    auto* continueButton = dynamic_cast<FButtonWidget*>(show().keyedObject(gs::k_continueButton));
+    ASSERT_NE(continueButton, nullptr);
+    EXPECT_TRUE(continueButton->captionWraps());
+    show().closePauseMenu(nullptr);
+    m_harness.settle();
+    EXPECT_FALSE(m_harness.screens().cursorVisible());
+}
+
+// A pause holds the views that are shown besides the show's effects: the results panel and 3D
+// view, the last spin's face-off views (round 3, no spins left, the board up), and always the
+// stage and the board; its resume lets go of the very ones it held.
+TEST_F(ShowTest, APauseHoldsTheViewsShownAndTheResumeLetsThemGo) {
+    ASSERT_TRUE(runToBuzzerWindow());
+    const std::int32_t views[] = {gs::k_resultsPanel,  gs::k_results3DView, gs::k_lastSpinViewA,
+                                  gs::k_lastSpinViewB, gs::k_stageScene,    gs::k_bigBoard};
+    const struct {
+        const char* name;
+        std::vector<std::int32_t> shown;
+        std::int32_t round;
+        std::vector<std::int32_t> held;
+    } cases[] = {
+        {"nothing shown", {}, 0, {gs::k_stageScene, gs::k_bigBoard}},
+        {"results",
+         {gs::k_resultsPanel, gs::k_results3DView},
+         4,
+         {gs::k_resultsPanel, gs::k_results3DView, gs::k_stageScene, gs::k_bigBoard}},
+        {"last spin",
+         {gs::k_bigBoard, gs::k_lastSpinViewA, gs::k_lastSpinViewB},
+         3,
+         {gs::k_lastSpinViewA, gs::k_lastSpinViewB, gs::k_stageScene, gs::k_bigBoard}},
+        {"a spin of the first board", {gs::k_bigBoard, gs::k_lastSpinViewA}, 1, {gs::k_stageScene, gs::k_bigBoard}},
+    };
+    for (std::int32_t s = 0; s < 3; ++s) seat(s).m_earnedSpins = seat(s).m_passedSpins = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        model().m_roundIndex = c.round;
+        for (std::int32_t key : views)
+            show().keyedObject(key)->setVisibleOnOwnerThread(std::find(c.shown.begin(), c.shown.end(), key) !=
+                                                             c.shown.end());
+        m_harness.settle();
+        show().pauseShow();
+        m_harness.settle();
+        for (std::int32_t key : views) {
+            const bool held = std::find(c.held.begin(), c.held.end(), key) != c.held.end();
+            EXPECT_EQ(show().keyedObject(key)->m_pauseCount, held ? 1 : 0) << key;
+        }
+        // What changes while the show is paused does not change what the resume lets go.
+        model().m_roundIndex = 0;
+        for (std::int32_t key : views) show().keyedObject(key)->setVisibleOnOwnerThread(false);
+        show().resumeShow();
+        m_harness.settle();
+        for (std::int32_t key : views) EXPECT_EQ(show().keyedObject(key)->m_pauseCount, 0) << key;
+    }
+}
+
+// The announcement of a right answer's spins is made of the folder's texts: the player text, the
+// seat, the earns text, the count and the spins text.
+TEST_F(ShowTest, TheSpinAnnouncementIsMadeOfTheFoldersTexts) {
+    *m_harness.show().layoutText(gs::k_announcePlayerText) = FString(u"Contestant #");
+    *m_harness.show().layoutText(gs::k_announceEarnsText) = FString(u" wins ");
+    *m_harness.show().layoutText(gs::k_announceThreeSpinsText) = FString(u"turns");
+    *m_harness.show().layoutText(gs::k_announceOneSpinText) = FString(u"turn");
+    ASSERT_TRUE(m_harness.runUntil([&] { return count(ShowEvent::k_announce) > 0; }, 120000));
+    m_harness.settle();
+    const ShowEvent first = m_harness.eventsOf(ShowEvent::k_announce).back();
+    auto* caption = dynamic_cast<FTextWidget*>(show().keyedObject(gs::k_hostCaption));
+    ASSERT_NE(caption, nullptr);
+    ASSERT_TRUE(caption->getText());
+    EXPECT_EQ(caption->getText()->toUtf8(), "Contestant #" + std::to_string(first.a + 1) + " wins " +
+                                                std::to_string(first.b) + (first.b == 3 ? " turns" : " turn"));
+}
+
+// An answer window in turn takes the help bubble away, whatever came before it; the spin button
+// makes the screen its own focus before it hands the spin.
+TEST_F(ShowTest, AnAnswerWindowHidesTheHelpAndTheSpinButtonTakesTheFocus) {
+    ASSERT_TRUE(runToBuzzerWindow());
+    show().showHelp(makeSharedPtr<FString>(u"help"), false, {10, 10});
+    m_harness.settle();
+    ASSERT_TRUE(show().isHelpShown());
+    model().m_showPhase = GameScreen::k_nextInTurn;
+    stage().setCurrentPlayer(1);
+    show().openTurnAnswer();
+    m_harness.settle();
+    EXPECT_FALSE(show().isHelpShown());
+
+    show().setFocus(show().keyedObject(gs::k_spinButton));
+    show().onSpinClicked(nullptr);
+    EXPECT_EQ(show().focus(), &show());
 }

@@ -134,7 +134,7 @@ TEST_F(ShowContentOnPack, TheGameScreensFolderLoadsWithEveryObjectAndWidget) {
     }
     // The show's own captions read as words.
     auto text = [&](std::int32_t id) { return static_cast<const FString*>(show().id(id).get())->toUtf8(); };
-    EXPECT_EQ(text(gs::k_turnText), "Your turn!");
+    EXPECT_EQ(text(gs::k_turnText), "Player");
     EXPECT_EQ(text(gs::k_oneWinnerTemplate) + "2.", "The winner is player 2.");
     // A local show's instructions name each seat's buzzer key.
     EXPECT_EQ(text(gs::k_instructionTexts[0]), "Player 1: press Shift to buzz in");

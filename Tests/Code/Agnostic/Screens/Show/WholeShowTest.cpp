@@ -8,6 +8,8 @@
 #include "Agnostic/Model/AvatarBehaviourMachine.h"
 #include "Agnostic/Screens/Show/StageScene.h"
 #include "Agnostic/Screens/Show/StageSceneAdapter.h"
+#include "Stage/AGAvatar.h"
+#include "Stage/AGModel.h"
 #include "Support/Engine/ShowHarness.h"
 #include "Support/EngineError.h"
 #include "Support/TestEnvironment.h"
@@ -16,6 +18,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
 #include <iostream>
 #include <map>
 #include <set>
@@ -268,8 +273,13 @@ constexpr std::uint16_t k_seatKeys[3] = {GMRGameModel::k_keySpace, GMRGameModel:
 // show offers it, as a player's would.
 class Players {
 public:
-    Players(ShowHarness& harness, const Referee& referee) : m_harness(harness), m_referee(referee) {
-        harness.setPlayer([this](ShowHarness&) { play(); });
+    // `look`, when given, looks at the show before every step too.
+    Players(ShowHarness& harness, const Referee& referee, std::function<void(ShowHarness&)> look = {})
+        : m_harness(harness), m_referee(referee) {
+        harness.setPlayer([this, look](ShowHarness& h) {
+            play();
+            if (look) look(h);
+        });
     }
 
 private:
@@ -356,11 +366,11 @@ struct Played {
 };
 
 // Plays a show to its results under the referee, the humans following their plan.
-Played playWholeShow(const showharness::Options& options) {
+Played playWholeShow(const showharness::Options& options, std::function<void(ShowHarness&)> look = {}) {
     ShowHarness harness(options);
     harness.startShow();
     Referee referee(harness);
-    Players players(harness, referee);
+    Players players(harness, referee, std::move(look));
     bool ended = false;
     EXPECT_EQ(testsupport::engineErrorBox([&] { ended = harness.runToEnd(30 * 60 * 1000); }), "<no error>");
     if (!ended) {
@@ -413,4 +423,43 @@ TEST(WholeShow, ThreeHumansAtTheKeyboardPlayByTheRules) {
     EXPECT_GT(played.wrongAnswers, 0);
     EXPECT_GT(played.spins, 0);
     EXPECT_GT(played.passes, 0);
+}
+
+// Two humans sharing the keyboard: the third seat's contestant stays for the show's bookkeeping,
+// but its figure is never drawn, from the opening to the results; the players' figures are.
+TEST(WholeShow, TwoHumansAtTheKeyboardPlayWithTheThirdFigureUnseen) {
+    showharness::Options options;
+    options.gameMode = GMRGameModelBase::k_modeLocalPlayers;
+    options.playerCount = 2;
+    options.seed = 9;
+    std::int32_t looks = 0;
+    std::int64_t thirdSeenAt = -1;
+    bool playersSeen = true;
+    bool pictured = false;
+    const auto figureSeen = [](const AGAvatar* figure) {
+        if (!figure) return false;
+        if (figure->isVisible()) return true;
+        return std::any_of(std::begin(figure->m_parts), std::end(figure->m_parts),
+                           [](const AGModel* part) { return part && part->isVisible(); });
+    };
+    const Played played = playWholeShow(options, [&](ShowHarness& harness) {
+        if (harness.showGone() || harness.show().ended()) return;
+        const auto* stage = dynamic_cast<const StageSceneAdapter*>(&harness.show().stage());
+        if (!stage || !stage->scene().avatar(2)) return;
+        ++looks;
+        if (thirdSeenAt < 0 && figureSeen(stage->scene().avatar(2))) thirdSeenAt = harness.showTime();
+        for (std::int32_t seat : {0, 1}) playersSeen = playersSeen && figureSeen(stage->scene().avatar(seat));
+        // GLINTMOOR_SCREEN_PICTURES: the stage with the two players as the first buzzers open.
+        if (const char* folder = std::getenv("GLINTMOOR_SCREEN_PICTURES");
+            folder && !pictured && harness.model().m_showPhase == GameScreen::k_buzzersOpen &&
+            harness.show().isBuzzOpen()) {
+            harness.screens().savePicture(std::filesystem::path(folder) / "game_two_players.png");
+            pictured = true;
+        }
+    });
+    std::cout << played.figures << "\n";
+    EXPECT_GT(played.spins, 0);
+    EXPECT_GT(looks, 1000);
+    EXPECT_EQ(thirdSeenAt, -1) << "the third seat's figure is shown at " << thirdSeenAt << " ms of the show";
+    EXPECT_TRUE(playersSeen);
 }
