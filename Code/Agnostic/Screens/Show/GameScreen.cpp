@@ -366,8 +366,7 @@ void GameScreen::onActivate() {
         m_questionList.pickStart();
     }
     recordStagePlace();
-    placeStageView();
-    startOpening();
+    startStageCamera();
 }
 
 void GameScreen::loadQuestions() {
