@@ -433,8 +433,8 @@ void GameScreen::prepareEnds() {
     m_introduceGuestHandler = posted(&GameScreen::introduceGuest);
     m_finishOpeningHandler = posted(&GameScreen::finishOpening);
     m_returnToMenuHandler = posted(&GameScreen::returnToMenu);
-    using Step = void (GameScreen::*)();
-    constexpr Step steps[k_resultStepCount] = {
+    using Member = void (GameScreen::*)();
+    constexpr Member steps[k_resultStepCount] = {
         &GameScreen::showResultAvatar,          &GameScreen::playSecondResultAnimation,
         &GameScreen::hideSecondResultAnimation, &GameScreen::showFirstWinnerPanel,
         &GameScreen::showSecondWinnerPanel,     &GameScreen::showResultHighlight,
@@ -444,7 +444,7 @@ void GameScreen::prepareEnds() {
         &GameScreen::slideResultsImageHome,     &GameScreen::afterResultSlides,
         &GameScreen::showResultButtons,         &GameScreen::showResultLabels,
     };
-    for (Step step : steps) m_resultHandlers.push_back(posted(step));
+    for (Member step : steps) m_resultHandlers.push_back(posted(step));
     auto keep = [this](FGraphSceneObjectBase* effect, const auto& child) {
         addChildOnOwnerThread(child);
         pauseWithShow(effect);

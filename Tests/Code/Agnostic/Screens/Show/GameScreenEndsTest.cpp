@@ -443,12 +443,10 @@ TEST_F(EndTest, TheResultsAnimationsPlayAndTheSecondIsHiddenAtItsEnd) {
             ASSERT_TRUE(watch.runTo(1700));
             EXPECT_GT(watch.frameOf(gs::k_resultsSecondAnimation), second);
             EXPECT_TRUE(show().isKeyedShown(gs::k_resultsSecondAnimation));
-            ASSERT_TRUE(watch.runTo(2400));
-            EXPECT_FALSE(show().isKeyedShown(gs::k_resultsSecondAnimation));
-        } else {
-            ASSERT_TRUE(watch.runTo(2400));
-            EXPECT_FALSE(show().isKeyedShown(gs::k_resultsSecondAnimation));
         }
+        // The second animation's 40 frames have passed.
+        ASSERT_TRUE(watch.runTo(1107 + 40 * 41 + 100));
+        EXPECT_FALSE(show().isKeyedShown(gs::k_resultsSecondAnimation));
         show().resetShow(0, false);
         m_harness.settle();
     }
