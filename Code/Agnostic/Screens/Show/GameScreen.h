@@ -783,7 +783,7 @@ protected:
     Handler m_stageCameraArrivedHandler;
     Handler m_returnToMenuHandler;
     std::vector<Handler> m_resultHandlers;
-    std::vector<Handler> m_armedEnds;  // the one end handler each timer and frame effect holds
+    std::vector<Handler> m_armedEnds;  // the one end handler each timer, frame effect and tween holds
     // ---- end of the opening and the end of the show ----
 
 private:

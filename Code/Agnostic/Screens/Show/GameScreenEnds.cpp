@@ -297,6 +297,7 @@ void GameScreen::holdOpeningBoard() {
     trace(ShowEvent::k_step, k_stepHoldOpeningBoard);
     if (auto* board = dynamic_cast<BigBoard*>(keyedObject2D(gs::k_bigBoard))) board->hideBoard();
     else setKeyedShown(gs::k_bigBoard, false);
+    m_currentCamera = ShowStage::k_wideCamera;
     m_stage->holdCameraAtStart(ShowStage::k_wideCamera);
     m_stage->restartGroup(ShowStage::k_background);
     m_stage->setGroupMode(ShowStage::k_logo, ShowStage::k_modeOnce);
@@ -324,7 +325,7 @@ void GameScreen::playOpeningCamera() {
 void GameScreen::introduceGuest() {
     if (!m_introRunning) return;
     trace(ShowEvent::k_step, k_stepIntroduceGuest);
-    m_stage->playCameraOnce(ShowStage::k_firstPodiumCamera + 1);
+    playStageCamera(ShowStage::k_firstPodiumCamera + 1);
     playGuestPose(true);
     armShowTimer(m_finishOpeningHandler, k_guestPoseMs);
 }
