@@ -104,8 +104,9 @@ std::optional<BoardPlace> boardPlace(std::int32_t index) {
     }
     if (index >= bb::k_firstContent && index < bb::k_firstContent + board::k_squares) {
         const std::int32_t i = index - bb::k_firstContent;
-        // Inside the frame, so that the highlight shows around the picture.
-        BoardPlace place = square(i, bb::k_typePictures[i], true);
+        // Inside the frame, so that the highlight shows around the picture. Empty until the
+        // show's opening fills the squares one by one.
+        BoardPlace place = square(i, 0, true);
         place.x += k_contentInset;
         place.y += k_contentInset;
         place.width -= 2 * k_contentInset;

@@ -69,23 +69,24 @@ void drawWinner(cairo_t* cr, const ResultAnimationFormat& f, double t) {
     cairo_stroke(cr);
 }
 
-// The loser: a cloud drifts in and rains on the stage.
+// The loser: a bank of cloud drifts in over the whole width and rains on the stage.
 void drawLoser(cairo_t* cr, const ResultAnimationFormat& f, double t) {
     background(cr, f, 0.35, 0.45, 0.8);
-    const double cx = f.width / 2.0 + (1 - springOut(t * 1.5)) * -f.width * 0.6, cy = 54;
-    cairo_set_source_rgb(cr, 0.2, 0.5, 1.0);
-    for (int k = 0; k < 9; ++k) {
-        const double x = cx - 56 + k * 14, fall = std::fmod(t * 180 + k * 37, 90.0);
-        if (t < 0.3) break;
-        cairo_move_to(cr, x, cy + 24 + fall);
-        cairo_line_to(cr, x - 3, cy + 34 + fall);
+    const double shift = (1 - springOut(t * 1.5)) * -f.width, top = 40;
+    if (t >= 0.2) {
+        cairo_set_source_rgb(cr, 0.2, 0.5, 1.0);
+        for (int k = 0; k < 22; ++k) {
+            const double x = shift + 8 + k * 14.5, fall = std::fmod(t * 300 + k * 37, f.height - top);
+            cairo_move_to(cr, x, top + 16 + fall);
+            cairo_line_to(cr, x - 3, top + 26 + fall);
+        }
+        cairo_set_line_width(cr, 3);
+        cairo_stroke(cr);
     }
-    cairo_set_line_width(cr, 3);
-    cairo_stroke(cr);
-    const double puffs[5][3] = {{-44, 8, 26}, {-14, -8, 34}, {22, -4, 30}, {48, 10, 22}, {0, 14, 30}};
-    for (const auto& p : puffs) {
+    for (int k = 0; k < 9; ++k) {
+        const double x = shift + 20 + k * 35, y = top + (k % 2 ? -8 : 6), r = k % 3 ? 28 : 34;
         cairo_new_sub_path(cr);
-        cairo_arc(cr, cx + p[0], cy + p[1], p[2], 0, 2 * k_pi);
+        cairo_arc(cr, x, y, r, 0, 2 * k_pi);
     }
     cairo_set_source_rgb(cr, 0.78, 0.8, 0.86);
     cairo_fill(cr);

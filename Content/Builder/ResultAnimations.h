@@ -14,7 +14,7 @@ namespace content {
 struct ResultAnimationFormat {
     int width = 320;
     int height = 160;
-    int frames = 24;  // about a second at the results' 41 ms a frame
+    int frames = 40;  // about 1.6 s at the results' 41 ms a frame: on past the image's slides
 };
 ResultAnimationFormat resultAnimationFormat();
 

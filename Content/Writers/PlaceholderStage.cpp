@@ -138,9 +138,12 @@ const std::vector<CameraMove>& cameraMoves() {
         {"cam_board_p_01", {-4, 3, -6}, {-3.4f, 2.6f, -5}, {-2.4f, 1.1f, 0}, 45, 40, 60},
         {"cam_board_p_02", {0, 3.2f, -6}, {0, 2.8f, -5}, {0, 1.1f, 0}, 45, 40, 60},
         {"cam_board_p_03", {4, 3, -6}, {3.4f, 2.6f, -5}, {2.4f, 1.1f, 0}, 45, 40, 60},
-        {"camera_board", {0, 1.5f, -8}, {0, 3.5f, -8}, {0, 2, 3}, 55, 55, 90},
+        // Long enough for what the show runs over it: the second question round's title card
+        // comes in a second after the move starts and goes out 2950 ms later.
+        {"camera_board", {0, 1.5f, -8}, {0, 3.5f, -8}, {0, 2, 3}, 55, 55, 135},
         {"cam_side", {-7, 2.5f, -3}, {-6, 2.2f, -4}, {0, 1.2f, 0}, 45, 45, 120},
-        {"cam_zoomout_p_02", {0, 1.5f, -2.2f}, {0, 2.6f, -9}, {0, 1.2f, 0}, 35, 55, 120},
+        // The show's first view: from the middle contestant out to the studio and all three.
+        {"cam_zoomout_p_02", {0, 1.5f, -2.2f}, {0, 2.3f, -7.6f}, {0, 1.2f, 0}, 35, 50, 120},
         {"cam_grumkin_p_01", {-2.4f, 2.0f, -2.4f}, {-2.4f, 1.9f, -2.0f}, {-2.4f, 1.3f, 0.3f}, 40, 36, 45},
         {"cam_grumkin_p_02", {0, 2.0f, -2.4f}, {0, 1.9f, -2.0f}, {0, 1.3f, 0.3f}, 40, 36, 45},
         {"cam_grumkin_p_03", {2.4f, 2.0f, -2.4f}, {2.4f, 1.9f, -2.0f}, {2.4f, 1.3f, 0.3f}, 40, 36, 45},

@@ -404,8 +404,7 @@ void GameScreen::onActivate() {
         m_questionList.pickStart();
     }
     recordStagePlace();
-    placeStageView();
-    startOpening();
+    startStageCamera();
 }
 
 void GameScreen::loadQuestions() {

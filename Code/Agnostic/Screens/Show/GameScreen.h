@@ -309,7 +309,6 @@ protected:
     virtual void continueBoardRound();
     virtual void endShow();
     virtual void takeSpin();
-    virtual void startOpening();
     void laterStep(Step step);
     void trace(ShowEvent::Kind kind, std::int32_t a = 0, std::int32_t b = 0);
 
@@ -661,11 +660,16 @@ public:
         k_stepLeaveShow,
         k_stepResetShow,
     };
+    static constexpr std::int32_t k_openingCamera = 9;  // the zoom out over the studio at the activation
     static constexpr std::int32_t k_openingDelayMs = 1000;  // from the stage camera's arrival
     static constexpr std::int32_t k_openingHoldMs = 2000;
     static constexpr std::int32_t k_guestPoseMs = 3000;
     static constexpr std::int32_t k_returnToMenuMs = 3000;
 
+    // The activation's camera: the view in place, camera 9 flown from its start, the board up;
+    // the camera's arrival arms the opening's first step.
+    void startStageCamera();
+    void onStageCameraArrived();
     // The opening (each step does its work only while the opening runs).
     void playOpeningGrumkin();
     void showOpeningBoard();
@@ -720,6 +724,21 @@ protected:
     void showFirstLoserPanel();
     void showOtherLoserPanels();
     void afterResultSlides();
+    void showResultButtons();
+    void showResultLabels();
+    void slideResultsImageHome();
+    void pulseResultHighlight();
+    void showWinnerPanel(std::int32_t picture, std::int32_t text);
+    void showLoserPanel(std::size_t panel, std::int32_t fadeMs);
+    // The two buttons' (or labels') rise from under the screen into their places, fading in;
+    // the first one's end runs `end`.
+    void slideUpResultChoices(std::int32_t first, std::int32_t second, const Handler& end);
+    // The results image's first (0) and second (1) stop: over the middle, then framing the
+    // results view.
+    FRect resultsImageStop(std::size_t stop) const;
+    // Plays an animation of the asset set once on a results image through frame effect
+    // `effect` (0 or 1); its end runs `end`. False when there is nothing to play.
+    bool playResultAnimation(std::size_t effect, std::int32_t imageKey, std::int32_t animation, const Handler& end);
     void hideResults();
     // The opening's and the results' handlers and effects, then the results' set-up (the
     // constructor).
@@ -735,6 +754,10 @@ protected:
     void storeQuestionPosition();
     FSceneObject2D* keyedObject2D(std::int32_t key) const;
     void fadeKeyed(std::int32_t key, std::int32_t to, std::int32_t ms);
+    // A moved object of the results: put at `from`, then tweened to `to`; its end runs `end`.
+    void moveKeyed(std::int32_t key, const FRect& from, const FRect& to, std::int32_t ms, const Handler& end);
+    // The layout rectangle of a moved object of the results, as the set-up recorded it.
+    FRect resultHome(std::int32_t key) const;
     FSharedPtr<FString> layoutText(std::int32_t id) const;
 
     bool m_humanWon = false;
@@ -746,19 +769,21 @@ protected:
     FSharedPtr<FFrameSequenceEffect2D> m_openingClipEffect;
     FSharedPtr<SceneProxy> m_openingClip;
     std::vector<FSharedPtr<FDelayEffect2D>> m_resultTimers;  // see GameScreenEnds.cpp: ResultTimer
-    std::vector<FSharedPtr<FFadeEffect2D>> m_resultFades;  // one a faded object, by FadeSlot
+    std::vector<FSharedPtr<FFadeEffect2D>> m_resultFades;  // one a faded object, by slot
+    std::vector<FSharedPtr<FRectTweenEffect2D>> m_resultMoves;  // one a moved object, by slot
     std::vector<FSharedPtr<FFrameSequenceEffect2D>> m_resultFrames;  // the two images' animations
     std::vector<FSharedPtr<SceneProxy>> m_resultProxies;
-    std::vector<FRect> m_resultRects;  // the recorded rectangles of the moved objects
+    std::vector<FRect> m_resultRects;  // the recorded rectangles of the moved objects, by slot
     Handler m_holdOpeningBoardHandler;
     Handler m_playOpeningCameraHandler;
     Handler m_introduceGuestHandler;
     Handler m_finishOpeningHandler;
     Handler m_showOpeningBoardHandler;
     Handler m_playOpeningGrumkinHandler;
+    Handler m_stageCameraArrivedHandler;
     Handler m_returnToMenuHandler;
     std::vector<Handler> m_resultHandlers;
-    std::vector<Handler> m_armedEnds;  // the one end handler each timer and frame effect holds
+    std::vector<Handler> m_armedEnds;  // the one end handler each timer, frame effect and tween holds
     // ---- end of the opening and the end of the show ----
 
     // ---- The online relay's handlers and what a pause holds besides the effects (GameScreen.cpp) ----

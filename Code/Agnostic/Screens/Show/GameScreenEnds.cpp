@@ -15,6 +15,7 @@
 #include "Agnostic/Screens/Interactive/InteractiveHost.h"
 #include "Agnostic/Screens/Interactive/ScreenHelpers.h"
 #include "Graph/FButtonWidget.h"
+#include "Graph/FEasing.h"
 #include "Graph/FInputService.h"
 #include "Modules/Core/FEngine.h"
 #include "Graph/FTextWidget.h"
@@ -30,32 +31,71 @@ namespace shared = layouts::sharedtexts;
 
 namespace {
 
-// The timers of the results, by job; after them in the armed-end table the two frame effects
-// and the opening's clip.
+// The timers of the results, by job.
 enum ResultTimer : std::size_t {
     k_avatarTimer,
     k_secondAnimationTimer,
     k_firstPanelTimer,
     k_secondPanelTimer,
-    k_prizeTimer,  // the highlight, the winnings and the money in turn, then the return
-    k_slideTimer,  // the results image's two slides
+    k_prizeTimer,  // the highlight, then the return to the menu
     k_resultTimerCount,
-    k_openingClipEnd = k_resultTimerCount + 2,
-    k_armedEndCount,
+};
+
+// The timed steps of the results (m_resultHandlers), each run as a job of its own.
+enum ResultStep : std::size_t {
+    k_avatarStep,
+    k_secondAnimationStep,
+    k_hideSecondAnimationStep,  // the end of the second animation
+    k_firstWinnerStep,
+    k_secondWinnerStep,
+    k_highlightStep,
+    k_highlightAgainStep,  // the end of the highlight's first scaling
+    k_winningsStep,  // the end of its second
+    k_moneyStep,  // the end of the winnings pictures' slide
+    k_afterMoneyStep,  // the end of the money text's slide
+    k_firstLoserStep,
+    k_otherLosersStep,
+    k_secondSlideStep,  // the end of the results image's first slide
+    k_captionStep,  // the end of its second
+    k_buttonsStep,  // the end of the caption's slide
+    k_labelsStep,  // the end of the buttons' slide
+    k_resultStepCount,
 };
 
 // The objects the results fade, by slot.
 constexpr std::int32_t k_fadedObjects[] = {
-    gs::k_resultsBackdrop,    gs::k_resultsHighlight,   gs::k_resultsCaption,  gs::k_replayButton,
-    gs::k_leaveResultsButton, gs::k_replayLabel,        gs::k_leaveLabel,      gs::k_loserPanels[0][1],
-    gs::k_loserPanels[1][1],  gs::k_loserPanels[2][1],  gs::k_firstWinnerText, gs::k_secondWinnerText,
-    gs::k_firstWinningsText,  gs::k_secondWinningsText, gs::k_moneyText,
+    gs::k_resultsBackdrop,       gs::k_resultsHighlight,   gs::k_resultsCaption,  gs::k_replayButton,
+    gs::k_leaveResultsButton,    gs::k_replayLabel,        gs::k_leaveLabel,      gs::k_loserPanels[0][1],
+    gs::k_loserPanels[1][1],     gs::k_loserPanels[2][1],  gs::k_firstWinnerText, gs::k_secondWinnerText,
+    gs::k_firstWinningsText,     gs::k_secondWinningsText, gs::k_moneyText,       gs::k_firstWinningsPicture,
+    gs::k_secondWinningsPicture,
 };
-// The objects whose rectangles the reset puts back.
-constexpr std::int32_t k_recordedObjects[] = {
-    gs::k_resultsCaption,  gs::k_loserPanels[0][1], gs::k_loserPanels[1][1], gs::k_loserPanels[2][1],
-    gs::k_firstWinnerText, gs::k_secondWinnerText,  gs::k_firstWinningsText, gs::k_secondWinningsText,
-    gs::k_moneyText,       gs::k_resultsAnimation,
+// The objects the results move or scale, by slot: each has a tween of its own and its layout
+// rectangle recorded, to which the reset puts it back (scale 1 for the pictures).
+constexpr std::int32_t k_movedObjects[] = {
+    gs::k_resultsCaption,
+    gs::k_loserPanels[0][1],
+    gs::k_loserPanels[1][1],
+    gs::k_loserPanels[2][1],
+    gs::k_firstWinnerText,
+    gs::k_secondWinnerText,
+    gs::k_firstWinningsText,
+    gs::k_secondWinningsText,
+    gs::k_moneyText,
+    gs::k_resultsAnimation,
+    gs::k_replayButton,
+    gs::k_leaveResultsButton,
+    gs::k_replayLabel,
+    gs::k_leaveLabel,
+    gs::k_firstWinnerPanel,
+    gs::k_secondWinnerPanel,
+    gs::k_firstWinningsPicture,
+    gs::k_secondWinningsPicture,
+    gs::k_moneyPicture,
+    gs::k_loserPanels[0][0],
+    gs::k_loserPanels[1][0],
+    gs::k_loserPanels[2][0],
+    gs::k_resultsHighlightScale,
 };
 // The objects the results show one by one, hidden until then.
 constexpr std::int32_t k_hiddenObjects[] = {
@@ -84,12 +124,41 @@ constexpr std::int32_t k_hiddenObjects[] = {
     gs::k_firstWinnerText,
     gs::k_secondWinnerText,
 };
+// The armed-end table: the timers, the two frame effects, the opening's clip, then the tweens.
+constexpr std::size_t k_firstFrameEnd = k_resultTimerCount;
+constexpr std::size_t k_openingClipEnd = k_firstFrameEnd + 2;
+constexpr std::size_t k_firstMoveEnd = k_openingClipEnd + 1;
+constexpr std::size_t k_armedEndCount = k_firstMoveEnd + std::size(k_movedObjects);
+
 constexpr std::int32_t k_frameMs = 41;  // one frame of the results' animations
 constexpr std::int32_t k_openingFrameMs = 100;  // one frame of the opening's grumkin clip
 constexpr std::int32_t k_boardFillMs = 18 * 200;  // the board's intro fill, a square every 200 ms
 // The avatar animations of the results view: a human won, or not.
 constexpr std::int32_t k_resultWinAnimation = 11;
 constexpr std::int32_t k_resultLoseAnimation = 8;
+// The results' movements (ms).
+constexpr std::int32_t k_imageSlideMs = 300;  // each of the results image's two slides
+constexpr std::int32_t k_captionMs = 400;
+constexpr std::int32_t k_choicesMs = 800;  // the buttons, then their labels
+constexpr std::int32_t k_winnerPanelMs = 167;
+constexpr std::int32_t k_highlightMs = 500;
+constexpr std::int32_t k_winnerTextFadeMs = 500;
+constexpr std::int32_t k_winningsMs = 416;
+constexpr std::int32_t k_loserSlideMs = 416;
+constexpr std::int32_t k_loserFadeMs = 500;
+constexpr std::int32_t k_secondLoserFadeMs = 416;
+
+FRect shifted(FRect r, std::int32_t dx, std::int32_t dy) {
+    return {r.left + dx, r.top + dy, r.right + dx, r.bottom + dy};
+}
+
+// The rectangle scaled by `factor` about its centre.
+FRect scaledAbout(const FRect& r, float factor) {
+    FRect out = FRect::fromSize(static_cast<std::int32_t>(static_cast<float>(r.width()) * factor),
+                                static_cast<std::int32_t>(static_cast<float>(r.height()) * factor));
+    out.centerOn(r.center());
+    return out;
+}
 
 // The effect's one end handler becomes `handler` (the one armed before is dropped).
 using EndHandler = FSharedPtr<FDelegate<void()>>;
@@ -99,9 +168,10 @@ void armEnd(FEffect2D& effect, EndHandler& armed, const EndHandler& handler) {
     if (handler) effect.addEndListener(handler);
 }
 
-std::size_t slotOf(std::int32_t key) {
-    const auto* at = std::find(std::begin(k_fadedObjects), std::end(k_fadedObjects), key);
-    return static_cast<std::size_t>(at - std::begin(k_fadedObjects));
+// The object's slot in a table; the table's size when it is not there.
+template <std::size_t N>
+std::size_t slotOf(const std::int32_t (&table)[N], std::int32_t key) {
+    return static_cast<std::size_t>(std::find(std::begin(table), std::end(table), key) - std::begin(table));
 }
 
 // A result button takes one of its looks.
@@ -118,12 +188,28 @@ FSceneObject2D* GameScreen::keyedObject2D(std::int32_t key) const {
 }
 
 void GameScreen::fadeKeyed(std::int32_t key, std::int32_t to, std::int32_t ms) {
-    const std::size_t slot = slotOf(key);
+    const std::size_t slot = slotOf(k_fadedObjects, key);
     FSceneObject2D* object = keyedObject2D(key);
     if (slot >= m_resultFades.size() || !object) return;
     FFadeEffect2D& fade = *m_resultFades[slot];
     fade.setTargetOnOwnerThread(object);
     fade.fadeToOnOwnerThread(to, ms, true, 0);
+}
+
+FRect GameScreen::resultHome(std::int32_t key) const {
+    const std::size_t slot = slotOf(k_movedObjects, key);
+    return slot < m_resultRects.size() ? m_resultRects[slot] : FRect{};
+}
+
+void GameScreen::moveKeyed(std::int32_t key, const FRect& from, const FRect& to, std::int32_t ms, const Handler& end) {
+    const std::size_t slot = slotOf(k_movedObjects, key);
+    FSceneObject2D* object = keyedObject2D(key);
+    if (slot >= m_resultMoves.size() || !object) return;
+    object->setRectOnOwnerThread(from);
+    FRectTweenEffect2D& move = *m_resultMoves[slot];
+    armEnd(move, m_armedEnds[k_firstMoveEnd + slot], end);
+    move.setTargetOnOwnerThread(object);
+    move.startOnOwnerThread(to, ms, true, k_easeOut);
 }
 
 FSharedPtr<FString> GameScreen::layoutText(std::int32_t id) const {
@@ -144,9 +230,23 @@ void GameScreen::storeQuestionPosition() {
     if (!m_questionList.storePosition()) F_LOG(Dev) << "the question position was not stored";
 }
 
-// --- The opening ---
+// --- The stage camera and the opening ---
 
-void GameScreen::startOpening() {
+void GameScreen::startStageCamera() {
+    placeStageView();
+    F_LOG(Default) << "show opening camera";
+    // The studio from the middle podium out to the three contestants; the board widget is up
+    // from the start (its squares fill later).
+    playStageCamera(k_openingCamera);
+    m_stage->restartGroup(ShowStage::k_background);
+    setKeyedShown(gs::k_bigBoard, true);
+    m_stage->setCameraEndHandler(m_stageCameraArrivedHandler);
+}
+
+void GameScreen::onStageCameraArrived() {
+    // A click that cut the opening short while the camera flew has handed the show timer to the
+    // dispatcher: the opening stays cut.
+    if (!m_introRunning) return;
     laterStep(k_stepOpening);
     armShowTimer(m_playOpeningGrumkinHandler, k_openingDelayMs);
 }
@@ -197,6 +297,7 @@ void GameScreen::holdOpeningBoard() {
     trace(ShowEvent::k_step, k_stepHoldOpeningBoard);
     if (auto* board = dynamic_cast<BigBoard*>(keyedObject2D(gs::k_bigBoard))) board->hideBoard();
     else setKeyedShown(gs::k_bigBoard, false);
+    m_currentCamera = ShowStage::k_wideCamera;
     m_stage->holdCameraAtStart(ShowStage::k_wideCamera);
     m_stage->restartGroup(ShowStage::k_background);
     m_stage->setGroupMode(ShowStage::k_logo, ShowStage::k_modeOnce);
@@ -224,7 +325,7 @@ void GameScreen::playOpeningCamera() {
 void GameScreen::introduceGuest() {
     if (!m_introRunning) return;
     trace(ShowEvent::k_step, k_stepIntroduceGuest);
-    m_stage->playCameraOnce(ShowStage::k_firstPodiumCamera + 1);
+    playStageCamera(ShowStage::k_firstPodiumCamera + 1);
     playGuestPose(true);
     armShowTimer(m_finishOpeningHandler, k_guestPoseMs);
 }
@@ -325,6 +426,7 @@ void GameScreen::endShow() {
 // --- The results ---
 
 void GameScreen::prepareEnds() {
+    m_stageCameraArrivedHandler = posted(&GameScreen::onStageCameraArrived);
     m_playOpeningGrumkinHandler = posted(&GameScreen::playOpeningGrumkin);
     m_showOpeningBoardHandler = posted(&GameScreen::showOpeningBoard);
     m_holdOpeningBoardHandler = posted(&GameScreen::holdOpeningBoard);
@@ -332,15 +434,18 @@ void GameScreen::prepareEnds() {
     m_introduceGuestHandler = posted(&GameScreen::introduceGuest);
     m_finishOpeningHandler = posted(&GameScreen::finishOpening);
     m_returnToMenuHandler = posted(&GameScreen::returnToMenu);
-    m_resultHandlers = {
-        posted(&GameScreen::showResultAvatar),     posted(&GameScreen::playSecondResultAnimation),
-        posted(&GameScreen::showFirstWinnerPanel), posted(&GameScreen::showSecondWinnerPanel),
-        posted(&GameScreen::showResultHighlight),  posted(&GameScreen::afterResultSlides),
-        posted(&GameScreen::showFirstLoserPanel),  posted(&GameScreen::showOtherLoserPanels),
-        posted(&GameScreen::showResultWinnings),   posted(&GameScreen::showResultMoney),
-        posted(&GameScreen::afterResultMoney),     posted(&GameScreen::hideSecondResultAnimation),
-        posted(&GameScreen::bindResultButtons),
+    using Member = void (GameScreen::*)();
+    constexpr Member steps[k_resultStepCount] = {
+        &GameScreen::showResultAvatar,          &GameScreen::playSecondResultAnimation,
+        &GameScreen::hideSecondResultAnimation, &GameScreen::showFirstWinnerPanel,
+        &GameScreen::showSecondWinnerPanel,     &GameScreen::showResultHighlight,
+        &GameScreen::pulseResultHighlight,      &GameScreen::showResultWinnings,
+        &GameScreen::showResultMoney,           &GameScreen::afterResultMoney,
+        &GameScreen::showFirstLoserPanel,       &GameScreen::showOtherLoserPanels,
+        &GameScreen::slideResultsImageHome,     &GameScreen::afterResultSlides,
+        &GameScreen::showResultButtons,         &GameScreen::showResultLabels,
     };
+    for (Member step : steps) m_resultHandlers.push_back(posted(step));
     auto keep = [this](FGraphSceneObjectBase* effect, const auto& child) {
         addChildOnOwnerThread(child);
         pauseWithShow(effect);
@@ -352,6 +457,10 @@ void GameScreen::prepareEnds() {
     for (std::size_t i = 0; i < std::size(k_fadedObjects); ++i) {
         m_resultFades.push_back(makeSharedPtr<FFadeEffect2D>());
         keep(m_resultFades.back().get(), m_resultFades.back());
+    }
+    for (std::size_t i = 0; i < std::size(k_movedObjects); ++i) {
+        m_resultMoves.push_back(makeSharedPtr<FRectTweenEffect2D>());
+        keep(m_resultMoves.back().get(), m_resultMoves.back());
     }
     for (std::size_t i = 0; i < 2; ++i) {
         m_resultFrames.push_back(makeSharedPtr<FFrameSequenceEffect2D>());
@@ -375,7 +484,7 @@ void GameScreen::setUpResults() {
         if (FSceneObject2D* object = keyedObject2D(key)) object->setAlphaOnOwnerThread(0);
     hideResults();
     m_resultRects.clear();
-    for (std::int32_t key : k_recordedObjects) {
+    for (std::int32_t key : k_movedObjects) {
         const FSceneObject2D* object = keyedObject2D(key);
         m_resultRects.push_back(object ? object->getRect() : FRect{});
     }
@@ -435,33 +544,62 @@ void GameScreen::presentResults() {
             m_resultAvatar = view->createAvatarInSlot(0, c->getAvatarVisual());
     }
 
-    auto arm = [this](std::size_t timer, std::size_t handler, std::int32_t ms) {
-        armResultTimer(timer, m_resultHandlers[handler], ms);
+    auto arm = [this](std::size_t timer, std::size_t step, std::int32_t ms) {
+        armResultTimer(timer, m_resultHandlers[step], ms);
     };
-    arm(k_avatarTimer, 0, 738);
+    arm(k_avatarTimer, k_avatarStep, 738);
     if (m_humanWon) {
-        arm(k_secondAnimationTimer, 1, 1107);
-        arm(k_prizeTimer, 4, 1927);
-        arm(k_firstPanelTimer, 2, 1271);
-        arm(k_secondPanelTimer, 3, 1599);
+        arm(k_secondAnimationTimer, k_secondAnimationStep, 1107);
+        arm(k_prizeTimer, k_highlightStep, 1927);
+        arm(k_firstPanelTimer, k_firstWinnerStep, 1271);
+        arm(k_secondPanelTimer, k_secondWinnerStep, 1599);
     } else {
-        arm(k_firstPanelTimer, 6, 1271);
-        arm(k_secondPanelTimer, 7, 1722);
+        arm(k_firstPanelTimer, k_firstLoserStep, 1271);
+        arm(k_secondPanelTimer, k_otherLosersStep, 1722);
     }
-    // The results image's animation, then its two slides of 300 ms.
+    // The results image's animation, played once.
     const std::int32_t animation = m_humanWon ? assets::k_winnerAnimation : assets::k_loserAnimation;
-    const auto& handle = GameScreenAssets::idHandle(static_cast<std::size_t>(animation - assets::k_firstAnimation));
-    if (const FSharedPtr<FAsset> asset = startup::assetOf<FAsset>(handle)) {
-        auto proxy = makeSharedPtr<SceneProxy>(FAssetRef(asset));
-        m_resultProxies.push_back(proxy);
-        const std::int32_t frames = proxy->frameCount();
-        if (auto* image = dynamic_cast<FImageWidget*>(keyedObject2D(gs::k_resultsAnimation)); image && frames > 0) {
-            image->setImageOnOwnerThread(SceneProxy::imageRef(proxy), false);
-            m_resultFrames[0]->setProxy(proxy.get());
-            m_resultFrames[0]->startOnOwnerThread(0, frames - 1, (frames - 1) * k_frameMs, false);
-        }
+    playResultAnimation(0, gs::k_resultsAnimation, animation, Handler());
+    // Its two slides: down from its place, larger, over the middle of the screen; then behind the
+    // results view, which it frames.
+    const FRect home = resultHome(gs::k_resultsAnimation);
+    moveKeyed(gs::k_resultsAnimation, home, resultsImageStop(0), k_imageSlideMs, m_resultHandlers[k_secondSlideStep]);
+}
+
+FRect GameScreen::resultsImageStop(std::size_t stop) const {
+    const FSceneObject2D* view = keyedObject2D(gs::k_results3DView);
+    const FRect around = view ? view->getRect() : resultHome(gs::k_resultsAnimation);
+    if (stop == 0) {
+        FRect first = scaledAbout(resultHome(gs::k_resultsAnimation), 1.5f);
+        first.centerOn(around.center());
+        return first;
     }
-    arm(k_slideTimer, 5, 600);
+    return {around.left - 60, around.top - 4, around.right + 60, around.bottom + 4};
+}
+
+bool GameScreen::playResultAnimation(std::size_t effect, std::int32_t imageKey, std::int32_t animation,
+                                     const Handler& end) {
+    const auto& handle = GameScreenAssets::idHandle(static_cast<std::size_t>(animation - assets::k_firstAnimation));
+    const FSharedPtr<FAsset> asset = startup::assetOf<FAsset>(handle);
+    auto* image = dynamic_cast<FImageWidget*>(keyedObject2D(imageKey));
+    if (!asset || !image) return false;
+    auto proxy = makeSharedPtr<SceneProxy>(FAssetRef(asset));
+    m_resultProxies.push_back(proxy);
+    const std::int32_t frames = proxy->frameCount();
+    if (frames <= 0) return false;
+    image->setImageOnOwnerThread(SceneProxy::imageRef(proxy), false);
+    FFrameSequenceEffect2D& sequence = *m_resultFrames[effect];
+    sequence.setProxy(proxy.get());
+    armEnd(sequence, m_armedEnds[k_firstFrameEnd + effect], end);
+    // Frames 0 to n - 1, one every 41 ms.
+    sequence.startOnOwnerThread(0, frames - 1, (frames - 1) * k_frameMs, false);
+    sequence.resumeOnOwnerThread();
+    return true;
+}
+
+void GameScreen::slideResultsImageHome() {
+    moveKeyed(gs::k_resultsAnimation, resultsImageStop(0), resultsImageStop(1), k_imageSlideMs,
+              m_resultHandlers[k_captionStep]);
 }
 
 void GameScreen::showResultAvatar() {
@@ -477,47 +615,55 @@ void GameScreen::showResultAvatar() {
 }
 
 void GameScreen::playSecondResultAnimation() {
-    const auto& handle = GameScreenAssets::idHandle(
-        static_cast<std::size_t>(assets::k_winnerSecondAnimation - assets::k_firstAnimation));
-    const FSharedPtr<FAsset> asset = startup::assetOf<FAsset>(handle);
-    auto* image = dynamic_cast<FImageWidget*>(keyedObject2D(gs::k_resultsSecondAnimation));
-    if (!asset || !image) return;
-    auto proxy = makeSharedPtr<SceneProxy>(FAssetRef(asset));
-    m_resultProxies.push_back(proxy);
-    const std::int32_t frames = proxy->frameCount();
-    if (frames <= 0) return;
-    image->setImageOnOwnerThread(SceneProxy::imageRef(proxy), false);
-    image->setVisibleOnOwnerThread(true);
-    m_resultFrames[1]->setProxy(proxy.get());
-    armEnd(*m_resultFrames[1], m_armedEnds[k_resultTimerCount + 1], m_resultHandlers[11]);
-    m_resultFrames[1]->startOnOwnerThread(0, frames - 1, (frames - 1) * k_frameMs, false);
+    if (playResultAnimation(1, gs::k_resultsSecondAnimation, assets::k_winnerSecondAnimation,
+                            m_resultHandlers[k_hideSecondAnimationStep]))
+        setKeyedShown(gs::k_resultsSecondAnimation, true);
 }
 
 void GameScreen::hideSecondResultAnimation() { setKeyedShown(gs::k_resultsSecondAnimation, false); }
 
-void GameScreen::showFirstWinnerPanel() {
-    setKeyedShown(gs::k_firstWinnerPanel, true);
-    setKeyedShown(gs::k_firstWinnerText, true);
-    fadeKeyed(gs::k_firstWinnerText, 255, 167);
+void GameScreen::showWinnerPanel(std::int32_t picture, std::int32_t text) {
+    setKeyedShown(picture, true);
+    const FRect home = resultHome(picture);
+    moveKeyed(picture, scaledAbout(home, 0.5f), home, k_winnerPanelMs, Handler());
+    setKeyedShown(text, true);
+    fadeKeyed(text, 255, k_winnerPanelMs);
 }
 
-void GameScreen::showSecondWinnerPanel() {
-    setKeyedShown(gs::k_secondWinnerPanel, true);
-    setKeyedShown(gs::k_secondWinnerText, true);
-    fadeKeyed(gs::k_secondWinnerText, 255, 167);
-}
+void GameScreen::showFirstWinnerPanel() { showWinnerPanel(gs::k_firstWinnerPanel, gs::k_firstWinnerText); }
+
+void GameScreen::showSecondWinnerPanel() { showWinnerPanel(gs::k_secondWinnerPanel, gs::k_secondWinnerText); }
 
 void GameScreen::showResultHighlight() {
     setKeyedShown(gs::k_resultsHighlight, true);
-    fadeKeyed(gs::k_resultsHighlight, 255, 500);
-    armResultTimer(k_prizeTimer, m_resultHandlers[8], 1000);
+    fadeKeyed(gs::k_resultsHighlight, 255, k_highlightMs);
+    const FRect home = resultHome(gs::k_resultsHighlightScale);
+    moveKeyed(gs::k_resultsHighlightScale, scaledAbout(home, 0.25f), home, k_highlightMs,
+              m_resultHandlers[k_highlightAgainStep]);
+}
+
+void GameScreen::pulseResultHighlight() {
+    fadeKeyed(gs::k_resultsHighlight, 0, k_highlightMs);
+    const FRect home = resultHome(gs::k_resultsHighlightScale);
+    moveKeyed(gs::k_resultsHighlightScale, home, scaledAbout(home, 1.5f), k_highlightMs,
+              m_resultHandlers[k_winningsStep]);
 }
 
 void GameScreen::showResultWinnings() {
-    fadeKeyed(gs::k_firstWinnerText, 0, 500);
-    fadeKeyed(gs::k_secondWinnerText, 0, 500);
-    for (std::int32_t key : {gs::k_firstWinningsPicture, gs::k_secondWinningsPicture}) setKeyedShown(key, true);
-    armResultTimer(k_prizeTimer, m_resultHandlers[9], 416);
+    fadeKeyed(gs::k_firstWinnerText, 0, k_winnerTextFadeMs);
+    fadeKeyed(gs::k_secondWinnerText, 0, k_winnerTextFadeMs);
+    // Each winnings picture grows from half its size above its placeholder onto the
+    // placeholder's place and size.
+    const std::int32_t pictures[2][2] = {{gs::k_firstWinningsPicture, gs::k_firstWinningsText},
+                                         {gs::k_secondWinningsPicture, gs::k_secondWinningsText}};
+    for (const auto& [picture, placeholder] : pictures) {
+        const FRect onto = resultHome(placeholder);
+        const FRect from = scaledAbout(shifted(onto, 0, -onto.height()), 0.5f);
+        setKeyedShown(picture, true);
+        moveKeyed(picture, from, onto, k_winningsMs,
+                  picture == gs::k_firstWinningsPicture ? m_resultHandlers[k_moneyStep] : Handler());
+        fadeKeyed(picture, 255, k_winningsMs);
+    }
 }
 
 void GameScreen::showResultMoney() {
@@ -525,12 +671,15 @@ void GameScreen::showResultMoney() {
     setKeyedShown(gs::k_moneyText, true);
     if (auto* money = dynamic_cast<FTextWidget*>(keyedObject2D(gs::k_moneyText)))
         money->setTextOnOwnerThread(makeSharedPtr<FString>(FString::fromAscii(startup::formatMoney(m_resultWinnings))));
-    fadeKeyed(gs::k_moneyText, 255, 416);
-    if (gameMode() == GMRGameModelBase::k_modeLocalPlayers) {
-        bindResultButtons();
-        return;
+    fadeKeyed(gs::k_moneyText, 255, k_winningsMs);
+    // Up from under its place, with its picture.
+    const bool returns = gameMode() == GMRGameModelBase::k_modeOnePlayer;
+    for (std::int32_t key : {gs::k_moneyPicture, gs::k_moneyText}) {
+        const FRect home = resultHome(key);
+        moveKeyed(key, shifted(home, 0, home.height()), home, k_winningsMs,
+                  key == gs::k_moneyText && returns ? m_resultHandlers[k_afterMoneyStep] : Handler());
     }
-    armResultTimer(k_prizeTimer, m_resultHandlers[10], 416);
+    if (gameMode() == GMRGameModelBase::k_modeLocalPlayers) bindResultButtons();
 }
 
 void GameScreen::afterResultMoney() {
@@ -539,18 +688,21 @@ void GameScreen::afterResultMoney() {
     director().fadeBackground(2900, 0);
 }
 
-void GameScreen::showFirstLoserPanel() {
-    setKeyedShown(gs::k_loserPanels[0][0], true);
-    setKeyedShown(gs::k_loserPanels[0][1], true);
-    fadeKeyed(gs::k_loserPanels[0][1], 255, 500);
+void GameScreen::showLoserPanel(std::size_t panel, std::int32_t fadeMs) {
+    // The panel rises into its place from under it while its text fades in.
+    for (std::int32_t key : gs::k_loserPanels[panel]) {
+        setKeyedShown(key, true);
+        const FRect home = resultHome(key);
+        moveKeyed(key, shifted(home, 0, 3 * home.height() / 2), home, k_loserSlideMs, Handler());
+    }
+    fadeKeyed(gs::k_loserPanels[panel][1], 255, fadeMs);
 }
 
+void GameScreen::showFirstLoserPanel() { showLoserPanel(0, k_loserFadeMs); }
+
 void GameScreen::showOtherLoserPanels() {
-    for (std::size_t l : {1u, 2u}) {
-        setKeyedShown(gs::k_loserPanels[l][0], true);
-        setKeyedShown(gs::k_loserPanels[l][1], true);
-        fadeKeyed(gs::k_loserPanels[l][1], 255, l == 1 ? 416 : 500);
-    }
+    showLoserPanel(1, k_secondLoserFadeMs);
+    showLoserPanel(2, k_loserFadeMs);
     bindResultButtons();
 }
 
@@ -559,12 +711,37 @@ void GameScreen::afterResultSlides() {
     const bool winnerCaption = m_humanWon && gameMode() == GMRGameModelBase::k_modeLocalPlayers;
     if (auto* caption = dynamic_cast<FTextWidget*>(keyedObject2D(gs::k_resultsCaption)))
         caption->setTextOnOwnerThread(layoutText(winnerCaption ? gs::k_winnerCaption : gs::k_loserCaption));
-    for (std::int32_t key :
-         {gs::k_resultsCaption, gs::k_replayButton, gs::k_leaveResultsButton, gs::k_replayLabel, gs::k_leaveLabel}) {
+    // The buttons and their labels wait under the screen's bottom edge until their turn.
+    for (std::int32_t key : {gs::k_replayButton, gs::k_leaveResultsButton, gs::k_replayLabel, gs::k_leaveLabel}) {
+        if (FSceneObject2D* object = keyedObject2D(key)) {
+            const FRect home = resultHome(key);
+            object->setRectOnOwnerThread(shifted(home, 0, startup::k_screenHeight - home.top));
+        }
         setKeyedShown(key, true);
-        fadeKeyed(key, 255, key == gs::k_resultsCaption ? 400 : 800);
     }
+    // The caption comes down from over the screen's top edge.
+    setKeyedShown(gs::k_resultsCaption, true);
+    const FRect home = resultHome(gs::k_resultsCaption);
+    moveKeyed(gs::k_resultsCaption, shifted(home, 0, -home.bottom), home, k_captionMs, m_resultHandlers[k_buttonsStep]);
+    fadeKeyed(gs::k_resultsCaption, 255, k_captionMs);
     director().fadeBackground(3000, 0);
+}
+
+void GameScreen::slideUpResultChoices(std::int32_t first, std::int32_t second, const Handler& end) {
+    for (std::int32_t key : {first, second}) {
+        const FRect home = resultHome(key);
+        moveKeyed(key, shifted(home, 0, startup::k_screenHeight - home.top), home, k_choicesMs,
+                  key == first ? end : Handler());
+        fadeKeyed(key, 255, k_choicesMs);
+    }
+}
+
+void GameScreen::showResultButtons() {
+    slideUpResultChoices(gs::k_replayButton, gs::k_leaveResultsButton, m_resultHandlers[k_labelsStep]);
+}
+
+void GameScreen::showResultLabels() {
+    slideUpResultChoices(gs::k_replayLabel, gs::k_leaveLabel, Handler());
     director().setLineEndCallback(nullptr);
     director().setEffectEndCallback(nullptr);
     director().setMusicEndCallback(nullptr);
@@ -701,9 +878,8 @@ void GameScreen::resetResults() {
         if (FSceneObject2D* object = keyedObject2D(label)) object->setIgnoreInputOnOwnerThread(true);
     for (std::int32_t key : k_fadedObjects)
         if (FSceneObject2D* object = keyedObject2D(key)) object->setAlphaOnOwnerThread(0);
-    for (std::size_t i = 0; i < std::size(k_recordedObjects) && i < m_resultRects.size(); ++i)
-        if (FSceneObject2D* object = keyedObject2D(k_recordedObjects[i]))
-            object->setRectOnOwnerThread(m_resultRects[i]);
+    for (std::size_t i = 0; i < std::size(k_movedObjects) && i < m_resultRects.size(); ++i)
+        if (FSceneObject2D* object = keyedObject2D(k_movedObjects[i])) object->setRectOnOwnerThread(m_resultRects[i]);
     hideResults();
     m_resultProxies.clear();
 }
@@ -723,13 +899,17 @@ void GameScreen::stopResultEffects() {
         m_resultTimers[i]->pauseOnOwnerThread();
     }
     for (const auto& fade : m_resultFades) fade->pauseOnOwnerThread();
+    for (std::size_t i = 0; i < m_resultMoves.size(); ++i) {
+        armEnd(*m_resultMoves[i], m_armedEnds[k_firstMoveEnd + i], Handler());
+        m_resultMoves[i]->pauseOnOwnerThread();
+    }
     m_resultButtonsBound = false;
     setResultButtonListeners(nullptr, nullptr, nullptr, nullptr);
 }
 
 void GameScreen::stopResultAnimations() {
     for (std::size_t i = 0; i < m_resultFrames.size(); ++i) {
-        armEnd(*m_resultFrames[i], m_armedEnds[k_resultTimerCount + i], Handler());
+        armEnd(*m_resultFrames[i], m_armedEnds[k_firstFrameEnd + i], Handler());
         m_resultFrames[i]->pauseOnOwnerThread();
     }
     stopResultEffects();

@@ -373,7 +373,7 @@ void StageScene::holdCameraAtStart(std::int32_t camera) {
     AGController& controller = m_cameras[static_cast<std::size_t>(camera)]->m_controller;
     controller.rewindOnOwnerThread();
     controller.setModeOnOwnerThread(AGController::k_hold);
-    m_cameraAtEnd.store(false);
+    m_cameraAtEnd.store(true);  // held: no move whose end to wait for
 }
 
 // --- Podium presses ---

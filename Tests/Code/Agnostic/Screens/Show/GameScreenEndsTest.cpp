@@ -6,8 +6,11 @@
 #include "Agnostic/Audio/SoundDirector.h"
 #include "Agnostic/Catalogue/GameScreenObjects.h"
 #include "Agnostic/Model/AvatarBehaviourMachine.h"
+#include "Agnostic/Screens/Show/StageScene.h"
 #include "Audio/FAudioModule.h"
+#include "Graph/FImageWidget.h"
 #include "Graph/FInputService.h"
+#include "Graph/SceneProxy.h"
 #include "Graph/FTextWidget.h"
 #include "Modules/Core/FEngine.h"
 #include "Stage/AGAvatar.h"
@@ -18,6 +21,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <set>
 
 using showharness::ShowHarness;
@@ -99,30 +103,112 @@ TEST(GameScreenOpening, RunsItsStepsThenStartsTheFirstRoundAndOnlyGuestShowsMeet
     }
 }
 
-TEST(GameScreenOpening, AClickCutsItShortAndStartsTheRound) {
+// The activation flies the stage's camera 9 from the start of its move over the studio, with
+// the view at its place and the board up; the opening's first step waits for the camera's
+// arrival and 1000 ms more. Mid-flight the figures are on the screen, and the view moves.
+TEST(GameScreenOpening, TheActivationFliesTheZoomOutAndTheOpeningFollowsItsArrival) {
     ShowHarness harness;
+    std::int64_t arrivedAt = -1, grumkinAt = -1;
+    bool cameraEndedAtArrival = false;
+    StageScene* scene = nullptr;
+    harness.setWatcher([&](const ShowEvent& e) {
+        if (e.kind != ShowEvent::k_step) return;
+        if (e.a == GameScreen::k_stepOpening) {
+            arrivedAt = harness.showTime();
+            cameraEndedAtArrival = scene && scene->m_cameraAtEnd.load();
+        }
+        if (e.a == GameScreen::k_stepOpeningGrumkin) grumkinAt = harness.showTime();
+    });
     harness.startShow();
-    hideCursor();
-    harness.screens().run(1500);  // the grumkin clip plays over the whole screen for six seconds
-    EXPECT_TRUE(harness.show().isKeyedShown(gs::k_grumkinClip));
-    harness.screens().run(6500);  // past the clip: the board is filling
-    EXPECT_FALSE(harness.show().isKeyedShown(gs::k_grumkinClip));
-    ASSERT_TRUE(harness.show().isOpeningRunning());
-    EXPECT_FALSE(harness.screens().cursorVisible());
-    harness.show().onPointerUp(0, 0, {400, 300});
+    showharness::ScriptedShow& show = harness.show();
+    scene = dynamic_cast<StageScene*>(show.keyedObject2D(gs::k_stageScene));
+    ASSERT_TRUE(scene);
+    EXPECT_EQ(scene->m_currentCamera.load(), GameScreen::k_openingCamera);
+    EXPECT_TRUE(scene->cameraEndAwaited());
+    EXPECT_EQ(scene->getRect(), show.keyedRect(gs::k_stageViewPlace));
+    EXPECT_TRUE(show.isKeyedShown(gs::k_bigBoard));
+    EXPECT_EQ(arrivedAt, -1);
+    // The board is up with its squares empty: the opening fills them later.
+    const auto filledSquares = [&] {
+        int filled = 0;
+        for (std::int32_t i = 0; i < 18; ++i)
+            if (auto* square = dynamic_cast<FImageWidget*>(show.keyedObject2D(gs::k_firstContent + i)))
+                filled += square->image() ? 1 : 0;
+        return filled;
+    };
+    EXPECT_EQ(filledSquares(), 0);
+
+    // Mid-flight: the studio with its three figures (hiding them changes the view), and a
+    // second later a view from elsewhere.
+    ASSERT_TRUE(harness.runUntil([&] { return harness.showTime() >= 1500; }, 5000));
+    ASSERT_TRUE(scene->cameraEndAwaited());
+    const d3d9testing::Picture early = harness.screens().picture();
+    if (const char* folder = std::getenv("GLINTMOOR_SCREEN_PICTURES"))
+        harness.screens().savePicture(std::filesystem::path(folder) / "game_opening_zoom.png");
+    for (std::int32_t seat = 0; seat < 3; ++seat) scene->avatar(seat)->hideOnOwnerThread();
     harness.settle();
-    EXPECT_FALSE(harness.show().isOpeningRunning());
-    EXPECT_TRUE(harness.screens().cursorVisible());
-    ASSERT_TRUE(reachedPhase(harness, GameScreen::k_buzzersOpen));
-    const std::vector<std::int32_t> steps = stepsOf(harness);
-    EXPECT_TRUE(has(steps, GameScreen::k_stepOpeningBoard));
-    for (std::int32_t later :
-         {GameScreen::k_stepHoldOpeningBoard, GameScreen::k_stepOpeningCamera, GameScreen::k_stepFinishOpening})
-        EXPECT_FALSE(has(steps, later)) << later;
-    EXPECT_FALSE(harness.show().isKeyedShown(gs::k_bigBoard));
-    // The fill's hand-back is not armed any more: the show timer runs the round.
-    harness.screens().run(8000);
-    EXPECT_FALSE(has(stepsOf(harness), GameScreen::k_stepHoldOpeningBoard));
+    const d3d9testing::Picture bare = harness.screens().picture();
+    for (std::int32_t seat = 0; seat < 3; ++seat) scene->avatar(seat)->showOnOwnerThread();
+    harness.settle();
+    ASSERT_TRUE(harness.runUntil([&] { return harness.showTime() >= 2500; }, 5000));
+    const d3d9testing::Picture later = harness.screens().picture();
+    const FRect place = show.keyedRect(gs::k_stageViewPlace);
+    int figures = 0, moved = 0;
+    for (int y = place.top; y < place.bottom; ++y)
+        for (int x = place.left; x < place.right; ++x) {
+            figures += (early.at(x, y) & 0xffffffu) != (bare.at(x, y) & 0xffffffu);
+            moved += (early.at(x, y) & 0xffffffu) != (later.at(x, y) & 0xffffffu);
+        }
+    EXPECT_GT(figures, 3000);
+    EXPECT_GT(moved, 20000);
+
+    // The arrival, then 1000 ms to the grumkin clip.
+    ASSERT_TRUE(harness.runUntil([&] { return grumkinAt >= 0; }, 20000));
+    EXPECT_TRUE(cameraEndedAtArrival);
+    EXPECT_GE(arrivedAt, 2500);
+    EXPECT_GE(grumkinAt - arrivedAt, 1000);
+    EXPECT_LT(grumkinAt - arrivedAt, 1100);
+    ASSERT_TRUE(harness.runUntil([&] { return has(stepsOf(harness), GameScreen::k_stepHoldOpeningBoard); }, 20000));
+    EXPECT_EQ(filledSquares(), 18);
+}
+
+// A click cuts the opening short wherever it is, and the skip starts the round: while the
+// activation's camera flies (its arrival then arms nothing) or while the board fills.
+TEST(GameScreenOpening, AClickCutsItShortAndStartsTheRound) {
+    for (const bool duringCamera : {true, false}) {
+        ShowHarness harness;
+        harness.startShow();
+        hideCursor();
+        if (duringCamera) {
+            ASSERT_TRUE(harness.runUntil([&] { return harness.showTime() >= 1500; }, 5000));
+        } else {
+            // The grumkin clip plays over the whole screen for six seconds after the camera's arrival.
+            ASSERT_TRUE(
+                harness.runUntil([&] { return has(stepsOf(harness), GameScreen::k_stepOpeningGrumkin); }, 20000));
+            harness.screens().run(500);
+            EXPECT_TRUE(harness.show().isKeyedShown(gs::k_grumkinClip));
+            harness.screens().run(6500);  // past the clip: the board is filling
+            EXPECT_FALSE(harness.show().isKeyedShown(gs::k_grumkinClip));
+        }
+        ASSERT_TRUE(harness.show().isOpeningRunning());
+        EXPECT_FALSE(harness.screens().cursorVisible());
+        harness.show().onPointerUp(0, 0, {400, 300});
+        harness.settle();
+        EXPECT_FALSE(harness.show().isOpeningRunning());
+        EXPECT_TRUE(harness.screens().cursorVisible());
+        ASSERT_TRUE(reachedPhase(harness, GameScreen::k_buzzersOpen)) << duringCamera;
+        const std::vector<std::int32_t> steps = stepsOf(harness);
+        EXPECT_EQ(has(steps, GameScreen::k_stepOpeningBoard), !duringCamera);
+        for (std::int32_t later :
+             {GameScreen::k_stepHoldOpeningBoard, GameScreen::k_stepOpeningCamera, GameScreen::k_stepFinishOpening})
+            EXPECT_FALSE(has(steps, later)) << later;
+        EXPECT_FALSE(harness.show().isKeyedShown(gs::k_bigBoard));
+        // Neither the camera's arrival nor the fill's hand-back is armed any more: the show timer
+        // runs the round.
+        harness.screens().run(8000);
+        EXPECT_EQ(has(stepsOf(harness), GameScreen::k_stepOpeningGrumkin), !duringCamera);
+        EXPECT_FALSE(has(stepsOf(harness), GameScreen::k_stepHoldOpeningBoard));
+    }
 }
 
 // --- The end of the show ---
@@ -303,6 +389,215 @@ TEST_F(EndTest, LeavingFromTheResultsGoesThroughLoadingToTheMenuAndDiscardsTheSc
     EXPECT_TRUE(m_harness.showGone());
     EXPECT_FALSE(profile.m_hasASaveGame);
     EXPECT_FALSE(m_harness.screens().application().isScreenCached(3));
+}
+
+namespace {
+
+// The results as a test steps through them: the time since they began, and what an object of
+// the layout shows.
+class ResultsWatch {
+public:
+    explicit ResultsWatch(ShowHarness& harness) : m_harness(harness) {
+        harness.setWatcher([this](const ShowEvent& e) {
+            if (e.kind == ShowEvent::k_step && e.a == GameScreen::k_stepPresentResults) m_start = m_harness.showTime();
+        });
+    }
+    bool started() const { return m_start >= 0; }
+    // Steps until `ms` have passed since the results began (the show has ended: the harness's
+    // own stepping, not the show's).
+    bool runTo(std::int64_t ms) {
+        if (m_start < 0) return false;
+        while (m_harness.showTime() < m_start + ms) m_harness.screens().step();
+        return true;
+    }
+    FSceneObject2D& object(std::int32_t key) { return *m_harness.show().keyedObject2D(key); }
+    // The frame the animation shown by a results image is at.
+    std::int32_t frameOf(std::int32_t key) {
+        auto* image = dynamic_cast<FImageWidget*>(&object(key));
+        const auto* proxy = image ? dynamic_cast<const SceneProxy*>(image->image().get()) : nullptr;
+        return proxy ? proxy->currentFrame() : -1;
+    }
+
+private:
+    ShowHarness& m_harness;
+    std::int64_t m_start = -1;
+};
+
+}  // namespace
+
+// The two results animations play: the results image's frames move on, and the winner's second
+// animation runs once and is hidden at its end.
+TEST_F(EndTest, TheResultsAnimationsPlayAndTheSecondIsHiddenAtItsEnd) {
+    makeProfile(2);
+    for (const std::int32_t w0 : {12500, 0}) {
+        ResultsWatch watch(m_harness);
+        endWith(w0, 3000, 0);
+        ASSERT_TRUE(watch.runTo(100));
+        const std::int32_t early = watch.frameOf(gs::k_resultsAnimation);
+        ASSERT_TRUE(watch.runTo(500));
+        EXPECT_GT(watch.frameOf(gs::k_resultsAnimation), early) << w0;
+        if (w0 != 0) {
+            ASSERT_TRUE(watch.runTo(1250));
+            EXPECT_TRUE(show().isKeyedShown(gs::k_resultsSecondAnimation));
+            const std::int32_t second = watch.frameOf(gs::k_resultsSecondAnimation);
+            ASSERT_TRUE(watch.runTo(1700));
+            EXPECT_GT(watch.frameOf(gs::k_resultsSecondAnimation), second);
+            EXPECT_TRUE(show().isKeyedShown(gs::k_resultsSecondAnimation));
+        }
+        // The second animation's 40 frames have passed.
+        ASSERT_TRUE(watch.runTo(1107 + 40 * 41 + 100));
+        EXPECT_FALSE(show().isKeyedShown(gs::k_resultsSecondAnimation));
+        show().resetShow(0, false);
+        m_harness.settle();
+    }
+}
+
+// The results move in their order, each row an object's rectangle and alpha at a time after the
+// results began (from the layout's rectangles, which the reset gives back). Lost: the results
+// image's two slides, the caption down from the top and fading in, then the buttons up from the
+// bottom, then their labels; the loser panels rising in. Won: the winner panels growing into
+// their places, the highlight scaled about its centre up and beyond, the winnings pictures onto
+// their placeholders, then the money text.
+TEST_F(EndTest, TheResultsSlideScaleAndFadeInTheirOrder) {
+    makeProfile(2);
+    enum Place { k_anywhere, k_home, k_below, k_above, k_shrunk, k_grown, k_smallAbove };
+    enum Alpha { k_anyAlpha, k_clear, k_fading, k_opaque };
+    const struct Row {
+        bool won;
+        std::int32_t key;
+        std::int32_t atMs;
+        Place place;
+        Alpha alpha;
+        std::int32_t homeOf = -1;  // the object whose layout rectangle is the goal (-1: its own)
+    } rows[] = {
+        {false, gs::k_resultsCaption, 500, k_anywhere, k_clear},
+        {false, gs::k_resultsCaption, 800, k_above, k_fading},
+        {false, gs::k_resultsCaption, 1100, k_home, k_opaque},
+        {false, gs::k_replayButton, 800, k_below, k_clear},
+        {false, gs::k_replayButton, 1400, k_below, k_fading},
+        {false, gs::k_leaveResultsButton, 1400, k_below, k_fading},
+        {false, gs::k_replayButton, 1950, k_home, k_opaque},
+        {false, gs::k_replayLabel, 1400, k_below, k_clear},
+        {false, gs::k_leaveLabel, 2250, k_below, k_fading},
+        {false, gs::k_leaveLabel, 2800, k_home, k_opaque},
+        {false, gs::k_loserPanels[0][0], 1450, k_below, k_anyAlpha},
+        {false, gs::k_loserPanels[0][1], 1450, k_below, k_fading},
+        {false, gs::k_loserPanels[0][1], 1850, k_home, k_opaque},
+        {false, gs::k_loserPanels[1][1], 1900, k_below, k_fading},
+        {false, gs::k_loserPanels[2][1], 1900, k_below, k_fading},
+        {false, gs::k_loserPanels[2][0], 2400, k_home, k_anyAlpha},
+        {false, gs::k_loserPanels[2][1], 2400, k_home, k_opaque},
+        {true, gs::k_firstWinnerPanel, 1330, k_shrunk, k_anyAlpha},
+        {true, gs::k_firstWinnerText, 1330, k_home, k_fading},
+        {true, gs::k_firstWinnerPanel, 1500, k_home, k_anyAlpha},
+        {true, gs::k_secondWinnerPanel, 1800, k_home, k_anyAlpha},
+        {true, gs::k_secondWinnerText, 1800, k_home, k_opaque},
+        {true, gs::k_resultsHighlightScale, 2150, k_shrunk, k_anyAlpha},
+        {true, gs::k_resultsHighlight, 2150, k_anywhere, k_fading},
+        {true, gs::k_resultsHighlightScale, 2700, k_grown, k_anyAlpha},
+        {true, gs::k_resultsHighlight, 2700, k_anywhere, k_fading},
+        {true, gs::k_firstWinningsPicture, 3150, k_smallAbove, k_fading, gs::k_firstWinningsText},
+        {true, gs::k_secondWinningsPicture, 3150, k_smallAbove, k_fading, gs::k_secondWinningsText},
+        {true, gs::k_firstWinnerText, 3150, k_home, k_fading},
+        {true, gs::k_firstWinningsPicture, 3500, k_home, k_opaque, gs::k_firstWinningsText},
+        {true, gs::k_secondWinningsPicture, 3500, k_home, k_opaque, gs::k_secondWinningsText},
+        {true, gs::k_firstWinnerText, 3600, k_home, k_clear},
+        {true, gs::k_moneyText, 3600, k_below, k_fading},
+        {true, gs::k_moneyPicture, 3600, k_below, k_anyAlpha},
+        {true, gs::k_moneyText, 3950, k_home, k_opaque},
+    };
+    for (const bool won : {false, true}) {
+        // The layout's rectangles, before the results move anything.
+        std::map<std::int32_t, FRect> home;
+        for (const Row& row : rows) {
+            const std::int32_t key = row.homeOf >= 0 ? row.homeOf : row.key;
+            home[key] = show().keyedObject2D(key)->getRect();
+        }
+        std::vector<Row> due;
+        std::copy_if(std::begin(rows), std::end(rows), std::back_inserter(due),
+                     [&](const Row& r) { return r.won == won; });
+        std::stable_sort(due.begin(), due.end(), [](const Row& a, const Row& b) { return a.atMs < b.atMs; });
+        ResultsWatch watch(m_harness);
+        endWith(won ? 12500 : 0, 3000, 0);
+        for (const Row& row : due) {
+            ASSERT_TRUE(watch.runTo(row.atMs));
+            const FRect goal = home[row.homeOf >= 0 ? row.homeOf : row.key];
+            const FRect at = watch.object(row.key).getRect();
+            const std::string where = "key " + std::to_string(row.key) + " at " + std::to_string(row.atMs) + " ms";
+            const FPoint c = at.center(), gc = goal.center();
+            switch (row.place) {
+                case k_anywhere:
+                    break;
+                case k_home:
+                    EXPECT_EQ(at, goal) << where;
+                    break;
+                case k_below:
+                case k_above:
+                    EXPECT_EQ(at.width(), goal.width()) << where;
+                    EXPECT_EQ(at.left, goal.left) << where;
+                    if (row.place == k_below) EXPECT_GT(at.top, goal.top) << where;
+                    else EXPECT_LT(at.top, goal.top) << where;
+                    break;
+                case k_shrunk:
+                case k_grown:
+                    EXPECT_NEAR(c.x, gc.x, 1) << where;
+                    EXPECT_NEAR(c.y, gc.y, 1) << where;
+                    if (row.place == k_shrunk) EXPECT_LT(at.width(), goal.width()) << where;
+                    else EXPECT_GT(at.width(), goal.width()) << where;
+                    break;
+                case k_smallAbove:
+                    EXPECT_LT(at.width(), goal.width()) << where;
+                    EXPECT_LT(c.y, gc.y) << where;
+                    break;
+            }
+            const std::int32_t alpha = watch.object(row.key).getAlpha();
+            switch (row.alpha) {
+                case k_anyAlpha:
+                    break;
+                case k_clear:
+                    EXPECT_EQ(alpha, 0) << where;
+                    break;
+                case k_fading:
+                    EXPECT_GT(alpha, 0) << where;
+                    EXPECT_LT(alpha, 255) << where;
+                    break;
+                case k_opaque:
+                    EXPECT_EQ(alpha, 255) << where;
+                    break;
+            }
+        }
+        show().resetShow(0, false);
+        m_harness.settle();
+        for (const auto& [key, rect] : home) EXPECT_EQ(show().keyedObject2D(key)->getRect(), rect) << key;
+    }
+}
+
+// The results image slides twice over 300 ms each: down and larger over the middle, then round
+// the results view, framing it; the reset puts it back.
+TEST_F(EndTest, TheResultsImageSlidesOverTheMiddleThenFramesTheResultsView) {
+    makeProfile(2);
+    const FRect home = show().keyedObject2D(gs::k_resultsAnimation)->getRect();
+    const FRect view = show().keyedObject2D(gs::k_results3DView)->getRect();
+    ResultsWatch watch(m_harness);
+    endWith(0, 3000, 0);
+    const auto rect = [&] { return watch.object(gs::k_resultsAnimation).getRect(); };
+    ASSERT_TRUE(watch.runTo(150));
+    const FRect first = rect();
+    EXPECT_GT(first.top, home.top);
+    EXPECT_GT(first.width(), home.width());
+    ASSERT_TRUE(watch.runTo(320));
+    const FRect between = rect();
+    EXPECT_GT(between.width(), first.width());
+    ASSERT_TRUE(watch.runTo(450));
+    EXPECT_LT(rect().width(), between.width());
+    ASSERT_TRUE(watch.runTo(800));
+    const FRect rest = rect();
+    EXPECT_TRUE(rest.left < view.left && rest.right > view.right && rest.top < view.top && rest.bottom > view.bottom);
+    ASSERT_TRUE(watch.runTo(2000));
+    EXPECT_EQ(rect(), rest);
+    show().resetShow(0, false);
+    m_harness.settle();
+    EXPECT_EQ(rect(), home);
 }
 
 // --- Leaving from the pause menu ---

@@ -565,8 +565,17 @@ d3d9testing::Picture shrunk(const d3d9testing::Picture& whole, int factor) {
 TEST(GameScreenPicture, TheOpeningFrameShowsTheStageWithItsContestants) {
     ShowHarness harness;
     harness.startShow();
-    // After the grumkin clip (six seconds) and the board's fill the wide camera shows the stage.
-    ASSERT_TRUE(harness.runUntil([&] { return harness.showTime() >= 15500; }, 30000));
+    // After the zoom out, the grumkin clip (six seconds) and the board's fill the wide camera
+    // shows the stage: near the end of its move.
+    ASSERT_TRUE(harness.runUntil(
+        [&] {
+            const auto steps = harness.eventsOf(ShowEvent::k_step);
+            return std::any_of(steps.begin(), steps.end(),
+                               [](const ShowEvent& e) { return e.a == GameScreen::k_stepOpeningCamera; });
+        },
+        40000));
+    const std::uint32_t flying = harness.showTime();
+    ASSERT_TRUE(harness.runUntil([&] { return harness.showTime() >= flying + 4300; }, 10000));
     const d3d9testing::Picture frame = harness.screens().picture();
     if (const char* folder = std::getenv("GLINTMOOR_SCREEN_PICTURES"))
         harness.screens().savePicture(std::filesystem::path(folder) / "game_opening.png");

@@ -264,6 +264,7 @@ TEST_F(StageSceneView, TheShowsStageReachesTheSceneItsCamerasAndItsSlots) {
     EXPECT_EQ(m_view->m_scene->m_camera, m_view->m_cameras[2]);
     EXPECT_EQ(m_view->m_cameras[2]->m_controller.m_mode, AGController::k_hold);
     EXPECT_EQ(m_view->m_cameras[2]->m_controller.m_currentFrame, 0.0f);
+    EXPECT_TRUE(m_view->m_cameraAtEnd.load());
     stage.playCameraOnce(13);  // no such camera: the current one stays
     stage.finishCameraMove(-1);
     EXPECT_EQ(m_view->m_currentCamera.load(), 2);
