@@ -107,6 +107,21 @@ Box centredBox(double cx, double cy, int width, int height) {
 
 }  // namespace
 
+Box hostCaption() { return {30, 446, 740, 58}; }
+
+Box panelCorner(int corner) {
+    constexpr int k_offsets[layouts::gamescreen::k_panelCornerCount] = {24, -8, 0};  // past its place, back, home
+    Box box = hostCaption();
+    box.x += k_offsets[corner];
+    return box;
+}
+
+Box panelHome() {
+    Box box = hostCaption();
+    box.x = -box.width - 20;
+    return box;
+}
+
 Box answerButton(int answer) {
     return {k_buttonLeft + (answer % 2) * k_buttonColumnStep, k_buttonTop + (answer / 2) * k_buttonRowStep,
             k_buttonWidth, k_buttonHeight};

@@ -16,6 +16,12 @@ struct Box {
     int x = 0, y = 0, width = 0, height = 0;
 };
 
+// The host's caption, where the question shows; the question panel's swoop: the three corners
+// its copy moves by (each a rectangle of the caption's size) and the copy's home off the screen.
+Box hostCaption();
+Box panelCorner(int corner);
+Box panelHome();
+
 Box answerButton(int answer);
 // The marker of (answer, level): where it waits (its own rectangle), its waypoint 2 (the way
 // there) and waypoint 1 (where it lands).

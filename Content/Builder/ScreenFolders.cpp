@@ -189,7 +189,6 @@ enum class PictureRole {
     Banner,
     FramePiece,
     LightFramePiece,
-    Spinner,
     Square,
     HeadIcon,
     ClothingIcon,
@@ -230,8 +229,8 @@ PictureRole roleOf(const FolderCatalogue& entry, std::int32_t id, bool firstPict
             if (id == layouts::profilemenu::k_entryPlaceholder) return PictureRole::Badge;
             if (id == layouts::profilemenu::k_cellFrameImage) return PictureRole::CellFrame;
             break;
-        case 8:
-            return id == layouts::loading::k_backdrop ? PictureRole::Backdrop : PictureRole::Spinner;
+        case 8:  // the backdrop; the animations are movies
+            return PictureRole::Backdrop;
         case 9: {
             const std::int32_t category = id - layouts::profilemenu::k_firstCategoryFrame;
             if (category >= 0 && category < layouts::profilemenu::k_categoryFrameCount) return PictureRole::CellFrame;
@@ -371,8 +370,6 @@ std::string addPicture(PackContext& context, const FolderCatalogue& entry, std::
             return png(p.buttonFace(k_sliderWidth, k_sliderHeight, ButtonState::Hovered, paletteFor(3)));
         case PictureRole::Bubble:
             return png(p.panel(320, 100, palette));
-        case PictureRole::Spinner:
-            return png(p.spinnerFrame(k_iconSize, id % 8, 8, palette));
         case PictureRole::Square:
             return png(p.icon(k_iconSize, paletteFor(id), "$" + std::to_string(id % 46)));
         case PictureRole::HeadIcon:
@@ -862,8 +859,8 @@ private:
 // (pause menu, spin or pass, stop, skip, the neighbour and prize choices, the results) are groups that the
 // show shows and hides; each holds its buttons and texts. Objects the show places or fills
 // itself at run time, and those it does not use yet, are hidden.
-// The question round's objects of folder 5, all hidden until the round shows them: the seats'
-// arms in their holder with the pivots; the twelve markers where they wait, each with its two
+// The question round's objects of folder 5, all hidden until the round shows them: the question
+// panel's swoop; the seats' arms in their holder with the pivots; the twelve markers where they wait, each with its two
 // waypoints; the reveal's bursts (each a group holding its picture and its pivot), sparkle,
 // panel and text, placed over the first answer; the round title card's band of light and the
 // card's four places (the card itself is the big board's neighbour in the folder, planned with
@@ -882,6 +879,9 @@ void planQuestionRound(OverlayPlanner& o, std::vector<PlannedWidget>& widgets) {
         return art::Box{over.x + (over.width - box.width) / 2, over.y + (over.height - box.height) / 2, box.width,
                         box.height};
     };
+    for (int corner = 0; corner < gs::k_panelCornerCount; ++corner)
+        widgets.push_back(hidden(gs::k_firstPanelCorner + corner, art::panelCorner(corner)));
+    widgets.push_back(hidden(gs::k_panelHome, art::panelHome()));
     PlannedWidget holder = hidden(gs::k_armHolder, art::armHolder());
     for (int seat = 0; seat < 3; ++seat) {
         for (int widget = 0; widget < 2; ++widget)
@@ -943,7 +943,9 @@ void planGameScreen(OverlayPlanner& o) {
             board.children.push_back(square);
         }
     widgets.push_back(board);
-    PlannedWidget caption = o.label(gs::k_hostCaption, {30, 446, 740, 58}, 0, k_fontCaption);
+    const questionround::Box captionPlace = questionround::hostCaption();
+    PlannedWidget caption = o.label(
+        gs::k_hostCaption, {captionPlace.x, captionPlace.y, captionPlace.width, captionPlace.height}, 0, k_fontCaption);
     caption.wrap = true;
     caption.visible = false;
     widgets.push_back(caption);

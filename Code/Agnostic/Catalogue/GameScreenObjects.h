@@ -85,13 +85,17 @@ enum Keyed : std::int32_t {
     k_firstAnswerMarker = 26,  // twelve: answer a at level l is 26 + 4l + a
     // Twelve pairs of waypoints, pair p = 4l + a for the marker of answer a at level l: waypoint
     // 1 (where it lands) at 38 + 2p, waypoint 2 (the way there) at 39 + 2p.
-    k_firstMarkerWaypoint = 38,  // where the first show's help bubbles appear (its top-left corner)
+    k_firstMarkerWaypoint = 38,
+    // The question panel's swoop: the three corners its copy moves by (62 to 64) and the copy's
+    // home, where it waits off the screen (73).
+    k_firstPanelCorner = 62,  // where the first show's help bubbles appear (its top-left corner)
     k_stageViewPlace = 65,  // where the stage view sits
     k_moneyText = 66,
     k_secondWinnerText = 68,
     k_hostCaption = 70,  // the host's caption text
     k_leaveLabel = 71,
     k_replayLabel = 72,
+    k_panelHome = 73,
     k_resultsCaption = 79,
     k_revealPanel = 81,  // the panel behind the right answer at the reveal
     k_firstWinnerText = 83,
@@ -148,6 +152,7 @@ constexpr std::int32_t k_answerButtonCount = 4;
 constexpr std::int32_t k_answerMarkerLevels = 3;
 constexpr std::int32_t k_answerMarkerCount = k_answerButtonCount * k_answerMarkerLevels;
 constexpr std::int32_t k_roundTitlePlaceCount = 4;
+constexpr std::int32_t k_panelCornerCount = 3;
 // The loser panels: {picture, text}.
 constexpr std::int32_t k_loserPanels[3][2] = {{191, 80}, {180, 67}, {188, 77}};
 

@@ -458,6 +458,8 @@ protected:
     virtual void revealAnswer();
     virtual void checkQRResults();
     void buildQuestionWidgets();
+    // The question panel's copy moves to its corner `corner` (0 to 2); then `then` runs.
+    void swoopToCorner(std::int32_t corner, const Handler& then);
     void questionPanelIntroStep2();
     void questionPanelIntroStep3();
     void onQuestionPanelShown();
@@ -506,7 +508,8 @@ protected:
     std::array<FPoint, 3> m_armPivots{};
     std::array<FRect, 4> m_titlePlaces{};
     FPoint m_sparkleOffset{};  // from the reveal panel's centre to the sparkle's
-    FRect m_captionHome{};
+    std::array<FPoint, 3> m_panelCorners{};  // the question panel's swoop, from the folder
+    FRect m_panelHome{};
     FSharedPtr<FDelayEffect2D> m_typingTimer;
     FSharedPtr<FDelayEffect2D> m_pointerDelay;
     FSharedPtr<FDelayEffect2D> m_chosenLookTimer;

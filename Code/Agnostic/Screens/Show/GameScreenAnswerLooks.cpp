@@ -58,6 +58,8 @@ void GameScreen::buildFrames() {
         addChild(shareAs<FSceneObject2D>(m_frames[i]));
     }
     if (caption) const_cast<FTextWidget*>(caption)->bringToFrontOnOwnerThread();
+    // The copy waits at its home, off the screen, for the next swoop.
+    if (m_panelHome.width() > 0) m_frames[k_panelIntroFrame]->setRect(m_panelHome);
     // The panels' backgrounds: around the panel's buttons, behind them.
     const std::pair<std::size_t, std::int32_t> panels[] = {{k_pauseFrame, gs::k_pausePanel},
                                                            {k_spinOrPassFrame, gs::k_spinOrPassPanel},

@@ -35,9 +35,8 @@ constexpr std::int32_t k_announceLists[3][2] = {{k_oneSpin, k_oneSpin + 1},
                                                 {k_oneSpin + k_seatStride, k_oneSpin + k_seatStride + 1},
                                                 {k_oneSpin + 2 * k_seatStride + 1, k_oneSpin + 2 * k_seatStride}};
 
-// The swoop of the question panel: from the left edge past its place and back (ms, offsets).
-constexpr std::int32_t k_swoopMs[3] = {300, 120, 60};
-constexpr std::int32_t k_swoopOffsets[3] = {24, -8, 0};
+// The swoop of the question panel's copy by its three corners (ms).
+constexpr std::int32_t k_swoopMs[gs::k_panelCornerCount] = {300, 120, 60};
 constexpr std::int32_t k_markerLegMs = 175;
 constexpr std::int32_t k_pointerDelayMs = 500;
 constexpr std::int32_t k_countdownStart = 9;
@@ -103,9 +102,13 @@ void GameScreen::buildQuestionWidgets() {
     setEndStep(*m_pointerDelay, m_pointerArmed, posted(&GameScreen::onComputerPointerShown));
     setEndStep(*m_chosenLookTimer, m_chosenLookArmed, posted(&GameScreen::restoreChosenAnswer));
 
-    // The caption's place and face: the countdown uses its font.
+    // The swoop's corners and the copy's home; the caption's face, which the countdown uses.
+    for (std::int32_t corner = 0; corner < gs::k_panelCornerCount; ++corner) {
+        const FRect r = keyedRect(gs::k_firstPanelCorner + corner);
+        m_panelCorners[static_cast<std::size_t>(corner)] = {r.left, r.top};
+    }
+    m_panelHome = keyedRect(gs::k_panelHome);
     FTextWidget* caption = captionText();
-    if (caption) m_captionHome = caption->getRect();
     const FFontRef font = caption ? caption->getFont() : FFontRef();
     auto label = [&](const FRect& rect, std::uint32_t colour) {
         auto* text = new FTextWidget;
@@ -168,15 +171,13 @@ void GameScreen::openBuzzers() {
     showCaptionPanel(false);
     if (FTextWidget* caption = captionText()) caption->setTextOnOwnerThread(makeSharedPtr<FString>());
     if (NineSliceFrame* copy = m_frames[k_panelIntroFrame].get()) {
-        copy->setRectOnOwnerThread(
-            {m_captionHome.left - m_captionHome.right, m_captionHome.top, 0, m_captionHome.bottom});
+        copy->setRectOnOwnerThread(m_panelHome);
         copy->setVisibleOnOwnerThread(true);
         copy->bringToFrontOnOwnerThread();
+        m_panelMove->setTargetOnOwnerThread(copy);
     }
     if (const FSharedPtr<FSoundAsset> whoosh = soundOf(k_panelWhoosh)) director().playEffect(whoosh, false);
-    setEndStep(*m_panelMove, m_panelArmed, posted(&GameScreen::questionPanelIntroStep2));
-    m_panelMove->startOnOwnerThread({m_captionHome.left + k_swoopOffsets[0], m_captionHome.top}, k_swoopMs[0], true,
-                                    FEasingCurve::k_easeLinear);
+    swoopToCorner(0, posted(&GameScreen::questionPanelIntroStep2));
     for (std::int32_t seat = 0; seat < m_seatCount; ++seat) {
         if (GSContestant* c = m_gameModel.contestantInSeat(seat)) c->m_answerChosen = -1;
     }
@@ -189,22 +190,20 @@ void GameScreen::openBuzzers() {
     }
 }
 
-void GameScreen::questionPanelIntroStep2() {
-    setEndStep(*m_panelMove, m_panelArmed, posted(&GameScreen::questionPanelIntroStep3));
-    m_panelMove->startOnOwnerThread({m_captionHome.left + k_swoopOffsets[1], m_captionHome.top}, k_swoopMs[1], true,
-                                    FEasingCurve::k_easeLinear);
+void GameScreen::swoopToCorner(std::int32_t corner, const Handler& then) {
+    setEndStep(*m_panelMove, m_panelArmed, then);
+    m_panelMove->startOnOwnerThread(m_panelCorners[static_cast<std::size_t>(corner)],
+                                    k_swoopMs[static_cast<std::size_t>(corner)], true, FEasingCurve::k_easeLinear);
 }
 
-void GameScreen::questionPanelIntroStep3() {
-    setEndStep(*m_panelMove, m_panelArmed, posted(&GameScreen::onQuestionPanelShown));
-    m_panelMove->startOnOwnerThread({m_captionHome.left + k_swoopOffsets[2], m_captionHome.top}, k_swoopMs[2], true,
-                                    FEasingCurve::k_easeLinear);
-}
+void GameScreen::questionPanelIntroStep2() { swoopToCorner(1, posted(&GameScreen::questionPanelIntroStep3)); }
+
+void GameScreen::questionPanelIntroStep3() { swoopToCorner(2, posted(&GameScreen::onQuestionPanelShown)); }
 
 void GameScreen::onQuestionPanelShown() {
     if (NineSliceFrame* copy = m_frames[k_panelIntroFrame].get()) {
         copy->setVisibleOnOwnerThread(false);
-        copy->setRectOnOwnerThread(m_captionHome);
+        copy->setRectOnOwnerThread(m_panelHome);
     }
     showQuestion();
 }

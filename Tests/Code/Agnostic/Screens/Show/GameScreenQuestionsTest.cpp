@@ -651,19 +651,34 @@ TEST_F(QuestionPanelTest, TheRevealsBurstsTurnHalfWayIn3000Ms) {
     EXPECT_NEAR(show().burstAngle(1), -180.0f, 0.5f);
 }
 
-// The question panel's copy swoops in while the caption is hidden; then the caption shows in
-// its own frame. The pause, spin-or-pass and neighbour-choice panels each hold a background
-// frame behind their buttons.
+// The question panel's copy swoops in while the caption is hidden, from its home by the folder's
+// three corners (in 300, 120 and 60 ms); then the caption shows in its own frame and the copy
+// waits at its home again. The pause, spin-or-pass and neighbour-choice panels each hold a
+// background frame behind their buttons.
 TEST_F(QuestionPanelTest, TheCaptionFrameItsSwoopingCopyAndThePanelBackgrounds) {
     ASSERT_TRUE(runUntil([&] { return model().m_showPhase == GameScreen::k_buzzersOpen; }));
     m_harness.settle();
-    ASSERT_NE(show().frame(GameScreen::k_panelIntroFrame), nullptr);
-    EXPECT_TRUE(show().frame(GameScreen::k_panelIntroFrame)->isVisible());
+    NineSliceFrame* copy = show().frame(GameScreen::k_panelIntroFrame);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_TRUE(copy->isVisible());
     EXPECT_FALSE(show().frame(GameScreen::k_captionFrame)->isVisible());
+    const FRect home = show().keyedRect(gs::k_panelHome);
+    const auto corner = [&](std::int32_t k) {
+        const FRect r = show().keyedRect(gs::k_firstPanelCorner + k);
+        return FPoint{r.left, r.top};
+    };
+    EXPECT_EQ(copy->getRect(), home);
+    m_harness.screens().run(300);
+    m_harness.settle();
+    EXPECT_EQ((FPoint{copy->getRect().left, copy->getRect().top}), corner(0));
+    m_harness.screens().run(120);
+    m_harness.settle();
+    EXPECT_EQ((FPoint{copy->getRect().left, copy->getRect().top}), corner(1));
     ASSERT_TRUE(runUntil([&] { return !m_harness.eventsOf(ShowEvent::k_question).empty(); }));
-    EXPECT_FALSE(show().frame(GameScreen::k_panelIntroFrame)->isVisible());
+    EXPECT_FALSE(copy->isVisible());
     EXPECT_TRUE(show().frame(GameScreen::k_captionFrame)->isVisible());
-    EXPECT_EQ(show().frame(GameScreen::k_panelIntroFrame)->getRect(), show().keyedRect(gs::k_hostCaption));
+    EXPECT_EQ(copy->getRect(), home);
+    EXPECT_EQ(corner(2), (FPoint{show().keyedRect(gs::k_hostCaption).left, show().keyedRect(gs::k_hostCaption).top}));
     const std::pair<std::size_t, std::int32_t> panels[] = {{GameScreen::k_pauseFrame, gs::k_pausePanel},
                                                            {GameScreen::k_spinOrPassFrame, gs::k_spinOrPassPanel},
                                                            {GameScreen::k_choiceFrame, gs::k_neighbourChoicePanel},
