@@ -395,7 +395,7 @@ void GameScreen::flyAnswerMarker() {
     } else if (const FSharedPtr<FSoundAsset> effect = soundOf(k_computerMarkerEffect)) {
         director().playEffect(effect, false);
     }
-    // From where it waits by its pair's waypoint 2 onto waypoint 1, where it lands.
+    // From where it waits, by its pair's waypoint 2, onto its waypoint 1, where it lands.
     FImageWidget* marker = keyedImage(gs::k_firstAnswerMarker + m_markerIndex);
     if (!marker) return;
     marker->setRectOnOwnerThread(m_markerHomes[static_cast<std::size_t>(m_markerIndex)]);
