@@ -254,7 +254,12 @@ RgbaPicture Painter::outline(int width, int height, const Palette& palette, doub
 RgbaPicture Painter::buttonFace(int width, int height, ButtonState state, const Palette& palette,
                                 const std::string& caption) const {
     Canvas canvas(width, height);
-    cairo_t* cr = canvas.cr();
+    drawButtonFace(canvas.cr(), width, height, state, palette, caption);
+    return canvas.picture();
+}
+
+void Painter::drawButtonFace(cairo_t* cr, int width, int height, ButtonState state, const Palette& palette,
+                             const std::string& caption) const {
     Rgb base = mix(rgb(palette.top), rgb(palette.accent), 0.25);
     Rgb rim = rgb(palette.accent);
     double lift = 0.0;
@@ -296,7 +301,6 @@ RgbaPicture Painter::buttonFace(int width, int height, ButtonState state, const 
         centredText(cr, m_bold, caption, width / 2.0, (height - 5) / 2.0 + offset, (height - 8) * 0.46, width - 2 * r,
                     ink);
     }
-    return canvas.picture();
 }
 
 RgbaPicture Painter::logo(int width, int height) const {
@@ -540,6 +544,11 @@ void drawHair(cairo_t* cr, const std::string& name, Rgb hair, double cx, double 
 
 RgbaPicture Painter::headIcon(int size, const std::string& name, const std::string& caption,
                               const std::string& subcaption) const {
+    return headIcon(size, name, caption, subcaption, FacePose{});
+}
+
+RgbaPicture Painter::headIcon(int size, const std::string& name, const std::string& caption,
+                              const std::string& subcaption, const FacePose& pose) const {
     Canvas canvas(size, size);
     cairo_t* cr = canvas.cr();
     const IconName parsed = parseIconName(name);
@@ -562,12 +571,33 @@ RgbaPicture Painter::headIcon(int size, const std::string& name, const std::stri
         {0.96, 0.8, 0.66}, {0.87, 0.66, 0.5}, {0.72, 0.52, 0.36}, {0.55, 0.38, 0.25}, {0.98, 0.86, 0.76}};
     const int headNumber = head.size() > 4 ? std::atoi(head.c_str() + 4) : 0;
     cairo_arc(cr, cx, cy, r, 0, 2 * k_pi);
-    setColour(cr, headNumber == 1 || headNumber == 2 ? rgb(placeholderavatars::skinColour(!parsed.female))
-                                                     : tones[headNumber % 5]);
+    const Rgb skin = headNumber == 1 || headNumber == 2 ? rgb(placeholderavatars::skinColour(!parsed.female))
+                                                        : tones[headNumber % 5];
+    setColour(cr, skin);
     cairo_fill(cr);
+    const double shut = std::clamp(pose.eyes, 0.0, 1.0);
     for (int side = -1; side <= 1; side += 2) {
-        cairo_arc(cr, cx + side * r * 0.38, cy - r * 0.1, r * 0.1, 0, 2 * k_pi);
+        const double ex = cx + side * r * 0.38, ey = cy - r * 0.1;
+        if (shut > 0) {  // the lids come down: the eye narrows to a line
+            cairo_save(cr);
+            cairo_translate(cr, ex, ey);
+            cairo_scale(cr, 1.0, std::max(0.12, 1.0 - shut));
+            cairo_arc(cr, 0, 0, r * 0.1, 0, 2 * k_pi);
+            cairo_restore(cr);
+        } else {
+            cairo_arc(cr, ex, ey, r * 0.1, 0, 2 * k_pi);
+        }
         cairo_set_source_rgb(cr, 0.15, 0.15, 0.2);
+        cairo_fill(cr);
+    }
+    const double open = std::clamp(pose.mouth, 0.0, 1.0);
+    if (open > 0) {  // talking: an open mouth under the smile's line
+        cairo_save(cr);
+        cairo_translate(cr, cx, cy + r * 0.42);
+        cairo_scale(cr, 1.0, 0.15 + 0.55 * open);
+        cairo_arc(cr, 0, 0, r * 0.3, 0, 2 * k_pi);
+        cairo_restore(cr);
+        cairo_set_source_rgb(cr, 0.35, 0.08, 0.1);
         cairo_fill(cr);
     }
     cairo_arc(cr, cx, cy + r * 0.15, r * 0.45, k_pi * 0.2, k_pi * 0.8);
@@ -778,6 +808,101 @@ RgbaPicture Painter::sparkle(int size, int frame, int frames, const Palette& pal
     setColour(cr, {1, 1, 1}, fade);
     cairo_fill(cr);
     return canvas.picture();
+}
+
+RgbaPicture Painter::token(int size, std::uint32_t colour, const std::string& label) const {
+    Canvas canvas(size, size);
+    cairo_t* cr = canvas.cr();
+    const Rgb base = rgb(colour);
+    const double c = size / 2.0, r = size / 2.0 - 1.5;
+    cairo_arc(cr, c, c, r, 0, 2 * k_pi);
+    cairo_pattern_t* fill = cairo_pattern_create_radial(c - r * 0.35, c - r * 0.4, r * 0.1, c, c, r);
+    stop(fill, 0, mix(base, {1, 1, 1}, 0.55));
+    stop(fill, 0.6, base);
+    stop(fill, 1, mix(base, {0, 0, 0}, 0.45));
+    cairo_set_source(cr, fill);
+    cairo_fill_preserve(cr);
+    cairo_pattern_destroy(fill);
+    cairo_set_line_width(cr, std::max(1.5, size * 0.06));
+    setColour(cr, {1, 1, 1}, 0.9);
+    cairo_stroke(cr);
+    if (!label.empty()) centredText(cr, m_bold, label, c, c, size * 0.5, size * 0.7, {1, 1, 1});
+    return canvas.picture();
+}
+
+RgbaPicture Painter::burst(int size, int rays, const Palette& palette) const {
+    Canvas canvas(size, size);
+    cairo_t* cr = canvas.cr();
+    const double c = size / 2.0, reach = size / 2.0 - 1;
+    const Rgb light = mix(rgb(palette.accent), {1, 1, 1}, 0.35);
+    for (int i = 0; i < rays; ++i) {
+        const double angle = 2 * k_pi * i / rays;
+        const double width = k_pi / rays * 0.45;
+        const double length = reach * (i % 2 ? 0.72 : 1.0);
+        cairo_move_to(cr, c, c);
+        cairo_arc(cr, c, c, length, angle - width, angle + width);
+        cairo_close_path(cr);
+        cairo_pattern_t* ray = cairo_pattern_create_radial(c, c, 0, c, c, length);
+        stop(ray, 0, light, 0.95);
+        stop(ray, 1, rgb(palette.accent), 0.0);
+        cairo_set_source(cr, ray);
+        cairo_fill(cr);
+        cairo_pattern_destroy(ray);
+    }
+    cairo_pattern_t* core = cairo_pattern_create_radial(c, c, 0, c, c, reach * 0.35);
+    stop(core, 0, {1, 1, 1}, 0.9);
+    stop(core, 1, light, 0.0);
+    cairo_set_source(cr, core);
+    cairo_arc(cr, c, c, reach * 0.35, 0, 2 * k_pi);
+    cairo_fill(cr);
+    cairo_pattern_destroy(core);
+    return canvas.picture();
+}
+
+RgbaPicture Painter::lightBand(int width, int height, const Palette& palette) const {
+    Canvas canvas(width, height);
+    cairo_t* cr = canvas.cr();
+    const Rgb top = rgb(palette.top), accent = rgb(palette.accent);
+    cairo_pattern_t* band = cairo_pattern_create_linear(0, 0, 0, height);
+    stop(band, 0, top, 0.0);
+    stop(band, 0.3, mix(top, accent, 0.25), 0.75);
+    stop(band, 0.5, mix(top, accent, 0.45), 0.85);
+    stop(band, 0.7, mix(top, accent, 0.25), 0.75);
+    stop(band, 1, top, 0.0);
+    cairo_set_source(cr, band);
+    cairo_paint(cr);
+    cairo_pattern_destroy(band);
+    for (double y : {height * 0.22, height * 0.78}) {  // two thin lines of light along it
+        cairo_rectangle(cr, 0, y - 1.5, width, 3);
+        setColour(cr, accent, 0.8);
+        cairo_fill(cr);
+    }
+    return canvas.picture();
+}
+
+RgbaPicture Painter::drawOver(const RgbaPicture& base, const std::function<void(cairo_t*)>& draw, int shiftDown) const {
+    Canvas canvas(base.width, base.height);
+    cairo_surface_t* surface = cairo_get_target(canvas.cr());
+    cairo_surface_flush(surface);
+    unsigned char* data = cairo_image_surface_get_data(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    for (int y = std::max(0, shiftDown); y < base.height && y - shiftDown < base.height; ++y) {
+        auto* row = reinterpret_cast<std::uint32_t*>(data + static_cast<std::size_t>(y) * stride);
+        for (int x = 0; x < base.width; ++x) {
+            const std::uint8_t* p = &base.pixels[(static_cast<std::size_t>(y - shiftDown) * base.width + x) * 4];
+            const unsigned a = p[3];
+            auto premultiply = [a](unsigned c) { return (c * a + 127) / 255; };
+            row[x] = (a << 24) | (premultiply(p[0]) << 16) | (premultiply(p[1]) << 8) | premultiply(p[2]);
+        }
+    }
+    cairo_surface_mark_dirty(surface);
+    draw(canvas.cr());
+    return canvas.picture();
+}
+
+void Painter::boldText(cairo_t* cr, const std::string& text, double x, double y, double size, double maxWidth,
+                       std::uint32_t colour) const {
+    centredText(cr, m_bold, text, x, y, size, maxWidth, rgb(colour));
 }
 
 }  // namespace content

@@ -7,6 +7,7 @@
 #include "Writers/ImageFileWriter.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 typedef struct _cairo cairo_t;
@@ -25,6 +26,13 @@ struct Palette {
 Palette paletteFor(int index);
 
 enum class ButtonState { Normal, Pressed, Hovered, Disabled };
+
+// How a face of headIcon looks in one frame of an animation: the mouth from its smile (0) to
+// wide open (1), the eyes from open (0) to shut (1).
+struct FacePose {
+    double mouth = 0;
+    double eyes = 0;
+};
 
 class Painter {
 public:
@@ -63,6 +71,9 @@ public:
     // person's name, and a smaller second line) on a strip at its foot.
     RgbaPicture headIcon(int size, const std::string& name, const std::string& caption = "",
                          const std::string& subcaption = "") const;
+    // The same head with its mouth and eyes as `pose` gives them.
+    RgbaPicture headIcon(int size, const std::string& name, const std::string& caption, const std::string& subcaption,
+                         const FacePose& pose) const;
     // An item icon drawn from its name ("chm_top_hoodie0002_mat0001"): the category's shape on a
     // pale disc, in its model's colour where the pack has the item and else a colour of the
     // name's own, a shade apart for each material. No words.
@@ -78,11 +89,29 @@ public:
     RgbaPicture spinnerFrame(int size, int frame, int frames, const Palette& palette) const;
     // One frame of a sparkle: a star whose rays turn and grow, then fade, over the frames.
     RgbaPicture sparkle(int size, int frame, int frames, const Palette& palette) const;
+    // A glossy round token in `colour` (0xRRGGBB) with a short label in its middle.
+    RgbaPicture token(int size, std::uint32_t colour, const std::string& label) const;
+    // A burst of light: `rays` soft rays and a bright core, all inside the picture's inscribed
+    // circle, so that it can turn about its centre without losing a corner.
+    RgbaPicture burst(int size, int rays, const Palette& palette) const;
+    // A band of light across the picture, clear at its top and bottom edges.
+    RgbaPicture lightBand(int width, int height, const Palette& palette) const;
+
+    // Draws on a copy of `base` with Cairo, for the frames of an animation that move parts over a
+    // still; `draw` gets the picture's size as its surface. The copy lies `shiftDown` rows lower
+    // (its bottom rows fall off, clear rows come in at the top).
+    RgbaPicture drawOver(const RgbaPicture& base, const std::function<void(cairo_t*)>& draw, int shiftDown = 0) const;
+    // Text in the bold face centred on (x, y), fitted into `maxWidth`, with a soft shadow;
+    // `colour` is 0xRRGGBB.
+    void boldText(cairo_t* cr, const std::string& text, double x, double y, double size, double maxWidth,
+                  std::uint32_t colour) const;
 
 private:
     // The backdrop's ground, spotlight, beams and floor lights; the logo within (0, 0, width, height).
     void drawBackdrop(cairo_t* cr, int width, int height, const Palette& palette) const;
     void drawLogo(cairo_t* cr, int width, int height) const;
+    void drawButtonFace(cairo_t* cr, int width, int height, ButtonState state, const Palette& palette,
+                        const std::string& caption) const;
 
     cairo_font_face_t* m_regular;
     cairo_font_face_t* m_bold;

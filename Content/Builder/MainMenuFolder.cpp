@@ -2,6 +2,12 @@
 
 #include "LayoutCatalogue.h"
 #include "MainMenuObjects.h"
+#include "Writers/PlaceholderStage.h"
+
+#include <cairo.h>
+
+#include <algorithm>
+#include <cmath>
 
 namespace content {
 namespace {
@@ -92,6 +98,174 @@ const char* const k_revealWords[si::k_revealPanelCount + 1] = {"Trivia round", "
 const char* const k_hostName = "Milo Brandt";
 const char* const k_sideWords[4] = {"Tonight on Glintmoor", "Three contestants", "Four rounds", "One winner"};
 
+// The show intro's animations: the host's portrait (intro, loop, closing) and the side card's
+// four, at 20 frames a second. The host greets over the intro's frames 0 to 68 and lowers his
+// hand over the rest; the closing bows over its frames 0 to 8 and waves goodbye over the rest.
+constexpr int k_hostSize = 300;
+constexpr int k_sideWidth = 300;
+constexpr int k_sideHeight = 200;
+constexpr int k_frameCounts[si::k_animationCount] = {76, 20, 30, 24, 60, 10, 28};
+constexpr int k_greetingFrames = 69;
+constexpr int k_bowFrames = 9;
+constexpr double k_pi = 3.14159265358979323846;
+
+// Talking: the mouth opens and closes about every five frames.
+double talking(int frame) { return 0.5 + 0.5 * std::sin(frame * 2 * k_pi / 5); }
+
+// A raised hand at the right of the host's face, turned `wave` degrees about the wrist and
+// `drop` pixels down (it sinks behind the name strip).
+void drawHand(cairo_t* cr, double wave, double drop) {
+    constexpr double k_wristX = 250, k_wristY = 175, k_strip = 210;
+    cairo_save(cr);
+    cairo_rectangle(cr, 0, 0, k_hostSize, k_strip);
+    cairo_clip(cr);
+    cairo_translate(cr, k_wristX, k_wristY + drop);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    cairo_move_to(cr, 0, 60);
+    cairo_line_to(cr, 0, 0);
+    cairo_set_line_width(cr, 18);
+    cairo_set_source_rgb(cr, 0.2, 0.25, 0.45);  // the sleeve of his jacket
+    cairo_stroke(cr);
+    cairo_rotate(cr, wave * k_pi / 180);
+    cairo_set_source_rgb(cr, 0.55, 0.38, 0.25);
+    cairo_arc(cr, 0, -18, 14, 0, 2 * k_pi);
+    cairo_fill(cr);
+    cairo_set_line_width(cr, 6);
+    for (int f = 0; f < 4; ++f) {
+        const double x = -9 + f * 6;
+        cairo_move_to(cr, x, -24);
+        cairo_line_to(cr, x * 1.2, -44 + std::abs(f - 1.5) * 4);
+    }
+    cairo_move_to(cr, 10, -14);
+    cairo_line_to(cr, 22, -26);
+    cairo_stroke(cr);
+    cairo_restore(cr);
+}
+
+RgbaPicture hostFrame(const Painter& painter, int animation, int frame) {
+    const bool closing = animation == ShowIntroAnimation::k_hostClosing;
+    const std::string look =
+        closing ? "chm_head0003_nohatshort0001_mat0001" : "chm_head0003_nohatshort0001_ora_mat0001";
+    FacePose pose;
+    double wave = 0, drop = -1;  // drop < 0: no hand
+    switch (animation) {
+        case ShowIntroAnimation::k_hostIntro:
+            if (frame < k_greetingFrames) {
+                pose.mouth = frame < 8 ? 0 : talking(frame);
+                pose.eyes = frame % 28 == 20 ? 1.0 : frame % 28 == 21 ? 0.5 : 0;
+                wave = 30 * std::sin(frame * 2 * k_pi / 10);
+                drop = std::max(0.0, 8.0 - frame) * 12;  // the hand comes up first
+            } else {
+                drop = (frame - k_greetingFrames + 1) * 14.0;
+            }
+            break;
+        case ShowIntroAnimation::k_hostLoop:
+            pose.mouth = talking(frame);
+            pose.eyes = frame == 14 ? 1.0 : frame == 15 ? 0.5 : 0;
+            break;
+        default:  // the closing: a bow, then goodbye
+            if (frame < k_bowFrames) {
+                pose.eyes = std::min(1.0, frame / 4.0) * (frame < k_bowFrames - 2 ? 1 : 0.4);
+            } else {
+                wave = 28 * std::sin((frame - k_bowFrames) * 2 * k_pi / 8);
+                drop = std::max(0.0, k_bowFrames + 4.0 - frame) * 16;
+            }
+            break;
+    }
+    const RgbaPicture portrait = painter.headIcon(k_hostSize, look, k_hostName, "Your host", pose);
+    const double bow = closing && frame < k_bowFrames ? std::sin(frame * k_pi / (k_bowFrames - 1)) * 12 : 0;
+    if (drop < 0 && bow == 0) return portrait;
+    return painter.drawOver(
+        portrait,
+        [&](cairo_t* cr) {
+            if (drop >= 0) drawHand(cr, wave, drop);
+        },
+        static_cast<int>(std::lround(bow)));
+}
+
+// Springs up from 0 to a little past 1 and settles at 1 (t from 0 to 1).
+double springUp(double t) {
+    t = std::clamp(t, 0.0, 1.0);
+    return 1 + 1.6 * std::pow(t - 1, 3) + 0.6 * std::pow(t - 1, 2);
+}
+
+RgbaPicture sideFrame(const Painter& painter, int animation, int frame) {
+    const int frames = k_frameCounts[animation];
+    const double t = frames > 1 ? static_cast<double>(frame) / (frames - 1) : 1.0;
+    const RgbaPicture face =
+        painter.buttonFace(k_sideWidth, k_sideHeight, ButtonState::Hovered, paletteFor(animation), "");
+    const std::string words = k_sideWords[animation - ShowIntroAnimation::k_sideLoop];
+    constexpr std::uint32_t k_white = 0xffffff, k_gold = 0xffd866;
+    return painter.drawOver(face, [&](cairo_t* cr) {
+        const double cx = k_sideWidth / 2.0;
+        switch (animation) {
+            case ShowIntroAnimation::k_sideLoop: {  // the title with a gleam passing over it
+                painter.boldText(cr, words, cx, 100, 30, 260, k_white);
+                const double x = -120 + t * (k_sideWidth + 240);
+                cairo_pattern_t* gleam = cairo_pattern_create_linear(x - 60, 0, x + 60, 0);
+                cairo_pattern_add_color_stop_rgba(gleam, 0, 1, 1, 1, 0);
+                cairo_pattern_add_color_stop_rgba(gleam, 0.5, 1, 1, 1, 0.45);
+                cairo_pattern_add_color_stop_rgba(gleam, 1, 1, 1, 1, 0);
+                cairo_rectangle(cr, 6, 6, k_sideWidth - 12, k_sideHeight - 16);
+                cairo_set_source(cr, gleam);
+                cairo_fill(cr);
+                cairo_pattern_destroy(gleam);
+                break;
+            }
+            case ShowIntroAnimation::k_side2:  // three contestants step up one after the other
+                painter.boldText(cr, words, cx, 40, 26, 260, k_white);
+                for (int seat = 0; seat < 3; ++seat) {
+                    const double grow = springUp((t - 0.1 - 0.25 * seat) / 0.25);
+                    if (grow <= 0.01) continue;
+                    const std::uint32_t colour = placeholderstage::k_seatColours[seat];
+                    cairo_save(cr);
+                    cairo_translate(cr, 75 + 75 * seat, 170);
+                    cairo_scale(cr, grow, grow);
+                    cairo_set_source_rgb(cr, ((colour >> 16) & 0xff) / 255.0, ((colour >> 8) & 0xff) / 255.0,
+                                         (colour & 0xff) / 255.0);
+                    cairo_rectangle(cr, -22, -46, 44, 46);
+                    cairo_fill(cr);
+                    cairo_arc(cr, 0, -66, 16, 0, 2 * k_pi);
+                    cairo_set_source_rgb(cr, 0.96, 0.8, 0.66);
+                    cairo_fill(cr);
+                    cairo_restore(cr);
+                }
+                break;
+            case ShowIntroAnimation::k_side3:  // the words come near; four rounds light up
+                painter.boldText(cr, words, cx, 85, 14 + 22 * springUp(t * 1.4), 260, k_white);
+                for (int round = 0; round < 4; ++round) {
+                    cairo_arc(cr, 75 + 50 * round, 150, 12, 0, 2 * k_pi);
+                    const bool lit = frame >= 2 + 2 * round;
+                    cairo_set_source_rgba(cr, 1, 0.85, 0.3, lit ? 1.0 : 0.25);
+                    cairo_fill(cr);
+                }
+                break;
+            default: {  // one winner: a gold star springs up while rays turn behind it
+                for (int k = 0; k < 12; ++k) {
+                    const double a = k * k_pi / 6 + t * k_pi / 2;
+                    cairo_move_to(cr, cx, 80);
+                    cairo_arc(cr, cx, 80, 140, a, a + k_pi / 16);
+                    cairo_close_path(cr);
+                }
+                cairo_set_source_rgba(cr, 1, 0.9, 0.5, 0.25);
+                cairo_fill(cr);
+                const double size = 52 * springUp(t * 1.6);
+                for (int k = 0; k < 10; ++k) {
+                    const double r = k % 2 ? size * 0.45 : size;
+                    const double a = k * k_pi / 5 - k_pi / 2;
+                    if (k == 0) cairo_move_to(cr, cx + r * std::cos(a), 80 + r * std::sin(a));
+                    else cairo_line_to(cr, cx + r * std::cos(a), 80 + r * std::sin(a));
+                }
+                cairo_close_path(cr);
+                cairo_set_source_rgb(cr, 1, 0.82, 0.15);
+                cairo_fill(cr);
+                painter.boldText(cr, words, cx, 165, 28, 260, k_gold);
+                break;
+            }
+        }
+    });
+}
+
 // The reveal's pictures: the highlight is drawn at the drawer's size; the new show's four
 // animations are a banner that flashes, a sparkle, a rim that swells around the show's button and
 // a stamp that stays on it.
@@ -153,14 +327,6 @@ std::optional<RgbaPicture> menuPicture(const Painter& painter, std::int32_t fold
         return std::nullopt;
     }
     if (folder == si::k_folder) {
-        const std::int32_t animation = id - si::k_firstAnimation;
-        if (animation >= 0 && animation < 3)  // the host: intro, loop, closing
-            return painter.headIcon(
-                300, animation == 2 ? "chm_head0003_nohatshort0001_mat0001" : "chm_head0003_nohatshort0001_ora_mat0001",
-                k_hostName, "Your host");
-        if (animation >= 3 && animation < si::k_animationCount)
-            return painter.buttonFace(300, 200, ButtonState::Hovered, paletteFor(animation),
-                                      k_sideWords[animation - 3]);
         const std::int32_t panel = id - si::k_firstPanelImage;
         if (panel >= 0 && panel <= si::k_revealPanelCount)
             return painter.buttonFace(panel == si::k_revealPanelCount ? 420 : 170, 60, ButtonState::Normal,
@@ -310,8 +476,10 @@ void planShowIntro(ProfileMenuFolderTools& tools) {
     Planner p(tools);
     std::vector<PlannedWidget> screen;
     screen.push_back(p.picture(si::k_backdrop, 0, 0, k_screenWidth, k_screenHeight, si::k_backdropImage));
-    screen.push_back(p.picture(si::k_hostPicture, 50, 100, 300, 300, si::k_firstAnimation));
-    PlannedWidget side = p.picture(si::k_sidePicture, 430, 80, 300, 200, si::k_firstAnimation + 3);
+    // The host and side pictures show the animations the screen plays on them (movies, which a
+    // picture object does not name).
+    screen.push_back(tools.keyed(si::k_hostPicture, 50, 100, k_hostSize, k_hostSize));
+    PlannedWidget side = tools.keyed(si::k_sidePicture, 430, 80, k_sideWidth, k_sideHeight);
     side.visible = false;
     screen.push_back(side);
     PlannedWidget group = p.group(si::k_introGroup);
@@ -324,6 +492,16 @@ void planShowIntro(ProfileMenuFolderTools& tools) {
     group.children.push_back(p.picture(si::k_closingPanel, 190, 480, 420, 60, si::k_firstPanelImage + 4));
     screen.push_back(group);
     tools.finish(std::move(screen));
+}
+
+std::vector<RgbaPicture> showIntroFrames(const Painter& painter, std::int32_t animation) {
+    if (animation < 0 || animation >= si::k_animationCount)
+        throw std::out_of_range("content builder: no show intro animation " + std::to_string(animation));
+    std::vector<RgbaPicture> frames;
+    for (int n = 0; n < k_frameCounts[animation]; ++n)
+        frames.push_back(animation < ShowIntroAnimation::k_sideLoop ? hostFrame(painter, animation, n)
+                                                                    : sideFrame(painter, animation, n));
+    return frames;
 }
 
 }  // namespace content

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace content {
 
@@ -21,5 +22,19 @@ std::optional<RgbaPicture> menuPicture(const Painter& painter, std::int32_t fold
 
 void planMainMenu(ProfileMenuFolderTools& tools);
 void planShowIntro(ProfileMenuFolderTools& tools);
+
+// The show intro's seven animations, in the catalogue's order (folder 14's first animation on).
+enum ShowIntroAnimation : std::int32_t {
+    k_hostIntro,
+    k_hostLoop,
+    k_hostClosing,
+    k_sideLoop,
+    k_side2,
+    k_side3,
+    k_side4
+};
+constexpr std::int32_t k_showIntroFramesPerSecond = 20;
+// The frames of animation `animation`; throws std::out_of_range for another number.
+std::vector<RgbaPicture> showIntroFrames(const Painter& painter, std::int32_t animation);
 
 }  // namespace content

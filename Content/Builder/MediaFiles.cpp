@@ -281,14 +281,12 @@ std::string mediaEntry(std::int32_t folder, std::int32_t id) {
     if (const MediaObject* object = find(folder, id)) return numberedEntry(folder, id, object->extension);
     if (std::string clip = grumkinClipEntry(folder, id); !clip.empty()) return clip;
     if (std::string animation = resultAnimationEntry(folder, id); !animation.empty()) return animation;
-    namespace loading = layouts::loading;
-    if (folder == loading::k_folder && id >= loading::k_firstAnimation &&
-        id < loading::k_firstAnimation + loading::k_animationCount)
-        return numberedEntry(folder, id, "gwvideo");
     const layouts::FolderCatalogue* entry = nullptr;
     for (const layouts::FolderCatalogue& row : layouts::folderCatalogue())
         if (row.folder == folder) entry = &row;
     if (!entry || !entry->holdsId(id)) return std::string();
+    // The other movies are movies of frames in the engine's own format.
+    if (entry->kindOf(id) == layouts::ObjectKind::Video) return numberedEntry(folder, id, "gwvideo");
     if (entry->kindOf(id) == layouts::ObjectKind::Music) return numberedEntry(folder, id, "music");
     if (entry->kindOf(id) != layouts::ObjectKind::Sound) return std::string();
     return numberedEntry(folder, id, isBackground(folder, id) ? "vorbis" : "gwsample");

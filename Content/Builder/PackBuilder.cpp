@@ -41,6 +41,7 @@ const std::vector<PackStep>& packSteps() {
         {"grumkin clips", writeGrumkinClips},
         {"results animations", writeResultAnimations},
         {"loading animations", writeLoadingAnimations},
+        {"show animations", writeShowAnimations},
         {"interface sounds", writeInterfaceSounds},
         {"menu music", writeMenuMusic},
         {"3D stage", writeStageFiles},

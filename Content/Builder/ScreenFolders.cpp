@@ -14,13 +14,16 @@
 #include "GlyphAtlas.h"
 #include "Agnostic/Catalogue/LayoutCatalogue.h"
 #include "MainMenuFolder.h"
+#include "MainMenuObjects.h"
 #include "MediaFiles.h"
 #include "PackBuilder.h"
 #include "ProfileMenuFolder.h"
 #include "ProfileMenuObjects.h"
+#include "QuestionRoundArt.h"
 #include "ScreenFileOutput.h"
 #include "ShowFolders.h"
 #include "Writers/GWVideoWriter.h"
+#include "Writers/PlaceholderStage.h"
 
 #include <algorithm>
 #include <cctype>
@@ -49,8 +52,6 @@ constexpr int k_sliderWidth = 200;
 constexpr int k_sliderHeight = 24;
 constexpr int k_roundTitleWidth = 480;  // the game screen's round title card
 constexpr int k_roundTitleHeight = 160;
-constexpr int k_answerButtonWidth = 365;  // the game screen's answer buttons
-constexpr int k_answerButtonHeight = 40;
 namespace messagebox = layouts::messagebox;
 namespace options = layouts::options;
 namespace shared = layouts::sharedtexts;
@@ -188,7 +189,6 @@ enum class PictureRole {
     Banner,
     FramePiece,
     LightFramePiece,
-    Spinner,
     Square,
     HeadIcon,
     ClothingIcon,
@@ -229,8 +229,8 @@ PictureRole roleOf(const FolderCatalogue& entry, std::int32_t id, bool firstPict
             if (id == layouts::profilemenu::k_entryPlaceholder) return PictureRole::Badge;
             if (id == layouts::profilemenu::k_cellFrameImage) return PictureRole::CellFrame;
             break;
-        case 8:
-            return id == layouts::loading::k_backdrop ? PictureRole::Backdrop : PictureRole::Spinner;
+        case 8:  // the backdrop; the animations are movies
+            return PictureRole::Backdrop;
         case 9: {
             const std::int32_t category = id - layouts::profilemenu::k_firstCategoryFrame;
             if (category >= 0 && category < layouts::profilemenu::k_categoryFrameCount) return PictureRole::CellFrame;
@@ -268,6 +268,42 @@ const char* iconName(const FolderCatalogue& entry, std::int32_t id) {
     return nullptr;
 }
 
+// The question rounds' pictures of folder 5, at their size on the screen: the title cards and
+// the band of light behind them, the seats' markers, the reveal's panel and bursts, and the
+// dimming overlay; none for another object.
+std::optional<RgbaPicture> questionRoundPicture(const Painter& p, std::int32_t id) {
+    namespace gs = layouts::gamescreen;
+    namespace qr = gs::questionround;
+    namespace art = questionround;
+    if (id == gs::k_roundOneTitle || id == gs::k_roundTwoTitle)
+        return p.buttonFace(k_roundTitleWidth, k_roundTitleHeight, ButtonState::Hovered, paletteFor(id),
+                            id == gs::k_roundOneTitle ? "Question round 1" : "Question round 2");
+    if (id == qr::k_roundTitleBackgroundImage) {
+        const art::Box band = art::roundTitleBackground();
+        return p.lightBand(band.width, band.height, paletteFor(0));
+    }
+    if (id >= qr::k_firstSeatMarker && id < qr::k_firstSeatMarker + 3) {
+        const int seat = id - qr::k_firstSeatMarker;
+        // Drawn at the size it passes by at, so that it is never enlarged.
+        return p.token(art::markerWaypoint(0, 0, 2).width, placeholderstage::k_seatColours[seat] & 0xffffffu,
+                       std::to_string(seat + 1));
+    }
+    if (id == qr::k_firstBurstImage || id == qr::k_firstBurstImage + 1) {
+        const bool first = id == qr::k_firstBurstImage;
+        return p.burst(art::burst().width, first ? 16 : 10, first ? paletteFor(0) : paletteFor(5));
+    }
+    if (id == qr::k_revealPanelImage) {
+        const art::Box panel = art::revealPanel();
+        return p.buttonFace(panel.width, panel.height, ButtonState::Hovered, {0x1f7a3a, 0x0b3016, 0x9cff9c});
+    }
+    if (id == qr::k_overlayImage) {  // black at three fifths: the screen under it stays readable
+        RgbaPicture shade(8, 8);
+        for (std::size_t i = 3; i < shade.pixels.size(); i += 4) shade.pixels[i] = 150;
+        return shade;
+    }
+    return std::nullopt;
+}
+
 // Draws one picture and adds its file; returns the entry name.
 std::string addPicture(PackContext& context, const FolderCatalogue& entry, std::int32_t id, PictureRole role) {
     const Painter& p = context.painter;
@@ -280,10 +316,8 @@ std::string addPicture(PackContext& context, const FolderCatalogue& entry, std::
     if (std::optional<RgbaPicture> menu = menuPicture(p, entry.folder, id)) return png(*menu);
     if (entry.folder == 5)
         if (std::optional<RgbaPicture> square = boardPicture(p, id)) return png(*square);
-    // The question rounds' title cards, at the card's size on the screen.
-    if (entry.folder == 5 && (id == layouts::gamescreen::k_roundOneTitle || id == layouts::gamescreen::k_roundTwoTitle))
-        return png(p.buttonFace(k_roundTitleWidth, k_roundTitleHeight, ButtonState::Hovered, paletteFor(id),
-                                id == layouts::gamescreen::k_roundOneTitle ? "Question round 1" : "Question round 2"));
+    if (entry.folder == 5)
+        if (std::optional<RgbaPicture> picture = questionRoundPicture(p, id)) return png(*picture);
     switch (role) {
         case PictureRole::Backdrop: {
             const std::string name = numberedEntry(entry.folder, id, "jpg");
@@ -336,8 +370,6 @@ std::string addPicture(PackContext& context, const FolderCatalogue& entry, std::
             return png(p.buttonFace(k_sliderWidth, k_sliderHeight, ButtonState::Hovered, paletteFor(3)));
         case PictureRole::Bubble:
             return png(p.panel(320, 100, palette));
-        case PictureRole::Spinner:
-            return png(p.spinnerFrame(k_iconSize, id % 8, 8, palette));
         case PictureRole::Square:
             return png(p.icon(k_iconSize, paletteFor(id), "$" + std::to_string(id % 46)));
         case PictureRole::HeadIcon:
@@ -397,14 +429,15 @@ FolderFonts addFonts(PackContext& context, FontCache& cache, FolderPlan& plan, E
     return fonts;
 }
 
-// `still`: one face in another colour for every state (a look that does not answer the pointer).
+// `still`: one face in another colour for every state (a look that does not answer the pointer),
+// in `colours` when they are given.
 PlannedSkin addSkin(PackContext& context, FolderPlan& plan, ExtraIds& extra, std::int32_t id, std::int32_t font,
-                    int width, int height, const std::string& caption = "", bool captioned = false,
-                    bool still = false) {
+                    int width, int height, const std::string& caption = "", bool captioned = false, bool still = false,
+                    std::optional<Palette> colours = std::nullopt) {
     PlannedSkin skin{id, {}, font, captioned};
     ButtonState states[4] = {ButtonState::Normal, ButtonState::Pressed, ButtonState::Hovered, ButtonState::Disabled};
     if (still) std::fill(std::begin(states), std::end(states), ButtonState::Normal);
-    const Palette palette = paletteFor(still ? plan.folder + 2 : plan.folder);
+    const Palette palette = colours ? *colours : paletteFor(still ? plan.folder + 2 : plan.folder);
     for (int s = 0; s < 4; ++s) {
         const std::int32_t look = extra.next();
         const std::string name = numberedEntry(plan.folder, look, "png");
@@ -414,6 +447,18 @@ PlannedSkin addSkin(PackContext& context, FolderPlan& plan, ExtraIds& extra, std
     }
     plan.skins.push_back(skin);
     return skin;
+}
+
+// The answer buttons' four looks: active (the pointer lights it), and three that stand still:
+// inactive, chosen by a human (gold), chosen by a computer (cyan).
+void addAnswerLook(PackContext& context, FolderPlan& plan, ExtraIds& extra, std::int32_t id, std::int32_t font) {
+    namespace gs = layouts::gamescreen;
+    const questionround::Box button = questionround::answerButton(0);
+    std::optional<Palette> colours;
+    if (id == gs::questionround::k_humanChosenLook) colours = Palette{0x8a6410, 0x3a2804, 0xffe070};
+    if (id == gs::questionround::k_computerChosenLook) colours = Palette{0x10687a, 0x042a32, 0x70f0ff};
+    addSkin(context, plan, extra, id, font, button.width, button.height, "", true, id != gs::k_answerActiveLook,
+            colours);
 }
 
 constexpr int k_checkBoxSize = 32;
@@ -814,6 +859,64 @@ private:
 // (pause menu, spin or pass, stop, skip, the neighbour and prize choices, the results) are groups that the
 // show shows and hides; each holds its buttons and texts. Objects the show places or fills
 // itself at run time, and those it does not use yet, are hidden.
+// The question round's objects of folder 5, all hidden until the round shows them: the question
+// panel's swoop; the seats' arms in their holder with the pivots; the twelve markers where they wait, each with its two
+// waypoints; the reveal's bursts (each a group holding its picture and its pivot), sparkle,
+// panel and text, placed over the first answer; the round title card's band of light and the
+// card's four places (the card itself is the big board's neighbour in the folder, planned with
+// the other pictures).
+void planQuestionRound(OverlayPlanner& o, std::vector<PlannedWidget>& widgets) {
+    namespace gs = layouts::gamescreen;
+    namespace qr = gs::questionround;
+    namespace art = questionround;
+    auto hidden = [&](std::int32_t index, const art::Box& r, std::int32_t image = 0) {
+        PlannedWidget w = o.keyed(index, r.x, r.y, r.width, r.height);
+        w.visible = false;
+        w.image = image;
+        return w;
+    };
+    auto centredOn = [](const art::Box& box, const art::Box& over) {
+        return art::Box{over.x + (over.width - box.width) / 2, over.y + (over.height - box.height) / 2, box.width,
+                        box.height};
+    };
+    for (int corner = 0; corner < gs::k_panelCornerCount; ++corner)
+        widgets.push_back(hidden(gs::k_firstPanelCorner + corner, art::panelCorner(corner)));
+    widgets.push_back(hidden(gs::k_panelHome, art::panelHome()));
+    PlannedWidget holder = hidden(gs::k_armHolder, art::armHolder());
+    for (int seat = 0; seat < 3; ++seat) {
+        for (int widget = 0; widget < 2; ++widget)
+            holder.children.push_back(hidden(gs::k_firstArm + 2 * seat + widget, art::armWidget(seat, widget)));
+        holder.children.push_back(hidden(gs::k_firstArmPivot + seat, art::armPivot(seat)));
+    }
+    for (int l = 0; l < gs::k_answerMarkerLevels; ++l)
+        for (int a = 0; a < gs::k_answerButtonCount; ++a) {
+            const int pair = gs::k_answerButtonCount * l + a;
+            widgets.push_back(hidden(gs::k_firstAnswerMarker + pair, art::markerHome(a, l), qr::k_firstSeatMarker));
+            widgets.push_back(hidden(gs::k_firstMarkerWaypoint + 2 * pair, art::markerWaypoint(a, l, 1)));
+            widgets.push_back(hidden(gs::k_firstMarkerWaypoint + 2 * pair + 1, art::markerWaypoint(a, l, 2)));
+        }
+    const art::Box answer = art::answerButton(0);
+    for (int b = 0; b < 2; ++b) {
+        PlannedWidget group = hidden(gs::k_firstBurst + b, centredOn(art::burst(), answer));
+        group.children.push_back(hidden(gs::k_firstBurstPicture + b, art::burst(), qr::k_firstBurstImage + b));
+        group.children.push_back(hidden(gs::k_firstBurstPivot + b, art::burstPivot()));
+        widgets.push_back(group);
+    }
+    // The sparkle at the reveal panel's top right corner, where the panel hides little of it.
+    const art::Box panel = centredOn(art::revealPanel(), answer);
+    const art::Box corner{panel.x + panel.width - 30, panel.y - 10, 0, 0};
+    widgets.push_back(hidden(gs::k_sparkle, centredOn(art::sparkle(), corner)));
+    widgets.push_back(hidden(gs::k_revealPanel, panel, qr::k_revealPanelImage));
+    PlannedWidget text = o.label(gs::k_revealText, {answer.x, answer.y, answer.width, answer.height}, 0, k_fontCaption);
+    text.visible = false;
+    widgets.push_back(text);
+    widgets.push_back(holder);
+    widgets.push_back(hidden(gs::k_roundTitleBackground, art::roundTitleBackground(), qr::k_roundTitleBackgroundImage));
+    for (int place = 0; place < gs::k_roundTitlePlaceCount; ++place)
+        widgets.push_back(hidden(gs::k_firstRoundTitlePlace + place, art::roundTitlePlace(place)));
+    widgets.push_back(hidden(gs::k_roundTitleCard, art::roundTitleCard(), gs::k_roundOneTitle));
+}
+
 void planGameScreen(OverlayPlanner& o) {
     namespace gs = layouts::gamescreen;
     std::vector<PlannedWidget> widgets;
@@ -840,15 +943,18 @@ void planGameScreen(OverlayPlanner& o) {
             board.children.push_back(square);
         }
     widgets.push_back(board);
-    PlannedWidget caption = o.label(gs::k_hostCaption, {30, 446, 740, 58}, 0, k_fontCaption);
+    const questionround::Box captionPlace = questionround::hostCaption();
+    PlannedWidget caption = o.label(
+        gs::k_hostCaption, {captionPlace.x, captionPlace.y, captionPlace.width, captionPlace.height}, 0, k_fontCaption);
     caption.wrap = true;
     caption.visible = false;
     widgets.push_back(caption);
     const char* const answers[4] = {"Answer A", "Answer B", "Answer C", "Answer D"};
-    for (int a = 0; a < gs::k_answerButtonCount; ++a)
-        widgets.push_back(o.button(gs::k_firstAnswerButton + a,
-                                   {30 + (a % 2) * 375, 508 + (a / 2) * 46, k_answerButtonWidth, k_answerButtonHeight},
-                                   answers[a]));
+    for (int a = 0; a < gs::k_answerButtonCount; ++a) {
+        const questionround::Box r = questionround::answerButton(a);
+        widgets.push_back(o.button(gs::k_firstAnswerButton + a, {r.x, r.y, r.width, r.height}, answers[a]));
+    }
+    planQuestionRound(o, widgets);
     widgets.push_back(o.button(gs::k_pauseButton, {700, 8, 92, 36}, "Pause"));
 
     auto panel = [&](std::int32_t index, std::initializer_list<PlannedWidget> children) {
@@ -958,8 +1064,7 @@ FolderPlan planFolder(PackContext& context, FontCache& fontCache, const FolderCa
             case ObjectKind::ButtonSkin:
                 if (entry.folder == 17) addCheckBoxSkin(context, plan, extra, id, id == options::k_tickedLook);
                 else if (entry.folder == 5)  // the answer buttons' looks, at their size
-                    addSkin(context, plan, extra, id, fonts.ids[k_fontCaption], k_answerButtonWidth,
-                            k_answerButtonHeight, "", true, id == layouts::gamescreen::k_answerInactiveLook);
+                    addAnswerLook(context, plan, extra, id, fonts.ids[k_fontCaption]);
                 else  // the message box's button looks: the engine draws the captions the messages give
                     addSkin(context, plan, extra, id, fonts.ids[k_fontCaption], 200, 48, "", true);
                 break;
@@ -1028,21 +1133,59 @@ void writeScreenFolders(PackContext& context) {
     writeTargetFile(context.archive);
 }
 
+namespace {
+
+// A movie of `frames` (PNG frames of one size) at `framesPerSecond`, as the entry of its object.
+void addMovie(PackContext& context, std::int32_t folder, std::int32_t id, std::int32_t framesPerSecond,
+              const std::vector<RgbaPicture>& frames) {
+    GWVideoWriter writer(framesPerSecond);
+    for (const RgbaPicture& frame : frames) {
+        const std::vector<std::uint8_t> png = encodePng(frame);
+        writer.addImageFrame(GWVideoWriter::k_png, std::string(png.begin(), png.end()),
+                             {0, 0, frame.width, frame.height}, false, true);
+    }
+    const std::string entry = mediaEntry(folder, id);
+    if (entry.empty()) throw std::logic_error("content builder: object " + std::to_string(id) + " is no movie");
+    context.archive.add(entry, writer.finish());
+}
+
+}  // namespace
+
 // Each loading animation is the ring of dots going once round in eight frames, starting at a
 // phase of its own; the screen loops it at 10 frames a second.
 void writeLoadingAnimations(PackContext& context) {
     namespace loading = layouts::loading;
     const Palette palette = paletteFor(loading::k_folder);
     for (std::int32_t k = 0; k < loading::k_animationCount; ++k) {
-        GWVideoWriter writer(10);
-        for (int n = 0; n < loading::k_animationFrames; ++n) {
-            const std::vector<std::uint8_t> png = encodePng(context.painter.spinnerFrame(
-                k_iconSize, (k + n) % loading::k_animationFrames, loading::k_animationFrames, palette));
-            writer.addImageFrame(GWVideoWriter::k_png, std::string(png.begin(), png.end()),
-                                 {0, 0, k_iconSize, k_iconSize}, false, true);
-        }
-        context.archive.add(mediaEntry(loading::k_folder, loading::k_firstAnimation + k), writer.finish());
+        std::vector<RgbaPicture> frames;
+        for (int n = 0; n < loading::k_animationFrames; ++n)
+            frames.push_back(context.painter.spinnerFrame(k_iconSize, (k + n) % loading::k_animationFrames,
+                                                          loading::k_animationFrames, palette));
+        addMovie(context, loading::k_folder, loading::k_firstAnimation + k, 10, frames);
     }
+}
+
+void writeShowAnimations(PackContext& context) {
+    namespace gs = layouts::gamescreen;
+    namespace qr = gs::questionround;
+    namespace art = questionround;
+    for (int seat = 0; seat < 3; ++seat)
+        for (int answer = 0; answer < gs::k_answerButtonCount; ++answer) {
+            std::vector<RgbaPicture> frames;
+            for (int n = 0; n < art::k_armFrames; ++n)
+                frames.push_back(art::armFrame(context.painter, seat, answer, n));
+            addMovie(context, gs::k_folder, qr::k_firstArmFrames + 4 * seat + answer, art::k_armFramesPerSecond,
+                     frames);
+        }
+    std::vector<RgbaPicture> sparkle;
+    for (int n = 0; n < art::k_sparkleFrames; ++n)
+        sparkle.push_back(context.painter.sparkle(art::sparkle().width, n, art::k_sparkleFrames, paletteFor(0)));
+    addMovie(context, gs::k_folder, qr::k_sparkleFrames, art::k_sparkleFramesPerSecond, sparkle);
+
+    namespace si = layouts::showintro;
+    for (std::int32_t animation = 0; animation < si::k_animationCount; ++animation)
+        addMovie(context, si::k_folder, si::k_firstAnimation + animation, k_showIntroFramesPerSecond,
+                 showIntroFrames(context.painter, animation));
 }
 
 }  // namespace content

@@ -17,7 +17,6 @@ namespace {
 
 namespace gs = layouts::gamescreen;
 
-constexpr std::int32_t k_gameScreenFolder = 5;
 constexpr std::int32_t k_answerAudioFolder = 1;
 constexpr std::int32_t k_questionAudioFolder = 13;
 
@@ -30,6 +29,13 @@ const std::map<std::int32_t, std::string>& hostWords() {
     static const std::map<std::int32_t, std::string> words =
         hostLineWords(readHostLines(showSourceDirectory() / "host_lines.txt"));
     return words;
+}
+
+// The folder that holds object `id` (ids are unique across folders); 0 for none.
+std::int32_t folderOf(std::int32_t id) {
+    for (const layouts::FolderCatalogue& entry : layouts::folderCatalogue())
+        if (entry.holdsId(id)) return entry.folder;
+    return 0;
 }
 
 // The clip id that `table` gives the question number `id`.
@@ -81,9 +87,7 @@ const char* gameScreenText(std::int32_t id) {
 
 std::vector<std::uint8_t> questionPoolData() { return writeQuestionPool(poolQuestions()); }
 
-bool isSpokenLine(std::int32_t folder, std::int32_t id) {
-    return folder == k_gameScreenFolder && hostWords().count(id) > 0;
-}
+bool isSpokenLine(std::int32_t folder, std::int32_t id) { return hostWords().count(id) > 0 && folderOf(id) == folder; }
 
 void writeShowVoices(PackContext& context) {
     std::vector<SpokenText> texts;
@@ -96,7 +100,7 @@ void writeShowVoices(PackContext& context) {
         entries.push_back(numberedEntry(k_answerAudioFolder, clipId(layouts::answerAudioNames(), q.m_id), "gwsample"));
     }
     for (const auto& [id, words] : hostWords()) {
-        const std::string entry = mediaEntry(k_gameScreenFolder, id);
+        const std::string entry = mediaEntry(folderOf(id), id);
         if (entry.empty()) throw std::logic_error("content builder: host line " + std::to_string(id) + " is no sound");
         texts.push_back({words, showLineVoice(id)});
         entries.push_back(entry);

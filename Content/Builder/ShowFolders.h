@@ -1,7 +1,7 @@
 // The show's content: the question pool (the game screen's data object) from questions.txt,
 // and the host's voice: every question read out (folder 13's clips), every right answer named
-// (folder 1's clips) and every host line of the game screen (folder 5), spoken from the texts in
-// Content/Show.
+// (folder 1's clips), every host line of the game screen (folder 5) and the show intro's six
+// (folder 14), spoken from the texts in Content/Show.
 #pragma once
 
 #include "PackBuilder.h"

@@ -2,6 +2,7 @@
 
 #include "GameScreenObjects.h"
 #include "LayoutCatalogue.h"
+#include "MainMenuObjects.h"
 
 #include <algorithm>
 #include <fstream>
@@ -43,6 +44,13 @@ constexpr SingleLine k_singleLines[] = {
     {"stopMale", br::k_stopShouts[0]},
     {"stopFemale", br::k_stopShouts[1]},
     {"grumkin", br::k_grumkinHostLine},
+    // The show intro's six lines (folder 14).
+    {"intro1", layouts::showintro::k_firstLine},
+    {"intro2", layouts::showintro::k_firstLine + 1},
+    {"intro3", layouts::showintro::k_firstLine + 2},
+    {"intro4", layouts::showintro::k_firstLine + 3},
+    {"intro5", layouts::showintro::k_firstLine + 4},
+    {"intro6", layouts::showintro::k_firstLine + 5},
 };
 
 bool isSingleName(const std::string& key) {

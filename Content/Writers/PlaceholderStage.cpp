@@ -180,7 +180,6 @@ std::string buttonPress() {
     return writeModelAnimation(15, 30, writeTrack({0, 6, 14}, vectorValues({{0, 0, 0}, {0, -0.06f, 0}, {0, 0, 0}})),
                                writeTrack({0}, quaternionValues({{0, 0, 0, 1}})));
 }
-const std::uint32_t k_seatColours[3] = {0xFFB83A3Au, 0xFF3A9A4Au, 0xFF3A5AC8u};
 
 }  // namespace
 

@@ -9,6 +9,7 @@
 // loaded later, are plain files.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,6 +20,9 @@ constexpr const char* k_directory = "database/stage/gamestage/";
 constexpr const char* k_scenePath = "database/stage/gamestage/GMR_Stage.scn";
 constexpr const char* k_eventPath = "database/stage/gamestage/GMR_Stage.tev";
 constexpr const char* k_archivePath = "database/stage/gamestage/gmr_stage.dir";
+
+// The podiums' colours (0xAARRGGBB) by seat; the show's answer markers and arms wear them too.
+constexpr std::uint32_t k_seatColours[3] = {0xFFB83A3Au, 0xFF3A9A4Au, 0xFF3A5AC8u};
 
 // The thirteen camera names in camera-number order (files k_directory + name + ".cam").
 const std::vector<std::string>& cameraNames();

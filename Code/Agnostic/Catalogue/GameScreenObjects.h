@@ -81,14 +81,29 @@ enum Keyed : std::int32_t {
     k_leaveButton = 11,
     k_skipButton = 12,
     k_spinButton = 13,
+    // The question round's pictures (see questionround below for theirs): the computers' pointing
+    // arm, the answer markers with their flight paths, the reveal and the round title card.
+    k_armHolder = 14,  // a group turned about the answering seat's pivot
+    k_firstArm = 15,  // six: seat s points at answers 0 and 1 with 15 + 2s, at 2 and 3 with 16 + 2s
+    k_firstArmPivot = 21,  // three, a seat each: the arm turns about the centre of its rectangle
+    k_revealText = 24,
     k_helpPlace = 25,  // where the first show's help bubbles appear (its top-left corner)
+    k_firstAnswerMarker = 26,  // twelve: answer a at level l is 26 + 4l + a
+    // Twelve pairs of waypoints, pair p = 4l + a for the marker of answer a at level l: waypoint
+    // 1 (where it lands) at 38 + 2p, waypoint 2 (the way there) at 39 + 2p.
+    k_firstMarkerWaypoint = 38,
+    // The question panel's swoop: the three corners its copy moves by (62 to 64) and the copy's
+    // home, where it waits off the screen (73).
+    k_firstPanelCorner = 62,  // where the first show's help bubbles appear (its top-left corner)
     k_stageViewPlace = 65,  // where the stage view sits
     k_moneyText = 66,
     k_secondWinnerText = 68,
     k_hostCaption = 70,  // the host's caption text
     k_leaveLabel = 71,
     k_replayLabel = 72,
+    k_panelHome = 73,
     k_resultsCaption = 79,
+    k_revealPanel = 81,  // the panel behind the right answer at the reveal
     k_firstWinnerText = 83,
     k_firstWinningsText = 84,
     k_secondWinningsText = 85,
@@ -101,6 +116,9 @@ enum Keyed : std::int32_t {
     k_replayButton = 98,
     k_firstHighlight = 100,  // the big board's runs of 18: entry i belongs to square i
     k_firstContent = 118,
+    // The round title card's places: start, first stop, second stop, exit (136 to 139); its home
+    // is the card's own rectangle.
+    k_firstRoundTitlePlace = 136,
     k_roundTitleCard = 140,
     k_lastSpinFrameA = 141,
     k_lastSpinFrameB = 142,
@@ -108,6 +126,13 @@ enum Keyed : std::int32_t {
     k_firstFrame = 144,
     k_resultsHighlight = 162,
     k_firstNeighbourOption = 163,  // the four option fades: keyed 163 to 166
+    // The reveal's two bursts: groups turned about their pivot widget's centre (167, 168), each
+    // holding its burst picture (169, 170) and its pivot widget (171, 172); the sparkle.
+    k_firstBurst = 167,
+    k_firstBurstPicture = 169,
+    k_firstBurstPivot = 171,
+    k_sparkle = 173,
+    k_roundTitleBackground = 174,
     k_buzzerPhase = 175,
     k_stopPanel = 176,
     k_moneyPicture = 177,
@@ -130,6 +155,10 @@ enum Keyed : std::int32_t {
     k_stageScene = 200,
 };
 constexpr std::int32_t k_answerButtonCount = 4;
+constexpr std::int32_t k_answerMarkerLevels = 3;
+constexpr std::int32_t k_answerMarkerCount = k_answerButtonCount * k_answerMarkerLevels;
+constexpr std::int32_t k_roundTitlePlaceCount = 4;
+constexpr std::int32_t k_panelCornerCount = 3;
 // The loser panels: {picture, text}.
 constexpr std::int32_t k_loserPanels[3][2] = {{191, 80}, {180, 67}, {188, 77}};
 
@@ -176,6 +205,25 @@ constexpr std::int32_t k_revealEffect = 7041;
 constexpr std::int32_t k_spinsEffect = 6917;
 constexpr std::int32_t k_someoneRightBackground = 6760;
 constexpr std::int32_t k_nobodyRightBackgrounds[2] = {6762, 6763};
+
+// The answer buttons' looks while an answer shows as chosen: by a human, by a computer.
+constexpr std::int32_t k_humanChosenLook = 7050;
+constexpr std::int32_t k_computerChosenLook = 7051;
+constexpr std::int32_t k_firstSeatMarker = 7052;  // the markers' pictures: seat 0, 1, 2, in its colour
+constexpr std::int32_t k_firstBurstImage = 7055;  // the two bursts
+constexpr std::int32_t k_sparkleFrames = 7057;  // a movie of the sparkle's frames
+constexpr std::int32_t k_revealPanelImage = 7058;
+constexpr std::int32_t k_roundTitleBackgroundImage = 7059;
+constexpr std::int32_t k_overlayImage = 7060;  // the dimming overlay
+// The arm's movies of frames, seat s pointing at answer a: k_firstArmFrames + 4s + a.
+constexpr std::int32_t k_firstArmFrames = 6768;
+
+// The arm's angle (degrees, counter-clockwise on the screen) by seat, answer and level.
+constexpr float k_armAngles[3][4][3] = {
+    {{106.0f, 101.0f, 94.0f}, {110.5f, 100.5f, 96.5f}, {48.0f, 43.0f, 38.0f}, {40.5f, 35.0f, 30.0f}},
+    {{135.0f, 132.5f, 125.0f}, {142.5f, 138.5f, 132.0f}, {78.0f, 71.0f, 64.0f}, {74.0f, 65.0f, 57.0f}},
+    {{151.0f, 147.0f, 145.0f}, {154.5f, 154.5f, 151.5f}, {114.0f, 107.0f, 99.0f}, {121.5f, 115.5f, 106.0f}},
+};
 }  // namespace questionround
 
 }  // namespace layouts::gamescreen

@@ -29,9 +29,12 @@ constexpr Ops k_buttons5 = {"onStopClicked",    "onBoardOptionAClicked", "onAnsw
                             "onOptionsClicked", "onPassClicked",         "closePauseMenu",        "askQuitShow",
                             "onSkipClicked",    "onSpinClicked"};
 constexpr std::int32_t k_groups5[] = {2, 89, 100, 118, 144, 163};
-// The host's caption (70) and the results' texts are labels; the show's panels are groups that
-// hold their buttons.
-constexpr KeyedWidget k_widgets5[] = {{66, k_hashText},
+// The host's caption (70), the reveal's text (24) and the results' texts are labels; the show's
+// panels are groups that hold their buttons; the arm's holder (14) and the reveal's two bursts
+// (167, 168) are groups that turn.
+constexpr KeyedWidget k_widgets5[] = {{14, k_hashGroup},
+                                      {24, k_hashText},
+                                      {66, k_hashText},
                                       {67, k_hashText},
                                       {68, k_hashText},
                                       {70, k_hashText},
@@ -44,6 +47,8 @@ constexpr KeyedWidget k_widgets5[] = {{66, k_hashText},
                                       {84, k_hashText},
                                       {85, k_hashText},
                                       {143, k_hashGroup},
+                                      {167, k_hashGroup},
+                                      {168, k_hashGroup},
                                       {179, k_hashMenuAvatarScene},
                                       {176, k_hashGroup},
                                       {181, k_hashBigBoard},
@@ -65,6 +70,7 @@ constexpr KindRange k_kinds5[] = {{{6723, 6726}, ObjectKind::Sound},
                                   {{6741, 6741}, ObjectKind::Sound},
                                   {{6745, 6749}, ObjectKind::Sound},
                                   {{6759, 6764}, ObjectKind::Sound},
+                                  {{6768, 6779}, ObjectKind::Video},  // the arm's twelve movies of frames
                                   {{6782, 6783}, ObjectKind::Sound},
                                   {{6785, 6785}, ObjectKind::Sound},
                                   {{6787, 6795}, ObjectKind::Sound},
@@ -88,7 +94,8 @@ constexpr KindRange k_kinds5[] = {{{6723, 6726}, ObjectKind::Sound},
                                   {{7029, 7031}, ObjectKind::Sound},
                                   {{7033, 7044}, ObjectKind::Sound},
                                   {{7047, 7047}, ObjectKind::Sound},
-                                  {{7048, 7049}, ObjectKind::ButtonSkin},  // the answer buttons' looks
+                                  {{7048, 7051}, ObjectKind::ButtonSkin},  // the answer buttons' four looks
+                                  {{7057, 7057}, ObjectKind::Video},  // the reveal's sparkle
                                   {{7067, 7125}, ObjectKind::Sound},  // the clips' sounds, the grumkin lines
                                   {{7126, 7174}, ObjectKind::Video},  // the grumkin clips
                                   // The question pool, and the two fonts of the results.
@@ -207,8 +214,9 @@ constexpr KindRange k_kinds12[] = {{{3232, 3232}, ObjectKind::ButtonSkin}};
 constexpr IdRange k_ids14[] = {{7197, 7218}};
 constexpr std::int32_t k_groups14[] = {2};
 constexpr KeyedWidget k_widgets14[] = {{2, k_hashGroup}};
-// The host's six lines and the three effect sounds.
-constexpr KindRange k_kinds14[] = {{{7210, 7218}, ObjectKind::Sound}};
+// The seven animations are movies of their frames; the host's six lines and the three effect
+// sounds.
+constexpr KindRange k_kinds14[] = {{{7198, 7204}, ObjectKind::Video}, {{7210, 7218}, ObjectKind::Sound}};
 
 // ---- folder 15: title screen
 constexpr IdRange k_ids15[] = {{7178, 7179}};

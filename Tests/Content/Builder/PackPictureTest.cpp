@@ -1,7 +1,8 @@
 // The notice screen's generated art and fonts drawn by our renderer: the backdrop, the logo and
 // two text labels in the pack's own fonts. The picture must show legible text on the art; a crop
-// around the title is kept as a golden picture.
+// around the title is kept as a golden picture. The question round's arms point at their answers.
 #include "PackBuilder.h"
+#include "QuestionRoundArt.h"
 
 #include "Agnostic/Catalogue/GameScreenObjects.h"
 #include "Graph/F2DRenderer.h"
@@ -15,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -110,4 +112,55 @@ TEST_F(PackPicture, TheRoundTitleCardsAreCardSizedPicturesOfTheirOwn) {
         pixels[card++].assign(entry(name).begin(), entry(name).end());
     }
     EXPECT_NE(pixels[0], pixels[1]);
+}
+
+// Each seat's arm, drawn reaching out and turned about its pivot by the angle of its seat, answer
+// and level, points at that answer: its fingertip comes nearer the marker of that level than any
+// other answer's marker, and near it.
+TEST(QuestionRoundArt, EachArmTurnedByItsAngleReachesItsAnswersMarker) {
+    namespace art = content::questionround;
+    namespace qr = layouts::gamescreen::questionround;
+    const content::FontFaces faces(CONTENT_FONT_DIR);
+    const content::Painter painter(faces);
+    const auto centreOf = [](const art::Box& b) { return std::pair{b.x + b.width / 2.0, b.y + b.height / 2.0}; };
+    const art::Box holder = art::armHolder();
+    for (int seat = 0; seat < 3; ++seat) {
+        // The pivot on the screen.
+        auto [px, py] = centreOf(art::armPivot(seat));
+        px += holder.x;
+        py += holder.y;
+        for (int answer = 0; answer < 4; ++answer) {
+            SCOPED_TRACE(testing::Message() << "seat " << seat << ", answer " << answer);
+            const art::Box widget = art::armWidget(seat, answer / 2);
+            const auto arm = art::armFrame(painter, seat, answer, art::k_armFrames - 1);
+            ASSERT_EQ(arm.width, widget.width);
+            ASSERT_EQ(arm.height, widget.height);
+            // The fingertip: the opaque pixel farthest from the pivot.
+            double tipX = px, tipY = py, reach = 0;
+            for (int y = 0; y < arm.height; ++y)
+                for (int x = 0; x < arm.width; ++x) {
+                    if (arm.pixels[(static_cast<std::size_t>(y) * arm.width + x) * 4 + 3] < 128) continue;
+                    const double sx = holder.x + widget.x + x + 0.5, sy = holder.y + widget.y + y + 0.5;
+                    const double d = std::hypot(sx - px, sy - py);
+                    if (d > reach) reach = d, tipX = sx, tipY = sy;
+                }
+            ASSERT_GT(reach, 100);
+            for (int level = 0; level < 3; ++level) {
+                // Turned counter-clockwise on the screen (y grows downwards).
+                const double turn = qr::k_armAngles[seat][answer][level] * 3.14159265358979323846 / 180;
+                const double dx = tipX - px, dy = tipY - py;
+                const double x = px + dx * std::cos(turn) + dy * std::sin(turn);
+                const double y = py - dx * std::sin(turn) + dy * std::cos(turn);
+                const auto distanceTo = [&](int a, int l) {
+                    const auto [mx, my] = centreOf(art::markerWaypoint(a, l, 1));
+                    return std::hypot(x - mx, y - my);
+                };
+                EXPECT_LT(distanceTo(answer, level), 36) << "level " << level;
+                for (int other = 0; other < 4; ++other) {
+                    if (other == answer) continue;
+                    for (int l = 0; l < 3; ++l) EXPECT_LT(distanceTo(answer, level), distanceTo(other, l)) << level;
+                }
+            }
+        }
+    }
 }

@@ -98,8 +98,10 @@ GameScreen::GameScreen()
     director().playBackground(soundOf(gs::k_introBackground), false);
     director().fadeBackground(3000, m_gameModel.settings().m_fxVolume);
 
-    // The dimming overlay over the whole logical screen.
-    m_overlay = FSceneObject2DRef::wrap(new FImageWidget);
+    // The dimming overlay over the whole logical screen, with the folder's dimming picture.
+    auto* overlay = new FImageWidget;
+    m_overlay = FSceneObject2DRef::wrap(overlay);
+    overlay->setImage(picture(gs::questionround::k_overlayImage), false);
     m_overlay->setRect({0, 0, startup::k_screenWidth, startup::k_screenHeight});
     m_overlay->setVisible(false);
     addChild(m_overlay);

@@ -401,11 +401,26 @@ public:
     std::int32_t msPerChar() const { return m_msPerChar; }
     bool isTyping() const { return m_typingTimer && m_typingTimer->isRunning(); }
     bool isMarkerShown(std::int32_t answer, std::int32_t level) const;
-    // The drawn looks (GameScreenAnswerLooks.cpp): the chosen-answer outline, the computer's
-    // arm of a seat, the reveal's bursts.
+    // The round's pictures of the folder (GameScreenAnswerLooks.cpp): an answer button's chosen
+    // look, the computer's arm of a seat and its angle, the reveal's bursts and their angles.
     bool isChosenLookShown(std::int32_t answer) const;
+    // A look of the folder by id (the answer buttons' four).
+    FButtonSkinRef lookOf(std::int32_t objectId) const;
     bool isPointerShown(std::int32_t seat) const;
+    float armAngle() const;
     bool areRevealBurstsShown() const;
+    float burstAngle(std::int32_t burst) const;
+    // A movie of the folder shown through a proxy of its own; empty without the object.
+    SceneProxyRef movieOf(std::int32_t objectId) const;
+    // The arm's proxies, one a seat and answer (4 * seat + answer).
+    const SceneProxyRef& armClip(std::int32_t seat, std::int32_t answer) const {
+        return m_armClips.at(static_cast<std::size_t>(4 * seat + answer));
+    }
+    const SceneProxyRef& sparkleClip() const { return m_sparkleClip; }
+    // Seat `seat`'s arm points at the marker of (answer, level): shown, turned and played.
+    void animateComputerPointer(std::int32_t seat, std::int32_t answer, std::int32_t level);
+    // The dimming overlay: the folder's dimming picture over the whole screen.
+    FImageWidget* dimmingOverlay() const { return dynamic_cast<FImageWidget*>(m_overlay.get()); }
     // The five frames: 0 behind the host caption, 1 the copy the question panel's swoop moves,
     // 2 to 4 the backgrounds of the pause, spin-or-pass and neighbour-choice panels.
     enum FrameIndex : std::size_t {
@@ -442,6 +457,8 @@ protected:
     virtual void revealAnswer();
     virtual void checkQRResults();
     void buildQuestionWidgets();
+    // The question panel's copy moves to its corner `corner` (0 to 2); then `then` runs.
+    void swoopToCorner(std::int32_t corner, const Handler& then);
     void questionPanelIntroStep2();
     void questionPanelIntroStep3();
     void onQuestionPanelShown();
@@ -455,7 +472,10 @@ protected:
     // The chosen button (lastHumanAnswer) shows the human's or the computer's chosen look for
     // two seconds.
     void markChosenAnswer(bool human);
-    void animateComputerPointer(std::int32_t seat, std::int32_t answer, std::int32_t level);
+    FImageWidget* keyedImage(std::int32_t key) const;
+    FSceneGroup2D* keyedGroup(std::int32_t key) const;
+    // An answer button takes a look.
+    void giveButtonLook(std::int32_t index, const FButtonSkinRef& look);
     void hideComputerPointers();
     void startRevealBursts(const FPoint& centre);
     void stopRevealBursts();
@@ -472,20 +492,23 @@ protected:
     std::int32_t m_msPerChar = 0;
     std::int32_t m_markerIndex = -1;  // the flying marker: 4 * level + answer
     bool m_questionShown = false;  // the question of the open buzzers is on the screen
-    // The drawn looks (GameScreenAnswerLooks.cpp).
+    // The looks (GameScreenAnswerLooks.cpp): the frames, the arm's movies and the effect that
+    // plays one, the bursts' turns, the sparkle's movie and its effect; the places the folder
+    // gives: the markers' own rectangles, the seats' pivots in the arm holder, the title card's
+    // start, first stop, second stop and exit, the sparkle's place by the reveal's panel.
     std::array<FSharedPtr<NineSliceFrame>, k_frameCount> m_frames;
-    std::array<FImageWidget*, 4> m_chosenLooks{};
-    FImageRef m_humanChosenLook, m_computerChosenLook;
-    FSceneGroup2D* m_armHolder = nullptr;
-    std::array<FImageWidget*, 3> m_arms{};
-    FSharedPtr<FDelayEffect2D> m_armTimer;
+    std::array<SceneProxyRef, 12> m_armClips;
+    FSharedPtr<FFrameSequenceEffect2D> m_armFrames;
     Handler m_armArmed;
-    std::array<FSceneGroup2D*, 2> m_burstGroups{};
-    std::array<FImageWidget*, 2> m_bursts{};
     std::array<FSharedPtr<FRotationEffect2D>, 2> m_burstSpins;
-    FImageWidget* m_sparkle = nullptr;
-    FSharedPtr<FFadeEffect2D> m_sparkleFade;
-    FRect m_captionHome{};
+    SceneProxyRef m_sparkleClip;
+    FSharedPtr<FFrameSequenceEffect2D> m_sparkleFrames;
+    std::array<FRect, 12> m_markerHomes{};
+    std::array<FPoint, 3> m_armPivots{};
+    std::array<FRect, 4> m_titlePlaces{};
+    FPoint m_sparkleOffset{};  // from the reveal panel's centre to the sparkle's
+    std::array<FPoint, 3> m_panelCorners{};  // the question panel's swoop, from the folder
+    FRect m_panelHome{};
     FSharedPtr<FDelayEffect2D> m_typingTimer;
     FSharedPtr<FDelayEffect2D> m_pointerDelay;
     FSharedPtr<FDelayEffect2D> m_chosenLookTimer;
@@ -496,10 +519,7 @@ protected:
     FRect m_titleHome{};
     Handler m_typingArmed, m_pointerArmed, m_chosenLookArmed, m_panelArmed, m_markerArmed, m_titleArmed;
     Handler m_typeHandler, m_countdownTickHandler, m_clipEndedHandler, m_deliverHandler;
-    std::vector<FSceneObject2DRef> m_roundWidgets;  // holds the labels below
-    std::array<FTextWidget*, 12> m_markers{};
-    std::array<FRect, 12> m_markerRests{};
-    FTextWidget* m_revealText = nullptr;
+    std::vector<FSceneObject2DRef> m_roundWidgets;  // holds the countdown's label
     FTextWidget* m_countdownText = nullptr;
     // ---- end of the question round ----
     // ===== Big-board turns and landing results (GameScreenBoard.cpp) =====

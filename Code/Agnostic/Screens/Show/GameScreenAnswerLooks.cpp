@@ -1,118 +1,45 @@
-// The game screen's drawn looks: the five frames (the host caption's, the copy the question
-// panel's swoop moves, three panels' backgrounds) of the shared frame pieces, and the question
-// round's looks: the outline that shows an answer as chosen (a human's and a computer's look),
-// the computer's pointing arm, and the reveal's two turning bursts and its sparkle. The pack's
-// screen folder carries no pictures for the round's looks, so the screen draws them once, as it
-// makes the marker labels, and the steps of the round show, turn and hide them.
+// The game screen's looks: the five frames (the host caption's, the copy the question panel's
+// swoop moves, three panels' backgrounds) of the shared frame pieces, and the question round's
+// pictures, every one an object of the screen's folder: the answer buttons' chosen looks, the
+// computers' pointing arm (a movie of frames for each seat and answer, turned about the seat's
+// pivot), and the reveal's two turning bursts and its sparkle (a movie of frames).
 #include "Agnostic/Catalogue/GameScreenObjects.h"
 #include "Agnostic/Catalogue/ProfileMenuObjects.h"
 #include "Agnostic/Screens/Interactive/LayoutObjects.h"
+#include "Agnostic/Screens/Interactive/ScreenHelpers.h"
 #include "Agnostic/Screens/Show/GameScreen.h"
+#include "Agnostic/Screens/Widgets/CheckBoxWidget.h"
 #include "Agnostic/Screens/Widgets/WidgetHandles.h"
+#include "Graph/FButtonWidget.h"
 #include "Graph/FSceneGroup2D.h"
-#include "Images/FImage.h"
-#include "Images/FPixelFormat.h"
+#include "Utilities/FCallOnOwnerThread.h"
+#include "Utilities/FLog.h"
 
 #include <algorithm>
-#include <cmath>
-#include <functional>
-#include <numbers>
 
 namespace gs = layouts::gamescreen;
+namespace qr = layouts::gamescreen::questionround;
 
 namespace {
 
-using Shade = std::function<std::uint32_t(std::int32_t x, std::int32_t y)>;
-
-constexpr std::int32_t k_armLength = 170;
-constexpr std::int32_t k_armWidth = 18;
 constexpr std::int32_t k_armShowMs = 1000;
-constexpr std::int32_t k_burstSize = 150;
 constexpr std::int32_t k_burstTurnMs = 6000;
-constexpr std::int32_t k_sparkleSize = 110;
+constexpr float k_burstTurn = 360.0f;
 constexpr std::int32_t k_sparkleMs = 1100;
 // How long the chosen answer keeps its look.
 constexpr std::int32_t k_chosenLookMs = 2000;
-constexpr std::int32_t k_linearCurve = 0;
-constexpr FRect k_screen{0, 0, 800, 600};
-// The seats' colours (ARGB), as their markers.
-constexpr std::uint32_t k_seatColours[3] = {0xffff5050, 0xff50c0ff, 0xffffd040};
-constexpr std::uint32_t k_humanChosen = 0xffffe070;
-constexpr std::uint32_t k_computerChosen = 0xff60e0ff;
+constexpr std::int32_t k_seats = 3;
 
-// A picture drawn here: `shade` gives each pixel as 0xAARRGGBB.
-FImageRef drawnPicture(std::int32_t width, std::int32_t height, const Shade& shade) {
-    const std::int32_t stride = width * 4;
-    FPixelBuffer pixels = allocatePixels(static_cast<std::size_t>(stride) * static_cast<std::size_t>(height), false);
-    for (std::int32_t y = 0; y < height; ++y)
-        for (std::int32_t x = 0; x < width; ++x) {
-            const std::uint32_t c = shade(x, y);
-            std::uint8_t* p = pixels.get() + static_cast<std::size_t>(y * stride + x * 4);
-            p[0] = static_cast<std::uint8_t>(c);
-            p[1] = static_cast<std::uint8_t>(c >> 8);
-            p[2] = static_cast<std::uint8_t>(c >> 16);
-            p[3] = static_cast<std::uint8_t>(c >> 24);
-        }
-    auto image = makeSharedPtr<FImage>();
-    image->setPixels({width, height}, k_pixelFormatBGRA, std::move(pixels), stride, 1.0f);
-    return image;
-}
+FPoint centreOf(const FRect& r) { return {(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
 
-// A frame of `thickness` pixels around a button-sized picture.
-FImageRef outline(std::int32_t width, std::int32_t height, std::int32_t thickness, std::uint32_t colour) {
-    return drawnPicture(width, height, [=](std::int32_t x, std::int32_t y) {
-        const bool edge = x < thickness || y < thickness || x >= width - thickness || y >= height - thickness;
-        return edge ? colour : 0u;
-    });
-}
-
-// An arm along +x: a bar from the shoulder (left) to a pointing hand (a round end).
-FImageRef arm(std::uint32_t colour) {
-    const std::int32_t half = k_armWidth / 2;
-    return drawnPicture(k_armLength, k_armWidth, [=](std::int32_t x, std::int32_t y) {
-        const std::int32_t dy = y - half;
-        const std::int32_t hand = k_armLength - half;
-        if (x >= hand - half) return (x - hand) * (x - hand) + dy * dy <= half * half ? colour : 0u;
-        return std::abs(dy) <= half / 2 ? colour : 0u;
-    });
-}
-
-// A star of `points` rays with soft edges.
-FImageRef star(std::int32_t size, std::int32_t points, std::uint32_t colour) {
-    const double centre = (size - 1) / 2.0;
-    return drawnPicture(size, size, [=](std::int32_t x, std::int32_t y) {
-        const double dx = x - centre, dy = y - centre;
-        const double r = std::sqrt(dx * dx + dy * dy) / centre;
-        const double ray = 0.35 + 0.65 * std::pow(std::abs(std::cos(points * std::atan2(dy, dx) / 2.0)), 6.0);
-        if (r > ray) return 0u;
-        const auto alpha = static_cast<std::uint32_t>(std::clamp(255.0 * (1.0 - r / ray) * 1.6, 0.0, 255.0));
-        return (alpha << 24) | (colour & 0xffffffu);
-    });
-}
-
-FImageWidget* newPicture(FSceneGroup2D& parent, std::vector<FSceneObject2DRef>& held, const FImageRef& image,
-                         const FRect& rect) {
-    auto* widget = new FImageWidget;
-    const FSceneObject2DRef ref = FSceneObject2DRef::wrap(widget);
-    widget->setImage(image, false);
-    widget->setRect(rect);
-    widget->setVisible(false);
-    widget->setIgnoreInput(1);  // drawn over buttons: clicks pass through
-    parent.addChild(ref);
-    held.push_back(ref);
-    return widget;
-}
-
-FSceneGroup2D* newGroup(FSceneGroup2D& parent, std::vector<FSceneObject2DRef>& held) {
-    auto* group = new FSceneGroup2D;
-    const FSceneObject2DRef ref = FSceneObject2DRef::wrap(group);
-    // The whole screen: a group draws only inside its rectangle, and turns about a pivot given
-    // from its corner.
-    group->setRect(k_screen);
-    group->setIgnoreInput(1);
-    parent.addChild(ref);
-    held.push_back(ref);
-    return group;
+// The frames of `proxy` from the first to the last over `ms` on `picture`, stepped by `effect`.
+void playFrames(FFrameSequenceEffect2D& effect, const SceneProxyRef& proxy, FImageWidget* picture, std::int32_t ms) {
+    if (!proxy) return;
+    if (picture) picture->assignImage(SceneProxy::imageRef(proxy), false);
+    if (marshalCall(&effect, &FFrameSequenceEffect2D::setProxy, static_cast<FFrameSequenceTarget*>(proxy.get())))
+        requestCallQueueFlush();
+    effect.startOnOwnerThread(0, -1, ms, false);
+    effect.resumeOnOwnerThread();
 }
 
 }  // namespace
@@ -131,6 +58,8 @@ void GameScreen::buildFrames() {
         addChild(shareAs<FSceneObject2D>(m_frames[i]));
     }
     if (caption) const_cast<FTextWidget*>(caption)->bringToFrontOnOwnerThread();
+    // The copy waits at its home, off the screen, for the next swoop.
+    if (m_panelHome.width() > 0) m_frames[k_panelIntroFrame]->setRect(m_panelHome);
     // The panels' backgrounds: around the panel's buttons, behind them.
     const std::pair<std::size_t, std::int32_t> panels[] = {{k_pauseFrame, gs::k_pausePanel},
                                                            {k_spinOrPassFrame, gs::k_spinOrPassPanel},
@@ -160,131 +89,168 @@ void GameScreen::buildFrames() {
     }
 }
 
-void GameScreen::buildAnswerLooks() {
-    // The chosen looks: one outline over each answer button.
-    for (std::int32_t a = 0; a < gs::k_answerButtonCount; ++a) {
-        const layouts::WidgetHandle& button = m_gameLayout.keyed[static_cast<std::size_t>(gs::k_firstAnswerButton + a)];
-        const FRect r = button ? button->getRect() : FRect{0, 0, 40, 40};
-        if (!m_humanChosenLook) {
-            m_humanChosenLook = outline(r.width(), r.height(), 5, k_humanChosen);
-            m_computerChosenLook = outline(r.width(), r.height(), 5, k_computerChosen);
-        }
-        m_chosenLooks[static_cast<std::size_t>(a)] = newPicture(*this, m_roundWidgets, m_humanChosenLook, r);
-    }
-    // The arm: one holder turned about the answering seat's shoulder, one arm a seat.
-    m_armHolder = newGroup(*this, m_roundWidgets);
-    for (std::size_t seat = 0; seat < 3; ++seat)
-        m_arms[seat] = newPicture(*m_armHolder, m_roundWidgets, arm(k_seatColours[seat]), {});
-    m_armTimer = makeSharedPtr<FDelayEffect2D>();
-    // The reveal: two bursts, each in a group that turns about its centre, and the sparkle.
-    for (std::size_t i = 0; i < 2; ++i) {
-        m_burstGroups[i] = newGroup(*this, m_roundWidgets);
-        m_bursts[i] = newPicture(*m_burstGroups[i], m_roundWidgets,
-                                 star(k_burstSize, i == 0 ? 8 : 6, i == 0 ? 0xffffd040 : 0xffffffff), {});
-        m_burstSpins[i] = makeSharedPtr<FRotationEffect2D>();
-    }
-    m_sparkle = newPicture(*this, m_roundWidgets, star(k_sparkleSize, 4, 0xffffffff), {});
-    m_sparkleFade = makeSharedPtr<FFadeEffect2D>();
-    m_sparkleFade->setLinkedObject(m_sparkle);
-    addChildOnOwnerThread(m_armTimer);
-    addChildOnOwnerThread(m_burstSpins[0]);
-    addChildOnOwnerThread(m_burstSpins[1]);
-    addChildOnOwnerThread(m_sparkleFade);
-    FEffect2D* const effects[] = {m_armTimer.get(), m_burstSpins[0].get(), m_burstSpins[1].get(), m_sparkleFade.get()};
-    for (FEffect2D* effect : effects) pauseWithShow(effect);
-    setEndStep(*m_armTimer, m_armArmed, posted(&GameScreen::hideComputerPointers));
+FImageWidget* GameScreen::keyedImage(std::int32_t key) const {
+    return dynamic_cast<FImageWidget*>(m_gameLayout.keyed.at(static_cast<std::size_t>(key)).get());
 }
 
-// --- The chosen answer ---
+FSceneGroup2D* GameScreen::keyedGroup(std::int32_t key) const {
+    return dynamic_cast<FSceneGroup2D*>(m_gameLayout.keyed.at(static_cast<std::size_t>(key)).get());
+}
+
+SceneProxyRef GameScreen::movieOf(std::int32_t objectId) const {
+    const layouts::ObjectHandle* handle = objectById(objectId);
+    return handle ? makeSharedPtr<SceneProxy>(startup::assetOf<FAsset>(*handle)) : SceneProxyRef();
+}
+
+void GameScreen::buildAnswerLooks() {
+    // The places the round's pictures move between, as the folder lays them out: each marker's
+    // own rectangle (where it waits), the seats' pivots (in the arm holder's coordinates) and
+    // the round title card's four places.
+    for (std::int32_t marker = 0; marker < gs::k_answerMarkerCount; ++marker)
+        m_markerHomes[static_cast<std::size_t>(marker)] = keyedRect(gs::k_firstAnswerMarker + marker);
+    for (std::int32_t seat = 0; seat < k_seats; ++seat)
+        m_armPivots[static_cast<std::size_t>(seat)] = centreOf(keyedRect(gs::k_firstArmPivot + seat));
+    for (std::int32_t place = 0; place < gs::k_roundTitlePlaceCount; ++place)
+        m_titlePlaces[static_cast<std::size_t>(place)] = keyedRect(gs::k_firstRoundTitlePlace + place);
+    // The sparkle keeps its place by the reveal's panel, wherever the panel goes.
+    m_sparkleOffset = centreOf(keyedRect(gs::k_sparkle)) - centreOf(keyedRect(gs::k_revealPanel));
+
+    // The arm's movies, one proxy each (an effect keeps the proxy it steps), and the effect that
+    // plays one; its end hides the arm.
+    for (std::int32_t seat = 0; seat < k_seats; ++seat)
+        for (std::int32_t answer = 0; answer < gs::k_answerButtonCount; ++answer)
+            m_armClips[static_cast<std::size_t>(4 * seat + answer)] = movieOf(qr::k_firstArmFrames + 4 * seat + answer);
+    m_armFrames = makeSharedPtr<FFrameSequenceEffect2D>();
+    // The reveal: the bursts' turns and the sparkle's frames, shown on the sparkle's picture
+    // (hidden until the reveal).
+    for (auto& spin : m_burstSpins) spin = makeSharedPtr<FRotationEffect2D>();
+    m_sparkleClip = movieOf(qr::k_sparkleFrames);
+    m_sparkleFrames = makeSharedPtr<FFrameSequenceEffect2D>();
+    if (FImageWidget* sparkle = keyedImage(gs::k_sparkle)) {
+        sparkle->assignImage(SceneProxy::imageRef(m_sparkleClip), false);
+        sparkle->setVisibleOnOwnerThread(false);
+    }
+    FEffect2D* const effects[] = {m_armFrames.get(), m_burstSpins[0].get(), m_burstSpins[1].get(),
+                                  m_sparkleFrames.get()};
+    addChildOnOwnerThread(m_armFrames);
+    addChildOnOwnerThread(m_burstSpins[0]);
+    addChildOnOwnerThread(m_burstSpins[1]);
+    addChildOnOwnerThread(m_sparkleFrames);
+    for (FEffect2D* effect : effects) pauseWithShow(effect);
+    setEndStep(*m_armFrames, m_armArmed, posted(&GameScreen::hideComputerPointers));
+}
+
+// --- The answer buttons' looks ---
+
+void GameScreen::giveButtonLook(std::int32_t index, const FButtonSkinRef& look) {
+    auto* button = dynamic_cast<FButtonWidget*>(
+        m_gameLayout.keyed.at(static_cast<std::size_t>(gs::k_firstAnswerButton + index)).get());
+    if (button && look) setButtonLookOnOwnerThread(*button, look);
+}
+
+FButtonSkinRef GameScreen::lookOf(std::int32_t objectId) const {
+    const layouts::ObjectHandle* handle = objectById(objectId);
+    return handle ? startup::assetOf<FButtonSkin>(*handle) : FButtonSkinRef();
+}
 
 void GameScreen::markChosenAnswer(bool human) {
     if (m_lastHumanAnswer < 0 || m_lastHumanAnswer >= gs::k_answerButtonCount) return;
-    // One answer shows as chosen at a time: the last one picked.
-    for (FImageWidget* other : m_chosenLooks) other->setVisibleOnOwnerThread(false);
-    FImageWidget* look = m_chosenLooks[static_cast<std::size_t>(m_lastHumanAnswer)];
-    look->setImageOnOwnerThread(human ? m_humanChosenLook : m_computerChosenLook, false);
-    look->setVisibleOnOwnerThread(true);
-    look->bringToFrontOnOwnerThread();
+    giveButtonLook(m_lastHumanAnswer, lookOf(human ? qr::k_humanChosenLook : qr::k_computerChosenLook));
     m_chosenLookTimer->setDelayOnOwnerThread(k_chosenLookMs, true);
 }
 
 void GameScreen::restoreChosenAnswer() {
-    // The chosen button takes the look of the buttons beside it again.
-    for (FImageWidget* look : m_chosenLooks) look->setVisibleOnOwnerThread(false);
+    // The chosen button takes the look of the first other button that shows; with none shown it
+    // keeps its look.
+    if (m_lastHumanAnswer < 0 || m_lastHumanAnswer >= gs::k_answerButtonCount) return;
+    for (std::int32_t other = 0; other < gs::k_answerButtonCount; ++other) {
+        if (other == m_lastHumanAnswer || !isAnswerButtonShown(other)) continue;
+        giveButtonLook(m_lastHumanAnswer, answerLook(other));
+        return;
+    }
 }
 
 bool GameScreen::isChosenLookShown(std::int32_t answer) const {
-    return answer >= 0 && answer < gs::k_answerButtonCount && m_chosenLooks[static_cast<std::size_t>(answer)] &&
-           m_chosenLooks[static_cast<std::size_t>(answer)]->isVisible();
+    if (answer < 0 || answer >= gs::k_answerButtonCount) return false;
+    const FButtonSkinRef look = answerLook(answer);
+    return look && (look == lookOf(qr::k_humanChosenLook) || look == lookOf(qr::k_computerChosenLook));
 }
 
 // --- The computer's arm ---
 
 void GameScreen::animateComputerPointer(std::int32_t seat, std::int32_t answer, std::int32_t level) {
-    if (seat < 0 || seat > 2 || answer < 0 || answer >= gs::k_answerButtonCount) return;
-    // The shoulder sits on the seat's podium as the stage's wide view shows it; the hand
-    // reaches the marker's place of that level on the answer.
-    const FRect stage = m_stagePlaceRecorded ? m_stagePlace : FRect{0, 0, 800, 440};
-    const FPoint shoulder{stage.left + stage.width() * (34 + 16 * seat) / 100, stage.top + stage.height() * 66 / 100};
-    const FRect rest = m_markerRests[static_cast<std::size_t>(4 * std::clamp(level, 0, 2) + answer)];
-    const double dx = (rest.left + rest.right) / 2.0 - shoulder.x;
-    const double dy = (rest.top + rest.bottom) / 2.0 - shoulder.y;
-    // Screen y points down: a group's positive angle turns counter-clockwise.
-    const auto angle = static_cast<float>(-std::atan2(dy, dx) * 180.0 / std::numbers::pi);
+    if (seat < 0 || seat >= k_seats || answer < 0 || answer >= gs::k_answerButtonCount) return;
+    FSceneGroup2D* holder = keyedGroup(gs::k_armHolder);
+    if (!holder) return;
     hideComputerPointers();
-    m_armHolder->setPivotOnOwnerThread(shoulder);
-    m_armHolder->setRotationOnOwnerThread(angle);
-    FImageWidget* reaching = m_arms[static_cast<std::size_t>(seat)];
-    reaching->setRectOnOwnerThread(
-        {shoulder.x, shoulder.y - k_armWidth / 2, shoulder.x + k_armLength, shoulder.y + k_armWidth / 2});
-    reaching->setVisibleOnOwnerThread(true);
-    m_armHolder->setVisibleOnOwnerThread(true);
-    m_armHolder->bringToFrontOnOwnerThread();
-    m_armTimer->setDelayOnOwnerThread(k_armShowMs, true);
+    F_LOG(Default) << "show arm " << seat << " " << answer << " " << level;
+    holder->setPivotOnOwnerThread(m_armPivots[static_cast<std::size_t>(seat)]);
+    holder->setRotationOnOwnerThread(qr::k_armAngles[seat][answer][std::clamp(level, 0, 2)]);
+    holder->setVisibleOnOwnerThread(true);
+    holder->bringToFrontOnOwnerThread();
+    FImageWidget* arm = keyedImage(gs::k_firstArm + 2 * seat + answer / 2);
+    playFrames(*m_armFrames, m_armClips[static_cast<std::size_t>(4 * seat + answer)], arm, k_armShowMs);
+    if (arm) arm->setVisibleOnOwnerThread(true);
 }
 
 void GameScreen::hideComputerPointers() {
-    for (FImageWidget* reaching : m_arms) reaching->setVisibleOnOwnerThread(false);
-    m_armHolder->setVisibleOnOwnerThread(false);
+    for (std::int32_t arm = 0; arm < 2 * k_seats; ++arm) setKeyedShown(gs::k_firstArm + arm, false);
+    setKeyedShown(gs::k_armHolder, false);
 }
 
 bool GameScreen::isPointerShown(std::int32_t seat) const {
-    return seat >= 0 && seat <= 2 && m_armHolder && m_armHolder->isVisible() &&
-           m_arms[static_cast<std::size_t>(seat)]->isVisible();
+    return seat >= 0 && seat < k_seats && isKeyedShown(gs::k_armHolder) &&
+           (isKeyedShown(gs::k_firstArm + 2 * seat) || isKeyedShown(gs::k_firstArm + 2 * seat + 1));
+}
+
+float GameScreen::armAngle() const {
+    const FSceneGroup2D* holder = keyedGroup(gs::k_armHolder);
+    return holder ? holder->getRotation() : 0.0f;
 }
 
 // --- The reveal's bursts and sparkle ---
 
 void GameScreen::startRevealBursts(const FPoint& centre) {
-    const FRect burst{centre.x - k_burstSize / 2, centre.y - k_burstSize / 2, centre.x + k_burstSize / 2,
-                      centre.y + k_burstSize / 2};
-    for (std::size_t i = 0; i < 2; ++i) {
-        m_burstGroups[i]->setPivotOnOwnerThread(centre);
-        m_burstGroups[i]->setRotationOnOwnerThread(0.0f);
-        m_bursts[i]->setRectOnOwnerThread(burst);
-        m_bursts[i]->setVisibleOnOwnerThread(true);
-        m_burstGroups[i]->setVisibleOnOwnerThread(true);
-        m_burstGroups[i]->bringToFrontOnOwnerThread();
-        m_burstSpins[i]->restartOnOwnerThread(m_burstGroups[i]);
-        m_burstSpins[i]->startOnOwnerThread(i == 0 ? 360.0f : -360.0f, k_burstTurnMs, true);
+    for (std::int32_t i = 0; i < 2; ++i) {
+        FSceneGroup2D* burst = keyedGroup(gs::k_firstBurst + i);
+        if (!burst) continue;
+        const FRect r = burst->getRect();
+        const FPoint corner{centre.x - r.width() / 2, centre.y - r.height() / 2};
+        FSharedPtr<FRotationEffect2D>& spin = m_burstSpins[static_cast<std::size_t>(i)];
+        spin->restartOnOwnerThread(burst);
+        burst->setRectOnOwnerThread({corner.x, corner.y, corner.x + r.width(), corner.y + r.height()});
+        // The pivot widget lies inside the burst: its centre is the pivot, from the burst's corner.
+        burst->setPivotOnOwnerThread(centreOf(keyedRect(gs::k_firstBurstPivot + i)));
+        burst->setRotationOnOwnerThread(0.0f);
+        setKeyedShown(gs::k_firstBurstPicture + i, true);
+        burst->setVisibleOnOwnerThread(true);
+        spin->startOnOwnerThread(i == 0 ? k_burstTurn : -k_burstTurn, k_burstTurnMs, true);
     }
-    m_sparkle->setRectOnOwnerThread({centre.x - k_sparkleSize / 2, centre.y - k_sparkleSize / 2,
-                                     centre.x + k_sparkleSize / 2, centre.y + k_sparkleSize / 2});
-    m_sparkle->setAlphaOnOwnerThread(255);
-    m_sparkle->setVisibleOnOwnerThread(true);
-    m_sparkle->bringToFrontOnOwnerThread();
-    m_sparkleFade->fadeToOnOwnerThread(0, k_sparkleMs, true, k_linearCurve);
+    if (FImageWidget* sparkle = keyedImage(gs::k_sparkle)) {
+        const FRect r = sparkle->getRect();
+        const FPoint at = centre + m_sparkleOffset;
+        sparkle->setRectOnOwnerThread({at.x - r.width() / 2, at.y - r.height() / 2, at.x - r.width() / 2 + r.width(),
+                                       at.y - r.height() / 2 + r.height()});
+        sparkle->setVisibleOnOwnerThread(true);
+        sparkle->bringToFrontOnOwnerThread();
+        playFrames(*m_sparkleFrames, m_sparkleClip, sparkle, k_sparkleMs);
+    }
 }
 
 void GameScreen::stopRevealBursts() {
-    for (std::size_t i = 0; i < 2; ++i) {
-        m_burstSpins[i]->pauseOnOwnerThread();
-        m_bursts[i]->setVisibleOnOwnerThread(false);
-        m_burstGroups[i]->setVisibleOnOwnerThread(false);
-        m_burstGroups[i]->setRotationOnOwnerThread(0.0f);
+    for (std::int32_t i = 0; i < 2; ++i) {
+        m_burstSpins[static_cast<std::size_t>(i)]->pauseOnOwnerThread();
+        setKeyedShown(gs::k_firstBurstPicture + i, false);
+        setKeyedShown(gs::k_firstBurst + i, false);
+        if (FSceneGroup2D* burst = keyedGroup(gs::k_firstBurst + i)) burst->setRotationOnOwnerThread(0.0f);
     }
-    m_sparkleFade->pauseOnOwnerThread();
-    m_sparkle->setVisibleOnOwnerThread(false);
+    m_sparkleFrames->pauseOnOwnerThread();
+    setKeyedShown(gs::k_sparkle, false);
 }
 
-bool GameScreen::areRevealBurstsShown() const { return m_burstGroups[0] && m_burstGroups[0]->isVisible(); }
+bool GameScreen::areRevealBurstsShown() const { return isKeyedShown(gs::k_firstBurst); }
+
+float GameScreen::burstAngle(std::int32_t burst) const {
+    const FSceneGroup2D* group = keyedGroup(gs::k_firstBurst + burst);
+    return group ? group->getRotation() : 0.0f;
+}

@@ -35,22 +35,18 @@ constexpr std::int32_t k_announceLists[3][2] = {{k_oneSpin, k_oneSpin + 1},
                                                 {k_oneSpin + k_seatStride, k_oneSpin + k_seatStride + 1},
                                                 {k_oneSpin + 2 * k_seatStride + 1, k_oneSpin + 2 * k_seatStride}};
 
-// The swoop of the question panel: from the left edge past its place and back (ms, offsets).
-constexpr std::int32_t k_swoopMs[3] = {300, 120, 60};
-constexpr std::int32_t k_swoopOffsets[3] = {24, -8, 0};
+// The swoop of the question panel's copy by its three corners (ms).
+constexpr std::int32_t k_swoopMs[gs::k_panelCornerCount] = {300, 120, 60};
 constexpr std::int32_t k_markerLegMs = 175;
 constexpr std::int32_t k_pointerDelayMs = 500;
 constexpr std::int32_t k_countdownStart = 9;
 constexpr std::int32_t k_countdownStepMs = 1000;
-// The round title card: centred, in from the right past its place, out to the left (ms).
-constexpr FRect k_titleRect{160, 200, 640, 360};
+// The round title card's slides (ms); its places are the folder's.
 constexpr std::int32_t k_titleInMs = 400;
 constexpr std::int32_t k_titleSettleMs = 100;
 constexpr std::int32_t k_titleOutMs = 200;
 constexpr std::int32_t k_wholeText = std::numeric_limits<std::int32_t>::max();
-
-// The seats' marker colours (ARGB).
-constexpr std::uint32_t k_seatColours[3] = {0xffff5050, 0xff50c0ff, 0xffffd040};
+constexpr std::int32_t k_titleStart = 0, k_titleFirstStop = 1, k_titleSecondStop = 2, k_titleExit = 3;
 
 FRandomService* randomService() { return getService<FRandomService>(FEngine::k_slotRandom); }
 
@@ -60,8 +56,6 @@ std::int32_t drawBetween(std::int32_t low, std::int32_t high) {
 }
 
 FSharedPtr<FString> textOf(const std::string& utf8) { return makeSharedPtr<FString>(FString::fromUtf8(utf8)); }
-
-FRect shifted(const FRect& r, std::int32_t dx) { return {r.left + dx, r.top, r.right + dx, r.bottom}; }
 
 FRect centredAt(const FPoint& centre, std::int32_t width, std::int32_t height) {
     return {centre.x - width / 2, centre.y - height / 2, centre.x - width / 2 + width, centre.y - height / 2 + height};
@@ -108,9 +102,13 @@ void GameScreen::buildQuestionWidgets() {
     setEndStep(*m_pointerDelay, m_pointerArmed, posted(&GameScreen::onComputerPointerShown));
     setEndStep(*m_chosenLookTimer, m_chosenLookArmed, posted(&GameScreen::restoreChosenAnswer));
 
-    // The caption's place and face: the markers, the reveal and the countdown use its font.
+    // The swoop's corners and the copy's home; the caption's face, which the countdown uses.
+    for (std::int32_t corner = 0; corner < gs::k_panelCornerCount; ++corner) {
+        const FRect r = keyedRect(gs::k_firstPanelCorner + corner);
+        m_panelCorners[static_cast<std::size_t>(corner)] = {r.left, r.top};
+    }
+    m_panelHome = keyedRect(gs::k_panelHome);
     FTextWidget* caption = captionText();
-    if (caption) m_captionHome = caption->getRect();
     const FFontRef font = caption ? caption->getFont() : FFontRef();
     auto label = [&](const FRect& rect, std::uint32_t colour) {
         auto* text = new FTextWidget;
@@ -124,42 +122,31 @@ void GameScreen::buildQuestionWidgets() {
         m_roundWidgets.push_back(held);
         return text;
     };
-    // Markers: level l of answer a rests in the right end of the answer's button, one beside
-    // the other; they fly in from above the button.
-    for (std::int32_t l = 0; l < 3; ++l) {
-        for (std::int32_t a = 0; a < gs::k_answerButtonCount; ++a) {
-            const layouts::WidgetHandle& button =
-                m_gameLayout.keyed[static_cast<std::size_t>(gs::k_firstAnswerButton + a)];
-            const FRect r = button ? button->getRect() : FRect{0, 0, 40, 40};
-            const FRect rest{r.right - 44 * (l + 1), r.top + 4, r.right - 44 * l - 4, r.bottom - 4};
-            m_markerRests[static_cast<std::size_t>(4 * l + a)] = rest;
-            m_markers[static_cast<std::size_t>(4 * l + a)] = label(rest, 0xffffffff);
-        }
-    }
     if (const layouts::WidgetHandle& card = m_gameLayout.keyed[gs::k_roundTitleCard]) {
         m_titleHome = card->getRect();
         m_titleTween->setLinkedObject(card.get());
     }
     setEndStep(*m_titleHold, m_titleArmed, posted(&GameScreen::slideOutRoundTitle));
-    m_revealText = label({0, 0, 365, 40}, 0xff40ff60);
     m_countdownText = label({360, 400, 440, 440}, 0xffffff40);
     buildAnswerLooks();
 }
 
 bool GameScreen::isMarkerShown(std::int32_t answer, std::int32_t level) const {
-    const std::size_t index = static_cast<std::size_t>(4 * level + answer);
-    return index < m_markers.size() && m_markers[index]->isVisible();
+    if (answer < 0 || answer >= gs::k_answerButtonCount || level < 0 || level >= gs::k_answerMarkerLevels) return false;
+    return isKeyedShown(gs::k_firstAnswerMarker + gs::k_answerButtonCount * level + answer);
 }
 
-bool GameScreen::isRevealShown() const { return m_revealText && m_revealText->isVisible(); }
+bool GameScreen::isRevealShown() const { return isKeyedShown(gs::k_revealText); }
 
 void GameScreen::hideAnswerMarkers() {
-    for (FTextWidget* marker : m_markers) marker->setVisibleOnOwnerThread(false);
+    for (std::int32_t marker = 0; marker < gs::k_answerMarkerCount; ++marker)
+        setKeyedShown(gs::k_firstAnswerMarker + marker, false);
 }
 
 void GameScreen::clearRevealEffects() {
-    m_revealText->setVisibleOnOwnerThread(false);
     stopRevealBursts();
+    setKeyedShown(gs::k_revealPanel, false);
+    setKeyedShown(gs::k_revealText, false);
 }
 
 void GameScreen::playClip(const FSharedPtr<FSoundAsset>& clip, bool notify) {
@@ -184,15 +171,13 @@ void GameScreen::openBuzzers() {
     showCaptionPanel(false);
     if (FTextWidget* caption = captionText()) caption->setTextOnOwnerThread(makeSharedPtr<FString>());
     if (NineSliceFrame* copy = m_frames[k_panelIntroFrame].get()) {
-        copy->setRectOnOwnerThread(
-            {m_captionHome.left - m_captionHome.right, m_captionHome.top, 0, m_captionHome.bottom});
+        copy->setRectOnOwnerThread(m_panelHome);
         copy->setVisibleOnOwnerThread(true);
         copy->bringToFrontOnOwnerThread();
+        m_panelMove->setTargetOnOwnerThread(copy);
     }
     if (const FSharedPtr<FSoundAsset> whoosh = soundOf(k_panelWhoosh)) director().playEffect(whoosh, false);
-    setEndStep(*m_panelMove, m_panelArmed, posted(&GameScreen::questionPanelIntroStep2));
-    m_panelMove->startOnOwnerThread({m_captionHome.left + k_swoopOffsets[0], m_captionHome.top}, k_swoopMs[0], true,
-                                    FEasingCurve::k_easeLinear);
+    swoopToCorner(0, posted(&GameScreen::questionPanelIntroStep2));
     for (std::int32_t seat = 0; seat < m_seatCount; ++seat) {
         if (GSContestant* c = m_gameModel.contestantInSeat(seat)) c->m_answerChosen = -1;
     }
@@ -205,22 +190,20 @@ void GameScreen::openBuzzers() {
     }
 }
 
-void GameScreen::questionPanelIntroStep2() {
-    setEndStep(*m_panelMove, m_panelArmed, posted(&GameScreen::questionPanelIntroStep3));
-    m_panelMove->startOnOwnerThread({m_captionHome.left + k_swoopOffsets[1], m_captionHome.top}, k_swoopMs[1], true,
-                                    FEasingCurve::k_easeLinear);
+void GameScreen::swoopToCorner(std::int32_t corner, const Handler& then) {
+    setEndStep(*m_panelMove, m_panelArmed, then);
+    m_panelMove->startOnOwnerThread(m_panelCorners[static_cast<std::size_t>(corner)],
+                                    k_swoopMs[static_cast<std::size_t>(corner)], true, FEasingCurve::k_easeLinear);
 }
 
-void GameScreen::questionPanelIntroStep3() {
-    setEndStep(*m_panelMove, m_panelArmed, posted(&GameScreen::onQuestionPanelShown));
-    m_panelMove->startOnOwnerThread({m_captionHome.left + k_swoopOffsets[2], m_captionHome.top}, k_swoopMs[2], true,
-                                    FEasingCurve::k_easeLinear);
-}
+void GameScreen::questionPanelIntroStep2() { swoopToCorner(1, posted(&GameScreen::questionPanelIntroStep3)); }
+
+void GameScreen::questionPanelIntroStep3() { swoopToCorner(2, posted(&GameScreen::onQuestionPanelShown)); }
 
 void GameScreen::onQuestionPanelShown() {
     if (NineSliceFrame* copy = m_frames[k_panelIntroFrame].get()) {
         copy->setVisibleOnOwnerThread(false);
-        copy->setRectOnOwnerThread(m_captionHome);
+        copy->setRectOnOwnerThread(m_panelHome);
     }
     showQuestion();
 }
@@ -374,10 +357,10 @@ void GameScreen::recordAnswer() {
         if (c->m_isComputer || c->m_answerChosen >= 0) ++level;
     }
     level = std::min(level, 2);
-    m_markerIndex = 4 * level + chosen;
-    FTextWidget& marker = *m_markers[static_cast<std::size_t>(m_markerIndex)];
-    marker.setColor(0, k_seatColours[std::clamp(seat, 0, 2)]);
-    marker.setTextOnOwnerThread(textOf("P" + std::to_string(seat + 1)));
+    m_markerIndex = gs::k_answerButtonCount * level + chosen;
+    // The marker wears the answering seat's picture.
+    if (FImageWidget* marker = keyedImage(gs::k_firstAnswerMarker + m_markerIndex))
+        marker->setImageOnOwnerThread(picture(k_firstSeatMarker + std::clamp(seat, 0, 2)), false);
     trace(ShowEvent::k_marker, chosen, level);
     if (!who->m_isComputer) {
         m_lastHumanAnswer = chosen;
@@ -412,26 +395,27 @@ void GameScreen::flyAnswerMarker() {
     } else if (const FSharedPtr<FSoundAsset> effect = soundOf(k_computerMarkerEffect)) {
         director().playEffect(effect, false);
     }
-    // From above the answer's button, down past its rest, then onto it.
-    FTextWidget& marker = *m_markers[static_cast<std::size_t>(m_markerIndex)];
-    const FRect rest = m_markerRests[static_cast<std::size_t>(m_markerIndex)];
-    const std::int32_t height = rest.bottom - rest.top;
-    marker.setRectOnOwnerThread({rest.left, rest.top - 3 * height, rest.right, rest.top - 2 * height});
-    marker.setVisibleOnOwnerThread(true);
-    m_markerFlight->setTargetOnOwnerThread(&marker);
+    // From where it waits, by its pair's waypoint 2, onto its waypoint 1, where it lands.
+    FImageWidget* marker = keyedImage(gs::k_firstAnswerMarker + m_markerIndex);
+    if (!marker) return;
+    marker->setRectOnOwnerThread(m_markerHomes[static_cast<std::size_t>(m_markerIndex)]);
+    marker->setVisibleOnOwnerThread(true);
+    m_markerFlight->setTargetOnOwnerThread(marker);
     setEndStep(*m_markerFlight, m_markerArmed, posted(&GameScreen::continueMarkerFlight));
-    m_markerFlight->startOnOwnerThread({rest.left, rest.top - height / 2, rest.right, rest.bottom - height / 2},
-                                       k_markerLegMs, true, FEasingCurve::k_easeLinear);
+    m_markerFlight->startOnOwnerThread(keyedRect(gs::k_firstMarkerWaypoint + 2 * m_markerIndex + 1), k_markerLegMs,
+                                       true, FEasingCurve::k_easeLinear);
 }
 
 void GameScreen::continueMarkerFlight() {
     setEndStep(*m_markerFlight, m_markerArmed, posted(&GameScreen::onMarkerLanded));
-    m_markerFlight->startOnOwnerThread(m_markerRests[static_cast<std::size_t>(m_markerIndex)], k_markerLegMs, true,
+    m_markerFlight->startOnOwnerThread(keyedRect(gs::k_firstMarkerWaypoint + 2 * m_markerIndex), k_markerLegMs, true,
                                        FEasingCurve::k_easeLinear);
 }
 
 void GameScreen::onMarkerLanded() {
-    if (m_markerIndex >= 0) m_markers[static_cast<std::size_t>(m_markerIndex)]->bringToFrontOnOwnerThread();
+    if (m_markerIndex >= 0)
+        if (FImageWidget* marker = keyedImage(gs::k_firstAnswerMarker + m_markerIndex))
+            marker->bringToFrontOnOwnerThread();
     armLineEnd(m_deliverHandler);
     playRandomLine(k_answerChosenLines, true);
     hideAnswerCountdown();
@@ -516,22 +500,27 @@ void GameScreen::revealAnswer() {
     m_typingTimer->pauseOnOwnerThread();
     const FSharedPtr<Question> question = m_questionList.currentQuestion();
     const std::int32_t correct = question ? question->m_correctPosition : 0;
-    // Over the right answer's column, in the caption's strip (the caption is hidden now).
-    const FPoint centre = m_answerCentres[static_cast<std::size_t>(correct)];
-    m_revealText->setRectOnOwnerThread(centredAt({centre.x, (m_captionHome.top + m_captionHome.bottom) / 2}, 365,
-                                                 m_captionHome.bottom - m_captionHome.top));
-    m_revealText->setTextOnOwnerThread(question && question->m_correctAnswer ? question->m_correctAnswer
-                                                                             : makeSharedPtr<FString>());
-    // The bursts turn behind the revealed answer.
-    startRevealBursts({centre.x, (m_captionHome.top + m_captionHome.bottom) / 2});
-    m_revealText->setVisibleOnOwnerThread(true);
+    // The text and its panel centred on the right answer's button, the bursts turning behind.
+    const FPoint centre = m_answerCentres[static_cast<std::size_t>(std::clamp(correct, 0, 3))];
+    auto* text = dynamic_cast<FTextWidget*>(keyedObject2D(gs::k_revealText));
+    FSceneObject2D* panel = keyedObject2D(gs::k_revealPanel);
+    for (FSceneObject2D* piece : {static_cast<FSceneObject2D*>(text), panel})
+        if (piece) piece->setRectOnOwnerThread(centredAt(centre, piece->getRect().width(), piece->getRect().height()));
+    if (text)
+        text->setTextOnOwnerThread(question && question->m_correctAnswer ? question->m_correctAnswer
+                                                                         : makeSharedPtr<FString>());
+    startRevealBursts(centre);
+    if (panel) panel->setVisibleOnOwnerThread(true);
+    if (text) text->setVisibleOnOwnerThread(true);
     if (question) {
         const FSharedPtr<FSoundAsset> clip = question->getAnswerClip(*this);
         trace(ShowEvent::k_line, -1, 0);
         director().playLine(false, clip, false);
     }
-    m_revealText->bringToFrontOnOwnerThread();
-    for (FTextWidget* marker : m_markers) marker->bringToFrontOnOwnerThread();
+    if (panel) panel->bringToFrontOnOwnerThread();
+    if (text) text->bringToFrontOnOwnerThread();
+    for (std::int32_t marker = 0; marker < gs::k_answerMarkerCount; ++marker)
+        if (FImageWidget* picture = keyedImage(gs::k_firstAnswerMarker + marker)) picture->bringToFrontOnOwnerThread();
     playSound(k_revealEffect, false, false);
     trace(ShowEvent::k_reveal, correct);
     armShowTimer(m_dispatch, m_qrTimeForReveal);
@@ -611,27 +600,33 @@ void GameScreen::setRoundTitleImage(std::int32_t imageId) {
 void GameScreen::slideInRoundTitle() {
     const layouts::WidgetHandle& card = m_gameLayout.keyed[gs::k_roundTitleCard];
     if (!card) return;
-    card->setRectOnOwnerThread(shifted(k_titleRect, startup::k_screenWidth));
+    // The card's band of light, then the card in front of it.
+    if (FSceneObject2D* band = keyedObject2D(gs::k_roundTitleBackground)) {
+        band->setVisibleOnOwnerThread(true);
+        band->bringToFrontOnOwnerThread();
+    }
+    card->setRectOnOwnerThread(m_titlePlaces[k_titleStart]);
     card->setVisibleOnOwnerThread(true);
     card->bringToFrontOnOwnerThread();
     setEndStep(*m_titleTween, m_titleArmed, posted(&GameScreen::settleRoundTitle));
-    m_titleTween->startOnOwnerThread(shifted(k_titleRect, -30), k_titleInMs, true, FEasingCurve::k_easeOut);
+    m_titleTween->startOnOwnerThread(m_titlePlaces[k_titleFirstStop], k_titleInMs, true, FEasingCurve::k_easeOut);
 }
 
 void GameScreen::settleRoundTitle() {
     setEndStep(*m_titleTween, m_titleArmed, Handler());
-    m_titleTween->startOnOwnerThread(k_titleRect, k_titleSettleMs, true, FEasingCurve::k_easeLinear);
+    m_titleTween->startOnOwnerThread(m_titlePlaces[k_titleSecondStop], k_titleSettleMs, true,
+                                     FEasingCurve::k_easeLinear);
     // The second question round's card stays a little longer.
     m_titleHold->setDelayOnOwnerThread(k_titleSettleMs + (m_gameModel.m_roundIndex == 2 ? 2250 : 2100), true);
 }
 
 void GameScreen::slideOutRoundTitle() {
     setEndStep(*m_titleTween, m_titleArmed, posted(&GameScreen::hideRoundTitle));
-    m_titleTween->startOnOwnerThread(shifted(k_titleRect, -startup::k_screenWidth), k_titleOutMs, true,
-                                     FEasingCurve::k_easeIn);
+    m_titleTween->startOnOwnerThread(m_titlePlaces[k_titleExit], k_titleOutMs, true, FEasingCurve::k_easeIn);
 }
 
 void GameScreen::hideRoundTitle() {
+    setKeyedShown(gs::k_roundTitleBackground, false);
     const layouts::WidgetHandle& card = m_gameLayout.keyed[gs::k_roundTitleCard];
     if (!card) return;
     card->setVisibleOnOwnerThread(false);

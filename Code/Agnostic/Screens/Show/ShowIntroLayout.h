@@ -10,4 +10,6 @@
 class ShowIntroLayout : public InteractiveScreenLayout<14, 22, 9> {
 public:
     FSceneObject2D* introGroup() const { return m_screenLayout.keyed[layouts::showintro::k_introGroup].get(); }
+    // The picture the host's animations play on.
+    FSceneObject2D* hostPicture() const { return m_screenLayout.keyed[layouts::showintro::k_hostPicture].get(); }
 };

@@ -64,6 +64,10 @@ public:
     std::int32_t lastStep() const { return m_lastStep; }
     // The sound of host line `line` (1 to 6).
     FSharedPtr<FSoundAsset> lineSound(std::int32_t line) const;
+    // The proxy that shows animation `animation` on its picture.
+    const SceneProxyRef& animation(Animation animation) const {
+        return m_animations.at(static_cast<std::size_t>(animation));
+    }
 
 private:
     FSceneObject2D* keyed(std::int32_t index) const {

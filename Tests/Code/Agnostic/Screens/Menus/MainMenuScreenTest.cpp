@@ -12,6 +12,8 @@
 #include "Support/GoldenImage.h"
 #include "Graph/FImageWidget.h"
 #include "Graph/FTextWidget.h"
+#include "Graph/FVideoAsset.h"
+#include "Graph/SceneProxy.h"
 
 #include <gtest/gtest.h>
 
@@ -369,6 +371,37 @@ TEST_F(ShowIntroHeard, MutesTheMusicWhileItsLinesPlayAndUnmutesItAtTheFinish) {
         ASSERT_GT(length, 0) << "line " << step - 1;
         EXPECT_GE(stepAt[step] - stepAt[step - 1], static_cast<std::uint32_t>(length)) << "line " << step - 1;
     }
+}
+
+// The host greets over the first line with the intro animation's frames 0 to 68, a movie of the
+// pack: the picture shows another frame, drawn otherwise, a little later in the greeting.
+TEST_F(ShowIntroHeard, TheHostsGreetingMoves) {
+    openIntro();
+    ASSERT_EQ(intro().lastStep(), 1);
+    const SceneProxyRef& greeting = intro().animation(ShowIntroScreen::k_hostIntro);
+    ASSERT_TRUE(greeting);
+    EXPECT_NE(dynamic_cast<FVideoAsset*>(greeting->getTargetRef().get()), nullptr);
+    ASSERT_GT(greeting->frameCount(), 69);
+    auto* host = dynamic_cast<FImageWidget*>(intro().hostPicture());
+    ASSERT_NE(host, nullptr);
+    EXPECT_EQ(host->image().get(), greeting.get());
+    // The host's picture (300 x 300 at 50, 100) as drawn, and the greeting's frame, at two times.
+    const auto shown = [&] {
+        const d3d9testing::Picture frame = harness().picture();
+        std::vector<std::uint32_t> pixels;
+        for (int y = 100; y < 400; ++y)
+            for (int x = 50; x < 350; ++x) pixels.push_back(frame.at(x, y));
+        return std::pair{greeting->currentFrame(), pixels};
+    };
+    harness().run(400);
+    const auto early = shown();
+    harness().run(600);
+    ASSERT_EQ(intro().lastStep(), 1);  // still the first line
+    const auto later = shown();
+    EXPECT_GT(early.first, 0);
+    EXPECT_GT(later.first, early.first);
+    EXPECT_LE(later.first, 68);
+    EXPECT_NE(later.second, early.second);
 }
 
 // The click and the closing delay's posted finish may both come: the second changes nothing.

@@ -4,7 +4,11 @@
 #include "Agnostic/Catalogue/GameScreenObjects.h"
 #include "Agnostic/Model/AvatarBehaviourMachine.h"
 #include "Agnostic/Screens/Interactive/ScreenHelpers.h"
+#include "Graph/FImageWidget.h"
+#include "Graph/FSceneGroup2D.h"
 #include "Graph/FTextWidget.h"
+#include "Graph/FVideoAsset.h"
+#include "Graph/SceneProxy.h"
 #include "Support/Engine/ShowHarness.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +21,7 @@
 
 using showharness::ShowHarness;
 namespace gs = layouts::gamescreen;
+namespace qr = layouts::gamescreen::questionround;
 
 namespace {
 
@@ -348,6 +353,22 @@ protected:
         m_harness.settle();
         return right;
     }
+    // The picture a keyed image widget shows, and the folder's picture or movie of an id.
+    FImage* shownBy(std::int32_t key) {
+        auto* widget = dynamic_cast<FImageWidget*>(show().keyedObject(key));
+        return widget ? widget->image().get() : nullptr;
+    }
+    FImage* folderPicture(std::int32_t id) { return show().picture(id).get(); }
+    FAsset* folderAsset(std::int32_t id) {
+        const layouts::ObjectHandle* handle = m_harness.show().objectById(id);
+        return handle ? startup::assetOf<FAsset>(*handle).get() : nullptr;
+    }
+    // The asset a proxy shows (null for another picture).
+    static FAsset* movieShownBy(FImage* image) {
+        auto* proxy = dynamic_cast<SceneProxy*>(image);
+        return proxy ? proxy->getTargetRef().get() : nullptr;
+    }
+    FPoint centreOf(const FRect& r) { return {(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
     // The question the show will ask next.
     Question& nextQuestion() {
         const auto& pool = model().m_questionList.questions();
@@ -428,9 +449,11 @@ TEST_F(QuestionPanelTest, NoBuzzBeforeTheQuestionIsShown) {
     EXPECT_EQ(m_harness.eventsOf(ShowEvent::k_buzz).size(), 1u);
 }
 
-// The answer a human picks shows as chosen for a while; a computer points at its answer
-// before its marker leaves; the reveal's bursts turn over the right answer until the next
-// question. Set GLINTMOOR_SCREEN_PICTURES to a folder to keep the frames.
+// The answer a human picks shows the human's chosen look for a while; a computer points at its
+// answer (its arm turned by the angle of its seat, answer and level, playing the folder's movie
+// of that seat and answer) before its marker leaves, and its answer shows the computer's chosen
+// look; the reveal's bursts turn over the right answer until the next question. Set
+// GLINTMOOR_SCREEN_PICTURES to a folder to keep the frames.
 TEST_F(QuestionPanelTest, ChosenLookComputersArmAndTheRevealsBursts) {
     const char* folder = std::getenv("GLINTMOOR_SCREEN_PICTURES");
     const auto keep = [&](const char* name) {
@@ -439,17 +462,27 @@ TEST_F(QuestionPanelTest, ChosenLookComputersArmAndTheRevealsBursts) {
     const std::int32_t right = buzzAndPickTheRightAnswer();
     ASSERT_GE(right, 0);
     EXPECT_TRUE(show().isChosenLookShown(right));
+    EXPECT_EQ(show().answerLook(right), show().lookOf(qr::k_humanChosenLook));
     m_harness.screens().run(100);
     keep("game_question_chosen.png");
 
     ASSERT_TRUE(runUntil([&] { return show().isPointerShown(1) || show().isPointerShown(2); }));
-    m_harness.screens().run(100);
+    const std::int32_t seat = show().isPointerShown(1) ? 1 : 2;
+    const ShowEvent marker = m_harness.eventsOf(ShowEvent::k_marker).back();
+    EXPECT_FLOAT_EQ(show().armAngle(), qr::k_armAngles[seat][marker.a][marker.b]);
+    auto* arm = dynamic_cast<FImageWidget*>(show().keyedObject(gs::k_firstArm + 2 * seat + marker.a / 2));
+    ASSERT_NE(arm, nullptr);
+    EXPECT_TRUE(arm->isVisible());
+    EXPECT_EQ(movieShownBy(arm->image().get()), folderAsset(qr::k_firstArmFrames + 4 * seat + marker.a));
+    m_harness.screens().run(600);  // the arm has reached out; its marker flies
     keep("game_question_arm.png");
+    m_harness.settle();
+    EXPECT_EQ(show().answerLook(marker.a), show().lookOf(qr::k_computerChosenLook));
     ASSERT_TRUE(runUntil([&] { return !show().isPointerShown(1) && !show().isPointerShown(2); }, 1500));
 
     ASSERT_TRUE(runUntil([&] { return model().m_showPhase == GameScreen::k_afterReveal; }));
     EXPECT_TRUE(show().areRevealBurstsShown());
-    m_harness.screens().run(300);
+    m_harness.screens().run(500);
     keep("game_question_bursts.png");
     ASSERT_TRUE(runUntil([&] { return m_harness.eventsOf(ShowEvent::k_question).size() == 2; }));
     EXPECT_FALSE(show().areRevealBurstsShown());
@@ -489,19 +522,163 @@ TEST_F(QuestionPanelTest, TheAnswerButtonsLookActiveForAHumanAndInactiveForAComp
     shownLooks(inactive, "the reveal");
 }
 
-// The question panel's copy swoops in while the caption is hidden; then the caption shows in
-// its own frame. The pause, spin-or-pass and neighbour-choice panels each hold a background
-// frame behind their buttons.
+// Every picture of the round is the folder's own: the bursts, the reveal's panel, the title
+// card's band of light and the dimming overlay show the folder's pictures; the sparkle and each
+// seat's arm for each answer show the folder's movies of frames (more than one frame each).
+TEST_F(QuestionPanelTest, TheRoundsPicturesAndMoviesAreTheFoldersOwn) {
+    const struct {
+        const char* what;
+        std::int32_t key;
+        std::int32_t picture;
+    } pictures[] = {{"first burst", gs::k_firstBurstPicture, qr::k_firstBurstImage},
+                    {"second burst", gs::k_firstBurstPicture + 1, qr::k_firstBurstImage + 1},
+                    {"reveal panel", gs::k_revealPanel, qr::k_revealPanelImage},
+                    {"title card's band", gs::k_roundTitleBackground, qr::k_roundTitleBackgroundImage}};
+    for (const auto& p : pictures) {
+        ASSERT_NE(folderPicture(p.picture), nullptr) << p.what;
+        EXPECT_EQ(shownBy(p.key), folderPicture(p.picture)) << p.what;
+    }
+    ASSERT_NE(show().dimmingOverlay(), nullptr);
+    ASSERT_NE(folderPicture(qr::k_overlayImage), nullptr);
+    EXPECT_EQ(show().dimmingOverlay()->image().get(), folderPicture(qr::k_overlayImage));
+    const auto isMovie = [](FAsset* asset) { return dynamic_cast<FVideoAsset*>(asset) != nullptr; };
+    ASSERT_TRUE(isMovie(folderAsset(qr::k_sparkleFrames)));
+    EXPECT_EQ(movieShownBy(shownBy(gs::k_sparkle)), folderAsset(qr::k_sparkleFrames));
+    EXPECT_GT(show().sparkleClip()->frameCount(), 1);
+    for (std::int32_t seat = 0; seat < 3; ++seat)
+        for (std::int32_t answer = 0; answer < 4; ++answer) {
+            const SceneProxyRef& clip = show().armClip(seat, answer);
+            ASSERT_TRUE(clip) << seat << " " << answer;
+            EXPECT_TRUE(isMovie(clip->getTargetRef().get())) << seat << " " << answer;
+            EXPECT_EQ(clip->getTargetRef().get(), folderAsset(qr::k_firstArmFrames + 4 * seat + answer));
+            EXPECT_GT(clip->frameCount(), 1) << seat << " " << answer;
+        }
+}
+
+// A human's marker wears the seat's picture and flies from its own place to its pair's waypoint 2
+// in 175 ms, then on to waypoint 1, where it lands, in 175 ms more.
+TEST_F(QuestionPanelTest, AMarkerFliesFromItsPlaceByItsTwoWaypoints) {
+    ASSERT_TRUE(runUntil([&] { return atBuzzerWindow(); }));
+    show().onKey(GMRGameModel::k_keySpace);
+    ASSERT_TRUE(runUntil([&] { return model().m_showPhase == GameScreen::k_buzzerAnswering; }));
+    const std::int32_t right = model().m_questionList.currentQuestion()->m_correctPosition;
+    const std::int32_t marker = gs::k_firstAnswerMarker + right;  // level 0: the first on the answer
+    const FRect home = show().keyedRect(marker);
+    const FRect passing = show().keyedRect(gs::k_firstMarkerWaypoint + 2 * right + 1);
+    const FRect landing = show().keyedRect(gs::k_firstMarkerWaypoint + 2 * right);
+    ASSERT_NE(home, passing);
+    ASSERT_NE(passing, landing);
+    show().takeAnswerClick(right);
+    m_harness.settle();
+    EXPECT_TRUE(show().isMarkerShown(right, 0));
+    EXPECT_EQ(shownBy(marker), folderPicture(qr::k_firstSeatMarker));
+    EXPECT_EQ(show().keyedRect(marker), home);
+    m_harness.screens().run(175);
+    m_harness.settle();
+    EXPECT_EQ(show().keyedRect(marker), passing);
+    m_harness.screens().run(175);
+    m_harness.settle();
+    EXPECT_EQ(show().keyedRect(marker), landing);
+    // Every marker wears the picture of the seat that answered: the markers land, and are
+    // scored, in the order of the answers.
+    ASSERT_TRUE(runUntil([&] { return model().m_showPhase == GameScreen::k_afterReveal; }));
+    const std::vector<ShowEvent> markers = m_harness.eventsOf(ShowEvent::k_marker);
+    const std::vector<ShowEvent> answers = m_harness.eventsOf(ShowEvent::k_answer);
+    ASSERT_EQ(markers.size(), 3u);
+    ASSERT_EQ(answers.size(), 3u);
+    for (std::size_t i = 0; i < markers.size(); ++i)
+        EXPECT_EQ(shownBy(gs::k_firstAnswerMarker + 4 * markers[i].b + markers[i].a),
+                  folderPicture(qr::k_firstSeatMarker + answers[i].a))
+            << "seat " << answers[i].a;
+}
+
+// Each seat's arm turns about the seat's pivot by the angle its seat, answer and level give
+// (degrees, counter-clockwise), plays its movie from the first frame to the last over 1000 ms
+// and then hides.
+TEST_F(QuestionPanelTest, AComputersArmTurnsByTheAngleOfItsSeatAnswerAndLevel) {
+    const struct {
+        std::int32_t seat, answer, level;
+        float angle;
+    } cases[] = {{0, 0, 0, 106.0f}, {0, 1, 1, 100.5f}, {0, 3, 2, 30.0f},  {1, 0, 2, 125.0f},
+                 {1, 2, 1, 71.0f},  {2, 1, 0, 154.5f}, {2, 1, 1, 154.5f}, {2, 3, 2, 106.0f}};
+    ASSERT_TRUE(runUntil([&] { return atBuzzerWindow(); }));
+    auto* holder = dynamic_cast<FSceneGroup2D*>(show().keyedObject(gs::k_armHolder));
+    ASSERT_NE(holder, nullptr);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "seat " << c.seat << ", answer " << c.answer << ", level " << c.level);
+        show().animateComputerPointer(c.seat, c.answer, c.level);
+        m_harness.settle();
+        EXPECT_TRUE(show().isPointerShown(c.seat));
+        EXPECT_FLOAT_EQ(holder->getRotation(), c.angle);
+        // The pivot's centre stays where it is: the arm turns about it.
+        const FRect pivot = show().keyedRect(gs::k_firstArmPivot + c.seat);
+        const FPoint centre = centreOf(pivot);
+        const FPoint onScreen{holder->getRect().left + centre.x, holder->getRect().top + centre.y};
+        EXPECT_EQ(holder->toLocal(onScreen), centre);
+        const SceneProxyRef& clip = show().armClip(c.seat, c.answer);
+        m_harness.screens().run(500);
+        m_harness.settle();
+        EXPECT_GT(clip->currentFrame(), 0);
+        EXPECT_LT(clip->currentFrame(), clip->frameCount() - 1);
+        m_harness.screens().run(520);
+        m_harness.settle();
+        EXPECT_FALSE(show().isPointerShown(c.seat));
+    }
+}
+
+// The reveal's bursts are centred on the right answer's button and turn about their pivots, the
+// first by +360 degrees and the second by -360 over 6000 ms: half way at 3000 ms (the show's
+// timer held so that the reveal stays); the sparkle's movie plays meanwhile.
+TEST_F(QuestionPanelTest, TheRevealsBurstsTurnHalfWayIn3000Ms) {
+    const std::int32_t right = buzzAndPickTheRightAnswer();
+    ASSERT_GE(right, 0);
+    ASSERT_TRUE(runUntil([&] { return show().areRevealBurstsShown(); }));
+    m_harness.show().stopShowTimer();
+    const FPoint centre = centreOf(show().keyedRect(gs::k_firstAnswerButton + right));
+    for (std::int32_t b = 0; b < 2; ++b) {
+        EXPECT_EQ(centreOf(show().keyedRect(gs::k_firstBurst + b)), centre) << b;
+        EXPECT_FLOAT_EQ(show().burstAngle(b), 0.0f) << b;
+    }
+    EXPECT_EQ(centreOf(show().keyedRect(gs::k_revealText)), centre);
+    EXPECT_EQ(centreOf(show().keyedRect(gs::k_revealPanel)), centre);
+    m_harness.screens().run(550);
+    m_harness.settle();
+    EXPECT_TRUE(show().isKeyedShown(gs::k_sparkle));
+    EXPECT_GT(show().sparkleClip()->currentFrame(), 0);
+    m_harness.screens().run(2450);
+    m_harness.settle();
+    EXPECT_NEAR(show().burstAngle(0), 180.0f, 0.5f);
+    EXPECT_NEAR(show().burstAngle(1), -180.0f, 0.5f);
+}
+
+// The question panel's copy swoops in while the caption is hidden, from its home by the folder's
+// three corners (in 300, 120 and 60 ms); then the caption shows in its own frame and the copy
+// waits at its home again. The pause, spin-or-pass and neighbour-choice panels each hold a
+// background frame behind their buttons.
 TEST_F(QuestionPanelTest, TheCaptionFrameItsSwoopingCopyAndThePanelBackgrounds) {
     ASSERT_TRUE(runUntil([&] { return model().m_showPhase == GameScreen::k_buzzersOpen; }));
     m_harness.settle();
-    ASSERT_NE(show().frame(GameScreen::k_panelIntroFrame), nullptr);
-    EXPECT_TRUE(show().frame(GameScreen::k_panelIntroFrame)->isVisible());
+    NineSliceFrame* copy = show().frame(GameScreen::k_panelIntroFrame);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_TRUE(copy->isVisible());
     EXPECT_FALSE(show().frame(GameScreen::k_captionFrame)->isVisible());
+    const FRect home = show().keyedRect(gs::k_panelHome);
+    const auto corner = [&](std::int32_t k) {
+        const FRect r = show().keyedRect(gs::k_firstPanelCorner + k);
+        return FPoint{r.left, r.top};
+    };
+    EXPECT_EQ(copy->getRect(), home);
+    m_harness.screens().run(300);
+    m_harness.settle();
+    EXPECT_EQ((FPoint{copy->getRect().left, copy->getRect().top}), corner(0));
+    m_harness.screens().run(120);
+    m_harness.settle();
+    EXPECT_EQ((FPoint{copy->getRect().left, copy->getRect().top}), corner(1));
     ASSERT_TRUE(runUntil([&] { return !m_harness.eventsOf(ShowEvent::k_question).empty(); }));
-    EXPECT_FALSE(show().frame(GameScreen::k_panelIntroFrame)->isVisible());
+    EXPECT_FALSE(copy->isVisible());
     EXPECT_TRUE(show().frame(GameScreen::k_captionFrame)->isVisible());
-    EXPECT_EQ(show().frame(GameScreen::k_panelIntroFrame)->getRect(), show().keyedRect(gs::k_hostCaption));
+    EXPECT_EQ(copy->getRect(), home);
+    EXPECT_EQ(corner(2), (FPoint{show().keyedRect(gs::k_hostCaption).left, show().keyedRect(gs::k_hostCaption).top}));
     const std::pair<std::size_t, std::int32_t> panels[] = {{GameScreen::k_pauseFrame, gs::k_pausePanel},
                                                            {GameScreen::k_spinOrPassFrame, gs::k_spinOrPassPanel},
                                                            {GameScreen::k_choiceFrame, gs::k_neighbourChoicePanel},
@@ -555,14 +732,29 @@ TEST_F(QuestionPanelTest, TheQuestionPanelShowsTheQuestionAndItsAnswers) {
     EXPECT_GT(light, 200);
 }
 
-// The first round's title card slides in over the dimmed screen at the round's start and is gone
-// when the first question comes.
+// The first round's title card slides in with its band of light over the screen dimmed by the
+// folder's picture, from its start place to its first stop in 400 ms and its second in 100 ms
+// more, and is gone when the first question comes.
 TEST_F(QuestionPanelTest, TheRoundTitleCardComesAtTheRoundsStartAndGoesForTheQuestion) {
     ASSERT_TRUE(runUntil([&] { return show().isRoundTitleShown(); }));
-    m_harness.screens().run(600);  // in and settled
+    FImageWidget* overlay = show().dimmingOverlay();
+    ASSERT_NE(overlay, nullptr);
+    EXPECT_TRUE(overlay->isVisible());
+    EXPECT_EQ(overlay->image().get(), folderPicture(qr::k_overlayImage));
+    EXPECT_TRUE(show().isKeyedShown(gs::k_roundTitleBackground));
+    EXPECT_EQ(show().keyedRect(gs::k_roundTitleCard), show().keyedRect(gs::k_firstRoundTitlePlace));
+    m_harness.screens().run(400);
+    m_harness.settle();
+    EXPECT_EQ(show().keyedRect(gs::k_roundTitleCard), show().keyedRect(gs::k_firstRoundTitlePlace + 1));
+    m_harness.screens().run(100);
+    m_harness.settle();
+    EXPECT_EQ(show().keyedRect(gs::k_roundTitleCard), show().keyedRect(gs::k_firstRoundTitlePlace + 2));
+    m_harness.screens().run(100);
     if (const char* folder = std::getenv("GLINTMOOR_SCREEN_PICTURES"))
         m_harness.screens().savePicture(std::filesystem::path(folder) / "game_round_title.png");
     EXPECT_TRUE(show().isRoundTitleShown());
     ASSERT_TRUE(runUntil([&] { return atBuzzerWindow(); }));
     EXPECT_FALSE(show().isRoundTitleShown());
+    EXPECT_FALSE(show().isKeyedShown(gs::k_roundTitleBackground));
+    EXPECT_FALSE(overlay->isVisible());
 }

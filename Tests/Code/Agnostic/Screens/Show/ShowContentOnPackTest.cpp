@@ -290,6 +290,62 @@ TEST_F(ShowContentOnPack, EveryGrumkinClipIsAMovieWithItsSound) {
     }
 }
 
+// The question round's pictures are drawn at the size of the widgets that show them (a marker at
+// its size on the way, the largest it is shown at); the arms' and the sparkle's movies have
+// several frames of their widgets' size; the dimming picture is black and translucent.
+TEST_F(ShowContentOnPack, TheQuestionRoundsPicturesAreDrawnAtTheirWidgetsSize) {
+    namespace qr = gs::questionround;
+    const auto sizeOf = [](const FRect& r) { return std::pair{r.width(), r.height()}; };
+    const auto pictureSize = [&](std::int32_t id) {
+        auto* image = dynamic_cast<FImage*>(show().asset(id));
+        EXPECT_NE(image, nullptr) << id;
+        if (!image) return std::pair{0, 0};
+        image->load();
+        return std::pair{image->getSize().w, image->getSize().h};
+    };
+    const struct {
+        std::int32_t key, id;
+    } pictures[] = {{gs::k_firstMarkerWaypoint + 1, qr::k_firstSeatMarker},
+                    {gs::k_firstMarkerWaypoint + 1, qr::k_firstSeatMarker + 1},
+                    {gs::k_firstMarkerWaypoint + 1, qr::k_firstSeatMarker + 2},
+                    {gs::k_firstBurstPicture, qr::k_firstBurstImage},
+                    {gs::k_firstBurstPicture + 1, qr::k_firstBurstImage + 1},
+                    {gs::k_revealPanel, qr::k_revealPanelImage},
+                    {gs::k_roundTitleBackground, qr::k_roundTitleBackgroundImage},
+                    {gs::k_roundTitleCard, gs::k_roundOneTitle}};
+    for (const auto& p : pictures)
+        EXPECT_EQ(pictureSize(p.id), sizeOf(show().keyed(static_cast<std::size_t>(p.key))->getRect())) << p.id;
+    auto* shade = dynamic_cast<FImage*>(show().asset(qr::k_overlayImage));
+    ASSERT_NE(shade, nullptr);
+    shade->load();
+    const videotest::Picture dim = videotest::pictureOf(*shade);
+    ASSERT_FALSE(dim.pixels.empty());
+    for (std::size_t i = 0; i < dim.pixels.size(); i += 4) {
+        EXPECT_EQ(dim.pixels[i] + dim.pixels[i + 1] + dim.pixels[i + 2], 0);
+        EXPECT_GT(dim.pixels[i + 3], 64);
+        EXPECT_LT(dim.pixels[i + 3], 224);
+    }
+    // Seat s's movie for answer a plays on its arm widget for answers a / 2.
+    std::vector<std::pair<std::int32_t, std::int32_t>> movies{{gs::k_sparkle, qr::k_sparkleFrames}};
+    for (std::int32_t seat = 0; seat < 3; ++seat)
+        for (std::int32_t answer = 0; answer < 4; ++answer)
+            movies.emplace_back(gs::k_firstArm + 2 * seat + answer / 2, qr::k_firstArmFrames + 4 * seat + answer);
+    for (const auto& [key, id] : movies) {
+        ASSERT_TRUE(dynamic_cast<FVideoAsset*>(show().asset(id))) << id;
+        SceneProxy proxy(startup::assetOf<FAsset>(show().id(id)));
+        ASSERT_GT(proxy.frameCount(), 1) << id;
+        for (std::int32_t frame : {0, proxy.frameCount() - 1}) {
+            proxy.playFrom(frame, false, false);
+            ASSERT_TRUE(proxy.currentImage()) << id;
+            const videotest::Picture picture = videotest::pictureOf(*proxy.currentImage());
+            EXPECT_EQ(std::pair(picture.width, picture.height),
+                      sizeOf(show().keyed(static_cast<std::size_t>(key))->getRect()))
+                << id;
+        }
+        proxy.stop();
+    }
+}
+
 namespace {
 
 // The same, with the audio module playing on the harness's virtual output, in step with its clock.
