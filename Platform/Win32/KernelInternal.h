@@ -18,6 +18,11 @@
 
 namespace win32 {
 
+// Whether an interrupt or termination request has reached the console control handlers: the
+// program is closing, and modal boxes end (and are not shown) from then on. Any thread.
+bool closeRequested();
+void forgetCloseRequestForTest();
+
 class MutexObject;
 class ThreadObject;
 

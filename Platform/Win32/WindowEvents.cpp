@@ -58,7 +58,19 @@ WPARAM mouseKeyFlags() {
     return flags;
 }
 
+// The modal boxes up now; input for any other window is dropped meanwhile.
+struct ModalBoxes {
+    std::mutex lock;
+    std::vector<HWND> up;
+};
+
+ModalBoxes& modalBoxes() {
+    static ModalBoxes* instance = new ModalBoxes;
+    return *instance;
+}
+
 void postInput(const std::shared_ptr<Window>& w, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (inputBlocked(w->handle)) return;
     postToThread(w->threadId, w->handle, message, wParam, lParam, true);
 }
 
@@ -256,6 +268,23 @@ void translate(const SDL_Event& e) {
 }
 
 }  // namespace
+
+void modalBoxShown(HWND box) {
+    std::lock_guard guard(modalBoxes().lock);
+    modalBoxes().up.push_back(box);
+}
+
+void modalBoxGone(HWND box) {
+    std::lock_guard guard(modalBoxes().lock);
+    auto& up = modalBoxes().up;
+    up.erase(std::remove(up.begin(), up.end(), box), up.end());
+}
+
+bool inputBlocked(HWND window) {
+    std::lock_guard guard(modalBoxes().lock);
+    const auto& up = modalBoxes().up;
+    return !up.empty() && std::find(up.begin(), up.end(), window) == up.end();
+}
 
 bool ensureDisplay() {
     DisplayState& d = display();

@@ -351,6 +351,17 @@ void discardMessagesFor(HWND window, DWORD threadId) {
     }
 }
 
+void waitForMessage(HWND filter, DWORD milliseconds) {
+    ThreadQueue& q = currentQueue();
+    std::unique_lock lk(q.lock);
+    const auto matching = [&](const std::deque<MSG>& list) {
+        return std::any_of(list.begin(), list.end(), [&](const MSG& m) { return matches(m, filter, 0, 0); });
+    };
+    q.wake.wait_for(lk, std::chrono::milliseconds(milliseconds),
+                    [&] { return q.woken || q.quit || !q.sent.empty() || matching(q.posted) || matching(q.input); });
+    q.woken = false;
+}
+
 void wakeThread(DWORD threadId) {
     auto q = queueOf(threadId);
     if (!q) return;
