@@ -360,7 +360,10 @@ bool buildControls(const ParsedTemplate& t, Dialog& d, std::string& why) {
             c.text.clear();
             c.rect.right = c.rect.left + 32;
             c.rect.bottom = c.rect.top + 32;
-            if (item.titleOrdinal >= 0) {
+            static std::mutex reportedLock;
+            static std::set<int> reported;
+            std::lock_guard guard(reportedLock);
+            if (item.titleOrdinal >= 0 && reported.insert(item.titleOrdinal).second) {
                 logLine("icon resource " + std::to_string(item.titleOrdinal) +
                         " is not available: the question icon stands in for it");
             }
@@ -478,6 +481,8 @@ INT_PTR runModal(const std::shared_ptr<Dialog>& d, const std::string& caption, D
         ShowWindow(window, SW_SHOW);
         SetForegroundWindow(window);
         invalidate(*d);
+        const auto record = window::lookupWindow(window);
+        logLine("a box is up: " + (record ? record->title : caption));
     }
     const DWORD wait = window::onDisplayThread() ? 5 : 50;
     while (!d->ended) {
@@ -502,8 +507,17 @@ INT_PTR runModal(const std::shared_ptr<Dialog>& d, const std::string& caption, D
         std::lock_guard guard(registry().lock);
         registry().byWindow.erase(window);
     }
-    if (previous && previous != window && IsWindow(previous) && IsWindowVisible(previous))
-        SetForegroundWindow(previous);
+    // The window that was active before comes back. Activated from here, its notifications
+    // are posted after those the box's own activation posted, so that a window of another thread
+    // sees them in order.
+    if (previous && previous != window && IsWindowVisible(previous)) {
+        if (const auto w = window::localWindow(previous)) {
+            window::runOnDisplayThread([&] {
+                if (w->sdl) SDL_RaiseWindow(w->sdl);
+            });
+            window::activateWindow(previous);
+        }
+    }
     return d->result;
 }
 

@@ -143,6 +143,13 @@ bool runOnThread(DWORD threadId, const std::function<void()>& work);
 void handleSentMessages();
 // Queues `work` for the given thread without waiting.
 bool postWorkToThread(DWORD threadId, std::function<void()> work);
+// The same for display work (SDL calls for a window): the display thread runs it when it takes
+// its messages and also in any wait of its own (KernelInternal.h), so it never waits for the
+// display thread to pump.
+bool runDisplayWork(DWORD threadId, const std::function<void()>& work);
+bool postDisplayWork(DWORD threadId, std::function<void()> work);
+// Runs the display work handed to the calling thread (the display thread, while it waits).
+void runDisplayWorkSentHere();
 // Drops the messages queued for a destroyed window.
 void discardMessagesFor(HWND window, DWORD threadId);
 // Wakes a thread blocked in GetMessage (a window of it needs painting, say).
@@ -152,7 +159,9 @@ void wakeThread(DWORD threadId);
 // only through PeekMessage.
 void waitForMessage(HWND filter, DWORD milliseconds);
 
-// Modal boxes: while one is up, keyboard and pointer input reaches only the boxes' windows.
+// Modal boxes: while one is up, keyboard and pointer input reaches only the boxes' windows. The
+// input of a box of another thread than the display thread is read in the display thread's
+// waits too.
 void modalBoxShown(HWND box);
 void modalBoxGone(HWND box);
 bool inputBlocked(HWND window);

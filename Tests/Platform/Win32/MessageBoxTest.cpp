@@ -223,5 +223,24 @@ TEST_F(ModalBoxInputTest, ABoxOfAnotherThreadTakesTheInputWhileItIsUp) {
     EXPECT_EQ(recorded(WM_KEYDOWN).size(), 1u);
 }
 
+TEST_F(ModalBoxInputTest, ABoxOfAThreadTheDisplayThreadWaitsForIsShownAndAnswered) {
+    showAndSettle();
+    // The display thread waits (as the main thread waits for the application thread's start)
+    // while that thread's box is up: the box is still made, drawn and driven.
+    HANDLE answered = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    BoxScript script({[](HWND box) { injectKeyPress(box, SDL_SCANCODE_TAB); },
+                      [](HWND box) { injectClick(box, centreOf(box, IDNO)); }});
+    std::atomic<int> answer{-1};
+    std::thread worker([&] {
+        answer = MessageBoxW(nullptr, u"Some profiles were kept aside.", u"Worker", MB_YESNO);
+        SetEvent(answered);
+    });
+    EXPECT_EQ(WaitForSingleObject(answered, INFINITE), WAIT_OBJECT_0);
+    worker.join();
+    CloseHandle(answered);
+    EXPECT_EQ(answer.load(), IDNO);
+    EXPECT_EQ(script.boxes(), 1);
+}
+
 }  // namespace
 }  // namespace windowtest
