@@ -299,20 +299,21 @@ void drawIcon(Canvas& canvas, int x, int y, IconKind kind) {
     const auto circle = [](double cx, double cy, double r) {
         return [=](double px, double py) { return (px - cx) * (px - cx) + (py - cy) * (py - cy) <= r * r; };
     };
+    const auto disc = [&](std::uint32_t color, std::u32string_view mark) {
+        fillShape(canvas, x, y, 32, color, circle(16, 16, 15));
+        centredMark(canvas, x, y, mark, 0xFFFFFF, 0);
+    };
     switch (kind) {
         case IconKind::none:
             return;
         case IconKind::question:
-            fillShape(canvas, x, y, 32, 0x1F5FBF, circle(16, 16, 15));
-            centredMark(canvas, x, y, U"?", 0xFFFFFF, 0);
+            disc(0x1F5FBF, U"?");
             return;
         case IconKind::information:
-            fillShape(canvas, x, y, 32, 0x1F5FBF, circle(16, 16, 15));
-            centredMark(canvas, x, y, U"i", 0xFFFFFF, 0);
+            disc(0x1F5FBF, U"i");
             return;
         case IconKind::error:
-            fillShape(canvas, x, y, 32, 0xD3202A, circle(16, 16, 15));
-            centredMark(canvas, x, y, U"\u00D7", 0xFFFFFF, 0);
+            disc(0xD3202A, U"\u00D7");
             return;
         case IconKind::warning:
             // A triangle standing on its base, its corners a little rounded by the sampling.

@@ -327,22 +327,12 @@ bool translateBoxEvent(const SDL_Event& e) {
     auto w = windowOfSdl(id);
     if (!w && key) w = localWindowOf(GetForegroundWindow());
     if (!w || !isModalBox(w->handle)) return false;
-    switch (e.type) {
-        case SDL_KEYDOWN:
-        case SDL_KEYUP:
-            translateKey(e.key);
-            break;
-        case SDL_MOUSEMOTION:
-            translateMotion(e.motion);
-            break;
-        case SDL_MOUSEBUTTONDOWN:
-        case SDL_MOUSEBUTTONUP:
-            translateButton(e.button);
-            break;
-        case SDL_WINDOWEVENT:
-            if (e.window.event == SDL_WINDOWEVENT_CLOSE) postToThread(w->threadId, w->handle, WM_CLOSE, 0, 0);
-            if (e.window.event == SDL_WINDOWEVENT_EXPOSED) InvalidateRect(w->handle, nullptr, TRUE);
-            break;
+    if (e.type != SDL_WINDOWEVENT) {
+        translate(e);
+    } else if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
+        postToThread(w->threadId, w->handle, WM_CLOSE, 0, 0);
+    } else if (e.window.event == SDL_WINDOWEVENT_EXPOSED) {
+        InvalidateRect(w->handle, nullptr, TRUE);
     }
     return true;
 }
