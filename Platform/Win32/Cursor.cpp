@@ -76,7 +76,7 @@ void onDisplay(std::function<void()> work) {
     if (onDisplayThread()) {
         work();
     } else {
-        postWorkToThread(displayThreadId(), std::move(work));
+        postDisplayWork(displayThreadId(), std::move(work));
     }
 }
 

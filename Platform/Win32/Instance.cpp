@@ -22,6 +22,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <mutex>
+#include <set>
 #include <thread>
 
 namespace win32::window {
@@ -34,11 +36,19 @@ constexpr std::uint32_t k_copyData = 2;
 constexpr std::uint32_t k_raise = 3;
 constexpr std::uint32_t k_anyTitle = 0xFFFFFFFFu;
 constexpr std::uint32_t k_maxTitleBytes = 4096;
-constexpr int k_peerTimeoutSeconds = 5;
+// How long a connection, a request or an answer that needs no window procedure may take: the
+// other program's listener answers at once unless it hangs (or its queue is full and nobody
+// takes from it), and a start that looks for a running copy must not wait on such a one for long.
+constexpr int k_peerTimeoutMilliseconds = 1000;
 // How long a sending thread waits for the other program's window procedure, serving what is
 // sent to it meanwhile, and how often it looks at its own queue while it waits.
 constexpr int k_sendAnswerMilliseconds = 5000;
 constexpr int k_servePollMilliseconds = 5;
+
+// Tests shorten both waits (0: as above).
+std::atomic<int> g_peerTimeoutForTest{0};
+int peerTimeout() { return g_peerTimeoutForTest ? g_peerTimeoutForTest.load() : k_peerTimeoutMilliseconds; }
+int sendAnswerTimeout() { return g_peerTimeoutForTest ? g_peerTimeoutForTest.load() : k_sendAnswerMilliseconds; }
 
 enum Status : std::uint32_t { found = 0, noWindow = 1, refused = 2, timedOut = 3 };  // timedOut: never sent
 
@@ -59,10 +69,18 @@ bool readValue(int fd, T* value) {
     return posix::receiveAll(fd, value, sizeof *value);
 }
 
-void setTimeouts(int fd, int seconds) {
-    timeval tv{seconds, 0};
+void setTimeouts(int fd, int milliseconds) {
+    timeval tv{milliseconds / 1000, (milliseconds % 1000) * 1000};
     ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
     ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+}
+
+// Says once per socket that the program behind it does not answer.
+void reportSilentPeer(const std::string& path, const char* what) {
+    static std::mutex lock;
+    static std::set<std::string> reported;
+    std::lock_guard guard(lock);
+    if (reported.insert(path).second) logLine(std::string("the program listening on ") + path + " " + what);
 }
 
 // Only processes of the same user may talk to each other.
@@ -99,7 +117,16 @@ int connectTo(const std::string& path) {
     if (!addressOf(path, &address)) return -1;
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return -1;
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || !peerIsSameUser(fd)) {
+    // The send time-out bounds the connection too: a listener whose queue is full and never
+    // taken from would otherwise hold the caller for good.
+    setTimeouts(fd, peerTimeout());
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINPROGRESS)
+            reportSilentPeer(path, "takes no connection: it is taken for gone");
+        ::close(fd);
+        return -1;
+    }
+    if (!peerIsSameUser(fd)) {
         ::close(fd);
         return -1;
     }
@@ -111,7 +138,7 @@ int connectTo(const std::string& path) {
 // when there is something to read.
 bool awaitAnswer(int fd) {
     using Clock = std::chrono::steady_clock;
-    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(k_sendAnswerMilliseconds);
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(sendAnswerTimeout());
     for (;;) {
         handleSentMessages();
         pollfd one{fd, POLLIN, 0};
@@ -132,7 +159,6 @@ Answer ask(const std::string& path, const std::string& request, bool wait) {
         answer.status = noWindow;
         return answer;
     }
-    setTimeouts(fd, k_peerTimeoutSeconds);
     if (wait && (!posix::sendAll(fd, request.data(), request.size()) || !awaitAnswer(fd))) {
         logLine("a window of another process did not answer in time");
         ::close(fd);
@@ -140,8 +166,10 @@ Answer ask(const std::string& path, const std::string& request, bool wait) {
         answer.status = timedOut;
         return answer;
     }
+    errno = 0;
     if ((!wait && !posix::sendAll(fd, request.data(), request.size())) || !readValue(fd, &answer.status) ||
         !readValue(fd, &answer.value) || !readValue(fd, &answer.process) || !readValue(fd, &answer.thread)) {
+        if (errno == EAGAIN || errno == EWOULDBLOCK) reportSilentPeer(path, "does not answer: it is taken for gone");
         answer = Answer{};
         answer.status = noWindow;
     }
@@ -213,7 +241,7 @@ private:
             const int client = ::accept4(m_fd, nullptr, nullptr, SOCK_CLOEXEC);
             if (client < 0) continue;
             if (peerIsSameUser(client)) {
-                setTimeouts(client, k_peerTimeoutSeconds);
+                setTimeouts(client, peerTimeout());
                 serve(client);
             }
             ::close(client);
@@ -341,6 +369,8 @@ std::string lowered(const std::string& s) {
 }
 
 }  // namespace
+
+void setPeerTimeoutForTest(int milliseconds) { g_peerTimeoutForTest = milliseconds; }
 
 std::string classSocketPath(const std::string& className) {
     const std::string folder = socketFolder();

@@ -198,9 +198,14 @@ typedef WORD LANGID;
 LANGID GetUserDefaultUILanguage();
 
 // ---------------------------------------------------------------------------------------------
-// Message boxes. Shown through SDL; when there is no display, or the process runs under the test
-// harness (ProcessSettings.h), the caption and text go to standard error and the box
-// answers its default button at once (IDOK for MB_OK). Narrow texts are UTF-8.
+// Message boxes: a modal dialog of the layer's own in this process (Dialog.h), with the text
+// wrapped to fit the screen. Return answers the focused button (at first the default one, Tab
+// and the arrow keys move the focus), Escape and closing the box answer Cancel, else No, else
+// the only button. When there is no display, or the process runs under the test harness
+// (ProcessSettings.h), the caption and text go to standard error and the box answers its
+// default button at once (IDOK for MB_OK); once the program has been asked to close (SIGINT,
+// SIGTERM) a box up ends, and a later one is printed, answering as Escape would. Narrow texts
+// are UTF-8.
 
 #define MB_OK 0x00000000u
 #define MB_OKCANCEL 0x00000001u

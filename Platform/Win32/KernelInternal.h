@@ -18,6 +18,24 @@
 
 namespace win32 {
 
+// The display thread's service while it waits. The windowing area hands the display thread the
+// SDL calls other threads need for their windows, and the display thread reads the input of
+// modal boxes of other threads; it does both in every wait of its own as well, unseen by the
+// waiter (no WAIT_IO_COMPLETION, no window procedure called), so a thread's box never waits for
+// a display thread that itself waits for that thread. `serve` runs without the kernel lock.
+// The calling thread becomes the service thread.
+void setWaitService(void (*serve)());
+// Has the service thread serve once more, now (work was handed to it). Any thread.
+void wakeWaitService();
+// While `on`, the service thread's waits also serve every few milliseconds (a box of another
+// thread is up and its input must be read). Any thread.
+void setWaitServicePolling(bool on);
+
+// Whether an interrupt or termination request has reached the console control handlers: the
+// program is closing, and modal boxes end (and are not shown) from then on. Any thread.
+bool closeRequested();
+void forgetCloseRequestForTest();
+
 class MutexObject;
 class ThreadObject;
 

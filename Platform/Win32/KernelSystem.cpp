@@ -1,11 +1,10 @@
-// Memory status, processor information, message boxes and the area's small text and log helpers.
+// Memory status, processor information, the user's language and the area's small log helper.
 
 #include "Win32/ProcessSettings.h"
 #include "Win32/KernelInternal.h"
 #include "Win32/Path.h"
 #include "Win32/WinMain.h"
 
-#include <SDL.h>
 #include <sys/resource.h>
 #include <sys/sysinfo.h>
 #include <unistd.h>
@@ -101,117 +100,7 @@ DWORD GetEnvironmentVariableA(LPCSTR name, LPSTR buffer, DWORD size) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Message boxes
-
-namespace {
-
-bool isSet(const char* name) {
-    const char* value = std::getenv(name);
-    return value && *value;
-}
-
-// No box can (or may) be shown: the text goes to standard error instead.
-bool printInsteadOfShowing() {
-    if (win32::underTest()) return true;
-    const char* driver = std::getenv("SDL_VIDEODRIVER");
-    if (driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) return true;
-    return !isSet("DISPLAY") && !isSet("WAYLAND_DISPLAY");
-}
-
-struct Button {
-    int id;
-    const char* label;
-};
-
-// The buttons of a box type, left to right; returns how many.
-int buttonsOf(UINT type, Button (&buttons)[3]) {
-    switch (type & 0xF) {
-        case MB_OKCANCEL:
-            buttons[0] = {IDOK, "OK"};
-            buttons[1] = {IDCANCEL, "Cancel"};
-            return 2;
-        case MB_ABORTRETRYIGNORE:
-            buttons[0] = {IDABORT, "Abort"};
-            buttons[1] = {IDRETRY, "Retry"};
-            buttons[2] = {IDIGNORE, "Ignore"};
-            return 3;
-        case MB_YESNOCANCEL:
-            buttons[0] = {IDYES, "Yes"};
-            buttons[1] = {IDNO, "No"};
-            buttons[2] = {IDCANCEL, "Cancel"};
-            return 3;
-        case MB_YESNO:
-            buttons[0] = {IDYES, "Yes"};
-            buttons[1] = {IDNO, "No"};
-            return 2;
-        case MB_RETRYCANCEL:
-            buttons[0] = {IDRETRY, "Retry"};
-            buttons[1] = {IDCANCEL, "Cancel"};
-            return 2;
-        default:
-            buttons[0] = {IDOK, "OK"};
-            return 1;
-    }
-}
-
-int showMessageBox(const std::string& text, const std::string& caption, UINT type) {
-    Button buttons[3];
-    const int count = buttonsOf(type, buttons);
-    const int defaultIndex = std::min(static_cast<int>((type >> 8) & 0xF), count - 1);
-
-    if (printInsteadOfShowing()) {
-        const std::string block = "[" + caption + "]\n" + text + "\n";
-        std::fwrite(block.data(), 1, block.size(), stderr);
-        std::fflush(stderr);
-        return buttons[defaultIndex].id;
-    }
-
-    SDL_MessageBoxButtonData data[3];
-    int escapeId = buttons[count - 1].id;  // the last button, unless there is a Cancel or No
-    for (int i = 0; i < count; ++i) {
-        data[i].buttonid = buttons[i].id;
-        data[i].text = buttons[i].label;
-        data[i].flags = 0;
-        if (i == defaultIndex) data[i].flags |= SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT;
-        if (buttons[i].id == IDCANCEL || (buttons[i].id == IDNO && count == 2)) escapeId = buttons[i].id;
-    }
-    for (int i = 0; i < count; ++i) {
-        if (data[i].buttonid == escapeId) data[i].flags |= SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
-    }
-    Uint32 flags = SDL_MESSAGEBOX_BUTTONS_LEFT_TO_RIGHT;
-    switch (type & 0xF0) {
-        case MB_ICONERROR:
-            flags |= SDL_MESSAGEBOX_ERROR;
-            break;
-        case MB_ICONWARNING:
-            flags |= SDL_MESSAGEBOX_WARNING;
-            break;
-        case MB_ICONINFORMATION:
-            flags |= SDL_MESSAGEBOX_INFORMATION;
-            break;
-        default:
-            break;
-    }
-    const SDL_MessageBoxData box{flags, nullptr, caption.c_str(), text.c_str(), count, data, nullptr};
-    int pressed = 0;
-    if (SDL_ShowMessageBox(&box, &pressed) != 0) {
-        win32::logKernelFailure(std::string("message box not shown (") + SDL_GetError() + "): [" + caption + "] " +
-                                text);
-        SetLastError(ERROR_GEN_FAILURE);
-        return 0;
-    }
-    return pressed > 0 ? pressed : escapeId;  // closed without a button: as Escape
-}
-
-}  // namespace
-
-int MessageBoxA(HWND, LPCSTR text, LPCSTR caption, UINT type) {
-    return showMessageBox(text ? text : "", caption ? caption : "Error", type);
-}
-
-int MessageBoxW(HWND, LPCWSTR text, LPCWSTR caption, UINT type) {
-    return showMessageBox(win32::utf::wideToUtf8(text), caption ? win32::utf::wideToUtf8(caption) : "Error", type);
-}
+// Language
 
 LANGID GetUserDefaultUILanguage() {
     const char* locale = nullptr;

@@ -5,6 +5,7 @@
 #include "Win32/KernelInternal.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -64,6 +65,22 @@ void runQueuedCalls(ThreadObject& self) {
 
 namespace {
 
+struct WaitService {
+    std::atomic<void (*)()> serve{nullptr};
+    std::atomic<DWORD> thread{0};
+    std::weak_ptr<ThreadObject> object;  // (kernel lock)
+    std::atomic<bool> requested{false};
+    std::atomic<int> polling{0};
+};
+
+WaitService& waitService() {
+    static WaitService* instance = new WaitService;
+    return *instance;
+}
+
+// How often the service thread's waits serve while polling.
+constexpr auto k_servicePollInterval = std::chrono::milliseconds(10);
+
 // Under the kernel lock: takes the object(s) that satisfy the wait, if any.
 bool trySatisfy(const std::vector<std::shared_ptr<Waitable>>& objects, bool waitAll, ThreadObject& self,
                 DWORD* result) {
@@ -94,18 +111,51 @@ std::shared_ptr<Waitable> waitableFromHandle(HANDLE handle) {
 
 }  // namespace
 
+void setWaitService(void (*serve)()) {
+    WaitService& service = waitService();
+    const std::shared_ptr<ThreadObject> self = currentThread();
+    std::lock_guard guard(kernelMutex());
+    service.object = self;
+    service.thread = self->m_id;
+    service.serve = serve;
+}
+
+void wakeWaitService() {
+    WaitService& service = waitService();
+    service.requested = true;
+    std::shared_ptr<ThreadObject> thread;
+    {
+        std::lock_guard guard(kernelMutex());
+        thread = service.object.lock();
+    }
+    if (thread) thread->m_wake.notify_all();
+}
+
+void setWaitServicePolling(bool on) {
+    waitService().polling += on ? 1 : -1;
+    wakeWaitService();
+}
+
 DWORD waitForObjects(const std::vector<std::shared_ptr<Waitable>>& objects, bool waitAll, DWORD milliseconds,
                      bool alertable) {
     using Clock = std::chrono::steady_clock;
     const std::shared_ptr<ThreadObject> self = currentThread();
     const bool limited = milliseconds != INFINITE;
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(limited ? milliseconds : 0);
+    WaitService& service = waitService();
+    void (*const serve)() = service.thread == self->m_id ? service.serve.load() : nullptr;
 
     DWORD result = WAIT_TIMEOUT;
     {
         std::unique_lock lock(kernelMutex());
         for (const auto& object : objects) object->addWaiter(self.get());
-        for (;;) {
+        for (bool serveNow = false;;) {
+            if (serveNow) {
+                serveNow = false;
+                lock.unlock();
+                serve();
+                lock.lock();
+            }
             if (alertable && !self->m_calls.empty()) {
                 result = WAIT_IO_COMPLETION;
                 break;
@@ -115,7 +165,16 @@ DWORD waitForObjects(const std::vector<std::shared_ptr<Waitable>>& objects, bool
                 result = WAIT_TIMEOUT;
                 break;
             }
-            if (limited) {
+            if (serve && service.requested.exchange(false)) {
+                serveNow = true;
+                continue;
+            }
+            const bool polling = serve && service.polling.load() > 0;
+            if (polling) {
+                const Clock::time_point slice = Clock::now() + k_servicePollInterval;
+                self->m_wake.wait_until(lock, limited ? std::min(slice, deadline) : slice);
+                serveNow = true;
+            } else if (limited) {
                 self->m_wake.wait_until(lock, deadline);
             } else {
                 self->m_wake.wait(lock);

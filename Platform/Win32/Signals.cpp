@@ -72,7 +72,11 @@ extern "C" void onSignal(int signal) {
 
 thread_local bool t_inHandlers = false;
 
+// Set for good once a request reached the handlers: boxes up now end, later ones are not shown.
+std::atomic<bool> g_closeRequested{false};
+
 void runHandlers(int signal) {
+    g_closeRequested = true;
     Handlers& h = handlers();
     std::lock_guard running(h.running);
     t_inHandlers = true;
@@ -123,6 +127,13 @@ void install(Handlers& h, bool catching) {
 }
 
 }  // namespace
+
+namespace win32 {
+
+bool closeRequested() { return g_closeRequested.load(); }
+void forgetCloseRequestForTest() { g_closeRequested = false; }
+
+}  // namespace win32
 
 BOOL SetConsoleCtrlHandler(PHANDLER_ROUTINE handler, BOOL add) {
     if (!handler) {

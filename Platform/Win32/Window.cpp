@@ -44,10 +44,9 @@ namespace {
 constexpr DWORD k_stateStyles = WS_VISIBLE | WS_MINIMIZE | WS_MAXIMIZE;
 
 template <typename CreateStruct, typename Text>
-HWND createWindow(DWORD exStyle, const std::string& className, ATOM atom, Text classText, Text titleText,
+HWND createWindow(const std::shared_ptr<WindowClass>& c, DWORD exStyle, Text classText, Text titleText,
                   const std::string& title, DWORD style, int x, int y, int cx, int cy, HWND parent, HMENU menu,
                   HINSTANCE instance, LPVOID param, bool unicode) {
-    auto c = lookupClass(className, atom);
     if (!c) {
         SetLastError(ERROR_CANNOT_FIND_WND_CLASS);
         return nullptr;
@@ -228,6 +227,13 @@ LONG_PTR setLong(HWND handle, int index, LONG_PTR value) {
 
 }  // namespace
 
+HWND createWindowOfClass(const std::shared_ptr<WindowClass>& windowClass, DWORD exStyle, const std::string& title,
+                         DWORD style, int x, int y, int cx, int cy, LPVOID param) {
+    return createWindow<CREATESTRUCTA, LPCSTR>(windowClass, exStyle, windowClass ? windowClass->name.c_str() : "",
+                                               title.c_str(), title, style, x, y, cx, cy, nullptr, nullptr, nullptr,
+                                               param, false);
+}
+
 void notify(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
     DWORD owner = 0;
     {
@@ -355,9 +361,9 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
-    return createWindow<CREATESTRUCTA, LPCSTR>(exStyle, classKey(className), atomOf(className), className, windowName,
-                                               toUtf8(windowName), style, x, y, cx, cy, parent, menu, instance, param,
-                                               false);
+    return createWindow<CREATESTRUCTA, LPCSTR>(lookupClass(classKey(className), atomOf(className)), exStyle, className,
+                                               windowName, toUtf8(windowName), style, x, y, cx, cy, parent, menu,
+                                               instance, param, false);
 }
 
 BOOL DestroyWindow(HWND handle) {
@@ -422,4 +428,15 @@ DWORD GetWindowThreadProcessId(HWND handle, LPDWORD processId) {
     if (!w) return 0;
     if (processId) *processId = w->remote ? w->remoteProcess : static_cast<DWORD>(::getpid());
     return w->remote ? w->remoteThread : w->threadId;
+}
+
+BOOL SetWindowTextW(HWND handle, LPCWSTR text) {
+    auto w = localWindow(handle);
+    if (!w) return FALSE;
+    {
+        std::lock_guard guard(windowLock());
+        w->title = toUtf8(text);
+    }
+    syncSdlWindow(w);
+    return TRUE;
 }

@@ -1,5 +1,6 @@
 // The display: SDL video on the display thread, the SDL windows behind window records, and the
 // translation of SDL events into window messages.
+#include "Win32/KernelInternal.h"
 #include "Win32/WindowInternal.h"
 
 #include <algorithm>
@@ -58,7 +59,20 @@ WPARAM mouseKeyFlags() {
     return flags;
 }
 
+// The modal boxes up now; input for any other window is dropped meanwhile.
+struct ModalBoxes {
+    std::mutex lock;
+    std::vector<HWND> up;
+    std::vector<HWND> ofOtherThreads;  // boxes of threads other than the display thread
+};
+
+ModalBoxes& modalBoxes() {
+    static ModalBoxes* instance = new ModalBoxes;
+    return *instance;
+}
+
 void postInput(const std::shared_ptr<Window>& w, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (inputBlocked(w->handle)) return;
     postToThread(w->threadId, w->handle, message, wParam, lParam, true);
 }
 
@@ -257,6 +271,95 @@ void translate(const SDL_Event& e) {
 
 }  // namespace
 
+void modalBoxShown(HWND box) {
+    const bool otherThread = !onDisplayThread();
+    {
+        std::lock_guard guard(modalBoxes().lock);
+        modalBoxes().up.push_back(box);
+        if (otherThread) modalBoxes().ofOtherThreads.push_back(box);
+    }
+    if (otherThread) setWaitServicePolling(true);
+}
+
+void modalBoxGone(HWND box) {
+    bool otherThread;
+    {
+        std::lock_guard guard(modalBoxes().lock);
+        auto& up = modalBoxes().up;
+        up.erase(std::remove(up.begin(), up.end(), box), up.end());
+        auto& others = modalBoxes().ofOtherThreads;
+        otherThread = std::find(others.begin(), others.end(), box) != others.end();
+        others.erase(std::remove(others.begin(), others.end(), box), others.end());
+    }
+    if (otherThread) setWaitServicePolling(false);
+}
+
+bool inputBlocked(HWND window) {
+    std::lock_guard guard(modalBoxes().lock);
+    const auto& up = modalBoxes().up;
+    return !up.empty() && std::find(up.begin(), up.end(), window) == up.end();
+}
+
+namespace {
+
+bool isModalBox(HWND window) {
+    std::lock_guard guard(modalBoxes().lock);
+    const auto& up = modalBoxes().up;
+    return std::find(up.begin(), up.end(), window) != up.end();
+}
+
+// Translates an event meant for a modal box; false (untouched) for any other. Only what calls
+// no window procedure on this thread: keys, the pointer, closing and exposure.
+bool translateBoxEvent(const SDL_Event& e) {
+    Uint32 id = 0;
+    const bool key = e.type == SDL_KEYDOWN || e.type == SDL_KEYUP;
+    if (key) {
+        id = e.key.windowID;
+    } else if (e.type == SDL_MOUSEMOTION) {
+        id = e.motion.windowID;
+    } else if (e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP) {
+        id = e.button.windowID;
+    } else if (e.type == SDL_WINDOWEVENT) {
+        id = e.window.windowID;
+    } else {
+        return false;
+    }
+    auto w = windowOfSdl(id);
+    if (!w && key) w = localWindowOf(GetForegroundWindow());
+    if (!w || !isModalBox(w->handle)) return false;
+    if (e.type != SDL_WINDOWEVENT) {
+        translate(e);
+    } else if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
+        postToThread(w->threadId, w->handle, WM_CLOSE, 0, 0);
+    } else if (e.window.event == SDL_WINDOWEVENT_EXPOSED) {
+        InvalidateRect(w->handle, nullptr, TRUE);
+    }
+    return true;
+}
+
+thread_local bool t_pumping = false;  // inside pumpDisplay: its translation may be what waits
+
+// The display thread's service in its waits: the display work other threads handed it, and the
+// input of their boxes. Every other event stays queued for the next PeekMessage.
+void serveWhileWaiting() {
+    runDisplayWorkSentHere();
+    {
+        std::lock_guard guard(modalBoxes().lock);
+        if (modalBoxes().ofOtherThreads.empty()) return;
+    }
+    if (t_pumping) return;
+    SDL_PumpEvents();
+    std::vector<SDL_Event> others;
+    SDL_Event e;
+    while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
+        if (!translateBoxEvent(e)) others.push_back(e);
+    }
+    if (!others.empty())
+        SDL_PeepEvents(others.data(), static_cast<int>(others.size()), SDL_ADDEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT);
+}
+
+}  // namespace
+
 bool ensureDisplay() {
     DisplayState& d = display();
     std::lock_guard guard(d.lock);
@@ -276,6 +379,7 @@ bool ensureDisplay() {
     }
     d.thread = currentThreadId();
     d.started = true;
+    setWaitService(&serveWhileWaiting);
     ensureQueue();
     if (d.available) applyScreenSaverSetting();
     return d.available;
@@ -290,11 +394,16 @@ bool runOnDisplayThread(const std::function<void()>& work) {
         work();
         return true;
     }
-    return runOnThread(display().thread, work);
+    return runDisplayWork(display().thread, work);
 }
 
 void pumpDisplay() {
     if (!onDisplayThread()) return;
+    struct Pumping {
+        bool before = t_pumping;
+        Pumping() { t_pumping = true; }
+        ~Pumping() { t_pumping = before; }
+    } pumping;
     SDL_PumpEvents();
     SDL_Event e;
     while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) translate(e);
@@ -328,7 +437,7 @@ void destroySdlWindow(Window& w) {
 void syncSdlWindow(const std::shared_ptr<Window>& w) {
     if (!displayAvailable()) return;
     if (!onDisplayThread()) {
-        postWorkToThread(display().thread, [w] { syncSdlWindow(w); });
+        postDisplayWork(display().thread, [w] { syncSdlWindow(w); });
         return;
     }
     if (!w->sdl) return;

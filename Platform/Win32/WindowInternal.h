@@ -115,6 +115,11 @@ HWND addRemoteWindow(const std::string& socketPath, std::uint64_t remoteHandle, 
 RECT frameOf(DWORD style, DWORD exStyle);
 RECT clientRectOnScreen(const Window& window);  // locked by the caller
 
+// Creates a window of a class that is not registered (the layer's own, such as its dialogs'):
+// FindWindow never finds it and no other process reaches it.
+HWND createWindowOfClass(const std::shared_ptr<WindowClass>& windowClass, DWORD exStyle, const std::string& title,
+                         DWORD style, int x, int y, int cx, int cy, LPVOID param);
+
 // Calls a window's procedure on the calling thread.
 LRESULT callWindowProc(HWND handle, UINT message, WPARAM wParam, LPARAM lParam);
 // Delivers a notification: a direct call on the window's own thread, posted from elsewhere.
@@ -138,10 +143,28 @@ bool runOnThread(DWORD threadId, const std::function<void()>& work);
 void handleSentMessages();
 // Queues `work` for the given thread without waiting.
 bool postWorkToThread(DWORD threadId, std::function<void()> work);
+// The same for display work (SDL calls for a window): the display thread runs it when it takes
+// its messages and also in any wait of its own (KernelInternal.h), so it never waits for the
+// display thread to pump.
+bool runDisplayWork(DWORD threadId, const std::function<void()>& work);
+bool postDisplayWork(DWORD threadId, std::function<void()> work);
+// Runs the display work handed to the calling thread (the display thread, while it waits).
+void runDisplayWorkSentHere();
 // Drops the messages queued for a destroyed window.
 void discardMessagesFor(HWND window, DWORD threadId);
 // Wakes a thread blocked in GetMessage (a window of it needs painting, say).
 void wakeThread(DWORD threadId);
+// Waits at most `milliseconds` for something the calling thread could take with this filter
+// (or for work sent to it, or a wake); the display thread looks at the display again meanwhile
+// only through PeekMessage.
+void waitForMessage(HWND filter, DWORD milliseconds);
+
+// Modal boxes: while one is up, keyboard and pointer input reaches only the boxes' windows. The
+// input of a box of another thread than the display thread is read in the display thread's
+// waits too.
+void modalBoxShown(HWND box);
+void modalBoxGone(HWND box);
+bool inputBlocked(HWND window);
 
 // ---------------------------------------------------------------------------------------------
 // Display: SDL video on the first thread that uses windowing.
@@ -216,6 +239,9 @@ bool cursorImage(HCURSOR cursor, int* width, int* height, POINT* hotSpot, std::v
 std::string classSocketPath(const std::string& className);
 // Finds a window of a class through its socket only (as another process would).
 HWND findWindowThroughSocket(const std::string& className, const char* title);
+// Shortens how long a request to another process may wait for its connection and answers
+// (normally a second, five for a window procedure's answer); 0 restores them.
+void setPeerTimeoutForTest(int milliseconds);
 // Largest WM_COPYDATA payload accepted across processes.
 constexpr std::uint32_t k_maxCopyDataBytes = 1u << 20;
 

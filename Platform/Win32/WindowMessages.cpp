@@ -1,5 +1,6 @@
 // Per-thread message queues: posting, sending within and across threads, retrieval with its
 // priorities (sent, posted, input, quit, paint), queue status and painting.
+#include "Win32/KernelInternal.h"
 #include "Win32/WindowInternal.h"
 
 #include <algorithm>
@@ -19,6 +20,7 @@ struct SentItem {
     std::function<void()> work;
     std::shared_ptr<ThreadQueue> waiter;  // null for work that nobody waits for
     bool done = false;  // guarded by the waiter's lock
+    bool display = false;  // display work: the display thread also runs it while it waits
 };
 
 struct ThreadQueue {
@@ -114,15 +116,17 @@ bool matches(const MSG& m, HWND filter, UINT lo, UINT hi) {
     return (lo == 0 && hi == 0) || (m.message >= lo && m.message <= hi);
 }
 
-// Runs the work sent to this thread, oldest first.
-void runSent(ThreadQueue& q) {
+// Runs the work sent to this thread, oldest first (only the display work when `displayOnly`).
+void runSent(ThreadQueue& q, bool displayOnly = false) {
     for (;;) {
         std::shared_ptr<SentItem> item;
         {
             std::lock_guard guard(q.lock);
-            if (q.sent.empty()) return;
-            item = q.sent.front();
-            q.sent.pop_front();
+            auto it = displayOnly ? std::find_if(q.sent.begin(), q.sent.end(), [](const auto& i) { return i->display; })
+                                  : q.sent.begin();
+            if (it == q.sent.end()) return;
+            item = *it;
+            q.sent.erase(it);
         }
         struct Finisher {
             const std::shared_ptr<SentItem>& item;
@@ -297,7 +301,9 @@ bool postToThread(DWORD threadId, HWND window, UINT message, WPARAM wParam, LPAR
     return true;
 }
 
-bool runOnThread(DWORD threadId, const std::function<void()>& work) {
+namespace {
+
+bool sendWork(DWORD threadId, const std::function<void()>& work, bool display) {
     if (threadId == currentThreadId()) {
         work();
         return true;
@@ -308,6 +314,7 @@ bool runOnThread(DWORD threadId, const std::function<void()>& work) {
     auto item = std::make_shared<SentItem>();
     item->work = [&work] { work(); };
     item->waiter = t_queue.queue;
+    item->display = display;
     {
         std::lock_guard guard(target->lock);
         if (target->closed) return false;
@@ -315,6 +322,7 @@ bool runOnThread(DWORD threadId, const std::function<void()>& work) {
         target->newKinds |= QS_SENDMESSAGE;
     }
     target->wake.notify_all();
+    if (display) win32::wakeWaitService();
     // Wait for the answer, handling what other threads send to this one meanwhile.
     for (;;) {
         {
@@ -326,11 +334,12 @@ bool runOnThread(DWORD threadId, const std::function<void()>& work) {
     }
 }
 
-bool postWorkToThread(DWORD threadId, std::function<void()> work) {
+bool postWork(DWORD threadId, std::function<void()> work, bool display) {
     auto target = targetQueue(threadId);
     if (!target) return false;
     auto item = std::make_shared<SentItem>();
     item->work = std::move(work);
+    item->display = display;
     {
         std::lock_guard guard(target->lock);
         if (target->closed) return false;
@@ -338,8 +347,17 @@ bool postWorkToThread(DWORD threadId, std::function<void()> work) {
         target->newKinds |= QS_SENDMESSAGE;
     }
     target->wake.notify_all();
+    if (display) win32::wakeWaitService();
     return true;
 }
+
+}  // namespace
+
+bool runOnThread(DWORD threadId, const std::function<void()>& work) { return sendWork(threadId, work, false); }
+bool runDisplayWork(DWORD threadId, const std::function<void()>& work) { return sendWork(threadId, work, true); }
+bool postWorkToThread(DWORD threadId, std::function<void()> work) { return postWork(threadId, std::move(work), false); }
+bool postDisplayWork(DWORD threadId, std::function<void()> work) { return postWork(threadId, std::move(work), true); }
+void runDisplayWorkSentHere() { runSent(currentQueue(), true); }
 
 void discardMessagesFor(HWND window, DWORD threadId) {
     auto q = queueOf(threadId);
@@ -349,6 +367,17 @@ void discardMessagesFor(HWND window, DWORD threadId) {
         list->erase(std::remove_if(list->begin(), list->end(), [&](const MSG& m) { return m.hwnd == window; }),
                     list->end());
     }
+}
+
+void waitForMessage(HWND filter, DWORD milliseconds) {
+    ThreadQueue& q = currentQueue();
+    std::unique_lock lk(q.lock);
+    const auto matching = [&](const std::deque<MSG>& list) {
+        return std::any_of(list.begin(), list.end(), [&](const MSG& m) { return matches(m, filter, 0, 0); });
+    };
+    q.wake.wait_for(lk, std::chrono::milliseconds(milliseconds),
+                    [&] { return q.woken || q.quit || !q.sent.empty() || matching(q.posted) || matching(q.input); });
+    q.woken = false;
 }
 
 void wakeThread(DWORD threadId) {

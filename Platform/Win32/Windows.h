@@ -9,6 +9,7 @@
 #include "Win32/Shell.h"  // special folders, path helpers, opening documents
 #include "Win32/Registry.h"  // registry values (per-user files)
 #include "Win32/Window.h"  // window classes, windows, messages, keyboard, mouse, cursors, GDI text
+#include "Win32/Dialog.h"  // modal dialogs from templates and their controls
 #include "Win32/Process.h"  // system version, process memory counters, command line
 #include "Win32/Signals.h"  // console control handlers (interrupt and termination)
 #include "Win32/WinSock.h"  // sockets (WinSock 2 subset)

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Support/TestEnvironment.h"
+#include "Win32/DialogInternal.h"
 #include "Win32/WindowInternal.h"
 #include "Win32/WindowSurface.h"
 #include "Win32/Windows.h"
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -123,6 +125,62 @@ inline void injectWindowEvent(HWND window, Uint8 event, int data1 = 0, int data2
     e.window.data2 = data2;
     ASSERT_TRUE(win32::window::injectEvent(e));
 }
+
+// A click of the left button at a point of a window's client area.
+inline void injectClick(HWND window, POINT at) {
+    injectMotion(window, at.x, at.y);
+    injectButton(window, SDL_BUTTON_LEFT, true, at.x, at.y);
+    injectButton(window, SDL_BUTTON_LEFT, false, at.x, at.y);
+}
+
+// A key pressed and let go.
+inline void injectKeyPress(HWND window, SDL_Scancode key) {
+    injectKey(window, key, true);
+    injectKey(window, key, false);
+}
+
+// Plays a modal box (a message box or a dialog) from a test: each time the box's loop runs out
+// of messages, the next step runs with the box's window, injecting pointer and key events as a
+// player would; after the last step the box stays until it ends. While a script is set, boxes
+// show under the test harness too. Steps run on the box's thread.
+class BoxScript {
+public:
+    using Step = std::function<void(HWND box)>;
+    explicit BoxScript(std::vector<Step> steps = {}) { play(std::move(steps)); }
+    ~BoxScript() { win32::dialog::setModalDriverForTest({}); }
+    BoxScript(const BoxScript&) = delete;
+    BoxScript& operator=(const BoxScript&) = delete;
+
+    // Replaces the steps still to run (for the next box).
+    void play(std::vector<Step> steps) {
+        std::lock_guard guard(m_lock);
+        m_steps = std::move(steps);
+        m_next = 0;
+        win32::dialog::setModalDriverForTest([this](HWND box) { step(box); });
+    }
+    // How many boxes came up.
+    int boxes() const {
+        std::lock_guard guard(m_lock);
+        return static_cast<int>(m_seen.size());
+    }
+
+private:
+    void step(HWND box) {
+        Step next;
+        {
+            std::lock_guard guard(m_lock);
+            if (std::find(m_seen.begin(), m_seen.end(), box) == m_seen.end()) m_seen.push_back(box);
+            if (m_next >= m_steps.size()) return;
+            next = m_steps[m_next++];
+        }
+        next(box);
+    }
+
+    mutable std::mutex m_lock;
+    std::vector<Step> m_steps;
+    std::size_t m_next = 0;
+    std::vector<HWND> m_seen;
+};
 
 class WindowTest : public testing::Test {
 protected:

@@ -3,6 +3,7 @@
 #include "Modules/Core/FApplicationService.h"
 #include "Modules/Core/FProcessModule.h"
 #include "Network/FNetworkModuleWindows.h"
+#include "Network/FUpdateConsentDialog.h"
 #include "Utilities/FDebug.h"
 #include "Utilities/FLog.h"
 #include "Utilities/FSha1Digest.h"
@@ -150,10 +151,7 @@ FString percentEncode(const FString& text) {
 
 FUpdateCheckModule::FUpdateCheckModule(FSharedPtr<FString> version)
     : m_version(std::move(version)),
-      m_prompt([] {
-          // No dialog resources here: a yes/no box without the remember tick.
-          return MessageBoxW(nullptr, messageText(4).c_str(), applicationTitle().c_str(), MB_YESNO | MB_ICONQUESTION);
-      }),
+      m_prompt(showUpdateConsentDialog),
       m_browser([](const FString& url) { openUrl(url); }),
       m_clock([] {
           return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
@@ -198,7 +196,9 @@ std::optional<FUpdateCheckModule::Request> FUpdateCheckModule::prepare() {
     const FString last = setting(u"LastCheckForUpdate");
     if (!last.empty() && now - stringToInt(last.toAsciiString().c_str()) <= k_week) return std::nullopt;
     if (!remembered) {
+        // A question that cannot be asked answers as No without the tick: nothing is written.
         const int result = m_prompt();
+        if (result < 0) return std::nullopt;
         const int button = result % 1000;
         if (result / 1000 != 0) writeSetting(u"CheckForUpdate", button == IDYES ? "Always" : "Never");
         if (button != IDYES) return std::nullopt;

@@ -39,8 +39,9 @@ FString percentEncode(const FString& text);
 
 class FUpdateCheckModule : public FModule {
 public:
-    // The answer of the consent prompt: 6 (yes) or 7 (no), plus 1000 when the user asks to
-    // remember the decision.
+    // The answer of the consent prompt (the consent dialog unless a test replaces it): 6 (yes)
+    // or 7 (no), plus 1000 when the user asks to remember the decision; -1 when it cannot be
+    // asked (then nothing is checked nor written).
     using Prompt = std::function<int()>;
     using Browser = std::function<void(const FString& url)>;
     using Clock = std::function<std::int64_t()>;

@@ -6,6 +6,7 @@
 #include "Support/LoopbackHttpServer.h"
 #include "Support/LoopbackListener.h"
 #include "Support/TestEnvironment.h"
+#include "Support/WindowTesting.h"
 #include "Utilities/FUtilPlatformServices.h"
 
 #include <gtest/gtest.h>
@@ -215,6 +216,64 @@ TEST_F(UpdateCheck, FailuresAndOddRepliesStartNormally) {
     EXPECT_FALSE(m_check.check());  // unreachable server
     EXPECT_TRUE(m_opened.empty());
     EXPECT_FALSE(m_loop.quitAsked());
+}
+
+// The consent dialog itself, answered as a player would: a remembered answer is written, and
+// the next check a week later asks no more.
+TEST_F(UpdateCheck, TheDialogsRememberedAnswerIsWrittenAndHonouredAtTheNextCheck) {
+    struct Case {
+        const char* what;
+        int button;
+        const char* written;
+        bool asksTheServer;
+    };
+    const auto clickOn = [](int id) {
+        return [id](HWND box) {
+            const auto* c = win32::dialog::dialogOf(box)->control(id);
+            windowtest::injectClick(box, POINT{(c->rect.left + c->rect.right) / 2, (c->rect.top + c->rect.bottom) / 2});
+        };
+    };
+    for (const Case& c : {Case{"ticked yes", IDYES, "Always", true}, Case{"ticked no", IDNO, "Never", false}}) {
+        SCOPED_TRACE(c.what);
+        testsupport::ScopedUserEnvironment user;
+        writeSetting(u"UpdateSalt1", k_salt1);
+        writeSetting(u"UpdateSalt2", k_salt2);
+        writeSetting(u"UpdateHost", "127.0.0.1");
+        writeSetting(u"UpdateTarget", "T");
+        LoopbackHttpServer server({version("1.0.2"), version("1.0.2")});
+        writeSetting(u"UpdatePort", std::to_string(server.port()));
+        std::int64_t now = k_now;
+        FUpdateCheckModule check(makeSharedString(u"1.0.2"));  // the real question
+        check.setClock([&now] { return now; });
+
+        windowtest::BoxScript script({clickOn(1000), clickOn(c.button)});
+        EXPECT_FALSE(check.check());
+        EXPECT_EQ(script.boxes(), 1);
+        EXPECT_EQ(setting(u"CheckForUpdate"), c.written);
+        EXPECT_EQ(server.requests().size(), c.asksTheServer ? 1u : 0u);
+
+        now += 604801;
+        EXPECT_FALSE(check.check());
+        EXPECT_EQ(script.boxes(), 1);  // not asked again
+        EXPECT_EQ(setting(u"CheckForUpdate"), c.written);
+        EXPECT_EQ(server.requests().size(), c.asksTheServer ? 2u : 0u);
+    }
+}
+
+// Without a display the question cannot be asked: the check stops as after "No" without the
+// tick, writing nothing, and says so in the log.
+TEST_F(UpdateCheck, WithoutADisplayNothingIsAskedWrittenOrSent) {
+    LoopbackHttpServer server({version("1.0.3")}, 2000);
+    writeSetting(u"UpdatePort", std::to_string(server.port()));
+    FUpdateCheckModule check(makeSharedString(u"1.0.2"));
+    check.setClock([] { return k_now; });
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(check.check());
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("the update check's question cannot be shown"), std::string::npos) << log;
+    EXPECT_EQ(setting(u"CheckForUpdate"), "<none>");
+    EXPECT_EQ(setting(u"LastCheckForUpdate"), "<none>");
+    EXPECT_TRUE(server.requests().empty());
 }
 
 TEST(UpdateVersion, OnlyTheSecondAndThirdNumbersCount) {

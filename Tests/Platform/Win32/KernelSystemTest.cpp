@@ -9,24 +9,6 @@
 
 namespace {
 
-TEST(KernelMessageBox, UnderTestPrintsAndAnswersTheDefaultButton) {
-    struct Case {
-        UINT type;
-        int answer;
-    };
-    for (const Case c : {Case{MB_OK | MB_ICONERROR | MB_SYSTEMMODAL | MB_TOPMOST, IDOK}, Case{MB_YESNO, IDYES},
-                         Case{MB_YESNO | MB_DEFBUTTON2, IDNO}, Case{MB_OKCANCEL | MB_DEFBUTTON3, IDCANCEL}}) {
-        testing::internal::CaptureStderr();
-        EXPECT_EQ(MessageBoxA(nullptr, "Line one\nline two", "Caption", c.type), c.answer) << c.type;
-        const std::string printed = testing::internal::GetCapturedStderr();
-        EXPECT_NE(printed.find("Caption"), std::string::npos);
-        EXPECT_NE(printed.find("Line one\nline two"), std::string::npos);
-    }
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(MessageBoxW(nullptr, u"Caf\u00e9 \U0001F600", u"Titre", MB_OK), IDOK);
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("Caf\xC3\xA9 \xF0\x9F\x98\x80"), std::string::npos);
-}
-
 TEST(KernelTime, ProcessClockCountsWallTimeWhileThreadsSleep) {
     const long before = processClockMilliseconds();
     const DWORD ticks = GetTickCount();

@@ -237,6 +237,62 @@ private:
     std::thread m_thread;
 };
 
+// The class socket of a copy that holds the lock but never answers: hung, or a leftover
+// process that kept the lock and the socket. Either it takes no connection (its queue is full),
+// or it takes them and answers nothing.
+class SilentPeer {
+public:
+    explicit SilentPeer(bool accepts) {
+        const std::string path = win32::window::classSocketPath(k_windowClassName);
+        ::unlink(path.c_str());
+        m_fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+        EXPECT_EQ(::bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        EXPECT_EQ(::listen(m_fd, 0), 0);
+        if (accepts) {
+            m_thread = std::thread([this] {
+                for (int client; (client = ::accept(m_fd, nullptr, nullptr)) >= 0;) m_held.push_back(client);
+            });
+        } else {
+            // One connection fills a queue of none; nobody ever takes it.
+            const int queued = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+            EXPECT_EQ(::connect(queued, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+            m_held.push_back(queued);
+        }
+    }
+    ~SilentPeer() {
+        ::shutdown(m_fd, SHUT_RDWR);
+        ::close(m_fd);
+        if (m_thread.joinable()) m_thread.join();
+        for (int fd : m_held) ::close(fd);
+    }
+
+private:
+    int m_fd = -1;
+    std::vector<int> m_held;
+    std::thread m_thread;
+};
+
+TEST_F(SingleInstanceTest, ACopyThatNeverAnswersEndsInMessage11RatherThanAWait) {
+    holdLock();
+    win32::window::setPeerTimeoutForTest(20);  // a second each, here shortened
+    for (const bool accepts : {false, true}) {
+        SCOPED_TRACE(accepts ? "takes connections" : "takes none");
+        m_boxes.clear();
+        FErrorReporter::instance().resetForTest();
+        SilentPeer peer(accepts);
+        WaitStepRecorder waits;
+        EXPECT_EQ(RunSingleInstance(makeSharedString(u"x"), recordGame), 1);
+        EXPECT_TRUE(gamesRun().empty());
+        EXPECT_EQ(waits.recorded().size(), 5u * 5u);  // every look found nothing
+        ASSERT_EQ(m_boxes.size(), 1u);
+        EXPECT_EQ(m_boxes[0].rfind(messageText(11).toUtf8() + "\n\n", 0), 0u) << m_boxes[0];
+    }
+    win32::window::setPeerTimeoutForTest(0);
+}
+
 TEST_F(SingleInstanceTest, UndeliveredCommandLineIsNotTakenAsAccepted) {
     VanishingPeer peer;
     EXPECT_FALSE(passToRunningInstance(makeSharedString(u"lost")));
