@@ -119,8 +119,10 @@ void store(const Image& image, const D3DLOCKED_RECT& locked, bool opaque) {
 // A texture from a DDS file, at the file's size, with the file's levels (or fewer when asked).
 // DXT1 blocks that fill whole blocks stay a DXT1 texture, as the device holds them; every other
 // format is decoded into the 32-bit format the device holds, with alpha when the file's texels
-// carry it or a colour key is given. The texels are what a device sampling the file's own format
-// would return: DXT2 and DXT4 colours stay multiplied by their alpha.
+// carry it (a palette's entries do) or a colour key is given. The texels are what a device
+// sampling the file's own format would return in 8 bits a channel: DXT2 and DXT4 colours stay
+// multiplied by their alpha, floating-point channels are clamped to 0..1, a channel the format
+// lacks reads 1.
 HRESULT createFromDds(IDirect3DDevice9* device, const void* data, UINT size, UINT width, UINT height, UINT mipLevels,
                       DWORD usage, D3DFORMAT format, D3DPOOL pool, D3DCOLOR colourKey, D3DXIMAGE_INFO* info,
                       IDirect3DTexture9** texture) {

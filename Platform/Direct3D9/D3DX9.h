@@ -48,7 +48,8 @@ struct PALETTEENTRY {
 // for others; MipLevels 0 or D3DX_DEFAULT makes a full chain, each level a 2x2 box average of
 // the one above. A non-zero ColorKey makes pixels of that exact colour transparent black.
 // A DDS file (DdsFile.h) gives a texture of its own size with the file's levels: DXT1 blocks stay
-// a DXT1 texture, other formats are decoded into A8R8G8B8, or X8R8G8B8 when they have no alpha.
+// a DXT1 texture, other formats are decoded into A8R8G8B8, or X8R8G8B8 when they have no alpha
+// (palette formats have it: their entries' fourth byte).
 // Data that is neither gives D3DXERR_INVALIDDATA.
 HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice9* pDevice, LPCVOID pSrcData, UINT SrcDataSize, UINT Width,
                                             UINT Height, UINT MipLevels, DWORD Usage, D3DFORMAT Format, D3DPOOL Pool,
