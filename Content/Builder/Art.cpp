@@ -106,6 +106,17 @@ void roundedRect(cairo_t* cr, double x, double y, double w, double h, double r) 
     cairo_close_path(cr);
 }
 
+// Fills the current path, keeping it, with `top` lightened at the picture's top and darkened at
+// its bottom (`height` rows down).
+void fillShaded(cairo_t* cr, double height, Rgb top, double lighten, double darken, double alpha) {
+    cairo_pattern_t* fill = cairo_pattern_create_linear(0, 0, 0, height);
+    stop(fill, 0, mix(top, {1, 1, 1}, lighten), alpha);
+    stop(fill, 1, mix(top, {0, 0, 0}, darken), alpha);
+    cairo_set_source(cr, fill);
+    cairo_fill_preserve(cr);
+    cairo_pattern_destroy(fill);
+}
+
 // Text centred on (cx, cy), fitted into `maxWidth`, with a soft shadow.
 void centredText(cairo_t* cr, cairo_font_face_t* face, const std::string& text, double cx, double cy, double size,
                  double maxWidth, Rgb colour) {
@@ -211,12 +222,7 @@ RgbaPicture Painter::panel(int width, int height, const Palette& palette) const 
     const Rgb top = rgb(palette.top), accent = rgb(palette.accent);
     const double r = std::min(width, height) * 0.12;
     roundedRect(cr, 2, 2, width - 4, height - 4, r);
-    cairo_pattern_t* fill = cairo_pattern_create_linear(0, 0, 0, height);
-    stop(fill, 0, mix(top, {1, 1, 1}, 0.15), 0.92);
-    stop(fill, 1, mix(top, {0, 0, 0}, 0.4), 0.92);
-    cairo_set_source(cr, fill);
-    cairo_fill_preserve(cr);
-    cairo_pattern_destroy(fill);
+    fillShaded(cr, height, top, 0.15, 0.4, 0.92);
     cairo_set_line_width(cr, 3);
     setColour(cr, accent, 0.9);
     cairo_stroke(cr);
@@ -903,20 +909,27 @@ namespace {
 
 const Rgb k_gold{0.96, 0.77, 0.26}, k_paleGold{1.0, 0.93, 0.62}, k_darkGold{0.55, 0.36, 0.06};
 
-// Fills the current path with gold that is lighter on the left and darker on the right, between
-// x0 and x1, and strokes it with a dark rim.
-void fillGold(cairo_t* cr, double x0, double x1, double rim) {
-    cairo_pattern_t* gold = cairo_pattern_create_linear(x0, 0, x1, 0);
+// Fills the current path with gold that is lighter at (x0, y0) and darker at (x1, y1), and
+// strokes it with a dark rim `rim` wide (none for 0).
+void fillGoldAlong(cairo_t* cr, double x0, double y0, double x1, double y1, double rim) {
+    cairo_pattern_t* gold = cairo_pattern_create_linear(x0, y0, x1, y1);
     stop(gold, 0, k_paleGold);
     stop(gold, 0.45, k_gold);
     stop(gold, 1, k_darkGold);
     cairo_set_source(cr, gold);
     cairo_fill_preserve(cr);
     cairo_pattern_destroy(gold);
+    if (rim <= 0) {
+        cairo_new_path(cr);
+        return;
+    }
     cairo_set_line_width(cr, rim);
     setColour(cr, mix(k_darkGold, {0, 0, 0}, 0.3), 0.9);
     cairo_stroke(cr);
 }
+
+// The same from the left (x0) to the right (x1).
+void fillGold(cairo_t* cr, double x0, double x1, double rim) { fillGoldAlong(cr, x0, 0, x1, 0, rim); }
 
 // A five-pointed star centred on (x, y), its first point up.
 void starPath(cairo_t* cr, double x, double y, double outer, double inner) {
@@ -1007,12 +1020,7 @@ RgbaPicture Painter::awardCard(int width, int height, Emblem emblem, const std::
     const Rgb top = rgb(palette.top);
     const double r = std::min(width, height) * 0.1;
     roundedRect(cr, 3, 3, width - 6, height - 6, r);
-    cairo_pattern_t* fill = cairo_pattern_create_linear(0, 0, 0, height);
-    stop(fill, 0, mix(top, {1, 1, 1}, 0.18), 0.96);
-    stop(fill, 1, mix(top, {0, 0, 0}, 0.45), 0.96);
-    cairo_set_source(cr, fill);
-    cairo_fill_preserve(cr);
-    cairo_pattern_destroy(fill);
+    fillShaded(cr, height, top, 0.18, 0.45, 0.96);
     cairo_set_line_width(cr, 4);
     setColour(cr, k_gold);
     cairo_stroke(cr);
@@ -1050,19 +1058,27 @@ RgbaPicture Painter::awardCard(int width, int height, Emblem emblem, const std::
 RgbaPicture Painter::coinStacks(int width, int height) const {
     Canvas canvas(width, height);
     cairo_t* cr = canvas.cr();
-    const double rx = width * 0.15, ry = rx * 0.36, thick = ry * 0.75;
-    // Back stacks first, a little higher; the front one last, marked on its top coin.
+    const double rx = width * 0.16, ry = rx * 0.36, thick = ry * 0.72;
+    // Back stacks first, a little higher; the front one last.
     const struct {
         double x, base;
         int coins;
-    } stacks[] = {{0.27, 0.78, 5}, {0.73, 0.8, 4}, {0.5, 0.92, 6}};
+    } stacks[] = {{0.24, 0.8, 7}, {0.76, 0.82, 6}, {0.5, 0.93, 9}};
     cairo_save(cr);
     cairo_translate(cr, width * 0.5, height * 0.93);
-    cairo_scale(cr, width * 0.45, height * 0.07);
+    cairo_scale(cr, width * 0.46, height * 0.06);
     cairo_arc(cr, 0, 0, 1, 0, 2 * k_pi);
     cairo_restore(cr);
     setColour(cr, {0, 0, 0}, 0.35);
     cairo_fill(cr);
+    // A path of the ellipse of the coins' radii centred on (x, y), scaled by `k`.
+    const auto ellipse = [&](double x, double y, double k) {
+        cairo_save(cr);
+        cairo_translate(cr, x, y);
+        cairo_scale(cr, rx * k, ry * k);
+        cairo_arc(cr, 0, 0, 1, 0, 2 * k_pi);
+        cairo_restore(cr);
+    };
     for (const auto& s : stacks) {
         const double x = width * s.x;
         double y = height * s.base - ry;
@@ -1076,20 +1092,13 @@ RgbaPicture Painter::coinStacks(int width, int height) const {
             cairo_close_path(cr);
             cairo_restore(cr);
             fillGold(cr, x - rx, x + rx, 1);
-            cairo_save(cr);
-            cairo_translate(cr, x, y - thick);
-            cairo_scale(cr, rx, ry);
-            cairo_arc(cr, 0, 0, 1, 0, 2 * k_pi);
-            cairo_restore(cr);
-            fillGold(cr, x - rx * 1.2, x + rx * 0.6, 1);
         }
-        if (s.coins == 6) {  // the front stack's top coin
-            cairo_save(cr);
-            cairo_translate(cr, x, y);
-            cairo_scale(cr, 1, ry / rx);
-            centredText(cr, m_bold, "$", 0, 0, rx * 1.3, rx, mix(k_darkGold, {0, 0, 0}, 0.2));
-            cairo_restore(cr);
-        }
+        ellipse(x, y, 1);  // the top coin's face with its raised rim
+        fillGold(cr, x - rx * 1.2, x + rx * 0.6, 1);
+        ellipse(x, y, 0.72);
+        cairo_set_line_width(cr, 1.2);
+        setColour(cr, k_darkGold, 0.8);
+        cairo_stroke(cr);
     }
     return canvas.picture();
 }
@@ -1146,13 +1155,7 @@ RgbaPicture Painter::plaque(int width, int height, const std::string& label) con
     cairo_t* cr = canvas.cr();
     const double r = std::min(width, height) * 0.18, frame = 7;
     roundedRect(cr, 1, 1, width - 2, height - 2, r);
-    cairo_pattern_t* bevel = cairo_pattern_create_linear(0, 0, 0, height);
-    stop(bevel, 0, k_paleGold);
-    stop(bevel, 0.5, k_gold);
-    stop(bevel, 1, k_darkGold);
-    cairo_set_source(cr, bevel);
-    cairo_fill(cr);
-    cairo_pattern_destroy(bevel);
+    fillGoldAlong(cr, 0, 0, 0, height, 0);  // the bevel, light above and dark below
     roundedRect(cr, frame, frame, width - 2 * frame, height - 2 * frame, r * 0.6);
     cairo_pattern_t* inside = cairo_pattern_create_linear(0, frame, 0, height - frame);
     stop(inside, 0, {0.05, 0.08, 0.25});
@@ -1171,25 +1174,12 @@ RgbaPicture Painter::plaque(int width, int height, const std::string& label) con
 }
 
 RgbaPicture Painter::scoreCard(int width, int height, const Palette& palette) const {
-    Canvas canvas(width, height);
-    cairo_t* cr = canvas.cr();
-    const Rgb top = rgb(palette.top), accent = rgb(palette.accent);
-    const double r = std::min(width, height) * 0.2;
-    roundedRect(cr, 2, 2, width - 4, height - 4, r);
-    cairo_pattern_t* fill = cairo_pattern_create_linear(0, 0, 0, height);
-    stop(fill, 0, mix(top, {1, 1, 1}, 0.3), 0.95);
-    stop(fill, 1, mix(top, {0, 0, 0}, 0.3), 0.95);
-    cairo_set_source(cr, fill);
-    cairo_fill_preserve(cr);
-    cairo_pattern_destroy(fill);
-    cairo_set_line_width(cr, 3);
-    setColour(cr, accent, 0.9);
-    cairo_stroke(cr);
-    const double inset = std::max(6.0, height * 0.1);
-    roundedRect(cr, inset, inset, width - 2 * inset, height - 2 * inset, r * 0.6);
-    setColour(cr, mix(top, {0, 0, 0}, 0.6), 0.85);
-    cairo_fill(cr);
-    return canvas.picture();
+    return drawOver(panel(width, height, palette), [&](cairo_t* cr) {
+        const double inset = std::max(6.0, height * 0.1), r = std::min(width, height) * 0.08;
+        roundedRect(cr, inset, inset, width - 2 * inset, height - 2 * inset, r);
+        setColour(cr, mix(rgb(palette.top), {0, 0, 0}, 0.6), 0.85);
+        cairo_fill(cr);
+    });
 }
 
 RgbaPicture Painter::drawOver(const RgbaPicture& base, const std::function<void(cairo_t*)>& draw, int shiftDown) const {

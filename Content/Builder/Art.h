@@ -103,7 +103,7 @@ public:
     // emblem (a rosette with ribbons, or a trophy) and a banner with a word under it.
     enum class Emblem { Rosette, Trophy };
     RgbaPicture awardCard(int width, int height, Emblem emblem, const std::string& banner) const;
-    // Winnings: three stacks of gold coins, the front one marked "$"; a fanned bundle of banknotes.
+    // Winnings: three stacks of gold coins; a fanned bundle of banknotes.
     RgbaPicture coinStacks(int width, int height) const;
     RgbaPicture banknotes(int width, int height) const;
     // A plaque with a bevelled gold frame and a small label along its top, its middle left plain

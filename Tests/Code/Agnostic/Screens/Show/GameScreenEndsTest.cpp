@@ -578,10 +578,10 @@ TEST_F(EndTest, TheResultsSlideScaleAndFadeInTheirOrder) {
 // The loser panels name each contestant over its winnings: the featured contestant (the last
 // human seat) first, then the others by seat. In a show of two, the third panel stays out.
 TEST(GameScreenResults, TheLoserPanelsNameTheFeaturedContestantFirstAndOnlySeatsInPlay) {
-    showharness::Options options;
-    options.gameMode = GMRGameModelBase::k_modeLocalPlayers;
-    options.playerCount = 2;
-    ShowHarness harness(options);
+    showharness::Options twoPlayers;
+    twoPlayers.playerCount = 2;
+    twoPlayers.gameMode = GMRGameModelBase::k_modeLocalPlayers;
+    ShowHarness harness(twoPlayers);
     harness.startShow();
     ASSERT_TRUE(reachedPhase(harness, GameScreen::k_buzzersOpen));
     showharness::ScriptedShow& show = harness.show();
