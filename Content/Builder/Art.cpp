@@ -106,6 +106,17 @@ void roundedRect(cairo_t* cr, double x, double y, double w, double h, double r) 
     cairo_close_path(cr);
 }
 
+// Fills the current path, keeping it, with `top` lightened at the picture's top and darkened at
+// its bottom (`height` rows down).
+void fillShaded(cairo_t* cr, double height, Rgb top, double lighten, double darken, double alpha) {
+    cairo_pattern_t* fill = cairo_pattern_create_linear(0, 0, 0, height);
+    stop(fill, 0, mix(top, {1, 1, 1}, lighten), alpha);
+    stop(fill, 1, mix(top, {0, 0, 0}, darken), alpha);
+    cairo_set_source(cr, fill);
+    cairo_fill_preserve(cr);
+    cairo_pattern_destroy(fill);
+}
+
 // Text centred on (cx, cy), fitted into `maxWidth`, with a soft shadow.
 void centredText(cairo_t* cr, cairo_font_face_t* face, const std::string& text, double cx, double cy, double size,
                  double maxWidth, Rgb colour) {
@@ -211,12 +222,7 @@ RgbaPicture Painter::panel(int width, int height, const Palette& palette) const 
     const Rgb top = rgb(palette.top), accent = rgb(palette.accent);
     const double r = std::min(width, height) * 0.12;
     roundedRect(cr, 2, 2, width - 4, height - 4, r);
-    cairo_pattern_t* fill = cairo_pattern_create_linear(0, 0, 0, height);
-    stop(fill, 0, mix(top, {1, 1, 1}, 0.15), 0.92);
-    stop(fill, 1, mix(top, {0, 0, 0}, 0.4), 0.92);
-    cairo_set_source(cr, fill);
-    cairo_fill_preserve(cr);
-    cairo_pattern_destroy(fill);
+    fillShaded(cr, height, top, 0.15, 0.4, 0.92);
     cairo_set_line_width(cr, 3);
     setColour(cr, accent, 0.9);
     cairo_stroke(cr);
@@ -878,6 +884,302 @@ RgbaPicture Painter::lightBand(int width, int height, const Palette& palette) co
         cairo_fill(cr);
     }
     return canvas.picture();
+}
+
+RgbaPicture Painter::halo(int width, int height, const Palette& palette) const {
+    Canvas canvas(width, height);
+    cairo_t* cr = canvas.cr();
+    const Rgb accent = rgb(palette.accent), light = mix(accent, {1, 1, 1}, 0.5);
+    cairo_save(cr);
+    cairo_translate(cr, width / 2.0, height / 2.0);
+    cairo_scale(cr, width / 2.0, height / 2.0);  // a unit circle fills the picture
+    cairo_pattern_t* glow = cairo_pattern_create_radial(0, 0, 0, 0, 0, 1);
+    stop(glow, 0, light, 0.85);
+    stop(glow, 0.35, accent, 0.5);
+    stop(glow, 1, accent, 0.0);
+    cairo_set_source(cr, glow);
+    cairo_arc(cr, 0, 0, 1, 0, 2 * k_pi);
+    cairo_fill(cr);
+    cairo_pattern_destroy(glow);
+    cairo_restore(cr);
+    return canvas.picture();
+}
+
+namespace {
+
+const Rgb k_gold{0.96, 0.77, 0.26}, k_paleGold{1.0, 0.93, 0.62}, k_darkGold{0.55, 0.36, 0.06};
+
+// Fills the current path with gold that is lighter at (x0, y0) and darker at (x1, y1), and
+// strokes it with a dark rim `rim` wide (none for 0).
+void fillGoldAlong(cairo_t* cr, double x0, double y0, double x1, double y1, double rim) {
+    cairo_pattern_t* gold = cairo_pattern_create_linear(x0, y0, x1, y1);
+    stop(gold, 0, k_paleGold);
+    stop(gold, 0.45, k_gold);
+    stop(gold, 1, k_darkGold);
+    cairo_set_source(cr, gold);
+    cairo_fill_preserve(cr);
+    cairo_pattern_destroy(gold);
+    if (rim <= 0) {
+        cairo_new_path(cr);
+        return;
+    }
+    cairo_set_line_width(cr, rim);
+    setColour(cr, mix(k_darkGold, {0, 0, 0}, 0.3), 0.9);
+    cairo_stroke(cr);
+}
+
+// The same from the left (x0) to the right (x1).
+void fillGold(cairo_t* cr, double x0, double x1, double rim) { fillGoldAlong(cr, x0, 0, x1, 0, rim); }
+
+// A five-pointed star centred on (x, y), its first point up.
+void starPath(cairo_t* cr, double x, double y, double outer, double inner) {
+    for (int k = 0; k < 10; ++k) {
+        const double r = k % 2 ? inner : outer, a = k * k_pi / 5 - k_pi / 2;
+        if (k == 0) cairo_move_to(cr, x + r * std::cos(a), y + r * std::sin(a));
+        else cairo_line_to(cr, x + r * std::cos(a), y + r * std::sin(a));
+    }
+    cairo_close_path(cr);
+}
+
+void drawRosette(cairo_t* cr, double cx, double cy, double r) {
+    // Two ribbon tails with notched ends, then the pleated rim, the gold disc and its star.
+    const Rgb ribbon{0.78, 0.16, 0.24};
+    for (int side : {-1, 1}) {
+        const double x0 = cx + side * r * 0.2, x1 = cx + side * r * 0.75, bottom = cy + r * 1.75;
+        cairo_move_to(cr, x0 - r * 0.28, cy);
+        cairo_line_to(cr, x0 + r * 0.28, cy);
+        cairo_line_to(cr, x1 + r * 0.3, bottom);
+        cairo_line_to(cr, x1, bottom - r * 0.25);
+        cairo_line_to(cr, x1 - r * 0.3, bottom);
+        cairo_close_path(cr);
+        cairo_pattern_t* fill = cairo_pattern_create_linear(x0, cy, x1, bottom);
+        stop(fill, 0, mix(ribbon, {1, 1, 1}, 0.2));
+        stop(fill, 1, mix(ribbon, {0, 0, 0}, 0.35));
+        cairo_set_source(cr, fill);
+        cairo_fill_preserve(cr);
+        cairo_pattern_destroy(fill);
+        cairo_set_line_width(cr, 1.5);
+        setColour(cr, mix(ribbon, {0, 0, 0}, 0.5));
+        cairo_stroke(cr);
+    }
+    for (int k = 0; k < 18; ++k) {
+        const double a = 2 * k_pi * k / 18;
+        cairo_new_sub_path(cr);
+        cairo_arc(cr, cx + r * 0.86 * std::cos(a), cy + r * 0.86 * std::sin(a), r * 0.2, 0, 2 * k_pi);
+    }
+    setColour(cr, mix(ribbon, {1, 1, 1}, 0.1));
+    cairo_fill(cr);
+    cairo_arc(cr, cx, cy, r * 0.84, 0, 2 * k_pi);
+    fillGold(cr, cx - r, cx + r, 2);
+    cairo_arc(cr, cx, cy, r * 0.6, 0, 2 * k_pi);
+    setColour(cr, {0.1, 0.16, 0.45});
+    cairo_fill(cr);
+    starPath(cr, cx, cy + r * 0.04, r * 0.5, r * 0.2);
+    fillGold(cr, cx - r * 0.5, cx + r * 0.5, 1);
+}
+
+void drawTrophy(cairo_t* cr, double cx, double cy, double r) {
+    const double top = cy - r * 0.95, rimHalf = r * 0.72;
+    // The handles behind the cup, then the cup, its neck and its foot.
+    cairo_set_line_width(cr, r * 0.14);
+    for (int side : {-1, 1}) {
+        cairo_new_sub_path(cr);
+        cairo_arc(cr, cx + side * rimHalf, top + r * 0.45, r * 0.32, side < 0 ? k_pi / 2 : -k_pi / 2,
+                  side < 0 ? 3 * k_pi / 2 : k_pi / 2);
+        setColour(cr, k_darkGold);
+        cairo_stroke(cr);
+    }
+    cairo_move_to(cr, cx - rimHalf, top);
+    cairo_line_to(cr, cx + rimHalf, top);
+    cairo_curve_to(cr, cx + rimHalf, top + r * 0.9, cx + r * 0.3, top + r * 1.15, cx + r * 0.12, top + r * 1.2);
+    cairo_line_to(cr, cx - r * 0.12, top + r * 1.2);
+    cairo_curve_to(cr, cx - r * 0.3, top + r * 1.15, cx - rimHalf, top + r * 0.9, cx - rimHalf, top);
+    cairo_close_path(cr);
+    fillGold(cr, cx - rimHalf, cx + rimHalf, 2);
+    cairo_rectangle(cr, cx - r * 0.1, top + r * 1.2, r * 0.2, r * 0.35);
+    fillGold(cr, cx - r * 0.1, cx + r * 0.1, 1.5);
+    roundedRect(cr, cx - r * 0.5, top + r * 1.55, r, r * 0.3, r * 0.06);
+    fillGold(cr, cx - r * 0.5, cx + r * 0.5, 1.5);
+    starPath(cr, cx, top + r * 0.45, r * 0.26, r * 0.11);
+    setColour(cr, {1, 1, 1}, 0.9);
+    cairo_fill(cr);
+    // A glint down the cup's left side.
+    cairo_move_to(cr, cx - rimHalf * 0.7, top + r * 0.12);
+    cairo_curve_to(cr, cx - rimHalf * 0.7, top + r * 0.6, cx - r * 0.4, top + r * 0.85, cx - r * 0.25, top + r * 0.95);
+    cairo_set_line_width(cr, r * 0.06);
+    setColour(cr, {1, 1, 1}, 0.6);
+    cairo_stroke(cr);
+}
+
+}  // namespace
+
+RgbaPicture Painter::awardCard(int width, int height, Emblem emblem, const std::string& banner) const {
+    Canvas canvas(width, height);
+    cairo_t* cr = canvas.cr();
+    const Palette palette = paletteFor(0);
+    const Rgb top = rgb(palette.top);
+    const double r = std::min(width, height) * 0.1;
+    roundedRect(cr, 3, 3, width - 6, height - 6, r);
+    fillShaded(cr, height, top, 0.18, 0.45, 0.96);
+    cairo_set_line_width(cr, 4);
+    setColour(cr, k_gold);
+    cairo_stroke(cr);
+    roundedRect(cr, 9, 9, width - 18, height - 18, r * 0.7);
+    cairo_set_line_width(cr, 1.2);
+    setColour(cr, k_paleGold, 0.5);
+    cairo_stroke(cr);
+    // A spotlight behind the emblem.
+    const double cx = width / 2.0, cy = height * 0.4, size = std::min(width * 0.3, height * 0.26);
+    cairo_pattern_t* light = cairo_pattern_create_radial(cx, cy, 0, cx, cy, size * 2);
+    stop(light, 0, k_paleGold, 0.45);
+    stop(light, 1, k_paleGold, 0.0);
+    cairo_set_source(cr, light);
+    cairo_arc(cr, cx, cy, size * 2, 0, 2 * k_pi);
+    cairo_fill(cr);
+    cairo_pattern_destroy(light);
+    if (emblem == Emblem::Rosette) drawRosette(cr, cx, cy - size * 0.3, size);
+    else drawTrophy(cr, cx, cy, size);
+    // The banner: a red band with the word in gold.
+    const double bandHeight = height * 0.16, bandTop = height * 0.8 - bandHeight / 2;
+    roundedRect(cr, width * 0.1, bandTop, width * 0.8, bandHeight, bandHeight * 0.3);
+    cairo_pattern_t* band = cairo_pattern_create_linear(0, bandTop, 0, bandTop + bandHeight);
+    stop(band, 0, {0.86, 0.22, 0.28});
+    stop(band, 1, {0.5, 0.06, 0.12});
+    cairo_set_source(cr, band);
+    cairo_fill_preserve(cr);
+    cairo_pattern_destroy(band);
+    cairo_set_line_width(cr, 1.5);
+    setColour(cr, k_gold);
+    cairo_stroke(cr);
+    centredText(cr, m_bold, banner, cx, bandTop + bandHeight / 2, bandHeight * 0.62, width * 0.7, k_paleGold);
+    return canvas.picture();
+}
+
+RgbaPicture Painter::coinStacks(int width, int height) const {
+    Canvas canvas(width, height);
+    cairo_t* cr = canvas.cr();
+    const double rx = width * 0.16, ry = rx * 0.36, thick = ry * 0.72;
+    // Back stacks first, a little higher; the front one last.
+    const struct {
+        double x, base;
+        int coins;
+    } stacks[] = {{0.24, 0.8, 7}, {0.76, 0.82, 6}, {0.5, 0.93, 9}};
+    cairo_save(cr);
+    cairo_translate(cr, width * 0.5, height * 0.93);
+    cairo_scale(cr, width * 0.46, height * 0.06);
+    cairo_arc(cr, 0, 0, 1, 0, 2 * k_pi);
+    cairo_restore(cr);
+    setColour(cr, {0, 0, 0}, 0.35);
+    cairo_fill(cr);
+    // A path of the ellipse of the coins' radii centred on (x, y), scaled by `k`.
+    const auto ellipse = [&](double x, double y, double k) {
+        cairo_save(cr);
+        cairo_translate(cr, x, y);
+        cairo_scale(cr, rx * k, ry * k);
+        cairo_arc(cr, 0, 0, 1, 0, 2 * k_pi);
+        cairo_restore(cr);
+    };
+    for (const auto& s : stacks) {
+        const double x = width * s.x;
+        double y = height * s.base - ry;
+        for (int c = 0; c < s.coins; ++c, y -= thick) {
+            cairo_save(cr);
+            cairo_translate(cr, x, y);
+            cairo_scale(cr, rx, ry);
+            cairo_arc(cr, 0, 0, 1, 0, k_pi);  // the coin's edge: its lower half and the band over it
+            cairo_line_to(cr, -1, -thick / ry);
+            cairo_arc_negative(cr, 0, -thick / ry, 1, k_pi, 0);
+            cairo_close_path(cr);
+            cairo_restore(cr);
+            fillGold(cr, x - rx, x + rx, 1);
+        }
+        ellipse(x, y, 1);  // the top coin's face with its raised rim
+        fillGold(cr, x - rx * 1.2, x + rx * 0.6, 1);
+        ellipse(x, y, 0.72);
+        cairo_set_line_width(cr, 1.2);
+        setColour(cr, k_darkGold, 0.8);
+        cairo_stroke(cr);
+    }
+    return canvas.picture();
+}
+
+RgbaPicture Painter::banknotes(int width, int height) const {
+    Canvas canvas(width, height);
+    cairo_t* cr = canvas.cr();
+    const double w = width * 0.72, h = height * 0.5;
+    const Rgb green{0.36, 0.66, 0.38}, dark{0.1, 0.32, 0.14};
+    const double turns[] = {-0.3, -0.12, 0.08};
+    for (std::size_t i = 0; i < std::size(turns); ++i) {
+        cairo_save(cr);
+        cairo_translate(cr, width * 0.5, height * 0.58);
+        cairo_rotate(cr, turns[i]);
+        cairo_translate(cr, -w / 2, -h / 2);
+        cairo_rectangle(cr, 0, 0, w, h);
+        cairo_pattern_t* paper = cairo_pattern_create_linear(0, 0, w, h);
+        stop(paper, 0, mix(green, {1, 1, 1}, 0.35));
+        stop(paper, 1, green);
+        cairo_set_source(cr, paper);
+        cairo_fill_preserve(cr);
+        cairo_pattern_destroy(paper);
+        cairo_set_line_width(cr, 1.5);
+        setColour(cr, dark);
+        cairo_stroke(cr);
+        cairo_rectangle(cr, w * 0.06, h * 0.12, w * 0.88, h * 0.76);
+        cairo_set_line_width(cr, 1);
+        setColour(cr, dark, 0.7);
+        cairo_stroke(cr);
+        cairo_save(cr);
+        cairo_translate(cr, w / 2, h / 2);
+        cairo_scale(cr, h * 0.5, h * 0.36);
+        cairo_arc(cr, 0, 0, 1, 0, 2 * k_pi);
+        cairo_restore(cr);
+        setColour(cr, mix(green, {1, 1, 1}, 0.55));
+        cairo_fill_preserve(cr);
+        setColour(cr, dark);
+        cairo_stroke(cr);
+        centredText(cr, m_bold, "$", w / 2, h / 2, h * 0.5, w * 0.3, dark);
+        if (i + 1 == std::size(turns)) {  // the paper band round the bundle
+            cairo_rectangle(cr, w * 0.22, -1, w * 0.12, h + 2);
+            setColour(cr, {0.95, 0.9, 0.75});
+            cairo_fill_preserve(cr);
+            setColour(cr, k_darkGold, 0.8);
+            cairo_stroke(cr);
+        }
+        cairo_restore(cr);
+    }
+    return canvas.picture();
+}
+
+RgbaPicture Painter::plaque(int width, int height, const std::string& label) const {
+    Canvas canvas(width, height);
+    cairo_t* cr = canvas.cr();
+    const double r = std::min(width, height) * 0.18, frame = 7;
+    roundedRect(cr, 1, 1, width - 2, height - 2, r);
+    fillGoldAlong(cr, 0, 0, 0, height, 0);  // the bevel, light above and dark below
+    roundedRect(cr, frame, frame, width - 2 * frame, height - 2 * frame, r * 0.6);
+    cairo_pattern_t* inside = cairo_pattern_create_linear(0, frame, 0, height - frame);
+    stop(inside, 0, {0.05, 0.08, 0.25});
+    stop(inside, 1, {0.12, 0.18, 0.45});
+    cairo_set_source(cr, inside);
+    cairo_fill(cr);
+    cairo_pattern_destroy(inside);
+    for (double x : {frame + 8.0, width - frame - 8.0})  // a rivet at each end
+        for (double y : {height * 0.3, height * 0.7}) {
+            cairo_arc(cr, x, y, 2.5, 0, 2 * k_pi);
+            setColour(cr, k_gold, 0.9);
+            cairo_fill(cr);
+        }
+    centredText(cr, m_bold, label, width / 2.0, frame + height * 0.1, height * 0.13, width * 0.5, k_gold);
+    return canvas.picture();
+}
+
+RgbaPicture Painter::scoreCard(int width, int height, const Palette& palette) const {
+    return drawOver(panel(width, height, palette), [&](cairo_t* cr) {
+        const double inset = std::max(6.0, height * 0.1), r = std::min(width, height) * 0.08;
+        roundedRect(cr, inset, inset, width - 2 * inset, height - 2 * inset, r);
+        setColour(cr, mix(rgb(palette.top), {0, 0, 0}, 0.6), 0.85);
+        cairo_fill(cr);
+    });
 }
 
 RgbaPicture Painter::drawOver(const RgbaPicture& base, const std::function<void(cairo_t*)>& draw, int shiftDown) const {

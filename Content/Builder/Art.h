@@ -96,6 +96,21 @@ public:
     RgbaPicture burst(int size, int rays, const Palette& palette) const;
     // A band of light across the picture, clear at its top and bottom edges.
     RgbaPicture lightBand(int width, int height, const Palette& palette) const;
+    // A soft oval halo of the palette's accent, brightest in its middle and clear at its edge.
+    RgbaPicture halo(int width, int height, const Palette& palette) const;
+
+    // The results' pictures. A card of the winners' panels: a rounded card with a gold rim, its
+    // emblem (a rosette with ribbons, or a trophy) and a banner with a word under it.
+    enum class Emblem { Rosette, Trophy };
+    RgbaPicture awardCard(int width, int height, Emblem emblem, const std::string& banner) const;
+    // Winnings: three stacks of gold coins; a fanned bundle of banknotes.
+    RgbaPicture coinStacks(int width, int height) const;
+    RgbaPicture banknotes(int width, int height) const;
+    // A plaque with a bevelled gold frame and a small label along its top, its middle left plain
+    // for a text over it.
+    RgbaPicture plaque(int width, int height, const std::string& label) const;
+    // A score card: a rounded panel with a dark plate across its middle for a text over it.
+    RgbaPicture scoreCard(int width, int height, const Palette& palette) const;
 
     // Draws on a copy of `base` with Cairo, for the frames of an animation that move parts over a
     // still; `draw` gets the picture's size as its surface. The copy lies `shiftDown` rows lower

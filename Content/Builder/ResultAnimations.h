@@ -16,9 +16,12 @@ struct ResultAnimationFormat {
     int height = 160;
     int frames = 40;  // about 1.6 s at the results' 41 ms a frame: on past the image's slides
 };
-ResultAnimationFormat resultAnimationFormat();
+// The frames of animation object `id`: the winner's and the loser's frame the results view; the
+// winner's second, fireworks on a clear ground, spans the top of the screen.
+ResultAnimationFormat resultAnimationFormat(std::int32_t id);
 
-// Frame n of the animation object `id` (3524 to 3526): B, G, R, A pixels, rows top-down.
+// Frame n of the animation object `id` (3524 to 3526): B, G, R, A pixels (alpha premultiplied),
+// rows top-down.
 std::vector<std::uint8_t> renderResultFrame(std::int32_t id, int n);
 
 // The archive entry of a results animation, or empty for any other object.

@@ -20,6 +20,7 @@
 #include "ProfileMenuFolder.h"
 #include "ProfileMenuObjects.h"
 #include "QuestionRoundArt.h"
+#include "ResultsArt.h"
 #include "ScreenFileOutput.h"
 #include "ShowFolders.h"
 #include "Writers/GWVideoWriter.h"
@@ -45,9 +46,6 @@ constexpr int k_thumbnailSize = 92;  // the head and item icons, at the size the
 constexpr int k_framePieceSize = 24;
 constexpr int k_knobWidth = 24;
 constexpr int k_knobHeight = 32;
-// The results' replay and leave buttons (the game screen places them at this size).
-constexpr int k_resultButtonWidth = 220;
-constexpr int k_resultButtonHeight = 48;
 constexpr int k_sliderWidth = 200;
 constexpr int k_sliderHeight = 24;
 constexpr int k_roundTitleWidth = 480;  // the game screen's round title card
@@ -318,6 +316,8 @@ std::string addPicture(PackContext& context, const FolderCatalogue& entry, std::
         if (std::optional<RgbaPicture> square = boardPicture(p, id)) return png(*square);
     if (entry.folder == 5)
         if (std::optional<RgbaPicture> picture = questionRoundPicture(p, id)) return png(*picture);
+    if (entry.folder == 5)
+        if (std::optional<RgbaPicture> picture = results::picture(p, id)) return png(*picture);
     switch (role) {
         case PictureRole::Backdrop: {
             const std::string name = numberedEntry(entry.folder, id, "jpg");
@@ -356,7 +356,8 @@ std::string addPicture(PackContext& context, const FolderCatalogue& entry, std::
         case PictureRole::ResultButton: {
             // A plain face under the label the results put over it: normal, hovered, pressed.
             const ButtonState looks[3] = {ButtonState::Normal, ButtonState::Hovered, ButtonState::Pressed};
-            return png(p.buttonFace(k_resultButtonWidth, k_resultButtonHeight, looks[id - shared::k_resultButtonNormal],
+            const results::Box button = results::placeOf(layouts::gamescreen::k_replayButton);
+            return png(p.buttonFace(button.width, button.height, looks[id - shared::k_resultButtonNormal],
                                     paletteFor(entry.folder + 1)));
         }
         case PictureRole::Shade: {
@@ -393,8 +394,9 @@ struct FontSpec {
     int pixelSize;
     bool bold;
 };
-constexpr FontSpec k_fontSpecs[] = {{16, false}, {22, true}, {36, true}};
-enum FontRole { k_fontBody = 0, k_fontCaption = 1, k_fontTitle = 2 };
+constexpr FontSpec k_fontSpecs[] = {{16, false}, {22, true}, {36, true}, {28, true}};
+// Every folder with texts carries the first three; the large face is the results' second font's.
+enum FontRole { k_fontBody = 0, k_fontCaption = 1, k_fontTitle = 2, k_fontLarge = 3 };
 
 class FontCache {
 public:
@@ -917,6 +919,51 @@ void planQuestionRound(OverlayPlanner& o, std::vector<PlannedWidget>& widgets) {
     widgets.push_back(hidden(gs::k_roundTitleCard, art::roundTitleCard(), gs::k_roundOneTitle));
 }
 
+// The results layer: a full-screen group over the show, hidden until the end, with its objects in
+// drawing order at the places results::placeOf gives them (ResultsArt.h): the shade over the
+// stage's part, the highlight, the results animation, the caption, a winner's panels with their
+// texts, the winnings and the money, the loser panels, the fireworks and the two choices.
+void planResults(OverlayPlanner& o, std::vector<PlannedWidget>& widgets) {
+    namespace gs = layouts::gamescreen;
+    auto placed = [&](std::int32_t key) {
+        const results::Box r = results::placeOf(key);
+        PlannedWidget w = o.keyed(key, r.x, r.y, r.width, r.height);
+        w.image = results::pictureOf(key);
+        return w;
+    };
+    auto label = [&](std::int32_t key, std::int32_t text, int fontRole, bool wrap = false) {
+        const results::Box r = results::placeOf(key);
+        PlannedWidget w = o.label(key, {r.x, r.y, r.width, r.height}, text, fontRole);
+        w.wrap = wrap;
+        return w;
+    };
+    PlannedWidget group = o.group(gs::k_resultsPanel);
+    PlannedWidget shade = placed(gs::k_resultsBackdrop);
+    shade.image = gs::k_lastSpinBackdrop;  // the show gives it the shared frame's middle piece
+    std::vector<PlannedWidget>& in = group.children;
+    in.push_back(shade);
+    for (std::int32_t key : {gs::k_resultsHighlight, gs::k_resultsHighlightScale, gs::k_resultsAnimation})
+        in.push_back(placed(key));
+    in.push_back(label(gs::k_resultsCaption, 0, k_fontTitle));
+    for (std::int32_t key : {gs::k_firstWinnerPanel, gs::k_secondWinnerPanel}) in.push_back(placed(key));
+    for (std::int32_t key :
+         {gs::k_firstWinnerText, gs::k_secondWinnerText, gs::k_firstWinningsText, gs::k_secondWinningsText})
+        in.push_back(label(key, 0, k_fontCaption));
+    for (std::int32_t key : {gs::k_firstWinningsPicture, gs::k_secondWinningsPicture, gs::k_moneyPicture})
+        in.push_back(placed(key));
+    in.push_back(label(gs::k_moneyText, 0, k_fontCaption));
+    for (const auto& [picture, text] : gs::k_loserPanels) {
+        in.push_back(placed(picture));
+        in.push_back(label(text, 0, k_fontCaption, true));  // the name over the amount
+    }
+    in.push_back(placed(gs::k_resultsSecondAnimation));
+    in.push_back(placed(gs::k_replayButton));
+    in.push_back(label(gs::k_replayLabel, o.text("Play again"), k_fontCaption));
+    in.push_back(placed(gs::k_leaveResultsButton));
+    in.push_back(label(gs::k_leaveLabel, o.text("Main menu"), k_fontCaption));
+    widgets.push_back(group);
+}
+
 void planGameScreen(OverlayPlanner& o) {
     namespace gs = layouts::gamescreen;
     std::vector<PlannedWidget> widgets;
@@ -976,47 +1023,14 @@ void planGameScreen(OverlayPlanner& o) {
     panel(gs::k_prizeChoicePanel, {o.button(gs::k_boardOptionAButton, {120, 508, 270, 48}, "Take $2000"),
                                    o.button(gs::k_boardOptionBButton, {410, 508, 270, 48}, "Remove a grumkin")});
 
-    // The results: the winners' pictures and texts, their winnings, the money, the losers, and
-    // the replay and leave choices with their labels.
-    PlannedWidget results = o.group(gs::k_resultsPanel);
-    PlannedWidget shade = o.keyed(gs::k_resultsBackdrop, 0, 0, k_screenWidth, k_screenHeight);
-    shade.image = gs::k_lastSpinBackdrop;
-    results.children.push_back(shade);
-    // The results' movie (320 x 160, its own size) over the top of the panel, behind its words;
-    // the winner's second movie in the band under the money, which the losers' panels use.
-    results.children.push_back(o.keyed(gs::k_resultsAnimation, 240, 0, 320, 160));
-    results.children.push_back(o.label(gs::k_resultsCaption, {100, 30, 600, 48}, 0, k_fontTitle));
-    const struct {
-        std::int32_t picture, text, winningsPicture, winningsText;
-        int x;
-    } winners[2] = {
-        {gs::k_firstWinnerPanel, gs::k_firstWinnerText, gs::k_firstWinningsPicture, gs::k_firstWinningsText, 90},
-        {gs::k_secondWinnerPanel, gs::k_secondWinnerText, gs::k_secondWinningsPicture, gs::k_secondWinningsText, 430}};
-    for (const auto& w : winners) {
-        results.children.push_back(o.keyed(w.picture, w.x, 96, 280, 180));
-        results.children.push_back(o.label(w.text, {w.x, 284, 280, 34}, 0, k_fontCaption));
-        results.children.push_back(o.keyed(w.winningsPicture, w.x, 324, 280, 34));
-        results.children.push_back(o.label(w.winningsText, {w.x, 324, 280, 34}, 0, k_fontCaption));
-    }
-    results.children.push_back(o.keyed(gs::k_moneyPicture, 250, 368, 300, 40));
-    results.children.push_back(o.label(gs::k_moneyText, {250, 368, 300, 40}, 0, k_fontCaption));
-    results.children.push_back(o.keyed(gs::k_resultsSecondAnimation, 240, 420, 320, 160));
-    for (int l = 0; l < 3; ++l) {
-        results.children.push_back(o.keyed(gs::k_loserPanels[l][0], 40 + l * 250, 420, 220, 40));
-        results.children.push_back(o.label(gs::k_loserPanels[l][1], {40 + l * 250, 420, 220, 40}, 0, k_fontBody));
-    }
-    constexpr int w = k_resultButtonWidth, h = k_resultButtonHeight;
-    results.children.push_back(o.keyed(gs::k_replayButton, 150, 520, w, h));
-    results.children.push_back(o.label(gs::k_replayLabel, {150, 520, w, h}, o.text("Play again"), k_fontCaption));
-    results.children.push_back(o.keyed(gs::k_leaveResultsButton, 430, 520, w, h));
-    results.children.push_back(o.label(gs::k_leaveLabel, {430, 520, w, h}, o.text("Main menu"), k_fontCaption));
-    widgets.push_back(results);
+    planResults(o, widgets);
     // The grumkin clip covers the whole screen while it plays.
     PlannedWidget clip = o.keyed(gs::k_grumkinClip, 0, 0, k_screenWidth, k_screenHeight);
     clip.visible = false;
     widgets.push_back(clip);
-    // The winner's figure under the caption, clear of the winners' texts and the money (4:3).
-    PlannedWidget view = o.keyed(gs::k_results3DView, 280, 84, 240, 180);
+    // The featured contestant's figure in the middle of the results (results::placeOf).
+    const results::Box viewPlace = results::placeOf(gs::k_results3DView);
+    PlannedWidget view = o.keyed(gs::k_results3DView, viewPlace.x, viewPlace.y, viewPlace.width, viewPlace.height);
     view.visible = false;
     widgets.push_back(view);
     // The face-off of the last spin: two views under the board's corners (the spinner left, the
@@ -1074,9 +1088,10 @@ FolderPlan planFolder(PackContext& context, FontCache& fontCache, const FolderCa
             case ObjectKind::Video:
                 plan.assets.push_back({id, PlannedAssetKind::Video, mediaEntry(entry.folder, id), true});
                 break;
-            case ObjectKind::Font: {  // a font of its own: the caption face
+            case ObjectKind::Font: {  // a font of its own: the caption face, or the large one for the money
                 const std::string name = numberedEntry(entry.folder, id, "fnt");
-                context.archive.add(name, fontCache.file(k_fontCaption));
+                const bool large = entry.folder == 5 && id == layouts::gamescreen::k_secondWinnerFont;
+                context.archive.add(name, fontCache.file(large ? k_fontLarge : k_fontCaption));
                 plan.assets.push_back({id, PlannedAssetKind::Font, name});
                 break;
             }

@@ -226,6 +226,19 @@ constexpr float k_armAngles[3][4][3] = {
 };
 }  // namespace questionround
 
+// ---- The results' pictures: one for each picture object of the results that the layout shows
+namespace results {
+constexpr std::int32_t k_highlightGlowImage = 6710;  // the highlight's halo (keyed 162)
+constexpr std::int32_t k_highlightBurstImage = 6711;  // the highlight's burst, which grows (keyed 193)
+constexpr std::int32_t k_winnerCardImage = 6712;  // the first winner panel's rosette card (keyed 197)
+constexpr std::int32_t k_prizeCardImage = 6713;  // the second winner panel's trophy card (keyed 196)
+constexpr std::int32_t k_coinsImage = 6714;  // the first winnings picture (keyed 198)
+constexpr std::int32_t k_banknotesImage = 6715;  // the second winnings picture (keyed 199)
+constexpr std::int32_t k_moneyPlaqueImage = 6716;  // under the money text (keyed 177)
+constexpr std::int32_t k_featuredScoreImage = 6717;  // the first loser panel's card (keyed 191)
+constexpr std::int32_t k_scoreImage = 6718;  // the other two loser panels' card (keyed 180 and 188)
+}  // namespace results
+
 }  // namespace layouts::gamescreen
 
 // Folder 18: the game screen's asset set, the results' animations.

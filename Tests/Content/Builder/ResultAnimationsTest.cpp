@@ -9,9 +9,9 @@ namespace {
 namespace assets = layouts::gamescreenassets;
 
 TEST(ResultAnimations, EachIsAMovieOfFramesThatMoveAndDiffersFromTheOthers) {
-    const content::ResultAnimationFormat format = content::resultAnimationFormat();
     std::vector<std::vector<std::uint8_t>> lasts;
     for (std::int32_t id : {assets::k_loserAnimation, assets::k_winnerAnimation, assets::k_winnerSecondAnimation}) {
+        const content::ResultAnimationFormat format = content::resultAnimationFormat(id);
         EXPECT_EQ(content::resultAnimationEntry(assets::k_folder, id).substr(0, 4), "018/") << id;
         const auto first = content::renderResultFrame(id, 0);
         const auto middle = content::renderResultFrame(id, format.frames / 2);
@@ -25,7 +25,9 @@ TEST(ResultAnimations, EachIsAMovieOfFramesThatMoveAndDiffersFromTheOthers) {
     // Other objects of the set, and the same numbers elsewhere, are no animations.
     EXPECT_EQ(content::resultAnimationEntry(assets::k_folder, assets::k_firstAnimation), "");
     EXPECT_EQ(content::resultAnimationEntry(5, assets::k_winnerAnimation), "");
-    EXPECT_THROW(content::renderResultFrame(assets::k_winnerAnimation, format.frames), std::out_of_range);
+    EXPECT_THROW(content::renderResultFrame(assets::k_winnerAnimation,
+                                            content::resultAnimationFormat(assets::k_winnerAnimation).frames),
+                 std::out_of_range);
 }
 
 }  // namespace

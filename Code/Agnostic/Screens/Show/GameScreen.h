@@ -783,6 +783,7 @@ protected:
     bool m_humanWon = false;
     std::int32_t m_resultWinnings = 0;
     std::int32_t m_featuredSeat = -1;
+    std::size_t m_loserPanelCount = 0;  // the loser panels with a contestant to show
     AGAvatar* m_resultAvatar = nullptr;  // the results view's figure, while it is built
     bool m_resultButtonsBound = false;
     FString m_endCaption;

@@ -480,6 +480,7 @@ void GameScreen::continueBoardRound() {
         freeDelegate(target);
     }
     setShowTimerCallback(m_dispatch);
+    setKeyedShown(gs::k_revealPanel, false);  // the question round's correct-answer panel
     const std::int32_t gain = lastGain();
     const std::int32_t current = m_stageManager.m_currentPlayer;
     if (current < 0 || current >= m_stageManager.seatCount()) {

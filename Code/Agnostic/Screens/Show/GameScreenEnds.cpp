@@ -64,11 +64,11 @@ enum ResultStep : std::size_t {
 
 // The objects the results fade, by slot.
 constexpr std::int32_t k_fadedObjects[] = {
-    gs::k_resultsBackdrop,       gs::k_resultsHighlight,   gs::k_resultsCaption,  gs::k_replayButton,
-    gs::k_leaveResultsButton,    gs::k_replayLabel,        gs::k_leaveLabel,      gs::k_loserPanels[0][1],
-    gs::k_loserPanels[1][1],     gs::k_loserPanels[2][1],  gs::k_firstWinnerText, gs::k_secondWinnerText,
-    gs::k_firstWinningsText,     gs::k_secondWinningsText, gs::k_moneyText,       gs::k_firstWinningsPicture,
-    gs::k_secondWinningsPicture,
+    gs::k_resultsBackdrop,       gs::k_resultsHighlight,      gs::k_resultsCaption,  gs::k_replayButton,
+    gs::k_leaveResultsButton,    gs::k_replayLabel,           gs::k_leaveLabel,      gs::k_loserPanels[0][1],
+    gs::k_loserPanels[1][1],     gs::k_loserPanels[2][1],     gs::k_firstWinnerText, gs::k_secondWinnerText,
+    gs::k_firstWinningsText,     gs::k_secondWinningsText,    gs::k_moneyText,       gs::k_firstWinningsPicture,
+    gs::k_secondWinningsPicture, gs::k_resultsHighlightScale,
 };
 // The objects the results move or scale, by slot: each has a tween of its own and its layout
 // rectangle recorded, to which the reset puts it back (scale 1 for the pictures).
@@ -522,14 +522,24 @@ void GameScreen::presentResults() {
         if (auto* label = dynamic_cast<FTextWidget*>(keyedObject2D(key)))
             label->setTextOnOwnerThread(makeSharedPtr<FString>(text));
     };
-    setText(gs::k_firstWinnerText, m_endCaption);
+    const FSharedPtr<FString> player = layoutText(gs::k_announcePlayerText);
+    const auto playerName = [&](std::int32_t seat) {
+        return (player ? *player : FString()) + FString::fromAscii(std::to_string(seat + 1));
+    };
+    setText(gs::k_firstWinnerText, playerName(m_featuredSeat));
     setText(gs::k_secondWinnerText, FString::fromAscii(startup::formatMoney(m_resultWinnings)));
-    for (std::int32_t seat = 0; seat < GMRGameModel::k_seats; ++seat) {
-        const GSContestant* c = m_gameModel.contestantInSeat(seat);
-        setText(gs::k_loserPanels[seat][1],
-                c && seat < m_seatCount
-                    ? FString::fromAscii(std::to_string(seat + 1) + ": " + startup::formatMoney(c->m_winnings))
-                    : FString());
+    // The loser panels, each a contestant's name over its winnings: the featured contestant's
+    // first, then the others by seat; a panel without a contestant stays out.
+    std::vector<std::int32_t> seats;
+    if (m_featuredSeat >= 0) seats.push_back(m_featuredSeat);
+    for (std::int32_t seat = 0; seat < m_seatCount; ++seat)
+        if (seat != m_featuredSeat && m_gameModel.contestantInSeat(seat)) seats.push_back(seat);
+    m_loserPanelCount = std::min(seats.size(), std::size(gs::k_loserPanels));
+    for (std::size_t panel = 0; panel < m_loserPanelCount; ++panel) {
+        const std::int32_t seat = seats[panel];
+        setText(gs::k_loserPanels[panel][1],
+                playerName(seat) +
+                    FString::fromAscii(":\n" + startup::formatMoney(m_gameModel.contestantInSeat(seat)->m_winnings)));
     }
     setKeyedShown(gs::k_resultsAnimation, true);
     setKeyedShown(gs::k_resultsPanel, true);
@@ -636,7 +646,9 @@ void GameScreen::showSecondWinnerPanel() { showWinnerPanel(gs::k_secondWinnerPan
 
 void GameScreen::showResultHighlight() {
     setKeyedShown(gs::k_resultsHighlight, true);
+    // Its two parts fade together; the second also grows about its centre.
     fadeKeyed(gs::k_resultsHighlight, 255, k_highlightMs);
+    fadeKeyed(gs::k_resultsHighlightScale, 255, k_highlightMs);
     const FRect home = resultHome(gs::k_resultsHighlightScale);
     moveKeyed(gs::k_resultsHighlightScale, scaledAbout(home, 0.25f), home, k_highlightMs,
               m_resultHandlers[k_highlightAgainStep]);
@@ -644,6 +656,7 @@ void GameScreen::showResultHighlight() {
 
 void GameScreen::pulseResultHighlight() {
     fadeKeyed(gs::k_resultsHighlight, 0, k_highlightMs);
+    fadeKeyed(gs::k_resultsHighlightScale, 0, k_highlightMs);
     const FRect home = resultHome(gs::k_resultsHighlightScale);
     moveKeyed(gs::k_resultsHighlightScale, home, scaledAbout(home, 1.5f), k_highlightMs,
               m_resultHandlers[k_winningsStep]);
@@ -689,6 +702,7 @@ void GameScreen::afterResultMoney() {
 }
 
 void GameScreen::showLoserPanel(std::size_t panel, std::int32_t fadeMs) {
+    if (panel >= m_loserPanelCount) return;  // no contestant for it (a two-player show)
     // The panel rises into its place from under it while its text fades in.
     for (std::int32_t key : gs::k_loserPanels[panel]) {
         setKeyedShown(key, true);

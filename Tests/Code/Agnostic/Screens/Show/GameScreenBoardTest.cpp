@@ -592,10 +592,26 @@ TEST(GameScreenBoard, TheTurnCaptionNamesThePlayerWhoseTurnItIs) {
     EXPECT_EQ(captionNow(), "Player 2 Spin or pass?");
 }
 
+// Each continuation of a board round hides the question round's correct-answer panel.
+TEST(GameScreenBoard, ContinuingTheRoundHidesTheCorrectAnswerPanel) {
+    BoardRound round(1, {{{0, 0, 0}, {1, 0, 0}, {0, 0, 0}}});
+    const auto shownFrom = [&](std::int32_t phase) {
+        return round.play([&] {
+            if (!round.has(ShowEvent::k_phase, phase)) return false;
+            round.show().keyedObject(layouts::gamescreen::k_revealPanel)->setVisibleOnOwnerThread(true);
+            return true;
+        });
+    };
+    ASSERT_TRUE(shownFrom(GameScreen::k_boardTurn));
+    ASSERT_TRUE(round.play([&] { return round.has(ShowEvent::k_turn, 1, 13); }));
+    round.m_harness.settle();
+    EXPECT_FALSE(round.show().isKeyedShown(layouts::gamescreen::k_revealPanel));
+}
+
 // The show's last spin: at its stop the spinner in the face-off hits the button, the human
 // silently (animation 15), a computer talking (16).
 TEST(GameScreenBoard, AtTheLastSpinsStopTheFaceOffsSpinnerHitsTheButton) {
-    for (const std::pair<std::int32_t, std::int32_t> spin : {std::pair{0, 15}, std::pair{1, 16}}) {
+    for (const auto& spin : {std::pair{0, 15}, std::pair{1, 16}}) {
         const std::int32_t spinner = spin.first, animation = spin.second;
         SCOPED_TRACE(spinner);
         std::array<SeatSave, 3> seats{};

@@ -456,8 +456,9 @@ TEST_F(EndTest, TheResultsAnimationsPlayAndTheSecondIsHiddenAtItsEnd) {
 // results began (from the layout's rectangles, which the reset gives back). Lost: the results
 // image's two slides, the caption down from the top and fading in, then the buttons up from the
 // bottom, then their labels; the loser panels rising in. Won: the winner panels growing into
-// their places, the highlight scaled about its centre up and beyond, the winnings pictures onto
-// their placeholders, then the money text.
+// their places, the highlight's two parts fading in and out together while the second is scaled
+// about its centre up and beyond, the winnings pictures onto their placeholders, then the money
+// text.
 TEST_F(EndTest, TheResultsSlideScaleAndFadeInTheirOrder) {
     makeProfile(2);
     enum Place { k_anywhere, k_home, k_below, k_above, k_shrunk, k_grown, k_smallAbove };
@@ -492,10 +493,12 @@ TEST_F(EndTest, TheResultsSlideScaleAndFadeInTheirOrder) {
         {true, gs::k_firstWinnerPanel, 1500, k_home, k_anyAlpha},
         {true, gs::k_secondWinnerPanel, 1800, k_home, k_anyAlpha},
         {true, gs::k_secondWinnerText, 1800, k_home, k_opaque},
-        {true, gs::k_resultsHighlightScale, 2150, k_shrunk, k_anyAlpha},
+        {true, gs::k_resultsHighlightScale, 1800, k_home, k_clear},
+        {true, gs::k_resultsHighlightScale, 2150, k_shrunk, k_fading},
         {true, gs::k_resultsHighlight, 2150, k_anywhere, k_fading},
-        {true, gs::k_resultsHighlightScale, 2700, k_grown, k_anyAlpha},
+        {true, gs::k_resultsHighlightScale, 2700, k_grown, k_fading},
         {true, gs::k_resultsHighlight, 2700, k_anywhere, k_fading},
+        {true, gs::k_resultsHighlightScale, 3150, k_anywhere, k_clear},
         {true, gs::k_firstWinningsPicture, 3150, k_smallAbove, k_fading, gs::k_firstWinningsText},
         {true, gs::k_secondWinningsPicture, 3150, k_smallAbove, k_fading, gs::k_secondWinningsText},
         {true, gs::k_firstWinnerText, 3150, k_home, k_fading},
@@ -570,6 +573,36 @@ TEST_F(EndTest, TheResultsSlideScaleAndFadeInTheirOrder) {
         m_harness.settle();
         for (const auto& [key, rect] : home) EXPECT_EQ(show().keyedObject2D(key)->getRect(), rect) << key;
     }
+}
+
+// The loser panels name each contestant over its winnings: the featured contestant (the last
+// human seat) first, then the others by seat. In a show of two, the third panel stays out.
+TEST(GameScreenResults, TheLoserPanelsNameTheFeaturedContestantFirstAndOnlySeatsInPlay) {
+    showharness::Options twoPlayers;
+    twoPlayers.playerCount = 2;
+    twoPlayers.gameMode = GMRGameModelBase::k_modeLocalPlayers;
+    ShowHarness harness(twoPlayers);
+    harness.startShow();
+    ASSERT_TRUE(reachedPhase(harness, GameScreen::k_buzzersOpen));
+    showharness::ScriptedShow& show = harness.show();
+    harness.model().contestantInSeat(0)->m_winnings = 0;
+    harness.model().contestantInSeat(1)->m_winnings = 0;
+    show.stopShowTimer();
+    harness.model().m_roundIndex = 4;
+    show.setPhase(GameScreen::k_endOfShow);
+    show.dispatchPhase();
+    harness.settle();
+    ASSERT_FALSE(show.humanWon());
+    harness.screens().run(2600);  // past both loser panels' steps
+    const auto textOf = [&](std::int32_t key) {
+        const auto* text = dynamic_cast<const FTextWidget*>(show.keyedObject2D(key));
+        const FSharedPtr<FString> words = text ? text->getText() : FSharedPtr<FString>();
+        return words ? words->toUtf8() : std::string();
+    };
+    EXPECT_EQ(textOf(gs::k_loserPanels[0][1]), "Player 2:\n$0");
+    EXPECT_EQ(textOf(gs::k_loserPanels[1][1]), "Player 1:\n$0");
+    for (std::size_t panel = 0; panel < 3; ++panel)
+        for (std::int32_t key : gs::k_loserPanels[panel]) EXPECT_EQ(show.isKeyedShown(key), panel < 2) << key;
 }
 
 // The results image slides twice over 300 ms each: down and larger over the middle, then round

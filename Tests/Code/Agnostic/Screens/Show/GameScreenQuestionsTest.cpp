@@ -734,7 +734,7 @@ TEST_F(QuestionPanelTest, TheQuestionPanelShowsTheQuestionAndItsAnswers) {
 
 // The first round's title card slides in with its band of light over the screen dimmed by the
 // folder's picture, from its start place to its first stop in 400 ms and its second in 100 ms
-// more, and is gone when the first question comes.
+// more, slides out and is gone when the first question comes.
 TEST_F(QuestionPanelTest, TheRoundTitleCardComesAtTheRoundsStartAndGoesForTheQuestion) {
     ASSERT_TRUE(runUntil([&] { return show().isRoundTitleShown(); }));
     FImageWidget* overlay = show().dimmingOverlay();
@@ -753,8 +753,39 @@ TEST_F(QuestionPanelTest, TheRoundTitleCardComesAtTheRoundsStartAndGoesForTheQue
     if (const char* folder = std::getenv("GLINTMOOR_SCREEN_PICTURES"))
         m_harness.screens().savePicture(std::filesystem::path(folder) / "game_round_title.png");
     EXPECT_TRUE(show().isRoundTitleShown());
-    ASSERT_TRUE(runUntil([&] { return atBuzzerWindow(); }));
+    // It slides out to its exit before the first question takes it away.
+    const FRect settled = show().keyedRect(gs::k_firstRoundTitlePlace + 2);
+    bool slidOut = false;
+    ASSERT_TRUE(runUntil([&] {
+        const FRect card = show().keyedRect(gs::k_roundTitleCard);
+        slidOut = slidOut || (show().isRoundTitleShown() && card.left < settled.left - settled.width() / 2);
+        return atBuzzerWindow();
+    }));
+    EXPECT_TRUE(slidOut);
     EXPECT_FALSE(show().isRoundTitleShown());
     EXPECT_FALSE(show().isKeyedShown(gs::k_roundTitleBackground));
     EXPECT_FALSE(overlay->isVisible());
+}
+
+// The reveal lasts until the host has named the right answer, whichever answer of the pool it
+// is: the next host line (an announcement, or the nobody-right line) never cuts the naming short.
+TEST_F(QuestionPanelTest, TheRevealOutlastsTheHostNamingAnyAnswerOfThePool) {
+    std::int64_t revealAt = -1, nextLineAt = -1;
+    m_harness.setWatcher([&](const ShowEvent& e) {
+        if (e.kind == ShowEvent::k_reveal && revealAt < 0) revealAt = m_harness.showTime();
+        else if (e.kind == ShowEvent::k_line && e.a >= 0 && revealAt >= 0 && nextLineAt < 0)
+            nextLineAt = m_harness.showTime();
+    });
+    ASSERT_GE(buzzAndPickTheRightAnswer(), 0);
+    ASSERT_TRUE(runUntil([&] { return nextLineAt >= 0; }));
+    const std::int64_t reveal = nextLineAt - revealAt;
+    std::int32_t longest = 0;
+    for (const FSharedPtr<Question>& q : model().m_questionList.questions()) {
+        const FSharedPtr<FSoundAsset> naming = q->getAnswerClip(show());
+        ASSERT_TRUE(naming) << q->m_id;
+        naming->load();
+        longest = std::max(longest, naming->m_length);
+    }
+    EXPECT_GT(longest, 1000);
+    EXPECT_GE(reveal, longest + 100);
 }

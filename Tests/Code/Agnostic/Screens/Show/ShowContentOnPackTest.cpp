@@ -9,6 +9,7 @@
 #include "Agnostic/Audio/SoundDirector.h"
 #include "Graph/FButtonWidget.h"
 #include "Graph/FDataAsset.h"
+#include "Graph/FImageWidget.h"
 #include "Graph/FSceneGroup2D.h"
 #include "Graph/FTextWidget.h"
 #include "Graph/FVideoAsset.h"
@@ -49,6 +50,11 @@ public:
     FAsset* asset(std::int32_t objectId) const { return static_cast<FAsset*>(id(objectId).get()); }
     FSoundAsset* sound(std::int32_t objectId) const { return dynamic_cast<FSoundAsset*>(asset(objectId)); }
     const AnswerAudioSet& answers() const { return *this; }
+    // An object of the game screen's asset set (folder 18).
+    FAssetRef setAsset(std::int32_t objectId) const {
+        return startup::assetOf<FAsset>(
+            GameScreenAssets::idHandle(static_cast<std::size_t>(objectId - gamescreenassets::k_firstAnimation)));
+    }
     const QuestionAudioSet& questionClips() const { return *this; }
 };
 
@@ -344,6 +350,81 @@ TEST_F(ShowContentOnPack, TheQuestionRoundsPicturesAreDrawnAtTheirWidgetsSize) {
         }
         proxy.stop();
     }
+}
+
+// Every picture object of the results shows its own picture of the pack, drawn at its widget's
+// size (a winnings picture at the size of the placeholder it lands on), with something on it;
+// the winner's fireworks are a movie of their image's size on a clear ground.
+TEST_F(ShowContentOnPack, TheResultsPicturesComeFromThePackAtTheirWidgetsSize) {
+    namespace art = gs::results;
+    const struct {
+        std::int32_t key, id, sizedAs;
+    } pictures[] = {{gs::k_resultsHighlight, art::k_highlightGlowImage, gs::k_resultsHighlight},
+                    {gs::k_resultsHighlightScale, art::k_highlightBurstImage, gs::k_resultsHighlightScale},
+                    {gs::k_firstWinnerPanel, art::k_winnerCardImage, gs::k_firstWinnerPanel},
+                    {gs::k_secondWinnerPanel, art::k_prizeCardImage, gs::k_secondWinnerPanel},
+                    {gs::k_firstWinningsPicture, art::k_coinsImage, gs::k_firstWinningsText},
+                    {gs::k_secondWinningsPicture, art::k_banknotesImage, gs::k_secondWinningsText},
+                    {gs::k_moneyPicture, art::k_moneyPlaqueImage, gs::k_moneyText},
+                    {gs::k_loserPanels[0][0], art::k_featuredScoreImage, gs::k_loserPanels[0][1]},
+                    {gs::k_loserPanels[1][0], art::k_scoreImage, gs::k_loserPanels[1][1]},
+                    {gs::k_loserPanels[2][0], art::k_scoreImage, gs::k_loserPanels[2][1]}};
+    const auto rectOf = [&](std::int32_t key) { return show().keyed(static_cast<std::size_t>(key))->getRect(); };
+    for (const auto& p : pictures) {
+        auto* widget = dynamic_cast<FImageWidget*>(show().keyed(static_cast<std::size_t>(p.key)).get());
+        ASSERT_NE(widget, nullptr) << p.key;
+        auto* image = dynamic_cast<FImage*>(show().asset(p.id));
+        ASSERT_NE(image, nullptr) << p.id;
+        EXPECT_EQ(widget->image().get(), image) << p.key;
+        EXPECT_EQ(rectOf(p.key), rectOf(p.sizedAs)) << p.key;
+        image->load();
+        const videotest::Picture picture = videotest::pictureOf(*image);
+        EXPECT_EQ(std::pair(picture.width, picture.height), std::pair(rectOf(p.key).width(), rectOf(p.key).height()))
+            << p.id;
+        std::size_t drawn = 0;
+        for (std::size_t i = 3; i < picture.pixels.size(); i += 4) drawn += picture.pixels[i] > 64 ? 1 : 0;
+        EXPECT_GT(drawn, picture.pixels.size() / 4 / 10) << p.id;
+    }
+    const FAssetRef second = show().setAsset(gamescreenassets::k_winnerSecondAnimation);
+    ASSERT_TRUE(dynamic_cast<FVideoAsset*>(second.get()));
+    SceneProxy fireworks(second);
+    ASSERT_GT(fireworks.frameCount(), 1);
+    fireworks.playFrom(fireworks.frameCount() / 2, false, false);
+    ASSERT_TRUE(fireworks.currentImage());
+    const videotest::Picture frame = videotest::pictureOf(*fireworks.currentImage());
+    EXPECT_EQ(std::pair(frame.width, frame.height),
+              std::pair(rectOf(gs::k_resultsSecondAnimation).width(), rectOf(gs::k_resultsSecondAnimation).height()));
+    EXPECT_EQ(frame.pixels[3], 0);  // its corner is clear
+    fireworks.stop();
+}
+
+// The results' objects lie on the screen and keep clear of the host's caption bar, which stays
+// readable under them: the shade covers the stage's part only, and no panel, text, picture or
+// choice of either ending (at its place or grown to its largest) reaches into the bar.
+TEST_F(ShowContentOnPack, TheResultsKeepClearOfTheCaptionBar) {
+    const FRect bar = show().keyed(gs::k_hostCaption)->getRect();
+    const auto overlaps = [](const FRect& a, const FRect& b) {
+        return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+    };
+    const auto onScreen = [](const FRect& r) { return r.left >= 0 && r.top >= 0 && r.right <= 800 && r.bottom <= 600; };
+    FSceneObject2D* panel = show().keyed(gs::k_resultsPanel).get();
+    std::size_t children = 0;
+    for (std::size_t i = 0; i < show().keyedCount(); ++i) {
+        FSceneObject2D* object = show().keyed(i).get();
+        if (!object || object->getParent() != panel) continue;
+        ++children;
+        FRect r = object->getRect();
+        if (static_cast<std::int32_t>(i) == gs::k_resultsHighlightScale) {  // grown by half again as it fades
+            const FPoint c = r.center();
+            r = FRect::fromSize(r.width() * 3 / 2, r.height() * 3 / 2);
+            r.centerOn(c);
+        }
+        EXPECT_FALSE(overlaps(r, bar)) << "keyed " << i;
+        if (static_cast<std::int32_t>(i) != gs::k_resultsHighlightScale) {
+            EXPECT_TRUE(onScreen(r)) << "keyed " << i;
+        }
+    }
+    EXPECT_EQ(children, 26u);
 }
 
 namespace {
