@@ -931,6 +931,21 @@ void fillGoldAlong(cairo_t* cr, double x0, double y0, double x1, double y1, doub
 // The same from the left (x0) to the right (x1).
 void fillGold(cairo_t* cr, double x0, double x1, double rim) { fillGoldAlong(cr, x0, 0, x1, 0, rim); }
 
+// A rounded plate over the whole picture: a gold bevel `bevel` wide (light above, dark below,
+// with a dark rim `rim` wide, none for 0) round a deep blue middle.
+void goldBevelledPlate(cairo_t* cr, int width, int height, double radius, double bevel, double innerRadius,
+                       double rim) {
+    roundedRect(cr, 1, 1, width - 2, height - 2, radius);
+    fillGoldAlong(cr, 0, 0, 0, height, rim);
+    roundedRect(cr, bevel, bevel, width - 2 * bevel, height - 2 * bevel, innerRadius);
+    cairo_pattern_t* inside = cairo_pattern_create_linear(0, bevel, 0, height - bevel);
+    stop(inside, 0, {0.05, 0.08, 0.25});
+    stop(inside, 1, {0.12, 0.18, 0.45});
+    cairo_set_source(cr, inside);
+    cairo_fill(cr);
+    cairo_pattern_destroy(inside);
+}
+
 // A five-pointed star centred on (x, y), its first point up.
 void starPath(cairo_t* cr, double x, double y, double outer, double inner) {
     for (int k = 0; k < 10; ++k) {
@@ -1154,15 +1169,7 @@ RgbaPicture Painter::plaque(int width, int height, const std::string& label) con
     Canvas canvas(width, height);
     cairo_t* cr = canvas.cr();
     const double r = std::min(width, height) * 0.18, frame = 7;
-    roundedRect(cr, 1, 1, width - 2, height - 2, r);
-    fillGoldAlong(cr, 0, 0, 0, height, 0);  // the bevel, light above and dark below
-    roundedRect(cr, frame, frame, width - 2 * frame, height - 2 * frame, r * 0.6);
-    cairo_pattern_t* inside = cairo_pattern_create_linear(0, frame, 0, height - frame);
-    stop(inside, 0, {0.05, 0.08, 0.25});
-    stop(inside, 1, {0.12, 0.18, 0.45});
-    cairo_set_source(cr, inside);
-    cairo_fill(cr);
-    cairo_pattern_destroy(inside);
+    goldBevelledPlate(cr, width, height, r, frame, r * 0.6, 0);
     for (double x : {frame + 8.0, width - frame - 8.0})  // a rivet at each end
         for (double y : {height * 0.3, height * 0.7}) {
             cairo_arc(cr, x, y, 2.5, 0, 2 * k_pi);
@@ -1180,6 +1187,58 @@ RgbaPicture Painter::scoreCard(int width, int height, const Palette& palette) co
         setColour(cr, mix(rgb(palette.top), {0, 0, 0}, 0.6), 0.85);
         cairo_fill(cr);
     });
+}
+
+RgbaPicture Painter::countdownDial(int size, int ticks) const {
+    Canvas canvas(size, size);
+    cairo_t* cr = canvas.cr();
+    const double c = size / 2.0, rim = size / 2.0 - 1, face = rim - std::max(5.0, size * 0.08);
+    cairo_arc(cr, c, c, rim, 0, 2 * k_pi);
+    fillGoldAlong(cr, 0, 0, size, size, 1.5);
+    cairo_arc(cr, c, c, face, 0, 2 * k_pi);
+    cairo_pattern_t* inside = cairo_pattern_create_radial(c, c - face * 0.3, face * 0.1, c, c, face);
+    stop(inside, 0, {0.16, 0.24, 0.55});
+    stop(inside, 1, {0.03, 0.05, 0.18});
+    cairo_set_source(cr, inside);
+    cairo_fill(cr);
+    cairo_pattern_destroy(inside);
+    // A mark for each second from the top, clockwise; the first one longer.
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    for (int t = 0; t < ticks; ++t) {
+        const double angle = 2 * k_pi * t / ticks - k_pi / 2;
+        const double from = face * (t == 0 ? 0.74 : 0.8), to = face * 0.92;
+        cairo_move_to(cr, c + from * std::cos(angle), c + from * std::sin(angle));
+        cairo_line_to(cr, c + to * std::cos(angle), c + to * std::sin(angle));
+        cairo_set_line_width(cr, t == 0 ? 3.5 : 2.5);
+        setColour(cr, k_paleGold, 0.95);
+        cairo_stroke(cr);
+    }
+    cairo_arc(cr, c, c, face * 0.68, 0, 2 * k_pi);
+    cairo_set_line_width(cr, 1.5);
+    setColour(cr, k_gold, 0.4);
+    cairo_stroke(cr);
+    // Gloss over the face's upper half.
+    cairo_save(cr);
+    cairo_translate(cr, c, c - face * 0.45);
+    cairo_scale(cr, face * 0.75, face * 0.4);
+    cairo_arc(cr, 0, 0, 1, 0, 2 * k_pi);
+    cairo_restore(cr);
+    cairo_set_source_rgba(cr, 1, 1, 1, 0.1);
+    cairo_fill(cr);
+    return canvas.picture();
+}
+
+RgbaPicture Painter::countdownPlate(int width, int height, int middle, const std::string& left,
+                                    const std::string& right) const {
+    Canvas canvas(width, height);
+    cairo_t* cr = canvas.cr();
+    const double r = height * 0.35, bevel = std::max(4.0, height * 0.09);
+    goldBevelledPlate(cr, width, height, r, bevel, r * 0.7, 1.5);
+    const double side = (width - middle) / 2.0;
+    const double size = height * 0.3, room = side - bevel - 10;
+    centredText(cr, m_bold, left, bevel + (side - bevel) / 2 + 2, height / 2.0, size, room, k_gold);
+    centredText(cr, m_bold, right, width - bevel - (side - bevel) / 2 - 2, height / 2.0, size, room, k_gold);
+    return canvas.picture();
 }
 
 RgbaPicture Painter::drawOver(const RgbaPicture& base, const std::function<void(cairo_t*)>& draw, int shiftDown) const {

@@ -112,6 +112,14 @@ public:
     // A score card: a rounded panel with a dark plate across its middle for a text over it.
     RgbaPicture scoreCard(int width, int height, const Palette& palette) const;
 
+    // The answer countdown's pictures. A dial: a gold-rimmed round face with `ticks` marks about
+    // its edge, its middle left plain for the number over it.
+    RgbaPicture countdownDial(int size, int ticks) const;
+    // The plate behind the dial: a dark bar with a gold bevel, a word on each side of the
+    // `middle` pixels wide gap in its centre that the dial covers.
+    RgbaPicture countdownPlate(int width, int height, int middle, const std::string& left,
+                               const std::string& right) const;
+
     // Draws on a copy of `base` with Cairo, for the frames of an animation that move parts over a
     // still; `draw` gets the picture's size as its surface. The copy lies `shiftDown` rows lower
     // (its bottom rows fall off, clear rows come in at the top).

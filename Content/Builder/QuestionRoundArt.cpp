@@ -213,6 +213,15 @@ Box burst() { return {0, 0, 240, 240}; }
 Box burstPivot() { return centredBox(120, 120, 20, 20); }
 Box sparkle() { return {0, 0, 120, 120}; }
 
+// Centred on the stage's middle, its foot just above the markers' waiting places.
+Box countdownDial() { return {356, k_waitingTop - 88, 88, 88}; }
+
+Box countdownPlate() {
+    const Box dial = countdownDial();
+    constexpr int k_width = 232, k_height = 56;
+    return {dial.x + (dial.width - k_width) / 2, dial.y + (dial.height - k_height) / 2, k_width, k_height};
+}
+
 Box roundTitleCard() { return {160, 200, 480, 160}; }
 
 Box roundTitlePlace(int place) {

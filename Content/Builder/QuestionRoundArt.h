@@ -54,6 +54,12 @@ Box sparkle();
 constexpr int k_sparkleFrames = 11;
 constexpr int k_sparkleFramesPerSecond = 10;
 
+// The human's answer countdown at the foot of the stage view, clear of the caption, the answer
+// buttons and the markers' places: the dial, its number over it (the same box) and the plate
+// behind the dial, which reaches out on both sides of it.
+Box countdownDial();
+Box countdownPlate();
+
 // The round title card (its home), its four places (start, first stop, second stop, exit) and
 // the band of light behind it.
 Box roundTitleCard();

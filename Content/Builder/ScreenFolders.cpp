@@ -50,6 +50,7 @@ constexpr int k_sliderWidth = 200;
 constexpr int k_sliderHeight = 24;
 constexpr int k_roundTitleWidth = 480;  // the game screen's round title card
 constexpr int k_roundTitleHeight = 160;
+constexpr std::uint32_t k_countdownColour = 0xfff2a8ff;  // the countdown's number: pale gold on its dark dial
 namespace messagebox = layouts::messagebox;
 namespace options = layouts::options;
 namespace shared = layouts::sharedtexts;
@@ -267,8 +268,8 @@ const char* iconName(const FolderCatalogue& entry, std::int32_t id) {
 }
 
 // The question rounds' pictures of folder 5, at their size on the screen: the title cards and
-// the band of light behind them, the seats' markers, the reveal's panel and bursts, and the
-// dimming overlay; none for another object.
+// the band of light behind them, the seats' markers, the reveal's panel and bursts, the
+// countdown's plate and dial, and the dimming overlay; none for another object.
 std::optional<RgbaPicture> questionRoundPicture(const Painter& p, std::int32_t id) {
     namespace gs = layouts::gamescreen;
     namespace qr = gs::questionround;
@@ -293,6 +294,14 @@ std::optional<RgbaPicture> questionRoundPicture(const Painter& p, std::int32_t i
     if (id == qr::k_revealPanelImage) {
         const art::Box panel = art::revealPanel();
         return p.buttonFace(panel.width, panel.height, ButtonState::Hovered, {0x1f7a3a, 0x0b3016, 0x9cff9c});
+    }
+    if (id == qr::k_countdownDialImage) {  // a mark for each second it counts, 9 to 0
+        const art::Box dial = art::countdownDial();
+        return p.countdownDial(dial.width, 10);
+    }
+    if (id == qr::k_countdownPlateImage) {
+        const art::Box plate = art::countdownPlate();
+        return p.countdownPlate(plate.width, plate.height, art::countdownDial().width, "TIME", "LEFT");
     }
     if (id == qr::k_overlayImage) {  // black at three fifths: the screen under it stays readable
         RgbaPicture shade(8, 8);
@@ -862,11 +871,11 @@ private:
 // show shows and hides; each holds its buttons and texts. Objects the show places or fills
 // itself at run time, and those it does not use yet, are hidden.
 // The question round's objects of folder 5, all hidden until the round shows them: the question
-// panel's swoop; the seats' arms in their holder with the pivots; the twelve markers where they wait, each with its two
-// waypoints; the reveal's bursts (each a group holding its picture and its pivot), sparkle,
-// panel and text, placed over the first answer; the round title card's band of light and the
-// card's four places (the card itself is the big board's neighbour in the folder, planned with
-// the other pictures).
+// panel's swoop; the seats' arms in their holder with the pivots; the twelve markers where they
+// wait, each with its two waypoints; the reveal's bursts (each a group holding its picture and
+// its pivot), sparkle, panel and text, placed over the first answer; the countdown's plate, dial
+// and number; the round title card's band of light and the card's four places (the card itself
+// is the big board's neighbour in the folder, planned with the other pictures).
 void planQuestionRound(OverlayPlanner& o, std::vector<PlannedWidget>& widgets) {
     namespace gs = layouts::gamescreen;
     namespace qr = gs::questionround;
@@ -913,6 +922,13 @@ void planQuestionRound(OverlayPlanner& o, std::vector<PlannedWidget>& widgets) {
     text.visible = false;
     widgets.push_back(text);
     widgets.push_back(holder);
+    widgets.push_back(hidden(gs::k_countdownPlate, art::countdownPlate(), qr::k_countdownPlateImage));
+    const art::Box dial = art::countdownDial();
+    widgets.push_back(hidden(gs::k_countdownDial, dial, qr::k_countdownDialImage));
+    PlannedWidget number =
+        o.label(gs::k_countdownText, {dial.x, dial.y, dial.width, dial.height}, 0, k_fontTitle, k_countdownColour);
+    number.visible = false;
+    widgets.push_back(number);
     widgets.push_back(hidden(gs::k_roundTitleBackground, art::roundTitleBackground(), qr::k_roundTitleBackgroundImage));
     for (int place = 0; place < gs::k_roundTitlePlaceCount; ++place)
         widgets.push_back(hidden(gs::k_firstRoundTitlePlace + place, art::roundTitlePlace(place)));

@@ -102,6 +102,11 @@ enum Keyed : std::int32_t {
     k_leaveLabel = 71,
     k_replayLabel = 72,
     k_panelHome = 73,
+    // The human's answer countdown: a backing plate, the dial in front of it and the number on
+    // the dial, hidden until a human's answer window.
+    k_countdownPlate = 74,
+    k_countdownDial = 75,
+    k_countdownText = 76,
     k_resultsCaption = 79,
     k_revealPanel = 81,  // the panel behind the right answer at the reveal
     k_firstWinnerText = 83,
@@ -215,6 +220,10 @@ constexpr std::int32_t k_sparkleFrames = 7057;  // a movie of the sparkle's fram
 constexpr std::int32_t k_revealPanelImage = 7058;
 constexpr std::int32_t k_roundTitleBackgroundImage = 7059;
 constexpr std::int32_t k_overlayImage = 7060;  // the dimming overlay
+// The countdown's pictures: its backing plate (keyed k_countdownPlate) and its dial (keyed
+// k_countdownDial).
+constexpr std::int32_t k_countdownPlateImage = 7061;
+constexpr std::int32_t k_countdownDialImage = 7062;
 // The arm's movies of frames, seat s pointing at answer a: k_firstArmFrames + 4s + a.
 constexpr std::int32_t k_firstArmFrames = 6768;
 

@@ -29,9 +29,9 @@ constexpr Ops k_buttons5 = {"onStopClicked",    "onBoardOptionAClicked", "onAnsw
                             "onOptionsClicked", "onPassClicked",         "closePauseMenu",        "askQuitShow",
                             "onSkipClicked",    "onSpinClicked"};
 constexpr std::int32_t k_groups5[] = {2, 89, 100, 118, 144, 163};
-// The host's caption (70), the reveal's text (24) and the results' texts are labels; the show's
-// panels are groups that hold their buttons; the arm's holder (14) and the reveal's two bursts
-// (167, 168) are groups that turn.
+// The host's caption (70), the reveal's text (24), the countdown's number (76) and the results'
+// texts are labels; the show's panels are groups that hold their buttons; the arm's holder (14)
+// and the reveal's two bursts (167, 168) are groups that turn.
 constexpr KeyedWidget k_widgets5[] = {{14, k_hashGroup},
                                       {24, k_hashText},
                                       {66, k_hashText},
@@ -40,6 +40,7 @@ constexpr KeyedWidget k_widgets5[] = {{14, k_hashGroup},
                                       {70, k_hashText},
                                       {71, k_hashText},
                                       {72, k_hashText},
+                                      {76, k_hashText},
                                       {77, k_hashText},
                                       {79, k_hashText},
                                       {80, k_hashText},

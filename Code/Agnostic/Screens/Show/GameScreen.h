@@ -483,6 +483,9 @@ protected:
     void slideOutRoundTitle();
     void playClip(const FSharedPtr<FSoundAsset>& clip, bool notify);
     FTextWidget* captionText() const;
+    // The countdown's number (a text of the layout), and the value written into it.
+    FTextWidget* countdownText() const;
+    void showCountdownValue();
     // The effect's one end step becomes `handler` (the one it had is dropped).
     static void setEndStep(FEffect2D& effect, Handler& armed, const Handler& handler);
 
@@ -519,8 +522,6 @@ protected:
     FRect m_titleHome{};
     Handler m_typingArmed, m_pointerArmed, m_chosenLookArmed, m_panelArmed, m_markerArmed, m_titleArmed;
     Handler m_typeHandler, m_countdownTickHandler, m_clipEndedHandler, m_deliverHandler;
-    std::vector<FSceneObject2DRef> m_roundWidgets;  // holds the countdown's label
-    FTextWidget* m_countdownText = nullptr;
     // ---- end of the question round ----
     // ===== Big-board turns and landing results (GameScreenBoard.cpp) =====
 public:

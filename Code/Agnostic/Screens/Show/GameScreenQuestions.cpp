@@ -41,6 +41,8 @@ constexpr std::int32_t k_markerLegMs = 175;
 constexpr std::int32_t k_pointerDelayMs = 500;
 constexpr std::int32_t k_countdownStart = 9;
 constexpr std::int32_t k_countdownStepMs = 1000;
+// The countdown's objects of the layout, back to front: the plate, the dial, the number.
+constexpr std::int32_t k_countdownObjects[] = {gs::k_countdownPlate, gs::k_countdownDial, gs::k_countdownText};
 // The round title card's slides (ms); its places are the folder's.
 constexpr std::int32_t k_titleInMs = 400;
 constexpr std::int32_t k_titleSettleMs = 100;
@@ -102,32 +104,17 @@ void GameScreen::buildQuestionWidgets() {
     setEndStep(*m_pointerDelay, m_pointerArmed, posted(&GameScreen::onComputerPointerShown));
     setEndStep(*m_chosenLookTimer, m_chosenLookArmed, posted(&GameScreen::restoreChosenAnswer));
 
-    // The swoop's corners and the copy's home; the caption's face, which the countdown uses.
+    // The swoop's corners and the copy's home.
     for (std::int32_t corner = 0; corner < gs::k_panelCornerCount; ++corner) {
         const FRect r = keyedRect(gs::k_firstPanelCorner + corner);
         m_panelCorners[static_cast<std::size_t>(corner)] = {r.left, r.top};
     }
     m_panelHome = keyedRect(gs::k_panelHome);
-    FTextWidget* caption = captionText();
-    const FFontRef font = caption ? caption->getFont() : FFontRef();
-    auto label = [&](const FRect& rect, std::uint32_t colour) {
-        auto* text = new FTextWidget;
-        const FSceneObject2DRef held = FSceneObject2DRef::wrap(text);
-        text->setRect(rect);
-        if (font) text->setFont(font);
-        text->setColor(0, colour);
-        text->setHorizontalAlignment(1);
-        text->setVisible(false);
-        addChild(held);
-        m_roundWidgets.push_back(held);
-        return text;
-    };
     if (const layouts::WidgetHandle& card = m_gameLayout.keyed[gs::k_roundTitleCard]) {
         m_titleHome = card->getRect();
         m_titleTween->setLinkedObject(card.get());
     }
     setEndStep(*m_titleHold, m_titleArmed, posted(&GameScreen::slideOutRoundTitle));
-    m_countdownText = label({360, 400, 440, 440}, 0xffffff40);
     buildAnswerLooks();
 }
 
@@ -286,13 +273,24 @@ void GameScreen::enableAnswerButtons(bool enable) {
     if (enable) setAnswerChosen(-1);
 }
 
+FTextWidget* GameScreen::countdownText() const {
+    return dynamic_cast<FTextWidget*>(m_gameLayout.keyed[gs::k_countdownText].get());
+}
+
+void GameScreen::showCountdownValue() {
+    if (FTextWidget* text = countdownText()) text->setTextOnOwnerThread(textOf(std::to_string(m_countdownValue)));
+    trace(ShowEvent::k_countdown, m_countdownValue);
+}
+
 void GameScreen::startAnswerCountdown() {
+    for (std::int32_t key : k_countdownObjects)
+        if (FSceneObject2D* object = keyedObject2D(key)) {
+            object->setVisibleOnOwnerThread(true);
+            object->bringToFrontOnOwnerThread();
+        }
     m_countdownValue = k_countdownStart;
     m_countdownShown = true;
-    m_countdownText->setTextOnOwnerThread(textOf(std::to_string(m_countdownValue)));
-    m_countdownText->setVisibleOnOwnerThread(true);
-    m_countdownText->bringToFrontOnOwnerThread();
-    trace(ShowEvent::k_countdown, m_countdownValue);
+    showCountdownValue();
     armShowTimer(m_countdownTickHandler, k_countdownStepMs);
 }
 
@@ -303,15 +301,14 @@ void GameScreen::onCountdownTick() {
         armShowTimer(m_dispatch, 0);  // time up
         return;
     }
-    m_countdownText->setTextOnOwnerThread(textOf(std::to_string(m_countdownValue)));
-    trace(ShowEvent::k_countdown, m_countdownValue);
+    showCountdownValue();
     playSound(gs::k_countdownTick, false, false);
     if (m_countdownValue == 5) playRandomLine(k_hurryUpLines, false);
     armShowTimer(m_countdownTickHandler, k_countdownStepMs);
 }
 
 void GameScreen::hideAnswerCountdown() {
-    m_countdownText->setVisibleOnOwnerThread(false);
+    for (std::int32_t key : k_countdownObjects) setKeyedShown(key, false);
     m_countdownShown = false;
     director().setEffectEndCallback(nullptr);
 }

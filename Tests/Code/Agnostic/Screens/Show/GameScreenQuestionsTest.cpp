@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <map>
 #include <set>
+#include <string>
 
 using showharness::ShowHarness;
 namespace gs = layouts::gamescreen;
@@ -523,7 +524,8 @@ TEST_F(QuestionPanelTest, TheAnswerButtonsLookActiveForAHumanAndInactiveForAComp
 }
 
 // Every picture of the round is the folder's own: the bursts, the reveal's panel, the title
-// card's band of light and the dimming overlay show the folder's pictures; the sparkle and each
+// card's band of light, the countdown's plate and dial and the dimming overlay show the folder's
+// pictures; the sparkle and each
 // seat's arm for each answer show the folder's movies of frames (more than one frame each).
 TEST_F(QuestionPanelTest, TheRoundsPicturesAndMoviesAreTheFoldersOwn) {
     const struct {
@@ -533,7 +535,9 @@ TEST_F(QuestionPanelTest, TheRoundsPicturesAndMoviesAreTheFoldersOwn) {
     } pictures[] = {{"first burst", gs::k_firstBurstPicture, qr::k_firstBurstImage},
                     {"second burst", gs::k_firstBurstPicture + 1, qr::k_firstBurstImage + 1},
                     {"reveal panel", gs::k_revealPanel, qr::k_revealPanelImage},
-                    {"title card's band", gs::k_roundTitleBackground, qr::k_roundTitleBackgroundImage}};
+                    {"title card's band", gs::k_roundTitleBackground, qr::k_roundTitleBackgroundImage},
+                    {"countdown's plate", gs::k_countdownPlate, qr::k_countdownPlateImage},
+                    {"countdown's dial", gs::k_countdownDial, qr::k_countdownDialImage}};
     for (const auto& p : pictures) {
         ASSERT_NE(folderPicture(p.picture), nullptr) << p.what;
         EXPECT_EQ(shownBy(p.key), folderPicture(p.picture)) << p.what;
@@ -695,6 +699,45 @@ TEST_F(QuestionPanelTest, TheCaptionFrameItsSwoopingCopyAndThePanelBackgrounds) 
     if (const char* folder = std::getenv("GLINTMOOR_SCREEN_PICTURES"))
         m_harness.screens().savePicture(std::filesystem::path(folder) / "game_pause_panel.png");
     show().closePauseMenu(nullptr);
+}
+
+// A human's answer window shows the layout's countdown, its plate, its dial and its number, in
+// that order in front of the question and its answers; the number, in the folder's font, counts
+// from 9 to 0, and all three hide when the window ends (here its time runs out).
+TEST_F(QuestionPanelTest, TheCountdownsPlateDialAndNumberShowThroughAHumansWindow) {
+    const std::int32_t parts[] = {gs::k_countdownPlate, gs::k_countdownDial, gs::k_countdownText};
+    const auto shownParts = [&] {
+        std::int32_t shown = 0;
+        for (std::int32_t key : parts) shown += show().isKeyedShown(key) ? 1 : 0;
+        return shown;
+    };
+    const auto place = [&](std::int32_t key) {
+        for (std::size_t i = 0; i < show().childCount(); ++i)
+            if (show().getChildAt(static_cast<std::int32_t>(i)).get() == show().keyedObject(key)) return i;
+        ADD_FAILURE() << "keyed object " << key << " is not the screen's own";
+        return std::size_t{0};
+    };
+    auto* number = dynamic_cast<FTextWidget*>(show().keyedObject(gs::k_countdownText));
+    ASSERT_NE(number, nullptr);
+    EXPECT_TRUE(number->getFont());
+    const auto shownNumber = [&] { return number->getText() ? number->getText()->toUtf8() : std::string(); };
+    ASSERT_TRUE(runUntil([&] { return atBuzzerWindow(); }));
+    EXPECT_EQ(shownParts(), 0);
+    show().onKey(GMRGameModel::k_keySpace);
+    ASSERT_TRUE(runUntil([&] { return model().m_showPhase == GameScreen::k_buzzerAnswering; }));
+    EXPECT_EQ(shownParts(), 3);
+    EXPECT_EQ(shownNumber(), "9");
+    EXPECT_LT(place(gs::k_countdownPlate), place(gs::k_countdownDial));
+    EXPECT_LT(place(gs::k_countdownDial), place(gs::k_countdownText));
+    for (std::int32_t front : {std::int32_t{gs::k_hostCaption}, std::int32_t{gs::k_firstAnswerButton + 3}})
+        EXPECT_GT(place(gs::k_countdownPlate), place(front)) << front;
+    ASSERT_TRUE(runUntil([&] { return show().countdownValue() == 0; }, 10000));
+    EXPECT_EQ(shownNumber(), "0");
+    EXPECT_EQ(shownParts(), 3);
+    ASSERT_TRUE(runUntil([&] { return !show().m_countdownShown; }, 2000));
+    EXPECT_LT(show().countdownValue(), 0);  // the time ran out
+    EXPECT_TRUE(m_harness.eventsOf(ShowEvent::k_marker).empty());
+    EXPECT_EQ(shownParts(), 0);
 }
 
 // A click outside a human's answer window is not taken.

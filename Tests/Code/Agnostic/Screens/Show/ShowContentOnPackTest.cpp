@@ -318,7 +318,9 @@ TEST_F(ShowContentOnPack, TheQuestionRoundsPicturesAreDrawnAtTheirWidgetsSize) {
                     {gs::k_firstBurstPicture + 1, qr::k_firstBurstImage + 1},
                     {gs::k_revealPanel, qr::k_revealPanelImage},
                     {gs::k_roundTitleBackground, qr::k_roundTitleBackgroundImage},
-                    {gs::k_roundTitleCard, gs::k_roundOneTitle}};
+                    {gs::k_roundTitleCard, gs::k_roundOneTitle},
+                    {gs::k_countdownPlate, qr::k_countdownPlateImage},
+                    {gs::k_countdownDial, qr::k_countdownDialImage}};
     for (const auto& p : pictures)
         EXPECT_EQ(pictureSize(p.id), sizeOf(show().keyed(static_cast<std::size_t>(p.key))->getRect())) << p.id;
     auto* shade = dynamic_cast<FImage*>(show().asset(qr::k_overlayImage));
