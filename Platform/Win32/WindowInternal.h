@@ -207,6 +207,9 @@ void updateKeyState(UINT message, WPARAM wParam, LPARAM lParam);
 void setAsyncKey(BYTE virtualKey, bool down);
 void setAsyncToggle(BYTE virtualKey, bool on);
 bool asyncKeyDown(BYTE virtualKey);
+// Every key and button up again, in both states (the calling thread's own): a test starts with
+// none held, whatever the test before it pressed.
+void forgetKeysForTest();
 
 // Moves activation and focus to a window (null: the program loses it), sending WM_ACTIVATEAPP,
 // WM_ACTIVATE, WM_SETFOCUS and WM_KILLFOCUS as the change requires.

@@ -283,6 +283,14 @@ bool asyncKeyDown(BYTE key) {
     return g_async[key] & 0x80;
 }
 
+void forgetKeysForTest() {
+    std::lock_guard guard(asyncLock());
+    for (int key = 0; key < 256; ++key) {
+        g_async[key] &= 0x01;
+        t_sync[key] &= 0x01;
+    }
+}
+
 }  // namespace win32::window
 
 using namespace win32::window;

@@ -1,14 +1,15 @@
 // The main of every test program: tells the platform layer the product's name and that it runs
 // under test, as the process entry does for the program, picks the headless drivers unless the
 // caller chose others, then runs the tests. Each test starts as if the program had not been asked to
-// close, whatever signal the test before it raised. The same defaults hold under ctest, the order check and
-// a program started by hand. The tests run in a fresh working folder of their own, whatever the
+// close, whatever signal the test before it raised, and with no key held, whatever keys it pressed.
+// The same defaults hold under ctest, the order check and a program started by hand. The tests run in a fresh working folder of their own, whatever the
 // folder they were started from holds (a content pack lies in the build folder), removed at exit.
 #include "Win32/KernelInternal.h"
 #include "Win32/ProcessSettings.h"
 #include "Support/StartingFolder.h"
 #include "Support/TestEnvironment.h"
 #include "Win32/WinMain.h"
+#include "Win32/WindowInternal.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +21,10 @@
 namespace {
 
 class ForgetCloseRequests : public testing::EmptyTestEventListener {
-    void OnTestStart(const testing::TestInfo&) override { win32::forgetCloseRequestForTest(); }
+    void OnTestStart(const testing::TestInfo&) override {
+        win32::forgetCloseRequestForTest();
+        win32::window::forgetKeysForTest();
+    }
 };
 
 }  // namespace
