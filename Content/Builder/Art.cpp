@@ -1,5 +1,6 @@
 #include "Art.h"
 
+#include "Writers/CairoFrames.h"
 #include "Writers/PlaceholderAvatars.h"
 
 #include <cairo-ft.h>
@@ -946,16 +947,6 @@ void goldBevelledPlate(cairo_t* cr, int width, int height, double radius, double
     cairo_pattern_destroy(inside);
 }
 
-// A five-pointed star centred on (x, y), its first point up.
-void starPath(cairo_t* cr, double x, double y, double outer, double inner) {
-    for (int k = 0; k < 10; ++k) {
-        const double r = k % 2 ? inner : outer, a = k * k_pi / 5 - k_pi / 2;
-        if (k == 0) cairo_move_to(cr, x + r * std::cos(a), y + r * std::sin(a));
-        else cairo_line_to(cr, x + r * std::cos(a), y + r * std::sin(a));
-    }
-    cairo_close_path(cr);
-}
-
 void drawRosette(cairo_t* cr, double cx, double cy, double r) {
     // Two ribbon tails with notched ends, then the pleated rim, the gold disc and its star.
     const Rgb ribbon{0.78, 0.16, 0.24};
@@ -1079,21 +1070,9 @@ RgbaPicture Painter::coinStacks(int width, int height) const {
         double x, base;
         int coins;
     } stacks[] = {{0.24, 0.8, 7}, {0.76, 0.82, 6}, {0.5, 0.93, 9}};
-    cairo_save(cr);
-    cairo_translate(cr, width * 0.5, height * 0.93);
-    cairo_scale(cr, width * 0.46, height * 0.06);
-    cairo_arc(cr, 0, 0, 1, 0, 2 * k_pi);
-    cairo_restore(cr);
+    ellipsePath(cr, width * 0.5, height * 0.93, width * 0.46, height * 0.06);  // their shadow
     setColour(cr, {0, 0, 0}, 0.35);
     cairo_fill(cr);
-    // A path of the ellipse of the coins' radii centred on (x, y), scaled by `k`.
-    const auto ellipse = [&](double x, double y, double k) {
-        cairo_save(cr);
-        cairo_translate(cr, x, y);
-        cairo_scale(cr, rx * k, ry * k);
-        cairo_arc(cr, 0, 0, 1, 0, 2 * k_pi);
-        cairo_restore(cr);
-    };
     for (const auto& s : stacks) {
         const double x = width * s.x;
         double y = height * s.base - ry;
@@ -1108,9 +1087,9 @@ RgbaPicture Painter::coinStacks(int width, int height) const {
             cairo_restore(cr);
             fillGold(cr, x - rx, x + rx, 1);
         }
-        ellipse(x, y, 1);  // the top coin's face with its raised rim
+        ellipsePath(cr, x, y, rx, ry);  // the top coin's face with its raised rim
         fillGold(cr, x - rx * 1.2, x + rx * 0.6, 1);
-        ellipse(x, y, 0.72);
+        ellipsePath(cr, x, y, rx * 0.72, ry * 0.72);
         cairo_set_line_width(cr, 1.2);
         setColour(cr, k_darkGold, 0.8);
         cairo_stroke(cr);
@@ -1143,11 +1122,7 @@ RgbaPicture Painter::banknotes(int width, int height) const {
         cairo_set_line_width(cr, 1);
         setColour(cr, dark, 0.7);
         cairo_stroke(cr);
-        cairo_save(cr);
-        cairo_translate(cr, w / 2, h / 2);
-        cairo_scale(cr, h * 0.5, h * 0.36);
-        cairo_arc(cr, 0, 0, 1, 0, 2 * k_pi);
-        cairo_restore(cr);
+        ellipsePath(cr, w / 2, h / 2, h * 0.5, h * 0.36);
         setColour(cr, mix(green, {1, 1, 1}, 0.55));
         cairo_fill_preserve(cr);
         setColour(cr, dark);
@@ -1218,11 +1193,7 @@ RgbaPicture Painter::countdownDial(int size, int ticks) const {
     setColour(cr, k_gold, 0.4);
     cairo_stroke(cr);
     // Gloss over the face's upper half.
-    cairo_save(cr);
-    cairo_translate(cr, c, c - face * 0.45);
-    cairo_scale(cr, face * 0.75, face * 0.4);
-    cairo_arc(cr, 0, 0, 1, 0, 2 * k_pi);
-    cairo_restore(cr);
+    ellipsePath(cr, c, c - face * 0.45, face * 0.75, face * 0.4);
     cairo_set_source_rgba(cr, 1, 1, 1, 0.1);
     cairo_fill(cr);
     return canvas.picture();

@@ -2,6 +2,7 @@
 
 #include "LayoutCatalogue.h"
 #include "MainMenuObjects.h"
+#include "Writers/CairoFrames.h"
 #include "Writers/PlaceholderStage.h"
 
 #include <cairo.h>
@@ -250,13 +251,7 @@ RgbaPicture sideFrame(const Painter& painter, int animation, int frame) {
                 cairo_set_source_rgba(cr, 1, 0.9, 0.5, 0.25);
                 cairo_fill(cr);
                 const double size = 52 * springUp(t * 1.6);
-                for (int k = 0; k < 10; ++k) {
-                    const double r = k % 2 ? size * 0.45 : size;
-                    const double a = k * k_pi / 5 - k_pi / 2;
-                    if (k == 0) cairo_move_to(cr, cx + r * std::cos(a), 80 + r * std::sin(a));
-                    else cairo_line_to(cr, cx + r * std::cos(a), 80 + r * std::sin(a));
-                }
-                cairo_close_path(cr);
+                starPath(cr, cx, 80, size, size * 0.45);
                 cairo_set_source_rgb(cr, 1, 0.82, 0.15);
                 cairo_fill(cr);
                 painter.boldText(cr, words, cx, 165, 28, 260, k_gold);

@@ -29,16 +29,6 @@ double springOut(double t) {
     return 1 + 1.6 * std::pow(t - 1, 3) + 0.6 * std::pow(t - 1, 2);
 }
 
-void star(cairo_t* cr, double x, double y, double outer, double inner, double turn) {
-    for (int k = 0; k < 10; ++k) {
-        const double r = k % 2 ? inner : outer;
-        const double a = turn + k * k_pi / 5 - k_pi / 2;
-        if (k == 0) cairo_move_to(cr, x + r * std::cos(a), y + r * std::sin(a));
-        else cairo_line_to(cr, x + r * std::cos(a), y + r * std::sin(a));
-    }
-    cairo_close_path(cr);
-}
-
 void background(cairo_t* cr, const ResultAnimationFormat& f, double r, double g, double b) {
     cairo_pattern_t* fill = cairo_pattern_create_linear(0, 0, 0, f.height);
     cairo_pattern_add_color_stop_rgb(fill, 0, r * 0.5, g * 0.5, b * 0.5);
@@ -61,7 +51,7 @@ void drawWinner(cairo_t* cr, const ResultAnimationFormat& f, double t) {
     cairo_set_source_rgba(cr, 1, 0.9, 0.5, 0.25 + 0.2 * t);
     cairo_fill(cr);
     const double size = 58 * springOut(t * 1.4);
-    star(cr, cx, cy, size, size * 0.45, t * k_pi / 5);
+    starPath(cr, cx, cy, size, size * 0.45, t * k_pi / 5);
     cairo_set_source_rgb(cr, 1, 0.82, 0.15);
     cairo_fill_preserve(cr);
     cairo_set_line_width(cr, 4);

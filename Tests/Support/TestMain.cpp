@@ -1,9 +1,10 @@
 // The main of every test program: tells the platform layer the product's name and that it runs
 // under test, as the process entry does for the program, picks the headless drivers unless the
-// caller chose others, then runs the tests. Each test starts as if the program had not been asked to
-// close, whatever signal the test before it raised, and with no key held, whatever keys it pressed.
-// The same defaults hold under ctest, the order check and a program started by hand. The tests run in a fresh working folder of their own, whatever the
-// folder they were started from holds (a content pack lies in the build folder), removed at exit.
+// caller chose others, then runs the tests. Each test starts as if the program had not been asked
+// to close, whatever signal the test before it raised, and with no key held, whatever keys it
+// pressed. The same defaults hold under ctest, the order check and a program started by hand. The
+// tests run in a fresh working folder of their own, whatever the folder they were started from
+// holds (a content pack lies in the build folder), removed at exit.
 #include "Win32/KernelInternal.h"
 #include "Win32/ProcessSettings.h"
 #include "Support/StartingFolder.h"
@@ -20,7 +21,7 @@
 
 namespace {
 
-class ForgetCloseRequests : public testing::EmptyTestEventListener {
+class StartEachTestAfresh : public testing::EmptyTestEventListener {
     void OnTestStart(const testing::TestInfo&) override {
         win32::forgetCloseRequestForTest();
         win32::window::forgetKeysForTest();
@@ -45,7 +46,7 @@ int main(int argc, char** argv) {
         std::filesystem::current_path(working->path());
     }
     testing::InitGoogleTest(&argc, argv);
-    testing::UnitTest::GetInstance()->listeners().Append(new ForgetCloseRequests);
+    testing::UnitTest::GetInstance()->listeners().Append(new StartEachTestAfresh);
     const int result = RUN_ALL_TESTS();
     if (working) std::filesystem::current_path(std::filesystem::temp_directory_path());
     return result;

@@ -525,8 +525,8 @@ TEST_F(QuestionPanelTest, TheAnswerButtonsLookActiveForAHumanAndInactiveForAComp
 
 // Every picture of the round is the folder's own: the bursts, the reveal's panel, the title
 // card's band of light, the countdown's plate and dial and the dimming overlay show the folder's
-// pictures; the sparkle and each
-// seat's arm for each answer show the folder's movies of frames (more than one frame each).
+// pictures; the sparkle and each seat's arm for each answer show the folder's movies of frames
+// (more than one frame each).
 TEST_F(QuestionPanelTest, TheRoundsPicturesAndMoviesAreTheFoldersOwn) {
     const struct {
         const char* what;
