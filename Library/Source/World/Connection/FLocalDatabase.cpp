@@ -99,7 +99,7 @@ std::vector<TableSchema> FLocalDatabase::describeTables(FSqlDatabaseService& ser
         table.name = master.text(row, 1);
         table.creation = master.text(row, 4);
         WorldResultSet info;
-        service.query(u"PRAGMA table_info(" + quoteSqlIdentifier(table.name) + u");", {}, info, database);
+        service.query(u"PRAGMA table_info (" + quoteSqlIdentifier(table.name) + u");", {}, info, database);
         for (std::size_t c = 0; c < info.rows.size(); ++c) {
             TableColumnInfo column;
             for (int i = 0; i < 5; ++i) column.fields[i] = info.text(c, i + 1);
@@ -143,6 +143,8 @@ void FLocalDatabase::copyRows(const FSharedPtr<FSqlDatabase>& from, const TableS
     WorldResultSet rows;
     service.query(u"SELECT * FROM " + quoteSqlIdentifier(table.name) + u";", {}, rows, from);
     if (rows.rows.empty()) return;
+    // The columns are named: a local table with the template's columns in another order (which
+    // counts as the same table) takes each value into its own column.
     FString columns, places;
     for (const std::string& column : rows.columns) {
         if (!columns.empty()) {
