@@ -115,6 +115,8 @@ void FLocalDatabase::copyTemplate(const FString& name) {
     const auto held = sql();  // open() found it
     FSqlDatabaseService& service = *held;
     FSharedPtr<FSqlDatabase> source;
+    // The template is the program's own file and is only read: a missing one is reported, not
+    // made empty beside the program.
     service.open(path, source, true);
     if (!source) raiseError(beginError("Source\\Modules\\FLocalDatabase", 272) << "Can't open database: " << path);
     const std::vector<TableSchema> wanted = describeTables(service, source);
