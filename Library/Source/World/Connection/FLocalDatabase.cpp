@@ -124,8 +124,10 @@ void FLocalDatabase::copyTemplate(const FString& name) {
     // One transaction for the whole copy: one write to the disk instead of one per row.
     service.execute(u"BEGIN;", {}, m_database);
     for (const TableSchema& table : wanted) {
+        // The local table of the same name: a table of another name with the same columns would
+        // leave this one never made and its rows never copied.
         bool same = false;
-        for (const TableSchema& local : present) same = same || table.sameColumns(local);
+        for (const TableSchema& local : present) same = same || (local.name == table.name && table.sameColumns(local));
         if (!same) {
             if (!startsWithCreateTable(table.creation)) {
                 F_LOG(DatabaseLocal) << "the template table " << table.name << " has no plain creation statement";
