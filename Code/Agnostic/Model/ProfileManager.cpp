@@ -56,6 +56,7 @@ bool ProfileManager::loadSlots() {
     GSLoadWorker& worker = m_owner->profileAccess().worker();
     GSKeptFiles files;
     bool written = true;
+    bool lost = false;  // a profile of a file kept aside or held is not in play
     std::vector<FString> unwritten;
     {
         // A full disk fails every write: the player hears of it once, after every slot is read.
@@ -73,7 +74,11 @@ bool ProfileManager::loadSlots() {
             // A profile already live in this slot (a later load in this run) is the player's: its
             // file is written again whole rather than the slot emptied.
             const bool live = !profile.isEmptySlot();
-            if (!keepAsideUnreadable(worker, file, files)) {
+            const std::size_t told = files.kept.size() + files.held.size();
+            const bool free = keepAsideUnreadable(worker, file, files);
+            // Only a live profile whose file was moved aside is written again.
+            lost = lost || ((!live || !free) && files.kept.size() + files.held.size() > told);
+            if (!free) {
                 // The file stays as it is: an empty slot is empty in memory only, and not offered.
                 if (!live) profile.markEmpty();
                 continue;
@@ -90,12 +95,16 @@ bool ProfileManager::loadSlots() {
                 profile.markEmpty();
             }
         }
+        const std::size_t told = files.kept.size() + files.held.size();
         if (!loadSaveFile(m_owner->indexAccess(), k_indexFile, *this) &&
             keepAsideUnreadable(m_owner->indexAccess().worker(), k_indexFile, files))
             written = save() && written;
+        lost = lost || files.kept.size() + files.held.size() > told;
         unwritten = failed.names();
     }
-    if (!files.empty()) tellKeptAside(worker, u"Some saved player profiles", files, u"The game goes on without them.");
+    if (!files.empty())
+        tellKeptAside(worker, u"Some saved player profiles", files,
+                      lost ? u"The game goes on without them." : u"The profiles in play were saved again.");
     if (!unwritten.empty()) {
         F_LOG(Warn) << static_cast<int>(unwritten.size()) << " profile files could not be written";
         tellUnwritten(worker, u"Some player profile files", unwritten,

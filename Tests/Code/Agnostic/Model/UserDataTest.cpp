@@ -330,7 +330,9 @@ TEST_F(UserData, ALaterLoadKeepsALiveProfileWhoseFileFailsToLoad) {
     for (const char16_t* name : {u"Ann", u"Bo"}) ASSERT_TRUE(profiles.createProfile(name));
     profiles.slot(1)->getAvatarVisual() = AvatarPreset::Girl1;
     profiles.slot(1)->incrementShowCounter();
-    FErrorReporter::instance().setMessageBoxForTest([](const std::string&, const std::string&) {});
+    std::vector<std::string> told;
+    FErrorReporter::instance().setMessageBoxForTest(
+        [&](const std::string& text, const std::string&) { told.push_back(text); });
     const std::string damaged = "<root><Save><profileName>Bo";
     const struct {
         const char* what;
@@ -346,7 +348,13 @@ TEST_F(UserData, ALaterLoadKeepsALiveProfileWhoseFileFailsToLoad) {
                 for (int n = 1; n < 100; ++n)
                     write("p1.xml.corrupt" + (n == 1 ? std::string() : std::to_string(n)), "old");
         }
+        told.clear();
         data->loadUserData();
+        // A kept file is named to the player, who still has the profile; one held stays.
+        if (std::string(c.what) != "removed") {
+            ASSERT_EQ(told.size(), 1u);
+            EXPECT_EQ(told[0].find("saved again") != std::string::npos, !c.held) << told[0];
+        }
         const GMRPlayerProfile& bo = *profiles.slot(1);
         EXPECT_EQ(bo.getProfileName(), u"Bo");
         EXPECT_TRUE(bo.getAvatarVisual().equals(AvatarPreset::Girl1));
