@@ -61,6 +61,10 @@ std::unique_ptr<FXmlSerializer> FXmlSerializer::createReader(const FSharedPtr<FI
 }
 
 std::unique_ptr<FXmlSerializer> FXmlSerializer::parse(const std::string& text, const std::string& source) {
+    // A value reads back exactly as it was written: its leading, trailing and doubled blanks are
+    // its own (a profile named "A  B" is not "A B"). The parser's switch is process-wide; this is
+    // its only user, which sets it once, before its first parse, and never changes it.
+    [[maybe_unused]] static const bool keepWhiteSpace = (TiXmlBase::SetCondenseWhiteSpace(false), true);
     auto document = std::make_unique<TiXmlDocument>();
     document->Parse(text.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
     if (document->Error()) {
