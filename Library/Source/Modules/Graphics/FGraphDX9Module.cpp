@@ -140,7 +140,8 @@ void FGraphDX9Module::onStart() {
     setLogicalSizeField(k_logicalWidth, k_logicalHeight);
     m_savedWindowedSize = {k_logicalWidth, k_logicalHeight};
     layout(k_logicalWidth, k_logicalHeight);
-    const std::int32_t requested = windowMode();
+    const std::int32_t requested = requestedMode();
+    setWindowMode(requested);
     createWindow();
     bool created = createDevice();
     if (!created && requested == 0) {
@@ -419,7 +420,11 @@ std::string FGraphDX9Module::statisticsText() {
 }
 
 void FGraphDX9Module::writeStatisticsOverlay() {
-    // Written into the back buffer before it is presented, so the text is part of the picture.
+    // Written into the back buffer before it is presented, so the text is part of the picture:
+    // a window here shows only presented pictures (it has no surface of its own that text could
+    // be written over), and the device does not present a still frame again, so text written on
+    // the window would pile up over itself. A frame that draws nothing (before the first drain,
+    // a lost device, a reset) therefore shows no overlay either.
     const std::string text = statisticsText();
     IDirect3DSurface9* backBuffer = nullptr;
     if (FAILED(m_device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &backBuffer))) return;
