@@ -109,6 +109,7 @@ FGraphDX9Module::~FGraphDX9Module() {
     if (window() && IsWindow(window())) destroyWindow();
     m_deviceObjects.releaseAll();
     releaseBuffers();
+    // The stage engine (clearing its resources) goes before the device its resources were made on.
     m_stage.reset();
     if (m_device) m_device->Release();
     m_device = nullptr;
@@ -230,6 +231,8 @@ void FGraphDX9Module::setUpDevice() {
 
 HRESULT FGraphDX9Module::resetDevice() {
     if (!m_device) return D3DERR_INVALIDCALL;
+    // The device is set up again only after a reset that succeeded: a failed one leaves the device
+    // not reset, and the next frame resets it again and sets it up then.
     const HRESULT hr = m_device->Reset(&m_presentParameters);
     if (SUCCEEDED(hr)) {
         setUpDevice();
