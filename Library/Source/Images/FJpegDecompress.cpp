@@ -1139,12 +1139,12 @@ void FJpegDecompress::decode(FImage& image) {
             case 0xC1:
                 readFrameHeader();
                 break;
-            // A lossless frame (0xC3) holds predicted samples, not DCT coefficients: read as a
-            // baseline frame it would decode into noise, so it is refused like the other processes.
             case 0xC4:
                 readHuffmanTables();
                 break;
             case 0xC2:
+            // A lossless frame (0xC3) holds predicted samples, not DCT coefficients: read as a
+            // baseline frame it would decode into noise, so it is refused like the other processes.
             case 0xC3:
             case 0xC5:
             case 0xC6:
