@@ -69,6 +69,15 @@ LocalWebServer::LocalWebServer() {
     }
     // The unprivileged server reads the folder and runs its scripts.
     readable(m_root.path(), true);
+    // Started as root it runs as "nobody", which must reach the folder too.
+    for (std::filesystem::path up = m_root.path().parent_path(); ::geteuid() == 0 && up != up.root_path();
+         up = up.parent_path()) {
+        if ((std::filesystem::status(up).permissions() & std::filesystem::perms::others_exec) ==
+            std::filesystem::perms::none) {
+            m_error = up.string() + " is closed to other users, so the server cannot read its folder: set TMPDIR";
+            return;
+        }
+    }
     std::filesystem::create_directory(m_root / "cgi-bin");
     readable(m_root / "cgi-bin", true);
     const std::string config = m_root.write("lighttpd.conf", configuration(m_root.path())).string();
