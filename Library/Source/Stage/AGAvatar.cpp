@@ -186,7 +186,10 @@ void AGAvatar::update() {
         }
     }
     if (!m_skin) return;
-    // The parts' own skin update this tick finds the bones built.
+    // The bones are rebuilt from this update's pose every time, not once per timer tick as the
+    // skin's own update does: the tick count need not move between two updates (two frames in
+    // one millisecond, a stepped clock), and a pose left unbuilt would show the last one. The
+    // parts' own skin update this tick then finds the bones built.
     m_skin->buildBones();
     m_skin->m_updated = true;
     m_skin->m_lastTick = timer ? timer->m_now : 0;
