@@ -170,6 +170,8 @@ void AGAvatar::update() {
         if (m_skin) applySkinAnimation(current, *playing, *m_skin);
         if (AGSkinAnimation* next = m_animations[k_blendSlot]) {
             m_blendElapsed += static_cast<float>(elapsed);
+            // A cross-fade of no length (a time of 0, an event at frame 0) finishes at once: its
+            // weight would be 0 / 0.
             const float t = m_blendDuration > 0.0f ? m_blendElapsed / m_blendDuration : 2.0f;
             if (t > 1.0f) {
                 m_animations[k_playSlot] = next;
