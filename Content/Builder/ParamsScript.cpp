@@ -1,5 +1,6 @@
 #include "ParamsScript.h"
 
+#include "Agnostic/Model/ParamsTable.h"
 #include "Agnostic/Model/SquareKinds.h"
 
 #include <cstdint>
@@ -15,27 +16,27 @@ struct Tunable {
 };
 
 constexpr Tunable k_tunables[] = {
-    {"test", 1, "read once at start-up"},
-    {"BBTimeForHighLightMove", 140, "ms between two jumps of the board's highlight"},
-    {"BBTimeToShift", 450, "ms"},
-    {"BBTimeForShowing", 1500, "ms"},
-    {"BBTimeToChoose", 8000, "ms"},
-    {"BBTimeToPutOff", 1000, "ms"},
-    {"BBTimeForSkippedTurn", 1600, "ms, varied by up to half either way"},
-    {"BBTimeForSkippedHighLightMove", 60, "ms"},
-    {"BBTimeForSkippedShift", 150, "ms"},
-    {"BBOneCashLevelToApplause", 2000, "winnings for the first applause"},
-    {"BBTwoCashLevelToApplause", 5000, "winnings for the second applause"},
-    {"BBTimeForAIToAnswer", 3000, "ms, varied by up to half either way"},
-    {"BBTimeForHumanToAnswer", 10000, "ms"},
-    {"QRTimeForBuzzer", 10000, "ms"},
-    {"QRTimeForAIPlayersToAnswer", 3000, "ms"},
-    {"QRTimeForHumanPlayerToAnswer", 10000, "ms"},
-    {"QRTimeForReveal", 3000, "ms: the host names the right answer whole before the announcements"},
-    {"QRTimeToShowMessage", 3000, "ms: the first round's title card slides out before the question"},
-    {"QRTimeForShowHelp", 6000, "ms"},
-    {"TimeForSpinOrpass", 10000, "ms to choose between spinning and passing"},
-    {"QRNbOfQuestionsPerRound", 4, "questions per question round"},
+    {ParamsTable::k_test, 1, "read once at start-up"},
+    {ParamsTable::k_bbTimeForHighLightMove, 140, "ms between two jumps of the board's highlight"},
+    {ParamsTable::k_bbTimeToShift, 450, "ms"},
+    {ParamsTable::k_bbTimeForShowing, 1500, "ms"},
+    {ParamsTable::k_bbTimeToChoose, 8000, "ms"},
+    {ParamsTable::k_bbTimeToPutOff, 1000, "ms"},
+    {ParamsTable::k_bbTimeForSkippedTurn, 1600, "ms, varied by up to half either way"},
+    {ParamsTable::k_bbTimeForSkippedHighLightMove, 60, "ms"},
+    {ParamsTable::k_bbTimeForSkippedShift, 150, "ms"},
+    {ParamsTable::k_bbOneCashLevelToApplause, 2000, "winnings for the first applause"},
+    {ParamsTable::k_bbTwoCashLevelToApplause, 5000, "winnings for the second applause"},
+    {ParamsTable::k_bbTimeForAIToAnswer, 3000, "ms, varied by up to half either way"},
+    {ParamsTable::k_bbTimeForHumanToAnswer, 10000, "ms"},
+    {ParamsTable::k_qrTimeForBuzzer, 10000, "ms"},
+    {ParamsTable::k_qrTimeForAIPlayersToAnswer, 3000, "ms"},
+    {ParamsTable::k_qrTimeForHumanPlayerToAnswer, 10000, "ms"},
+    {ParamsTable::k_qrTimeForReveal, 3000, "ms: the host names the right answer whole before the announcements"},
+    {ParamsTable::k_qrTimeToShowMessage, 3000, "ms: the first round's title card slides out before the question"},
+    {ParamsTable::k_qrTimeForShowHelp, 6000, "ms"},
+    {ParamsTable::k_timeForSpinOrpass, 10000, "ms to choose between spinning and passing"},
+    {ParamsTable::k_qrNbOfQuestionsPerRound, 4, "questions per question round"},
 };
 
 // Square types by role.
@@ -104,7 +105,7 @@ std::string paramsScript() {
     for (const Tunable& t : k_tunables) out << t.name << " = " << t.value << "  -- " << t.comment << "\n";
     out << "\n-- One board per row: the square type of each of the 18 squares. Rows 1-24 serve the\n"
            "-- first big-board round, rows 25-48 the second; a spin uses three rows of one group.\n"
-           "BBGrids = {\n";
+        << ParamsTable::k_bbGrids << " = {\n";
     for (const auto& row : boardRows()) {
         out << "  {";
         for (int f = 0; f < k_boardSquares; ++f) out << (f ? ", " : "") << row[f];

@@ -3,6 +3,9 @@
 #include "Writers/ModelWriters.h"
 #include "Writers/StageWriters.h"
 
+#include "PlayerData/GSSavedContainers.h"
+#include "Utilities/FXmlSerializer.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -425,17 +428,6 @@ void addBody(Files& out, const Body& b) {
     }
 }
 
-std::string xmlEscape(const std::string& text) {
-    std::string out;
-    for (const char c : text) {
-        if (c == '&') out += "&amp;";
-        else if (c == '<') out += "&lt;";
-        else if (c == '>') out += "&gt;";
-        else out += c;
-    }
-    return out;
-}
-
 // The kit of a body: "P" lists both variants of the menu and idle loops, "N" starts from the
 // second and has one menu loop.
 std::vector<XmlArray> kit(const Body& b, bool positive) {
@@ -458,14 +450,14 @@ std::vector<XmlArray> kit(const Body& b, bool positive) {
 }  // namespace
 
 std::string writeXmlArrays(const std::vector<XmlArray>& arrays) {
-    std::string out = "<?xml version=\"1.0\" ?>\n<root>\n";
+    // The list form the game reads these files with (gamedata::readTextArray).
+    FXmlSerializer writer(static_cast<std::streambuf*>(nullptr));
     for (const auto& [name, entries] : arrays) {
-        out += "    <" + name + " count=\"" + std::to_string(entries.size()) + "\">\n";
-        for (std::size_t i = 0; i < entries.size(); ++i)
-            out += "        <_" + std::to_string(i) + ">" + xmlEscape(entries[i]) + "</_" + std::to_string(i) + ">\n";
-        out += "    </" + name + ">\n";
+        std::vector<FString> texts;
+        for (const std::string& entry : entries) texts.push_back(FString::fromUtf8(entry));
+        gssaved::serializeValue(writer, name.c_str(), texts);
     }
-    return out + "</root>\n";
+    return writer.print();
 }
 
 const std::vector<std::string>& baseAvatarPaths() {

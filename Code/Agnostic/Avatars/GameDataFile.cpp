@@ -1,5 +1,6 @@
 #include "Agnostic/Avatars/GameDataFile.h"
 
+#include "PlayerData/GSSavedContainers.h"
 #include "Stage/AGResource.h"
 #include "Utilities/FDebug.h"
 
@@ -21,16 +22,11 @@ std::unique_ptr<FXmlSerializer> open(const FString& path) {
 }
 
 std::vector<std::string> readTextArray(FSerializer& reader, const char* name) {
-    std::int32_t count = -1;
-    reader.beginArray(name, count);
-    std::vector<std::string> texts;
-    for (std::int32_t i = 0; i < count; ++i) {
-        FString text;
-        reader.readString(("_" + std::to_string(i)).c_str(), text);
-        texts.push_back(text.toUtf8());
-    }
-    reader.endArray(name);
-    return texts;
+    std::vector<FString> texts;
+    gssaved::serializeValue(reader, name, texts);
+    std::vector<std::string> paths;
+    for (const FString& text : texts) paths.push_back(text.toUtf8());
+    return paths;
 }
 
 }  // namespace gamedata

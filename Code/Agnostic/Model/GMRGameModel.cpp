@@ -6,6 +6,7 @@
 #include "Modules/Application/FApplicationModule.h"
 #include "Modules/Core/FEngine.h"
 #include "Modules/Core/FRandomModule.h"
+#include "PlayerData/GSSavedContainers.h"
 #include "Utilities/FDebug.h"
 #include "Utilities/FLog.h"
 #include "Utilities/FXmlSerializer.h"
@@ -27,19 +28,11 @@ constexpr OpponentSeats k_opponentSeats[GMRGameModel::k_seats] = {
     {{0, 1}, {GMRGameModel::k_keyOpponentA3, GMRGameModel::k_keyOpponentA2}},
 };
 
-// Reads the "Guests" array of file names; none when the array has no count.
+// Reads the "Guests" array of file names (the list form the pack's builder writes it in); none
+// when the array has no count.
 struct GuestNames {
     std::vector<FString> names;
-    void serialize(FSerializer& serializer) {
-        std::int32_t count = -1;
-        serializer.beginArray("Guests", count);
-        for (std::int32_t i = 0; i < count; ++i) {
-            FString name;
-            serializer.readString(("_" + std::to_string(i)).c_str(), name);
-            names.push_back(std::move(name));
-        }
-        serializer.endArray("Guests");
-    }
+    void serialize(FSerializer& serializer) { gssaved::serializeValue(serializer, "Guests", names); }
 };
 
 // Reads a guest's file when the mounts have it; false when they do not. A file that is there

@@ -25,6 +25,8 @@ void ProfileManager::serialize(FSerializer& serializer) {
 bool ProfileManager::save() { return saveSaveFile(m_owner->indexAccess(), k_indexFile, *this); }
 
 GMRPlayerProfile* ProfileManager::selectSlot(std::int32_t index) {
+    // An index outside the slots is neither stored nor saved: an index file naming no slot would
+    // leave every later start without a current profile, and a range error ends the run.
     if (index < 0 || index >= k_slots) {
         F_LOG(Warn) << "there is no profile slot " << index;
         return nullptr;
@@ -59,7 +61,9 @@ bool ProfileManager::loadSlots() {
     bool lost = false;  // a profile of a file kept aside or held is not in play
     std::vector<FString> unwritten;
     {
-        // A full disk fails every write: the player hears of it once, after every slot is read.
+        // A failed write does not end the loading: the profiles of the slots after it would be
+        // missing from the game. A full disk fails every write: the player hears of it once,
+        // after every slot is read.
         const GSLoadWorker::FailedWrites failed(worker);
         for (std::int32_t i = 0; i < k_slots; ++i) {
             GMRPlayerProfile& profile = m_slots[i];
@@ -120,6 +124,7 @@ bool ProfileManager::selectUsedSlotWhenCurrentIsFree() {
     return true;
 }
 
+// An index outside the slots answers none rather than a range error that would end the run.
 GMRPlayerProfile* ProfileManager::getCurrentProfile() { return slot(m_currentProfileId); }
 
 GMRPlayerProfile* ProfileManager::slot(std::int32_t index) {
@@ -144,6 +149,8 @@ std::int32_t ProfileManager::findNthUsedSlot(std::int32_t n) const {
 }
 
 bool ProfileManager::createProfile(const FString& name) {
+    // The name is what the player typed: one over the limit is refused like a name in use
+    // rather than raised, since a raised error would end the run.
     if (name.size() > k_maxNameLength) {
         F_LOG(Warn) << "[Create] User profile name can not have more then " << static_cast<int>(k_maxNameLength)
                     << " characters.";

@@ -48,9 +48,11 @@ void SeatInputMap::noteDevice(std::int32_t device) {
     }
 }
 
-// The input module serves the mouse only: other devices' images are kept, not shown.
+// The input module serves the mouse only: other devices' images are kept, not shown. The enabled
+// flag does not hold an image back: the options overlay clears it right after its own assignment,
+// and the mouse must still take the images of every later one.
 void SeatInputMap::setDeviceImage(std::int32_t device, const FSharedPtr<FCursor>& image) {
-    if (device != 0 || !m_enabled) return;
+    if (device != 0) return;
     if (const FServiceUse<FInputService> input(FEngineServices::k_slotInput); input) {
         if (image) input->setCursor(image);
     }

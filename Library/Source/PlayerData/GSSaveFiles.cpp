@@ -178,6 +178,8 @@ GSLoadWorker::FailedWrites::FailedWrites(GSLoadWorker& worker) : m_worker(worker
 
 GSLoadWorker::FailedWrites::~FailedWrites() { m_worker.m_failedWrites = m_outer; }
 
+// A save that is over the cap or cannot be written is told to the player and answers false; it
+// does not end the run: the previous pair stays readable and the game goes on with what it holds.
 bool GSLoadWorker::writePair(const FString& name, const std::string& bytes) {
     if (!m_mount) return false;
     if (blocksWrites(name)) {

@@ -1,4 +1,5 @@
 #include "Library/Graph/SceneObjectTesting.h"
+#include "Support/Engine/CursorService.h"
 
 #include "Modules/Input/FCursor.h"
 #include "Modules/Input/FInputModule.h"
@@ -12,21 +13,6 @@ using namespace scenetest;
 namespace {
 
 class SceneObject2D : public SceneFixture {};
-
-// An input service that only remembers the cursor it was asked to show.
-class CursorService final : public FInputService {
-public:
-    void update(std::uint32_t, bool) override {}
-    void drawCursor(const FSharedPtr<F2DRenderer>&) override {}
-    void setCursorEnabled(bool) override {}
-    void setCursor(const FSharedPtr<FCursor>& cursor) override { shown = cursor; }
-    void setCursorVisible(bool) override {}
-    void setCursorVisibleNow(bool) override {}
-    bool handleWindowMessage(HWND, UINT, WPARAM, LPARAM) override { return false; }
-    void onHoverFeedback(std::int32_t, std::int32_t) override {}
-
-    FSharedPtr<FCursor> shown;
-};
 
 TEST_F(SceneObject2D, HitTestIsHalfOpenAndAnInputTransparentObjectMissesEverywhere) {
     TestObject object(m_log, "o");

@@ -1,6 +1,8 @@
 #include "Agnostic/Model/BuzzRelay.h"
 #include "Agnostic/Model/GMRGameModel.h"
 #include "Agnostic/Model/SeatInputMap.h"
+#include "Modules/Core/FEngine.h"
+#include "Support/Engine/CursorService.h"
 
 #include <gtest/gtest.h>
 
@@ -58,6 +60,22 @@ TEST(SeatInputMap, AssigningDevicesGivesSeatZeroItsOwnImageAndTheOthersTheOtherS
     }
     map.rebuildImages();  // new images; the current ones stay until the next assignment
     EXPECT_NE(map.currentImage(1).get(), map.otherSeatImage(1).get());
+}
+
+TEST(SeatInputMap, EveryAssignmentHandsSeatZerosImageToTheMouseAfterTheOptionsTookThePointers) {
+    FEngine engine;
+    CursorService mouse;
+    SeatInputMap map(nullptr);
+    map.rebuildImages();
+    map.assignDevices();
+    EXPECT_EQ(mouse.shown.get(), map.normalImage(0).get());
+    map.setEnabled(false);  // as the options overlay does after its assignment
+    map.rebuildImages();
+    map.assignDevices();
+    EXPECT_EQ(mouse.shown.get(), map.normalImage(0).get()) << "the new image reaches the mouse";
+    mouse.shown.release();
+    map.onDeviceCursor(0);
+    EXPECT_EQ(mouse.shown.get(), map.currentImage(0).get());
 }
 
 TEST(SeatInputMap, DeviceEventsReportDevicesTheMapServes) {
