@@ -251,6 +251,8 @@ void FAudioVorbisModule::streamDecode(FSoundAsset& asset, FAudioStreamRing& ring
         std::int32_t produced = 0;
         bool more = true;
         while (more) {
+            // Decoded before room is taken: a stream whose end comes right after a full chunk
+            // gives nothing more, and takes no slot for it.
             std::vector<std::int16_t> samples;
             more = reader.decodeInto(samples, perChunk);
             if (samples.empty()) break;
