@@ -87,6 +87,8 @@ void SoundDirector::playEffect(const SoundRef& sound, bool notify) {
     group.listening = notify && group.armed && sound;
     startOn(group, nextVoice(group), sound, notify && group.armed, m_effectsVolume);
     if (sound) F_LOG(Default) << "effect " << sound->fileName() << " starts";
+    // No sound to play (missing from the content): an empty voice never ends, so the effect
+    // ends at once and a step waiting for it goes on.
     if (notify && group.armed && !sound) startEndTimer(group);
 }
 
@@ -125,15 +127,20 @@ void SoundDirector::playLine(bool notify, const SoundRef& sound, bool abortable)
     voice.setVolume(m_voiceVolume);
     // Logged so that a capture of the output can be matched with the lines played.
     if (sound) F_LOG(Default) << "line " << sound->fileName() << " starts";
-    // No sound to play (missing from the content): the line ends at once, as a played one would.
+    // No sound to play (missing from the content): an empty voice never ends, so the line ends
+    // at once, as a played one would, and a step waiting for it goes on.
     if (notify && !sound) startEndTimer(group);
 }
 
 void SoundDirector::playRandomLine(const std::vector<SoundRef>& sounds, bool notify, bool abortable) {
     if (sounds.empty()) {
-        if (notify) startEndTimer(m_groups[k_lines]);  // nothing to say: the line ends at once
+        // Nothing to say: the line still ends (at once), so that a step waiting for its end
+        // does not wait for ever.
+        if (notify) startEndTimer(m_groups[k_lines]);
         return;
     }
+    // Drawn from the engine's random service rather than the C runtime's generator: every draw
+    // of a show comes from the one seeded service, so a seed replays the same lines.
     const auto last = static_cast<std::int32_t>(sounds.size()) - 1;
     const std::int32_t pick = m_random ? m_random->range(0, last) : 0;
     playLine(notify, sounds[static_cast<std::size_t>(pick)], abortable);

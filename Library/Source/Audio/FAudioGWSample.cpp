@@ -60,8 +60,12 @@ std::int64_t codeBytes(const FGWSampleHeader& header) {
 
 std::int32_t FGWSampleHeader::durationMs() const {
     if (m_rate == 0) return 0;
-    const std::uint64_t divisor = static_cast<std::uint64_t>(channels()) * 2 * m_rate;
-    return static_cast<std::int32_t>(static_cast<std::uint64_t>(m_pcmBytes) * 1000 / divisor);
+    // Below 1000 Hz the rate in whole kilohertz is 0: the exact length instead.
+    if (m_rate < 1000) {
+        const std::uint64_t divisor = static_cast<std::uint64_t>(channels()) * 2 * m_rate;
+        return static_cast<std::int32_t>(static_cast<std::uint64_t>(m_pcmBytes) * 1000 / divisor);
+    }
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(frames()) / (m_rate / 1000));
 }
 
 FGWSampleHeader FAudioGWSampleModule::readHeader(FInStreambuf& stream) {

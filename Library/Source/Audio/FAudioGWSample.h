@@ -30,7 +30,8 @@ struct FGWSampleHeader {
     std::int32_t frames() const {
         return static_cast<std::int32_t>(m_pcmBytes / static_cast<std::uint32_t>(channels()) / 2);
     }
-    // pcmBytes x 1000 / (channels x 2 x rate).
+    // The frames divided by the rate in whole kilohertz (integer divisions: a 44100 Hz sample
+    // of 44100 frames lasts 1002 ms), which is the length the game times its steps by.
     std::int32_t durationMs() const;
 };
 

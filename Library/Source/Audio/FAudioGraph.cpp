@@ -14,7 +14,9 @@ void silenceDestination(FAudioMixParams& block) {
 
 // --- Mixer ---
 
-FAudioMixer::FAudioMixer() = default;
+FAudioMixer::FAudioMixer() {
+    if (auto link = debugLink()) link->assetType(this);
+}
 
 FAudioMixer::~FAudioMixer() {
     m_inputs.clear();
@@ -146,7 +148,9 @@ void FAudioMixer::render(FAudioMixParams& block) {
 
 // --- Voice ---
 
-FAudioVoice::FAudioVoice() = default;
+FAudioVoice::FAudioVoice() {
+    if (auto link = debugLink()) link->assetType(this);
+}
 
 namespace {
 

@@ -36,6 +36,7 @@ class FAudioVoice;
 
 class FAudioMixer : public FAudioNode {
 public:
+    // Announces its kind on the debug link, as every asset does.
     FAudioMixer();
     ~FAudioMixer() override;
 
@@ -73,6 +74,7 @@ private:
 
 class FAudioVoice : public FAudioNode {
 public:
+    // Announces its kind on the debug link, as every asset does.
     FAudioVoice();
     // Ends the attached sound's owner and use.
     ~FAudioVoice() override;

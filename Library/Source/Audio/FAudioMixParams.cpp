@@ -6,7 +6,16 @@ FAudioBus::FAudioBus() : m_cursor(new FAudioCursor), m_inputRange(makeSharedPtr<
 
 FAudioBus::~FAudioBus() { delete m_cursor; }
 
-FAudioMixParams::~FAudioMixParams() { reset(); }
+// The components go last kind first (a reset empties them in its own order).
+FAudioMixParams::~FAudioMixParams() {
+    m_volumeState.release();
+    m_bus.release();
+    m_musicState.release();
+    m_soundState.release();
+    m_format.release();
+    m_range.release();
+    m_position.release();
+}
 
 void FAudioMixParams::reset() {
     m_range.release();

@@ -157,40 +157,44 @@ std::int32_t FAudioPlatformWindows::timeUntilHeard(std::int64_t frame) const {
 
 void FAudioPlatformWindows::refill() {
     if (!m_device) return;
-    MMTIME time{};
-    time.wType = TIME_BYTES;
-    waveOutGetPosition(m_device->m_handle, &time, sizeof time);
-    refillAt(time.u.cb);
+    refillFrom([this] {
+        MMTIME time{};
+        time.wType = TIME_BYTES;
+        waveOutGetPosition(m_device->m_handle, &time, sizeof time);
+        return static_cast<std::uint64_t>(time.u.cb);
+    });
 }
 
 void FAudioPlatformWindows::refillAt(std::uint64_t bytes) {
-    for (;;) {
-        m_block.m_format = m_format;
-        const auto pos = static_cast<std::int32_t>((bytes / 4) % k_frames);
-        if (pos == m_lastWrite) return;
-        const std::int32_t start = m_lastWrite;
-        std::int32_t count = 0;
-        bool again = false;
-        if (pos > m_lastWrite) {
-            m_lead = m_lastWrite - pos + k_frames;
-            count = pos - m_lastWrite;
-            m_lastWrite = pos;
-        } else {
-            m_lead = m_lastWrite - pos;
-            count = k_frames - m_lastWrite;
-            m_lastWrite = 0;
-            again = true;
-        }
-        m_block.setRange(start, count);
-        m_block.m_voicesPlaying = 0;
-        m_block.m_voicesVisited = 0;
-        {
-            FScopedLock guard(m_lock.m_section);
-            if (FAudioMixer* root = m_lock.m_root.get()) root->render(m_block);
-            else m_format->silenceRange(*m_block.m_range);
-        }
-        if (m_format->m_silent) std::memset(m_format->frameAt(0), 0, k_bytes);
-        m_block.m_position->m_frames += k_frames;
-        if (!again) return;
+    refillFrom([bytes] { return bytes; });
+}
+
+bool FAudioPlatformWindows::refillPass(std::uint64_t bytes) {
+    m_block.m_format = m_format;
+    const auto pos = static_cast<std::int32_t>((bytes / 4) % k_frames);
+    if (pos == m_lastWrite) return false;
+    const std::int32_t start = m_lastWrite;
+    std::int32_t count = 0;
+    bool wrapped = false;
+    if (pos > m_lastWrite) {
+        m_lead = m_lastWrite - pos + k_frames;
+        count = pos - m_lastWrite;
+        m_lastWrite = pos;
+    } else {
+        m_lead = m_lastWrite - pos;
+        count = k_frames - m_lastWrite;
+        m_lastWrite = 0;
+        wrapped = true;
     }
+    m_block.setRange(start, count);
+    m_block.m_voicesPlaying = 0;
+    m_block.m_voicesVisited = 0;
+    {
+        FScopedLock guard(m_lock.m_section);
+        if (FAudioMixer* root = m_lock.m_root.get()) root->render(m_block);
+        else m_format->silenceRange(*m_block.m_range);
+    }
+    if (m_format->m_silent) std::memset(m_format->frameAt(0), 0, k_bytes);
+    m_block.m_position->m_frames += k_frames;
+    return wrapped;
 }

@@ -52,6 +52,12 @@ public:
     void refill();
     // One refill as if the device had played `bytes` bytes since it opened.
     void refillAt(std::uint64_t bytes);
+    // One refill with the bytes the device has played asked of `position`: once, and again after
+    // each pass that reached the end of the buffer (the device has played on meanwhile).
+    template <class Position>
+    void refillFrom(Position position) {
+        while (refillPass(position())) {}
+    }
 
     FAudioMixParams& block() { return m_block; }
     const FAudioSampleFormat& buffer() const { return *m_format; }
@@ -66,6 +72,9 @@ private:
 
     void openDevice();
     void closeDevice();
+    // Renders from the last write up to the device's position `bytes`, or to the buffer's end
+    // when the device has wrapped; true in that case, when the refill goes on from the start.
+    bool refillPass(std::uint64_t bytes);
 
     FAudioLockRecord& m_lock;
     FAudioMixParams m_block;

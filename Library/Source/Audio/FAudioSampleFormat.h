@@ -17,7 +17,9 @@
 #include <cstdint>
 #include <cstring>
 
-// The reading position of one sound on one voice (and of a mixer's bus).
+// The reading position of one sound on one voice (and of a mixer's bus). Frames are found from
+// the position (position - firstFrame of the buffer read) rather than through a byte pointer kept
+// between fetches: the same frame, and nothing that points into a chunk the ring has reused.
 struct FAudioCursor {
     std::int32_t m_position = 0;  // frame number within the sound
     std::int32_t* m_out = nullptr;  // receives a fetched frame (L, R)

@@ -217,7 +217,8 @@ void FAudioVorbisModule::decode(FSoundAsset& asset) {
     checkChannels(reader.info());
     readComments(reader.comment(), asset);
     // Sounds longer than the decode cap are streamed, as those that keep their source are; the
-    // others decode no further than the length they declare (the cap when they declare none).
+    // others decode no further than the length they declare (the cap when they declare none). A
+    // whole decode thus never holds more than the cap in memory, whatever a file holds or claims.
     const std::int64_t declared = declaredFrames(*stream);
     if (asset.m_keepSource || declared > k_longestDecoded) {
         asset.setStreamDecoder(&FAudioVorbisModule::streamDecode, asset.sourceStream());
@@ -251,6 +252,8 @@ void FAudioVorbisModule::streamDecode(FSoundAsset& asset, FAudioStreamRing& ring
         std::int32_t produced = 0;
         bool more = true;
         while (more) {
+            // Decoded before room is taken: a stream whose end comes right after a full chunk
+            // gives nothing more, and takes no slot for it.
             std::vector<std::int16_t> samples;
             more = reader.decodeInto(samples, perChunk);
             if (samples.empty()) break;

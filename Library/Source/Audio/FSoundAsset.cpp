@@ -82,7 +82,9 @@ FInStreamPtr FSoundAsset::reserveSource() {
             return m_keptSource;
         }
     }
-    // Another voice streams this sound: this one reads the file again through a stream of its own.
+    // Another voice streams this sound: this one reads the file again through a stream of its own
+    // rather than failing with "Audio Stream already reserved": one sound may well play on two
+    // voices at once (a cross-fade back to a background that is still fading out).
     const auto result = makeAsyncResult<FInStreambuf>();
     {
         const FServiceUse<FFileSystemService> files(FEngine::k_slotFileSystem);

@@ -168,7 +168,8 @@ void FVideoTheora::open() {
         else if (page == 0 && oggSyncFeed(h.sync, h.cursor) == 0)
             F_RAISE(9, "Header read:  Cannot read 2 additional Vorbis headers");
     }
-    // The Theora headers end their last page, so the video data starts right after it.
+    // The Theora headers end their last page, so the video data starts right after it (pages are
+    // taken one at a time above: a start past pages already fed would skip them on a restart).
     h.dataStart = oggUnconsumedPosition(h.sync, h.cursor);
 
     // The converter fits the chroma layout in both directions; 4:2:2 has none.
@@ -208,7 +209,8 @@ std::int32_t FVideoTheora::showFrame(FVideoConsumer& consumer, std::int32_t n, b
     }
     if (n == 0) state->restart(h.dataStart, h.stream.serialno);
 
-    // Empty packets repeat the previous frame; a damaged one is skipped.
+    // Empty packets repeat the previous frame; a damaged one is skipped, since the decoder has no
+    // picture to give for it when no frame was decoded before it.
     bool decoded = false;
     while (!decoded) {
         if (!state->nextPacket()) return k_endOfVideo;

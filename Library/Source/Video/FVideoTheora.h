@@ -3,7 +3,11 @@
 // decodes the next frame, and frame 0 starts again from the first data page.
 //
 // Each consumer gets its own decoder and its own reading position in the asset's stream, so any
-// number of consumers can play one asset at once.
+// number of consumers can play one asset at once: a second one is served, not refused as
+// playing twice, since nothing it reads is shared with the first.
+//
+// The image shown is the stream's picture region: the coded frame around it is rounded up to
+// whole 16 x 16 blocks, and its padding is no part of the movie.
 #pragma once
 
 #include "Graph/FVideoAsset.h"

@@ -178,6 +178,23 @@ TEST_F(AudioGraph, OutputRefillsFollowTheDevicePosition) {
     EXPECT_EQ(out.timeUntilHeard(position - out.lead() + 6615), 250);
 }
 
+// After the pass that reaches the end of the buffer the output asks the device again: what it
+// played meanwhile is rendered in the same refill.
+TEST_F(AudioGraph, AfterAWrapTheOutputAsksTheDeviceForItsPositionAgain) {
+    FAudioPlatformWindows& out = output();
+    playTo(6000);
+    auto voice = voiceWith(1000, 1000);
+    const std::uint64_t lap = FAudioPlatformWindows::k_frames;
+    const std::uint64_t asked[] = {(lap + 100) * 4, (lap + 250) * 4, (lap + 400) * 4};
+    int asks = 0;
+    out.refillFrom([&] { return asked[asks++]; });
+    EXPECT_EQ(asks, 2);
+    EXPECT_EQ(out.lastWrite(), 250);
+    EXPECT_EQ(out.lead(), FAudioPlatformWindows::k_frames - 250);
+    EXPECT_EQ(at(6614).first, 937);
+    EXPECT_EQ(at(249).first, 937);
+}
+
 }  // namespace
 
 namespace {

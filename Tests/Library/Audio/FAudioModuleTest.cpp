@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <memory>
+#include <set>
 #include <thread>
 
 namespace {
@@ -31,6 +32,37 @@ TEST_F(AudioModule, ACallerHoldingTheServiceFinishesOnAWholeModule) {
     EXPECT_TRUE(voice);
     // Later callers find no service.
     EXPECT_EQ(getService<FAudioService>(FEngine::k_slotAudio), nullptr);
+    voice.release();
+}
+
+// Keeps the assets announced new and those whose kind was reported.
+class AssetLink final : public FEngineInterface, public FAssetDebugLink {
+public:
+    AssetLink() : FEngineInterface(FEngineServices::k_slotDebugLink) {}
+    void assetNew(const void* asset) override { announced.insert(asset); }
+    void assetName(const void*) override {}
+    void assetType(const void* asset) override { typed.insert(asset); }
+    void assetState(const void*, int) override {}
+    void assetDelete(const void*) override {}
+
+    std::set<const void*> announced;
+    std::set<const void*> typed;
+};
+
+// A new mixer and a new voice are announced like every asset: new, then their kind.
+TEST_F(AudioModule, MixersAndVoicesAnnounceThemselvesOnTheDebugLink) {
+    FAudioModule audio;
+    AssetLink link;
+    FSharedPtr<FAudioMixer> mixer;
+    audio.service().createMixer(mixer);
+    FSharedPtr<FAudioVoiceHandle> voice;
+    audio.service().createVoiceOn(mixer, voice);
+    const void* node =
+        static_cast<FAsset*>(static_cast<FAudioGraphVoiceHandle*>(voice.get())->connection()->m_node.get());
+    for (const void* asset : {static_cast<const void*>(static_cast<FAsset*>(mixer.get())), node}) {
+        EXPECT_TRUE(link.announced.count(asset));
+        EXPECT_TRUE(link.typed.count(asset));
+    }
     voice.release();
 }
 

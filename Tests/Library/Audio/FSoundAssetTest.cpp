@@ -104,6 +104,25 @@ TEST_F(SoundAssets, MalformedSamplesRaiseClearErrors) {
     EXPECT_EQ(sound(sampleFile(4, 2000, 0, 500, std::vector<std::uint8_t>(500)))->m_length, 2000);
 }
 
+// The length is the frames divided by the rate in whole kilohertz.
+TEST_F(SoundAssets, TheLengthDividesTheFramesByTheRateInWholeKilohertz) {
+    struct Case {
+        std::uint32_t pcmBytes, flags, rate;
+        std::int32_t lengthMs;
+    } cases[] = {
+        {88200, 0, 44100, 1002},  // one second of mono: 44100 / 44
+        {176400, 4, 44100, 1002},  // one second of stereo
+        {44100, 0, 22050, 1002},  // 22050 / 22
+        {16000, 0, 8000, 1000},   {2000, 0, 1999, 1000},  // the rate counts in whole kilohertz: 1
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(
+            sound(sampleFile(4, c.pcmBytes, c.flags, c.rate, std::vector<std::uint8_t>(c.pcmBytes / 4)))->m_length,
+            c.lengthMs)
+            << c.pcmBytes << " bytes at " << c.rate;
+    }
+}
+
 TEST_F(SoundAssets, AScreenRecordGivesTheLengthBigEndian) {
     const std::string record = screenfile::ByteWriter().s16(12).cstring("click").s16(0).s32(0x01020304).data();
     auto asset = makeSharedPtr<FSoundAsset>();

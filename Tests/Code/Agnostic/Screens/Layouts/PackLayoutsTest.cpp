@@ -178,8 +178,10 @@ TEST_F(PackLayouts, TheStartupMoviesAndTheirSoundTracksLoadFromTheirFolders) {
         }
         sound->load();
         ASSERT_TRUE(sound->decoded());
-        // 15 frames a second: the track lasts as long as the movie.
-        EXPECT_NEAR(sound->m_length, c.frames * 1000 / 15, 5);
+        // 15 frames a second: the track lasts as long as the movie (its decoded frames; the
+        // length field counts the rate in whole kilohertz).
+        const FAudioSampleFormat& track = *sound->decoded();
+        EXPECT_NEAR(track.m_capacity * 1000.0 / track.m_rate, c.frames * 1000 / 15, 5);
     }
 }
 
