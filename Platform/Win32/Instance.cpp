@@ -50,7 +50,8 @@ std::atomic<int> g_peerTimeoutForTest{0};
 int peerTimeout() { return g_peerTimeoutForTest ? g_peerTimeoutForTest.load() : k_peerTimeoutMilliseconds; }
 int sendAnswerTimeout() { return g_peerTimeoutForTest ? g_peerTimeoutForTest.load() : k_sendAnswerMilliseconds; }
 
-enum Status : std::uint32_t { found = 0, noWindow = 1, refused = 2, timedOut = 3 };  // timedOut: never sent
+// timedOut and unreachable are never sent: the asking side's own outcomes.
+enum Status : std::uint32_t { found = 0, noWindow = 1, refused = 2, timedOut = 3, unreachable = 4 };
 
 struct Answer {
     std::uint32_t status = refused;
@@ -156,7 +157,7 @@ Answer ask(const std::string& path, const std::string& request, bool wait) {
     Answer answer;
     const int fd = connectTo(path);
     if (fd < 0) {
-        answer.status = noWindow;
+        answer.status = unreachable;
         return answer;
     }
     if (wait && (!posix::sendAll(fd, request.data(), request.size()) || !awaitAnswer(fd))) {
@@ -171,7 +172,7 @@ Answer ask(const std::string& path, const std::string& request, bool wait) {
         !readValue(fd, &answer.value) || !readValue(fd, &answer.process) || !readValue(fd, &answer.thread)) {
         if (errno == EAGAIN || errno == EWOULDBLOCK) reportSilentPeer(path, "does not answer: it is taken for gone");
         answer = Answer{};
-        answer.status = noWindow;
+        answer.status = unreachable;
     }
     ::close(fd);
     return answer;
@@ -340,7 +341,10 @@ std::string request(std::uint32_t operation, std::uint64_t handle) {
 HWND findWindow(const std::string& className, const std::string* title) {
     if (auto w = classWindow(className, nullptr, title)) return w->handle;
     const std::string path = classSocketPath(className);
-    if (path.empty() || listensFor(path)) return nullptr;
+    if (path.empty() || listensFor(path)) {
+        SetLastError(ERROR_FILE_NOT_FOUND);
+        return nullptr;
+    }
     return findWindowThroughSocket(className, title ? title->c_str() : nullptr);
 }
 
@@ -438,7 +442,10 @@ void stopClassListener(const std::string& className) {
 
 HWND findWindowThroughSocket(const std::string& className, const char* title) {
     const std::string path = classSocketPath(className);
-    if (path.empty()) return nullptr;
+    if (path.empty()) {
+        SetLastError(ERROR_FILE_NOT_FOUND);
+        return nullptr;
+    }
     std::string r = request(k_find, 0);
     if (title) {
         const std::string text = title;
@@ -448,7 +455,11 @@ HWND findWindowThroughSocket(const std::string& className, const char* title) {
         append(r, k_anyTitle);
     }
     const Answer a = ask(path, r, false);
-    if (a.status != found) return nullptr;
+    if (a.status != found) {
+        // A program that answers for the class is there, only without the window (yet).
+        SetLastError(a.status == noWindow ? ERROR_NOT_READY : ERROR_FILE_NOT_FOUND);
+        return nullptr;
+    }
     return addRemoteWindow(path, a.value, a.process, a.thread);
 }
 
