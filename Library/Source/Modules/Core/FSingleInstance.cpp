@@ -65,13 +65,18 @@ bool passToRunningInstance(const FSharedPtr<FString>& commandLine, FRunningCopy*
     return outcome(false);
 }
 
+// No terminate or unexpected-exception handler is installed: the language has no unexpected
+// handler any more, and a terminate handler may not leave by throwing (the process aborts either
+// way). Every exception that reaches this function is caught below.
 int RunSingleInstance(const FSharedPtr<FString>& commandLine, FRunGame runGame) {
     HANDLE lock = nullptr;
     try {
         for (int attempt = 1;; ++attempt) {
             lock = CreateMutexW(nullptr, FALSE, k_instanceName);
             if (GetLastError() != ERROR_ALREADY_EXISTS) break;
-            // Another copy holds the lock: it gets the command line, or the lock is stale.
+            // Another copy holds the lock: it gets the command line, or the lock is stale. Our own
+            // handle goes back first: while it is open the name exists, so no later attempt could
+            // find the lock free after the other copy has ended.
             closeLock(lock);
             FRunningCopy seen = FRunningCopy::k_gone;
             if (passToRunningInstance(commandLine, &seen)) return 0;
