@@ -49,9 +49,14 @@ constexpr int k_servePollMilliseconds = 5;
 std::atomic<int> g_peerTimeoutForTest{0};
 int peerTimeout() { return g_peerTimeoutForTest ? g_peerTimeoutForTest.load() : k_peerTimeoutMilliseconds; }
 int sendAnswerTimeout() { return g_peerTimeoutForTest ? g_peerTimeoutForTest.load() : k_sendAnswerMilliseconds; }
+// How long the listener lets its window's thread take a message: less than the sender waits, so
+// that the sender hears "busy" rather than nothing.
+DWORD listenerSendTimeout() { return static_cast<DWORD>(sendAnswerTimeout() * 4 / 5); }
+DWORD listenerRaiseTimeout() { return static_cast<DWORD>(peerTimeout() / 2); }
 
+// busy: the window's thread did not take the message in time (it was withdrawn, undelivered).
 // timedOut and unreachable are never sent: the asking side's own outcomes.
-enum Status : std::uint32_t { found = 0, noWindow = 1, refused = 2, timedOut = 3, unreachable = 4 };
+enum Status : std::uint32_t { found = 0, noWindow = 1, refused = 2, timedOut = 3, unreachable = 4, busy = 5 };
 
 struct Answer {
     std::uint32_t status = refused;
@@ -291,15 +296,33 @@ private:
                     break;
                 }
                 COPYDATASTRUCT cds{static_cast<ULONG_PTR>(tag), size, size ? data.data() : nullptr};
-                answer.value =
-                    static_cast<std::uint64_t>(SendMessageA(handle, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds)));
+                // The window's thread may be held for long (its program's start-up box waits for
+                // the player): a message it has not taken in time is withdrawn, so that this
+                // listener goes on answering the program's other callers.
+                LRESULT result = 0;
+                if (!sendMessageWithin(handle, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds), listenerSendTimeout(),
+                                       result)) {
+                    answer.status = classWindow(m_className, handle, nullptr) ? busy : noWindow;
+                    break;
+                }
+                answer.value = static_cast<std::uint64_t>(result);
                 answer.status = found;
                 break;
             }
-            case k_raise:
-                answer.status =
-                    classWindow(m_className, handle, nullptr) && SetForegroundWindow(handle) ? found : noWindow;
+            case k_raise: {
+                // Waited for within the time the asker waits for any answer, for the same reason.
+                const auto w = classWindow(m_className, handle, nullptr);
+                BOOL raised = FALSE;
+                if (!w) {
+                    answer.status = noWindow;
+                } else if (!runOnThreadWithin(
+                               w->threadId, [&] { raised = SetForegroundWindow(handle); }, listenerRaiseTimeout())) {
+                    answer.status = busy;
+                } else {
+                    answer.status = raised ? found : noWindow;
+                }
                 break;
+            }
         }
         posix::sendAll(fd, &answer.status, sizeof answer.status) &&
             posix::sendAll(fd, &answer.value, sizeof answer.value) &&
@@ -480,6 +503,10 @@ LRESULT sendRemote(const Window& window, UINT message, WPARAM, LPARAM lParam) {
     r.append(static_cast<const char*>(cds->lpData), cds->cbData);
     const Answer a = ask(window.socketPath, r, true);
     if (a.status == timedOut) return 0;  // ERROR_TIMEOUT is set
+    if (a.status == busy) {
+        SetLastError(ERROR_TIMEOUT);
+        return 0;
+    }
     if (a.status != found) {
         SetLastError(a.status == refused ? ERROR_INVALID_PARAMETER : ERROR_INVALID_WINDOW_HANDLE);
         return 0;
