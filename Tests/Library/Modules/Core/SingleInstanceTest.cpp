@@ -190,11 +190,11 @@ TEST_F(SingleInstanceTest, RefusedHandOffIsRetriedThenReported) {
 }
 
 // Serves the class socket as another copy of the program does, with answers set by the test:
-// "find" gets `find` (0: a window is there, 1: none), "copy data" gets `copy`, or no answer at
-// all with k_noAnswer (the request is held, as by a copy whose window procedure is held up).
+// "find" gets `find` (0: a window is there, 1: none), "copy data" gets `copy` (5: the window's
+// thread did not take it in time), or no answer at all with k_noAnswer (the request is held).
 class ScriptedPeer {
 public:
-    static constexpr std::uint32_t k_window = 0, k_noWindow = 1, k_noAnswer = 0xFFFFFFFFu;
+    static constexpr std::uint32_t k_window = 0, k_noWindow = 1, k_busy = 5, k_noAnswer = 0xFFFFFFFFu;
     ScriptedPeer(std::uint32_t find, std::uint32_t copy) : m_find(find), m_copy(copy) {
         const std::string path = win32::window::classSocketPath(k_windowClassName);
         m_fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
@@ -328,8 +328,10 @@ TEST_F(SingleInstanceTest, ACopyStillStartingOrHeldByABoxIsLeftToRunAndThePlayer
              // Its window is not there yet (it asks the update question first): five attempts
              // of six looks, then the notice.
              Case{"no window yet", ScriptedPeer::k_noWindow, ScriptedPeer::k_noWindow, 5u * 5u, 0u},
-             // Its window is there but a start-up box holds it: the notice at the first attempt.
-             Case{"window held by a box", ScriptedPeer::k_window, ScriptedPeer::k_noAnswer, 0u, 1u},
+             // Its window is there but a start-up box holds it: the notice at the first attempt,
+             // whether its listener answers "busy" or nothing in time.
+             Case{"window held by a box", ScriptedPeer::k_window, ScriptedPeer::k_busy, 0u, 1u},
+             Case{"window held, no answer", ScriptedPeer::k_window, ScriptedPeer::k_noAnswer, 0u, 1u},
          }) {
         SCOPED_TRACE(c.what);
         m_boxes.clear();
