@@ -49,8 +49,14 @@ constexpr int k_servePollMilliseconds = 5;
 std::atomic<int> g_peerTimeoutForTest{0};
 int peerTimeout() { return g_peerTimeoutForTest ? g_peerTimeoutForTest.load() : k_peerTimeoutMilliseconds; }
 int sendAnswerTimeout() { return g_peerTimeoutForTest ? g_peerTimeoutForTest.load() : k_sendAnswerMilliseconds; }
+// How long the listener lets its window's thread take a message: less than the sender waits, so
+// that the sender hears "busy" rather than nothing.
+DWORD listenerSendTimeout() { return static_cast<DWORD>(sendAnswerTimeout() * 4 / 5); }
+DWORD listenerRaiseTimeout() { return static_cast<DWORD>(peerTimeout() / 2); }
 
-enum Status : std::uint32_t { found = 0, noWindow = 1, refused = 2, timedOut = 3 };  // timedOut: never sent
+// busy: the window's thread did not take the message in time (it was withdrawn, undelivered).
+// timedOut and unreachable are never sent: the asking side's own outcomes.
+enum Status : std::uint32_t { found = 0, noWindow = 1, refused = 2, timedOut = 3, unreachable = 4, busy = 5 };
 
 struct Answer {
     std::uint32_t status = refused;
@@ -156,7 +162,7 @@ Answer ask(const std::string& path, const std::string& request, bool wait) {
     Answer answer;
     const int fd = connectTo(path);
     if (fd < 0) {
-        answer.status = noWindow;
+        answer.status = unreachable;
         return answer;
     }
     if (wait && (!posix::sendAll(fd, request.data(), request.size()) || !awaitAnswer(fd))) {
@@ -171,7 +177,7 @@ Answer ask(const std::string& path, const std::string& request, bool wait) {
         !readValue(fd, &answer.value) || !readValue(fd, &answer.process) || !readValue(fd, &answer.thread)) {
         if (errno == EAGAIN || errno == EWOULDBLOCK) reportSilentPeer(path, "does not answer: it is taken for gone");
         answer = Answer{};
-        answer.status = noWindow;
+        answer.status = unreachable;
     }
     ::close(fd);
     return answer;
@@ -290,15 +296,33 @@ private:
                     break;
                 }
                 COPYDATASTRUCT cds{static_cast<ULONG_PTR>(tag), size, size ? data.data() : nullptr};
-                answer.value =
-                    static_cast<std::uint64_t>(SendMessageA(handle, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds)));
+                // The window's thread may be held for long (its program's start-up box waits for
+                // the player): a message it has not taken in time is withdrawn, so that this
+                // listener goes on answering the program's other callers.
+                LRESULT result = 0;
+                if (!sendMessageWithin(handle, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds), listenerSendTimeout(),
+                                       result)) {
+                    answer.status = classWindow(m_className, handle, nullptr) ? busy : noWindow;
+                    break;
+                }
+                answer.value = static_cast<std::uint64_t>(result);
                 answer.status = found;
                 break;
             }
-            case k_raise:
-                answer.status =
-                    classWindow(m_className, handle, nullptr) && SetForegroundWindow(handle) ? found : noWindow;
+            case k_raise: {
+                // Waited for within the time the asker waits for any answer, for the same reason.
+                const auto w = classWindow(m_className, handle, nullptr);
+                BOOL raised = FALSE;
+                if (!w) {
+                    answer.status = noWindow;
+                } else if (!runOnThreadWithin(
+                               w->threadId, [&] { raised = SetForegroundWindow(handle); }, listenerRaiseTimeout())) {
+                    answer.status = busy;
+                } else {
+                    answer.status = raised ? found : noWindow;
+                }
                 break;
+            }
         }
         posix::sendAll(fd, &answer.status, sizeof answer.status) &&
             posix::sendAll(fd, &answer.value, sizeof answer.value) &&
@@ -340,7 +364,10 @@ std::string request(std::uint32_t operation, std::uint64_t handle) {
 HWND findWindow(const std::string& className, const std::string* title) {
     if (auto w = classWindow(className, nullptr, title)) return w->handle;
     const std::string path = classSocketPath(className);
-    if (path.empty() || listensFor(path)) return nullptr;
+    if (path.empty() || listensFor(path)) {
+        SetLastError(ERROR_FILE_NOT_FOUND);
+        return nullptr;
+    }
     return findWindowThroughSocket(className, title ? title->c_str() : nullptr);
 }
 
@@ -438,7 +465,10 @@ void stopClassListener(const std::string& className) {
 
 HWND findWindowThroughSocket(const std::string& className, const char* title) {
     const std::string path = classSocketPath(className);
-    if (path.empty()) return nullptr;
+    if (path.empty()) {
+        SetLastError(ERROR_FILE_NOT_FOUND);
+        return nullptr;
+    }
     std::string r = request(k_find, 0);
     if (title) {
         const std::string text = title;
@@ -448,7 +478,11 @@ HWND findWindowThroughSocket(const std::string& className, const char* title) {
         append(r, k_anyTitle);
     }
     const Answer a = ask(path, r, false);
-    if (a.status != found) return nullptr;
+    if (a.status != found) {
+        // A program that answers for the class is there, only without the window (yet).
+        SetLastError(a.status == noWindow ? ERROR_NOT_READY : ERROR_FILE_NOT_FOUND);
+        return nullptr;
+    }
     return addRemoteWindow(path, a.value, a.process, a.thread);
 }
 
@@ -469,6 +503,10 @@ LRESULT sendRemote(const Window& window, UINT message, WPARAM, LPARAM lParam) {
     r.append(static_cast<const char*>(cds->lpData), cds->cbData);
     const Answer a = ask(window.socketPath, r, true);
     if (a.status == timedOut) return 0;  // ERROR_TIMEOUT is set
+    if (a.status == busy) {
+        SetLastError(ERROR_TIMEOUT);
+        return 0;
+    }
     if (a.status != found) {
         SetLastError(a.status == refused ? ERROR_INVALID_PARAMETER : ERROR_INVALID_WINDOW_HANDLE);
         return 0;

@@ -588,7 +588,10 @@ BOOL ScreenToClient(HWND window, LPPOINT point);
 int GetSystemMetrics(int index);
 
 // Finds a top-level window by class (and title when given), in this process or, through the
-// class's per-user socket, in another process of the same user.
+// class's per-user socket, in another process of the same user. When none is found the last error
+// says why: ERROR_NOT_READY when another process of the user serves the class (it registered it
+// and answers) but has no such window, as while it starts up before its window exists;
+// ERROR_FILE_NOT_FOUND when nothing answers for the class.
 HWND FindWindowA(LPCSTR className, LPCSTR windowName);
 
 // ---------------------------------------------------------------------------------------------

@@ -139,6 +139,12 @@ bool postToThread(DWORD threadId, HWND window, UINT message, WPARAM wParam, LPAR
 // waited for, handling messages sent to the caller meanwhile. Runs at once on that thread itself.
 // False when the thread has no queue (then `work` does not run).
 bool runOnThread(DWORD threadId, const std::function<void()>& work);
+// The same with a limit: when the thread has not taken `work` within `milliseconds` (it is held
+// elsewhere), the work is withdrawn and never runs; false then. Work it has taken is waited for.
+bool runOnThreadWithin(DWORD threadId, const std::function<void()>& work, DWORD milliseconds);
+// SendMessage to a window of this process through runOnThreadWithin: false, with nothing
+// delivered, when the window's thread did not take the message in time or the window is gone.
+bool sendMessageWithin(HWND window, UINT message, WPARAM wParam, LPARAM lParam, DWORD milliseconds, LRESULT& result);
 // Runs what other threads have sent to the calling thread.
 void handleSentMessages();
 // Queues `work` for the given thread without waiting.

@@ -303,7 +303,18 @@ bool postToThread(DWORD threadId, HWND window, UINT message, WPARAM wParam, LPAR
 
 namespace {
 
-bool sendWork(DWORD threadId, const std::function<void()>& work, bool display) {
+// Takes a sent item back out of a queue the thread has not run it from yet; false when it is
+// taken already (running or done).
+bool withdraw(ThreadQueue& target, const std::shared_ptr<SentItem>& item) {
+    std::lock_guard guard(target.lock);
+    const auto it = std::find(target.sent.begin(), target.sent.end(), item);
+    if (it == target.sent.end()) return false;
+    target.sent.erase(it);
+    return true;
+}
+
+// `withinMs`: INFINITE, or how long the other thread has to take the work before it is withdrawn.
+bool sendWork(DWORD threadId, const std::function<void()>& work, bool display, DWORD withinMs = INFINITE) {
     if (threadId == currentThreadId()) {
         work();
         return true;
@@ -324,10 +335,19 @@ bool sendWork(DWORD threadId, const std::function<void()>& work, bool display) {
     target->wake.notify_all();
     if (display) win32::wakeWaitService();
     // Wait for the answer, handling what other threads send to this one meanwhile.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(withinMs);
     for (;;) {
         {
             std::unique_lock lk(self.lock);
-            self.wake.wait(lk, [&] { return item->done || !self.sent.empty(); });
+            const auto answeredOrSent = [&] { return item->done || !self.sent.empty(); };
+            if (withinMs == INFINITE) {
+                self.wake.wait(lk, answeredOrSent);
+            } else if (!self.wake.wait_until(lk, deadline, answeredOrSent)) {
+                lk.unlock();
+                if (withdraw(*target, item)) return false;
+                withinMs = INFINITE;  // taken meanwhile: it runs now, so its end is waited for
+                continue;
+            }
             if (item->done) return true;
         }
         runSent(self);
@@ -354,6 +374,16 @@ bool postWork(DWORD threadId, std::function<void()> work, bool display) {
 }  // namespace
 
 bool runOnThread(DWORD threadId, const std::function<void()>& work) { return sendWork(threadId, work, false); }
+bool runOnThreadWithin(DWORD threadId, const std::function<void()>& work, DWORD milliseconds) {
+    return sendWork(threadId, work, false, milliseconds);
+}
+
+bool sendMessageWithin(HWND window, UINT message, WPARAM wParam, LPARAM lParam, DWORD milliseconds, LRESULT& result) {
+    const auto w = lookupWindow(window);
+    if (!w || w->remote) return false;
+    return runOnThreadWithin(
+        w->threadId, [&] { result = callWindowProc(window, message, wParam, lParam); }, milliseconds);
+}
 bool runDisplayWork(DWORD threadId, const std::function<void()>& work) { return sendWork(threadId, work, true); }
 bool postWorkToThread(DWORD threadId, std::function<void()> work) { return postWork(threadId, std::move(work), false); }
 bool postDisplayWork(DWORD threadId, std::function<void()> work) { return postWork(threadId, std::move(work), true); }

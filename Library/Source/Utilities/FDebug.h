@@ -84,6 +84,8 @@ FErrorBuilder beginError(const char* sourceFile, int line);
 [[noreturn]] void raiseError(FErrorBuilder& builder);
 [[noreturn]] inline void raiseError(FErrorBuilder&& builder) { raiseError(builder); }
 
+// The tag names the file and line that raised, as this build has them, so that an error a player
+// reports leads straight to the code that raised it.
 #define F_SOURCE_TAG __FILE__, __LINE__
 // Raise message `number` of the table followed by a blank line and the streamed text.
 #define F_RAISE(number, streamed) raiseError(beginError(F_SOURCE_TAG) << messageText(number) << u"\n\n" << streamed)

@@ -6,6 +6,7 @@ namespace {
 
 constexpr UINT k_errorBoxStyle = MB_TOPMOST | MB_SYSTEMMODAL | MB_ICONERROR;
 constexpr UINT k_warningBoxStyle = MB_OK | MB_ICONWARNING;
+constexpr UINT k_informationBoxStyle = MB_OK | MB_ICONINFORMATION;
 constexpr DWORD k_afterHideMilliseconds = 10;
 
 // Hides the foreground window when it belongs to this process, so the error box stands alone.
@@ -96,7 +97,11 @@ bool FErrorReporter::reportNarrow(const char* text) {
     });
 }
 
-void FErrorReporter::warn(const FString& text) {
+void FErrorReporter::warn(const FString& text) { showNotice(text, k_warningBoxStyle); }
+
+void FErrorReporter::inform(const FString& text) { showNotice(text, k_informationBoxStyle); }
+
+void FErrorReporter::showNotice(const FString& text, unsigned style) {
     TestBox testBox;
     FString caption;
     {
@@ -107,6 +112,6 @@ void FErrorReporter::warn(const FString& text) {
     if (testBox) {
         testBox(text.toUtf8(), caption.toUtf8());
     } else {
-        MessageBoxW(nullptr, text.c_str(), caption.c_str(), k_warningBoxStyle);
+        MessageBoxW(nullptr, text.c_str(), caption.c_str(), style);
     }
 }

@@ -24,6 +24,8 @@ public:
     // Shows a warning the run goes on after (a save that could not be written): a box with the
     // text, or the test box; the error state is left as it is. Returns when the box is closed.
     void warn(const FString& text);
+    // The same with an information box: a notice that ends nothing.
+    void inform(const FString& text);
 
     State state() const { return static_cast<State>(m_state.load()); }
 
@@ -51,6 +53,8 @@ private:
 
     // The protocol around showing a box; showBox gets the caption and the test box, if any.
     bool report(const std::function<void(const FString& caption, const TestBox& testBox)>& showBox);
+    // A box outside the error protocol (warn, inform).
+    void showNotice(const FString& text, unsigned style);
 
     mutable FMutexWindows m_lock;  // guards the state changes, the title and the test box
     std::atomic<std::int32_t> m_state{k_stateNoError};

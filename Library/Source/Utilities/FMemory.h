@@ -1,7 +1,9 @@
 // The engine's memory manager. Every block the engine's own code allocates comes from the heap
 // registry: a request names a memory kind, the kind table maps it to a heap, and freeing finds
-// the owning heap by address range. The process-wide operator new and delete are left alone;
-// engine classes route theirs here by deriving from FHeapObject, and raw blocks use
+// the owning heap by address range. The process-wide operator new and delete are left alone
+// (replacing them would route the libraries' and the test framework's memory here too, and with
+// the one heap over the standard functions a block lands in the same place either way); engine
+// classes route theirs here by deriving from FHeapObject, and raw blocks use
 // FHeapRegistry::allocateKind / FHeapRegistry::free directly.
 //
 // Threads: any thread may allocate and free. The registry takes no lock: the heaps themselves

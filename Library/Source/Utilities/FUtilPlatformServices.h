@@ -52,7 +52,8 @@ void openUrl(const FString& url);
 // The executable's file name without folder and extension.
 FString executableName();
 
-// A copy with the letters a to z made upper case; every other character is kept.
+// A copy with the letters a to z made upper case; every other character is kept as it is, not
+// cut to its low byte, so that text keeps its full Unicode.
 FString toUpperAscii(std::u16string_view text);
 
 // The memory-statistics callback: stores this process's working set and its peak in kilobytes.

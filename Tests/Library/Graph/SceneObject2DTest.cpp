@@ -115,7 +115,9 @@ TEST_F(SceneObject2D, ARectangleReadFromAnotherThreadIsNeverHalfWritten) {
     const FRect b{-500, 700, 9000, 12345};
     object.setRect(a);
     std::atomic<bool> done{false};
+    std::atomic<bool> reading{false};
     std::thread writer([&] {
+        while (!reading) std::this_thread::yield();  // the writes start once the reader runs
         for (int i = 0; i < 1000000; ++i) object.setRect(i % 2 ? a : b);
         done = true;
     });
@@ -123,6 +125,7 @@ TEST_F(SceneObject2D, ARectangleReadFromAnotherThreadIsNeverHalfWritten) {
     while (!done) {
         const FRect r = object.getRect();
         if (!(r == a) && !(r == b)) ++torn;
+        reading = true;
     }
     writer.join();
     EXPECT_EQ(torn, 0);

@@ -323,9 +323,15 @@ TEST_F(FSharedPtrConcurrency, LinkedHandlesComeAndGoWhileTheTargetIsReset) {
     FSharedPtr<Token> target = makeAsyncResult(new Token);
     std::atomic<bool> stop{false};
     std::atomic<int> badReads{0};
+    std::atomic<bool> producing{false};
     std::thread producer([&] {
-        while (!stop && Token::next < Token::k_pool - 1) FSharedHandle::reset(target, new Token);
+        while (!stop && Token::next < Token::k_pool - 1) {
+            FSharedHandle::reset(target, new Token);
+            producing = true;
+        }
+        producing = true;
     });
+    while (!producing) std::this_thread::yield();  // the readers start once the producer runs
     runThreads(3, [&](int) {
         for (int i = 0; i < 400; ++i) {
             FSharedPtr<Token> handle = FSharedHandle::create(target);

@@ -50,16 +50,21 @@ TEST(FThreadCallQueueThreads, TwoWritersFillingTheAreasAtOnceLoseAndCorruptNothi
         freeDelegate(waker);
         Sink sink;
         std::atomic<int> writing{Sink::k_writers};
+        std::atomic<bool> draining{!drainMeanwhile};  // the writes start once the drainer runs
         std::vector<std::thread> writers;
         for (int w = 0; w < Sink::k_writers; ++w) {
             writers.emplace_back([&, w] {
+                while (!draining) std::this_thread::yield();
                 for (int i = 0; i < k_perWriter; ++i)
                     callOnOwnerThread(queue, &sink, &Sink::take, w, i, FString::fromAscii(Sink::label(w, i)));
                 --writing;
             });
         }
         std::thread drainer([&] {
-            while (drainMeanwhile && writing > 0) queue.drain();
+            while (drainMeanwhile && writing > 0) {
+                queue.drain();
+                draining = true;
+            }
         });
         for (auto& writer : writers) writer.join();
         drainer.join();

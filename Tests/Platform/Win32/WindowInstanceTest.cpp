@@ -156,6 +156,8 @@ RawReply rawCopyData(const std::string& path, HWND window, std::uint32_t announc
         ::close(fd);
         return reply;
     }
+    const timeval patience{5, 0};  // a listener that never answers reads as status 99
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
     std::string request;
     auto put = [&](auto v) { request.append(reinterpret_cast<const char*>(&v), sizeof v); };
     put(std::uint32_t{0x57434C53});
@@ -190,6 +192,22 @@ TEST_F(WindowTest, BadCopyDataFromAPeerIsRefusedWithoutDelivery) {
     whilePumping([&] { good = rawCopyData(path, m_window, 3, "abc"); });
     EXPECT_EQ(good.status, 0u);
     EXPECT_EQ(recorded(WM_COPYDATA).size(), 1u);
+}
+
+// The window's thread is held (its program shows a box at start-up and takes no messages): a
+// copy-data request is answered "busy" (5) once the listener has waited its time, the message is
+// withdrawn and never delivered late, and the listener goes on answering other callers.
+TEST_F(WindowTest, AHeldWindowThreadLeavesItsListenerFreeAndGetsNothingLate) {
+    const std::string path = win32::window::classSocketPath(k_class);
+    win32::window::setPeerTimeoutForTest(20);
+    // This thread owns the window and does not pump while it asks.
+    const RawReply held = rawCopyData(path, m_window, 3, "abc");
+    const HWND found = win32::window::findWindowThroughSocket(k_class, nullptr);
+    win32::window::setPeerTimeoutForTest(0);
+    EXPECT_EQ(held.status, 5u);
+    EXPECT_NE(found, nullptr);
+    pump();
+    EXPECT_TRUE(recorded(WM_COPYDATA).empty());
 }
 
 TEST_F(WindowTest, ClassSocketIsGoneOnceTheClassIsUnregistered) {

@@ -49,6 +49,8 @@ bool FDebugLink::hostFromCommandLine(const FString& commandLine, std::string& ho
     const bool wanted = second.substr(0, prefix.size()) == prefix;
     if (wanted) {
         const std::u16string_view name = second.size() > prefix.size() + 1 ? second.substr(prefix.size() + 1) : u"";
+        // A separator with no name after it ("/debug:") reads as "/debug" alone: an empty host
+        // name resolves to nothing, so the local machine is the only useful reading.
         host = name.empty() ? k_localHost : FString(name).toAsciiString();
     }
     std::free(arguments);

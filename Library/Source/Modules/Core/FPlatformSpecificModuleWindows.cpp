@@ -217,7 +217,9 @@ bool FPlatformSpecificModuleWindows::handleMessage(HWND window, UINT message, WP
 
 LRESULT FPlatformSpecificModuleWindows::commandLineReceived(HWND window, LPARAM lParam) {
     const auto* data = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
-    // Any process of the user can send copy-data: only a command line is taken.
+    // Any process of the user can send copy-data: only a command line is taken, and another tag
+    // is refused (answered 1) rather than raised as an error, so that a stray message from
+    // another program cannot end the game.
     if (!data || data->dwData != k_commandLineCopyDataTag) {
         F_LOG(Warn) << "ignored a copy-data message with tag "
                     << (data ? static_cast<unsigned long long>(data->dwData) : 0ull);

@@ -37,9 +37,10 @@ public:
 
 class FProcessModule : public FThreadedModule {
 public:
-    // Main thread. Parses the command line (a malformed switch is logged and skipped), names
-    // the application and publishes the main-loop service. Console control requests
-    // (interrupt, termination) set the quit flag.
+    // Main thread. Parses the command line (a malformed switch is logged and skipped, not
+    // raised: nothing in the program reads the switches, and a raise would refuse to start the
+    // game over one with a box holding only a source tag), names the application and publishes
+    // the main-loop service. Console control requests (interrupt, termination) set the quit flag.
     explicit FProcessModule(FSharedPtr<FString> commandLine);
     ~FProcessModule() override;
 

@@ -27,7 +27,9 @@ public:
 class FRandomModule : public FModule {
 public:
     // Main thread. Seeds the generator with the clock's run word (another value that differs
-    // between runs when there is no clock) and publishes the service.
+    // between runs when there is no clock) and publishes the service. The runtime's own rand
+    // generator is left alone: code written against rand owns a private sequence (FRandomCrt) or
+    // seeds the runtime's itself, and a module seeding it would only disturb such a sequence.
     FRandomModule();
     ~FRandomModule() override;
 

@@ -20,7 +20,9 @@ public:
     // Any thread. Raises message 19 when the thread cannot be started.
     FThread();
     // Wakes the thread without work and waits up to 5 s for it to end; a thread that does not
-    // end is logged and left running (detached). Never throws.
+    // end is logged and left running (detached), never terminated: a thread killed in the middle
+    // of its work can die holding a lock or the heap's, and take the whole process with it.
+    // Never throws.
     virtual ~FThread();
     FThread(const FThread&) = delete;
     FThread& operator=(const FThread&) = delete;

@@ -40,6 +40,8 @@ FSharedPtr<FCursor> FCursor::fromPicture(const Picture& picture) {
     const int size = sizeFor(picture.width, picture.height);
 
     // A bottom-up 32-bit DIB with an alpha channel; its first row in memory is the cursor's lowest.
+    // Systems before XP took a colour bitmap and a grey mask instead; every system this runs on
+    // takes the alpha form.
     BITMAPV5HEADER header{};
     header.bV5Size = sizeof header;
     header.bV5Width = size;

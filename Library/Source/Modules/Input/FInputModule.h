@@ -61,7 +61,10 @@ private:
     void pointerLeft(HWND window);
 
     Service m_service{*this};
-    mutable FMutexWindows m_cursorLock;  // the held cursor and the visible and changed flags
+    // The held cursor and the visible and changed flags. Setters from any thread take this lock
+    // rather than queueing their change for the call queue's draining thread: the frame that
+    // draws the cursor reads them under it, so a change shows at the same frame either way.
+    mutable FMutexWindows m_cursorLock;
     FSharedPtr<FCursor> m_cursor;
     FPoint m_position{-1, -1};  // main thread
     std::atomic<bool> m_cursorEnabled{true};

@@ -1,4 +1,5 @@
 #include "Support/Engine/ModuleTesting.h"
+#include "Support/RaceThread.h"
 #include "Modules/Core/FTimerModule.h"
 #include "Utilities/FLog.h"
 #include "Utilities/FSyncWindows.h"
@@ -80,11 +81,9 @@ TEST_F(Clock, StampsLogLinesAndWakeTimesWhileItExists) {
 }
 
 TEST_F(Clock, ReadersRacingItsBuildAndDestructionGetATimeAndKeepTheLastOne) {
-    std::atomic<bool> done{false};
     std::atomic<std::uint32_t> latest{0};
-    std::thread reader([&] {
-        while (!done) latest = clockNow();
-    });
+    testsupport::RaceThread reader([&] { latest = clockNow(); });
+    reader.waitForPasses();  // the race starts once the reader runs
     for (int i = 0; i < 30; ++i) {
         auto timer = std::make_unique<FTimerModule>();
         if (i % 2) {
@@ -93,8 +92,7 @@ TEST_F(Clock, ReadersRacingItsBuildAndDestructionGetATimeAndKeepTheLastOne) {
             timer->requestStop();
         }
     }
-    done = true;
-    reader.join();
+    reader.stop();
 
     std::uint32_t last = 0;
     {

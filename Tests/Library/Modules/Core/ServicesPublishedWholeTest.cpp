@@ -2,6 +2,7 @@
 // another thread gets the whole service or none, never one half built or half destroyed (the
 // clock's own test is in FTimerModuleTest.cpp).
 #include "Support/Engine/ModuleTesting.h"
+#include "Support/RaceThread.h"
 #include "Modules/Application/FApplicationModule.h"
 #include "Modules/Core/FProcessModule.h"
 #include "Modules/Core/FThreadPoolModule.h"
@@ -20,21 +21,23 @@ namespace {
 using ServicesPublishedWhole = EngineTest;
 
 // Builds and destroys a module `rounds` times while another thread uses its service through
-// `use` (which answers whether it found the service), and on until that thread has found it (at
-// most 100000 rounds); true when it found it at all. A race in which it never did tested nothing.
+// `use` (which answers whether it found the service); true when it found it. The rounds start once
+// that thread runs; every other round keeps its module until one whole use ran inside it, which
+// must find the service, and the others race it freely against the module's build and destruction.
 bool raceBuildAndDestruction(const std::function<std::shared_ptr<void>()>& build, const std::function<bool()>& use,
                              int rounds = 30) {
-    std::atomic<bool> done{false};
     std::atomic<int> found{0};
-    std::thread user([&] {
-        while (!done) found += use() ? 1 : 0;
-    });
-    for (int i = 0; i < rounds || (found.load() == 0 && i < 100000); ++i) {
+    testsupport::RaceThread user([&] { found += use() ? 1 : 0; });
+    user.waitForPasses();
+    for (int i = 0; i < rounds; ++i) {
         std::shared_ptr<void> module = build();
-        std::this_thread::yield();
+        if (i % 2 == 0) {
+            user.waitForPasses(2);
+        } else {
+            std::this_thread::yield();
+        }
     }
-    done = true;
-    user.join();
+    user.stop();
     return found.load() > 0;
 }
 

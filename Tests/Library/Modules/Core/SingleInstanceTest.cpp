@@ -189,10 +189,13 @@ TEST_F(SingleInstanceTest, RefusedHandOffIsRetriedThenReported) {
     EXPECT_EQ(m_boxes.size(), 1u);
 }
 
-// Serves the class socket as a copy whose window vanishes between the look and the send.
-class VanishingPeer {
+// Serves the class socket as another copy of the program does, with answers set by the test:
+// "find" gets `find` (0: a window is there, 1: none), "copy data" gets `copy` (5: the window's
+// thread did not take it in time), or no answer at all with k_noAnswer (the request is held).
+class ScriptedPeer {
 public:
-    VanishingPeer() {
+    static constexpr std::uint32_t k_window = 0, k_noWindow = 1, k_busy = 5, k_noAnswer = 0xFFFFFFFFu;
+    ScriptedPeer(std::uint32_t find, std::uint32_t copy) : m_find(find), m_copy(copy) {
         const std::string path = win32::window::classSocketPath(k_windowClassName);
         m_fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
         sockaddr_un address{};
@@ -203,10 +206,11 @@ public:
         EXPECT_EQ(::listen(m_fd, 4), 0);
         m_thread = std::thread([this] { serve(); });
     }
-    ~VanishingPeer() {
+    ~ScriptedPeer() {
         ::shutdown(m_fd, SHUT_RDWR);
         ::close(m_fd);
         m_thread.join();
+        for (int fd : m_held) ::close(fd);
     }
     int copyDataRequests() const { return m_copies; }
 
@@ -217,11 +221,18 @@ private:
             if (peer < 0) return;
             std::uint32_t head[2] = {};
             std::uint64_t handle = 0;
-            std::uint32_t status = 1;  // no window
+            std::uint32_t status = k_noWindow;
             if (::recv(peer, head, sizeof head, MSG_WAITALL) == sizeof head &&
                 ::recv(peer, &handle, sizeof handle, MSG_WAITALL) == sizeof handle) {
-                if (head[1] == 1) status = 0;  // find: a window is there
-                if (head[1] == 2) ++m_copies;  // copy data: it is gone
+                if (head[1] == 1) status = m_find;
+                if (head[1] == 2) {
+                    ++m_copies;
+                    status = m_copy;
+                }
+            }
+            if (status == k_noAnswer) {
+                m_held.push_back(peer);
+                continue;
             }
             const std::uint64_t value = 0x1234;
             const std::uint32_t ids[2] = {99999, 1};
@@ -232,8 +243,10 @@ private:
         }
     }
 
+    const std::uint32_t m_find, m_copy;
     int m_fd = -1;
     std::atomic<int> m_copies{0};
+    std::vector<int> m_held;
     std::thread m_thread;
 };
 
@@ -294,9 +307,45 @@ TEST_F(SingleInstanceTest, ACopyThatNeverAnswersEndsInMessage11RatherThanAWait) 
 }
 
 TEST_F(SingleInstanceTest, UndeliveredCommandLineIsNotTakenAsAccepted) {
-    VanishingPeer peer;
-    EXPECT_FALSE(passToRunningInstance(makeSharedString(u"lost")));
+    ScriptedPeer peer(ScriptedPeer::k_window, ScriptedPeer::k_noWindow);  // the window vanished meanwhile
+    FRunningCopy seen = FRunningCopy::k_busy;
+    EXPECT_FALSE(passToRunningInstance(makeSharedString(u"lost"), &seen));
     EXPECT_EQ(peer.copyDataRequests(), 1);
+    EXPECT_EQ(seen, FRunningCopy::k_gone);
+}
+
+// A copy that holds the lock and answers, but cannot take the command line now, is running: the
+// second start tells the player and ends with 0, where message 11 would send them to reboot.
+TEST_F(SingleInstanceTest, ACopyStillStartingOrHeldByABoxIsLeftToRunAndThePlayerTold) {
+    holdLock();
+    win32::window::setPeerTimeoutForTest(20);  // five seconds for a window's answer, here shortened
+    struct Case {
+        const char* what;
+        std::uint32_t find, copy;
+        std::size_t looks, copies;
+    };
+    for (const Case& c : {
+             // Its window is not there yet (it asks the update question first): five attempts
+             // of six looks, then the notice.
+             Case{"no window yet", ScriptedPeer::k_noWindow, ScriptedPeer::k_noWindow, 5u * 5u, 0u},
+             // Its window is there but a start-up box holds it: the notice at the first attempt,
+             // whether its listener answers "busy" or nothing in time.
+             Case{"window held by a box", ScriptedPeer::k_window, ScriptedPeer::k_busy, 0u, 1u},
+             Case{"window held, no answer", ScriptedPeer::k_window, ScriptedPeer::k_noAnswer, 0u, 1u},
+         }) {
+        SCOPED_TRACE(c.what);
+        m_boxes.clear();
+        ScriptedPeer peer(c.find, c.copy);
+        WaitStepRecorder waits;
+        EXPECT_EQ(RunSingleInstance(makeSharedString(u"/second"), recordGame), 0);
+        EXPECT_TRUE(gamesRun().empty());
+        EXPECT_EQ(waits.recorded().size(), c.looks);
+        EXPECT_EQ(static_cast<std::size_t>(peer.copyDataRequests()), c.copies);
+        ASSERT_EQ(m_boxes.size(), 1u);
+        EXPECT_EQ(m_boxes[0], FString(k_alreadyStartingText).toUtf8());
+        EXPECT_EQ(FErrorReporter::instance().state(), FErrorReporter::k_stateNoError);  // no error raised
+    }
+    win32::window::setPeerTimeoutForTest(0);
 }
 
 // The second copy of the program, run in a process of its own by the test below: this test

@@ -1,4 +1,5 @@
 #include "Support/Engine/ArchiveTesting.h"
+#include "Support/RaceThread.h"
 #include "Graph/FDataAsset.h"
 #include "Modules/Files/FFileModule.h"
 #include "Modules/Files/FZipModule.h"
@@ -430,23 +431,24 @@ TEST_F(FileModule, PublishesTheFileSystemServiceWhileItLives) {
 TEST_F(FileModule, AssetsOnAnotherThreadOpenThroughAWholeFileSystemOrNone) {
     std::filesystem::create_directories(userData());
     std::ofstream(userData() / "found.bin") << "found";
-    std::atomic<bool> done{false};
-    std::thread user([&] {
-        while (!done) {
-            FDataAsset asset;  // no raw-data loader here: it opens its file and decodes nothing
-            try {
-                asset.loadFromFile(u"found.bin");
-            } catch (...) {
-                // "No file system service"
-            }
+    testsupport::RaceThread user([] {
+        FDataAsset asset;  // no raw-data loader here: it opens its file and decodes nothing
+        try {
+            asset.loadFromFile(u"found.bin");
+        } catch (...) {
+            // "No file system service"
         }
     });
+    user.waitForPasses();  // the race starts once the other thread runs
     for (int i = 0; i < 30; ++i) {
         FFileModule module;
-        std::this_thread::yield();
+        if (i % 2 == 0) {
+            user.waitForPasses(2);  // one whole open through the built module
+        } else {
+            std::this_thread::yield();
+        }
     }
-    done = true;
-    user.join();
+    user.stop();
     FErrorReporter::instance().resetForTest();
     EXPECT_EQ(m_engine.service(FEngine::k_slotFileSystem), nullptr);
 }
