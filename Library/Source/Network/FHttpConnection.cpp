@@ -165,12 +165,12 @@ void FHttpConnection::tell(const Report& report) const {
         report(*m_listener);
         return;
     }
-    const FServiceUse<FNetworkEventListener> listener(FEngine::k_slotNetworkEventListener);
+    const FServiceUse<FNetworkListener> listener(FEngine::k_slotNetworkEventListener);
     if (listener) report(*listener.get());
 }
 
 void FHttpConnection::reportError(std::int32_t code) {
-    tell([&](FNetworkEventListener& l) { l.networkError(m_id, code); });
+    tell([&](FNetworkListener& l) { l.onNetworkError(m_id, code); });
 }
 
 std::int32_t FHttpConnection::timeLeft(std::uint32_t start) const {
@@ -203,7 +203,7 @@ void FHttpConnection::exchange(const FSharedPtr<FString>& host, const FSharedPtr
         reportError(k_errorSend);
         return;
     }
-    tell([&](FNetworkEventListener& l) { l.requestSent(m_id); });
+    tell([&](FNetworkListener& l) { l.onRequestSent(m_id); });
     if (!receive(timeLeft(start))) {
         close();
         return;
@@ -211,7 +211,7 @@ void FHttpConnection::exchange(const FSharedPtr<FString>& host, const FSharedPtr
     if (!close()) {
         reportError(k_errorClose);
     } else {
-        tell([&](FNetworkEventListener& l) { l.connectionFinished(m_id); });
+        tell([&](FNetworkListener& l) { l.onFinished(m_id); });
     }
 }
 
@@ -307,7 +307,7 @@ bool FHttpConnection::receive(std::int32_t budget) {
     }
     if (m_fileMode) {
         resetResponse();
-        tell([&](FNetworkEventListener& l) { l.fileReceived(m_id, m_fileName); });
+        tell([&](FNetworkListener& l) { l.onFileReceived(m_id, m_fileName); });
         return true;
     }
     const std::size_t size = m_body->size();
@@ -317,8 +317,8 @@ bool FHttpConnection::receive(std::int32_t budget) {
     const FSharedPtr<FInStreambuf> stream =
         makeAsyncResult<FInStreambuf>(new FMemoryStreambuf(owner->data(), size, holder));
     resetResponse();
-    tell([&](FNetworkEventListener& l) {
-        l.dataReceived(m_id, FSharedPtr<void>::fromHolder(FSharedPtr<FInStreambuf>(stream).detachHolder()));
+    tell([&](FNetworkListener& l) {
+        l.onDataReceived(m_id, FSharedPtr<void>::fromHolder(FSharedPtr<FInStreambuf>(stream).detachHolder()));
     });
     return true;
 }
@@ -339,7 +339,7 @@ bool FHttpConnection::sendPost(const FSharedPtr<FString>& host, const FSharedPtr
         reportError(k_errorSend);
         return false;
     }
-    tell([&](FNetworkEventListener& l) { l.objectReceived(m_id); });
+    tell([&](FNetworkListener& l) { l.onPostSent(m_id); });
     return true;
 }
 

@@ -99,7 +99,7 @@ public:
 
     // Events of this client go to `listener` instead of the engine's network-event listener;
     // null goes back to that one. Set it before the request; it must outlive the exchange.
-    void setListener(FNetworkEventListener* listener) { m_listener = listener; }
+    void setListener(FNetworkListener* listener) { m_listener = listener; }
 
 private:
     // Hands a report to the client's own listener or else to the engine's network-event
@@ -136,7 +136,7 @@ private:
     FSharedPtr<FOutStreambuf> m_output;
     std::int32_t m_id;
     std::atomic<bool> m_running{false};
-    FNetworkEventListener* m_listener = nullptr;
+    FNetworkListener* m_listener = nullptr;
 };
 
 // "http://" is dropped; the host is the text before the first "/", the path the rest with its

@@ -58,19 +58,19 @@ bool versionNumbers(const FString& version, std::int32_t numbers[3]) {
 
 // The listener of one update request: it takes the events of its own client only. The network
 // thread writes it, the main thread polls it.
-class UpdateCheckListener final : public FNetworkEventListener {
+class UpdateCheckListener final : public FNetworkListener {
 public:
     // Never published: the client hands it its events directly.
-    explicit UpdateCheckListener(std::int32_t client) : FNetworkEventListener(k_publishLater), m_client(client) {}
+    explicit UpdateCheckListener(std::int32_t client) : FNetworkListener(k_publishLater), m_client(client) {}
 
-    void networkError(std::int32_t id, std::int32_t code) override {
+    void onNetworkError(std::int32_t id, std::int32_t code) override {
         if (id != m_client) return;
         F_LOG(Network) << "update check failed (" << code << ")";
         m_state = 2;
         m_done = true;
     }
-    void requestSent(std::int32_t) override {}
-    void dataReceived(std::int32_t id, const FSharedPtr<void>& data) override {
+    void onRequestSent(std::int32_t) override {}
+    void onDataReceived(std::int32_t id, const FSharedPtr<void>& data) override {
         if (id != m_client) return;
         data.holder()->addRef();
         const auto stream = FSharedPtr<FInStreambuf>::fromHolder(data.holder());
@@ -86,9 +86,9 @@ public:
         m_reply = reply;
         m_state = read ? 1 : 2;
     }
-    void fileReceived(std::int32_t, const FString&) override {}
-    void objectReceived(std::int32_t) override {}
-    void connectionFinished(std::int32_t id) override {
+    void onFileReceived(std::int32_t, const FString&) override {}
+    void onPostSent(std::int32_t) override {}
+    void onFinished(std::int32_t id) override {
         if (id == m_client) m_done = true;
     }
 

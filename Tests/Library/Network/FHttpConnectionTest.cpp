@@ -77,21 +77,21 @@ TEST(HttpText, StatusLinesAndContentLengths) {
 
 // A network-event listener whose error report takes a while; it withdraws first when it goes, as
 // the engine's listeners do.
-class SlowListener : public FNetworkEventListener {
+class SlowListener : public FNetworkListener {
 public:
     SlowListener(testsupport::Latch& reporting, std::atomic<bool>& reportEnded)
         : m_reporting(reporting), m_reportEnded(reportEnded) {}
     ~SlowListener() override { withdraw(); }
-    void networkError(std::int32_t, std::int32_t) override {
+    void onNetworkError(std::int32_t, std::int32_t) override {
         m_reporting.countDown();
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         m_reportEnded = true;
     }
-    void requestSent(std::int32_t) override {}
-    void dataReceived(std::int32_t, const FSharedPtr<void>&) override {}
-    void fileReceived(std::int32_t, const FString&) override {}
-    void objectReceived(std::int32_t) override {}
-    void connectionFinished(std::int32_t) override {}
+    void onRequestSent(std::int32_t) override {}
+    void onDataReceived(std::int32_t, const FSharedPtr<void>&) override {}
+    void onFileReceived(std::int32_t, const FString&) override {}
+    void onPostSent(std::int32_t) override {}
+    void onFinished(std::int32_t) override {}
 
 private:
     testsupport::Latch& m_reporting;
@@ -420,15 +420,15 @@ TEST_F(NetworkTest, DownloadsGoToAFileAndPostsSendTheirBytes) {
 // A caller may release its client at the exchange's last event (the world's client does so for
 // every request): the network thread must not touch the client afterwards (run under ASan).
 TEST_F(NetworkTest, AClientReleasedAtItsLastEventIsNotTouchedAfterwards) {
-    class Releasing : public FNetworkEventListener {
+    class Releasing : public FNetworkListener {
     public:
         explicit Releasing(FNetworkService& network) : m_network(network) {}
-        void networkError(std::int32_t, std::int32_t) override { end(); }
-        void requestSent(std::int32_t) override {}
-        void dataReceived(std::int32_t, const FSharedPtr<void>&) override {}
-        void fileReceived(std::int32_t, const FString&) override {}
-        void objectReceived(std::int32_t) override {}
-        void connectionFinished(std::int32_t) override { end(); }
+        void onNetworkError(std::int32_t, std::int32_t) override { end(); }
+        void onRequestSent(std::int32_t) override {}
+        void onDataReceived(std::int32_t, const FSharedPtr<void>&) override {}
+        void onFileReceived(std::int32_t, const FString&) override {}
+        void onPostSent(std::int32_t) override {}
+        void onFinished(std::int32_t) override { end(); }
 
         FSharedPtr<FHttpConnection> m_client;
         std::atomic<int> m_ended{0};

@@ -77,14 +77,14 @@ private:
 };
 
 // Events per client id: "sent", "data:<body>", "file:<name>", "post", "finished", "error:<code>".
-class RecordingListener : public FNetworkEventListener {
+class RecordingListener : public FNetworkListener {
 public:
-    void networkError(std::int32_t id, std::int32_t code) override { add(id, "error:" + std::to_string(code)); }
-    void requestSent(std::int32_t id) override { add(id, "sent"); }
-    void dataReceived(std::int32_t id, const FSharedPtr<void>& data) override { add(id, "data:" + bodyOf(data)); }
-    void fileReceived(std::int32_t id, const FString& file) override { add(id, "file:" + file.toUtf8()); }
-    void objectReceived(std::int32_t id) override { add(id, "post"); }
-    void connectionFinished(std::int32_t id) override { add(id, "finished"); }
+    void onNetworkError(std::int32_t id, std::int32_t code) override { add(id, "error:" + std::to_string(code)); }
+    void onRequestSent(std::int32_t id) override { add(id, "sent"); }
+    void onDataReceived(std::int32_t id, const FSharedPtr<void>& data) override { add(id, "data:" + bodyOf(data)); }
+    void onFileReceived(std::int32_t id, const FString& file) override { add(id, "file:" + file.toUtf8()); }
+    void onPostSent(std::int32_t id) override { add(id, "post"); }
+    void onFinished(std::int32_t id) override { add(id, "finished"); }
 
     // Waits until the client's exchange has ended (a last event came) and returns its events.
     std::vector<std::string> waitFor(std::int32_t id, int milliseconds = 15000) {

@@ -41,16 +41,16 @@ struct NetworkEvent {
     std::string body;
 };
 
-class QueueingListener : public FNetworkEventListener {
+class QueueingListener : public FNetworkListener {
 public:
-    void networkError(std::int32_t id, std::int32_t code) override { push({NetworkEvent::k_error, id, code}); }
-    void requestSent(std::int32_t id) override { push({NetworkEvent::k_sent, id}); }
-    void dataReceived(std::int32_t id, const FSharedPtr<void>& data) override {
+    void onNetworkError(std::int32_t id, std::int32_t code) override { push({NetworkEvent::k_error, id, code}); }
+    void onRequestSent(std::int32_t id) override { push({NetworkEvent::k_sent, id}); }
+    void onDataReceived(std::int32_t id, const FSharedPtr<void>& data) override {
         push({NetworkEvent::k_data, id, 0, nettesting::bodyOf(data)});
     }
-    void fileReceived(std::int32_t id, const FString&) override { push({NetworkEvent::k_file, id}); }
-    void objectReceived(std::int32_t id) override { push({NetworkEvent::k_post, id}); }
-    void connectionFinished(std::int32_t id) override { push({NetworkEvent::k_finished, id}); }
+    void onFileReceived(std::int32_t id, const FString&) override { push({NetworkEvent::k_file, id}); }
+    void onPostSent(std::int32_t id) override { push({NetworkEvent::k_post, id}); }
+    void onFinished(std::int32_t id) override { push({NetworkEvent::k_finished, id}); }
 
     // The next event, waiting at most `milliseconds`; false when none came.
     bool pop(NetworkEvent& event, int milliseconds) {

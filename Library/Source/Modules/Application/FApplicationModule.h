@@ -134,7 +134,7 @@ public:
     virtual void onWorldRecord(const FSharedPtr<FWorldRecord>&) {}
     // Network events reach the world connection's sink, when there is one, then the screen.
     virtual void onNetworkError(std::int32_t requestId, std::int32_t code);
-    // A request was sent: `value` is its id (the listener's requestSent).
+    // A request was sent: `value` is its id (the listener's onRequestSent).
     virtual void onNetworkEvent1(std::int32_t value);
     virtual void onDataReceived(std::int32_t requestId, const FSharedPtr<void>& data);
     virtual void onFileReceived(std::int32_t requestId, const FString& file);

@@ -96,32 +96,32 @@ FServiceUse<FWorldNetworkSink> networkSink() { return FServiceUse<FWorldNetworkS
 }  // namespace
 
 void FApplicationModule::onNetworkError(std::int32_t requestId, std::int32_t code) {
-    if (const auto sink = networkSink()) sink->networkError(requestId, code);
+    if (const auto sink = networkSink()) sink->onNetworkError(requestId, code);
     forwardToScreen([&](FScreenBase& screen) { screen.onNetworkError(requestId, code); });
 }
 
 void FApplicationModule::onNetworkEvent1(std::int32_t value) {
-    if (const auto sink = networkSink()) sink->requestSent(value);
+    if (const auto sink = networkSink()) sink->onRequestSent(value);
     forwardToScreen([&](FScreenBase& screen) { screen.onNetworkEvent1(value); });
 }
 
 void FApplicationModule::onDataReceived(std::int32_t requestId, const FSharedPtr<void>& data) {
-    if (const auto sink = networkSink()) sink->dataReceived(requestId, data);
+    if (const auto sink = networkSink()) sink->onDataReceived(requestId, data);
     forwardToScreen([&](FScreenBase& screen) { screen.onDataReceived(requestId, data); });
 }
 
 void FApplicationModule::onFileReceived(std::int32_t requestId, const FString& file) {
-    if (const auto sink = networkSink()) sink->fileReceived(requestId, file);
+    if (const auto sink = networkSink()) sink->onFileReceived(requestId, file);
     forwardToScreen([&](FScreenBase& screen) { screen.onFileReceived(requestId, file); });
 }
 
 void FApplicationModule::onObjectReceived(std::int32_t value) {
-    if (const auto sink = networkSink()) sink->objectReceived(value);
+    if (const auto sink = networkSink()) sink->onPostSent(value);
     forwardToScreen([&](FScreenBase& screen) { screen.onObjectReceived(value); });
 }
 
 void FApplicationModule::onConnectionFinished(std::int32_t value) {
-    if (const auto sink = networkSink()) sink->connectionFinished(value);
+    if (const auto sink = networkSink()) sink->onFinished(value);
     forwardToScreen([&](FScreenBase& screen) { screen.onConnectionFinished(value); });
 }
 

@@ -102,13 +102,13 @@ private:
     FApplicationModule& m_module;
 };
 
-class FApplicationServices::World final : public FWorldListener {
+class FApplicationServices::World final : public WorldListener {
 public:
     explicit World(FApplicationModule& module) : m_module(module) {}
 
     void worldEvent0() override { m_module.postJob(&FApplicationModule::onWorldEvent0); }
     void worldEvent1() override { m_module.postJob(&FApplicationModule::onWorldEvent1); }
-    void worldProgress(std::int32_t a, std::int32_t b, std::int32_t c) override {
+    void reportProgress(std::int32_t a, std::int32_t b, std::int32_t c) override {
         m_module.postJob(&FApplicationModule::onWorldProgress, a, b, c);
     }
     void worldRecord(std::int32_t, std::int32_t, const FSharedPtr<FWorldRecord>& record) override {
@@ -119,24 +119,22 @@ private:
     FApplicationModule& m_module;
 };
 
-class FApplicationServices::Network final : public FNetworkEventListener {
+class FApplicationServices::Network final : public FNetworkListener {
 public:
     explicit Network(FApplicationModule& module) : m_module(module) {}
 
-    void networkError(std::int32_t requestId, std::int32_t code) override {
+    void onNetworkError(std::int32_t requestId, std::int32_t code) override {
         m_module.postJob(&FApplicationModule::onNetworkError, requestId, code);
     }
-    void requestSent(std::int32_t value) override { m_module.postJob(&FApplicationModule::onNetworkEvent1, value); }
-    void dataReceived(std::int32_t requestId, const FSharedPtr<void>& data) override {
+    void onRequestSent(std::int32_t value) override { m_module.postJob(&FApplicationModule::onNetworkEvent1, value); }
+    void onDataReceived(std::int32_t requestId, const FSharedPtr<void>& data) override {
         m_module.postJob(&FApplicationModule::onDataReceived, requestId, data);
     }
-    void fileReceived(std::int32_t requestId, const FString& file) override {
+    void onFileReceived(std::int32_t requestId, const FString& file) override {
         m_module.postJob(&FApplicationModule::onFileReceived, requestId, file);
     }
-    void objectReceived(std::int32_t value) override { m_module.postJob(&FApplicationModule::onObjectReceived, value); }
-    void connectionFinished(std::int32_t value) override {
-        m_module.postJob(&FApplicationModule::onConnectionFinished, value);
-    }
+    void onPostSent(std::int32_t value) override { m_module.postJob(&FApplicationModule::onObjectReceived, value); }
+    void onFinished(std::int32_t value) override { m_module.postJob(&FApplicationModule::onConnectionFinished, value); }
 
 private:
     FApplicationModule& m_module;

@@ -90,13 +90,14 @@ public:
 };
 
 // The world listener (slot 45): events of the online world module.
-class FWorldListener : public FEngineInterface {
+class WorldListener : public FEngineInterface {
 public:
-    FWorldListener() : FEngineInterface(FEngine::k_slotWorldListener) {}
+    WorldListener() : FEngineInterface(FEngine::k_slotWorldListener) {}
 
     virtual void worldEvent0() = 0;
     virtual void worldEvent1() = 0;
-    virtual void worldProgress(std::int32_t a, std::int32_t b, std::int32_t c) = 0;
+    // The step that just advanced, its percentage and the overall percentage of a profile load.
+    virtual void reportProgress(std::int32_t step, std::int32_t stepPercent, std::int32_t overallPercent) = 0;
     virtual void worldRecord(std::int32_t a, std::int32_t b, const FSharedPtr<FWorldRecord>& record) = 0;
 };
 
@@ -108,16 +109,18 @@ class FNetworkEventReceiver : public FEngineInterface {
 public:
     explicit FNetworkEventReceiver(Publishing publishing = k_publishNow) : FEngineInterface(Slot, publishing) {}
 
-    virtual void networkError(std::int32_t requestId, std::int32_t code) = 0;
+    virtual void onNetworkError(std::int32_t requestId, std::int32_t code) = 0;
     // The request `requestId` went out whole.
-    virtual void requestSent(std::int32_t requestId) = 0;
-    virtual void dataReceived(std::int32_t requestId, const FSharedPtr<void>& data) = 0;
-    virtual void fileReceived(std::int32_t requestId, const FString& file) = 0;
-    virtual void objectReceived(std::int32_t value) = 0;
-    virtual void connectionFinished(std::int32_t value) = 0;
+    virtual void onRequestSent(std::int32_t requestId) = 0;
+    virtual void onDataReceived(std::int32_t requestId, const FSharedPtr<void>& data) = 0;
+    virtual void onFileReceived(std::int32_t requestId, const FString& file) = 0;
+    // A POST went out whole (on the caller's thread).
+    virtual void onPostSent(std::int32_t requestId) = 0;
+    // A GET ended with a complete answer and its connection closed.
+    virtual void onFinished(std::int32_t requestId) = 0;
 };
 
-using FNetworkEventListener = FNetworkEventReceiver<FEngine::k_slotNetworkEventListener>;
+using FNetworkListener = FNetworkEventReceiver<FEngine::k_slotNetworkEventListener>;
 
 // A further listener (slot 21) whose events reach the current screen; nothing reports to it yet.
 class FSpareEventListener : public FEngineInterface {

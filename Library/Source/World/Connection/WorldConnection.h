@@ -74,12 +74,14 @@ private:
     class Sink final : public WorldNetworkSink {
     public:
         explicit Sink(WorldConnection& owner) : m_owner(owner) {}
-        void networkError(std::int32_t id, std::int32_t code) override { m_owner.onNetworkError(id, code); }
-        void requestSent(std::int32_t) override {}
-        void dataReceived(std::int32_t id, const FSharedPtr<void>& data) override { m_owner.onDataReceived(id, data); }
-        void fileReceived(std::int32_t id, const FString&) override { m_owner.onFileReceived(id); }
-        void objectReceived(std::int32_t id) override { m_owner.onPostSent(id); }
-        void connectionFinished(std::int32_t id) override { m_owner.onFinished(id); }
+        void onNetworkError(std::int32_t id, std::int32_t code) override { m_owner.onNetworkError(id, code); }
+        void onRequestSent(std::int32_t) override {}
+        void onDataReceived(std::int32_t id, const FSharedPtr<void>& data) override {
+            m_owner.onDataReceived(id, data);
+        }
+        void onFileReceived(std::int32_t id, const FString&) override { m_owner.onFileReceived(id); }
+        void onPostSent(std::int32_t id) override { m_owner.onPostSent(id); }
+        void onFinished(std::int32_t id) override { m_owner.onFinished(id); }
 
     private:
         WorldConnection& m_owner;

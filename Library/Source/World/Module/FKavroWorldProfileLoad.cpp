@@ -68,10 +68,10 @@ void FKavroWorldModule::completeLoadStep() {
     const auto done = std::count_if(m_loadSteps.begin(), m_loadSteps.end(),
                                     [](const FDelegateEntry& entry) { return entry.remaining == 0; });
     std::int32_t overall = static_cast<std::int32_t>(static_cast<double>(done) / m_loadSteps.size() * 100.0);
-    if (const FServiceUse<FWorldListener> listener(FEngineServices::k_slotWorldListener); listener) {
+    if (const FServiceUse<WorldListener> listener(FEngineServices::k_slotWorldListener); listener) {
         std::int32_t percent =
             static_cast<std::int32_t>(static_cast<double>(step.stepCount - step.remaining) / step.stepCount * 100.0);
-        listener->worldProgress(step.stepId, percent, overall);
+        listener->reportProgress(step.stepId, percent, overall);
     }
     if (step.remaining != 0) return;
     ++m_currentStep;

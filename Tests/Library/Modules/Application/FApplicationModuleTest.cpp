@@ -33,8 +33,8 @@ TEST_F(ApplicationEvents, EveryServiceEventBecomesAJobForItsOperationOnTheApplic
     auto* application = getService<FApplicationService>(FEngine::k_slotApplication);
     auto* input = getService<FInputListener>(FEngine::k_slotInputListener);
     auto* keys = getService<FKeyListener>(FEngine::k_slotKeyListener);
-    auto* world = getService<FWorldListener>(FEngine::k_slotWorldListener);
-    auto* network = getService<FNetworkEventListener>(FEngine::k_slotNetworkEventListener);
+    auto* world = getService<WorldListener>(FEngine::k_slotWorldListener);
+    auto* network = getService<FNetworkListener>(FEngine::k_slotNetworkEventListener);
     auto* spare = getService<FSpareEventListener>(FEngine::k_slotApplicationExtra);
     ASSERT_TRUE(application && input && keys && world && network && spare);
     const auto handle = FSharedPtr<void>::empty();
@@ -80,14 +80,14 @@ TEST_F(ApplicationEvents, EveryServiceEventBecomesAJobForItsOperationOnTheApplic
         {[&] { keys->keyUp(u'A'); }, "s1 release 65"},
         {[&] { world->worldEvent0(); }, "app world0"},
         {[&] { world->worldEvent1(); }, "app world1"},
-        {[&] { world->worldProgress(1, 2, 3); }, "s1 progress 1 2 3"},
+        {[&] { world->reportProgress(1, 2, 3); }, "s1 progress 1 2 3"},
         {[&] { world->worldRecord(1, 2, {}); }, "app world record"},
-        {[&] { network->networkError(4, 5); }, "s1 network error 4 5"},
-        {[&] { network->requestSent(6); }, "s1 network event1 6"},
-        {[&] { network->dataReceived(7, handle); }, "s1 data 7"},
-        {[&] { network->fileReceived(8, u"f.txt"); }, "s1 file 8 f.txt"},
-        {[&] { network->objectReceived(9); }, "s1 object 9"},
-        {[&] { network->connectionFinished(10); }, "s1 finished 10"},
+        {[&] { network->onNetworkError(4, 5); }, "s1 network error 4 5"},
+        {[&] { network->onRequestSent(6); }, "s1 network event1 6"},
+        {[&] { network->onDataReceived(7, handle); }, "s1 data 7"},
+        {[&] { network->onFileReceived(8, u"f.txt"); }, "s1 file 8 f.txt"},
+        {[&] { network->onPostSent(9); }, "s1 object 9"},
+        {[&] { network->onFinished(10); }, "s1 finished 10"},
         {[&] { spare->spareEvent0(1); }, "s1 spare0 1"},
         {[&] { spare->spareEvent1(2, handle); }, "s1 spare1 2"},
         {[&] { spare->spareEvent2(); }, "s1 spare2"},
@@ -127,29 +127,29 @@ TEST_F(ApplicationEvents, NetworkEventsReachTheWorldSinkBeforeTheScreenAndTheScr
     class Sink final : public FWorldNetworkSink {
     public:
         explicit Sink(EventLog& log) : m_log(log) {}
-        void networkError(std::int32_t id, std::int32_t code) override {
+        void onNetworkError(std::int32_t id, std::int32_t code) override {
             m_log.add("sink error " + std::to_string(id) + " " + std::to_string(code));
         }
-        void requestSent(std::int32_t) override { m_log.add("sink event1"); }
-        void dataReceived(std::int32_t, const FSharedPtr<void>&) override { m_log.add("sink data"); }
-        void fileReceived(std::int32_t, const FString& file) override { m_log.add("sink file " + file.toUtf8()); }
-        void objectReceived(std::int32_t) override { m_log.add("sink object"); }
-        void connectionFinished(std::int32_t) override { m_log.add("sink finished"); }
+        void onRequestSent(std::int32_t) override { m_log.add("sink event1"); }
+        void onDataReceived(std::int32_t, const FSharedPtr<void>&) override { m_log.add("sink data"); }
+        void onFileReceived(std::int32_t, const FString& file) override { m_log.add("sink file " + file.toUtf8()); }
+        void onPostSent(std::int32_t) override { m_log.add("sink object"); }
+        void onFinished(std::int32_t) override { m_log.add("sink finished"); }
 
     private:
         EventLog& m_log;
     };
     showSettled(1);
     takeEvents();
-    auto* network = getService<FNetworkEventListener>(FEngine::k_slotNetworkEventListener);
+    auto* network = getService<FNetworkListener>(FEngine::k_slotNetworkEventListener);
 
     {
         Sink sink(m_log);
-        network->networkError(1, 2);
-        network->fileReceived(3, u"a");
+        network->onNetworkError(1, 2);
+        network->onFileReceived(3, u"a");
         runJobs();
     }
-    network->networkError(4, 5);
+    network->onNetworkError(4, 5);
     runJobs();
 
     EXPECT_EQ(takeEvents(), (Events{"sink error 1 2", "s1 network error 1 2@app", "sink file a", "s1 file 3 a@app",

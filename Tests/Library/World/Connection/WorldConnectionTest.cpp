@@ -90,22 +90,22 @@ protected:
             if (!m_listener.pop(event, 10)) continue;
             switch (event.kind) {
                 case NetworkEvent::k_error:
-                    m_sink()->networkError(event.id, event.code);
+                    m_sink()->onNetworkError(event.id, event.code);
                     break;
                 case NetworkEvent::k_data:
                     m_connection.onDataReceived(event.id, event.body);
                     break;
                 case NetworkEvent::k_file:
-                    m_sink()->fileReceived(event.id, FString());
+                    m_sink()->onFileReceived(event.id, FString());
                     break;
                 case NetworkEvent::k_sent:
-                    m_sink()->requestSent(event.id);
+                    m_sink()->onRequestSent(event.id);
                     break;
                 case NetworkEvent::k_post:
-                    m_sink()->objectReceived(event.id);
+                    m_sink()->onPostSent(event.id);
                     break;
                 case NetworkEvent::k_finished:
-                    m_sink()->connectionFinished(event.id);
+                    m_sink()->onFinished(event.id);
                     break;
             }
         }

@@ -19,11 +19,11 @@ using Scripts = std::vector<std::string>;
 using Progress = std::array<std::int32_t, 3>;
 
 // The application's world listener: the progress reports, in order.
-class ProgressRecorder : public FWorldListener {
+class ProgressRecorder : public WorldListener {
 public:
     void worldEvent0() override {}
     void worldEvent1() override {}
-    void worldProgress(std::int32_t step, std::int32_t percent, std::int32_t overall) override {
+    void reportProgress(std::int32_t step, std::int32_t percent, std::int32_t overall) override {
         reports.push_back({step, percent, overall});
     }
     void worldRecord(std::int32_t, std::int32_t, const FSharedPtr<FWorldRecord>&) override {}
