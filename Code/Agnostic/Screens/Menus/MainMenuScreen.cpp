@@ -257,7 +257,13 @@ void MainMenuScreen::enablePlayerCountButtons(bool enabled) {
 }
 
 void MainMenuScreen::setPanelButtonsEnabled(Panel panel) {
-    if (panel == Panel::Main) enableMainButtons(true);
+    if (panel == Panel::Main) {
+        enableMainButtons(true);
+        // The player choice hides Edit avatar; whichever way the menu leaves it for one player
+        // (Back to the menu, or Profiles and Done), the main panel brings the button back.
+        if (const GMRGameModel* model = gameModel(); model && model->gameMode() == GMRGameModel::k_modeOnePlayer)
+            setShown(mm::k_editAvatarButton, true);
+    }
     if (panel == Panel::PlayerCount) enablePlayerCountButtons(true);
 }
 
@@ -279,11 +285,14 @@ void MainMenuScreen::switchPanel(Panel panel) {
     setPanelButtonsEnabled(panel);
 }
 
+// A job on the application thread: the panel that comes in is made ready (the profile panel
+// shows the pick it comes back for) while it is still parked, then it slides in.
 void MainMenuScreen::onSlideOutDone() {
     if (m_current == Panel::Profile) {
         // Modes 1 and 2 leave through Done.
         setShown(mm::k_profileMenuBackButton, mode() == k_modeNewProfile || mode() == k_modePlayers);
         if (FButtonWidget* done = menuButton(mm::k_editorDoneButton)) done->bringToFrontOnOwnerThread();
+        onPanelShown();
     }
     if (m_pendingAction) {
         auto action = m_pendingAction;
@@ -304,10 +313,8 @@ void MainMenuScreen::onSlideOutDone() {
     m_panelMover->startOnOwnerThread({0, 0}, k_slideMs, true, k_curveEaseOut);
 }
 
-void MainMenuScreen::onSlideInDone() {
-    m_busy = false;
-    if (m_current == Panel::Profile) onPanelShown();
-}
+// Where the effect ends: only the busy flag, which the application thread reads.
+void MainMenuScreen::onSlideInDone() { m_busy = false; }
 
 void MainMenuScreen::parkPanels() {
     for (Panel panel : {Panel::Main, Panel::Show, Panel::Profile}) park(panelWidget(panel));
@@ -486,8 +493,9 @@ void MainMenuScreen::onMultiplayer(FButtonWidget*) {
     if (m_busy) return;
     playClickSound();
     enableMainButtons(false);
-    if (GMRGameModel* model = gameModel()) model->setGameMode(2);
+    if (GMRGameModel* model = gameModel()) model->setGameMode(GMRGameModel::k_modeLocalPlayers);
     switchPanel(Panel::PlayerCount);
+    setPlayerCaption();
 }
 
 void MainMenuScreen::onTwoPlayers(FButtonWidget*) {

@@ -99,7 +99,8 @@ public:
     void onPlayerProfilePicked(std::int32_t index) override;
     void onPlayerPresetPicked(std::int32_t index) override;
     void setPlayerCaption();
-    // After every slide onto the profile panel.
+    // Between the two steps of every slide onto the profile panel (before the pending action),
+    // while the panel is parked: the next player's pick is shown before the panel slides in.
     void onPanelShown();
     const std::vector<AvatarVisualRecord>& chosenPlayers() const { return m_chosenPlayers; }
 
@@ -298,7 +299,8 @@ private:
     std::vector<AvatarVisualRecord> usedProfileLooks() const;
     static GMRGameModel* gameModel();
 
-    bool m_busy = false;
+    // Set on the application thread; the end of a slide clears it where the effect ends.
+    std::atomic<bool> m_busy{false};
     Panel m_current = Panel::None;
     Panel m_previous = Panel::None;
     void (MainMenuScreen::*m_pendingAction)() = nullptr;
