@@ -195,7 +195,7 @@ constexpr KeyedWidget k_widgets10[] = {{18, k_hashGroup},  {19, k_hashGroup},  {
                                        {61, k_hashButton}, {62, k_hashButton}, {63, k_hashButton},
                                        {64, k_hashButton}, {65, k_hashButton}, {66, k_hashText},
                                        {67, k_hashText},   {69, k_hashText},   {72, k_hashText},
-                                       {73, k_hashGroup},  {75, k_hashGroup}};
+                                       {73, k_hashGroup},  {75, k_hashGroup},  {88, k_hashText}};
 // The reveal's sounds and its help text.
 constexpr KindRange k_kinds10[] = {{{3941, 3948}, ObjectKind::Sound}, {{3949, 3949}, ObjectKind::Text}};
 

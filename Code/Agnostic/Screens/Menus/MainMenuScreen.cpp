@@ -19,6 +19,8 @@
 #include "Graph/FTextWidget.h"
 #include "Modules/Core/FProcessModule.h"
 #include "Modules/Core/FRandomModule.h"
+#include "Stage/AGCamera.h"
+#include "Stage/AGScene.h"
 #include "Utilities/FCallOnOwnerThread.h"
 #include "Utilities/FLog.h"
 
@@ -372,9 +374,16 @@ void MainMenuScreen::onActivate() {
     ProfileManager* profiles = interactiveHost().profileManager();
     if (profiles) profiles->loadPrizeLists(FString(k_prizeFile));
 
-    // The preview: its view once, the first camera.
+    // The preview: its view once; on every visit the first camera's move plays again from its
+    // start.
     if (MenuAvatarScene* view = preview()) {
         view->createRenderObject();
+        if (AGCamera* first = view->m_cameras.empty() ? nullptr : view->m_cameras.front()) {
+            first->m_controller.rewindOnOwnerThread();
+            first->m_controller.setModeOnOwnerThread(AGController::k_playOnce);
+            view->m_cameraAtEnd.store(false);
+            if (view->m_scene) view->m_scene->setCameraOnOwnerThread(first);
+        }
         view->m_currentCamera = 0;
         if (FSceneObject2D* backdrop = menuObject(mm::k_previewBackdrop)) backdrop->reorderOnOwnerThread(view);
         view->bringToFrontOnOwnerThread();
@@ -404,6 +413,9 @@ void MainMenuScreen::onActivate() {
     if (FSceneGroup2D* credits = panelWidget(Panel::Credits)) credits->setVisibleOnOwnerThread(false);
     for (std::int32_t decoration : {mm::k_decorationLeft, mm::k_decorationRight})
         if (FSceneObject2D* object = menuObject(decoration)) object->setIgnoreInputOnOwnerThread(true);
+    for (std::int32_t caption : {mm::k_playCaption, mm::k_multiplayerCaption})
+        if (auto* text = widgetOf<FTextWidget>(m_menuLayout.keyed[static_cast<std::size_t>(caption)]))
+            text->setLayoutFlagOnOwnerThread(true);
     if (auto* money = dynamic_cast<FSceneGroup2D*>(menuObject(mm::k_profileMoneyGroup))) {
         const FRect rect = money->getRect();
         money->setPivotOnOwnerThread({rect.width() / 2, rect.height() / 2});
@@ -658,9 +670,9 @@ void MainMenuScreen::selectShow(FButtonWidget* button) {
     const bool latest = index >= m_reachedShows - 1;
     setToggleLook(latest ? mm::k_toggleLatestImage : mm::k_toggleOpenImage);
     if (FButtonWidget* toggle = menuButton(mm::k_togglePrizeViewButton)) toggle->setEnabledOnOwnerThread(!latest);
-    FString score = menuText(mm::k_textHighScore) ? *menuText(mm::k_textHighScore) : FString();
-    score += FString::fromAscii(" " + std::to_string(profile ? profile->getShowHighScore(index) : 0));
-    setText(mm::k_showHighScoreText, makeSharedPtr<FString>(score));
+    // Plain digits: the label before them is a text of its own.
+    setText(mm::k_showHighScoreText,
+            makeSharedPtr<FString>(FString::fromAscii(std::to_string(profile ? profile->getShowHighScore(index) : 0))));
     if (FButtonWidget* play = menuButton(mm::k_playSelectedShowButton)) play->setEnabledOnOwnerThread(true);
 }
 

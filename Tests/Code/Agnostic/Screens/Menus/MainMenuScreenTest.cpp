@@ -14,6 +14,9 @@
 #include "Graph/FTextWidget.h"
 #include "Graph/FVideoAsset.h"
 #include "Graph/SceneProxy.h"
+#include "Agnostic/Avatars/MenuAvatarScene.h"
+#include "Stage/AGCamera.h"
+#include "Stage/AGScene.h"
 
 #include <gtest/gtest.h>
 
@@ -154,6 +157,24 @@ TEST_F(MainMenu, ASlideTakesTwoHalvesAndASecondPressMeanwhileIsIgnored) {
     EXPECT_FALSE(menu().isBusy());
     EXPECT_EQ(count->getOffset(), (FPoint{0, 0}));
     EXPECT_EQ(model().gameMode(), 2);
+}
+
+// Every activation plays the preview's first camera move again from its start.
+TEST_F(MainMenu, EachActivationPlaysThePreviewsCameraMoveAgain) {
+    makeProfile(u"Ann", 1);
+    open();
+    harness().run(3000);
+    MenuAvatarScene& view = *menu().preview();
+    ASSERT_FALSE(view.m_cameras.empty());
+    const AGCamera* first = view.m_cameras.front();
+    const float later = first->m_controller.m_time;
+    ASSERT_GT(later, 500.0f);
+    // As a switch back to the cached screen activates it again.
+    menu().onActivate();
+    harness().step();
+    ASSERT_EQ(view.m_cameras.front(), first);
+    EXPECT_LT(first->m_controller.m_time, later / 2);
+    EXPECT_EQ(view.m_scene->m_camera, first);
 }
 
 TEST_F(MainMenu, QuitWorksDuringASlide) {
@@ -455,7 +476,8 @@ TEST_F(ShowPanel, ShowsTheTotalAndTheTwoPrizes) {
     menu().selectShow(menu().menuButton(mm::k_firstShowButton + 1));
     harness().step();
     EXPECT_EQ(textOf(mm::k_showCaption), "SHOW 2");
-    EXPECT_EQ(textOf(mm::k_showHighScoreText), "Best: 1000000");
+    EXPECT_EQ(textOf(mm::k_showHighScoreText), "1000000");
+    EXPECT_EQ(textOf(mm::k_showHighScoreLabel), "Best:");
     EXPECT_NE(textOf(mm::k_showBioText), bio) << "another show, another first opponent";
 }
 
