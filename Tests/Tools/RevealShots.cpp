@@ -81,7 +81,7 @@ int playerShots(screenharness::ScreenHarness& harness, MainMenuScreen& menu) {
     bool parked = false;
     for (int ms = 0; ms <= 2000; ms += 20) {
         harness.step(20);
-        const std::int32_t x = panel->getOffset().x;
+        const std::int32_t x = -panel->getOffset().x;  // where its content is drawn
         if (x == MainMenuScreen::k_parkedX) parked = true;
         else if (parked && x > MainMenuScreen::k_parkedX * 2 / 3) break;
     }

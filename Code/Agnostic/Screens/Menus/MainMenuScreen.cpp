@@ -191,7 +191,7 @@ void MainMenuScreen::playClickSound() {
 // ---- panels
 
 void MainMenuScreen::park(FSceneGroup2D* panel) {
-    if (panel) panel->setOffsetOnOwnerThread({k_parkedX, 0});
+    if (panel) panel->setOffsetOnOwnerThread(drawnAt(k_parkedX));
 }
 
 void MainMenuScreen::showDecorationsFor(Panel panel) {
@@ -278,7 +278,7 @@ void MainMenuScreen::switchPanel(Panel panel) {
     startup::setEndHandler(*m_panelMover, m_slideOutDone);
     if (leaving) {
         m_panelMover->setTargetOnOwnerThread(leaving);
-        m_panelMover->startOnOwnerThread({k_parkedX, 0}, k_slideMs, true, k_curveEaseIn);
+        m_panelMover->startOnOwnerThread(drawnAt(k_parkedX), k_slideMs, true, k_curveEaseIn);
     } else {
         // Nothing to slide out: the first step ends at once.
         onSlideOutDone();
@@ -700,7 +700,8 @@ void MainMenuScreen::setDrawerOpen(bool open, bool animated) {
     if (m_toggleLook != mm::k_toggleLatestImage || open)
         setToggleLook(open ? mm::k_toggleOpenImage : mm::k_toggleClosedImage);
     if (!drawer) return;
-    const FPoint target{open ? 0 : drawer->getRect().width(), 0};
+    // Closed, it stands its own width to the right.
+    const FPoint target = drawnAt(open ? 0 : drawer->getRect().width());
     if (open) {
         // Back over the prizes, which a closed drawer brought to the front.
         drawer->setVisibleOnOwnerThread(true);

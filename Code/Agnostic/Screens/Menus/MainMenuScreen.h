@@ -43,7 +43,11 @@ public:
     // The easing curves of the slides and the reveal: out (slowing to the end) and in.
     static constexpr std::int32_t k_curveEaseOut = 1;
     static constexpr std::int32_t k_curveEaseIn = 2;
-    static constexpr std::int32_t k_parkedX = -800;  // minus the logical screen width
+    // Where a parked panel stands: one logical screen width left of the screen.
+    static constexpr std::int32_t k_parkedX = -800;
+    // A group's offset is the scroll of its content, subtracted from its children's places: the
+    // offset that draws a group `x` to the right of its place (left when negative).
+    static constexpr FPoint drawnAt(std::int32_t x) { return {-x, 0}; }
     static constexpr std::int32_t k_newProfileMessage = 4;  // kind of the name pop-ups
     static constexpr std::int32_t k_deleteQuestion = 11;
     static constexpr const char16_t* k_prizeFile = u"database/UnlockedPrizes/GMR_UnlockPrizes.xml";

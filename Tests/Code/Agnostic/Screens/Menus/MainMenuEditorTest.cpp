@@ -324,7 +324,7 @@ TEST_F(Editor, AfterOkThePanelSlidesInWithTheNextPlayersPickAlreadyShown) {
     std::int32_t x = 0;
     for (std::uint32_t ms = 0; ms < 2000; ms += 20) {
         harness().step(20);
-        x = panel->getOffset().x;
+        x = drawnX(*panel);
         if (x == MainMenuScreen::k_parkedX) parked = true;
         else if (parked) break;
     }

@@ -143,13 +143,17 @@ TEST_F(MainMenu, ASlideTakesTwoHalvesAndASecondPressMeanwhileIsIgnored) {
     EXPECT_EQ(menu().currentPanel(), Panel::PlayerCount);
     FSceneGroup2D* main = menu().panelWidget(Panel::Main);
     FSceneGroup2D* count = menu().panelWidget(Panel::PlayerCount);
+    // Panels leave towards the left and come in from there.
     harness().run(250);
-    EXPECT_LT(main->getOffset().x, 0);
-    EXPECT_GT(main->getOffset().x, MainMenuScreen::k_parkedX) << "half way out";
+    EXPECT_LT(drawnX(*main), 0);
+    EXPECT_GT(drawnX(*main), MainMenuScreen::k_parkedX) << "half way out";
+    EXPECT_LT(main->getChildAt(0)->getAbsolutePosition().x, main->getChildAt(0)->getPosition().x);
     press(mm::k_optionsButton);  // ignored: the main panel is still leaving
     EXPECT_EQ(menu().currentPanel(), Panel::PlayerCount);
     harness().run(300);
-    EXPECT_EQ(main->getOffset().x, MainMenuScreen::k_parkedX);
+    EXPECT_EQ(drawnX(*main), MainMenuScreen::k_parkedX);
+    EXPECT_LT(drawnX(*count), 0);
+    EXPECT_GE(drawnX(*count), MainMenuScreen::k_parkedX);
     EXPECT_TRUE(menu().isBusy()) << "the player-count panel is coming in";
     harness().run(400);
     EXPECT_TRUE(menu().isBusy());
@@ -563,11 +567,12 @@ TEST_F(ShowPanelDrawer, TheToggleSlidesTheDrawerAsideAndBackAndTheLatestShowKeep
     click(toggle());  // closes over 500 ms, then the drawer is out of the picture
     EXPECT_FALSE(menu().isDrawerOpen());
     EXPECT_EQ(menu().toggleLook(), mm::k_toggleClosedImage);
+    // It closes towards the right.
     harness().run(250);
-    EXPECT_GT(drawer().getOffset().x, 0);
-    EXPECT_LT(drawer().getOffset().x, width);
+    EXPECT_GT(drawnX(drawer()), 0);
+    EXPECT_LT(drawnX(drawer()), width);
     harness().run(300);
-    EXPECT_EQ(drawer().getOffset(), (FPoint{width, 0}));
+    EXPECT_EQ(drawnX(drawer()), width);
     EXPECT_FALSE(drawer().isVisible());
     if (pictures) d3d9test::writePng(std::string(pictures) + "/show-panel-closed.png", harness().picture());
 
