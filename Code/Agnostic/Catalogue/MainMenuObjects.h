@@ -145,6 +145,12 @@ constexpr std::int32_t k_revealFramesPerPicture = 6;
 constexpr std::int32_t k_revealSounds = 3941;  // eight, 3941 to 3948
 constexpr std::int32_t k_revealSoundCount = 8;
 constexpr std::int32_t k_textRevealHelp = 3949;
+// The show buttons' looks, normal and chosen: for the buttons of the top three rows, then for
+// those of the bottom row.
+constexpr std::int32_t k_showButtonLook = 3950;
+constexpr std::int32_t k_showButtonChosenLook = 3951;
+constexpr std::int32_t k_bottomShowButtonLook = 3952;
+constexpr std::int32_t k_bottomShowButtonChosenLook = 3953;
 
 }  // namespace layouts::mainmenu
 

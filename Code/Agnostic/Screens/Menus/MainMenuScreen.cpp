@@ -10,6 +10,7 @@
 #include "Agnostic/Model/ProfileManager.h"
 #include "Agnostic/Screens/Interactive/InteractiveHost.h"
 #include "Agnostic/Screens/Interactive/LayoutObjects.h"
+#include "Agnostic/Screens/Widgets/CheckBoxWidget.h"
 #include "Agnostic/Screens/Widgets/CreditsWidget.h"
 #include "Agnostic/Screens/Widgets/WidgetHandles.h"
 #include "Audio/FMusicAsset.h"
@@ -629,13 +630,13 @@ void MainMenuScreen::selectShow(FButtonWidget* button) {
     std::int32_t index = -1;
     for (std::int32_t i = 0; i < mm::k_showButtonCount; ++i)
         if (button && menuButton(mm::k_firstShowButton + i) == button) index = i;
+    // The button that shows the chosen look already: nothing.
     if (index < 0 || index == m_selectedShow || index >= m_reachedShows) return;
-    if (m_selectedShow >= 0)
-        if (FButtonWidget* old = menuButton(mm::k_firstShowButton + m_selectedShow)) old->setEnabledOnOwnerThread(true);
-    m_selectedShow = index;
-    // The chosen show's button looks chosen (its disabled look).
-    button->setEnabledOnOwnerThread(false);
     playClickSound();
+    for (std::int32_t i = 0; i < mm::k_showButtonCount; ++i)
+        if (FButtonWidget* show = menuButton(mm::k_firstShowButton + i))
+            setButtonLookOnOwnerThread(*show, showButtonLook(i, i == index));
+    m_selectedShow = index;
     FString title = menuText(mm::k_textShow) ? *menuText(mm::k_textShow) : FString();
     title += FString::fromAscii(" " + std::to_string(index + 1));
     setText(mm::k_showCaption, makeSharedPtr<FString>(title));
@@ -674,6 +675,14 @@ void MainMenuScreen::selectShow(FButtonWidget* button) {
     setText(mm::k_showHighScoreText,
             makeSharedPtr<FString>(FString::fromAscii(std::to_string(profile ? profile->getShowHighScore(index) : 0))));
     if (FButtonWidget* play = menuButton(mm::k_playSelectedShowButton)) play->setEnabledOnOwnerThread(true);
+}
+
+// The bottom row has looks of its own.
+FButtonSkinRef MainMenuScreen::showButtonLook(std::int32_t index, bool chosen) const {
+    const bool bottom = index % 4 == 3;
+    const std::int32_t look = bottom ? (chosen ? mm::k_bottomShowButtonChosenLook : mm::k_bottomShowButtonLook)
+                                     : (chosen ? mm::k_showButtonChosenLook : mm::k_showButtonLook);
+    return interactive::skinOf(interactive::objectById(layouts::catalogueFolder(mm::k_folder), m_menuLayout.ids, look));
 }
 
 void MainMenuScreen::onPlaySelectedShow(FButtonWidget*) {

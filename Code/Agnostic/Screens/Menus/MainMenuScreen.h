@@ -142,6 +142,8 @@ public:
     // The show panel: buttons 0 .. reached - 1 enabled, the latest selected.
     void refreshShowPanel();
     void selectShow(FButtonWidget* button);
+    // The look of show button `index`, normal or chosen.
+    FButtonSkinRef showButtonLook(std::int32_t index, bool chosen) const;
     std::int32_t revealIndex() const { return m_revealIndex; }
 
     // ---- the reveal of a new show, after a show that opened one: a chain of timed steps, each

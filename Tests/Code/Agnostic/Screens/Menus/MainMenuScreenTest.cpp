@@ -482,6 +482,15 @@ TEST_F(ShowPanel, ShowsTheTotalAndTheTwoPrizes) {
     EXPECT_EQ(textOf(mm::k_showCaption), "SHOW 2");
     EXPECT_EQ(textOf(mm::k_showHighScoreText), "1000000");
     EXPECT_EQ(textOf(mm::k_showHighScoreLabel), "Best:");
+    // The chosen show wears the chosen look and the others their row's own; the shows not reached
+    // are disabled.
+    for (std::int32_t i = 0; i < 4; ++i) {
+        const FButtonWidget& show = *menu().menuButton(mm::k_firstShowButton + i);
+        EXPECT_EQ(show.skin().get(), menu().showButtonLook(i, i == 1).get()) << "show " << i + 1;
+        EXPECT_EQ(show.isEnabled(), i < 3) << "show " << i + 1;
+    }
+    EXPECT_NE(menu().showButtonLook(1, true).get(), menu().showButtonLook(1, false).get());
+    EXPECT_NE(menu().showButtonLook(3, false).get(), menu().showButtonLook(1, false).get());
     EXPECT_NE(textOf(mm::k_showBioText), bio) << "another show, another first opponent";
 }
 
