@@ -429,6 +429,19 @@ TEST_F(ShowIntroHeard, TheHostsGreetingMoves) {
     EXPECT_NE(later.second, early.second);
 }
 
+// The closing hides the closing words; another visit of the same screen shows them again.
+TEST_F(ShowIntro, AnotherVisitHasItsClosingWordsAgain) {
+    openIntro();
+    const FSceneObject2D& closing = *intro().closingPanel();
+    ASSERT_TRUE(closing.isVisible());
+    intro().closingStep2();
+    harness().step();
+    ASSERT_FALSE(closing.isVisible());
+    intro().onActivate();
+    harness().step();
+    EXPECT_TRUE(closing.isVisible());
+}
+
 // The click and the closing delay's posted finish may both come: the second changes nothing.
 TEST_F(ShowIntro, FinishesOncePerVisit) {
     openIntro();
