@@ -129,7 +129,10 @@ public:
     void confirmName(FButtonWidget* button) override;
     void onNameTabItemPicked(std::int32_t entry) override;
     void onEditAvatar(FButtonWidget* button) override;
+    // The profile menu's name rules, the spinner, and the preview held while a pop-up message is
+    // queued.
     void update(std::int32_t elapsedMs) override;
+    bool isPreviewHeld() const { return m_previewHeld; }
 
     // The slide to `panel` (see the class comment); the caller tests the busy flag.
     void switchPanel(Panel panel);
@@ -380,6 +383,9 @@ private:
     FSharedPtr<FDelayEffect2D> m_previewDelay;
     FSharedPtr<FDelayEffect2D> m_kitDelay;
     bool m_spinning = false;
+    // Whether the preview's frame update stands still (a pop-up message is queued).
+    bool m_previewHeld = false;
+    void holdPreview(bool held);
     std::int32_t m_spinnerMs = 0;
     // Mode 3: the looks of the players chosen so far, in choosing order; where the next
     // player's look comes from (0 a used profile, 1 a guest look) and its index there.

@@ -181,6 +181,25 @@ TEST_F(MainMenu, EachActivationPlaysThePreviewsCameraMoveAgain) {
     EXPECT_EQ(view.m_scene->m_camera, first);
 }
 
+// While a pop-up message is queued the preview stands still: its camera move goes on once the
+// message is answered.
+TEST_F(MainMenu, ThePreviewStandsStillWhileAMessageIsUp) {
+    makeProfile(u"Ann", 1);
+    open();
+    harness().run(300);
+    const AGController& move = menu().preview()->m_cameras.front()->m_controller;
+    menu().showMenuNoticeA();
+    harness().step();
+    const float held = move.m_time;
+    harness().run(500);
+    EXPECT_TRUE(menu().isPreviewHeld());
+    EXPECT_EQ(move.m_time, held);
+    menu().onPopupConfirmClicked(nullptr);
+    harness().run(300);
+    EXPECT_FALSE(menu().isPreviewHeld());
+    EXPECT_GT(move.m_time, held);
+}
+
 TEST_F(MainMenu, QuitWorksDuringASlide) {
     makeProfile(u"Ann", 1);
     open();
