@@ -420,8 +420,8 @@ void planMainMenu(ProfileMenuFolderTools& tools) {
     // The details: the name and high score on the left; on the right the two prizes, which the
     // drawer (the show's picture and its first opponent's biography) covers while it is open.
     shows.children.push_back(p.label(mm::k_showCaption, 40, 350, 250, 44, 0, Font::Title, k_gold));
-    shows.children.push_back(p.label(mm::k_showHighScoreLabel, 40, 398, 80, 30, mm::k_textHighScore, Font::Caption));
-    shows.children.push_back(p.label(mm::k_showHighScoreText, 120, 398, 170, 30, 0, Font::Caption));
+    shows.children.push_back(p.label(mm::k_showHighScoreLabel, 40, 398, 90, 30, mm::k_textHighScore, Font::Caption));
+    shows.children.push_back(p.label(mm::k_showHighScoreText, 130, 398, 110, 30, 0, Font::Caption));
     shows.children.push_back(p.label(mm::k_showPrizeText, 300, 346, 310, 24, mm::k_textPrizes, Font::Caption, k_gold));
     for (int i = 0; i < 2; ++i)
         shows.children.push_back(

@@ -63,7 +63,7 @@ void holdShot(screenharness::ScreenHarness& harness, const char* kind, const cha
 }
 
 // The player choice of two players: the third guest look picked, OK, and the panel on its way
-// back in, a third of its slide done.
+// back in, two thirds of its way done.
 int playerShots(screenharness::ScreenHarness& harness, MainMenuScreen& menu) {
     menu.onMultiplayer(nullptr);
     harness.run(1200, 20);
@@ -83,7 +83,7 @@ int playerShots(screenharness::ScreenHarness& harness, MainMenuScreen& menu) {
         harness.step(20);
         const std::int32_t x = -panel->getOffset().x;  // where its content is drawn
         if (x == MainMenuScreen::k_parkedX) parked = true;
-        else if (parked && x > MainMenuScreen::k_parkedX * 2 / 3) break;
+        else if (parked && x > MainMenuScreen::k_parkedX / 3) break;
     }
     if (!parked || !menu.isBusy()) {
         std::fprintf(stderr, "players shots: the panel did not slide in again after OK\n");
