@@ -1,10 +1,25 @@
 #include "Writers/WorldTemplateWriter.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <system_error>
 
 namespace content {
+
+namespace {
+
+// Flushes a file or a folder to the disk; false when it could not.
+bool flushToDisk(const std::filesystem::path& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool flushed = ::fsync(fd) == 0;
+    ::close(fd);
+    return flushed;
+}
+
+}  // namespace
 
 const std::vector<std::string>& worldTemplateTables() {
     static const std::vector<std::string> tables = {
@@ -61,21 +76,31 @@ bool runSql(const std::filesystem::path& path, const std::vector<std::string>& s
 }
 
 bool writeWorldTemplate(const std::filesystem::path& path, const std::vector<std::string>& rows) {
-    // Written whole beside the template, then renamed over it: a write stopped midway leaves the
-    // previous template as it was.
+    // Written whole beside the template, flushed to the disk, then renamed over it: a write
+    // stopped midway, or the machine stopping, leaves the previous template as it was.
     std::filesystem::path temporary = path;
     temporary += ".partial";
     std::filesystem::path journal = temporary;
     journal += "-journal";
+    // A journal beside the template belongs to an earlier write of the file it replaces: SQLite
+    // would play it back into the new one.
+    std::filesystem::path staleJournal = path;
+    staleJournal += "-journal";
     std::error_code error;
     // What a stopped write left goes first, its journal too (SQLite would play it back).
     std::filesystem::remove(journal, error);
     std::filesystem::remove(temporary, error);
     std::vector<std::string> statements = worldTemplateTables();
     statements.insert(statements.end(), rows.begin(), rows.end());
-    if (runSql(temporary, statements)) {
-        std::filesystem::rename(temporary, path, error);
-        if (!error) return true;
+    if (runSql(temporary, statements) && flushToDisk(temporary)) {
+        std::filesystem::remove(staleJournal, error);
+        if (!std::filesystem::exists(staleJournal, error) && !error) {
+            std::filesystem::rename(temporary, path, error);
+            if (!error) {
+                flushToDisk(path.has_parent_path() ? path.parent_path() : std::filesystem::path("."));
+                return true;
+            }
+        }
     }
     std::filesystem::remove(journal, error);
     std::filesystem::remove(temporary, error);

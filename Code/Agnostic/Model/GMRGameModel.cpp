@@ -74,7 +74,10 @@ GSContestant& GMRGameModel::addContestant(std::int32_t type, std::int32_t seat, 
     GSContestant& contestant = addContestantToList(seat, std::move(visual), type, hotKey);
     auto machine = FSharedPtr<AvatarBehaviourMachine>::wrap(new AvatarBehaviourMachine(this, &contestant));
     contestant.setBehaviourMachine(machine);
-    // From no state at all: only the start state's enter runs.
+    // The machine starts the way it defines its own start: one switch, from no state at all,
+    // into its start state (1), so that only that state's enter runs. It is not first set to
+    // state 0 and switched into state 0 again: that would run state 0's leave and enter for a
+    // contestant the show has not begun with.
     switchActiveObject(machine->state(AvatarBehaviourMachine::k_startState), machine->stateSlot());
     return contestant;
 }

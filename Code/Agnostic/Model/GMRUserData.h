@@ -19,8 +19,9 @@ public:
     virtual ~GMRUserData() = default;
 
     // Writes the settings when missing, loads the slots when the index is missing or a slot is
-    // free, then reads the settings and the index. False when the settings or the index could
-    // not be read. The worker must have been started.
+    // free, then reads the settings and the index; when the current slot is then free and
+    // another is used, the first used slot becomes current (and the index is saved). False when
+    // the settings or the index could not be read. The worker must have been started.
     bool loadUserData();
 
     GSLoadWorker& worker() { return m_worker; }

@@ -53,32 +53,71 @@ bool ProfileManager::loadPrizeLists(const FString& name) {
 }
 
 bool ProfileManager::loadSlots() {
+    GSLoadWorker& worker = m_owner->profileAccess().worker();
     GSKeptFiles files;
     bool written = true;
-    for (std::int32_t i = 0; i < k_slots && written; ++i) {
-        GMRPlayerProfile& profile = m_slots[i];
-        const FString file = slotFileName(i);
-        profile.setFile(file);
-        if (loadSaveFile(m_owner->profileAccess(), file, profile)) {
-            // A slot always saves into its own file, whatever name the file recorded.
+    bool lost = false;  // a profile of a file kept aside or held is not in play
+    std::vector<FString> unwritten;
+    {
+        // A full disk fails every write: the player hears of it once, after every slot is read.
+        const GSLoadWorker::FailedWrites failed(worker);
+        for (std::int32_t i = 0; i < k_slots; ++i) {
+            GMRPlayerProfile& profile = m_slots[i];
+            const FString file = slotFileName(i);
             profile.setFile(file);
-            continue;
+            m_read[i] = true;
+            if (loadSaveFile(m_owner->profileAccess(), file, profile)) {
+                // A slot always saves into its own file, whatever name the file recorded.
+                profile.setFile(file);
+                continue;
+            }
+            // A profile already live in this slot (a later load in this run) is the player's: its
+            // file is written again whole rather than the slot emptied.
+            const bool live = !profile.isEmptySlot();
+            const std::size_t told = files.kept.size() + files.held.size();
+            const bool free = keepAsideUnreadable(worker, file, files);
+            // Only a live profile whose file was moved aside is written again.
+            lost = lost || ((!live || !free) && files.kept.size() + files.held.size() > told);
+            if (!free) {
+                // The file stays as it is: an empty slot is empty in memory only, and not offered.
+                if (!live) profile.markEmpty();
+                continue;
+            }
+            if (live) {
+                F_LOG(Warn) << "the file of the profile in slot " << i << " could not be read: it is written again";
+                written = profile.save() && written;
+                continue;
+            }
+            if (profile.save()) {
+                profile.reset();
+            } else {
+                written = false;
+                profile.markEmpty();
+            }
         }
-        if (!keepAsideUnreadable(m_owner->profileAccess().worker(), file, files)) {
-            // The file stays as it is: the slot is empty in memory only, and is not offered.
-            profile.markEmpty();
-            continue;
-        }
-        written = profile.save();
-        profile.reset();
+        const std::size_t told = files.kept.size() + files.held.size();
+        if (!loadSaveFile(m_owner->indexAccess(), k_indexFile, *this) &&
+            keepAsideUnreadable(m_owner->indexAccess().worker(), k_indexFile, files))
+            written = save() && written;
+        lost = lost || files.kept.size() + files.held.size() > told;
+        unwritten = failed.names();
     }
-    if (written && !loadSaveFile(m_owner->indexAccess(), k_indexFile, *this) &&
-        keepAsideUnreadable(m_owner->indexAccess().worker(), k_indexFile, files))
-        written = save();
     if (!files.empty())
-        tellKeptAside(m_owner->profileAccess().worker(), u"Some saved player profiles", files,
-                      u"The game goes on without them.");
+        tellKeptAside(worker, u"Some saved player profiles", files,
+                      lost ? u"The game goes on without them." : u"The profiles in play were saved again.");
+    if (!unwritten.empty()) {
+        F_LOG(Warn) << static_cast<int>(unwritten.size()) << " profile files could not be written";
+        tellUnwritten(worker, u"Some player profile files", unwritten,
+                      u"The game goes on; what is not written\nis not kept after it ends.");
+    }
     return written;
+}
+
+bool ProfileManager::selectUsedSlotWhenCurrentIsFree() {
+    if (isSlotUsed(m_currentProfileId) || countUsedProfiles() == 0) return false;
+    F_LOG(Default) << "the current profile slot " << m_currentProfileId << " is empty: the first used slot is current";
+    selectSlot(findNthUsedSlot(0));
+    return true;
 }
 
 GMRPlayerProfile* ProfileManager::getCurrentProfile() { return slot(m_currentProfileId); }
@@ -114,9 +153,8 @@ bool ProfileManager::createProfile(const FString& name) {
         if (profile.getProfileName() == name) return false;
     }
     for (std::int32_t i = 0; i < k_slots; ++i) {
+        if (!isFree(i)) continue;
         GMRPlayerProfile& profile = m_slots[i];
-        // A slot whose damaged file could not be moved aside is not offered.
-        if (!profile.isEmptySlot() || m_owner->profileAccess().worker().isHeld(profile.getFile())) continue;
         profile.reset();
         profile.setProfileName(name);
         m_currentProfileId = i;
@@ -124,6 +162,11 @@ bool ProfileManager::createProfile(const FString& name) {
     }
     save();
     return false;
+}
+
+bool ProfileManager::isFree(std::int32_t index) const {
+    const GMRPlayerProfile& profile = m_slots[index];
+    return m_read[index] && profile.isEmptySlot() && !m_owner->profileAccess().worker().blocksWrites(profile.getFile());
 }
 
 GSPrizeList ProfileManager::prizesForGender(std::int32_t list, bool male) const {

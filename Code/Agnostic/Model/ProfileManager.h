@@ -40,8 +40,14 @@ public:
     // salts) is first kept aside under a new name, never written over, and the player is told
     // once which files were kept. One that cannot be moved stays as it is: nothing writes over
     // it in this run, its slot is empty and no new profile goes into it, and the player is told
-    // that too. False when a write fails.
+    // that too. A slot that holds a live profile (a later load in the same run) is never emptied
+    // by a file that fails to load: the profile is written again whole. Every slot and the index
+    // are read whatever a write does; the files that could not be written are told once. False
+    // when a write failed.
     bool loadSlots();
+    // When the current slot is not in use and another is, the first used slot becomes current
+    // and the index is saved. False when nothing changed.
+    bool selectUsedSlotWhenCurrentIsFree();
     // The current slot; none when the current index is outside the slots.
     GMRPlayerProfile* getCurrentProfile();
     GMRPlayerProfile* slot(std::int32_t index);
@@ -50,10 +56,10 @@ public:
     bool isSlotUsed(std::int32_t index) const;
     // The slot of the n-th used slot (from 0); 0 when there are not that many.
     std::int32_t findNthUsedSlot(std::int32_t n) const;
-    // Puts a new profile into the first free slot (not one whose damaged file stays in its place)
-    // and makes it current; false for a name over
-    // 12 characters (reported), a name in use, no free slot (the index is saved), or a failed
-    // save. The index itself is left to the caller to save.
+    // Puts a new profile into the first free slot (one that was read and is empty, not one whose
+    // damaged file stays in its place) and makes it current; false for a name over 12 characters
+    // (reported), a name in use, no free slot (the index is saved), or a failed save. The index
+    // itself is left to the caller to save.
     bool createProfile(const FString& name);
     // The entries of a prize list for one gender, in file order; empty for a list the file
     // does not have.
@@ -63,7 +69,12 @@ public:
     std::map<std::int32_t, FString> m_profiles;
 
 private:
+    // True for a slot a new profile may go into: its file was read (loaded, or found missing or
+    // rejected and written afresh), it is empty, and no held file stands in its place.
+    bool isFree(std::int32_t index) const;
+
     std::vector<GSPrizeList> m_prizeLists;
     std::array<GMRPlayerProfile, k_slots> m_slots;
+    std::array<bool, k_slots> m_read{};
     GMRUserData* m_owner;
 };

@@ -85,7 +85,9 @@ FTextureRect computeTextureRect(const FRect& source, const FImage& image, int mi
     // The source rectangle with y counted upward, clamped to the texture.
     FRectF m = intersectRects({0.0f, 0.0f, tw, th}, {static_cast<float>(source.left), th - source.bottom,
                                                      static_cast<float>(source.right), th - source.top});
-    // Where the pixels lie in the texture; mirroring reflects them across the whole texture.
+    // Where the pixels lie in the texture; mirroring reflects them across the whole texture, so
+    // that a source rectangle smaller than the image shows its own pixels mirrored (reflected
+    // across the source rectangle's width they would be other pixels of the image).
     FRectF r{scaled(pixels.left), scaled(pixels.top), scaled(pixels.right), scaled(pixels.bottom)};
     if (mirror == 1 || mirror == 3) r = {tw - r.right, r.top, tw - r.left, r.bottom};
     if (mirror == 2 || mirror == 3) r = {r.left, th - r.bottom, r.right, th - r.top};

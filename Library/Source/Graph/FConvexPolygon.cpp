@@ -64,7 +64,8 @@ void convexHull(const FPointF* input, int n, Chain& out) {
         if (side(s[i]) >= 0.0f) out.add(s[i]);
     out.add(a);
     // From the end backward, z the index of the newest kept point; after a removal the kept
-    // point is tested again against its successor, as the first chain does.
+    // point is tested again against its successor, as the first chain does (testing it against
+    // its new predecessors instead leaves dents: the hull would not always be convex).
     for (int z = out.n - 1; z - 2 >= k;) {
         const FPointF& x = out.v[z - 2];
         const FPointF& y = out.v[z - 1];

@@ -35,7 +35,10 @@ bool isDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 
 }  // namespace
 
-FFont::FFont() { setLoaderFromSlot(FServiceSlots::k_slotLoaderFont); }
+FFont::FFont() {
+    if (auto link = debugLink()) link->assetType(this);
+    setLoaderFromSlot(FServiceSlots::k_slotLoaderFont);
+}
 
 FFont::~FFont() = default;
 

@@ -94,7 +94,8 @@ using FGlyphCallback = std::function<void(const FGlyphDraw&)>;
 
 class FFont : public FAsset {
 public:
-    // Any thread: an empty font whose loader is the font loader service, when one is published.
+    // Any thread: an empty font whose loader is the font loader service, when one is published;
+    // announced to the debug link as an asset of its own type.
     FFont();
     ~FFont() override;
     FFont(const FFont&) = delete;

@@ -91,6 +91,8 @@ void FSceneGroup2D::onPointerMove(std::int32_t device, const FPoint& position) {
     const FPoint local = toLocal(position);
     const FSceneObject2DRef under = childAt(local);
     if (!(under == m_hovered[device])) {
+        // The group's own leave, not the virtual one: a screen's would also mark the device as
+        // gone from the screen at every change of hovered child.
         leaveHovered(device);
         m_hovered[device] = under;
         if (under) under->onPointerEnter(device, local);
@@ -396,7 +398,9 @@ void FSceneGroup2D::load(FInStreambuf& in, ScreenObjectTable& table, std::vector
             throw;
         }
         --table.m_groupDepth;
-        table.m_objects.emplace(id, child);
+        // The newest owner's object: a second owner of a loaded folder resolves its navigation and
+        // finds its widgets among its own objects.
+        table.m_objects[id] = child;
         idList.push_back(static_cast<std::int32_t>(id));
     }
 }

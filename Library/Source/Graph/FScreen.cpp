@@ -159,6 +159,7 @@ void FScreen::loadCameras(FInStreambuf& in) {
         camera.y = in.readS32() / 1000.0;
         camera.z = in.readS32() / 1000.0;
         addCamera(camera);
+        if (i == 0) m_camera = camera;  // each file's first camera becomes current
     }
 }
 

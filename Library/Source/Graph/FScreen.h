@@ -99,8 +99,7 @@ public:
     void setViewValueOnOwnerThread(std::int32_t value);
 
     // The thread that loads screen files: appends the cameras of a screen file (a count, then x,
-    // y and z each; y and z in thousandths); the first one read becomes current when the screen
-    // had none.
+    // y and z each; y and z in thousandths); the file's first camera becomes current.
     void loadCameras(FInStreambuf& in);
 
 protected:

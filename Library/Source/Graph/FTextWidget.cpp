@@ -41,6 +41,20 @@ void FTextWidget::onSizeChanged() {
     if (!m_resizing) relayout();
 }
 
+void FTextWidget::onScreenFilesLoaded() {
+    FSceneObject2D::onScreenFilesLoaded();
+    // A reload queues the texts it exchanges: the layout follows them through the same queue,
+    // attached or not (at once without a queue, or on its draining thread).
+    {
+        const FCallQueueUse queue;
+        if (queue) {
+            callOnOwnerThread(*queue, this, &FTextWidget::relayout);
+            return;
+        }
+    }
+    relayout();
+}
+
 void FTextWidget::setVisible(std::uint8_t visible) {
     const bool was = isVisible();
     if (m_font && was != (visible != 0)) {
@@ -330,6 +344,8 @@ void FTextWidget::buildWrappedLines(const FFont& font) {
         const std::int32_t y = y0 + i * step;
         const FSharedPtr<FString> text = makeSharedString(m_wrapped[i]);
         Line line;
+        // Bands are relative to the label, as a single line's is: the character queries take them
+        // so, wherever the label lies in its parent.
         line.band = {0, y, r.width(), y + step};
         line.start = i < static_cast<std::int32_t>(m_lineStarts.size()) ? m_lineStarts[i] : 0;
         if (m_shadowOffset != FPoint{}) {
@@ -349,6 +365,7 @@ void FTextWidget::buildWrappedLines(const FFont& font) {
         line.currentColour = m_colours[colour];
         colour = next;
         m_lines.push_back(line);
+        // The label's own bottom ends the lines (y counts from the label's top).
         if (y + step >= r.height()) break;
     }
 }
@@ -372,6 +389,7 @@ std::int32_t FTextWidget::charIndexAt(const FPoint& point, bool nearest) const {
     const FRect r = getRect();
     FScopedLock guard(m_lock);
     for (const Line& line : m_lines) {
+        // A shadow copy lies beside its line: the characters are those of the line itself.
         if (line.shadow || line.glyphs.empty()) continue;
         const float lx = static_cast<float>(point.x - r.left - (lineOffset(line) + line.position.x));
         const std::int32_t ly = point.y - r.top;

@@ -44,6 +44,9 @@ public:
     void setAlpha(std::uint8_t alpha) override;
     std::int32_t getAlpha() const override;
     void onSizeChanged() override;
+    // The screen has (re)loaded its files: the text is laid out again on the draining thread,
+    // once the texts the load exchanged have reached it.
+    void onScreenFilesLoaded() override;
     void setVisible(std::uint8_t visible) override;
     void describe(FString& text) const override;
     // The 2D object's fields, then font id, text id (u16), alignments (u8), text offset (s32 x, y),

@@ -10,7 +10,10 @@ std::atomic<FVideoAsset::PlayerMaker> s_playerMaker{nullptr};
 
 }  // namespace
 
-FVideoAsset::FVideoAsset() { m_keepSource = true; }
+FVideoAsset::FVideoAsset() {
+    if (auto link = debugLink()) link->assetType(this);
+    m_keepSource = true;
+}
 
 FVideoAsset::~FVideoAsset() {
     // The player reads the asset while it goes.

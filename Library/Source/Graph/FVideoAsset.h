@@ -89,7 +89,8 @@ public:
     enum PlayerKind { k_noPlayer, k_theoraPlayer, k_enginePlayer };
     using PlayerMaker = std::unique_ptr<FVideoPlayer> (*)(PlayerKind kind, FVideoAsset& video);
 
-    // Videos keep their source: frames are read when they are shown.
+    // Videos keep their source: frames are read when they are shown. Announced to the debug link
+    // as an asset of its own type.
     FVideoAsset();
     ~FVideoAsset() override;
 

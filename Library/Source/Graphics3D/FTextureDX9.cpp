@@ -97,17 +97,19 @@ void FTextureDX9::decodePng(FImageInput& input, const std::string& paletteName) 
     m_format = D3DFMT_X8R8G8B8;
     m_bytesPerPixel = 4;
     const std::size_t pixels = std::size_t{png.width} * png.height;
+    // A named RIFF palette is read (and makes the texture a base texture) whatever the image;
+    // only an indexed image takes its colours from it.
+    Palette palette{};
+    if (!paletteName.empty()) {
+        readPaletteFile(paletteName, palette);
+        m_role = k_base;
+    } else if (png.indexed) {
+        for (std::size_t i = 0; i < png.palette.size(); ++i)
+            palette[i] = {png.palette[i][0], png.palette[i][1], png.palette[i][2], 0};
+    }
     if (png.indexed) {
-        // Each index becomes blue, green, red, fourth byte from the palette (the file's, or the
-        // RIFF palette named with it); indices past the palette are black.
-        Palette palette{};
-        if (!paletteName.empty()) {
-            readPaletteFile(paletteName, palette);
-            m_role = k_base;
-        } else {
-            for (std::size_t i = 0; i < png.palette.size(); ++i)
-                palette[i] = {png.palette[i][0], png.palette[i][1], png.palette[i][2], 0};
-        }
+        // Each index becomes blue, green, red, fourth byte from the palette; indices past the
+        // palette are black.
         m_data.resize(pixels * 4);
         for (std::size_t i = 0; i < pixels; ++i) {
             const auto& e = palette[png.pixels[i]];

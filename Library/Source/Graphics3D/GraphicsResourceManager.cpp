@@ -75,10 +75,19 @@ GraphicsResource* GraphicsResourceManager::create(std::int32_t kind) {
 }
 
 GraphicsResource* GraphicsResourceManager::enter(GraphicsResource* resource) {
-    FScopedLock lock(m_lock);
-    // A key already present keeps its resource; the newcomer is still the caller's.
-    m_resources.emplace(resource->m_key, resource);
-    return resource;
+    GraphicsResource* present = nullptr;
+    {
+        FScopedLock lock(m_lock);
+        const auto [it, entered] = m_resources.emplace(resource->m_key, resource);
+        if (entered) return resource;
+        // A key already present keeps its resource, and the caller gets that one with one more use:
+        // a newcomer left outside the map would, released by its key, take a use of the other.
+        present = it->second;
+        ++present->m_useCount;
+    }
+    resource->release();
+    delete resource;
+    return present;
 }
 
 GraphicsResource* GraphicsResourceManager::createByName(const std::string& name, std::int32_t kind, bool shared) {

@@ -48,6 +48,7 @@ public:
     // error and enters nothing.
     GraphicsResource* createByName(const std::string& name, std::int32_t kind, bool shared);
     GraphicsResource* createFromPackage(std::int32_t kind, std::uint32_t id, ResourcePackage& package);
+    // Keyed (0, name key); a texture of that key already entered is answered with one more use.
     GraphicsResource* createTextureFromPackage(const std::string& name, ResourcePackage& package);
     // The shared resource of that name, its use count raised, or a new one (kinds 1 to 11).
     GraphicsResource* getOrCreateShared(std::int32_t kind, const std::string& name);

@@ -100,6 +100,9 @@ bool MaterialBase::setTexture(std::uint32_t slot, const std::string& name, bool 
             }
             m_textures[slot] = texture;
         }
+        // The new texture feeds what the old one fed. The owner's commit takes the role over
+        // again, but a frame settles the replacements first, which may have deleted the old one.
+        if (m_textures[slot]) m_textures[slot]->m_role = current->m_role;
         m_texturesReplaced = true;
         return true;
     }

@@ -22,7 +22,7 @@ void RadixSortFloatKeys::resize(std::uint32_t n) {
 }
 
 bool RadixSortFloatKeys::append(float key, void* item) {
-    // The original writes past its vectors here; a full set refuses the item instead.
+    // A set already as large as resize made it refuses the item rather than write past the vectors.
     if (m_count >= m_keys.size()) return false;
     m_keys[m_count] = key;
     m_items[m_count] = item;

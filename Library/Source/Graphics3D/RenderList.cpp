@@ -16,7 +16,10 @@
 #include <algorithm>
 #include <utility>
 
-RenderList::RenderList() : m_parameters(std::make_unique<RenderSettings>()), m_controllerSlots(5) {
+RenderList::RenderList()
+    : m_particleDescriptors(std::make_unique<ParticleDescriptorSet>()),
+      m_parameters(std::make_unique<RenderSettings>()),
+      m_controllerSlots(5) {
     GraphicsResourceManager::instance();
 }
 

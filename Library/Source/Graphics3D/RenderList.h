@@ -65,6 +65,7 @@ public:
     SceneCamera* currentCamera() const { return m_currentCamera; }
 
     ParticleRegistry* m_particleRegistry = nullptr;  // not owned
+    // An empty set and the default settings from construction until clear.
     std::unique_ptr<ParticleDescriptorSet> m_particleDescriptors;
     std::unique_ptr<RenderSettings> m_parameters;
 

@@ -187,14 +187,20 @@ void SceneCamera::stopFollowing() {
 }
 
 void SceneCamera::nodeGone(SceneNodeBase* node) {
-    if (m_mountNode == node) {
-        m_mountNode = nullptr;
-        m_mountBone = 0;
-    }
-    if (m_followNode == node) {
-        m_followNode = nullptr;
-        m_followBone = 0;
-    }
+    mountRemoved(node);
+    followRemoved(node);
+}
+
+void SceneCamera::mountRemoved(SceneNodeBase* node) {
+    if (m_mountNode != node) return;
+    m_mountNode = nullptr;
+    m_mountBone = 0;
+}
+
+void SceneCamera::followRemoved(SceneNodeBase* node) {
+    if (m_followNode != node) return;
+    m_followNode = nullptr;
+    m_followBone = 0;
 }
 
 // ---- SceneLight

@@ -49,6 +49,10 @@ public:
     void setFov(float fovX, float fovY);
     // A node going away lets go of the camera.
     void nodeGone(SceneNodeBase* node);
+    // The node took the camera out of its mounted (following) slots: the camera no longer rides
+    // on (follows) it. Nothing when the camera is on another node.
+    void mountRemoved(SceneNodeBase* node);
+    void followRemoved(SceneNodeBase* node);
 
     static AGMatrix lookAt(const AGVector3& eye, const AGVector3& target);
 

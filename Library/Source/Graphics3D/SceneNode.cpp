@@ -131,7 +131,17 @@ void SceneNodeBase::loadFromFile(const std::string& name, bool asynchronous) {
     loadWhole(name, asynchronous ? this : nullptr);
 }
 
-void SceneNodeBase::onReadDone(std::uint32_t error, std::uint32_t) { readDone(error); }
+void SceneNodeBase::onReadDone(std::uint32_t error, std::uint32_t) {
+    // Once the record is parsed (or has failed) the file is let go, while the materials may
+    // still be loading.
+    try {
+        readDone(error);
+    } catch (...) {
+        closeStream();
+        throw;
+    }
+    closeStream();
+}
 
 void SceneNodeBase::loadFromPackage(std::uint32_t id, ResourcePackage& package) {
     m_loadState = k_loadLoading;
@@ -219,12 +229,18 @@ bool SceneNodeBase::addFollowingCamera(SceneCamera* camera) { return addCamera(m
 
 void SceneNodeBase::removeMountedCamera(SceneCamera* camera) {
     for (SceneCamera*& c : m_mountedCameras)
-        if (c == camera) c = nullptr;
+        if (c && c == camera) {
+            c = nullptr;
+            camera->mountRemoved(this);
+        }
 }
 
 void SceneNodeBase::removeFollowingCamera(SceneCamera* camera) {
     for (SceneCamera*& c : m_followingCameras)
-        if (c == camera) c = nullptr;
+        if (c && c == camera) {
+            c = nullptr;
+            camera->followRemoved(this);
+        }
 }
 
 std::uint32_t SceneNodeBase::meshVertexCount(std::size_t mesh) const {
@@ -355,6 +371,7 @@ void SceneNode::draw(FrameRenderer3D& frame) {
         if (m_overrideMaterial) m_overrideMaterial->applyTextures(state);
         m_meshes[i]->draw(frame, m_lit);
     }
+    // A node without materials has no fade-out to finish: it stays visible.
     bool faded = !m_materials.empty();
     for (MaterialBase* m : m_materials) faded = faded && m && m->m_fadeDone;
     if (faded) clearFlag(k_nodeVisible);

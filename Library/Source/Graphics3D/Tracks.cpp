@@ -12,8 +12,10 @@ void UvTransformTrack::read(AGMemBuffer& buffer) {
 void UvTransformTrack::evaluate(float time, UvParameters& out) {
     if (m_times.empty()) return;
     out = AGTrackUV::evaluate(time);
-    // Brought into [-pi, pi] a turn at a time (the stage's remainder lands on the same value).
+    // The blended rotation is brought into [-pi, pi] a turn at a time. The stage's remainder
+    // differs at odd multiples of pi (5 pi gives -pi there, pi here), so it is blended again.
     constexpr float pi = 3.1415927f, twoPi = 6.2831855f;
+    out.angle = blend(m_values[m_i0].angle, m_values[m_i1].angle, m_t);
     if (std::isfinite(out.angle)) {
         while (out.angle > pi) out.angle -= twoPi;
         while (out.angle < -pi) out.angle += twoPi;

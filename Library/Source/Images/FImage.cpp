@@ -1,7 +1,9 @@
 #include "Images/FImage.h"
 
+#include "Images/FImageDecode.h"
 #include "Images/FMaterial.h"
 #include "Utilities/FDebug.h"
+#include "Utilities/FLog.h"
 #include "Utilities/FServiceSlots.h"
 
 #include <algorithm>
@@ -58,34 +60,26 @@ FImage::~FImage() { releasePixels(); }
 
 void FImage::releaseData(bool) { releasePixels(); }
 
-namespace {
-
-// The extension of a file name (from its last "."), ASCII letters in lower case.
-FString lowerExtension(const FString& name) {
-    const std::size_t dot = name.rfind(u'.');
-    FString extension = dot == FString::npos ? FString() : name.substr(dot);
-    for (char16_t& c : extension)
-        if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
-    return extension;
-}
-
-}  // namespace
-
 void FImage::resolveLoader() {
     if (fileId() == 0 || loader()) return;
     const FString name = fileName();
-    const FString extension = lowerExtension(name);
-    FServiceSlots::Slot slot;
-    if (extension == u".png") {
-        slot = FServiceSlots::k_slotLoaderPng;
-    } else if (extension == u".jpg") {
-        slot = FServiceSlots::k_slotLoaderJpeg;
-    } else if (extension == u".j32") {
-        slot = FServiceSlots::k_slotLoaderJ32;
-    } else {
-        F_RAISE(9, "Unsupported image " << name);
+    // The extension as the file system lists it, compared exactly.
+    switch (chooseImageDecoder(fileExtensionOf(name).toUtf8().c_str())) {
+        case FImageDecoder::png:
+            setLoaderFromSlot(FServiceSlots::k_slotLoaderPng);
+            return;
+        case FImageDecoder::jpeg:
+            setLoaderFromSlot(FServiceSlots::k_slotLoaderJpeg);
+            return;
+        case FImageDecoder::j32:
+            setLoaderFromSlot(FServiceSlots::k_slotLoaderJ32);
+            return;
+        case FImageDecoder::ppm:  // no module decodes PPM images
+        case FImageDecoder::none:
+            break;
     }
-    setLoaderFromSlot(slot);
+    // Without a loader the image loads empty and draws nothing.
+    F_LOG(Warn) << "image " << name << " has no decoder: it stays empty";
 }
 
 void FImage::readRecordData(FInStreambuf& in) {
@@ -175,6 +169,7 @@ void FImage::shareFrom(const FImageRef& source) {
 void FImage::copyFrom(const FImageRef& other) {
     const FImageRef keep = other;  // `other` may be the source released below
     if (!keep || keep.get() == this) return;
+    keep->ensureLoaded();
     const FImage& from = keep->owner();
     const Size size = from.getSize();
     const Rect rect = from.m_rect;
@@ -197,6 +192,8 @@ void FImage::makePrivate() {
 }
 
 void FImage::setPivot(Point pivot) {
+    // Loaded first: a decode that came later would put the pivot back to the centre.
+    ensureLoaded();
     makePrivate();
     m_pivot = {static_cast<float>(pivot.x), static_cast<float>(pivot.y)};
 }
@@ -222,6 +219,7 @@ const FImage* FImage::prepareFourByteChange(const FImage& other) {
 
 void FImage::copyAlphaFrom(const FImageRef& other) {
     const FImageRef keep = other;  // `other` may be the source that makePrivate releases
+    ensureLoaded();
     const FImage* owner = keep ? prepareFourByteChange(*keep) : nullptr;
     if (!owner) return;
     const FImage& from = *owner;
@@ -236,6 +234,7 @@ void FImage::copyAlphaFrom(const FImageRef& other) {
 
 void FImage::replaceWhereAlpha(const FImageRef& other, std::uint8_t key) {
     const FImageRef keep = other;  // `other` may be the source that makePrivate releases
+    ensureLoaded();
     const FImage* owner = keep ? prepareFourByteChange(*keep) : nullptr;
     if (!owner) return;
     const FImage& from = *owner;

@@ -81,9 +81,10 @@ public:
 
     // Releases the pixels.
     void releaseData(bool full) override;
-    // A numbered file picks its loader by its extension, in any case: ".png", ".jpg" and ".j32"
-    // give the PNG, JPEG and J32 loaders; any other raises the corrupted-file error "Unsupported
-    // image <name>". Nothing for an image without file id or with a loader.
+    // A numbered file picks its loader by its extension, compared exactly: ".png", ".jpg" and
+    // ".j32" give the PNG, JPEG and J32 loaders; any other (".ppm" too: nothing decodes it)
+    // leaves the image without a loader, so it loads empty (a warning is logged). Nothing for an
+    // image without file id or with a loader.
     void resolveLoader() override;
     // The image's part of a screen-file record: the pixel-hit-test flag, a second flag and the
     // pivot, which the image keeps across every decode.
@@ -110,8 +111,9 @@ public:
     void takePixels(FImage& other);
     // Shares the pixels of another image (null: stops sharing). Own pixels are released first.
     void shareFrom(const FImageRef& source);
-    // Replaces the own pixels and settings with a private copy of the other image's.
+    // Replaces the own pixels and settings with a private copy of the other image's (loaded first).
     void copyFrom(const FImageRef& other);
+    // The image is loaded first (and takes a private copy when it shares pixels).
     void setPivot(Point pivot);
     void setScale(float scale);
     void setPixelHitTest(bool on) { m_pixelHitTest = on; }
@@ -119,7 +121,7 @@ public:
     // owns the pixels.
     void setPixelFormatKind(int kind);
     // Copies byte 3 of every 4-byte pixel of the other image onto the same pixel of this one
-    // (as many pixels as both buffers hold).
+    // (as many pixels as both buffers hold). This image is loaded first, as by replaceWhereAlpha.
     void copyAlphaFrom(const FImageRef& other);
     // Over the overlap of both rectangles, replaces every pixel whose byte 3 equals `key` by the
     // other image's pixel at the same position (4-byte formats).

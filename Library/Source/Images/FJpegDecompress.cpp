@@ -766,6 +766,8 @@ std::uint64_t FJpegDecompress::decodeBlock(Component& component, const HuffmanTa
     return present;
 }
 
+// Restart intervals are honoured: a baseline file with restart markers decodes, where an entropy
+// decoder that ignored them would stop at the first marker with the escape error.
 void FJpegDecompress::readRestartMarker() {
     endOfEntropyData();
     const std::uint8_t first = nextByte();
@@ -1089,6 +1091,8 @@ void FJpegDecompress::inverseDct(const std::int32_t coefficients[64], const std:
 
 void FJpegDecompress::finish(FImage& image) {
     if (!m_yOut) F_RAISE(9, "m_yOut (NULL)");
+    // The planes are not zero-filled: an image that ends before its last MCU is refused rather than
+    // shown with samples no block wrote.
     if (m_currentMDU < m_numberMDU) {
         F_RAISE(9, "EOI: m_currentMDU (" << m_currentMDU << ") == m_numberMDU (" << m_numberMDU << ")");
     }
@@ -1139,6 +1143,8 @@ void FJpegDecompress::decode(FImage& image) {
                 readHuffmanTables();
                 break;
             case 0xC2:
+            // A lossless frame (0xC3) holds predicted samples, not DCT coefficients: read as a
+            // baseline frame it would decode into noise, so it is refused like the other processes.
             case 0xC3:
             case 0xC5:
             case 0xC6:

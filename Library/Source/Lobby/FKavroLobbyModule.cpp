@@ -496,6 +496,9 @@ void FKavroLobbyModule::setLobbyMessageHandler(const LobbyMessageDelegate* handl
 // ---------------------------------------------------------------------------------------------
 // Seats
 
+// The lowest seat nobody holds: in order of arrival this gives 0, 1 and 2. (Walking the users in
+// id order to the first seat above 0 and taking the one after it gives two users one seat, or a
+// seat the game does not have, once a user has left.)
 std::int32_t FKavroLobbyModule::assignSeat(std::uint32_t userId) {
     const auto known = m_seats.find(userId);
     if (known != m_seats.end()) return known->second;
@@ -510,10 +513,7 @@ std::int32_t FKavroLobbyModule::assignSeat(std::uint32_t userId) {
 
 void FKavroLobbyModule::releaseSeat(std::uint32_t userId) { m_seats.erase(userId); }
 
-std::int32_t FKavroLobbyModule::getSeat(std::uint32_t userId) {
-    const auto known = m_seats.find(userId);
-    return known != m_seats.end() ? known->second : 0;
-}
+std::int32_t FKavroLobbyModule::getSeat(std::uint32_t userId) { return m_seats.try_emplace(userId, 0).first->second; }
 
 // ---------------------------------------------------------------------------------------------
 // The lobby protocol

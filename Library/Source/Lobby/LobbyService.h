@@ -88,7 +88,7 @@ public:
     // A user's seat: the one it has, else the lowest seat nobody holds.
     virtual std::int32_t assignSeat(std::uint32_t userId) = 0;
     virtual void releaseSeat(std::uint32_t userId) = 0;
-    // The user's seat; 0 for a user without one (nothing is stored).
+    // The user's seat; a user without one gets seat 0, which it then holds.
     virtual std::int32_t getSeat(std::uint32_t userId) = 0;
     virtual const LobbyParticipantList& getParticipantList() const = 0;
     virtual bool reportValue(std::int32_t value) = 0;

@@ -3,6 +3,7 @@
 #include "Modules/Core/FApplicationService.h"
 #include "Modules/Files/FFileModule.h"
 #include "Modules/Core/FRandomModule.h"
+#include "Network/FHttpArrivals.h"
 #include "Network/FNetworkModuleWindows.h"
 #include "Utilities/FLog.h"
 #include "Utilities/FMemoryStreambuf.h"
@@ -16,6 +17,8 @@
 namespace {
 
 std::string ascii(const FString& text) { return text.toAsciiString(); }
+
+char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 }  // namespace
 
@@ -74,6 +77,28 @@ std::optional<std::int64_t> httpContentLength(const std::string& header) {
     while (i < header.size() && (header[i] == ' ' || header[i] == '\r')) ++i;
     if (digits == 0 || (i < header.size() && header[i] != '\n')) return -1;
     return value;
+}
+
+bool httpEqualsNoCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return lowerAscii(x) == lowerAscii(y); });
+}
+
+std::optional<std::string> httpHeaderField(const std::string& header, std::string_view name) {
+    // The first line is the status line: fields start after a line end.
+    for (std::size_t at = header.find('\n'); at != std::string::npos;) {
+        const std::size_t start = at + 1;
+        at = header.find('\n', start);
+        std::string_view line(header.data() + start, (at == std::string::npos ? header.size() : at) - start);
+        if (line.size() <= name.size() || line[name.size()] != ':' ||
+            !httpEqualsNoCase(line.substr(0, name.size()), name))
+            continue;
+        line.remove_prefix(name.size() + 1);
+        const std::size_t first = line.find_first_not_of(" \t\r");
+        if (first == std::string_view::npos) return std::string();
+        return std::string(line.substr(first, line.find_last_not_of(" \t\r") + 1 - first));
+    }
+    return std::nullopt;
 }
 
 FHttpConnection::FHttpConnection(std::int32_t versionFlag, std::int32_t port,
@@ -221,60 +246,64 @@ void FHttpConnection::deliver(const char* bytes, std::size_t count) {
     m_bodyReceived += static_cast<std::int64_t>(count);
 }
 
+bool FHttpConnection::damaged(const char* what) {
+    resetResponse();
+    F_LOG(NetworkHttp) << "a damaged chunk in the answer (" << what << "): the exchange ends";
+    reportError(k_errorBadChunk);
+    return false;
+}
+
 bool FHttpConnection::receive(std::int32_t budget) {
     if (!m_body) m_body = std::make_shared<std::string>();
-    // Header: 16-byte units until the blank line, within the budget and the header cap; a
-    // peer that closes hands over what it sent.
-    std::string header;
-    std::size_t end = std::string::npos;
-    while (end == std::string::npos) {
-        if (budget <= 0) return timeOut();
-        bool closed = false;
-        if (m_connection->fill(16, budget)) {
-            header += m_connection->take(false);
-        } else if (m_connection->peerClosed()) {
-            header += m_connection->take(true);
-            closed = true;
+    // The bytes are used as they come, however the server's writes fall into receives: the answer
+    // is whole as soon as its last byte is here, and a server that keeps the connection open after
+    // it (as HTTP/1.1 servers do) is not waited for. One budget covers the whole answer, so a peer
+    // that trickles its bytes cannot hold the exchange for long.
+    FHttpArrivals in(*m_connection, budget);
+    std::string text;
+    for (;;) {
+        const FHttpArrivals::Ending header = in.header(text, k_headerCap);
+        if (header == FHttpArrivals::k_timeOut) return timeOut();
+        if (header != FHttpArrivals::k_whole) return refuse();
+        if (!parseStatusLine(text)) {
+            resetResponse();
+            return false;
         }
-        end = header.find("\r\n\r\n");
-        if (end == std::string::npos && header.size() >= static_cast<std::size_t>(k_headerCap)) return refuse();
-        if (end == std::string::npos && closed) return timeOut();
+        // A 100 answer is an interim one: the final answer follows on the same connection.
+        if (m_status != 100) break;
     }
-    if (end + 4 > static_cast<std::size_t>(k_headerCap)) return refuse();
-    const std::string text = header.substr(0, end);
-    if (!parseStatusLine(text)) {
-        resetResponse();
-        return false;
+    const std::optional<std::string> coding = httpHeaderField(text, "Transfer-Encoding");
+    const bool chunked = coding && httpEqualsNoCase(*coding, "chunked");
+    if (coding && !chunked) {
+        // This client asks for no transfer coding: a body in another one could not be read.
+        F_LOG(NetworkHttp) << "an answer in the transfer coding \"" << *coding << "\": refused";
+        return refuse();
     }
-    const std::optional<std::int64_t> length = httpContentLength(text);
+    // A chunked body carries its own length: a Content-Length beside it does not count.
+    const std::optional<std::int64_t> length = chunked ? std::nullopt : httpContentLength(text);
     const std::int64_t cap = m_fileMode ? k_fileBodyCap : k_memoryBodyCap;
     if (length && (*length < 0 || *length > cap)) return refuse();
     m_contentLength = length ? *length : -1;
     m_bodyReceived = 0;
     if (!m_fileMode) m_body->reserve(static_cast<std::size_t>(length ? *length : 0));
-    const std::size_t early = header.size() - (end + 4);
-    deliver(
-        header.data() + end + 4,
-        length ? static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(early), *length)) : early);
-
-    // Body: blocks of at most 1024 bytes, within what is left of the one budget of the whole
-    // answer (a peer that trickles its bytes cannot hold the exchange for long); without a length,
-    // until the peer closes.
-    while (!length || m_bodyReceived < *length) {
-        const std::int64_t missing = length ? *length - m_bodyReceived : k_headerCap;
-        const std::int32_t want = static_cast<std::int32_t>(std::min<std::int64_t>(missing, k_headerCap));
-        if (budget <= 0) return timeOut();
-        if (m_connection->fill(want, budget)) {
-            const std::string block = m_connection->take(false);
-            deliver(block.data(), block.size());
-        } else if (!length && m_connection->peerClosed()) {
-            const std::string rest = m_connection->take(true);
-            deliver(rest.data(), rest.size());
+    const auto deliverWithin = [&](std::string_view bytes) {
+        if (m_bodyReceived + static_cast<std::int64_t>(bytes.size()) > cap) return false;
+        deliver(bytes.data(), bytes.size());
+        return true;
+    };
+    const char* fault = "";
+    const FHttpArrivals::Ending body = chunked  ? in.chunkedBody(cap, deliverWithin, fault)
+                                       : length ? in.body(*length, deliverWithin)
+                                                : in.bodyToClose(deliverWithin);
+    switch (body) {
+        case FHttpArrivals::k_whole:
             break;
-        } else {
+        case FHttpArrivals::k_timeOut:
             return timeOut();
-        }
-        if (m_bodyReceived > cap) return refuse();
+        case FHttpArrivals::k_damaged:
+            return damaged(fault);
+        case FHttpArrivals::k_refused:
+            return refuse();
     }
     if (m_fileMode) {
         resetResponse();

@@ -1,15 +1,20 @@
 // FHttpConnection: the HTTP client, one exchange at a time over its own buffered stream
 // connection. A GET runs on the network module's thread (FNetworkService::postGet); a POST runs
 // on the caller's thread and reads no response. Results arrive as events of the network-event
-// listener, each naming the client by its id: error (1000 connecting or sending failed, 1001
+// listener, each naming the client by its id rather than its address (a client released at its
+// last event frees the address for the next one): error (1000 connecting or sending failed, 1001
 // closing failed, 1002 time-out or the peer closed early, 1003 a response this client refuses:
-// a header over 1024 bytes, a Content-Length that is no number or over the cap, a body over
-// the cap; any other code is the HTTP status of a response other than 100 and 200), request
-// sent, body received (in memory or into a file), post sent, finished.
+// a header over 1024 bytes, a Content-Length that is no decimal number (read as a number, "x"
+// would pass as an empty body and "-5" as a negative one) or over the cap, a body over the cap,
+// a transfer coding other than chunked; 1004 a chunked body whose framing is broken; any other
+// code is the HTTP status of a response other than 100 and 200), request sent, body received
+// (in memory or into a file), post sent, finished.
 //
-// A response's body is read up to its Content-Length, or without one until the server closes;
-// header bytes are decoded leniently. The caller must not touch a client while its exchange
-// runs.
+// A response is read as HTTP/1.1 servers send it (see FHttpArrivals): complete as soon as its
+// header and body are here, without waiting for the server to close. The body is read up to its
+// Content-Length, in chunks under "Transfer-Encoding: chunked", or, with neither, until the
+// server closes. A 100 answer is interim: the final one after it counts. Header bytes are decoded
+// leniently. The caller must not touch a client while its exchange runs.
 #pragma once
 
 #include "Modules/Core/FApplicationService.h"
@@ -23,6 +28,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 class FHttpConnection : public FBase {
 public:
@@ -30,7 +36,8 @@ public:
         k_errorSend = 1000,
         k_errorClose = 1001,
         k_errorTimeOut = 1002,
-        k_errorBadResponse = 1003
+        k_errorBadResponse = 1003,
+        k_errorBadChunk = 1004
     };
     // Largest body kept in memory and largest download.
     static constexpr std::int64_t k_memoryBodyCap = 16 * 1024 * 1024;
@@ -111,6 +118,8 @@ private:
     bool parseStatusLine(const std::string& header);
     bool refuse();
     bool timeOut();
+    // A chunked body whose framing is broken: error 1004 and a log line saying `what`.
+    bool damaged(const char* what);
     void deliver(const char* bytes, std::size_t count);
 
     bool m_open = false;
@@ -141,6 +150,11 @@ void httpStatusLine(const std::string& header, std::int32_t& status, std::string
 // The value of "Content-Length:" (or "Content-length:"): none when absent; -1 when it is not a
 // decimal number.
 std::optional<std::int64_t> httpContentLength(const std::string& header);
+// The value of the header field `name` (its name compared without case, at a line's start),
+// without the blanks around it; none when absent. The first such field counts.
+std::optional<std::string> httpHeaderField(const std::string& header, std::string_view name);
+// Whether two ASCII texts are equal without regard to case.
+bool httpEqualsNoCase(std::string_view a, std::string_view b);
 
 // Id of the client or connection an event names.
 std::int32_t nextNetworkConnectionId();

@@ -30,7 +30,10 @@ public:
     // send of the stream's remaining bytes.
     virtual bool sendStream(FInStreambuf& stream);
     // Makes sure at least `minimum` bytes are queued, receiving for at most `budget` ms, which
-    // is lowered by the time spent. Stops early when the peer has closed. True when they are.
+    // is lowered by the time spent, once: the whole time since the call began, not that time again
+    // after every receive (which would spend the budget faster than the clock runs). Stops as soon
+    // as the peer has closed: no byte can come any more, and waiting out the budget would only
+    // spin on a socket that reports its close at once. True when they are.
     virtual bool fill(std::int32_t minimum, std::int32_t& budget);
     // All queued bytes, or exactly the count of the last fill (none when fewer are queued).
     virtual std::string take(bool all);

@@ -149,6 +149,8 @@ FString percentEncode(const FString& text) {
     return FString::fromAscii(encoded);
 }
 
+FString updateCheckUrl(const FString& host) { return u"http://" + host + u"/cgi-bin/checkversion.cgi?"; }
+
 FUpdateCheckModule::FUpdateCheckModule(FSharedPtr<FString> version)
     : m_version(std::move(version)),
       m_prompt(showUpdateConsentDialog),
@@ -213,8 +215,12 @@ std::optional<FUpdateCheckModule::Request> FUpdateCheckModule::prepare() {
     Request request;
     request.m_target = *target;
     request.m_port = port;
-    request.m_url = u"http://" + host + u"/cgi-bin/checkversion.cgi?" + u"&game_name=" + k_gameName + u"&target_name=" +
-                    percentEncode(*target) + u"&code=" + code;
+    // The target is a setting written outside the program: sent as it is, a space, "&", "=" or
+    // "#" in it would cut the request line or the query short or add parameters of its own. The
+    // server decodes %XX, so it reads the target the code was made from; a plain target (letters,
+    // digits, "-", ".", "_", "~") goes out byte for byte as it is.
+    request.m_url = updateCheckUrl(host) + u"&game_name=" + k_gameName + u"&target_name=" + percentEncode(*target) +
+                    u"&code=" + code;
     return request;
 }
 

@@ -6,7 +6,8 @@
 //
 // Settings (per user, the machine's as fallback): "UpdateTarget" (no check without it),
 // "CheckForUpdate" ("Always", "Never", else ask), "LastCheckForUpdate" (seconds since 1970),
-// "UpdateHost" and "UpdatePort" (the server; no check without a host; port 80 by default) and
+// "UpdateHost" and "UpdatePort" (the server; no check without a host; port 80 by default: no
+// update server is built in, so where it listens is the setting's as much as its name) and
 // the salts of the request code "UpdateSalt1" (8 characters) and "UpdateSalt2" (9), with the
 // program's own values as fallback. Salts are never logged.
 #pragma once
@@ -36,6 +37,8 @@ bool readUpdateReply(const std::string& document, UpdateReply& reply);
 bool isNewerVersion(const FString& server, const FString& own);
 // Text with every byte outside the unreserved characters written as %XX (UTF-8).
 FString percentEncode(const FString& text);
+// "http://<host>/cgi-bin/checkversion.cgi?": the update script's address, before its query.
+FString updateCheckUrl(const FString& host);
 
 class FUpdateCheckModule : public FModule {
 public:

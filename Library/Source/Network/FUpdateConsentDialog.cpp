@@ -102,6 +102,8 @@ INT_PTR CALLBACK updateConsentDialogProc(HWND dialog, UINT message, WPARAM wPara
                     return TRUE;
                 }
                 case IDCANCEL:
+                    // Escape or the window's close: a modal question that only its two buttons
+                    // could end would hold the start until one is clicked.
                     EndDialog(dialog, IDNO);
                     return TRUE;
             }

@@ -35,8 +35,10 @@ std::string saltSetting(const char16_t* name, std::size_t length, const char* bu
 const char16_t k_pendingSuffix[] = u".new";
 const char16_t k_checksumSuffix[] = u".crc";
 
-// The player learns that the save did not happen; the run goes on with the previous pair.
-void tellSaveFailed(const FString& text) { FErrorReporter::instance().warn(text); }
+// Lines of a warning to the player: each name on a line of its own.
+void appendLines(FString& text, const std::vector<FString>& names) {
+    for (const FString& name : names) text += name + u"\n";
+}
 
 }  // namespace
 
@@ -96,12 +98,14 @@ std::optional<std::string> GSLoadWorker::readPair(const FString& name) const {
     return bytes;
 }
 
+bool GSLoadWorker::exists(const FString& name) const {
+    return GetFileAttributesW(pathOf(name).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
 void GSLoadWorker::finishInterruptedSave(const FString& name) {
     const FString pending = name + k_pendingSuffix;
-    const bool pendingFile = GetFileAttributesW(pathOf(pending).c_str()) != INVALID_FILE_ATTRIBUTES;
-    const bool pendingChecksum =
-        GetFileAttributesW(pathOf(pending + k_checksumSuffix).c_str()) != INVALID_FILE_ATTRIBUTES;
-    if (!pendingFile && !pendingChecksum) return;
+    const bool pendingFile = exists(pending);
+    if (!pendingFile && !exists(pending + k_checksumSuffix)) return;
     if (!readPair(name)) {
         if (const std::optional<std::string> bytes = readPair(pending)) {
             F_LOG(File) << "finishing the interrupted save of " << name;
@@ -110,10 +114,39 @@ void GSLoadWorker::finishInterruptedSave(const FString& name) {
                 !replaceFile(pathOf(name + k_checksumSuffix), std::string(digest.begin(), digest.end()))) {
                 return;  // the pending pair stays for the next attempt
             }
+        } else if (pendingFile) {
+            // Neither pair verifies: the pending file may be the newest save of an install with
+            // other salts sharing the folder. It is kept, never removed.
+            keepPendingAside(name);
+            return;
         }
     }
+    // The main pair verifies (or a lone pending integrity file holds no save): the pending pair
+    // is an interrupted copy of what is in place, or older.
     removeFile(pending + k_checksumSuffix);
     removeFile(pending);
+}
+
+void GSLoadWorker::keepPendingAside(const FString& name) {
+    const FString pending = name + k_pendingSuffix;
+    const FString kept = keepAside(pending);
+    if (!kept.empty()) {
+        F_LOG(Warn) << "the pending save " << pending << " cannot be read: it is kept as " << kept;
+        m_keptPending.push_back({name, kept, false});
+        return;
+    }
+    if (isHeld(pending)) return;
+    F_LOG(Warn) << "the pending save " << pending << " cannot be read nor moved aside: it is left as it is";
+    hold(pending);
+    m_keptPending.push_back({name, pending, true});
+}
+
+void GSLoadWorker::takeKeptPending(const FString& name, GSKeptFiles& files) {
+    for (const KeptPending& entry : m_keptPending) {
+        if (entry.of != name) continue;
+        (entry.held ? files.held : files.kept).push_back(entry.file);
+    }
+    std::erase_if(m_keptPending, [&name](const KeptPending& entry) { return entry.of == name; });
 }
 
 bool GSLoadWorker::isMissing(const FString& name) {
@@ -129,9 +162,25 @@ std::optional<std::string> GSLoadWorker::readVerified(const FString& name) {
     return readPair(name);
 }
 
+void GSLoadWorker::tellSaveFailed(const FString& name, const FString& text) {
+    if (m_failedWrites) {
+        if (std::find(m_failedWrites->begin(), m_failedWrites->end(), name) == m_failedWrites->end())
+            m_failedWrites->push_back(name);
+        return;
+    }
+    // The player learns that the save did not happen; the run goes on with the previous pair.
+    FErrorReporter::instance().warn(text);
+}
+
+GSLoadWorker::FailedWrites::FailedWrites(GSLoadWorker& worker) : m_worker(worker), m_outer(worker.m_failedWrites) {
+    m_worker.m_failedWrites = &m_names;
+}
+
+GSLoadWorker::FailedWrites::~FailedWrites() { m_worker.m_failedWrites = m_outer; }
+
 bool GSLoadWorker::writePair(const FString& name, const std::string& bytes) {
     if (!m_mount) return false;
-    if (isHeld(name)) {
+    if (blocksWrites(name)) {
         F_LOG(Warn) << "the saved file " << name << " is damaged and could not be moved aside: it is not written over";
         return false;
     }
@@ -139,7 +188,7 @@ bool GSLoadWorker::writePair(const FString& name, const std::string& bytes) {
         F_LOG(Warn) << "Writing to file more than allowed! " << name << " would take "
                     << static_cast<long long>(bytes.size()) << " bytes (at most " << k_saveFileCap
                     << "): the previous file is kept";
-        tellSaveFailed(u"Writing to file more than allowed!");
+        tellSaveFailed(name, u"Writing to file more than allowed!");
         return false;
     }
     const std::vector<std::uint8_t> digestBytes = digestOf(bytes);
@@ -150,7 +199,8 @@ bool GSLoadWorker::writePair(const FString& name, const std::string& bytes) {
         !replaceFile(pathOf(name), bytes)) {
         removeFile(pending + k_checksumSuffix);
         removeFile(pending);
-        tellSaveFailed(u"Could not open file " + pathOf(name));
+        F_LOG(Warn) << "Could not open file " << pathOf(name) << ": the previous file is kept";
+        tellSaveFailed(name, u"Could not open file " + pathOf(name));
         return false;
     }
     // From here the new file is in place; a failure leaves the pending pair to finish the save.
@@ -162,9 +212,6 @@ bool GSLoadWorker::writePair(const FString& name, const std::string& bytes) {
 
 FString GSLoadWorker::keepAside(const FString& name) {
     if (!m_mount) return FString();
-    const auto exists = [this](const FString& file) {
-        return GetFileAttributesW(pathOf(file).c_str()) != INVALID_FILE_ATTRIBUTES;
-    };
     for (int n = 1; n < 100; ++n) {
         const FString kept = name + u".corrupt" + (n == 1 ? FString() : FString::fromAscii(std::to_string(n)));
         if (exists(kept) || exists(kept + k_checksumSuffix)) continue;
@@ -186,8 +233,12 @@ bool GSLoadWorker::isHeld(const FString& name) const {
     return std::find(m_held.begin(), m_held.end(), name) != m_held.end();
 }
 
+bool GSLoadWorker::blocksWrites(const FString& name) const { return isHeld(name) || isHeld(name + k_pendingSuffix); }
+
 bool keepAsideUnreadable(GSLoadWorker& worker, const FString& name, GSKeptFiles& files) {
-    if (worker.isMissing(name)) return true;
+    const bool missing = worker.isMissing(name);
+    worker.takeKeptPending(name, files);
+    if (missing) return true;
     const FString aside = worker.keepAside(name);
     if (aside.empty()) {
         F_LOG(Warn) << "the saved file " << name << " cannot be read nor moved aside: it is left as it is";
@@ -202,13 +253,10 @@ bool keepAsideUnreadable(GSLoadWorker& worker, const FString& name, GSKeptFiles&
 
 FString keptAsideText(const FString& what, const GSKeptFiles& files, const FString& folder, const FString& outcome) {
     FString text = what + u" could not be read:\nthey were damaged, or saved with other settings.\n";
-    const auto names = [&text](const std::vector<FString>& list) {
-        for (const FString& name : list) text += name + u"\n";
-    };
     if (!files.kept.empty()) {
         text += files.kept.size() == 1 ? u"\nIt was kept as it was, under a new name:\n"
                                        : u"\nThey were kept as they were, under new names:\n";
-        names(files.kept);
+        appendLines(text, files.kept);
     }
     if (!files.held.empty()) {
         text += files.held.size() == 1 ? u"\nThis file could not be moved to a new name\n"
@@ -219,9 +267,22 @@ FString keptAsideText(const FString& what, const GSKeptFiles& files, const FStri
                                          u"(older kept files may take them all),\n"
                                          u"so they are left as they are and nothing is\n"
                                          u"saved over them:\n";
-        names(files.held);
+        appendLines(text, files.held);
     }
     return text + u"\nThe files are in the folder\n" + folder + u"\n\n" + outcome;
+}
+
+FString unwrittenText(const FString& what, const std::vector<FString>& names, const FString& folder,
+                      const FString& outcome) {
+    FString text = what + u" could not be written\n(the disk may be full, or the folder\nmay not be writable):\n";
+    appendLines(text, names);
+    return text + u"\nThe files are in the folder\n" + folder + u"\n\n" + outcome;
+}
+
+void tellUnwritten(const GSLoadWorker& worker, const FString& what, const std::vector<FString>& names,
+                   const FString& outcome) {
+    FErrorReporter::instance().warn(
+        unwrittenText(what, names, worker.mount() ? worker.mount()->rootPath() : FString(), outcome));
 }
 
 void tellKeptAside(const GSLoadWorker& worker, const FString& what, const GSKeptFiles& files, const FString& outcome) {
@@ -235,7 +296,7 @@ std::vector<std::uint8_t> GSLoadWorker::computeSaveChecksum(const FString& name)
 }
 
 bool GSLoadWorker::writeSaveChecksum(const FString& name) {
-    if (isHeld(name)) return false;
+    if (blocksWrites(name)) return false;
     const std::vector<std::uint8_t> digest = computeSaveChecksum(name);
     return !digest.empty() && replaceFile(pathOf(name + k_checksumSuffix), std::string(digest.begin(), digest.end()));
 }

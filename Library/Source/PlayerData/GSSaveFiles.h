@@ -7,7 +7,9 @@
 // file are first written whole under the pending names (name + ".new", name + ".new.crc"), then
 // each main file is replaced atomically, then the pending pair is removed. Whoever next reads or
 // asks for the file first finishes or discards such an interrupted save: a main pair that
-// verifies wins, else a pending pair that verifies replaces it.
+// verifies wins, else a pending pair that verifies replaces it. A pending file that does not
+// verify while the main pair fails too is never removed (in a folder another install shares, it
+// may be that install's newest save): it is kept aside like any rejected file.
 //
 // The salts are the settings "SaveSalt1" (34 ASCII characters) and "SaveSalt2" (44), read
 // through the registry layer with the program's own values as fallback; they are never logged.
@@ -39,6 +41,8 @@ struct GSSaveSalts {
     std::string second;
     static GSSaveSalts fromSettings();
 };
+
+struct GSKeptFiles;
 
 class GSLoadWorker : public FBase {
 public:
@@ -74,6 +78,29 @@ public:
     // integrity file until a later keepAside moves it.
     void hold(const FString& name);
     bool isHeld(const FString& name) const;
+    // True when a save of `name` would write over a held file: the file itself or its pending
+    // file (a pending save that could not be kept aside).
+    bool blocksWrites(const FString& name) const;
+    // The pending files of `name` that finishing an interrupted save kept aside or had to leave
+    // in place since the last call, added to `files` (kept names, held names).
+    void takeKeptPending(const FString& name, GSKeptFiles& files);
+
+    // While a gatherer is alive, a failed save is logged and its name collected instead of being
+    // told to the player at once, so that the caller tells the player once about them all.
+    class FailedWrites {
+    public:
+        explicit FailedWrites(GSLoadWorker& worker);
+        ~FailedWrites();
+        FailedWrites(const FailedWrites&) = delete;
+        FailedWrites& operator=(const FailedWrites&) = delete;
+        // The files whose save failed, in order, each once.
+        const std::vector<FString>& names() const { return m_names; }
+
+    private:
+        GSLoadWorker& m_worker;
+        std::vector<FString>* m_outer;
+        std::vector<FString> m_names;
+    };
 
     // The digest of salt + bytes + salt.
     std::vector<std::uint8_t> digestOf(const std::string& bytes) const;
@@ -91,11 +118,24 @@ private:
     std::optional<std::string> readFile(const FString& name, std::int64_t most = 0x7FFFFFFF) const;
     std::optional<std::string> readPair(const FString& name) const;
     void finishInterruptedSave(const FString& name);
+    void keepPendingAside(const FString& name);
     void removeFile(const FString& name) const;
+    bool exists(const FString& name) const;
+    // The player learns that a save did not happen (or the gatherer collects its name).
+    void tellSaveFailed(const FString& name, const FString& text);
+
+    // A pending file kept aside (or held in place) while finishing the save of `of`.
+    struct KeptPending {
+        FString of;
+        FString file;
+        bool held;
+    };
 
     FSharedPtr<FFileArchive> m_mount;
     GSSaveSalts m_salts;
     std::vector<FString> m_held;
+    std::vector<KeptPending> m_keptPending;
+    std::vector<FString>* m_failedWrites = nullptr;
 };
 
 // The game model's access point to the worker; the profiles, the profile index and the settings
@@ -154,7 +194,8 @@ struct GSKeptFiles {
 // For a file that failed to load: true when it is missing or was moved aside (its kept name
 // added to `files.kept`), so that it may be written afresh; false (logged) when it exists and
 // cannot be moved: the worker then holds it, so that nothing writes over it, and its name is
-// added to `files.held` the first time.
+// added to `files.held` the first time. A pending file of an interrupted save that was kept
+// aside meanwhile is added too.
 bool keepAsideUnreadable(GSLoadWorker& worker, const FString& name, GSKeptFiles& files);
 // One warning to the player, in short lines that fit a box on an 800-pixel screen: `what`
 // ("Some saved player profiles") could not be read; the kept names and the held names one a
@@ -162,3 +203,11 @@ bool keepAsideUnreadable(GSLoadWorker& worker, const FString& name, GSKeptFiles&
 void tellKeptAside(const GSLoadWorker& worker, const FString& what, const GSKeptFiles& files, const FString& outcome);
 // The text of that warning.
 FString keptAsideText(const FString& what, const GSKeptFiles& files, const FString& folder, const FString& outcome);
+// One warning to the player about files whose save failed (gathered by a FailedWrites): `what`
+// ("Some player profiles") could not be written, the names one a line, the folder on a line of
+// its own, then `outcome`.
+void tellUnwritten(const GSLoadWorker& worker, const FString& what, const std::vector<FString>& names,
+                   const FString& outcome);
+// The text of that warning.
+FString unwrittenText(const FString& what, const std::vector<FString>& names, const FString& folder,
+                      const FString& outcome);

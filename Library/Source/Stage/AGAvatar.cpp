@@ -170,6 +170,8 @@ void AGAvatar::update() {
         if (m_skin) applySkinAnimation(current, *playing, *m_skin);
         if (AGSkinAnimation* next = m_animations[k_blendSlot]) {
             m_blendElapsed += static_cast<float>(elapsed);
+            // A cross-fade of no length (a time of 0, an event at frame 0) finishes at once: its
+            // weight would be 0 / 0.
             const float t = m_blendDuration > 0.0f ? m_blendElapsed / m_blendDuration : 2.0f;
             if (t > 1.0f) {
                 m_animations[k_playSlot] = next;
@@ -186,7 +188,10 @@ void AGAvatar::update() {
         }
     }
     if (!m_skin) return;
-    // The parts' own skin update this tick finds the bones built.
+    // The bones are rebuilt from this update's pose every time, not once per timer tick as the
+    // skin's own update does: the tick count need not move between two updates (two frames in
+    // one millisecond, a stepped clock), and a pose left unbuilt would show the last one. The
+    // parts' own skin update this tick then finds the bones built.
     m_skin->buildBones();
     m_skin->m_updated = true;
     m_skin->m_lastTick = timer ? timer->m_now : 0;

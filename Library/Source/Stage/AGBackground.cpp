@@ -14,13 +14,6 @@
 
 namespace {
 
-std::unique_ptr<AGFile> openStageFile(const std::string& path) {
-    PCFileManager* files = PCFileManager::instance();
-    std::unique_ptr<AGFile> file = files ? files->open(path) : nullptr;
-    if (!file) F_RAISE(15, "Could not open file " << path);
-    return file;
-}
-
 // The controller's timing from a frame count and rate (a rate the readers checked).
 void setTiming(AGController& controller, float frames, float fps) {
     controller.m_lastFrame = frames - 1.0f;
@@ -35,7 +28,7 @@ AGBackground::~AGBackground() { releaseAll(); }
 
 void AGBackground::loadScene(const std::string& path) {
     AGResourceManager& manager = *AGResourceManager::instance();
-    std::unique_ptr<AGFile> file = openStageFile(manager.pathPrefix() + path);
+    std::unique_ptr<AGFile> file = AGResourceManager::openFile(manager.pathPrefix() + path);
     AGSceneFile scene;
     scene.read(*file);
     file.reset();
@@ -77,7 +70,7 @@ void AGBackground::loadScene(const std::string& path) {
 
 void AGBackground::loadEvents(const std::string& path) {
     const std::string eventPath = (path.size() >= 4 ? path.substr(0, path.size() - 4) : std::string()) + ".tev";
-    std::unique_ptr<AGFile> file = openStageFile(eventPath);
+    std::unique_ptr<AGFile> file = AGResourceManager::openFile(eventPath);
     AGEventFile events;
     events.read(*file);
     m_events = events.events;

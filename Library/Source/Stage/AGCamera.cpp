@@ -4,13 +4,11 @@
 #include "Stage/AGModel.h"
 #include "Stage/PCEngine.h"
 
-#include <cmath>
 #include <cstring>
 
 namespace {
 
 constexpr float k_msPerFrame = 33.333332f;
-constexpr float k_degreesToRadians = 0.017453292f;
 
 }  // namespace
 
@@ -94,14 +92,7 @@ void AGCamera::setViewport(float x, float y, float width, float height, float mi
 
 void AGCamera::lookAt() { m_view = lookAtMatrix(m_eye, m_target); }
 
-void AGCamera::buildProjection() {
-    const float s = 1.0f / std::tan(m_fov * 0.5f * k_degreesToRadians);
-    const float aspect = m_width / m_height;
-    m_projection = {{{s / aspect, 0.0f, 0.0f, 0.0f},
-                     {0.0f, s, 0.0f, 0.0f},
-                     {0.0f, 0.0f, m_far / (m_far - m_near), 1.0f},
-                     {0.0f, 0.0f, -m_near * m_far / (m_far - m_near), 0.0f}}};
-}
+void AGCamera::buildProjection() { m_projection = makePerspectiveFov(m_fov, m_width / m_height, m_near, m_far); }
 
 void PCCamera::setViewport(float x, float y, float width, float height, float minZ, float maxZ) {
     AGCamera::setViewport(x, y, width, height, minZ, maxZ);

@@ -24,7 +24,8 @@ public:
     // Called by the models each update; nothing by default.
     virtual void update() {}
     virtual void apply() = 0;
-    // Moves the light (the device form moves its device light too).
+    // Moves the light. The device form moves its device light too: the device light is built
+    // once at load, and a light put at a model must light from there.
     virtual void moveTo(const AGVector3& position) { m_position = position; }
 
     float m_matrix[16] = {};

@@ -1,5 +1,7 @@
 #include "Stage/AGMatrix.h"
 
+#include <cmath>
+
 AGMatrix multiplyAffine(const AGMatrix& a, const AGMatrix& b) {
     AGMatrix r;
     for (int i = 0; i < 4; ++i) {
@@ -88,6 +90,15 @@ AGMatrix lookAtMatrix(const AGVector3& eye, const AGVector3& target) {
              {x.y, y.y, z.y, 0.0f},
              {x.z, y.z, z.z, 0.0f},
              {-dot(x, eye), -dot(y, eye), -dot(z, eye), 1.0f}}};
+}
+
+AGMatrix makePerspectiveFov(float fovDegrees, float aspect, float nearZ, float farZ) {
+    constexpr float k_degreesToRadians = 0.017453292f;
+    const float s = 1.0f / std::tan(fovDegrees * 0.5f * k_degreesToRadians);
+    return {{{s / aspect, 0.0f, 0.0f, 0.0f},
+             {0.0f, s, 0.0f, 0.0f},
+             {0.0f, 0.0f, farZ / (farZ - nearZ), 1.0f},
+             {0.0f, 0.0f, -nearZ * farZ / (farZ - nearZ), 0.0f}}};
 }
 
 AGVector3 transformPoint(const AGVector3& p, const AGMatrix& a) {

@@ -21,6 +21,9 @@ AGMatrix matrixFromRotation(const AGQuaternion& q, const AGVector3& translation 
 AGMatrix inverse(const AGMatrix& a);
 // The view from `eye` towards `target`, up +y (left-handed).
 AGMatrix lookAtMatrix(const AGVector3& eye, const AGVector3& target);
+// The left-handed projection of a vertical field of view in degrees, an aspect (width / height)
+// and the near and far distances.
+AGMatrix makePerspectiveFov(float fovDegrees, float aspect, float nearZ, float farZ);
 // The point (x, y, z, 1) times the matrix's rows 0-2 plus row 3.
 AGVector3 transformPoint(const AGVector3& p, const AGMatrix& a);
 // The direction times the 3x3 part taken column-wise: with an inverse, the normal's transform.

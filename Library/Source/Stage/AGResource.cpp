@@ -66,15 +66,16 @@ void AGResource::setPath(const std::string& path) {
 void AGDirectory::load(const std::string& path) {
     m_file.reset();
     m_entries.clear();
-    auto bytes = AGResourceManager::readFile(path);
-    if (!bytes) F_RAISE(15, "Could not find file " << path);
-    loadBytes(std::move(*bytes), path);
+    loadFile(AGResourceManager::openFile(path));
 }
 
 void AGDirectory::loadBytes(std::vector<std::uint8_t> bytes, const std::string& name) {
     m_file.reset();
     m_entries.clear();
-    auto file = std::make_unique<AGFile>(std::move(bytes), name);
+    loadFile(std::make_unique<AGFile>(std::move(bytes), name));
+}
+
+void AGDirectory::loadFile(std::unique_ptr<AGFile> file) {
     const std::uint32_t count = file->readCount(12);
     std::vector<Entry> entries(count);
     for (Entry& e : entries) {
@@ -110,6 +111,13 @@ void AGResourceManager::setFileReader(FileReader reader) { fileReader() = std::m
 std::optional<std::vector<std::uint8_t>> AGResourceManager::readFile(const std::string& path) {
     if (fileReader()) return fileReader()(path);
     return readThroughFileSystem(path);
+}
+
+std::unique_ptr<AGFile> AGResourceManager::openFile(const std::string& path) {
+    auto bytes = readFile(path);
+    // The file input stream's error, as it raises it: no header of its own.
+    if (!bytes) raiseError(beginError(F_SOURCE_TAG) << "Could not open file " << path);
+    return std::make_unique<AGFile>(std::move(*bytes), path);
 }
 
 std::unique_ptr<AGResource> AGResourceManager::create(ResourceKind kind) {
@@ -152,11 +160,7 @@ AGResource* AGResourceManager::load(const std::string& name, const char* alias, 
         const std::string path = m_prefix + name;
         // A member of the attached archive, else the plain file.
         std::unique_ptr<AGMemBuffer> buffer = m_directory ? m_directory->open(key) : nullptr;
-        if (!buffer) {
-            auto bytes = readFile(path);
-            if (!bytes) F_RAISE(15, "Could not find file " << path);
-            buffer = std::make_unique<AGFile>(std::move(*bytes), path);
-        }
+        if (!buffer) buffer = openFile(path);
         made->setPath(path);
         made->m_pathKey = key;
         made->Load(*buffer);

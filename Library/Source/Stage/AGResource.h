@@ -64,7 +64,7 @@ public:
         std::uint32_t size = 0;
     };
 
-    // Reads the archive (through the manager's file reader): frees what was held before. Raises
+    // Reads the archive (openFile: a missing file raises): frees what was held before. Raises
     // the format error for a table or a member that does not fit the file.
     void load(const std::string& path);
     // Reads an archive already in memory.
@@ -76,6 +76,8 @@ public:
     const std::vector<Entry>& entries() const { return m_entries; }
 
 private:
+    void loadFile(std::unique_ptr<AGFile> file);
+
     std::unique_ptr<AGFile> m_file;
     std::vector<Entry> m_entries;
 };
@@ -105,8 +107,8 @@ public:
     // The resource under `alias` when one is cached there, else load.
     AGResource* get(const std::string& name, const char* alias, ResourceKind kind);
     // Loads a resource (or takes the cached one) and counts one use. Reads the member of the
-    // attached directory under the name's key, else the file prefix + name; raises when neither
-    // exists, and the format error when the name is cached as another kind.
+    // attached directory under the name's key, else the file prefix + name (openFile: a missing
+    // file raises), and raises the format error when the name is cached as another kind.
     AGResource* load(const std::string& name, const char* alias, ResourceKind kind);
     AGResource* findByPath(std::uint32_t key) const;
     AGResource* findByAlias(const std::string& alias) const;
@@ -129,6 +131,9 @@ public:
     // archives) unless replaced.
     static void setFileReader(FileReader reader);
     static std::optional<std::vector<std::uint8_t>> readFile(const std::string& path);
+    // The whole file in a buffer that owns it; a file that cannot be opened raises the file
+    // stream's own error, "Could not open file " and the path.
+    static std::unique_ptr<AGFile> openFile(const std::string& path);
 
 private:
     std::unique_ptr<AGResource> create(ResourceKind kind);

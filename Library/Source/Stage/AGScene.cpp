@@ -103,7 +103,9 @@ void AGScene::attachBackground(AGBackground* background) {
 
 void AGScene::setCamera(AGCamera* camera) {
     m_camera = camera;
-    // Current at once, its view and projection rebuilt without advancing its clock.
+    // Current at once, its view and projection rebuilt, but its clock not advanced: the timer's
+    // delta is still the last frame's, time that passed before this camera became current (a
+    // rewound move would start a frame in).
     if (m_camera) m_camera->update(0);
 }
 

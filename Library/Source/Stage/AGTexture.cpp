@@ -65,15 +65,14 @@ bool AGTexture::openWithPalette(const std::string& imageName, const std::string&
     }
     const std::size_t dot = imageName.rfind('.');
     const std::string picturePath = (dot == std::string::npos ? imageName : imageName.substr(0, dot)) + ".pic";
-    auto pictureBytes = AGResourceManager::readFile(picturePath);
-    if (!pictureBytes) F_RAISE(15, "Could not find file " << picturePath);
+    std::unique_ptr<AGFile> picture = AGResourceManager::openFile(picturePath);
     auto paletteBytes = AGResourceManager::readFile(palettePath);
     if (!paletteBytes) return false;
     auto palette = std::make_unique<AGFile>(std::move(*paletteBytes), palettePath);
     palette->skip(std::min<std::uint32_t>(24, palette->size()));
     FScopedLock guard(m_pendingLock);
     if (m_pendingPicture) return false;  // another thread got there first
-    m_pendingPicture = std::make_unique<AGFile>(std::move(*pictureBytes), picturePath);
+    m_pendingPicture = std::move(picture);
     m_pendingPalette = std::move(palette);
     return true;
 }

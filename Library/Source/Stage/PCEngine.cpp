@@ -60,11 +60,7 @@ FThreadCallQueue* stageCallQueue() {
     return service->getCallQueue();
 }
 
-std::unique_ptr<AGFile> PCFileManager::open(const std::string& name) {
-    auto bytes = AGResourceManager::readFile(name);
-    if (!bytes) return nullptr;
-    return std::make_unique<AGFile>(std::move(*bytes), name);
-}
+std::unique_ptr<AGFile> PCFileManager::open(const std::string& name) { return AGResourceManager::openFile(name); }
 
 PCEngine::PCEngine() { s_engine = this; }
 

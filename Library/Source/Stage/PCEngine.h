@@ -62,7 +62,7 @@ public:
 class PCFileManager {
 public:
     static PCFileManager* instance();
-    // Null when the file cannot be read.
+    // Raises "Could not open file " and the name when the file cannot be opened.
     std::unique_ptr<AGFile> open(const std::string& name);
 };
 

@@ -225,6 +225,11 @@ void PCModel::draw() {
         context->m_contexts[k_contextLight] = m_light;
         dev->SetRenderState(D3DRS_LIGHTING, TRUE);
         m_light->apply();
+    } else {
+        // Unlit, in its own colours: lighting is whatever the last call left (on after the
+        // scene's light, off after another model), and a model's look must not hang on its place
+        // in the draw order.
+        dev->SetRenderState(D3DRS_LIGHTING, FALSE);
     }
     for (std::size_t i = 0; i < m_meshes.size(); ++i) {
         if (i < m_materials.size() && m_materials[i]) m_materials[i]->bindTextures();

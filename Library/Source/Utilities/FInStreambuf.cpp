@@ -43,7 +43,8 @@ std::int64_t FInStreambuf::seekTarget(off_type off, std::ios_base::seekdir dir) 
                                                      << m_dataSize << ")");
         return m_dataSize + offset;
     }
-    // From the current position the target itself must stay inside the data.
+    // From the current position the target itself must stay inside the data. The get area's
+    // start always does, so checking only it would let a seek land before the data or past it.
     const std::int64_t target = position() + offset;
     if (target < 0 || target > m_dataSize)
         F_RAISE(9, "dir == std::ios::cur, m_currentEback (" << target << ") >= 0 && " << qualifier

@@ -61,6 +61,10 @@ std::unique_ptr<FXmlSerializer> FXmlSerializer::createReader(const FSharedPtr<FI
 }
 
 std::unique_ptr<FXmlSerializer> FXmlSerializer::parse(const std::string& text, const std::string& source) {
+    // A value reads back exactly as it was written: its leading, trailing and doubled blanks are
+    // its own (a profile named "A  B" is not "A B"). The parser's switch is process-wide; this is
+    // its only user, which sets it once, before its first parse, and never changes it.
+    [[maybe_unused]] static const bool keepWhiteSpace = (TiXmlBase::SetCondenseWhiteSpace(false), true);
     auto document = std::make_unique<TiXmlDocument>();
     document->Parse(text.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
     if (document->Error()) {
@@ -124,6 +128,8 @@ void FXmlSerializer::enterSection(const char* name) {
         }
         if (!element) raiseError(beginError(F_SOURCE_TAG) << "Could not go in section " << name);
     } else {
+        // The element just appended, not the first of that name: a key written twice would
+        // otherwise pour both values into the first element (two texts that read back as one).
         element = current->LinkEndChild(new TiXmlElement(name))->ToElement();
     }
     m_sectionStack.push_back(element);
@@ -172,6 +178,8 @@ void FXmlSerializer::writeChars(const char* name, const char* const& value) { wr
 void FXmlSerializer::writeStringDef(const char* name, const FString& value, const FString& def) {
     if (value != def) writeString(name, value);
 }
+// UTF-8, not ASCII with "-" for every other character: names and paths the player types keep
+// their letters when saved and read back.
 void FXmlSerializer::writeString(const char* name, const FString& value) { writeText(name, value.toUtf8()); }
 
 // ---- reading
@@ -239,6 +247,9 @@ void FXmlSerializer::readDouble(const char* name, double& value) { readNumber(na
 void FXmlSerializer::readCharsDef(const char* name, char*& value, const char* const& def) {
     hasSection(name) ? readChars(name, value) : void(value = copyChars(def));
 }
+// An element without a text is the empty string written (it prints as an opening tag directly
+// followed by its closing tag, which parses back without a text), so it reads as "" rather than
+// raising "No text": what was written reads back.
 void FXmlSerializer::readChars(const char* name, char*& value) {
     const char* text = readText(name);
     if (!text && m_tolerant) {

@@ -1,7 +1,8 @@
 // FXmlSerializer: the serializer over an XML document whose top element is "root"; every key
 // is a child element, values are its text, sections and arrays are elements holding their
 // values ("count" attribute on arrays, elements "_0", "_1", ...). The printed form has no
-// declaration and no white space. Strings are stored as UTF-8.
+// declaration and no white space. Strings are stored as UTF-8; a value reads back exactly as
+// written, blanks included.
 //
 // A reader holds the whole document from its construction on. A writer builds the document in
 // memory and prints it into its stream when destroyed, or into a file with writeFile.

@@ -7,8 +7,11 @@
 #include "World/Requests/WorldRequest.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -57,6 +60,39 @@ TEST(WorldTemplateWriter, WritesTheTablesThenTheRowsAndAFailedWriteLeavesThePrev
               (std::vector<std::string>{std::to_string(content::worldTemplateTables().size())}));
     for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
         EXPECT_EQ(entry.path().filename(), "config.db");
+}
+
+// A journal of the previous template left beside it (a write of it stopped midway) would be
+// played back into the new template when it is next opened: it goes before the new one is put
+// in place.
+TEST(WorldTemplateWriter, AJournalLeftBesideThePreviousTemplateGoesBeforeTheNewOneIsPutInPlace) {
+    testsupport::TempDir folder;
+    const std::filesystem::path path = folder.path() / "config.db";
+    std::vector<std::string> previous;
+    for (int id = 1; id <= 200; ++id)
+        previous.push_back("INSERT INTO kw_dim_locations VALUES (" + std::to_string(id) + ", " + std::to_string(id) +
+                           ")");
+    ASSERT_TRUE(content::writeWorldTemplate(path, previous));
+    // A write of the previous template under way: its journal, as a stop would leave it.
+    std::filesystem::path journalPath = path;
+    journalPath += "-journal";
+    std::string journal;
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.string().c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "BEGIN; DELETE FROM kw_dim_locations;", nullptr, nullptr, nullptr), SQLITE_OK);
+    {
+        std::ifstream in(journalPath, std::ios::binary);
+        journal.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    sqlite3_exec(db, "ROLLBACK;", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    ASSERT_FALSE(journal.empty());
+    folder.write("config.db-journal", journal);
+
+    ASSERT_TRUE(content::writeWorldTemplate(path, {"INSERT INTO kw_dim_locations VALUES (8, 80)"}));
+    EXPECT_FALSE(std::filesystem::exists(journalPath));
+    EXPECT_EQ(testsupport::sqlRows(path, "SELECT * FROM kw_dim_locations"), (std::vector<std::string>{"8|80"}));
+    EXPECT_EQ(testsupport::sqlRows(path, "PRAGMA integrity_check"), (std::vector<std::string>{"ok"}));
 }
 
 }  // namespace

@@ -12,6 +12,8 @@
 #include "Utilities/FMemoryStreambuf.h"
 #include "Writers/ScreenFileWriter.h"
 #include "Support/Engine/TestFont.h"
+#include "Support/Engine/SceneTestLoop.h"
+#include "Modules/Core/FEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -135,6 +137,33 @@ TEST_F(TextLabel, WrapsWithAutoHeightAndCarriesColoursIntoTheNextLine) {
     widget->draw(renderer);
     ASSERT_EQ(renderer.calls.size(), 2u);
     EXPECT_EQ(renderer.calls[1].limit, 3);
+}
+
+// A screen's reload exchanges the texts inside the handles its labels share; its hook afterwards
+// lays each label out again: behind the calls queued so far (the exchange among them) when a
+// scene drains calls, at once without one.
+TEST_F(TextLabel, TheReloadHookLaysTheTextOutAgainBehindTheQueuedCalls) {
+    const FSharedPtr<FString> text = makeSharedString(u"ab");
+    const auto widget = makeSharedPtr<FTextWidget>();
+    widget->setRect({0, 0, 200, 20});
+    widget->setFont(m_font);
+    widget->setText(text);
+    const auto glyphs = [&] { return widget->lines().empty() ? 0u : widget->lines().back().glyphs.size(); };
+    EXPECT_EQ(glyphs(), 2u);
+
+    *text = u"abcd";
+    EXPECT_EQ(glyphs(), 2u);
+    widget->onScreenFilesLoaded();
+    EXPECT_EQ(glyphs(), 4u);
+
+    FEngine engine;
+    FThreadCallQueue queue;
+    TestCallQueueService calls(queue);
+    *text = u"abcdef";
+    widget->onScreenFilesLoaded();
+    EXPECT_EQ(glyphs(), 4u);
+    queue.drain();
+    EXPECT_EQ(glyphs(), 6u);
 }
 
 TEST_F(TextLabel, FindsCharactersAtPointsAndTheirRectangles) {

@@ -1,5 +1,7 @@
 // The widget records of screen files as the 2D objects, groups and button skins read them.
 #include "Graph/FButtonSkin.h"
+#include "Graph/FDataAsset.h"
+#include "Graph/FFont.h"
 #include "Graph/FImageWidget.h"
 #include "Graph/FSceneGroup2D.h"
 #include "Graph/FVideoAsset.h"
@@ -106,6 +108,38 @@ TEST(VideoRecord, ByteOneStreamsOnDemand) {
         video.readRecordData(in);
         EXPECT_EQ(video.m_streamOnDemand, byte == 1) << int(byte);
     }
+}
+
+// Keeps the asset messages of the debug link: "<kind> new", "<kind> type", ...
+class AssetLink final : public FEngineInterface, public FAssetDebugLink {
+public:
+    AssetLink() : FEngineInterface(FEngineServices::k_slotDebugLink) {}
+    void assetNew(const void*) override { messages.push_back(current + " new"); }
+    void assetName(const void*) override {}
+    void assetType(const void*) override { messages.push_back(current + " type"); }
+    void assetState(const void*, int) override {}
+    void assetDelete(const void*) override {}
+    std::string current;
+    std::vector<std::string> messages;
+};
+
+// Every asset kind of the engine says what it is once the asset part has announced it.
+template <class Asset>
+void announce(AssetLink& link, const std::string& kind) {
+    link.current = kind;
+    const Asset asset;
+}
+
+TEST_F(Records, EveryAssetKindAnnouncesItsType) {
+    AssetLink link;
+    announce<FImage>(link, "image");
+    announce<FFont>(link, "font");
+    announce<FVideoAsset>(link, "video");
+    announce<FDataAsset>(link, "data");
+    announce<FButtonSkin>(link, "skin");
+    EXPECT_EQ(link.messages,
+              (std::vector<std::string>{"image new", "image type", "font new", "font type", "video new", "video type",
+                                        "data new", "data type", "skin new", "skin type"}));
 }
 
 TEST_F(Records, SkinsResolveTheirImagesAndShareTheirUses) {

@@ -1,5 +1,7 @@
 #include "Library/Graph/SceneObjectTesting.h"
 #include "Support/Engine/FApplicationModuleTesting.h"
+#include "Utilities/FMemoryStreambuf.h"
+#include "Writers/ScreenFileWriter.h"
 
 using namespace scenetest;
 
@@ -141,6 +143,23 @@ TEST_F(Screen, PadButtonsActOnAWidgetFocusLikeKeys) {
     EXPECT_EQ(m_log, (Log{"screen down 0 1 (5,5)", "b down 0 1 (5,5)", "screen down 0 8 (5,5)", "a down 0 8 (5,5)",
                           "screen down 0 0 (5,5)", "b blur", "b leave 0", "a focus", "a move 0 (5,5)",
                           "screen focus changed to a"}));
+}
+
+// A screen that owns several folders reads the cameras of each: every file's first camera
+// becomes current; a file without cameras leaves the current one.
+TEST_F(Screen, EachScreenFilesFirstCameraBecomesCurrent) {
+    const auto read = [this](const std::vector<screenfile::Camera>& cameras) {
+        screenfile::ByteWriter out;
+        out.s16(static_cast<std::int32_t>(cameras.size()));
+        for (const screenfile::Camera& c : cameras) out.s32(c.x).s32(c.y).s32(c.z);
+        FMemoryStreambuf in(out.data().data(), out.data().size());
+        screen.loadCameras(in);
+        const FScreen::Camera camera = screen.camera();
+        return std::vector<double>{camera.x, camera.y, camera.z};
+    };
+    EXPECT_EQ(read({{1, 2000, 3500}, {4, 5000, 6000}}), (std::vector<double>{1.0, 2.0, 3.5}));
+    EXPECT_EQ(read({{7, 1500, -250}}), (std::vector<double>{7.0, 1.5, -0.25}));
+    EXPECT_EQ(read({}), (std::vector<double>{7.0, 1.5, -0.25}));
 }
 
 using ScreenInApplication = apptest::ApplicationTest;

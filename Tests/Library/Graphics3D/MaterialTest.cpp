@@ -96,6 +96,13 @@ TEST_F(MaterialTest, TextureSlotsChangeThroughTheManager) {
     manager().settleReplacements(&removed);
     EXPECT_EQ(removed, (std::vector<GraphicsResource*>{wall}));
 
+    // A frame settles the replacements before the owner commits: the replaced mask is gone by
+    // then, and the texture after it still feeds the mask's effect texture.
+    EXPECT_TRUE(material->setTexture(1, path("wall.png"), true));
+    manager().settleReplacements(&removed);
+    material->takeOverReplacedTextures();
+    EXPECT_EQ(material->m_textures[1]->m_role, FTextureDX9::k_opacity);
+
     // A slot past the end grows the list; the slots between stay empty.
     EXPECT_TRUE(material->setTexture(3, path("mask.png"), false));
     ASSERT_EQ(material->m_textures.size(), 4u);

@@ -1,6 +1,8 @@
 #include "Graphics3D/FEffectPool3DDX9.h"
+#include "Graphics3D/ParticleSystem.h"
 #include "Graphics3D/RadixSortFloatKeys.h"
 #include "Graphics3D/RenderList.h"
+#include "Graphics3D/RenderSettings.h"
 #include "Graphics3D/SceneCamera.h"
 #include "Graphics3D/SceneNode.h"
 
@@ -142,6 +144,17 @@ TEST_F(RenderListTest, ARecordFlagSortsBy150000MinusTheDepthAndEqualDepthsKeepTh
     node("c", 20);
     m_list.framePass(m_frame);
     EXPECT_EQ(m_frame.m_drawn, (std::vector<std::string>{"a", "b", "c", "flagged"}));
+}
+
+TEST_F(RenderListTest, ANewListHoldsAnEmptyDescriptorSetAndDefaultSettingsUntilCleared) {
+    RenderList list;
+    ASSERT_NE(list.m_particleDescriptors, nullptr);
+    EXPECT_TRUE(list.m_particleDescriptors->m_descriptors.empty());
+    ASSERT_NE(list.m_parameters, nullptr);
+    EXPECT_FLOAT_EQ(list.m_parameters->m_specPower, 80.21f);
+    list.clear();
+    EXPECT_EQ(list.m_particleDescriptors, nullptr);
+    EXPECT_EQ(list.m_parameters, nullptr);
 }
 
 TEST_F(RenderListTest, WithoutAnActiveCameraOrMainResourceNothingIsPreparedAndQueuedBitsClear) {

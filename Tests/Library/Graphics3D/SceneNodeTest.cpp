@@ -12,6 +12,7 @@
 #include "Writers/StageWriters.h"
 
 #include <fstream>
+#include <memory>
 
 namespace {
 
@@ -164,6 +165,23 @@ TEST_F(SceneNodeTest, FourCamerasFillTheSlotsAndAFifthIsRefused) {
     node.removeMountedCamera(&cameras[1]);
     EXPECT_TRUE(node.addMountedCamera(&cameras[4]));
     for (auto& c : node.m_mountedCameras) c = nullptr;
+}
+
+TEST_F(SceneNodeTest, ACameraTakenOutOfItsSlotNoLongerRidesOnOrFollowsTheNode) {
+    auto node = std::make_unique<SceneNode>();
+    SceneCamera camera;
+    camera.m_mountNode = camera.m_followNode = node.get();
+    camera.m_mountBone = camera.m_followBone = 7;
+    ASSERT_TRUE(node->addMountedCamera(&camera));
+    ASSERT_TRUE(node->addFollowingCamera(&camera));
+
+    node->removeMountedCamera(&camera);
+    EXPECT_EQ(camera.m_mountNode, nullptr);
+    EXPECT_EQ(camera.m_mountBone, 0u);
+    EXPECT_EQ(camera.m_followNode, node.get());  // still following
+    node->removeFollowingCamera(&camera);
+    EXPECT_EQ(camera.m_followNode, nullptr);
+    node.reset();  // the camera, going later, does not reach for the node
 }
 
 TEST_F(SceneNodeTest, ABoneKeyUsesTheParentsSkeletonAndAnUnknownBoneTakesTheFirstBonesWorld) {

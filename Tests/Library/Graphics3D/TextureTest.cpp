@@ -52,6 +52,13 @@ TEST_F(TextureTest, PaletteImagesTakeTheFilePaletteOrARiffPaletteFile) {
     FTextureDX9& recoloured = load("recoloured.png", png, palette);
     EXPECT_EQ(recoloured.m_data, (std::vector<std::uint8_t>{0, 200, 0, 7, 0, 0, 0, 0}));
     EXPECT_EQ(recoloured.m_role, FTextureDX9::k_base);
+
+    // A palette named with a true-colour image makes it a base texture; its colours stay its own.
+    const std::uint8_t rgb[3] = {10, 20, 30};
+    FTextureDX9& plain = load("plain.png", bytes(content::encodePngPixels(1, 1, 3, rgb)), palette);
+    EXPECT_EQ(plain.m_role, FTextureDX9::k_base);
+    EXPECT_EQ(plain.m_format, D3DFMT_R8G8B8);
+    EXPECT_EQ(plain.m_data, (std::vector<std::uint8_t>{30, 20, 10}));
 }
 
 TEST_F(TextureTest, ARiffDataChunkOf1028BytesGives256EntriesAndMoreAreCut) {
@@ -95,6 +102,7 @@ TEST_F(TextureTest, MalformedFilesRaiseTheirErrors) {
         const std::string palette = file("bad.pal", bad);
         const std::string indexed = bytes(content::encodePalettePng(1, 1, {{1, 2, 3}}, {0}));
         expectText([&] { load("p.png", indexed, palette); }, "not a pal file");
+        expectText([&] { load("q.png", png, palette); }, "not a pal file");  // read for any image
     }
     FTextureDX9 missing;
     missing.loadFromFile(path("absent.png"), false);
@@ -116,6 +124,15 @@ TEST_F(TextureTest, APackageBlockDecodesByTheNamesExtension) {
     auto* t = static_cast<FTextureDX9*>(manager().createTextureFromPackage("tiles.png", package));
     ASSERT_NE(t, nullptr);
     EXPECT_EQ(t->m_data, (std::vector<std::uint8_t>{7, 8, 9}));
+
+    // The same name again answers the entered texture: each caller's release takes its own use.
+    GraphicsResource* again = manager().createTextureFromPackage("tiles.png", package);
+    EXPECT_EQ(again, t);
+    EXPECT_EQ(t->m_useCount, 2);
+    manager().release(again);
+    EXPECT_EQ(manager().find(t->m_key), t);
+    manager().release(t);
+    EXPECT_EQ(manager().size(), 0u);
 }
 
 class TextureDeviceTest : public d3d9test::DeviceTest {};

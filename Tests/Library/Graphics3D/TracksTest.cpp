@@ -81,6 +81,10 @@ TEST(Tracks, UvRotationWrapsAndWeightsBlendOnTheirFraction) {
     EXPECT_FLOAT_EQ(p.centreX, 0.5f);
     uv.evaluate(5, p);
     EXPECT_FLOAT_EQ(p.angle, 3.5f - 6.2831855f);
+    // Turns come off one at a time: five half-turns end at +pi, not -pi.
+    auto turns = readTrack<UvTransformTrack>(writeTrack({0}, uvValues({{1, 1, 0, 0, 15.707964f}})));
+    turns.evaluate(0, p);
+    EXPECT_GT(p.angle, 3.14159f);
 
     auto weights = readTrack<WeightTrack>(writeTrack({0, 10}, weightValues({0, 255})));
     float w = 0, c = 0;

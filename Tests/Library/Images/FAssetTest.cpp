@@ -204,27 +204,29 @@ public:
     int m_decodes = 0;
 };
 
-TEST_F(Assets, ImagesChooseTheirLoaderByExtensionInAnyCase) {
+// The extension is compared exactly; an image no decoder reads (".ppm" included) loads empty
+// instead of stopping the program.
+TEST_F(Assets, ImagesChooseTheirLoaderByTheExactExtension) {
     CountingLoader png(FEngine::k_slotLoaderPng), jpeg(FEngine::k_slotLoaderJpeg), j32(FEngine::k_slotLoaderJ32);
     const struct {
         const char16_t* name;
         CountingLoader* loader;
-    } cases[] = {{u"000/000005_0.png", &png}, {u"a.PNG", &png},    {u"b.Jpg", &jpeg},        {u"c.j32", &j32},
-                 {u"d.gif", nullptr},         {u"e.ppm", nullptr}, {u"noextension", nullptr}};
+    } cases[] = {{u"000/000005_0.png", &png}, {u"b.jpg", &jpeg},   {u"c.j32", &j32},    {u"a.PNG", nullptr},
+                 {u"b.jpeg", nullptr},        {u"d.gif", nullptr}, {u"e.ppm", nullptr}, {u"noextension", nullptr}};
     for (const auto& c : cases) {
         SCOPED_TRACE(FString(c.name).toUtf8());
         m_files.m_name = c.name;
         const auto image = FImageRef::wrap(new FImage());
+        const int before = c.loader ? c.loader->m_decodes : 0;
+        image->setFileId(5);
+        EXPECT_EQ(image->loader(), static_cast<FAssetLoaderInterface*>(c.loader));
         if (c.loader) {
-            const int before = c.loader->m_decodes;
-            image->setFileId(5);
-            EXPECT_EQ(image->loader(), c.loader);
             EXPECT_EQ(c.loader->m_decodes, before + 1);
-        } else {
-            expectEngineError([&] { image->setFileId(5); }, "Unsupported image " + FString(c.name).toUtf8());
-            EXPECT_FALSE(image->isLoaded());
         }
+        EXPECT_TRUE(image->isLoaded());
+        EXPECT_FALSE(image->hasPixels());
     }
+    EXPECT_EQ(png.m_decodes + jpeg.m_decodes + j32.m_decodes, 3);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "Images/FImage.h"
 
 #include "Support/Engine/ImageTesting.h"
+#include "Utilities/FMemoryStreambuf.h"
 
 #include <gtest/gtest.h>
 
@@ -24,6 +25,28 @@ FImageRef gradient(int w, int h) {
         }
     FImageRef image = makeSharedPtr<FImage>();
     image->setPixels({w, h}, 9, std::move(pixels), w * 4, 1.0f);
+    return image;
+}
+
+// A loader that decodes every image into a 4 x 3 gradient.
+class GradientLoader final : public FAssetLoaderInterface {
+public:
+    void decode(FAsset& asset) override {
+        ++decodes;
+        FImage& image = dynamic_cast<FImage&>(asset);
+        const FImageRef decoded = gradient(4, 3);
+        image.takePixels(*decoded);
+    }
+    int decodes = 0;
+};
+
+// An image with a source whose load waits for its first use.
+FImageRef unloadedImage(GradientLoader& loader) {
+    static const char k_byte = 0;
+    FImageRef image = makeSharedPtr<FImage>();
+    image->setLoader(&loader);
+    image->m_deferLoad = true;
+    image->setSource(FInStreamPtr::wrap(new FMemoryStreambuf(&k_byte, 1)));
     return image;
 }
 
@@ -131,6 +154,36 @@ TEST(FImage, CopyPixelsToKeepsTheNeighboursOfHalfBytePixels) {
     image.copyPixelsTo(out, {3, 1}, 2, {1, 0, 3, 1}, {0, 0});  // pixels 1 and 2 to columns 0 and 1
     EXPECT_EQ(out[0], 0x32);
     EXPECT_EQ(out[1], 0xFF);  // column 2 is not part of the copy
+}
+
+// Changes that work on the pixels load the image first: a pivot set before the load stays, a copy
+// of an image not loaded yet copies its pixels, alpha lands on the decoded pixels.
+TEST(FImage, PixelChangesLoadTheImageFirst) {
+    GradientLoader loader;
+    const FImageRef pivoted = unloadedImage(loader);
+    EXPECT_EQ(loader.decodes, 0);
+    pivoted->setPivot({1, 2});
+    EXPECT_EQ(loader.decodes, 1);
+    EXPECT_EQ(pivoted->getPivot(), (FImage::Pivot{1.0f, 2.0f}));
+    pivoted->ensureLoaded();
+    EXPECT_EQ(loader.decodes, 1);
+    EXPECT_EQ(pivoted->getPivot(), (FImage::Pivot{1.0f, 2.0f}));
+
+    FImage copy;
+    copy.copyFrom(unloadedImage(loader));
+    EXPECT_EQ(copy.getSize(), (FImage::Size{4, 3}));
+    EXPECT_EQ(copy.readPixel(3, 2), 0xC8070203u);
+
+    const FImageRef faded = unloadedImage(loader);
+    FImageRef alpha = gradient(4, 3);
+    FPixelBuffer clear = allocatePixels(4 * 3 * 4);
+    alpha->setPixels({4, 3}, 9, std::move(clear), 16, 1.0f);
+    faded->copyAlphaFrom(alpha);
+    EXPECT_EQ(faded->readPixel(3, 2), 0x00070203u);
+    const FImageRef keyed = unloadedImage(loader);
+    keyed->replaceWhereAlpha(alpha, 200);
+    EXPECT_EQ(keyed->readPixel(3, 2), 0u);
+    EXPECT_EQ(loader.decodes, 4);
 }
 
 TEST(FImage, CopyFromTakesAPrivateCopy) {

@@ -1,4 +1,6 @@
+#include "Library/Network/LocalWebServer.h"
 #include "Library/Network/NetworkTesting.h"
+#include "Library/Network/ScriptedConnection.h"
 #include "Modules/Files/FFileModule.h"
 #include "Support/Latch.h"
 #include "Support/LoopbackHttpServer.h"
@@ -7,8 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <thread>
@@ -175,6 +179,134 @@ TEST_F(NetworkTest, ResponsesAndFailuresGiveTheirEvents) {
     }
 }
 
+// Answers of HTTP/1.1 servers that keep the connection open after them, each split at every
+// place the network may split it: each ends with its own result as soon as it is whole.
+TEST_F(NetworkTest, KeptOpenAnswersEndAsSoonAsTheyAreWholeWhereverTheyAreSplit) {
+    const std::string chunked = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+    struct Case {
+        const char* what;
+        std::string answer;
+        std::string result;
+        bool holds = true;
+    };
+    const Case cases[] = {
+        {"404 without a body", "HTTP/1.1 404 Not Found\r\nServer: t\r\n\r\n", "error:404"},
+        {"204", "HTTP/1.1 204 No Content\r\n\r\n", "error:204"},
+        {"Content-Length 0", "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n", "data:"},
+        {"a short body", "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nhi", "data:hi"},
+        {"chunks with extensions and a trailer",
+         chunked + "5;name=\"x y\"\r\nhello\r\n1A \r\n, a chunked body in three \r\n6\r\nchunks\r\n0\r\nX-T: 1\r\n\r\n",
+         "data:hello, a chunked body in three chunks"},
+        {"chunks with bare line ends", chunked + "3\nabc\n0\n\n", "data:abc"},
+        {"a chunked body wins over a Content-Length",
+         "HTTP/1.1 200 OK\r\nContent-Length: 99\r\ntransfer-encoding:  Chunked\r\n\r\n2\r\nok\r\n0\r\n\r\n", "data:ok"},
+        {"an interim 100 before the answer",
+         "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\nContent-Length: 3\r\n\r\nyes", "data:yes"},
+        {"a chunk size that is no number", chunked + "zz\r\nhello\r\n0\r\n\r\n", "error:1004"},
+        {"chunk data longer than its size", chunked + "2\r\nhello\r\n0\r\n\r\n", "error:1004"},
+        {"a chunk size line over 1024 bytes", chunked + "1" + std::string(1100, ' ') + "\r\n", "error:1004"},
+        {"a chunk over the body's cap", chunked + "FFFFFFFF\r\n", "error:1003"},
+        {"a trailer over 1024 bytes", chunked + "0\r\nX: " + std::string(1100, 't') + "\r\n\r\n", "error:1003"},
+        {"another transfer coding", "HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip\r\n\r\nxyz", "error:1003"},
+        {"no length nor chunks: until the close", "HTTP/1.1 200 OK\r\n\r\nto the end", "data:to the end", false},
+        {"no length nor chunks, never closed", "HTTP/1.1 200 OK\r\n\r\nto the end", "error:1002"},
+        {"chunks cut short by the close", chunked + "5\r\nhel", "error:1002", false},
+        {"the last chunk without its blank line", chunked + "0\r\n", "error:1002"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (std::size_t piece = 1; piece <= c.answer.size(); piece += piece < 40 ? 1 : 97) {
+            auto* connection = new nettesting::ScriptedConnection(c.answer, piece, c.holds);
+            FHttpConnection client(1, 80, std::unique_ptr<FSmartRawConnection>(connection));
+            client.receive(1000);
+            Events events;
+            for (const auto& [id, event] : m_listener.all())
+                if (id == client.id()) events.push_back(event);
+            ASSERT_EQ(events, Events{c.result}) << "in receives of " << piece << " bytes";
+        }
+    }
+}
+
+// The same over a socket, from a server that holds the connection until the client closes it,
+// longer than the client's time-out: a client that waited for the close would end in a time-out.
+TEST_F(NetworkTest, AServerThatKeepsTheConnectionOpenIsNotWaitedFor) {
+    const auto kept = [](std::string bytes, std::size_t piece = 0) {
+        return LoopbackHttpServer::Reply{std::move(bytes), piece, piece ? 5 : 0, true};
+    };
+    const std::string body = "a chunked body in several chunks, each split across reads";
+    std::string chunks = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+    for (std::size_t at = 0; at < body.size(); at += 11) {
+        const std::string chunk = body.substr(at, 11);
+        char size[16];
+        std::snprintf(size, sizeof size, "%zX", chunk.size());
+        chunks += size + std::string("\r\n") + chunk + "\r\n";
+    }
+    chunks += "0\r\n\r\n";
+    struct Case {
+        const char* what;
+        LoopbackHttpServer::Reply reply;
+        Events events;
+    };
+    const Case cases[] = {
+        {"404 without a body", kept("HTTP/1.1 404 Not Found\r\n\r\n"), {"sent", "error:404"}},
+        {"204", kept("HTTP/1.1 204 No Content\r\nServer: t\r\n\r\n"), {"sent", "error:204"}},
+        {"Content-Length 0", kept("HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n"), {"sent", "data:", "finished"}},
+        {"a short body", kept("HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nshort"), {"sent", "data:short", "finished"}},
+        {"chunks split across reads", kept(chunks, 7), {"sent", "data:" + body, "finished"}},
+        {"a damaged chunk",
+         kept("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello!\r\n", 4),
+         {"sent", "error:1004"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LogLines log;
+        LoopbackHttpServer server({c.reply});
+        FSharedPtr<FHttpConnection> client = network().createHttpClient(1, server.port());
+        client->m_timeOut = 5000;  // the server holds the connection for 20 s
+        client->get(url("/x"));
+        EXPECT_EQ(eventsOf(*client), c.events);
+        network().releaseConnection(client);
+        const std::vector<std::string> lines = log.lines();
+        const bool logged = std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
+            return line.find("a damaged chunk in the answer (chunk data longer than its size)") != std::string::npos;
+        });
+        EXPECT_EQ(logged, c.events.back() == "error:1004");
+    }
+}
+
+// A web server of the distribution, in HTTP/1.1 with keep-alive: its files come with a length,
+// its scripts' answers chunked as they write them, and each exchange ends with its answer.
+TEST_F(NetworkTest, ARealWebServersAnswersAreRead) {
+    nettesting::LocalWebServer server;
+    ASSERT_EQ(server.error(), "");
+    server.addFile("page.txt", "a page of the web server\n");
+    server.addScript("parts.cgi",
+                     "#!/bin/sh\nprintf 'Content-Type: text/plain\\r\\n\\r\\n'\nprintf 'first part, '\nsleep 0.2\n"
+                     "printf 'second part, '\nsleep 0.2\nprintf 'last part of %s' \"$QUERY_STRING\"\n");
+    const std::string raw =
+        server.fetch("GET /cgi-bin/parts.cgi?q HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", "\r\n0\r\n\r\n");
+    ASSERT_NE(raw.find("Transfer-Encoding: chunked"), std::string::npos) << raw;
+    ASSERT_NE(raw.find("\r\nfirst part, \r\n"), std::string::npos) << raw;  // a chunk of its own
+
+    struct Case {
+        const char* path;
+        Events events;
+    };
+    const Case cases[] = {
+        {"/page.txt", {"sent", "data:a page of the web server\n", "finished"}},
+        {"/cgi-bin/parts.cgi?a=1&b=2", {"sent", "data:first part, second part, last part of a=1&b=2", "finished"}},
+        {"/missing.txt", {"sent", "error:404"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        FSharedPtr<FHttpConnection> client = network().createHttpClient(1, server.port());
+        client->m_timeOut = 10000;  // the server keeps idle connections for 120 s
+        client->get(url(c.path));
+        EXPECT_EQ(eventsOf(*client), c.events) << server.log();
+        network().releaseConnection(client);
+    }
+}
+
 TEST_F(NetworkTest, RefusedAndSilentServersEndInErrors) {
     FSharedPtr<FHttpConnection> refused = network().createHttpClient(1, testsupport::LoopbackListener::unusedPort());
     refused->get(url("/"));
@@ -335,6 +467,22 @@ TEST_F(NetworkTest, TheModuleClosesRegisteredConnectionsOnceAndDropLeavesTheRegi
     EXPECT_EQ(m_module.registry().size(), 1u);
 }
 
+// The module's end closes the connections it still knows, and only those.
+TEST_F(EngineTest, TheNetworkModulesEndClosesTheConnectionsStillRegistered) {
+    auto module = std::make_unique<FNetworkModuleWindows>();
+    FSharedPtr<FSmartRawConnection> kept = module->service().createStreamConnection();
+    FSharedPtr<FHttpConnection> client = module->service().createHttpClient(1, 80);
+    FSharedPtr<FSmartRawConnection> released = module->service().createStreamConnection();
+    FSharedPtr<FSmartRawConnection> stillHeld = released;
+    module->service().releaseConnection(released);
+    ASSERT_TRUE(kept->socket().isOpen() && client->connection().socket().isOpen() && stillHeld->socket().isOpen());
+    module.reset();
+    EXPECT_FALSE(kept->isOpen());
+    EXPECT_FALSE(kept->socket().isOpen());
+    EXPECT_FALSE(client->connection().socket().isOpen());
+    EXPECT_TRUE(stillHeld->socket().isOpen());
+}
+
 // A socket whose every receive brings one byte and takes 10 ms of the fake clock.
 class SlowSocket : public FRawConnection {
 public:
@@ -369,8 +517,9 @@ TEST_F(NetworkTest, ALookUpThatDoesNotAnswerEndsInItsTimeOut) {
     const FSocketAddress address = resolveAddress(makeSharedString(u"slow.invalid"), 80, 50);
     EXPECT_FALSE(address.m_valid);
     EXPECT_EQ(address.m_error, k_netTimedOut);
-    // A dotted number needs no look-up, whatever the time.
+    // A dotted number needs no look-up, whatever the time; the all-zero address is looked up.
     EXPECT_TRUE(resolveAddress(makeSharedString(u"127.0.0.1"), 80, 0).m_valid);
+    EXPECT_EQ(resolveAddress(makeSharedString(u"0.0.0.0"), 80, 50).m_error, k_netTimedOut);
 
     // A client's exchange: the look-up comes out of its one time-out, then the send error.
     FSharedPtr<FHttpConnection> client = network().createHttpClient(1, 80);

@@ -1,4 +1,5 @@
 #include "Support/Engine/SaveFileTesting.h"
+#include "Library/Network/LocalWebServer.h"
 #include "Library/Network/NetworkTesting.h"
 #include "Modules/Core/FProcessModule.h"
 #include "Network/FUpdateCheckModule.h"
@@ -91,6 +92,26 @@ TEST_F(UpdateCheck, ANewerVersionOpensItsDownloadPageAndQuits) {
     const std::string code = sha1sumHex(k_salt1 + "GlintmoorT" + k_salt2);
     EXPECT_EQ(server.requests()[0], "GET /cgi-bin/checkversion.cgi?&game_name=Glintmoor&target_name=T&code=" + code +
                                         " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(server.port()) + "\r\n\r\n");
+}
+
+// The update server as a web server of the distribution runs it: its script's answer comes
+// chunked, in parts, over a connection the server keeps open; the script answers the update only
+// to the request the check must send.
+TEST_F(UpdateCheck, ARealWebServersChunkedAnswerFindsTheUpdate) {
+    nettesting::LocalWebServer server;
+    ASSERT_EQ(server.error(), "");
+    const std::string query = "&game_name=Glintmoor&target_name=T&code=" + sha1sumHex(k_salt1 + "GlintmoorT" + k_salt2);
+    server.addScript("checkversion.cgi",
+                     "#!/bin/sh\nprintf 'Content-Type: text/xml\\r\\n\\r\\n'\n"
+                     "if [ \"$QUERY_STRING\" != '" +
+                         query +
+                         "' ]; then printf '<root><version>-1</version><link>x</link></root>'; exit; fi\n"
+                         "printf '<root><version>1.0.3</version>'\nsleep 0.2\n"
+                         "printf '<link>http://dl.example/u/</link>'\nsleep 0.2\nprintf '</root>'\n");
+    writeSetting(u"UpdatePort", std::to_string(server.port()));
+    EXPECT_TRUE(m_check.check()) << server.log();
+    EXPECT_EQ(m_opened, (std::vector<std::string>{"http://dl.example/u/T/Glintmoor-update-1.0.2-1.0.3.exe"}));
+    EXPECT_TRUE(m_loop.quitAsked());
 }
 
 // The start asks the user and goes on: the server is asked on the module's own thread, here

@@ -298,6 +298,83 @@ TEST_F(SaveFiles, AnInterruptedSaveLeavesThePreviousOrTheNewRecord) {
     EXPECT_EQ(read("s.xml"), newXml);
 }
 
+// A pending save that does not verify while the main file fails too may be the newest save of an
+// install with other salts that shares the folder: it is kept aside like any rejected file, never
+// removed, and the load that rejects the main file names it to the player. One that cannot be
+// kept aside stays where it is, and no save writes over it.
+TEST_F(SaveFiles, APendingSaveThatDoesNotVerifyBesideAFailingMainFileIsKeptAside) {
+    GSLoadWorker other;
+    other.startWith(m_worker.mount(),
+                    {"other-salt-one/0123456789abcdefghij", "other-salt-two/0123456789abcdefghijklmnopqrst"});
+    Sample theirs;
+    theirs.m_value = 42;
+    ASSERT_TRUE(saveSaveFile(GSSaveFileAccess{&other}, u"theirs.xml", theirs));
+    const std::string theirXml = read("theirs.xml"), theirCrc = read("theirs.xml.crc");
+    ASSERT_TRUE(saveSaveFile(m_access, u"ours.xml", Sample{}));
+    const std::string ourXml = read("ours.xml");
+
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> files;
+        std::vector<std::string> kept;  // the names kept aside, in the order the player reads them
+    };
+    const Case cases[] = {
+        {"their pending pair, no main file",
+         {{"s.xml.new", theirXml}, {"s.xml.new.crc", theirCrc}},
+         {"s.xml.new.corrupt"}},
+        {"their pending pair beside their main pair",
+         {{"s.xml", theirXml}, {"s.xml.crc", theirCrc}, {"s.xml.new", theirXml}, {"s.xml.new.crc", theirCrc}},
+         {"s.xml.new.corrupt", "s.xml.corrupt"}},
+        {"a pending file without its integrity file beside a damaged main file",
+         {{"s.xml", ourXml.substr(0, 30)}, {"s.xml.crc", "x"}, {"s.xml.new", ourXml}},
+         {"s.xml.new.corrupt", "s.xml.corrupt"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const auto& entry : std::filesystem::directory_iterator(folder()))
+            if (entry.path().filename().string().rfind("s.xml", 0) == 0) std::filesystem::remove(entry.path());
+        for (const auto& [name, bytes] : c.files) write(name, bytes);
+        Sample loaded{0, u"", {}};
+        EXPECT_FALSE(loadSaveFile(m_access, u"s.xml", loaded));
+        EXPECT_FALSE(exists("s.xml.new"));
+        for (const auto& [name, bytes] : c.files) {
+            if (name.rfind("s.xml.new", 0) != 0) continue;
+            EXPECT_EQ(read("s.xml.new.corrupt" + name.substr(9)), bytes) << name;
+        }
+        GSKeptFiles files;
+        EXPECT_TRUE(keepAsideUnreadable(m_worker, u"s.xml", files));
+        std::vector<FString> kept;
+        for (const std::string& name : c.kept) kept.push_back(FString::fromAscii(name));
+        EXPECT_EQ(files.kept, kept);
+        EXPECT_TRUE(files.held.empty());
+        // Told once: a second look finds nothing more.
+        GSKeptFiles again;
+        EXPECT_TRUE(keepAsideUnreadable(m_worker, u"s.xml", again));
+        EXPECT_TRUE(again.empty());
+        ASSERT_TRUE(saveSaveFile(m_access, u"s.xml", Sample{}));
+        EXPECT_TRUE(loadSaveFile(m_access, u"s.xml", loaded));
+    }
+
+    // Every kept name taken: the pending file stays as it is and nothing writes over it.
+    for (const auto& entry : std::filesystem::directory_iterator(folder()))
+        if (entry.path().filename().string().rfind("s.xml", 0) == 0) std::filesystem::remove(entry.path());
+    write("s.xml.new", theirXml);
+    write("s.xml.new.crc", theirCrc);
+    for (int n = 1; n < 100; ++n) write("s.xml.new.corrupt" + (n == 1 ? std::string() : std::to_string(n)), "older");
+    EXPECT_TRUE(isSaveFileMissing(m_access, u"s.xml"));
+    GSKeptFiles files;
+    EXPECT_TRUE(keepAsideUnreadable(m_worker, u"s.xml", files));
+    EXPECT_EQ(files.held, std::vector<FString>{u"s.xml.new"});
+    EXPECT_FALSE(saveSaveFile(m_access, u"s.xml", Sample{}));
+    EXPECT_EQ(read("s.xml.new"), theirXml);
+    EXPECT_EQ(read("s.xml.new.crc"), theirCrc);
+    EXPECT_FALSE(exists("s.xml"));
+    std::filesystem::remove(file("s.xml.new.corrupt7"));
+    EXPECT_TRUE(isSaveFileMissing(m_access, u"s.xml"));
+    EXPECT_EQ(read("s.xml.new.corrupt7"), theirXml);
+    EXPECT_TRUE(saveSaveFile(m_access, u"s.xml", Sample{}));
+}
+
 TEST_F(SaveFiles, SaltsComeFromTheSettingsWithTheProgramsOwnValuesAsFallback) {
     std::string logged;
     FLogHooks::setSink([&](const std::string& line) { logged += line + "\n"; });

@@ -1,12 +1,14 @@
 #include "Stage/AGMemBuffer.h"
 #include "Stage/AGResource.h"
 #include "Stage/AGTexture.h"
+#include "Support/EngineError.h"
 #include "Utilities/FDebug.h"
 #include "StageTesting.h"
 #include "Writers/StageWriters.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 
 namespace {
@@ -150,6 +152,23 @@ TEST_F(AGResources, DirectoriesCheckTheirTable) {
     }
     AGDirectory missing;
     EXPECT_THROW(missing.load("none.dir"), FDebug::wruntime_error);
+}
+
+// Every stage file is read through the file input stream, whose error for a file it cannot open
+// is "Could not open file " and the path, without a header of its own (the scene and event
+// files: StageSceneTest).
+TEST_F(AGResources, AMissingFileRaisesTheFileStreamsOpenError) {
+    m_manager.setPathPrefix("data/");
+    m_files["data/paint.pal"] = writePalette({{1, 2, 3}});
+    AGTexture texture;
+    AGDirectory directory;
+    const std::vector<std::pair<std::function<void()>, std::string>> cases = {
+        {[&] { m_manager.load("gone.mdl", nullptr, ResourceKind::model); }, "data/gone.mdl"},
+        {[&] { directory.load("data/gone.dir"); }, "data/gone.dir"},
+        {[&] { texture.openWithPalette("gone.png", "data/paint.pal"); }, "gone.pic"},
+    };
+    for (const auto& [action, path] : cases) EXPECT_EQ(testsupport::engineError(action), "Could not open file " + path);
+    EXPECT_FALSE(texture.hasPendingPalette());
 }
 
 }  // namespace

@@ -209,14 +209,10 @@ TEST_F(StageSceneTest, SampleSceneSkinsItsFigureAndAnimatesItsBox) {
 
 TEST_F(StageSceneTest, MalformedOrMissingSceneFilesRaise) {
     AGBackground background;
-    EXPECT_NE(testsupport::engineErrorText([&] {
-                  background.loadScene("database/stage/none.scn");
-              }).find("Could not open file database/stage/none.scn"),
-              std::string::npos);
-    EXPECT_NE(testsupport::engineErrorText([&] {
-                  background.loadEvents("database/stage/none.scn");
-              }).find("Could not open file database/stage/none.tev"),
-              std::string::npos);
+    EXPECT_EQ(testsupport::engineError([&] { background.loadScene("database/stage/none.scn"); }),
+              "Could not open file database/stage/none.scn");
+    EXPECT_EQ(testsupport::engineError([&] { background.loadEvents("database/stage/none.scn"); }),
+              "Could not open file database/stage/none.tev");
     StageSceneFile broken;
     broken.models = {std::string(stage::k_directory) + "floor.mdl"};
     broken.skins = {{"stranger.mdl", "s.skn", "s.ska"}};

@@ -168,6 +168,20 @@ TEST_F(PCModelDraw, DrawingWithALightLeavesLightingOff) {
     EXPECT_EQ(PCContextManager::instance()->m_contexts[k_contextLight], &m_light);
 }
 
+// A model without a light draws unlit, in its own colours, whether it comes first after the
+// scene's light turned lighting on or after another model turned it off: two like boxes look
+// alike.
+TEST_F(PCModelDraw, AModelWithoutALightDrawsUnlitWhereverItIsInTheOrder) {
+    const std::string box = writeModel(boxModel({0, 0, 0}, {1, 1, 1}, 0xFFE0A060u, k_dir + "floor.mat", 0));
+    PCModel* first = place(box, matrixFromRotation({}, {-1.2f, 0, 4}));
+    PCModel* second = place(box, matrixFromRotation({}, {1.2f, 0, 4}));
+    m_light.apply();  // as the scene does before its models
+    first->draw();
+    second->draw();
+    EXPECT_EQ(pixel(19, 24), 0xE0A060u);
+    EXPECT_EQ(pixel(44, 24), 0xE0A060u);
+}
+
 // One box per shading mode 0 to 4, turned to show three faces, lit from the upper left.
 TEST_F(PCModelDraw, ShadingModes) {
     const AGQuaternion turn = {0.2798f, 0.3647f, 0.1159f, 0.8806f};  // about 40 degrees on two axes

@@ -97,7 +97,9 @@ void mountPack(const std::filesystem::path& packFolder) {
     if (!data) throw std::runtime_error("screen harness: no user data folder");
     const std::filesystem::path folder = std::filesystem::path(data) / "Kavro" / "Glintmoor";
     std::filesystem::create_directories(folder);
-    std::filesystem::create_symlink(std::filesystem::absolute(pack), folder / "Glintmoor_0.zip");
+    // A harness started again over the same user folders finds the link there.
+    if (!std::filesystem::is_symlink(folder / "Glintmoor_0.zip"))
+        std::filesystem::create_symlink(std::filesystem::absolute(pack), folder / "Glintmoor_0.zip");
 }
 
 // The application module the harness runs unless told otherwise: it counts the screens asked for,
@@ -149,7 +151,9 @@ std::filesystem::path defaultPackFolder() {
 
 // Members in build order; destroyed last first, the engine last of all.
 struct ScreenHarness::Modules {
-    explicit Modules(const Options& options) : clock(options.startMs) {
+    explicit Modules(const Options& options)
+        : user(options.keepUserEnvironment ? nullptr : std::make_unique<testsupport::ScopedUserEnvironment>()),
+          clock(options.startMs) {
         FErrorReporter::instance().resetForTest();
         if (options.platformWindow) {
             // In the engine's list, where the graphics module finds it for its window.
@@ -166,7 +170,8 @@ struct ScreenHarness::Modules {
         if (platform) std::erase(engine.modules(), platform.get());
     }
 
-    testsupport::ScopedUserEnvironment user;  // the user's folders, the window class's socket
+    // The user's folders, the window class's socket (none: the test's own).
+    std::unique_ptr<testsupport::ScopedUserEnvironment> user;
     std::optional<WindowClass> windowClass;
     FEngine engine;
     std::unique_ptr<FPlatformSpecificModuleWindows> platform;  // with its window class

@@ -46,6 +46,10 @@ struct Options {
     std::function<std::unique_ptr<FApplicationModule>(FScreenFactory*)> makeApplication;
     // The clock's time at the start.
     std::uint32_t startMs = 1000;
+    // Runs on the per-user folders the test has set (a testsupport::ScopedUserEnvironment it
+    // holds), so that a second harness starts the program again over the first one's user data;
+    // unset: fresh folders of the harness's own.
+    bool keepUserEnvironment = false;
     // The program's own window procedure (the platform module's) serves the window, so messages
     // sent to it reach the application as in the program; unset: a quiet procedure.
     bool platformWindow = false;

@@ -149,6 +149,16 @@ void MainMenuScreen::takeFigureLook(const AvatarAssembly& figure) {
     m_previewDescription = look;
 }
 
+bool MainMenuScreen::storePreviewLook() {
+    ProfileManager* profiles = interactiveHost().profileManager();
+    GSPlayerProfile* profile = profiles ? profiles->getCurrentProfile() : nullptr;
+    if (!profile || m_previewSlot != profiles->m_currentProfileId || m_previewDescription.m_baseAvatar == u"NULL")
+        return false;
+    profile->getAvatarVisual() = m_previewDescription;
+    profile->save();
+    return true;
+}
+
 // ---- entering and leaving
 
 void MainMenuScreen::onEditAvatar(FButtonWidget*) {
@@ -216,11 +226,7 @@ void MainMenuScreen::onEditorItemPicked(std::int32_t entry) {
         return;
     figure->changePart(k_categoryList[tab], m_shownOptionIds[static_cast<std::size_t>(entry)]);
     takeFigureLook(*figure);
-    ProfileManager* profiles = interactiveHost().profileManager();
-    if (GSPlayerProfile* profile = profiles ? profiles->getCurrentProfile() : nullptr) {
-        profile->getAvatarVisual() = m_previewDescription;
-        profile->save();
-    }
+    storePreviewLook();
 }
 
 // ---- attitudes
@@ -254,7 +260,19 @@ void MainMenuScreen::applyAnimationKit() {
 
 // ---- the preview
 
+void MainMenuScreen::previewProfile(std::int32_t slot) {
+    ProfileManager* profiles = interactiveHost().profileManager();
+    GSPlayerProfile* profile = profiles ? profiles->slot(slot) : nullptr;
+    if (!profile || !profiles->isSlotUsed(slot)) {
+        m_previewSlot = -1;
+        return;
+    }
+    previewAvatar(profile->getAvatarVisual());
+    m_previewSlot = slot;
+}
+
 void MainMenuScreen::previewAvatar(const AvatarVisualRecord& description) {
+    m_previewSlot = -1;
     if ((m_previewAvatar || m_rebuildPending) && m_previewDescription.equals(description)) return;
     m_previewDescription = description;
     if (!preview() || description.m_baseAvatar == u"NULL" || description.m_baseAvatar.empty()) return;
@@ -437,11 +455,7 @@ void MainMenuScreen::onNameTabItemPicked(std::int32_t entry) {
             if (n == entry && figure && !m_rebuildPending) {
                 figure->changePart(k_categoryList[rank], id);
                 takeFigureLook(*figure);
-                ProfileManager* profiles = interactiveHost().profileManager();
-                if (GSPlayerProfile* profile = profiles ? profiles->getCurrentProfile() : nullptr) {
-                    profile->getAvatarVisual() = m_previewDescription;
-                    profile->save();
-                }
+                storePreviewLook();
             } else if (n < static_cast<std::int32_t>(k_maxEntries)) {
                 enableEntry(n);
             }

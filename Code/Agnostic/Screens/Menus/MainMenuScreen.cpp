@@ -448,7 +448,7 @@ void MainMenuScreen::onActivate() {
         setShown(mm::k_profileInfoGroup, false);
     } else {
         loadVolumeSliders(optionsPanel());
-        if (GSPlayerProfile* profile = profiles->getCurrentProfile()) previewAvatar(profile->getAvatarVisual());
+        previewProfile(profiles->m_currentProfileId);
         setShown(mm::k_profileInfoGroup, true);
         setShown(mm::k_editAvatarButton, true);
         if (FSceneObject2D* backdrop = menuObject(mm::k_previewBackdrop))
@@ -757,15 +757,31 @@ void MainMenuScreen::showProfileInfo(GSPlayerProfile* profile) {
 }
 
 void MainMenuScreen::proposeDefaultName() {
-    const std::vector<AvatarVisualRecord> used = usedProfileLooks();
     for (std::int32_t n = 1; n <= ProfileManager::k_slots; ++n) {
-        const FString candidate = withNumber(menuText(mm::k_textDefaultName), n);
-        bool taken = false;
-        for (const AvatarVisualRecord& look : used) taken = taken || look.m_name == candidate;
-        if (taken) continue;
+        // The field shows capitals: the proposal is what Create will be given.
+        const FString candidate = toCapitals(withNumber(menuText(mm::k_textDefaultName), n));
+        if (isNameTaken(candidate)) continue;
         if (FTextEntryWidget* field = nameField()) field->setText(makeSharedPtr<FString>(candidate));
         return;
     }
+}
+
+FString MainMenuScreen::profileNameOf(const FString& typed) {
+    FString name;
+    for (const char16_t c : typed) {
+        if (c == u' ' && (name.empty() || name.back() == u' ')) continue;
+        name += c;
+    }
+    while (!name.empty() && name.back() == u' ') name.pop_back();
+    return name;
+}
+
+// Names are shown in capitals: two names that differ only in case or blanks look the same.
+bool MainMenuScreen::isNameTaken(const FString& name) const {
+    const FString shown = toCapitals(profileNameOf(name));
+    for (const AvatarVisualRecord& look : usedProfileLooks())
+        if (toCapitals(profileNameOf(look.m_name)) == shown) return true;
+    return false;
 }
 
 std::vector<AvatarVisualRecord> MainMenuScreen::usedProfileLooks() const {
@@ -812,7 +828,9 @@ void MainMenuScreen::onDeleteProfile(FButtonWidget*) {
     PopupCallbacks callbacks;
     // Key 0: the confirming answer.
     callbacks[0] = makeMemberDelegate(this, &MainMenuScreen::deleteCurrentProfile);
-    pushMessage(menuText(mm::k_textDeleteQuestion), PopupMessage::k_question, false, &callbacks, k_deleteQuestion);
+    // Taken off the queue by any answer: a question left queued would come back with a later
+    // message and delete whichever profile is current then.
+    pushMessage(menuText(mm::k_textDeleteQuestion), PopupMessage::k_question, true, &callbacks, k_deleteQuestion);
     for (auto& entry : callbacks) freeDelegate(entry.second);
 }
 
@@ -825,7 +843,13 @@ void MainMenuScreen::deleteCurrentProfile() {
     for (auto& [show, record] : profile->m_show)
         if (record && show >= 0 && show < k_maxShows) record->m_showHighScore = 0;
     profile->reset();
-    profiles->selectSlot(profiles->findNthUsedSlot(0));
+    const std::int32_t current = profiles->findNthUsedSlot(0);
+    // The new current profile stands in the preview and the information box: the deleted one's
+    // look must not be what Done stores next.
+    if (GMRPlayerProfile* survivor = profiles->selectSlot(current)) {
+        previewProfile(current);
+        showProfileInfo(survivor);
+    }
     showProfileManagement();
 }
 
@@ -861,16 +885,17 @@ bool MainMenuScreen::finishWizard() {
     ProfileManager* profiles = interactiveHost().profileManager();
     GMRGameModel* model = gameModel();
     if (!profiles || !model) return false;
-    const FString name = nameField() ? nameField()->editedText() : FString();
+    const FString name = profileNameOf(nameField() ? nameField()->editedText() : FString());
     if (name.empty()) {
         pushMessage(menuText(mm::k_textEmptyName), PopupMessage::k_oneButton, true, nullptr, k_newProfileMessage);
         return false;
     }
-    for (const AvatarVisualRecord& look : usedProfileLooks())
-        if (look.m_name == name) {
-            pushMessage(menuText(mm::k_textNameTaken), PopupMessage::k_oneButton, true, nullptr, k_newProfileMessage);
-            return false;
-        }
+    // Compared as the player sees names (capitals, blanks tidied), not character for character:
+    // "ANN " or "Ann" beside "ANN" would be two profiles the player cannot tell apart.
+    if (isNameTaken(name)) {
+        pushMessage(menuText(mm::k_textNameTaken), PopupMessage::k_oneButton, true, nullptr, k_newProfileMessage);
+        return false;
+    }
     if (profiles->countUsedProfiles() >= ProfileManager::k_slots) return false;
     if (!profiles->createProfile(name)) return false;
     GMRPlayerProfile* profile = profiles->getCurrentProfile();
@@ -882,12 +907,15 @@ bool MainMenuScreen::finishWizard() {
     look.m_name = name;
     profile->getAvatarVisual() = look;
     m_previewDescription.m_name = name;
+    m_previewSlot = profiles->m_currentProfileId;
     profile->unlockOutfits(profiles->prizesForGender(0, look.isMale()));
     profile->save();
     setShown(mm::k_profilesButton, true);
     showProfileInfo(profile);
     if (previousMode() == k_modePlayers) {
-        // Made while choosing players: the new profile is the next player's look.
+        // Made while choosing players: the new profile is the next player's look. It is current
+        // from now on, in the index too, so that the next visit of the menu keeps it current.
+        profiles->save();
         m_nextSource = 0;
         m_nextIndex = usedIndexOfSlot(profiles->m_currentProfileId);
         setMode(k_modePlayers);
@@ -1052,21 +1080,18 @@ void MainMenuScreen::onPanelShown() {
 void MainMenuScreen::onProfilePicked(std::int32_t index) {
     ProfileManager* profiles = interactiveHost().profileManager();
     if (!profiles) return;
-    GMRPlayerProfile* profile = profiles->selectSlot(profiles->findNthUsedSlot(index));
+    const std::int32_t slot = profiles->findNthUsedSlot(index);
+    GMRPlayerProfile* profile = profiles->selectSlot(slot);
     if (!profile) return;
-    previewAvatar(profile->getAvatarVisual());
+    previewProfile(slot);
     showProfileInfo(profile);
 }
 
 void MainMenuScreen::onEditorDone(FButtonWidget*) {
     if (m_busy) return;
+    storePreviewLook();
     ProfileManager* profiles = interactiveHost().profileManager();
-    GMRPlayerProfile* profile = profiles ? profiles->getCurrentProfile() : nullptr;
-    if (profile && m_previewDescription.m_baseAvatar != u"NULL") {
-        profile->getAvatarVisual() = m_previewDescription;
-        profile->save();
-    }
-    showProfileInfo(profile);
+    showProfileInfo(profiles ? profiles->getCurrentProfile() : nullptr);
     switchPanel(Panel::Main);
 }
 
@@ -1077,7 +1102,7 @@ void MainMenuScreen::onProfileMenuBack(FButtonWidget*) {
     switchPanel(Panel::Main);
     ProfileManager* profiles = interactiveHost().profileManager();
     if (GSPlayerProfile* profile = profiles ? profiles->getCurrentProfile() : nullptr) {
-        previewAvatar(profile->getAvatarVisual());
+        previewProfile(profiles->m_currentProfileId);
         showProfileInfo(profile);
     }
     reset();

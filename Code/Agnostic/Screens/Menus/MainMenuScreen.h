@@ -214,13 +214,25 @@ public:
     // The four picture animations' lengths.
     static constexpr std::int32_t k_revealPictureMs[4] = {2500, 1500, 2000, 1500};
     static constexpr std::int32_t k_revealHelpMs = 6000;
-    // Proposes the default name followed by the first number no used profile has.
+    // Proposes the default name followed by the first number no used profile has, in capitals as
+    // the name field shows it: always a name that Create accepts (while a number is left).
     void proposeDefaultName();
+    // The name a new profile takes from the name field's text: without trailing blanks, a run of
+    // blanks as one.
+    static FString profileNameOf(const FString& typed);
+    // True when a used profile's name is the same as `name` to the player's eye: in capitals
+    // (as names are shown), without trailing blanks, a run of blanks as one.
+    bool isNameTaken(const FString& name) const;
     void showProfileInfo(GSPlayerProfile* profile);
     // Builds the description in the preview (slot 0) unless the preview shows it already: the
     // spinner shows and key input is held while a 50 ms delay lets it draw, then the figure is
     // rebuilt.
     void previewAvatar(const AvatarVisualRecord& description);
+    // The look of the profile in `slot` in the preview, as previewAvatar; the look then belongs to
+    // that profile, and only that profile takes it back (Done, the editor's choices).
+    void previewProfile(std::int32_t slot);
+    // The slot of the profile whose look the preview holds; -1 for any other look.
+    std::int32_t previewSlot() const { return m_previewSlot; }
     void rebuildPreviewAvatar();
     void applyAnimationKit();
     void endInputBlock();
@@ -278,6 +290,9 @@ private:
     void stopSpinner();
     void postEndInputBlock();
     void takeFigureLook(const AvatarAssembly& figure);
+    // The preview's look into the current profile, which is saved, when the look was taken from
+    // that profile; false (nothing stored) otherwise.
+    bool storePreviewLook();
     // The attitude buttons: in the footer row in the editor, higher up in the wizard.
     void placeAttitudes(bool shown, bool inEditor);
     void fillBonusLists(std::int32_t unlock, bool male);
@@ -368,6 +383,7 @@ private:
     FSharedPtr<NineSliceFrame> m_frames[2];
     AGAvatar* m_previewAvatar = nullptr;
     AvatarVisualRecord m_previewDescription;
+    std::int32_t m_previewSlot = -1;
     std::int32_t m_selectedShow = -1;
     std::int32_t m_reachedShows = 0;
     std::int32_t m_selectedLook = 0;

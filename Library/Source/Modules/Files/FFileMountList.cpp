@@ -120,7 +120,9 @@ FInStreamPtr FFileMountList::openNumbered(std::int32_t folder, std::int32_t sub)
 }
 
 FFilePtr FFileMountList::findNumbered(std::int32_t folder, std::int32_t sub) const {
-    // As for names, the mount with the highest priority wins (update archives over the product's).
+    // As for names, the mount with the highest priority wins (update archives over the product's),
+    // not the first in mount order: the archives are mounted in no meaningful order, so taking
+    // the first would let the product archive hide an update's screen files.
     FFilePtr best;
     for (const FSharedPtr<FFileArchive>& mount : m_mounts) {
         FFilePtr record = mount->findNumbered(folder, sub);

@@ -165,6 +165,8 @@ void FZLibStreambuf::beginInflate() {
     const int init = inflateInit2(m_zstream.get(), -k_windowBits);
     if (init != Z_OK) {
         m_zstream.reset();
+        // Names the call made: zlib's inflate (not its callback interface) inflates straight
+        // into the blocks and the caller's buffer.
         F_RAISE(9, "inflateInit2 m_windowBits (" << k_windowBits << ") returned " << init);
     }
 }

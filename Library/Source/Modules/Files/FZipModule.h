@@ -47,6 +47,9 @@ public:
     std::int64_t archiveStart() const { return m_archiveStart; }
 
 private:
+    // A numbered entry keeps its central directory record, like a named one, rather than being
+    // read again from its local header when looked up: a local header written with a data
+    // descriptor holds sizes and CRC of 0.
     struct Numbered {
         std::uint32_t key;  // number * 16 + sub index
         FSharedPtr<FZipFile> record;

@@ -109,6 +109,7 @@ FGraphDX9Module::~FGraphDX9Module() {
     if (window() && IsWindow(window())) destroyWindow();
     m_deviceObjects.releaseAll();
     releaseBuffers();
+    // The stage engine (clearing its resources) goes before the device its resources were made on.
     m_stage.reset();
     if (m_device) m_device->Release();
     m_device = nullptr;
@@ -140,7 +141,8 @@ void FGraphDX9Module::onStart() {
     setLogicalSizeField(k_logicalWidth, k_logicalHeight);
     m_savedWindowedSize = {k_logicalWidth, k_logicalHeight};
     layout(k_logicalWidth, k_logicalHeight);
-    const std::int32_t requested = windowMode();
+    const std::int32_t requested = requestedMode();
+    setWindowMode(requested);
     createWindow();
     bool created = createDevice();
     if (!created && requested == 0) {
@@ -229,6 +231,8 @@ void FGraphDX9Module::setUpDevice() {
 
 HRESULT FGraphDX9Module::resetDevice() {
     if (!m_device) return D3DERR_INVALIDCALL;
+    // The device is set up again only after a reset that succeeded: a failed one leaves the device
+    // not reset, and the next frame resets it again and sets it up then.
     const HRESULT hr = m_device->Reset(&m_presentParameters);
     if (SUCCEEDED(hr)) {
         setUpDevice();
@@ -419,7 +423,11 @@ std::string FGraphDX9Module::statisticsText() {
 }
 
 void FGraphDX9Module::writeStatisticsOverlay() {
-    // Written into the back buffer before it is presented, so the text is part of the picture.
+    // Written into the back buffer before it is presented, so the text is part of the picture:
+    // a window here shows only presented pictures (it has no surface of its own that text could
+    // be written over), and the device does not present a still frame again, so text written on
+    // the window would pile up over itself. A frame that draws nothing (before the first drain,
+    // a lost device, a reset) therefore shows no overlay either.
     const std::string text = statisticsText();
     IDirect3DSurface9* backBuffer = nullptr;
     if (FAILED(m_device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &backBuffer))) return;

@@ -24,9 +24,11 @@ public:
         post(&FGraphWindows::resizeClient, width, height);
     }
     void setWindowMode(std::int32_t mode) override {
+        // Only the four modes have a window style.
         if (mode < 0 || mode > 3) return;
+        // Before the window exists only the mode to create it in changes; the record keeps its 1.
         if (!m_module.window()) {
-            m_module.setWindowMode(mode);
+            m_module.m_requestedMode.store(mode, std::memory_order_release);
             return;
         }
         post(&FGraphWindows::changeWindowMode, mode);

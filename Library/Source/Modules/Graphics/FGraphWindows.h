@@ -48,9 +48,12 @@ public:
     virtual void renderFrame() = 0;
 
     // --- Window record and screen --------------------------------------------------------------
-    // Any thread.
+    // Any thread. The window record: the handle (null until the window exists) and the mode the
+    // window is in (1 until the window exists, whatever mode it is to be created in).
     HWND window() const { return m_window.load(std::memory_order_acquire); }
     std::int32_t windowMode() const { return m_windowMode.load(std::memory_order_acquire); }
+    // Any thread: the mode the window is created in; 1 until set through the service.
+    std::int32_t requestedMode() const { return m_requestedMode.load(std::memory_order_acquire); }
     // The logical width (x) and height (y).
     const FPoint& logicalSize() const { return m_logicalSize; }
     const FPoint& clientSize() const { return m_clientSize; }
@@ -142,6 +145,7 @@ private:
     std::atomic<bool> m_drawingEnabled{false};
     std::atomic<HWND> m_window{nullptr};
     std::atomic<std::int32_t> m_windowMode{1};
+    std::atomic<std::int32_t> m_requestedMode{1};
     FPointF m_vertexOffset{-0.5f, 0.5f};
     FPoint m_clientSize;
     FRect m_fittedRectangle;

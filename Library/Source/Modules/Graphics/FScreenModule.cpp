@@ -140,6 +140,7 @@ void FScreenModule::start() {
         FFileSet updates;
         files->list(updates, pattern);
         for (const FFilePtr& entry : updates) {
+            // Only ".u" and two characters give an update its priority; others are not mounted.
             const std::optional<std::int32_t> priority = updateArchivePriority(entry->m_extension);
             if (!priority) continue;
             entry->m_priority = *priority;
@@ -278,6 +279,8 @@ void FScreenModule::readAsset(Load& load, FInStreambuf& in, std::int32_t record,
         // A reload gives the folder's own assets the new language; other keys keep their entry.
         if (load.reload && ownsKey(load.folder, id)) present->second->setLanguage(load.language);
     } else {
+        // Loaded only when entered: an asset whose id another folder entered is read and dropped
+        // without its file being loaded.
         asset->setLanguage(load.language);
         m_table.m_assets.emplace(key, asset);
     }

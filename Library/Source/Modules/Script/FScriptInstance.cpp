@@ -2,6 +2,7 @@
 
 #include "Modules/Files/FFileModule.h"
 #include "Utilities/FDebug.h"
+#include "Utilities/FLog.h"
 
 #include <lua.hpp>
 
@@ -164,17 +165,19 @@ int FScriptInstance::entry(lua_State* lua) {
 void FScriptInstance::run() {
     try {
         lua_State* lua = m_lua.get();
+        // The error shows Lua's status code only; Lua's own message goes to the log, for whoever
+        // mends the script.
         const int status = lua_cpcall(lua, &FScriptInstance::entry, this);
         if (status != 0) {
-            raiseError(beginError(F_SOURCE_TAG) << "Script execution returned " << status << "\n" << popMessage(lua));
+            F_LOG(Warn) << m_scriptPath << ": " << popMessage(lua);
+            raiseError(beginError(F_SOURCE_TAG) << "Script execution returned " << status);
         }
         if (m_failedStage != Stage::k_none) {
             lua_getfield(lua, LUA_REGISTRYINDEX, k_errorKey);
-            const std::string message = popMessage(lua);
+            F_LOG(Warn) << m_scriptPath << ": " << popMessage(lua);
             raiseError(beginError(F_SOURCE_TAG)
                        << (m_failedStage == Stage::k_parse ? "Error while parsing " : "Error while executing ")
-                       << m_scriptPath << " (error code = " << m_failedCode << ")\n"
-                       << message);
+                       << m_scriptPath << " (error code = " << m_failedCode << ")");
         }
     } catch (...) {
         // Already reported by the raise; the waiters rethrow it.

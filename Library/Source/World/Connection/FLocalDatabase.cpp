@@ -99,7 +99,7 @@ std::vector<TableSchema> FLocalDatabase::describeTables(FSqlDatabaseService& ser
         table.name = master.text(row, 1);
         table.creation = master.text(row, 4);
         WorldResultSet info;
-        service.query(u"PRAGMA table_info(" + quoteSqlIdentifier(table.name) + u");", {}, info, database);
+        service.query(u"PRAGMA table_info (" + quoteSqlIdentifier(table.name) + u");", {}, info, database);
         for (std::size_t c = 0; c < info.rows.size(); ++c) {
             TableColumnInfo column;
             for (int i = 0; i < 5; ++i) column.fields[i] = info.text(c, i + 1);
@@ -115,6 +115,8 @@ void FLocalDatabase::copyTemplate(const FString& name) {
     const auto held = sql();  // open() found it
     FSqlDatabaseService& service = *held;
     FSharedPtr<FSqlDatabase> source;
+    // The template is the program's own file and is only read: a missing one is reported, not
+    // made empty beside the program.
     service.open(path, source, true);
     if (!source) raiseError(beginError("Source\\Modules\\FLocalDatabase", 272) << "Can't open database: " << path);
     const std::vector<TableSchema> wanted = describeTables(service, source);
@@ -122,8 +124,10 @@ void FLocalDatabase::copyTemplate(const FString& name) {
     // One transaction for the whole copy: one write to the disk instead of one per row.
     service.execute(u"BEGIN;", {}, m_database);
     for (const TableSchema& table : wanted) {
+        // The local table of the same name: a table of another name with the same columns would
+        // leave this one never made and its rows never copied.
         bool same = false;
-        for (const TableSchema& local : present) same = same || table.sameColumns(local);
+        for (const TableSchema& local : present) same = same || (local.name == table.name && table.sameColumns(local));
         if (!same) {
             if (!startsWithCreateTable(table.creation)) {
                 F_LOG(DatabaseLocal) << "the template table " << table.name << " has no plain creation statement";
@@ -143,6 +147,8 @@ void FLocalDatabase::copyRows(const FSharedPtr<FSqlDatabase>& from, const TableS
     WorldResultSet rows;
     service.query(u"SELECT * FROM " + quoteSqlIdentifier(table.name) + u";", {}, rows, from);
     if (rows.rows.empty()) return;
+    // The columns are named: a local table with the template's columns in another order (which
+    // counts as the same table) takes each value into its own column.
     FString columns, places;
     for (const std::string& column : rows.columns) {
         if (!columns.empty()) {

@@ -69,6 +69,8 @@ WebScriptClient::~WebScriptClient() {
     untrack();
 }
 
+// The session id is the one current when the request goes out: a request queued behind the login
+// or the logout that changes it carries the new one, which is the one the service knows.
 std::vector<WorldWebRequest::Parameter> WebScriptClient::parametersOf(const WorldWebRequest& request) const {
     std::vector<WorldWebRequest::Parameter> parameters;
     if (request.wantsSession()) parameters.emplace_back(u"sessionID", m_sessionId);

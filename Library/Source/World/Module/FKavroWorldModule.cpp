@@ -173,6 +173,8 @@ void FKavroWorldModule::getCreditsLeft(const CountCallback& callback) {
     });
 }
 
+// The nick name is the user's own text: written as it is, an "&", "#" or blank in it would change
+// the page's query, so both values are encoded.
 FString FKavroWorldModule::storePageAddress(const FString& host, const FString& nickName, const FString& sessionId) {
     return u"https://" + host + u"/transactions/index.php?screenName=" + percentEncode(nickName) + u"&sessionID=" +
            percentEncode(sessionId);

@@ -69,7 +69,9 @@ bool ResourceChainOperation::resourceStep(WorldRequest& request) {
         return false;
     }
     if (m_step == 3) {
-        // Only a verified file makes its row: a row without its file would be taken as cached.
+        // Only a verified file makes its row. A failed one's row would only be found without its
+        // file and deleted by the next lookup; and with no file verified, nothing is stored and an
+        // item or attribute read ends with the download's failure, not with a store's success.
         if (request.succeeded()) {
             const auto found = m_downloads.find(&request);
             if (found != m_downloads.end()) m_verified.push_back(found->second);

@@ -26,7 +26,9 @@
 enum WorldServiceStatus : std::int32_t {
     k_worldNeedsLogin = 1,  // the call needs a logged-in user, or login while logged in
     k_worldNoAvatar = 12,  // updateAvatar for a user without an avatar
-    k_worldHasAvatar = 13,  // createAvatar for a user who already has one
+    // createAvatar for a user who already has one: a caller's mistake, answered like the others
+    // rather than ending the program.
+    k_worldHasAvatar = 13,
     k_worldBusy = 14,  // a login, account update, avatar save or profile view is still loading
 };
 

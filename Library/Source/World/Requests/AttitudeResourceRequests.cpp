@@ -48,7 +48,7 @@ AvatarContextAttitudesResourcesDeleteQuery::AvatarContextAttitudesResourcesDelet
     for (const FKWResource& resource : resources)
         addStatement(-1,
                      u"INSERT INTO kw_rel_avatar_context_attitudes_resources (id_attitude, id_avatar_context, id_sex, "
-                     u"id_resource) VALUES (?, ?, ?, ?);",
+                     u"id_resource) VALUES (?,?,?,?);",
                      {idAttitude, idAvatarContext, idSex, resource.id_resource});
     addEnd();
 }

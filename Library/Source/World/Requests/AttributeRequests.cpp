@@ -53,7 +53,7 @@ AttributeStore::AttributeStore(WorldOperation* owner, const FKWAttribute& attrib
                  {attribute.id_attribute, attribute.id_type_attribute, attribute.id_sex, attribute.description});
     addStatement(-1, u"DELETE FROM kw_rel_attribute_resources WHERE id_attribute=?;", {attribute.id_attribute});
     for (const FKWResource& resource : attribute.list_resources)
-        addStatement(-1, u"INSERT INTO kw_rel_attribute_resources (id_attribute, id_resource) VALUES (?, ?);",
+        addStatement(-1, u"INSERT INTO kw_rel_attribute_resources (id_attribute, id_resource) VALUES (?,?);",
                      {attribute.id_attribute, resource.id_resource});
     addEnd();
 }

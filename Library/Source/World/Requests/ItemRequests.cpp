@@ -82,7 +82,7 @@ ItemsReplaceQuery::ItemsReplaceQuery(WorldOperation* owner, const FKWItem& item)
          item.silhouette.id_silhouette, item.id_rarity, item.id_game});
     addStatement(-1, u"DELETE FROM kw_rel_items_resources WHERE id_item=?;", {item.id_item});
     for (const FKWResource& resource : item.list_resources)
-        addStatement(-1, u"INSERT INTO kw_rel_items_resources (id_item, id_resource) VALUES (?, ?);",
+        addStatement(-1, u"INSERT INTO kw_rel_items_resources (id_item, id_resource) VALUES (?,?);",
                      {item.id_item, resource.id_resource});
     addEnd();
 }

@@ -41,7 +41,7 @@ void DimPalettesGetPaletteRequest::parseAnswer(FSerializer& reader) {
 PaletteStore::PaletteStore(WorldOperation* owner, const FKWPalette& palette) : WorldDbQuery(owner) {
     addStatement(
         -1,
-        u"REPLACE INTO kw_dim_palettes (id_palette, id_type_palette, id_palette_resource, red, green, blue) "
+        u"REPLACE INTO kw_dim_palettes (id_palette, id_type_palette, id_palette_resource, red, green, blue)  "
         u"VALUES (?, ?, ?, ?, ?, ?);",
         {palette.id_palette, palette.id_type_palette, palette.resource.id_resource,
          static_cast<std::int32_t>((palette.colour >> 16) & 0xFF),

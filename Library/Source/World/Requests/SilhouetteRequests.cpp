@@ -31,7 +31,7 @@ SilhouettesDeleteQuery::SilhouettesDeleteQuery(WorldOperation* owner, const std:
     addStatement(-1, u"DELETE FROM kw_dim_silhouettes;");
     for (const FKWSilhouette& silhouette : silhouettes)
         addStatement(-1,
-                     u"INSERT INTO kw_dim_silhouettes (id_silhouette, description, date_creation) VALUES (?, ?, "
+                     u"INSERT INTO kw_dim_silhouettes (id_silhouette, description, date_creation) VALUES (?,?, "
                      u"CURRENT_TIMESTAMP);",
                      {silhouette.id_silhouette, silhouette.description});
     addEnd();

@@ -45,7 +45,7 @@ RelationRewriteQuery::RelationRewriteQuery(WorldOperation* owner, const char16_t
     addBegin();
     addStatement(-1, FString(u"DELETE FROM ") + table + u" WHERE " + idColumn + u"=?;", {id});
     const FString insert =
-        FString(u"INSERT INTO ") + table + u" (" + idColumn + u", " + valueColumn + u") VALUES (?, ?);";
+        FString(u"INSERT INTO ") + table + u" (" + idColumn + u", " + valueColumn + u") VALUES (?,?);";
     for (std::int32_t value : values) addStatement(-1, insert, {id, value});
     addEnd();
 }

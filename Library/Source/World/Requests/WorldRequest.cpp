@@ -130,7 +130,11 @@ void WorldWebRequest::onAnswer(const std::string& body) {
     notifyOwner();
 }
 
-void WorldWebRequest::onObjectReceived() { notifyOwner(); }
+void WorldWebRequest::onObjectReceived() {
+    // The data went out: the request lets go of it (a fresh, empty holder in its place).
+    m_postData = FInStreamPtr();
+    notifyOwner();
+}
 
 // Downloads
 

@@ -141,7 +141,7 @@ public:
     // answer that does not parse, lacks an element or holds a value that does not convert
     // gives status 4.
     void onAnswer(const std::string& body);
-    // The POST transport's completion: the data went out.
+    // The POST transport's completion: the data went out, and the request lets go of it.
     void onObjectReceived();
 
     void addParameter(const FString& key, const FString& value) { m_parameters.emplace_back(key, value); }

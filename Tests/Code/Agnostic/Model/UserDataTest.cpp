@@ -234,6 +234,162 @@ TEST_F(UserData, ADamagedFileThatCannotBeKeptAsideIsNeverWrittenOver) {
     EXPECT_EQ(data->profileManager().countUsedProfiles(), 3);
 }
 
+// A slot file whose fresh write fails (missing, and its write blocked: a full disk) hides no
+// later slot: every slot is read, the player is told once, and the slot is offered again once
+// it can be written. A start where every write fails tells the player once too.
+TEST_F(UserData, AFailedSlotWriteHidesNoLaterProfileAndIsToldOnce) {
+    {
+        auto data = start();
+        for (const char16_t* name : {u"Ann", u"Bo", u"Cy", u"Di", u"Ed", u"Flo"})
+            ASSERT_TRUE(data->profileManager().createProfile(name));
+        ASSERT_TRUE(data->profileManager().save());
+    }
+    fs::remove(file("p2.xml"));
+    fs::remove(file("p2.xml.crc"));
+    fs::create_directory(file("p2.xml.new.tmp"));  // the save's first write cannot be made
+
+    std::vector<std::string> told;
+    FErrorReporter::instance().setMessageBoxForTest(
+        [&](const std::string& text, const std::string&) { told.push_back(text); });
+    auto data = start();
+    ProfileManager& profiles = data->profileManager();
+    EXPECT_EQ(profiles.countUsedProfiles(), 5);
+    for (std::int32_t slot = 3; slot < 6; ++slot) EXPECT_TRUE(profiles.isSlotUsed(slot)) << slot;
+    EXPECT_EQ(profiles.slot(5)->getProfileName(), u"Flo");
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_NE(told[0].find("\np2.xml\n"), std::string::npos) << told[0];
+    EXPECT_FALSE(profiles.loadSlots());
+    EXPECT_EQ(told.size(), 2u) << "each load that cannot write tells once";
+
+    fs::remove(file("p2.xml.new.tmp"));
+    ASSERT_TRUE(profiles.createProfile(u"Gus"));
+    EXPECT_EQ(profiles.m_currentProfileId, 2);
+    EXPECT_EQ(start()->profileManager().slot(2)->getProfileName(), u"Gus");
+
+    // Nothing can be written: one message names every file.
+    for (const auto& entry : fs::directory_iterator(folder())) fs::remove_all(entry.path());
+    for (int i = 0; i < 12; ++i) fs::create_directories(file("p" + std::to_string(i) + ".xml.new.tmp"));
+    fs::create_directories(file("profiles.xml.new.tmp"));
+    told.clear();
+    EXPECT_EQ(start()->profileManager().countUsedProfiles(), 0);
+    FErrorReporter::instance().setMessageBoxForTest(nullptr);
+    ASSERT_EQ(told.size(), 1u);
+    for (const char* name : {"\np0.xml\n", "\np11.xml\n", "\nprofiles.xml\n"})
+        EXPECT_NE(told[0].find(name), std::string::npos) << name << told[0];
+}
+
+// After a load the current profile is a used one whenever there is one: the index may name a
+// slot whose file was rejected or held, or be lost while slot 0 is free. The index is saved.
+TEST_F(UserData, TheCurrentProfileIsAUsedOneAfterALoad) {
+    const struct {
+        const char* what;
+        std::int32_t current;  // the slot the index names before the start
+        std::int32_t expected;
+    } cases[] = {
+        {"its file rejected", 2, 0},
+        {"its file rejected and held", 2, 0},
+        {"the index lost while slot 0 is free", 2, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(folder());
+        {
+            auto data = start();
+            for (const char16_t* name : {u"Ann", u"Bo", u"Cy"}) ASSERT_TRUE(data->profileManager().createProfile(name));
+            data->profileManager().selectSlot(c.current);
+            if (c.expected == 1) data->profileManager().slot(0)->reset();
+        }
+        if (c.expected == 1) {
+            fs::remove(file("profiles.xml"));
+            fs::remove(file("profiles.xml.crc"));
+        } else {
+            std::string p2 = read("p2.xml");
+            p2[p2.find("Cy")] = 'X';
+            write("p2.xml", p2);
+            if (std::string(c.what).find("held") != std::string::npos)
+                for (int n = 1; n < 100; ++n)
+                    write("p2.xml.corrupt" + (n == 1 ? std::string() : std::to_string(n)), "old");
+        }
+        FErrorReporter::instance().setMessageBoxForTest([](const std::string&, const std::string&) {});
+        auto data = start();
+        FErrorReporter::instance().setMessageBoxForTest(nullptr);
+        ProfileManager& profiles = data->profileManager();
+        EXPECT_EQ(profiles.m_currentProfileId, c.expected);
+        EXPECT_TRUE(profiles.isSlotUsed(profiles.m_currentProfileId));
+        EXPECT_NE(read("profiles.xml").find("<CurrentProfileId>" + std::to_string(c.expected) + "<"),
+                  std::string::npos);
+    }
+}
+
+// A later load (each visit of the main menu reloads the slots) never empties a live profile whose
+// file cannot be read at that moment: the profile is written again whole, or, when its file
+// cannot be moved aside, kept in memory with the file left as it is.
+TEST_F(UserData, ALaterLoadKeepsALiveProfileWhoseFileFailsToLoad) {
+    auto data = start();
+    ProfileManager& profiles = data->profileManager();
+    for (const char16_t* name : {u"Ann", u"Bo"}) ASSERT_TRUE(profiles.createProfile(name));
+    profiles.slot(1)->getAvatarVisual() = AvatarPreset::Girl1;
+    profiles.slot(1)->incrementShowCounter();
+    std::vector<std::string> told;
+    FErrorReporter::instance().setMessageBoxForTest(
+        [&](const std::string& text, const std::string&) { told.push_back(text); });
+    const std::string damaged = "<root><Save><profileName>Bo";
+    const struct {
+        const char* what;
+        bool held;  // the damaged file cannot be moved aside
+    } cases[] = {{"removed", false}, {"damaged", false}, {"damaged and held", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (std::string(c.what) == "removed") {
+            fs::remove(file("p1.xml"));
+        } else {
+            write("p1.xml", damaged);
+            if (c.held)
+                for (int n = 1; n < 100; ++n)
+                    write("p1.xml.corrupt" + (n == 1 ? std::string() : std::to_string(n)), "old");
+        }
+        told.clear();
+        data->loadUserData();
+        // A kept file is named to the player, who still has the profile; one held stays.
+        if (std::string(c.what) != "removed") {
+            ASSERT_EQ(told.size(), 1u);
+            EXPECT_EQ(told[0].find("saved again") != std::string::npos, !c.held) << told[0];
+        }
+        const GMRPlayerProfile& bo = *profiles.slot(1);
+        EXPECT_EQ(bo.getProfileName(), u"Bo");
+        EXPECT_TRUE(bo.getAvatarVisual().equals(AvatarPreset::Girl1));
+        EXPECT_EQ(bo.getSavedInformation(), 1);
+        EXPECT_EQ(profiles.countUsedProfiles(), 2);
+        if (c.held) {
+            EXPECT_EQ(read("p1.xml"), damaged);
+            continue;
+        }
+        auto next = start();
+        EXPECT_EQ(next->profileManager().slot(1)->getProfileName(), u"Bo");
+        EXPECT_EQ(next->profileManager().slot(1)->getSavedInformation(), 1);
+    }
+    FErrorReporter::instance().setMessageBoxForTest(nullptr);
+}
+
+// Names read back exactly as they were saved, blanks and all.
+TEST_F(UserData, ANameReadsBackWithItsBlanks) {
+    const FString names[] = {u"ANN ", u"A  B", u" C D  "};
+    {
+        auto data = start();
+        for (const FString& name : names) {
+            ASSERT_TRUE(data->profileManager().createProfile(name));
+            data->profileManager().getCurrentProfile()->getAvatarVisual().m_name = name;
+            data->profileManager().getCurrentProfile()->save();
+        }
+    }
+    auto data = start();
+    for (std::int32_t slot = 0; slot < 3; ++slot) {
+        SCOPED_TRACE(slot);
+        EXPECT_EQ(data->profileManager().slot(slot)->getProfileName(), names[slot]);
+        EXPECT_EQ(data->profileManager().slot(slot)->getAvatarVisual().m_name, names[slot]);
+    }
+}
+
 TEST_F(UserData, ProfilesAreCreatedWithinTheirLimitsAndSelected) {
     auto data = start();
     ProfileManager& profiles = data->profileManager();

@@ -184,6 +184,12 @@ TEST_F(ScreenFiles, TheLastUnloadOfAFolderDropsItsObjects) {
     service().loadScreenFolder(&m_screen, 5, 0, 0, false);
     service().loadScreenFolder(&second, 5, 0, 0, false);
     EXPECT_EQ(second.childCount(), 2u);  // a second owner builds its own objects
+    // ... and its navigation and the table lead to them, not to the first owner's.
+    const FSceneObject2DRef secondImage = second.getChildAt(0);
+    auto* secondGroup = dynamic_cast<FSceneGroup2D*>(second.getChildAt(1).get());
+    ASSERT_NE(secondGroup, nullptr);
+    EXPECT_EQ(secondGroup->getChildAt(0)->navigationTarget(0xE005), secondImage.get());
+    EXPECT_TRUE(findScreenWidgetById(table(), 100) == secondImage);
 
     service().unloadScreenFolder(5);
     EXPECT_TRUE(findTextEntryById(table(), 1));

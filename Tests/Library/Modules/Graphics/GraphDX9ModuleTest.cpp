@@ -284,7 +284,10 @@ TEST_F(GraphDX9Module, WindowModeSetBeforeStartIsTheModeTheWindowIsCreatedIn) {
     m_module = std::make_unique<FGraphDX9Module>();
     graphics()->setWindowMode(2);
     EXPECT_EQ(m_module->window(), nullptr);
+    EXPECT_EQ(graphics()->windowMode(), 1);  // the window record keeps its mode until the window exists
+    EXPECT_EQ(m_module->requestedMode(), 2);
     m_module->start();
+    EXPECT_EQ(graphics()->windowMode(), 2);
     EXPECT_EQ(m_module->windowMode(), 2);
     EXPECT_EQ(static_cast<DWORD>(GetWindowLongA(m_module->window(), GWL_STYLE)),
               static_cast<DWORD>(WS_VISIBLE | WS_OVERLAPPEDWINDOW));

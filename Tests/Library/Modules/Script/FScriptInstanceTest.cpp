@@ -18,10 +18,18 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace {
 
 using testsupport::engineError;
+
+// Whether one of the lines holds both texts.
+bool logged(LogLines& log, const std::string& first, const std::string& second) {
+    for (const std::string& line : log.lines())
+        if (line.find(first) != std::string::npos && line.find(second) != std::string::npos) return true;
+    return false;
+}
 
 class FScriptInstanceTest : public ::testing::Test {
 protected:
@@ -105,15 +113,18 @@ TEST_F(FScriptInstanceTest, ReadErrorsNameTheVariable) {
     EXPECT_EQ(script.getIntAt(0), 5);
 }
 
-TEST_F(FScriptInstanceTest, FailedRunsGiveLuaStatusAndMessage) {
-    const std::string syntax = runError("syntax.lua");
-    EXPECT_EQ(syntax.rfind("Error while parsing Scripts/syntax.lua (error code = 3)\n", 0), 0u) << syntax;
-    EXPECT_NE(syntax.find("unexpected symbol near '='"), std::string::npos) << syntax;
-
-    const std::string raised = runError("raises.lua");
-    EXPECT_EQ(raised.rfind("Error while executing Scripts/raises.lua (error code = 2)\n", 0), 0u) << raised;
-    EXPECT_NE(raised.find(":2: tunables are broken"), std::string::npos) << raised;
-
+TEST_F(FScriptInstanceTest, FailedRunsShowLuasStatusAndLogItsMessage) {
+    const std::pair<const char*, const char*> cases[][2] = {
+        {{"syntax.lua", "Error while parsing Scripts/syntax.lua (error code = 3)"},
+         {"Scripts/syntax.lua: ", "unexpected symbol near '='"}},
+        {{"raises.lua", "Error while executing Scripts/raises.lua (error code = 2)"},
+         {"Scripts/raises.lua: ", ":2: tunables are broken"}},
+    };
+    for (const auto& [error, expected] : cases) {
+        LogLines log;
+        EXPECT_EQ(runError(error.first), error.second);
+        EXPECT_TRUE(logged(log, expected.first, expected.second)) << error.first;
+    }
     EXPECT_EQ(runError("absent.lua"), "Unable to find script (Scripts/absent.lua)");
 }
 
@@ -139,9 +150,9 @@ TEST_F(FScriptInstanceTest, ScriptsCannotReachFilesOrTheSystem) {
         {"require.lua", "attempt to call global 'require' (a nil value)"},
     };
     for (const auto& [script, message] : cases) {
-        const std::string text = runError(script);
-        EXPECT_NE(text.find("(error code = 2)"), std::string::npos) << text;
-        EXPECT_NE(text.find(message), std::string::npos) << text;
+        LogLines log;
+        EXPECT_EQ(runError(script), "Error while executing Scripts/" + std::string(script) + " (error code = 2)");
+        EXPECT_TRUE(logged(log, script, message)) << script;
     }
 }
 

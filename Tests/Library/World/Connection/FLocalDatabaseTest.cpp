@@ -114,6 +114,17 @@ TEST_F(LocalDatabaseTest, ChangedTablesAreRecreatedAndSameTablesKeepTheirRows) {
               (std::vector<std::string>{"3"}));
 }
 
+// A template table is kept only when the local table of its name has its columns: another local
+// table with the same columns does not stand in for it.
+TEST_F(LocalDatabaseTest, ATemplateTableWithAnotherTablesColumnsIsStillMade) {
+    ASSERT_TRUE(testsupport::runSql(file("client.kavro"), testsupport::worldTemplateTables()));
+    ASSERT_TRUE(testsupport::writeWorldTemplate(
+        file("config.db"), {"CREATE TABLE kw_twin (id_location INTEGER PRIMARY KEY, description INTEGER)",
+                            "INSERT INTO kw_twin VALUES (4, 44)"}));
+    m_database.ensureOpen();
+    EXPECT_EQ(sqlRows(file("client.kavro"), "SELECT * FROM kw_twin"), (std::vector<std::string>{"4|44"}));
+}
+
 TEST_F(LocalDatabaseTest, TemplateNamesAreQuotedAndOnlyTableCreationsRun) {
     ASSERT_TRUE(testsupport::writeWorldTemplate(
         file("config.db"), {"CREATE TABLE \"odd\"\"name; DROP TABLE kw_dim_items\" (a INTEGER PRIMARY KEY, b TEXT)",

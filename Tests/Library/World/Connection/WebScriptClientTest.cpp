@@ -276,7 +276,9 @@ TEST(WebScriptPost, TheTextPartIsOneKeyValueLinePerParameterAsTheyAre) {
     for (const auto& c : cases) {
         const std::optional<FString> text = WebScriptClient::buildPostText(c.parameters);
         ASSERT_EQ(text.has_value(), c.text.has_value());
-        if (text) EXPECT_EQ(*text, FString(*c.text));
+        if (text) {
+            EXPECT_EQ(*text, FString(*c.text));
+        }
     }
 }
 
@@ -290,7 +292,10 @@ TEST_F(WebScriptTest, APostSendsItsDataAndParametersToTheScriptAndCompletesWhenS
         return FSharedPtr<WorldRequest>::wrap(request);
     };
     m_service.setAnswer("dim_upload", "");
-    EXPECT_EQ(send(post(7)), 0);  // the first 7 bytes of the stream
+    const FSharedPtr<WorldRequest> sent = post(7);
+    EXPECT_EQ(send(sent), 0);  // the first 7 bytes of the stream
+    // Once sent, the request lets go of the data.
+    EXPECT_FALSE(static_cast<WorldWebRequest&>(*sent).postData());
     ASSERT_TRUE(m_service.waitForRequests(1, 10000));
     const std::vector<LoopbackWorldWebService::Request> log = m_service.log();
     ASSERT_EQ(log.size(), 1u);

@@ -4,11 +4,16 @@
 #include "World/Database/FSqliteDatabaseService.h"
 #include "World/Requests/AttitudeResourceRequests.h"
 #include "World/Requests/AttributeRelationRequests.h"
+#include "World/Requests/AttributeRequests.h"
 #include "World/Requests/ItemRelationRequests.h"
+#include "World/Requests/ItemRequests.h"
+#include "World/Requests/PaletteRequests.h"
+#include "World/Requests/SilhouetteRequests.h"
 #include "World/Requests/StoreRequests.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -74,6 +79,74 @@ TEST(WorldRelationRequests, AnswersAreReadSortedAndChecked) {
                "<b>3</b></_0></list_palettes>"));
     ASSERT_EQ(colours.size(), 1u);
     EXPECT_EQ(colours.front().colour, 0xFF010203u);
+}
+
+// The cache writes' statements as the catalogue's writers word them (values bound to the "?"
+// places; a relation's DELETE and each of its INSERTs are statements of their own).
+TEST(WorldCacheWrites, StatementsAreWordedAsTheCatalogueWritesThem) {
+    RecordingOperation owner;
+    const auto texts = [](const WorldDbQuery& query) {
+        std::vector<std::string> out;
+        for (const WorldStatement& statement : query.statements()) out.push_back(statement.sql.toUtf8());
+        return out;
+    };
+    const std::list<FKWResource> resource{FKWResource(30)};
+    FKWPalette palette;
+    palette.id_palette = 5;
+    const std::list<FKWPalette> palettes{palette};
+    FKWItem item(4, 1);
+    item.list_resources = resource;
+    FKWAttribute attribute(1);
+    attribute.id_attribute = 8;
+    attribute.list_resources = resource;
+    const std::list<FKWSilhouette> silhouettes(1);
+    const std::string begin = "BEGIN;", end = "END;";
+    const struct {
+        std::unique_ptr<WorldDbQuery> query;
+        std::vector<std::string> statements;
+    } cases[] = {
+        {std::make_unique<ItemsResourcesDeleteQuery>(&owner, resource, 4),
+         {begin, "DELETE FROM kw_rel_items_resources WHERE id_item=?;",
+          "INSERT INTO kw_rel_items_resources (id_item, id_resource) VALUES (?,?);", end}},
+        {std::make_unique<ItemPalettesDeleteQuery>(&owner, palettes, 4),
+         {begin, "DELETE FROM kw_rel_item_palettes WHERE id_item=?;",
+          "INSERT INTO kw_rel_item_palettes (id_item, id_palette) VALUES (?,?);", end}},
+        {std::make_unique<AttributeResourcesDeleteQuery>(&owner, 8, resource),
+         {begin, "DELETE FROM kw_rel_attribute_resources WHERE id_attribute=?;",
+          "INSERT INTO kw_rel_attribute_resources (id_attribute, id_resource) VALUES (?,?);", end}},
+        {std::make_unique<AttributePalettesDeleteQuery>(&owner, 8, palettes),
+         {begin, "DELETE FROM kw_rel_attribute_palettes WHERE id_attribute=?;",
+          "INSERT INTO kw_rel_attribute_palettes (id_attribute, id_palette) VALUES (?,?);", end}},
+        {std::make_unique<AvatarContextAttitudesResourcesDeleteQuery>(&owner, 1, 2, 1, resource),
+         {begin,
+          "DELETE FROM kw_rel_avatar_context_attitudes_resources WHERE id_attitude = ? AND id_avatar_context = ? "
+          "AND id_sex = ?;",
+          "INSERT INTO kw_rel_avatar_context_attitudes_resources (id_attitude, id_avatar_context, id_sex, "
+          "id_resource) VALUES (?,?,?,?);",
+          end}},
+        {std::make_unique<ItemsReplaceQuery>(&owner, item),
+         {begin,
+          "REPLACE INTO kw_dim_items (id_item, id_model, id_store, id_item_category, id_brand, context, name, "
+          "id_sex, id_silhouette, id_rarity, id_game, date_start, date_end) VALUES (?, ?, ?, ?, ?, ' ', ?, ?, ?, "
+          "?, ?, CURRENT_TIMESTAMP, CURRENT_TIMESTAMP);",
+          "DELETE FROM kw_rel_items_resources WHERE id_item=?;",
+          "INSERT INTO kw_rel_items_resources (id_item, id_resource) VALUES (?,?);", end}},
+        {std::make_unique<AttributeStore>(&owner, attribute),
+         {begin,
+          "INSERT OR REPLACE INTO kw_dim_attributes (id_attribute, id_type_attribute, id_sex, description) VALUES "
+          "(?, ?, ?, ?);",
+          "DELETE FROM kw_rel_attribute_resources WHERE id_attribute=?;",
+          "INSERT INTO kw_rel_attribute_resources (id_attribute, id_resource) VALUES (?,?);", end}},
+        {std::make_unique<PaletteStore>(&owner, palette),
+         {"REPLACE INTO kw_dim_palettes (id_palette, id_type_palette, id_palette_resource, red, green, blue)  "
+          "VALUES (?, ?, ?, ?, ?, ?);"}},
+        {std::make_unique<SilhouettesDeleteQuery>(&owner, silhouettes),
+         {begin, "DELETE FROM kw_dim_silhouettes;",
+          "INSERT INTO kw_dim_silhouettes (id_silhouette, description, date_creation) VALUES (?,?, "
+          "CURRENT_TIMESTAMP);",
+          end}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(texts(*c.query), c.statements);
 }
 
 class RelationQueriesTest : public EngineTest {

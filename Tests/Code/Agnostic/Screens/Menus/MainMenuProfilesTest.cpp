@@ -1,0 +1,285 @@
+// The main menu's profile paths as a player walks them, on the game's screens and pack under the
+// screen harness: new profiles with the proposed or a typed name, the name check, the delete
+// question and Done after a delete, a profile made while choosing the players of a local show,
+// and three profiles made, one deleted and the program started again over the same user folder.
+#include "Code/Agnostic/Screens/Menus/MainMenuTesting.h"
+#include "Agnostic/Model/GMRPlayerProfile.h"
+#include "Agnostic/Screens/Widgets/KeyboardWidget.h"
+#include "Support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace mainmenutesting;
+
+// A profile as the player made it: the guest look it started from and the name typed.
+struct Made {
+    std::int32_t look;
+    const char* name;
+};
+
+class ProfilePaths : public MainMenu {
+protected:
+    explicit ProfilePaths(screenharness::Options options = {}) : MainMenu(std::move(options)) {}
+
+    // The name typed on the on-screen keyboard, after the field is emptied with its backspace.
+    void type(const std::string& letters) {
+        if (letters.empty()) return;
+        for (std::int32_t i = 0; i < KeyboardWidget::k_nameLength; ++i)
+            click(*menu().keyboard()->keys().at(KeyboardWidget::k_backspaceKey)->button());
+        for (char c : letters) {
+            const std::int32_t k = c == ' ' ? KeyboardWidget::k_spaceKey : c - 'A';
+            click(*menu().keyboard()->keys().at(static_cast<std::size_t>(k))->button());
+        }
+    }
+    // The wizard of a new profile, walked with clicks: the look's entry, Next past the attitude
+    // to the name, the name typed (none: the proposal stays), Create; then the slide away.
+    void walkWizard(std::int32_t look, const std::string& typed = "") {
+        ASSERT_EQ(menu().mode(), ProfileMenuScreen::k_modeNewProfile);
+        harness().run(500);  // the entries pop in
+        click(*menu().list()->entries().at(static_cast<std::size_t>(look))->button());
+        harness().run(150);
+        ASSERT_TRUE(menu().previewDescription().equals(model().guests().at(static_cast<std::size_t>(look))));
+        click(*menu().button(pm::k_nextButton));
+        click(*menu().button(pm::k_nextButton));
+        ASSERT_EQ(menu().step(), ProfileMenuScreen::k_stepName);
+        type(typed);
+        click(*menu().button(pm::k_nextButton));
+        harness().run(1200);
+    }
+    // Profiles on the main panel, then (optionally) New on the profile list.
+    void openProfiles() {
+        press(mm::k_profilesButton);
+        harness().run(1200);
+        ASSERT_EQ(menu().mode(), ProfileMenuScreen::k_modeProfiles);
+    }
+    void openNew() {
+        openProfiles();
+        click(*menu().button(pm::k_newButton));
+        harness().run(1200);
+    }
+    // The guest look a profile made from it holds.
+    AvatarVisualRecord lookOf(const Made& made) {
+        AvatarVisualRecord look = model().guests().at(static_cast<std::size_t>(made.look));
+        look.m_name = FString::fromAscii(made.name);
+        return look;
+    }
+    // The slot file as the disk holds it; its name "<>" when it cannot be read.
+    GMRPlayerProfile onDisk(std::int32_t slot) {
+        GMRPlayerProfile profile;
+        if (!loadSaveFile(model().userData().profileAccess(), u"p" + FString::fromAscii(std::to_string(slot)) + u".xml",
+                          profile))
+            profile.setProfileName(GSPlayerProfile::k_emptyName);
+        return profile;
+    }
+    std::string field() { return menu().nameField()->editedText().toUtf8(); }
+};
+
+TEST_F(ProfilePaths, TheProposedNamesOfTheSecondAndThirdProfilesAreAccepted) {
+    open();
+    for (const char* proposed : {"PLAYER1", "PLAYER2", "PLAYER3"}) {
+        SCOPED_TRACE(proposed);
+        if (profiles().countUsedProfiles() > 0) openNew();
+        harness().step();
+        EXPECT_EQ(field(), proposed);
+        const std::int32_t before = profiles().countUsedProfiles();
+        walkWizard(before + 1);
+        EXPECT_EQ(menu().frontMessageKind(), 0) << "no message: the name is accepted";
+        ASSERT_EQ(profiles().countUsedProfiles(), before + 1);
+        EXPECT_EQ(profiles().getCurrentProfile()->getAvatarVisual().m_name, FString::fromAscii(proposed));
+        EXPECT_EQ(menu().currentPanel(), Panel::Main);
+    }
+}
+
+// Names are shown in capitals, blanks as typed: a name that would look like a profile's is
+// refused; a name the player can tell apart is made, its trailing and doubled blanks tidied.
+TEST_F(ProfilePaths, ANameThePlayerCannotTellFromAProfilesIsRefused) {
+    makeProfile(u"ANN", 1);
+    makeProfile(u"Bo B", 1);
+    open();
+    const struct {
+        const char16_t* typed;
+        const char16_t* made;  // null: refused as taken
+    } cases[] = {
+        {u"ANN", nullptr},   {u"ANN ", nullptr}, {u"Ann", nullptr},     {u"BO  B", nullptr},
+        {u"BO B ", nullptr}, {u"ANNA", u"ANNA"}, {u"CY  D  ", u"CY D"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(FString(c.typed).toUtf8());
+        const std::int32_t before = profiles().countUsedProfiles();
+        menu().setMode(ProfileMenuScreen::k_modeNewProfile);
+        menu().nameField()->setText(makeSharedString(c.typed));
+        EXPECT_EQ(menu().confirmNewProfile(), c.made != nullptr);
+        if (!c.made) {
+            EXPECT_EQ(menu().frontMessageKind(), MainMenuScreen::k_newProfileMessage);
+            EXPECT_EQ(profiles().countUsedProfiles(), before);
+            menu().clearQueue();
+            continue;
+        }
+        EXPECT_EQ(profiles().countUsedProfiles(), before + 1);
+        EXPECT_EQ(profiles().getCurrentProfile()->getProfileName(), FString(c.made));
+        EXPECT_EQ(profiles().getCurrentProfile()->getAvatarVisual().m_name, FString(c.made));
+        harness().run(1200);
+    }
+}
+
+// Deleting the current profile, then Done: the preview showed the deleted profile's look, which
+// Done wrote over the profile made current. Each survivor keeps its own name and look on disk.
+TEST_F(ProfilePaths, DoneAfterDeletingTheCurrentProfileKeepsEachSurvivorsNameAndLook) {
+    const Made made[3] = {{0, "ANN"}, {3, "BOB"}, {5, "CY"}};
+    for (const Made& m : made) {
+        makeProfile(FString::fromAscii(m.name).c_str(), 1);
+        profiles().getCurrentProfile()->getAvatarVisual() = lookOf(m);
+        profiles().getCurrentProfile()->save();
+    }
+    open();
+    harness().run(200);
+    openProfiles();
+    ASSERT_EQ(profiles().m_currentProfileId, 2);
+    click(*menu().button(pm::k_deleteButton));
+    ASSERT_EQ(menu().frontMessageKind(), MainMenuScreen::k_deleteQuestion);
+    click(*menu().firstButton());
+    harness().run(200);
+    ASSERT_EQ(profiles().countUsedProfiles(), 2);
+    ASSERT_EQ(profiles().m_currentProfileId, 0);
+    EXPECT_TRUE(menu().previewDescription().equals(lookOf(made[0]))) << "the new current profile stands there";
+    press(mm::k_editorDoneButton);
+    harness().run(1200);
+    EXPECT_EQ(menu().currentPanel(), Panel::Main);
+
+    for (std::int32_t slot = 0; slot < 2; ++slot) {
+        SCOPED_TRACE(made[slot].name);
+        const GMRPlayerProfile profile = onDisk(slot);
+        EXPECT_EQ(profile.getProfileName(), FString::fromAscii(made[slot].name));
+        EXPECT_TRUE(profile.getAvatarVisual().equals(lookOf(made[slot])));
+    }
+    EXPECT_TRUE(onDisk(2).isEmptySlot());
+
+    // A look the preview took from elsewhere (a guest's, as the player list shows them) never
+    // goes into the current profile.
+    menu().onEditAvatar(nullptr);
+    harness().run(1200);
+    menu().previewAvatar(model().guests().at(7));
+    harness().run(150);
+    menu().onEditorDone(nullptr);
+    harness().run(1200);
+    EXPECT_TRUE(onDisk(0).getAvatarVisual().equals(lookOf(made[0])));
+}
+
+// The question leaves the queue with its answer: a later message answered brings nothing back,
+// and Yes deleted exactly one profile.
+TEST_F(ProfilePaths, AnyAnswerTakesTheDeleteQuestionOffTheQueue) {
+    makeProfile(u"ANN", 1);
+    makeProfile(u"BOB", 1);
+    makeProfile(u"CY", 1);
+    open();
+    openProfiles();
+    for (const bool yes : {false, true}) {
+        SCOPED_TRACE(yes ? "yes" : "no");
+        const std::int32_t before = profiles().countUsedProfiles();
+        click(*menu().button(pm::k_deleteButton));
+        ASSERT_EQ(menu().frontMessageKind(), MainMenuScreen::k_deleteQuestion);
+        click(yes ? *menu().firstButton() : *menu().secondButton());
+        harness().run(200);
+        EXPECT_EQ(menu().frontMessageKind(), 0);
+        EXPECT_EQ(profiles().countUsedProfiles(), before - (yes ? 1 : 0));
+
+        menu().pushMessage(menu().menuText(mm::k_textEmptyName), PopupMessage::k_oneButton, true, nullptr,
+                           MainMenuScreen::k_newProfileMessage);
+        harness().step();
+        harness().keyDown(0xE001);
+        harness().keyUp(0xE001);
+        harness().run(200);
+        EXPECT_EQ(menu().frontMessageKind(), 0) << "the question does not come back";
+        EXPECT_FALSE(menu().isMessageShown());
+        EXPECT_EQ(profiles().countUsedProfiles(), before - (yes ? 1 : 0));
+    }
+}
+
+// Made while choosing the players of a local show: the new profile is current, and the next
+// visit of the menu (which reads the index again) keeps it current.
+TEST_F(ProfilePaths, AProfileMadeWhileChoosingPlayersIsStillCurrentAtTheNextVisit) {
+    makeProfile(u"ANN", 1);
+    open();
+    press(mm::k_multiplayerButton);
+    harness().run(1200);
+    press(mm::k_twoPlayersButton);
+    harness().run(1200);
+    ASSERT_EQ(menu().mode(), ProfileMenuScreen::k_modePlayers);
+    // The player list shows no New button of its own: its action starts the wizard.
+    menu().onNewProfile(nullptr);
+    harness().run(1200);
+    walkWizard(4, "DORA");
+    ASSERT_EQ(menu().mode(), ProfileMenuScreen::k_modePlayers);
+    const std::int32_t dora = profiles().m_currentProfileId;
+    ASSERT_EQ(profiles().getCurrentProfile()->getProfileName(), FString(u"DORA"));
+
+    press(mm::k_profileMenuBackButton);
+    harness().run(1200);
+    dynamic_cast<GMRApplication&>(harness().application()).setNextScreenId(-1);
+    harness().request(k_loadingScreen);
+    harness().step();
+    open();
+    EXPECT_EQ(profiles().m_currentProfileId, dora);
+    EXPECT_EQ(profiles().getCurrentProfile()->getProfileName(), FString(u"DORA"));
+}
+
+// The same user folders for two runs of the program.
+struct SameUserFolders {
+    testsupport::ScopedUserEnvironment m_user;
+};
+
+class ProfilesAcrossARestart : private SameUserFolders, public ProfilePaths {
+protected:
+    ProfilesAcrossARestart() : ProfilePaths(options()) {}
+    static screenharness::Options options() {
+        screenharness::Options keep;
+        keep.keepUserEnvironment = true;
+        return keep;
+    }
+    // The program ends and starts again: a new engine, application and screens.
+    void restart() {
+        m_harness.reset();
+        m_screens.built.clear();
+        m_harness = std::make_unique<screenharness::ScreenHarness>(m_screens, options());
+    }
+};
+
+TEST_F(ProfilesAcrossARestart, ThreeMadeTheCurrentDeletedAndTheTwoOthersReadBackWholeAsTyped) {
+    const Made made[3] = {{2, "ANN"}, {6, "BO B"}, {9, "CYRIL"}};
+    open();
+    for (const Made& m : made) {
+        SCOPED_TRACE(m.name);
+        if (profiles().countUsedProfiles() > 0) openNew();
+        walkWizard(m.look, m.name);
+        ASSERT_EQ(menu().currentPanel(), Panel::Main);
+    }
+    ASSERT_EQ(profiles().countUsedProfiles(), 3);
+    openProfiles();
+    click(*menu().button(pm::k_deleteButton));
+    click(*menu().firstButton());
+    harness().run(200);
+    press(mm::k_editorDoneButton);
+    harness().run(1200);
+    ASSERT_EQ(menu().currentPanel(), Panel::Main);
+
+    restart();
+    open();
+    ASSERT_EQ(menu().currentPanel(), Panel::Main);
+    ASSERT_EQ(profiles().countUsedProfiles(), 2);
+    for (std::int32_t n = 0; n < 2; ++n) {
+        SCOPED_TRACE(made[n].name);
+        const GMRPlayerProfile& profile = *profiles().slot(profiles().findNthUsedSlot(n));
+        EXPECT_EQ(profile.getProfileName(), FString::fromAscii(made[n].name));
+        EXPECT_TRUE(profile.getAvatarVisual().equals(lookOf(made[n])));
+        EXPECT_EQ(profile.getSavedInformation(), 0);
+    }
+    EXPECT_EQ(profiles().getCurrentProfile()->getProfileName(), FString(u"ANN"));
+}
+
+}  // namespace
