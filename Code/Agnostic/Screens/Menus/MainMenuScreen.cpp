@@ -1069,8 +1069,10 @@ void MainMenuScreen::onPanelShown() {
             highlightRecordedEntries();
             m_nextIndex = m_pendingPick.entryIndex;
         }
-        // The marked entry's look stands in the preview, so OK takes what the list shows.
-        if (const std::optional<AvatarVisualRecord> look = playerLook(m_nextSource, m_nextIndex)) previewAvatar(*look);
+        // The marked entry stands in the preview and the information box as its pick shows it, so
+        // that OK takes what the list shows.
+        if (m_nextSource == 1) onPlayerPresetPicked(m_nextIndex);
+        else onPlayerProfilePicked(m_nextIndex);
         if (m_nextSource == 1) showSlotChoice();
         else showSlotList();
     }

@@ -5,6 +5,7 @@
 #include "Code/Agnostic/Screens/Menus/MainMenuTesting.h"
 #include "Agnostic/Avatars/AvatarAssembly.h"
 #include "Agnostic/Model/GSContestant.h"
+#include "Graph/FTextWidget.h"
 
 namespace {
 
@@ -340,6 +341,9 @@ TEST_F(Editor, AfterOkThePanelSlidesInWithTheNextPlayersPickAlreadyShown) {
     EXPECT_FALSE(entries.at(0)->button()->isEnabled()) << "the first free look is marked";
     EXPECT_TRUE(entries.at(1)->button()->isEnabled());
     EXPECT_TRUE(menu().previewDescription().equals(guests.at(0))) << "and stands in the preview";
+    const auto* name = dynamic_cast<const FTextWidget*>(menu().menuObject(mm::k_profileNameText));
+    ASSERT_TRUE(name && name->getText());
+    EXPECT_EQ(name->getText()->toUtf8().back(), '2') << "under the second player's name";
     EXPECT_TRUE(menu().button(pm::k_previousPlayerButton)->isEnabled());
 
     // The second OK seats the look the list marks.
