@@ -20,6 +20,7 @@ using Look = ProfileMenuFolderTools::SkinLook;
 
 constexpr int k_screenWidth = 800;
 constexpr int k_screenHeight = 600;
+constexpr int k_showButtonWidth = 104, k_showButtonHeight = 50;
 
 struct Words {
     std::int32_t id;
@@ -331,6 +332,19 @@ std::optional<RgbaPicture> menuPicture(const Painter& painter, std::int32_t fold
     return std::nullopt;
 }
 
+std::optional<ShowButtonLook> showButtonLook(std::int32_t id) {
+    switch (id) {
+        case mm::k_showButtonLook:
+        case mm::k_bottomShowButtonLook:
+            return ShowButtonLook{k_showButtonWidth, k_showButtonHeight, std::nullopt};
+        case mm::k_showButtonChosenLook:
+        case mm::k_bottomShowButtonChosenLook:
+            return ShowButtonLook{k_showButtonWidth, k_showButtonHeight, Palette{0x8a6410, 0x3a2804, 0xffe070}};
+        default:
+            return std::nullopt;
+    }
+}
+
 // Folder 10. The main, player-count, show and resume panels fill the left of the screen; the
 // figure's preview stands on the right with the profile's name and winnings under it; the
 // Profiles and Edit-look buttons sit in the bottom-left corner over every panel; the profile
@@ -394,18 +408,20 @@ void planMainMenu(ProfileMenuFolderTools& tools) {
 
     // The show panel: twenty shows in four rows, the chosen one's details, Play and Back.
     PlannedWidget shows = p.group(mm::k_showPanel, false);
-    // The twenty buttons share one look; each carries its number.
-    const std::int32_t showSkin = tools.skin(104, 50, Font::Caption, Look::Button);
+    // The twenty buttons, each with its number, in the normal look of their row (the screen gives
+    // the chosen show the chosen look).
     for (int i = 0; i < mm::k_showButtonCount; ++i) {
-        PlannedWidget show = tools.keyed(mm::k_firstShowButton + i, 40 + (i / 4) * 112, 100 + (i % 4) * 58, 104, 50);
-        show.skin = showSkin;
+        PlannedWidget show = tools.keyed(mm::k_firstShowButton + i, 40 + (i / 4) * 112, 100 + (i % 4) * 58,
+                                         k_showButtonWidth, k_showButtonHeight);
+        show.skin = i % 4 == 3 ? mm::k_bottomShowButtonLook : mm::k_showButtonLook;
         show.text = tools.text(std::to_string(i + 1));
         shows.children.push_back(show);
     }
     // The details: the name and high score on the left; on the right the two prizes, which the
     // drawer (the show's picture and its first opponent's biography) covers while it is open.
     shows.children.push_back(p.label(mm::k_showCaption, 40, 350, 250, 44, 0, Font::Title, k_gold));
-    shows.children.push_back(p.label(mm::k_showHighScoreText, 40, 398, 250, 30, 0, Font::Caption));
+    shows.children.push_back(p.label(mm::k_showHighScoreLabel, 40, 398, 90, 30, mm::k_textHighScore, Font::Caption));
+    shows.children.push_back(p.label(mm::k_showHighScoreText, 130, 398, 110, 30, 0, Font::Caption));
     shows.children.push_back(p.label(mm::k_showPrizeText, 300, 346, 310, 24, mm::k_textPrizes, Font::Caption, k_gold));
     for (int i = 0; i < 2; ++i)
         shows.children.push_back(

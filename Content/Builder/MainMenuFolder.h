@@ -20,6 +20,14 @@ std::string mainMenuText(std::int32_t id);
 // The picture drawn for an object of folder 10 or 14; none for an object drawn the usual way.
 std::optional<RgbaPicture> menuPicture(const Painter& painter, std::int32_t folder, std::int32_t id);
 
+// A look of the show buttons (a button skin of folder 10): its size, and the colours of the
+// chosen show (none: the folder's own); nothing for another object.
+struct ShowButtonLook {
+    int width, height;
+    std::optional<Palette> colours;
+};
+std::optional<ShowButtonLook> showButtonLook(std::int32_t id);
+
 void planMainMenu(ProfileMenuFolderTools& tools);
 void planShowIntro(ProfileMenuFolderTools& tools);
 

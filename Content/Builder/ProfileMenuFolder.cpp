@@ -42,8 +42,8 @@ struct Words {
 };
 constexpr Words k_texts[] = {
     {pm::k_textAttitudeStep, "Choose an attitude"},
-    {pm::k_textLookStep, "Choose a look"},
-    {pm::k_textProfileChoice, "Choose a profile"},
+    // The wizard's first step and the profile choice share their caption.
+    {pm::k_textLookStep, "Choose an avatar"},
     {pm::k_textNameStep, "Type your name"},
     {pm::k_textCreate, "Create"},
     {pm::k_textNextStep, "Next"},

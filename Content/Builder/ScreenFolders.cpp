@@ -1095,6 +1095,10 @@ FolderPlan planFolder(PackContext& context, FontCache& fontCache, const FolderCa
                 if (entry.folder == 17) addCheckBoxSkin(context, plan, extra, id, id == options::k_tickedLook);
                 else if (entry.folder == 5)  // the answer buttons' looks, at their size
                     addAnswerLook(context, plan, extra, id, fonts.ids[k_fontCaption]);
+                else if (const std::optional<ShowButtonLook> show = showButtonLook(id);
+                         show && entry.folder == layouts::mainmenu::k_folder)  // the show buttons' looks
+                    addSkin(context, plan, extra, id, fonts.ids[k_fontCaption], show->width, show->height, "", true,
+                            false, show->colours);
                 else  // the message box's button looks: the engine draws the captions the messages give
                     addSkin(context, plan, extra, id, fonts.ids[k_fontCaption], 200, 48, "", true);
                 break;

@@ -7,6 +7,10 @@
 //
 // Only a won show opens a new one, so the program itself reaches the reveal only after playing a
 // whole show to its end; here the game model is told so at once.
+//
+// With the argument "players" it shows instead the player choice of a two-player set-up: a look
+// picked for the first player, then the profile panel as it slides in again after OK, already
+// showing the next player's pick ("players shot <name> up").
 #include "Agnostic/Application/GMRApplication.h"
 #include "Agnostic/Application/ScreenFactory.h"
 #include "Agnostic/Model/GMRPlayerProfile.h"
@@ -18,6 +22,7 @@
 #include "Win32/Windows.h"
 
 #include <cstdio>
+#include <string>
 
 namespace {
 
@@ -47,19 +52,53 @@ bool reach(screenharness::ScreenHarness& harness, const MainMenuScreen& menu, St
     return true;
 }
 
-// Announces the picture, then keeps drawing it for a moment.
-void hold(screenharness::ScreenHarness& harness, const char* name) {
+// Announces the picture of `kind` ("reveal" or "players"), then keeps drawing it for a moment.
+void holdShot(screenharness::ScreenHarness& harness, const char* kind, const char* name) {
     harness.drawFrame();
-    std::fprintf(stderr, "reveal shot %s up\n", name);
+    std::fprintf(stderr, "%s shot %s up\n", kind, name);
     for (int i = 0; i < 20; ++i) {
         harness.drawFrame();
         Sleep(100);
     }
 }
 
+// The player choice of two players: the third guest look picked, OK, and the panel on its way
+// back in, two thirds of its way done.
+int playerShots(screenharness::ScreenHarness& harness, MainMenuScreen& menu) {
+    menu.onMultiplayer(nullptr);
+    harness.run(1200, 20);
+    menu.onTwoPlayers(nullptr);
+    harness.run(1200, 20);
+    if (menu.mode() != ProfileMenuScreen::k_modePlayers) {
+        std::fprintf(stderr, "players shots: the player choice did not open\n");
+        return 1;
+    }
+    menu.pickEntry(2);
+    harness.run(600, 20);
+    holdShot(harness, "players", "19-players-first-pick");
+    menu.onConfirmPlayer(nullptr);
+    const FSceneGroup2D* panel = menu.panelWidget(MainMenuScreen::Panel::Profile);
+    bool parked = false;
+    for (int ms = 0; ms <= 2000; ms += 20) {
+        harness.step(20);
+        const std::int32_t x = -panel->getOffset().x;  // where its content is drawn
+        if (x == MainMenuScreen::k_parkedX) parked = true;
+        else if (parked && x > MainMenuScreen::k_parkedX / 3) break;
+    }
+    if (!parked || !menu.isBusy()) {
+        std::fprintf(stderr, "players shots: the panel did not slide in again after OK\n");
+        return 1;
+    }
+    holdShot(harness, "players", "20-players-sliding-in");
+    harness.run(1200, 20);
+    holdShot(harness, "players", "21-players-second-pick");
+    return 0;
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    const bool players = argc > 1 && std::string(argv[1]) == "players";
     Screens screens;
     screenharness::Options options;
     options.drawEveryStep = true;
@@ -79,10 +118,11 @@ int main() {
     for (int i = 0; i < 4; ++i) profile->incrementShowCounter();
     profile->save();
     profiles.save();
-    model.m_showAdvanceNotice = true;
+    model.m_showAdvanceNotice = !players;
 
     harness.request(k_mainMenuScreen);
     harness.run(100, 20);
+    if (players) return screens.menu ? playerShots(harness, *screens.menu) : 1;
     if (!screens.menu || screens.menu->revealStep() != Step::Waiting) {
         std::fprintf(stderr, "reveal shots: the menu did not begin the reveal\n");
         return 1;
@@ -99,7 +139,7 @@ int main() {
             std::fprintf(stderr, "reveal shots: the reveal stopped before %s\n", shot.name);
             return 1;
         }
-        hold(harness, shot.name);
+        holdShot(harness, "reveal", shot.name);
     }
     return 0;
 }

@@ -128,8 +128,8 @@ constexpr Ops k_buttons7 = {"onIconKeyTemplateClicked",
                             "onNewProfile",
                             "onDeleteProfile",
                             "onEntryTemplateClicked",
-                            "onPreviousPlayer",
                             "onConfirmPlayer",
+                            "onPreviousPlayer",
                             "showFirstTab",
                             "showSecondTab",
                             "confirmName",
@@ -195,9 +195,10 @@ constexpr KeyedWidget k_widgets10[] = {{18, k_hashGroup},  {19, k_hashGroup},  {
                                        {61, k_hashButton}, {62, k_hashButton}, {63, k_hashButton},
                                        {64, k_hashButton}, {65, k_hashButton}, {66, k_hashText},
                                        {67, k_hashText},   {69, k_hashText},   {72, k_hashText},
-                                       {73, k_hashGroup},  {75, k_hashGroup}};
-// The reveal's sounds and its help text.
-constexpr KindRange k_kinds10[] = {{{3941, 3948}, ObjectKind::Sound}, {{3949, 3949}, ObjectKind::Text}};
+                                       {73, k_hashGroup},  {75, k_hashGroup},  {88, k_hashText}};
+// The reveal's sounds and its help text; the show buttons' four looks.
+constexpr KindRange k_kinds10[] = {
+    {{3941, 3948}, ObjectKind::Sound}, {{3949, 3949}, ObjectKind::Text}, {{3950, 3953}, ObjectKind::ButtonSkin}};
 
 // ---- folder 11: head icons
 constexpr IdRange k_ids11[] = {{3238, 3522}};

@@ -82,6 +82,7 @@ enum Keyed : std::int32_t {
     // four picture animations, 84 to 87.
     k_revealHighlight = 83,
     k_firstRevealPicture = 84,
+    k_showHighScoreLabel = 88,  // the words before the selected show's high score
     k_keyedCount = 90,
 };
 constexpr std::int32_t k_showButtonCount = 20;
@@ -114,7 +115,7 @@ constexpr std::int32_t k_textEmptyName = 167;
 constexpr std::int32_t k_textNameTaken = 168;
 constexpr std::int32_t k_textDeleteQuestion = 169;
 constexpr std::int32_t k_textShow = 170;  // "SHOW", before the show's number
-constexpr std::int32_t k_textHighScore = 171;
+constexpr std::int32_t k_textHighScore = 171;  // the high score's label
 constexpr std::int32_t k_textHideNotice = 172;
 
 // Pictures of folder 10.
@@ -144,6 +145,12 @@ constexpr std::int32_t k_revealFramesPerPicture = 6;
 constexpr std::int32_t k_revealSounds = 3941;  // eight, 3941 to 3948
 constexpr std::int32_t k_revealSoundCount = 8;
 constexpr std::int32_t k_textRevealHelp = 3949;
+// The show buttons' looks, normal and chosen: for the buttons of the top three rows, then for
+// those of the bottom row.
+constexpr std::int32_t k_showButtonLook = 3950;
+constexpr std::int32_t k_showButtonChosenLook = 3951;
+constexpr std::int32_t k_bottomShowButtonLook = 3952;
+constexpr std::int32_t k_bottomShowButtonChosenLook = 3953;
 
 }  // namespace layouts::mainmenu
 

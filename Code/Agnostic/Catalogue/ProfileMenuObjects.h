@@ -23,8 +23,8 @@ enum Keyed : std::int32_t {
     k_newButton = 9,
     k_deleteButton = 10,
     k_entryButtonTemplate = 11,  // look and rectangle of every list entry's button
-    k_previousPlayerButton = 12,  // the two buttons only the main menu gives an action
-    k_confirmPlayerButton = 13,
+    k_confirmPlayerButton = 12,  // the two buttons only the main menu gives an action: OK,
+    k_previousPlayerButton = 13,  // and undoing the last player chosen
     k_firstTabButton = 14,  // tab 0 of modes 2 and 3
     k_secondTabButton = 15,  // tab 1 of mode 3
     k_nameConfirmButton = 16,
@@ -56,8 +56,7 @@ constexpr std::int32_t k_editorTabCount = 6;
 
 // Texts of folder 7: the captions of the steps and modes, and the Next button's two captions.
 constexpr std::int32_t k_textAttitudeStep = 126;
-constexpr std::int32_t k_textLookStep = 127;
-constexpr std::int32_t k_textProfileChoice = 128;  // mode 2
+constexpr std::int32_t k_textLookStep = 127;  // also mode 2's
 constexpr std::int32_t k_textNameStep = 131;
 constexpr std::int32_t k_textCreate = 132;  // Next at the name step
 constexpr std::int32_t k_textNextStep = 134;  // Next at the look and attitude steps

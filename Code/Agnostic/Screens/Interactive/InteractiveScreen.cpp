@@ -94,6 +94,9 @@ void replaceChild(FSceneGroup2D* parent, FSharedPtr<NineSliceFrame>& slot, FShar
 
 InteractiveScreen::InteractiveScreen() {
     if (FSceneObject2D* help = helpPanel()) help->setVisibleOnOwnerThread(false);
+    for (int r = 0; r < CreditsWidget::k_rowCount; ++r)
+        if (const FSceneObject2D* track = optionsKeyed(k_rows[r].track))
+            m_trackWidths[static_cast<std::size_t>(r)] = track->getWidth();
 }
 
 InteractiveScreen::~InteractiveScreen() {
@@ -149,7 +152,8 @@ void InteractiveScreen::buildOptionsPanel() {
         knob->bringToFrontOnOwnerThread();
 
         FSharedPtr<SliderWidget> slider =
-            makeSharedPtr<SliderWidget>(thumb, optionsKeyed(volume.track), static_cast<FSceneObject2D*>(knob.get()));
+            makeSharedPtr<SliderWidget>(thumb, optionsKeyed(volume.track), static_cast<FSceneObject2D*>(knob.get()),
+                                        m_trackWidths[static_cast<std::size_t>(r)]);
         panel->addChild(shareAs<FSceneObject2D>(slider));
         if (const FSceneObject2D* area = optionsKeyed(volume.area)) {
             const FRect rect = area->getRect();

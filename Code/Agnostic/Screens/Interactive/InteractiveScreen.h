@@ -122,4 +122,7 @@ private:
     std::array<FPoint, k_savedCornerCount> m_savedTopLeft{};
     std::array<FRect, k_savedRectCount> m_savedRects{};
     FSharedPtr<NineSliceFrame> m_pageFrame;
+    // The three fill bars' full widths as the screen file lays them out (music, effects, voice),
+    // recorded before any slider has shortened them.
+    std::array<std::int32_t, CreditsWidget::k_rowCount> m_trackWidths{};
 };

@@ -17,6 +17,7 @@
 #include "Graph/FImageWidget.h"
 #include "Modules/Core/FApplicationService.h"
 #include "Modules/Core/FBoundCall.h"
+#include "Utilities/FCallOnOwnerThread.h"
 #include "Utilities/FLog.h"
 
 #include <algorithm>
@@ -345,6 +346,11 @@ void MainMenuScreen::endInputBlock() {
 
 void MainMenuScreen::update(std::int32_t elapsedMs) {
     ProfileMenuScreen::update(elapsedMs);
+    // The preview stands still while a pop-up message is queued.
+    if (const bool held = frontMessageKind() != 0; held != m_previewHeld) {
+        m_previewHeld = held;
+        if (marshalCall(this, &MainMenuScreen::holdPreview, held)) requestCallQueueFlush();
+    }
     if (m_spinning) {
         const std::int32_t before = m_spinnerMs / k_spinnerFrameMs;
         m_spinnerMs += elapsedMs;
@@ -356,6 +362,11 @@ void MainMenuScreen::update(std::int32_t elapsedMs) {
                                                     mm::k_spinnerFrames + frame)),
                     false);
     }
+}
+
+// On the draining thread, where the frame update reads the pause counter.
+void MainMenuScreen::holdPreview(bool held) {
+    if (MenuAvatarScene* view = preview()) view->m_pauseCount += held ? 1 : -1;
 }
 
 // ---- the bonus tab

@@ -10,6 +10,7 @@
 #include "Agnostic/Model/ProfileManager.h"
 #include "Agnostic/Screens/Interactive/InteractiveHost.h"
 #include "Agnostic/Screens/Interactive/LayoutObjects.h"
+#include "Agnostic/Screens/Widgets/CheckBoxWidget.h"
 #include "Agnostic/Screens/Widgets/CreditsWidget.h"
 #include "Agnostic/Screens/Widgets/WidgetHandles.h"
 #include "Audio/FMusicAsset.h"
@@ -19,6 +20,8 @@
 #include "Graph/FTextWidget.h"
 #include "Modules/Core/FProcessModule.h"
 #include "Modules/Core/FRandomModule.h"
+#include "Stage/AGCamera.h"
+#include "Stage/AGScene.h"
 #include "Utilities/FCallOnOwnerThread.h"
 #include "Utilities/FLog.h"
 
@@ -189,7 +192,7 @@ void MainMenuScreen::playClickSound() {
 // ---- panels
 
 void MainMenuScreen::park(FSceneGroup2D* panel) {
-    if (panel) panel->setOffsetOnOwnerThread({k_parkedX, 0});
+    if (panel) panel->setOffsetOnOwnerThread(drawnAt(k_parkedX));
 }
 
 void MainMenuScreen::showDecorationsFor(Panel panel) {
@@ -257,7 +260,13 @@ void MainMenuScreen::enablePlayerCountButtons(bool enabled) {
 }
 
 void MainMenuScreen::setPanelButtonsEnabled(Panel panel) {
-    if (panel == Panel::Main) enableMainButtons(true);
+    if (panel == Panel::Main) {
+        enableMainButtons(true);
+        // The player choice hides Edit avatar; whichever way the menu leaves it for one player
+        // (Back to the menu, or Profiles and Done), the main panel brings the button back.
+        if (const GMRGameModel* model = gameModel(); model && model->gameMode() == GMRGameModel::k_modeOnePlayer)
+            setShown(mm::k_editAvatarButton, true);
+    }
     if (panel == Panel::PlayerCount) enablePlayerCountButtons(true);
 }
 
@@ -270,7 +279,7 @@ void MainMenuScreen::switchPanel(Panel panel) {
     startup::setEndHandler(*m_panelMover, m_slideOutDone);
     if (leaving) {
         m_panelMover->setTargetOnOwnerThread(leaving);
-        m_panelMover->startOnOwnerThread({k_parkedX, 0}, k_slideMs, true, k_curveEaseIn);
+        m_panelMover->startOnOwnerThread(drawnAt(k_parkedX), k_slideMs, true, k_curveEaseIn);
     } else {
         // Nothing to slide out: the first step ends at once.
         onSlideOutDone();
@@ -279,11 +288,14 @@ void MainMenuScreen::switchPanel(Panel panel) {
     setPanelButtonsEnabled(panel);
 }
 
+// A job on the application thread: the panel that comes in is made ready (the profile panel
+// shows the pick it comes back for) while it is still parked, then it slides in.
 void MainMenuScreen::onSlideOutDone() {
     if (m_current == Panel::Profile) {
         // Modes 1 and 2 leave through Done.
         setShown(mm::k_profileMenuBackButton, mode() == k_modeNewProfile || mode() == k_modePlayers);
         if (FButtonWidget* done = menuButton(mm::k_editorDoneButton)) done->bringToFrontOnOwnerThread();
+        onPanelShown();
     }
     if (m_pendingAction) {
         auto action = m_pendingAction;
@@ -304,10 +316,8 @@ void MainMenuScreen::onSlideOutDone() {
     m_panelMover->startOnOwnerThread({0, 0}, k_slideMs, true, k_curveEaseOut);
 }
 
-void MainMenuScreen::onSlideInDone() {
-    m_busy = false;
-    if (m_current == Panel::Profile) onPanelShown();
-}
+// Where the effect ends: only the busy flag, which the application thread reads.
+void MainMenuScreen::onSlideInDone() { m_busy = false; }
 
 void MainMenuScreen::parkPanels() {
     for (Panel panel : {Panel::Main, Panel::Show, Panel::Profile}) park(panelWidget(panel));
@@ -365,9 +375,16 @@ void MainMenuScreen::onActivate() {
     ProfileManager* profiles = interactiveHost().profileManager();
     if (profiles) profiles->loadPrizeLists(FString(k_prizeFile));
 
-    // The preview: its view once, the first camera.
+    // The preview: its view once; on every visit the first camera's move plays again from its
+    // start.
     if (MenuAvatarScene* view = preview()) {
         view->createRenderObject();
+        if (AGCamera* first = view->m_cameras.empty() ? nullptr : view->m_cameras.front()) {
+            first->m_controller.rewindOnOwnerThread();
+            first->m_controller.setModeOnOwnerThread(AGController::k_playOnce);
+            view->m_cameraAtEnd.store(false);
+            if (view->m_scene) view->m_scene->setCameraOnOwnerThread(first);
+        }
         view->m_currentCamera = 0;
         if (FSceneObject2D* backdrop = menuObject(mm::k_previewBackdrop)) backdrop->reorderOnOwnerThread(view);
         view->bringToFrontOnOwnerThread();
@@ -397,6 +414,9 @@ void MainMenuScreen::onActivate() {
     if (FSceneGroup2D* credits = panelWidget(Panel::Credits)) credits->setVisibleOnOwnerThread(false);
     for (std::int32_t decoration : {mm::k_decorationLeft, mm::k_decorationRight})
         if (FSceneObject2D* object = menuObject(decoration)) object->setIgnoreInputOnOwnerThread(true);
+    for (std::int32_t caption : {mm::k_playCaption, mm::k_multiplayerCaption})
+        if (auto* text = widgetOf<FTextWidget>(m_menuLayout.keyed[static_cast<std::size_t>(caption)]))
+            text->setLayoutFlagOnOwnerThread(true);
     if (auto* money = dynamic_cast<FSceneGroup2D*>(menuObject(mm::k_profileMoneyGroup))) {
         const FRect rect = money->getRect();
         money->setPivotOnOwnerThread({rect.width() / 2, rect.height() / 2});
@@ -486,8 +506,9 @@ void MainMenuScreen::onMultiplayer(FButtonWidget*) {
     if (m_busy) return;
     playClickSound();
     enableMainButtons(false);
-    if (GMRGameModel* model = gameModel()) model->setGameMode(2);
+    if (GMRGameModel* model = gameModel()) model->setGameMode(GMRGameModel::k_modeLocalPlayers);
     switchPanel(Panel::PlayerCount);
+    setPlayerCaption();
 }
 
 void MainMenuScreen::onTwoPlayers(FButtonWidget*) {
@@ -609,13 +630,13 @@ void MainMenuScreen::selectShow(FButtonWidget* button) {
     std::int32_t index = -1;
     for (std::int32_t i = 0; i < mm::k_showButtonCount; ++i)
         if (button && menuButton(mm::k_firstShowButton + i) == button) index = i;
+    // The button that shows the chosen look already: nothing.
     if (index < 0 || index == m_selectedShow || index >= m_reachedShows) return;
-    if (m_selectedShow >= 0)
-        if (FButtonWidget* old = menuButton(mm::k_firstShowButton + m_selectedShow)) old->setEnabledOnOwnerThread(true);
-    m_selectedShow = index;
-    // The chosen show's button looks chosen (its disabled look).
-    button->setEnabledOnOwnerThread(false);
     playClickSound();
+    for (std::int32_t i = 0; i < mm::k_showButtonCount; ++i)
+        if (FButtonWidget* show = menuButton(mm::k_firstShowButton + i))
+            setButtonLookOnOwnerThread(*show, showButtonLook(i, i == index));
+    m_selectedShow = index;
     FString title = menuText(mm::k_textShow) ? *menuText(mm::k_textShow) : FString();
     title += FString::fromAscii(" " + std::to_string(index + 1));
     setText(mm::k_showCaption, makeSharedPtr<FString>(title));
@@ -650,10 +671,18 @@ void MainMenuScreen::selectShow(FButtonWidget* button) {
     const bool latest = index >= m_reachedShows - 1;
     setToggleLook(latest ? mm::k_toggleLatestImage : mm::k_toggleOpenImage);
     if (FButtonWidget* toggle = menuButton(mm::k_togglePrizeViewButton)) toggle->setEnabledOnOwnerThread(!latest);
-    FString score = menuText(mm::k_textHighScore) ? *menuText(mm::k_textHighScore) : FString();
-    score += FString::fromAscii(" " + std::to_string(profile ? profile->getShowHighScore(index) : 0));
-    setText(mm::k_showHighScoreText, makeSharedPtr<FString>(score));
+    // Plain digits: the label before them is a text of its own.
+    setText(mm::k_showHighScoreText,
+            makeSharedPtr<FString>(FString::fromAscii(std::to_string(profile ? profile->getShowHighScore(index) : 0))));
     if (FButtonWidget* play = menuButton(mm::k_playSelectedShowButton)) play->setEnabledOnOwnerThread(true);
+}
+
+// The bottom row has looks of its own.
+FButtonSkinRef MainMenuScreen::showButtonLook(std::int32_t index, bool chosen) const {
+    const bool bottom = index % 4 == 3;
+    const std::int32_t look = bottom ? (chosen ? mm::k_bottomShowButtonChosenLook : mm::k_bottomShowButtonLook)
+                                     : (chosen ? mm::k_showButtonChosenLook : mm::k_showButtonLook);
+    return interactive::skinOf(interactive::objectById(layouts::catalogueFolder(mm::k_folder), m_menuLayout.ids, look));
 }
 
 void MainMenuScreen::onPlaySelectedShow(FButtonWidget*) {
@@ -680,7 +709,8 @@ void MainMenuScreen::setDrawerOpen(bool open, bool animated) {
     if (m_toggleLook != mm::k_toggleLatestImage || open)
         setToggleLook(open ? mm::k_toggleOpenImage : mm::k_toggleClosedImage);
     if (!drawer) return;
-    const FPoint target{open ? 0 : drawer->getRect().width(), 0};
+    // Closed, it stands its own width to the right.
+    const FPoint target = drawnAt(open ? 0 : drawer->getRect().width());
     if (open) {
         // Back over the prizes, which a closed drawer brought to the front.
         drawer->setVisibleOnOwnerThread(true);
@@ -1039,8 +1069,10 @@ void MainMenuScreen::onPanelShown() {
             highlightRecordedEntries();
             m_nextIndex = m_pendingPick.entryIndex;
         }
-        // The marked entry's look stands in the preview, so OK takes what the list shows.
-        if (const std::optional<AvatarVisualRecord> look = playerLook(m_nextSource, m_nextIndex)) previewAvatar(*look);
+        // The marked entry stands in the preview and the information box as its pick shows it, so
+        // that OK takes what the list shows.
+        if (m_nextSource == 1) onPlayerPresetPicked(m_nextIndex);
+        else onPlayerProfilePicked(m_nextIndex);
         if (m_nextSource == 1) showSlotChoice();
         else showSlotList();
     }

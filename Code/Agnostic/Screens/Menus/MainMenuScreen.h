@@ -43,7 +43,11 @@ public:
     // The easing curves of the slides and the reveal: out (slowing to the end) and in.
     static constexpr std::int32_t k_curveEaseOut = 1;
     static constexpr std::int32_t k_curveEaseIn = 2;
-    static constexpr std::int32_t k_parkedX = -800;  // minus the logical screen width
+    // Where a parked panel stands: one logical screen width left of the screen.
+    static constexpr std::int32_t k_parkedX = -800;
+    // A group's offset is the scroll of its content, subtracted from its children's places: the
+    // offset that draws a group `x` to the right of its place (left when negative).
+    static constexpr FPoint drawnAt(std::int32_t x) { return {-x, 0}; }
     static constexpr std::int32_t k_newProfileMessage = 4;  // kind of the name pop-ups
     static constexpr std::int32_t k_deleteQuestion = 11;
     static constexpr const char16_t* k_prizeFile = u"database/UnlockedPrizes/GMR_UnlockPrizes.xml";
@@ -99,7 +103,8 @@ public:
     void onPlayerProfilePicked(std::int32_t index) override;
     void onPlayerPresetPicked(std::int32_t index) override;
     void setPlayerCaption();
-    // After every slide onto the profile panel.
+    // Between the two steps of every slide onto the profile panel (before the pending action),
+    // while the panel is parked: the next player's pick is shown before the panel slides in.
     void onPanelShown();
     const std::vector<AvatarVisualRecord>& chosenPlayers() const { return m_chosenPlayers; }
 
@@ -124,7 +129,10 @@ public:
     void confirmName(FButtonWidget* button) override;
     void onNameTabItemPicked(std::int32_t entry) override;
     void onEditAvatar(FButtonWidget* button) override;
+    // The profile menu's name rules, the spinner, and the preview held while a pop-up message is
+    // queued.
     void update(std::int32_t elapsedMs) override;
+    bool isPreviewHeld() const { return m_previewHeld; }
 
     // The slide to `panel` (see the class comment); the caller tests the busy flag.
     void switchPanel(Panel panel);
@@ -137,6 +145,8 @@ public:
     // The show panel: buttons 0 .. reached - 1 enabled, the latest selected.
     void refreshShowPanel();
     void selectShow(FButtonWidget* button);
+    // The look of show button `index`, normal or chosen.
+    FButtonSkinRef showButtonLook(std::int32_t index, bool chosen) const;
     std::int32_t revealIndex() const { return m_revealIndex; }
 
     // ---- the reveal of a new show, after a show that opened one: a chain of timed steps, each
@@ -313,7 +323,8 @@ private:
     std::vector<AvatarVisualRecord> usedProfileLooks() const;
     static GMRGameModel* gameModel();
 
-    bool m_busy = false;
+    // Set on the application thread; the end of a slide clears it where the effect ends.
+    std::atomic<bool> m_busy{false};
     Panel m_current = Panel::None;
     Panel m_previous = Panel::None;
     void (MainMenuScreen::*m_pendingAction)() = nullptr;
@@ -388,6 +399,9 @@ private:
     FSharedPtr<FDelayEffect2D> m_previewDelay;
     FSharedPtr<FDelayEffect2D> m_kitDelay;
     bool m_spinning = false;
+    // Whether the preview's frame update stands still (a pop-up message is queued).
+    bool m_previewHeld = false;
+    void holdPreview(bool held);
     std::int32_t m_spinnerMs = 0;
     // Mode 3: the looks of the players chosen so far, in choosing order; where the next
     // player's look comes from (0 a used profile, 1 a guest look) and its index there.

@@ -39,8 +39,8 @@ public:
     virtual void onNewProfile(FButtonWidget* button);
     virtual void onDeleteProfile(FButtonWidget* button);
     virtual void onEntryTemplateClicked(FButtonWidget* button);
-    virtual void onPreviousPlayer(FButtonWidget* button);
     virtual void onConfirmPlayer(FButtonWidget* button);
+    virtual void onPreviousPlayer(FButtonWidget* button);
     virtual void showFirstTab(FButtonWidget* button);
     virtual void showSecondTab(FButtonWidget* button);
     virtual void confirmName(FButtonWidget* button);

@@ -28,7 +28,7 @@ struct ModeRow {
 constexpr ModeRow k_modes[4] = {
     {0, pm::k_newProfilePanel, pm::k_listAreaNewProfile},
     {pm::k_textEditor, pm::k_editorPanel, pm::k_listAreaEditor},
-    {pm::k_textProfileChoice, pm::k_profilesPanel, pm::k_listAreaProfiles},
+    {pm::k_textLookStep, pm::k_profilesPanel, pm::k_listAreaProfiles},
     {pm::k_textPlayerChoice, pm::k_profilesPanel, pm::k_listAreaProfiles},
 };
 constexpr std::int32_t k_modePanels[3] = {pm::k_newProfilePanel, pm::k_profilesPanel, pm::k_editorPanel};

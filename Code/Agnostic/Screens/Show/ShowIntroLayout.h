@@ -12,4 +12,6 @@ public:
     FSceneObject2D* introGroup() const { return m_screenLayout.keyed[layouts::showintro::k_introGroup].get(); }
     // The picture the host's animations play on.
     FSceneObject2D* hostPicture() const { return m_screenLayout.keyed[layouts::showintro::k_hostPicture].get(); }
+    // The closing words under the panels.
+    FSceneObject2D* closingPanel() const { return m_screenLayout.keyed[layouts::showintro::k_closingPanel].get(); }
 };

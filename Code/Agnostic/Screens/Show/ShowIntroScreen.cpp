@@ -112,6 +112,9 @@ void ShowIntroScreen::onActivate() {
     startup::logScreenUp(k_showIntroScreen);
     interactiveHost().soundDirector().routeVoice(SoundDirector::k_music).setMuted(true);
     for (std::int32_t panel = 1; panel <= si::k_revealPanelCount; ++panel) showPanel(panel, false);
+    // The closing steps of an earlier visit hid the closing words (and the side picture, which
+    // the second step shows again): another visit has them from its start.
+    if (FSceneObject2D* closing = closingPanel()) closing->setVisibleOnOwnerThread(true);
     m_finished = false;
     for (FGraphSceneObjectBase* object :
          {static_cast<FGraphSceneObjectBase*>(m_hostEffect.get()),
@@ -196,7 +199,7 @@ void ShowIntroScreen::closingStep2() {
     m_lastStep = 8;
     playEffect(3);
     play(*m_hostEffect, k_hostClosing, 9, -1, 1050, false);
-    if (FSceneObject2D* closing = keyed(si::k_closingPanel)) closing->setVisibleOnOwnerThread(false);
+    if (FSceneObject2D* closing = closingPanel()) closing->setVisibleOnOwnerThread(false);
     setSideEnd(m_closing3Handler);
     play(*m_sideEffect, k_side4, 0, -1, 1400, false);
 }

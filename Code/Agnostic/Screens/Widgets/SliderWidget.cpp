@@ -16,7 +16,8 @@ std::map<const FButtonWidget*, const SliderWidget*> g_thumbOwners;
 
 }  // namespace
 
-SliderWidget::SliderWidget(const FButtonWidgetRef& thumb, FSceneObject2D* track, FSceneObject2D* knob)
+SliderWidget::SliderWidget(const FButtonWidgetRef& thumb, FSceneObject2D* track, FSceneObject2D* knob,
+                           std::int32_t trackWidth)
     : m_thumb(thumb), m_track(track), m_knob(knob) {
     if (m_thumb) {
         {
@@ -33,7 +34,7 @@ SliderWidget::SliderWidget(const FButtonWidgetRef& thumb, FSceneObject2D* track,
         freeDelegate(move);
         freeDelegate(up);
     }
-    m_trackWidth = m_track ? m_track->getWidth() : 0;
+    m_trackWidth = trackWidth >= 0 ? trackWidth : (m_track ? m_track->getWidth() : 0);
 }
 
 SliderWidget::~SliderWidget() {

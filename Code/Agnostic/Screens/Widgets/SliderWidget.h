@@ -20,7 +20,11 @@ public:
     // The thumb and the track belong to the screen (the slider keeps the thumb alive while its
     // listeners lead here); the knob (may be null) holds the thumb and is what moves when there
     // is one. A newer slider on the same thumb takes its listeners over.
-    SliderWidget(const FButtonWidgetRef& thumb, FSceneObject2D* track, FSceneObject2D* knob);
+    // `trackWidth` is the fill bar's full width; below 0, the track's width now. The fill bar is
+    // what a slider shortens, so a slider built again over it (a screen's every activation
+    // rebuilds its sliders) is given the width the screen file laid out instead.
+    SliderWidget(const FButtonWidgetRef& thumb, FSceneObject2D* track, FSceneObject2D* knob,
+                 std::int32_t trackWidth = -1);
     ~SliderWidget() override;
 
     // Clamps to 0..maximum; a change calls the change delegate with the clamped value. The
@@ -35,6 +39,7 @@ public:
     std::int32_t maximum() const { return m_maximum; }
     bool isDragging() const { return m_dragging; }
     std::int32_t trackWidth() const { return m_trackWidth; }
+    FSceneObject2D* track() const { return m_track; }
 
     // Positions in the slider's parent's coordinates.
     void onPointerDown(std::int32_t device, std::int32_t code, const FPoint& position) override;

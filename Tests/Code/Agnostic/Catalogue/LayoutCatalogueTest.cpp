@@ -43,6 +43,19 @@ TEST(LayoutCatalogue, CountsFollowFromTheRangesAndIdsAreUniqueAcrossFolders) {
     EXPECT_THROW(catalogueFolder(21), std::out_of_range);
 }
 
+// The profile menu's buttons as its layout binds them: the main menu's four operations take the
+// slots of buttons 9, 10, 13 and 12, so button 12 is the player choice's OK and 13 undoes.
+TEST(LayoutCatalogue, TheProfileMenusButtonsCallTheirOperations) {
+    const FolderCatalogue& profileMenu = catalogueFolder(7);
+    ASSERT_EQ(profileMenu.buttonCount(), 23);
+    const std::pair<std::size_t, const char*> bound[] = {
+        {7, "nextStep"},         {8, "previousStep"},     {9, "onNewProfile"},
+        {10, "onDeleteProfile"}, {12, "onConfirmPlayer"}, {13, "onPreviousPlayer"},
+        {14, "showFirstTab"},    {15, "showSecondTab"},   {16, "confirmName"}};
+    for (const auto& [button, operation] : bound)
+        EXPECT_STREQ(profileMenu.buttons[button], operation) << "button " << button;
+}
+
 TEST(LayoutCatalogue, VoiceClipTablesAreConsecutiveInByteOrderOfTheNumbers) {
     const auto answers = answerAudioNames();
     const auto questions = questionAudioNames();

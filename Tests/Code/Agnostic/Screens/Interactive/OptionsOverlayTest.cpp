@@ -140,6 +140,29 @@ TEST_F(Options, EachActivationRebuildsTheRowsAndFramesOnce) {
     EXPECT_TRUE(screen().creditsPage()->getChildAt(0) == shareAs<FSceneObject2D>(screen().pageFrame()));
 }
 
+// Each activation builds the sliders again over fill bars the last ones shortened: the bars keep
+// the full width the screen file gives them (in the pack, the width of the slider's area).
+TEST_F(Options, FillBarsKeepTheirFullWidthOverActivations) {
+    settings().m_musicVolume = 32;
+    settings().m_fxVolume = 16;
+    settings().m_voiceVolume = 48;
+    for (int visit = 0; visit < 2; ++visit) {
+        activate();
+        for (const auto& [row, value] : {std::pair{CreditsWidget::k_music, 32}, std::pair{CreditsWidget::k_effects, 16},
+                                         std::pair{CreditsWidget::k_voice, 48}}) {
+            SliderWidget& bar = slider(row);
+            const std::int32_t full = bar.getWidth();
+            ASSERT_GT(full, 0);
+            EXPECT_EQ(bar.trackWidth(), full) << "visit " << visit << ", row " << row;
+            EXPECT_EQ(bar.track()->getWidth(), value * full / InteractiveScreen::k_maximumVolume)
+                << "visit " << visit << ", row " << row;
+        }
+    }
+    slider(CreditsWidget::k_music).setValue(InteractiveScreen::k_maximumVolume);
+    harness().step();
+    EXPECT_EQ(slider(CreditsWidget::k_music).track()->getWidth(), slider(CreditsWidget::k_music).getWidth());
+}
+
 TEST_F(Options, HelpShowsItsSecondPartOnlyWhenAsked) {
     screen().showHelp(makeSharedPtr<FString>(FString::fromUtf8("hint")), true, {100, 120});
     harness().step();

@@ -5,6 +5,7 @@
 #include "Code/Agnostic/Screens/Menus/MainMenuTesting.h"
 #include "Agnostic/Avatars/AvatarAssembly.h"
 #include "Agnostic/Model/GSContestant.h"
+#include "Graph/FTextWidget.h"
 
 namespace {
 
@@ -73,6 +74,15 @@ protected:
         ASSERT_EQ(menu().mode(), ProfileMenuScreen::k_modeEditor);
     }
     bool entryChosen(std::size_t entry) { return !menu().list()->entries().at(entry)->button()->isEnabled(); }
+    // From the main panel to the choice of the first of `count` players.
+    void setUpPlayers(std::int32_t count) {
+        menu().onMultiplayer(nullptr);
+        harness().run(1200);
+        if (count == 2) menu().onTwoPlayers(nullptr);
+        else menu().onThreePlayers(nullptr);
+        harness().run(1200);
+        ASSERT_EQ(menu().mode(), ProfileMenuScreen::k_modePlayers);
+    }
 };
 
 TEST_F(Editor, EveryItemOfThePacksLooksAndPrizeListsHasItsPartAndIcon) {
@@ -260,11 +270,7 @@ TEST_F(Editor, DeletingTheCurrentProfileSelectsTheFirstUsedSlot) {
 
 TEST_F(Editor, ThreePlayersAreChosenOneByOneAndAnUndoChoosesAgain) {
     openWith({0}, {0});
-    menu().onMultiplayer(nullptr);
-    harness().run(1200);
-    menu().onThreePlayers(nullptr);
-    harness().run(1200);
-    ASSERT_EQ(menu().mode(), ProfileMenuScreen::k_modePlayers);
+    setUpPlayers(3);
     EXPECT_EQ(menu().step(), 1) << "the guest looks first";
     const auto& guests = model().guests();
 
@@ -300,6 +306,84 @@ TEST_F(Editor, ThreePlayersAreChosenOneByOneAndAnUndoChoosesAgain) {
     const std::size_t order[3] = {2, 7, 4};
     for (std::size_t i = 0; i < 3; ++i)
         EXPECT_TRUE(seated[i]->getAvatarVisual().equals(guests.at(order[i]))) << "player " << i + 1;
+}
+
+// After OK the profile panel slides out and in again; it comes in already showing the next
+// player's pick: the look just taken badged, the first free one marked and in the preview.
+TEST_F(Editor, AfterOkThePanelSlidesInWithTheNextPlayersPickAlreadyShown) {
+    openWith({0}, {0});
+    setUpPlayers(2);
+    const auto& guests = model().guests();
+    menu().pickEntry(2);
+    harness().run(150);
+    menu().onConfirmPlayer(nullptr);
+    ASSERT_EQ(menu().chosenPlayers().size(), 1u);
+
+    // The clock runs until the panel has left and its way back has begun.
+    const FSceneGroup2D* panel = menu().panelWidget(Panel::Profile);
+    bool parked = false;
+    std::int32_t x = 0;
+    for (std::uint32_t ms = 0; ms < 2000; ms += 20) {
+        harness().step(20);
+        x = drawnX(*panel);
+        if (x == MainMenuScreen::k_parkedX) parked = true;
+        else if (parked) break;
+    }
+    ASSERT_TRUE(parked);
+    ASSERT_GT(x, MainMenuScreen::k_parkedX);
+    ASSERT_LT(x, MainMenuScreen::k_parkedX / 2) << "the slide-in has only begun";
+    EXPECT_TRUE(menu().isBusy());
+
+    const auto& entries = menu().list()->entries();
+    EXPECT_EQ(menu().step(), 1) << "the guest looks";
+    EXPECT_TRUE(entries.at(2)->badge()->isVisible()) << "the first player's look is taken";
+    EXPECT_FALSE(entries.at(2)->button()->isVisible());
+    EXPECT_FALSE(entries.at(0)->button()->isEnabled()) << "the first free look is marked";
+    EXPECT_TRUE(entries.at(1)->button()->isEnabled());
+    EXPECT_TRUE(menu().previewDescription().equals(guests.at(0))) << "and stands in the preview";
+    const auto* name = dynamic_cast<const FTextWidget*>(menu().menuObject(mm::k_profileNameText));
+    ASSERT_TRUE(name && name->getText());
+    EXPECT_EQ(name->getText()->toUtf8().back(), '2') << "under the second player's name";
+    EXPECT_TRUE(menu().button(pm::k_previousPlayerButton)->isEnabled());
+
+    // The second OK seats the look the list marks.
+    harness().run(1200);
+    EXPECT_FALSE(menu().isBusy());
+    menu().onConfirmPlayer(nullptr);
+    const auto seated = model().copyContestants();
+    ASSERT_GE(seated.size(), 2u);
+    EXPECT_TRUE(seated[0]->getAvatarVisual().equals(guests.at(2)));
+    EXPECT_TRUE(seated[1]->getAvatarVisual().equals(guests.at(0)));
+}
+
+// The player choice's footer as the player clicks it: OK seats the marked look, Previous undoes.
+TEST_F(Editor, TheFootersOkAndPreviousButtonsChooseAndUndoAPlayer) {
+    openWith({0}, {0});
+    setUpPlayers(3);
+    click(*menu().button(pm::k_confirmPlayerButton));
+    harness().run(1200);
+    ASSERT_EQ(menu().chosenPlayers().size(), 1u);
+    EXPECT_TRUE(menu().chosenPlayers().front().equals(model().guests().at(0)));
+    click(*menu().button(pm::k_previousPlayerButton));
+    harness().run(1200);
+    EXPECT_TRUE(menu().chosenPlayers().empty());
+}
+
+// The player choice hides Edit avatar; it comes back with the main panel whenever the menu is in
+// one-player mode again, also through Profiles and Done.
+TEST_F(Editor, EditAvatarComesBackWithTheMainPanelInOnePlayerMode) {
+    openWith({0}, {0});
+    const FSceneObject2D& editAvatar = *menu().menuObject(mm::k_editAvatarButton);
+    ASSERT_TRUE(editAvatar.isVisible());
+    setUpPlayers(2);
+    EXPECT_FALSE(editAvatar.isVisible()) << "while the players are chosen";
+    menu().onProfiles(nullptr);
+    harness().run(1200);
+    ASSERT_EQ(menu().mode(), ProfileMenuScreen::k_modeProfiles);
+    menu().onEditorDone(nullptr);
+    harness().run(1200);
+    ASSERT_EQ(menu().currentPanel(), Panel::Main);
+    EXPECT_TRUE(editAvatar.isVisible());
 }
 
 }  // namespace

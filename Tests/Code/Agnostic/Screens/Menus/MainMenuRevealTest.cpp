@@ -101,7 +101,7 @@ TEST_F(ShowReveal, EachStepComesAtItsTimeAndShowsWhatItShould) {
     EXPECT_FALSE(menu().isDrawerOpen());
     harness().run(250);
     keepPicture("reveal-3-drawer-closing.png");
-    EXPECT_GT(dynamic_cast<FSceneGroup2D&>(object(mm::k_showDrawer)).getOffset().x, 0);
+    EXPECT_GT(drawnX(dynamic_cast<FSceneGroup2D&>(object(mm::k_showDrawer))), 0);
 
     // 4: after the pauses the new show's pictures play one after another over its button.
     const FPoint newShow = showButton(3).getRect().center();

@@ -14,6 +14,9 @@
 #include "Graph/FTextWidget.h"
 #include "Graph/FVideoAsset.h"
 #include "Graph/SceneProxy.h"
+#include "Agnostic/Avatars/MenuAvatarScene.h"
+#include "Stage/AGCamera.h"
+#include "Stage/AGScene.h"
 
 #include <gtest/gtest.h>
 
@@ -140,13 +143,17 @@ TEST_F(MainMenu, ASlideTakesTwoHalvesAndASecondPressMeanwhileIsIgnored) {
     EXPECT_EQ(menu().currentPanel(), Panel::PlayerCount);
     FSceneGroup2D* main = menu().panelWidget(Panel::Main);
     FSceneGroup2D* count = menu().panelWidget(Panel::PlayerCount);
+    // Panels leave towards the left and come in from there.
     harness().run(250);
-    EXPECT_LT(main->getOffset().x, 0);
-    EXPECT_GT(main->getOffset().x, MainMenuScreen::k_parkedX) << "half way out";
+    EXPECT_LT(drawnX(*main), 0);
+    EXPECT_GT(drawnX(*main), MainMenuScreen::k_parkedX) << "half way out";
+    EXPECT_LT(main->getChildAt(0)->getAbsolutePosition().x, main->getChildAt(0)->getPosition().x);
     press(mm::k_optionsButton);  // ignored: the main panel is still leaving
     EXPECT_EQ(menu().currentPanel(), Panel::PlayerCount);
     harness().run(300);
-    EXPECT_EQ(main->getOffset().x, MainMenuScreen::k_parkedX);
+    EXPECT_EQ(drawnX(*main), MainMenuScreen::k_parkedX);
+    EXPECT_LT(drawnX(*count), 0);
+    EXPECT_GE(drawnX(*count), MainMenuScreen::k_parkedX);
     EXPECT_TRUE(menu().isBusy()) << "the player-count panel is coming in";
     harness().run(400);
     EXPECT_TRUE(menu().isBusy());
@@ -154,6 +161,43 @@ TEST_F(MainMenu, ASlideTakesTwoHalvesAndASecondPressMeanwhileIsIgnored) {
     EXPECT_FALSE(menu().isBusy());
     EXPECT_EQ(count->getOffset(), (FPoint{0, 0}));
     EXPECT_EQ(model().gameMode(), 2);
+}
+
+// Every activation plays the preview's first camera move again from its start.
+TEST_F(MainMenu, EachActivationPlaysThePreviewsCameraMoveAgain) {
+    makeProfile(u"Ann", 1);
+    open();
+    harness().run(3000);
+    MenuAvatarScene& view = *menu().preview();
+    ASSERT_FALSE(view.m_cameras.empty());
+    const AGCamera* first = view.m_cameras.front();
+    const float later = first->m_controller.m_time;
+    ASSERT_GT(later, 500.0f);
+    // As a switch back to the cached screen activates it again.
+    menu().onActivate();
+    harness().step();
+    ASSERT_EQ(view.m_cameras.front(), first);
+    EXPECT_LT(first->m_controller.m_time, later / 2);
+    EXPECT_EQ(view.m_scene->m_camera, first);
+}
+
+// While a pop-up message is queued the preview stands still: its camera move goes on once the
+// message is answered.
+TEST_F(MainMenu, ThePreviewStandsStillWhileAMessageIsUp) {
+    makeProfile(u"Ann", 1);
+    open();
+    harness().run(300);
+    const AGController& move = menu().preview()->m_cameras.front()->m_controller;
+    menu().showMenuNoticeA();
+    harness().step();
+    const float held = move.m_time;
+    harness().run(500);
+    EXPECT_TRUE(menu().isPreviewHeld());
+    EXPECT_EQ(move.m_time, held);
+    menu().onPopupConfirmClicked(nullptr);
+    harness().run(300);
+    EXPECT_FALSE(menu().isPreviewHeld());
+    EXPECT_GT(move.m_time, held);
 }
 
 TEST_F(MainMenu, QuitWorksDuringASlide) {
@@ -404,6 +448,19 @@ TEST_F(ShowIntroHeard, TheHostsGreetingMoves) {
     EXPECT_NE(later.second, early.second);
 }
 
+// The closing hides the closing words; another visit of the same screen shows them again.
+TEST_F(ShowIntro, AnotherVisitHasItsClosingWordsAgain) {
+    openIntro();
+    const FSceneObject2D& closing = *intro().closingPanel();
+    ASSERT_TRUE(closing.isVisible());
+    intro().closingStep2();
+    harness().step();
+    ASSERT_FALSE(closing.isVisible());
+    intro().onActivate();
+    harness().step();
+    EXPECT_TRUE(closing.isVisible());
+}
+
 // The click and the closing delay's posted finish may both come: the second changes nothing.
 TEST_F(ShowIntro, FinishesOncePerVisit) {
     openIntro();
@@ -455,7 +512,17 @@ TEST_F(ShowPanel, ShowsTheTotalAndTheTwoPrizes) {
     menu().selectShow(menu().menuButton(mm::k_firstShowButton + 1));
     harness().step();
     EXPECT_EQ(textOf(mm::k_showCaption), "SHOW 2");
-    EXPECT_EQ(textOf(mm::k_showHighScoreText), "Best: 1000000");
+    EXPECT_EQ(textOf(mm::k_showHighScoreText), "1000000");
+    EXPECT_EQ(textOf(mm::k_showHighScoreLabel), "Best:");
+    // The chosen show wears the chosen look and the others their row's own; the shows not reached
+    // are disabled.
+    for (std::int32_t i = 0; i < 4; ++i) {
+        const FButtonWidget& show = *menu().menuButton(mm::k_firstShowButton + i);
+        EXPECT_EQ(show.skin().get(), menu().showButtonLook(i, i == 1).get()) << "show " << i + 1;
+        EXPECT_EQ(show.isEnabled(), i < 3) << "show " << i + 1;
+    }
+    EXPECT_NE(menu().showButtonLook(1, true).get(), menu().showButtonLook(1, false).get());
+    EXPECT_NE(menu().showButtonLook(3, false).get(), menu().showButtonLook(1, false).get());
     EXPECT_NE(textOf(mm::k_showBioText), bio) << "another show, another first opponent";
 }
 
@@ -541,11 +608,12 @@ TEST_F(ShowPanelDrawer, TheToggleSlidesTheDrawerAsideAndBackAndTheLatestShowKeep
     click(toggle());  // closes over 500 ms, then the drawer is out of the picture
     EXPECT_FALSE(menu().isDrawerOpen());
     EXPECT_EQ(menu().toggleLook(), mm::k_toggleClosedImage);
+    // It closes towards the right.
     harness().run(250);
-    EXPECT_GT(drawer().getOffset().x, 0);
-    EXPECT_LT(drawer().getOffset().x, width);
+    EXPECT_GT(drawnX(drawer()), 0);
+    EXPECT_LT(drawnX(drawer()), width);
     harness().run(300);
-    EXPECT_EQ(drawer().getOffset(), (FPoint{width, 0}));
+    EXPECT_EQ(drawnX(drawer()), width);
     EXPECT_FALSE(drawer().isVisible());
     if (pictures) d3d9test::writePng(std::string(pictures) + "/show-panel-closed.png", harness().picture());
 

@@ -70,6 +70,8 @@ protected:
         profiles().save();
     }
     void click(const FSceneObject2D& object) { m_harness->click(object); }
+    // How far right of its place a group's content is drawn (its offset scrolls the content).
+    static std::int32_t drawnX(const FSceneGroup2D& group) { return -group.getOffset().x; }
     void press(std::int32_t keyedIndex) { click(*menu().menuButton(keyedIndex)); }
     bool quitAsked() {
         auto* loop =

@@ -248,7 +248,7 @@ TEST_F(ProfileMenu, ModesTwoAndThreeEnableNewAndDeleteByUsedSlots) {
     for (const Case& c : {Case{1, true, false}, Case{2, true, true}, Case{11, true, true}, Case{12, false, true}}) {
         while (made < c.used) ASSERT_TRUE(profiles().createProfile(FString::fromUtf8("P" + std::to_string(made++))));
         setMode(ProfileMenuScreen::k_modeProfiles);
-        EXPECT_EQ(captionText(), text(pm::k_textProfileChoice));
+        EXPECT_EQ(captionText(), text(pm::k_textLookStep));
         EXPECT_FALSE(visible(pm::k_nameField)) << "no keyboard, no name field";
         EXPECT_TRUE(visible(pm::k_newButton)) << c.used;
         EXPECT_EQ(enabled(pm::k_newButton), c.newEnabled) << c.used;
