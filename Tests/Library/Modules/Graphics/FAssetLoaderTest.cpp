@@ -275,6 +275,7 @@ TEST_F(AssetLoaders, AnAssetNeverCallsALoaderThatHasGone) {
     auto loader = std::make_unique<AssetLoader>();
     auto data = makeSharedPtr<FDataAsset>();  // both take the published raw-data loader
     auto later = makeSharedPtr<FDataAsset>();
+    ASSERT_TRUE(later);
     ASSERT_EQ(later->loader(), &loader->service());
     const std::string bytes = "the bytes of a data file";
     WorkerJob job(
