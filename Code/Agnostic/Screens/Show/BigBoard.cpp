@@ -403,6 +403,7 @@ void BigBoard::onBoardAction(std::int32_t code) {
             if (!skipped()) {
                 if (FImageWidget* h = highlight(m_square)) h->setVisibleOnOwnerThread(true);
                 targetLandedBlink(m_square);
+                targetOptionFades(true);
                 blinkLandedDown();
             }
             bool deferred = false;
@@ -814,11 +815,18 @@ void BigBoard::stopLandedBlink() {
     if (FImageWidget* h = highlight(m_square)) h->setVisibleOnOwnerThread(false);
 }
 
+void BigBoard::targetOptionFades(bool onOptions) {
+    FFadeEffect2D* const fades[4] = {m_nextPictureFade.get(), m_nextHighlightFade.get(), m_previousPictureFade.get(),
+                                     m_previousHighlightFade.get()};
+    FSceneObject2D* const options[4] = {content(m_nextSquare), highlight(m_nextSquare), content(m_previousSquare),
+                                        highlight(m_previousSquare)};
+    // Off the options the fades run on the layout's four stand-ins, so the options hold still.
+    for (std::int32_t i = 0; i < 4; ++i)
+        fades[i]->setLinkedObject(onOptions ? options[i] : keyed(gs::k_firstNeighbourOption + i));
+}
+
 void BigBoard::startOptionBlinks() {
-    m_nextPictureFade->setLinkedObject(content(m_nextSquare));
-    m_nextHighlightFade->setLinkedObject(highlight(m_nextSquare));
-    m_previousPictureFade->setLinkedObject(content(m_previousSquare));
-    m_previousHighlightFade->setLinkedObject(highlight(m_previousSquare));
+    targetOptionFades(true);
     for (std::int32_t s : {m_nextSquare, m_previousSquare})
         if (FImageWidget* h = highlight(s)) h->setVisibleOnOwnerThread(true);
     blinkNextDown();
@@ -851,6 +859,7 @@ void BigBoard::onPointerMove(std::int32_t device, const FPoint& position) {
     if (m_choosing && isVisible()) {
         const bool overNext = overFrame(m_nextSquare, position), overPrevious = overFrame(m_previousSquare, position);
         if (overNext || overPrevious) {
+            targetOptionFades(false);
             for (std::int32_t s : {m_nextSquare, m_previousSquare})
                 for (FImageWidget* w : {content(s), highlight(s)})
                     if (w) w->setAlphaOnOwnerThread(255);
@@ -861,6 +870,7 @@ void BigBoard::onPointerMove(std::int32_t device, const FPoint& position) {
         } else {
             for (std::int32_t s : {m_nextSquare, m_previousSquare})
                 if (FImageWidget* h = highlight(s)) h->setVisibleOnOwnerThread(true);
+            targetOptionFades(true);
         }
     }
     FCustomWidget::onPointerMove(device, position);

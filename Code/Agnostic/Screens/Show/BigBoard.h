@@ -190,6 +190,9 @@ private:
     bool lastSpinOfShow() const;
     void applyFurtherSquare(bool& deferred);
     void targetLandedBlink(std::int32_t square);
+    // The four option fades: on the two options' pictures and highlights, or (the pointer over
+    // an option) on the layout's four stand-ins (keyed 163 to 166).
+    void targetOptionFades(bool onOptions);
     void startOptionBlinks();
     void stopOptionBlinks();
     bool overFrame(std::int32_t square, const FPoint& position) const;

@@ -7,6 +7,7 @@
 #include "Agnostic/Catalogue/LayoutCatalogue.h"
 #include "Agnostic/Model/AvatarBehaviourMachine.h"
 #include "Agnostic/Model/ParamsTable.h"
+#include "Agnostic/Screens/Show/BigBoard.h"
 #include "Agnostic/Screens/Show/StageScene.h"
 #include "Agnostic/Screens/Interactive/ScreenHelpers.h"
 #include "Graph/FButtonWidget.h"
@@ -277,6 +278,7 @@ void GameScreen::bindAnswerButtons() {
             button->setVisibleOnOwnerThread(false);
         }
     }
+    setKeyedShown(gs::k_revealText, false);  // the correct answer's text
 }
 
 void GameScreen::findFirstHumanSeat() {
@@ -351,6 +353,8 @@ void GameScreen::onPointerUp(std::int32_t device, std::int32_t code, const FPoin
     const std::int32_t round = m_gameModel.m_roundIndex;
     const bool boardWaits = (round == 1 || round == 3) && m_boardStopArmed;
     if (gameMode() == GMRGameModelBase::k_modeOnline) {
+        // Only the player whose spin it is stops the board: every seat of an online show is a
+        // human, and another player's click would stop a spin that is not theirs.
         if (boardWaits && localLobbySeat() == m_stageManager.m_currentPlayer) onStopClicked(nullptr);
     } else if (!overPause && !paused) {
         if (isHelpShown()) {
@@ -394,7 +398,9 @@ void GameScreen::skipIntro() {
     for (std::int32_t group : {std::int32_t{ShowStage::k_logo}, 3, 4, 5, std::int32_t{ShowStage::k_background}})
         m_stage->resumeGroup(group);
     m_stage->finishCameraMove(ShowStage::k_wideCamera);
-    setKeyedShown(gs::k_bigBoard, false);
+    // The board goes as the opening's hold puts it away: the stage view back at its place.
+    if (m_board) m_board->hideBoard();
+    else setKeyedShown(gs::k_bigBoard, false);
     switchEverySeat(AvatarBehaviourMachine::k_idle, false);
     dispatchPhase();
 }
@@ -405,6 +411,8 @@ void GameScreen::onActivate() {
         loadQuestions();
         m_questionList.pickStart();
     }
+    // Whatever its panel shows, the stop button waits for a human's spin.
+    setKeyedShown(gs::k_stopButton, false);
     recordStagePlace();
     startStageCamera();
 }
@@ -553,8 +561,12 @@ void GameScreen::onOptionsClicked(FButtonWidget*) {
     showOptionsPanel();
 }
 
-void GameScreen::onOptionsDoneClicked(FButtonWidget* button) {
-    InteractiveScreen::onOptionsDoneClicked(button);
-    setKeyedShown(gs::k_pausePanel, true);
+void GameScreen::onOptionsDoneClicked(FButtonWidget*) {
+    applyFullScreenSetting(optionsPanel());
+    showPausePanel();
+    if (CreditsWidget* panel = optionsPanel()) {
+        panel->sendToBackOnOwnerThread();
+        panel->setVisibleOnOwnerThread(false);
+    }
     m_pauseDialogOpen = false;
 }
