@@ -397,6 +397,7 @@ void BigBoard::onBoardAction(std::int32_t code) {
             if (!skipped()) {
                 stopLandedBlink();
                 if (FSceneObject2D* panel = keyed(gs::k_neighbourChoicePanel)) panel->setVisibleOnOwnerThread(false);
+                setOptionPressHandlers(false);
             }
             m_square = code == k_chooseNext ? m_nextSquare : m_previousSquare;
             m_squareType = typeOnBoard(m_square);
@@ -696,12 +697,31 @@ void BigBoard::offerNeighbourChoice() {
     }
     for (std::int32_t s : {m_nextSquare, m_previousSquare})
         if (FImageWidget* picture = content(s)) picture->setIgnoreInputOnOwnerThread(true);
+    // A press on an option's frame chooses it (the pictures over the frames let the pointer by).
+    setOptionPressHandlers(true);
     m_choiceTimer->setDelayOnOwnerThread(m_timeToChoose, true);
     m_choosing = true;
     stopLandedBlink();
     for (FImageWidget* w : {content(m_square), highlight(m_square)})
         if (w) w->setAlphaOnOwnerThread(255);
     startOptionBlinks();
+}
+
+void BigBoard::setOptionPressHandlers(bool choosing) {
+    auto* press = choosing ? makeMemberDelegate(this, &BigBoard::onOptionPressed) : nullptr;
+    for (std::int32_t s : {m_nextSquare, m_previousSquare}) {
+        FImageWidget* f = s >= 0 ? frame(s) : nullptr;
+        if (!f) continue;
+        f->setPressHandler(press);
+        if (!choosing) f->clearStateImage(0);
+    }
+    if (press) freeDelegate(press);
+}
+
+void BigBoard::onOptionPressed(FSceneObject2D* object, std::int32_t, std::int32_t, const FPoint&) {
+    if (!m_choosing || !object) return;
+    if (m_nextSquare >= 0 && object == frame(m_nextSquare)) chooseNext();
+    else if (m_previousSquare >= 0 && object == frame(m_previousSquare)) choosePrevious();
 }
 
 void BigBoard::chooseNext() { relay(&BigBoard::relayedAction, k_chooseNext); }

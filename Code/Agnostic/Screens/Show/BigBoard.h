@@ -194,6 +194,9 @@ private:
     // an option) on the layout's four stand-ins (keyed 163 to 166).
     void targetOptionFades(bool onOptions);
     void startOptionBlinks();
+    // The two options' frames: a press chooses (while choosing), or nothing and no cursor image.
+    void setOptionPressHandlers(bool choosing);
+    void onOptionPressed(FSceneObject2D* object, std::int32_t device, std::int32_t code, const FPoint& at);
     void stopOptionBlinks();
     bool overFrame(std::int32_t square, const FPoint& position) const;
     std::int32_t randomRange(std::int32_t low, std::int32_t high);

@@ -314,7 +314,8 @@ void GameScreen::switchEverySeat(std::int32_t state, bool skipOut) {
 
 void GameScreen::onKey(std::uint16_t key) {
     if (key == k_keyEnter) MessageQueueScreen::onKey(key);  // the front message's first button
-    // A paused show takes no buzz and no stop.
+    // A paused show takes no buzz and no stop: its timers, sounds and board stand still, and a
+    // buzz or a stop would start the next step of a show nobody sees (the pause menu is up).
     if (m_gameModel.m_pauseDepth > 0) return;
     const std::int32_t round = m_gameModel.m_roundIndex;
     const bool boardWaits = (round == 1 || round == 3) && m_boardStopArmed;

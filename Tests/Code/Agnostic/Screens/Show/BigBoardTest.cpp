@@ -446,6 +446,22 @@ TEST_F(BigBoardTest, NeighbourChoiceForAComputerAHumanAndByDefault) {
     advance(8000);
     m_calls.run();
     EXPECT_EQ(contestant(0).m_winnings, 3000);
+
+    // A press on an option's frame chooses it at once; once chosen, the frames take no press.
+    m_random.draws = {0, 1};
+    contestant(0).m_winnings = 0;
+    BigBoard& presser = board(rowOf({{7, 17}, {6, 13}, {8, 0}}), 0);
+    landOn(7);
+    m_show.endLine();
+    m_calls.run();
+    FImageWidget* after = m_show.image(bb::k_firstFrame + 8);
+    after->onPointerDown(0, 6, after->getRect().center());
+    EXPECT_FALSE(presser.choosing());
+    EXPECT_EQ(presser.square(), 8);
+    EXPECT_EQ(contestant(0).m_winnings, 200);
+    FImageWidget* before = m_show.image(bb::k_firstFrame + 6);
+    before->onPointerDown(0, 6, before->getRect().center());
+    EXPECT_EQ(contestant(0).m_winnings, 200);
 }
 
 // While the pointer is over an option of the neighbour choice the two options hold still (their
