@@ -397,12 +397,14 @@ void BigBoard::onBoardAction(std::int32_t code) {
             if (!skipped()) {
                 stopLandedBlink();
                 if (FSceneObject2D* panel = keyed(gs::k_neighbourChoicePanel)) panel->setVisibleOnOwnerThread(false);
+                setOptionPressHandlers(false);
             }
             m_square = code == k_chooseNext ? m_nextSquare : m_previousSquare;
             m_squareType = typeOnBoard(m_square);
             if (!skipped()) {
                 if (FImageWidget* h = highlight(m_square)) h->setVisibleOnOwnerThread(true);
                 targetLandedBlink(m_square);
+                targetOptionFades(true);
                 blinkLandedDown();
             }
             bool deferred = false;
@@ -695,12 +697,31 @@ void BigBoard::offerNeighbourChoice() {
     }
     for (std::int32_t s : {m_nextSquare, m_previousSquare})
         if (FImageWidget* picture = content(s)) picture->setIgnoreInputOnOwnerThread(true);
+    // A press on an option's frame chooses it (the pictures over the frames let the pointer by).
+    setOptionPressHandlers(true);
     m_choiceTimer->setDelayOnOwnerThread(m_timeToChoose, true);
     m_choosing = true;
     stopLandedBlink();
     for (FImageWidget* w : {content(m_square), highlight(m_square)})
         if (w) w->setAlphaOnOwnerThread(255);
     startOptionBlinks();
+}
+
+void BigBoard::setOptionPressHandlers(bool choosing) {
+    auto* press = choosing ? makeMemberDelegate(this, &BigBoard::onOptionPressed) : nullptr;
+    for (std::int32_t s : {m_nextSquare, m_previousSquare}) {
+        FImageWidget* f = s >= 0 ? frame(s) : nullptr;
+        if (!f) continue;
+        f->setPressHandler(press);
+        if (!choosing) f->clearStateImage(0);
+    }
+    if (press) freeDelegate(press);
+}
+
+void BigBoard::onOptionPressed(FSceneObject2D* object, std::int32_t, std::int32_t, const FPoint&) {
+    if (!m_choosing || !object) return;
+    if (m_nextSquare >= 0 && object == frame(m_nextSquare)) chooseNext();
+    else if (m_previousSquare >= 0 && object == frame(m_previousSquare)) choosePrevious();
 }
 
 void BigBoard::chooseNext() { relay(&BigBoard::relayedAction, k_chooseNext); }
@@ -814,11 +835,18 @@ void BigBoard::stopLandedBlink() {
     if (FImageWidget* h = highlight(m_square)) h->setVisibleOnOwnerThread(false);
 }
 
+void BigBoard::targetOptionFades(bool onOptions) {
+    FFadeEffect2D* const fades[4] = {m_nextPictureFade.get(), m_nextHighlightFade.get(), m_previousPictureFade.get(),
+                                     m_previousHighlightFade.get()};
+    FSceneObject2D* const options[4] = {content(m_nextSquare), highlight(m_nextSquare), content(m_previousSquare),
+                                        highlight(m_previousSquare)};
+    // Off the options the fades run on the layout's four stand-ins, so the options hold still.
+    for (std::int32_t i = 0; i < 4; ++i)
+        fades[i]->setLinkedObject(onOptions ? options[i] : keyed(gs::k_firstNeighbourOption + i));
+}
+
 void BigBoard::startOptionBlinks() {
-    m_nextPictureFade->setLinkedObject(content(m_nextSquare));
-    m_nextHighlightFade->setLinkedObject(highlight(m_nextSquare));
-    m_previousPictureFade->setLinkedObject(content(m_previousSquare));
-    m_previousHighlightFade->setLinkedObject(highlight(m_previousSquare));
+    targetOptionFades(true);
     for (std::int32_t s : {m_nextSquare, m_previousSquare})
         if (FImageWidget* h = highlight(s)) h->setVisibleOnOwnerThread(true);
     blinkNextDown();
@@ -851,6 +879,7 @@ void BigBoard::onPointerMove(std::int32_t device, const FPoint& position) {
     if (m_choosing && isVisible()) {
         const bool overNext = overFrame(m_nextSquare, position), overPrevious = overFrame(m_previousSquare, position);
         if (overNext || overPrevious) {
+            targetOptionFades(false);
             for (std::int32_t s : {m_nextSquare, m_previousSquare})
                 for (FImageWidget* w : {content(s), highlight(s)})
                     if (w) w->setAlphaOnOwnerThread(255);
@@ -861,6 +890,7 @@ void BigBoard::onPointerMove(std::int32_t device, const FPoint& position) {
         } else {
             for (std::int32_t s : {m_nextSquare, m_previousSquare})
                 if (FImageWidget* h = highlight(s)) h->setVisibleOnOwnerThread(true);
+            targetOptionFades(true);
         }
     }
     FCustomWidget::onPointerMove(device, position);

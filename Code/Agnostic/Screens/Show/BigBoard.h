@@ -190,7 +190,13 @@ private:
     bool lastSpinOfShow() const;
     void applyFurtherSquare(bool& deferred);
     void targetLandedBlink(std::int32_t square);
+    // The four option fades: on the two options' pictures and highlights, or (the pointer over
+    // an option) on the layout's four stand-ins (keyed 163 to 166).
+    void targetOptionFades(bool onOptions);
     void startOptionBlinks();
+    // The two options' frames: a press chooses (while choosing), or nothing and no cursor image.
+    void setOptionPressHandlers(bool choosing);
+    void onOptionPressed(FSceneObject2D* object, std::int32_t device, std::int32_t code, const FPoint& at);
     void stopOptionBlinks();
     bool overFrame(std::int32_t square, const FPoint& position) const;
     std::int32_t randomRange(std::int32_t low, std::int32_t high);

@@ -7,6 +7,7 @@
 #include "Agnostic/Catalogue/LayoutCatalogue.h"
 #include "Agnostic/Model/AvatarBehaviourMachine.h"
 #include "Agnostic/Model/ParamsTable.h"
+#include "Agnostic/Screens/Show/BigBoard.h"
 #include "Agnostic/Screens/Show/StageScene.h"
 #include "Agnostic/Screens/Interactive/ScreenHelpers.h"
 #include "Graph/FButtonWidget.h"
@@ -277,6 +278,7 @@ void GameScreen::bindAnswerButtons() {
             button->setVisibleOnOwnerThread(false);
         }
     }
+    setKeyedShown(gs::k_revealText, false);  // the correct answer's text
 }
 
 void GameScreen::findFirstHumanSeat() {
@@ -312,7 +314,8 @@ void GameScreen::switchEverySeat(std::int32_t state, bool skipOut) {
 
 void GameScreen::onKey(std::uint16_t key) {
     if (key == k_keyEnter) MessageQueueScreen::onKey(key);  // the front message's first button
-    // A paused show takes no buzz and no stop.
+    // A paused show takes no buzz and no stop: its timers, sounds and board stand still, and a
+    // buzz or a stop would start the next step of a show nobody sees (the pause menu is up).
     if (m_gameModel.m_pauseDepth > 0) return;
     const std::int32_t round = m_gameModel.m_roundIndex;
     const bool boardWaits = (round == 1 || round == 3) && m_boardStopArmed;
@@ -351,6 +354,8 @@ void GameScreen::onPointerUp(std::int32_t device, std::int32_t code, const FPoin
     const std::int32_t round = m_gameModel.m_roundIndex;
     const bool boardWaits = (round == 1 || round == 3) && m_boardStopArmed;
     if (gameMode() == GMRGameModelBase::k_modeOnline) {
+        // Only the player whose spin it is stops the board: every seat of an online show is a
+        // human, and another player's click would stop a spin that is not theirs.
         if (boardWaits && localLobbySeat() == m_stageManager.m_currentPlayer) onStopClicked(nullptr);
     } else if (!overPause && !paused) {
         if (isHelpShown()) {
@@ -394,7 +399,9 @@ void GameScreen::skipIntro() {
     for (std::int32_t group : {std::int32_t{ShowStage::k_logo}, 3, 4, 5, std::int32_t{ShowStage::k_background}})
         m_stage->resumeGroup(group);
     m_stage->finishCameraMove(ShowStage::k_wideCamera);
-    setKeyedShown(gs::k_bigBoard, false);
+    // The board goes as the opening's hold puts it away: the stage view back at its place.
+    if (m_board) m_board->hideBoard();
+    else setKeyedShown(gs::k_bigBoard, false);
     switchEverySeat(AvatarBehaviourMachine::k_idle, false);
     dispatchPhase();
 }
@@ -405,6 +412,8 @@ void GameScreen::onActivate() {
         loadQuestions();
         m_questionList.pickStart();
     }
+    // Whatever its panel shows, the stop button waits for a human's spin.
+    setKeyedShown(gs::k_stopButton, false);
     recordStagePlace();
     startStageCamera();
 }
@@ -553,8 +562,12 @@ void GameScreen::onOptionsClicked(FButtonWidget*) {
     showOptionsPanel();
 }
 
-void GameScreen::onOptionsDoneClicked(FButtonWidget* button) {
-    InteractiveScreen::onOptionsDoneClicked(button);
-    setKeyedShown(gs::k_pausePanel, true);
+void GameScreen::onOptionsDoneClicked(FButtonWidget*) {
+    applyFullScreenSetting(optionsPanel());
+    showPausePanel();
+    if (CreditsWidget* panel = optionsPanel()) {
+        panel->sendToBackOnOwnerThread();
+        panel->setVisibleOnOwnerThread(false);
+    }
     m_pauseDialogOpen = false;
 }

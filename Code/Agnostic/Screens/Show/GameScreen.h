@@ -725,6 +725,9 @@ public:
     void onResultPointerEnter(FSceneObject2D* object, std::int32_t device, const FPoint& at);
     void onResultPointerLeave(FSceneObject2D* object, std::int32_t device);
     void onResultPointerUp(FSceneObject2D* object, std::int32_t device, std::int32_t code, const FPoint& at);
+    // The result buttons' labels: yellow while the pointer is over their button, else white (ARGB).
+    static constexpr std::uint32_t k_resultLabelHighlighted = 0xFFFFFF00u;
+    static constexpr std::uint32_t k_resultLabelNormal = 0xFFFFFFFFu;
     bool humanWon() const { return m_humanWon; }
     std::int32_t resultWinnings() const { return m_resultWinnings; }
     // The host caption's text as the end of the show wrote it.
@@ -751,6 +754,8 @@ protected:
     void pulseResultHighlight();
     void showWinnerPanel(std::int32_t picture, std::int32_t text);
     void showLoserPanel(std::size_t panel, std::int32_t fadeMs);
+    // The label of a result button (the replay or the leave button) takes a colour.
+    void setResultLabelColour(FSceneObject2D* button, std::uint32_t colour);
     // The two buttons' (or labels') rise from under the screen into their places, fading in;
     // the first one's end runs `end`.
     void slideUpResultChoices(std::int32_t first, std::int32_t second, const Handler& end);
@@ -761,6 +766,15 @@ protected:
     // `effect` (0 or 1); its end runs `end`. False when there is nothing to play.
     bool playResultAnimation(std::size_t effect, std::int32_t imageKey, std::int32_t animation, const Handler& end);
     void hideResults();
+    // The job the reset posts: the results animations' proxies of the show before are stopped
+    // and the three animation assets unloaded.
+    void unloadResultProxies();
+
+public:
+    // An animation of the game screen's asset set (gamescreenassets ids); empty without it.
+    FAssetRef resultAnimation(std::int32_t animation) const;
+
+protected:
     // The opening's and the results' handlers and effects, then the results' set-up (the
     // constructor).
     void prepareEnds();
@@ -795,6 +809,12 @@ protected:
     std::vector<FSharedPtr<FRectTweenEffect2D>> m_resultMoves;  // one a moved object, by slot
     std::vector<FSharedPtr<FFrameSequenceEffect2D>> m_resultFrames;  // the two images' animations
     std::vector<FSharedPtr<SceneProxy>> m_resultProxies;
+    std::vector<FSharedPtr<SceneProxy>> m_unloadingProxies;  // the reset's, until its job runs
+    // The results' proxies as a test sees them (the ones the results play now).
+public:
+    const std::vector<FSharedPtr<SceneProxy>>& resultProxies() const { return m_resultProxies; }
+
+protected:
     std::vector<FRect> m_resultRects;  // the recorded rectangles of the moved objects, by slot
     Handler m_holdOpeningBoardHandler;
     Handler m_playOpeningCameraHandler;

@@ -484,8 +484,9 @@ void GameScreen::continueBoardRound() {
     const std::int32_t gain = lastGain();
     const std::int32_t current = m_stageManager.m_currentPlayer;
     if (current < 0 || current >= m_stageManager.seatCount()) {
-        // Nobody is left in the queue: the round ends.
-        setCaption(false);
+        // Nobody is left in the queue: the round ends, its caption cleared.
+        if (auto* caption = dynamic_cast<FTextWidget*>(keyedObject(gs::k_hostCaption)))
+            caption->setTextOnOwnerThread(makeSharedPtr<FString>());
         setPhase(k_nextRound);
         const bool grumkin = board::isGrumkin(squareType());
         if (!grumkin && m_gameModel.m_roundIndex == 1) {

@@ -365,7 +365,9 @@ void GameScreen::endShow() {
         const FSharedPtr<FString> lead =
             layoutText(winners.size() == 1 ? gs::k_oneWinnerTemplate : gs::k_severalWinnersTemplate);
         FString text = lead ? *lead : FString();
-        // The seat numbers apart, the full stop right after the last one.
+        // The seat numbers apart, the full stop right after the last one ("player 2.", "players
+        // 2 3."): each number followed by a blank and then "." would show a blank before the full
+        // stop in every caption.
         bool first = true;
         for (std::int32_t seat : winners) {
             text += FString::fromAscii((first ? "" : " ") + std::to_string(seat + 1));
@@ -589,8 +591,7 @@ FRect GameScreen::resultsImageStop(std::size_t stop) const {
 
 bool GameScreen::playResultAnimation(std::size_t effect, std::int32_t imageKey, std::int32_t animation,
                                      const Handler& end) {
-    const auto& handle = GameScreenAssets::idHandle(static_cast<std::size_t>(animation - assets::k_firstAnimation));
-    const FSharedPtr<FAsset> asset = startup::assetOf<FAsset>(handle);
+    const FSharedPtr<FAsset> asset = resultAnimation(animation);
     auto* image = dynamic_cast<FImageWidget*>(keyedObject2D(imageKey));
     if (!asset || !image) return false;
     auto proxy = makeSharedPtr<SceneProxy>(FAssetRef(asset));
@@ -798,10 +799,22 @@ void GameScreen::onResultPointerDown(FSceneObject2D* object, std::int32_t, std::
 void GameScreen::onResultPointerEnter(FSceneObject2D* object, std::int32_t, const FPoint&) {
     if (m_gameModel.m_pauseDepth > 0) return;
     showLook(object, interactive::imageOf(sharedObject(shared::k_resultButtonHighlighted)));
+    setResultLabelColour(object, k_resultLabelHighlighted);
 }
 
 void GameScreen::onResultPointerLeave(FSceneObject2D* object, std::int32_t) {
     showLook(object, interactive::imageOf(sharedObject(shared::k_resultButtonNormal)));
+    setResultLabelColour(object, k_resultLabelNormal);
+}
+
+void GameScreen::setResultLabelColour(FSceneObject2D* button, std::uint32_t colour) {
+    const std::int32_t label = button == keyedObject2D(gs::k_replayButton)         ? gs::k_replayLabel
+                               : button == keyedObject2D(gs::k_leaveResultsButton) ? gs::k_leaveLabel
+                                                                                   : -1;
+    if (label < 0) return;
+    // The colour's own alpha is the label's at rest; a label still fading in keeps the fade's.
+    if (auto* text = dynamic_cast<FTextWidget*>(keyedObject2D(label)))
+        text->setColor(0, (colour & 0x00FFFFFFu) | (static_cast<std::uint32_t>(text->getAlpha()) << 24));
 }
 
 void GameScreen::onResultPointerUp(FSceneObject2D* object, std::int32_t, std::int32_t, const FPoint&) {
@@ -820,6 +833,9 @@ void GameScreen::onReplayClicked() {
     for (std::int32_t seat = 0; seat < GMRGameModel::k_seats; ++seat)
         m_stage->restartGroup(ShowStage::k_firstPodiumGlow + seat);
     showLook(keyedObject2D(gs::k_replayButton), interactive::imageOf(sharedObject(shared::k_resultButtonNormal)));
+    // Its label with it: the pointer's leave never comes once the buttons lose their handlers,
+    // and the next results would show it yellow.
+    setResultLabelColour(keyedObject2D(gs::k_replayButton), k_resultLabelNormal);
     resetShow(m_gameModel.m_showNumber, true);
 }
 
@@ -873,7 +889,7 @@ void GameScreen::resetShow(std::int32_t showNumber, bool restart) {
     if (!restart) return;
     m_stage->showQuestionDisplays();
     m_stageManager.resetTurnDisplay();
-    m_stage->playCameraOnce(ShowStage::k_wideCamera);
+    playStageCamera(ShowStage::k_wideCamera);
     m_stage->setGroupMode(ShowStage::k_background, ShowStage::k_modeOnce);
     director().playBackground(soundOf(gs::boardround::k_boardBackground), false);
     // The show music over the board camera's flight, as at the second question round; the
@@ -895,7 +911,24 @@ void GameScreen::resetResults() {
     for (std::size_t i = 0; i < std::size(k_movedObjects) && i < m_resultRects.size(); ++i)
         if (FSceneObject2D* object = keyedObject2D(k_movedObjects[i])) object->setRectOnOwnerThread(m_resultRects[i]);
     hideResults();
+    // The animations' proxies are unloaded by a job of their own, after the reset.
+    m_unloadingProxies.insert(m_unloadingProxies.end(), m_resultProxies.begin(), m_resultProxies.end());
     m_resultProxies.clear();
+    if (!m_unloadingProxies.empty()) posted(&GameScreen::unloadResultProxies)->invoke();
+}
+
+void GameScreen::unloadResultProxies() {
+    for (const FSharedPtr<SceneProxy>& proxy : m_unloadingProxies) proxy->unload(true);
+    m_unloadingProxies.clear();
+    // The three animations give their frames back; the next results load them again.
+    for (std::int32_t animation :
+         {assets::k_loserAnimation, assets::k_winnerAnimation, assets::k_winnerSecondAnimation})
+        if (const FAssetRef asset = resultAnimation(animation)) asset->unload(true);
+}
+
+FAssetRef GameScreen::resultAnimation(std::int32_t animation) const {
+    return startup::assetOf<FAsset>(
+        GameScreenAssets::idHandle(static_cast<std::size_t>(animation - assets::k_firstAnimation)));
 }
 
 void GameScreen::hideResults() {
@@ -940,7 +973,7 @@ void GameScreen::askQuitShow(FButtonWidget*) {
     const PopupCallbacks callbacks{{0, confirm.get()}, {1, cancel.get()}};
     FSharedPtr<FString> text = interactive::textOf(boxObject(layouts::messagebox::k_textLeaveShow));
     if (!text) text = makeSharedPtr<FString>(u"Leave the show?");
-    pushMessage(text, PopupMessage::k_question, false, &callbacks, k_kindQuitShow);
+    pushMessage(text, PopupMessage::k_question, true, &callbacks, k_kindQuitShow);
     setKeyedShown(gs::k_pausePanel, false);
 }
 

@@ -223,10 +223,10 @@ void GameScreen::typeQuestionText() {
     const FSharedPtr<Question> question = m_questionList.currentQuestion();
     const std::int32_t chars = question && question->m_text ? static_cast<std::int32_t>(question->m_text->size()) : 0;
     const std::int32_t phase = m_gameModel.m_showPhase;
-    // Open buzzers: one more character. The others' turns (announced, answering, the next in
-    // turn): the whole text. Otherwise (a buzz) the text stays as far as it got.
+    // Open buzzers: one more character. The others' turns (nobody buzzed, or the buzzer has
+    // answered): the whole text. Otherwise (a buzz) the text stays as far as it got.
     if (phase == k_buzzersOpen) ++m_visibleChars;
-    else if (phase == k_nobodyBuzzed || phase == k_answeringInTurn || phase == k_nextInTurn) m_visibleChars = chars + 1;
+    else if (phase == k_nobodyBuzzed) m_visibleChars = chars + 1;
     if (FTextWidget* caption = captionText()) caption->setVisibleLengthOnOwnerThread(std::min(m_visibleChars, chars));
     if (m_visibleChars <= chars) m_typingTimer->setDelayOnOwnerThread(m_msPerChar, true);
 }

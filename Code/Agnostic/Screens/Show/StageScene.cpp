@@ -430,13 +430,15 @@ void StageScene::update(std::int32_t now, std::int32_t elapsed) {
             if (AGAvatar* figure = avatar(seat))
                 figure->placeAtModelOnOwnerThread(m_scene, stagePath("avatar_" + seatNumber(seat) + "_position.mdl"));
         m_scene->applyLightToModelOnOwnerThread(k_lightPosition);
-        if (elapsed != 0) {
-            const auto ms = static_cast<std::uint32_t>(elapsed > 0 ? elapsed : 0);
-            if (m_crowdController) m_crowdController->update(ms);
-            if (m_pressController) {
-                m_pressController->update(ms);
-                if (m_pressController->m_state == AGController::k_ended) finishPress();
-            }
+    }
+    // The crowd and a press go on while the view is hidden (the face-off views of the last spin):
+    // the press ends in time with its contestant, whatever is shown.
+    if (m_initialised.load() && elapsed != 0) {
+        const auto ms = static_cast<std::uint32_t>(elapsed > 0 ? elapsed : 0);
+        if (m_crowdController) m_crowdController->update(ms);
+        if (m_pressController) {
+            m_pressController->update(ms);
+            if (m_pressController->m_state == AGController::k_ended) finishPress();
         }
     }
     SceneView::update(now, elapsed);

@@ -121,8 +121,10 @@ public:
 
     // The spin text: "______" for -1, else the digits padded on the left with "_" to six.
     static std::string spinCounterText(std::int32_t value);
-    // The cash text: "_____$" for -1, else "$" and the digits padded to six. An amount of six
-    // digits drops the sign and a larger one shows 999999: the counter has six cells.
+    // The cash text: "_____$" for -1, else "$" and the digits padded to six. The counter has six
+    // cells and a longer text shows its last six characters, so "$" and six or more digits would
+    // show a wrong amount (or a "$" among digits): an amount of six digits drops the sign and a
+    // larger one shows 999999, the most the counter can show.
     static std::string cashCounterText(std::int32_t value);
     // The press animation of a kit at a seat: "database/stage/gamestage/anmbutton/" + the kit's
     // stem (the file name without "Kit_" and ".xml") + "_0" + (seat + 1) + "_board.anm" or

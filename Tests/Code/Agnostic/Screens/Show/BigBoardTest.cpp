@@ -82,6 +82,8 @@ public:
         for (std::int32_t index : {gs::k_boardBackdropPicture, gs::k_neighbourChoicePanel, bb::k_prizeChoicePanel,
                                    gs::k_skipPanel, gs::k_stageScene})
             m_objects[index] = shareAs<FSceneObject2D>(makeSharedPtr<FImageWidget>());
+        for (std::int32_t i = 0; i < 4; ++i)
+            m_objects[gs::k_firstNeighbourOption + i] = shareAs<FSceneObject2D>(makeSharedPtr<FImageWidget>());
     }
     ~RecordingShow() override { setLineEndCallback(nullptr); }
 
@@ -444,6 +446,63 @@ TEST_F(BigBoardTest, NeighbourChoiceForAComputerAHumanAndByDefault) {
     advance(8000);
     m_calls.run();
     EXPECT_EQ(contestant(0).m_winnings, 3000);
+
+    // A press on an option's frame chooses it at once; once chosen, the frames take no press.
+    m_random.draws = {0, 1};
+    contestant(0).m_winnings = 0;
+    BigBoard& presser = board(rowOf({{7, 17}, {6, 13}, {8, 0}}), 0);
+    landOn(7);
+    m_show.endLine();
+    m_calls.run();
+    FImageWidget* after = m_show.image(bb::k_firstFrame + 8);
+    after->onPointerDown(0, 6, after->getRect().center());
+    EXPECT_FALSE(presser.choosing());
+    EXPECT_EQ(presser.square(), 8);
+    EXPECT_EQ(contestant(0).m_winnings, 200);
+    FImageWidget* before = m_show.image(bb::k_firstFrame + 6);
+    before->onPointerDown(0, 6, before->getRect().center());
+    EXPECT_EQ(contestant(0).m_winnings, 200);
+}
+
+// While the pointer is over an option of the neighbour choice the two options hold still (their
+// blinks run on the layout's four stand-ins) with the other option's highlight off; off both
+// options they pulse again.
+TEST_F(BigBoardTest, ThePointerOverANeighbourOptionStillsBothOptions) {
+    m_random.draws = {0, 1};
+    BigBoard& b = board(rowOf({{7, 17}, {6, 13}, {8, 0}}), 0);
+    landOn(7);
+    m_show.endLine();
+    m_calls.run();
+    ASSERT_TRUE(b.choosing());
+    b.setVisible(true);
+    const auto alpha = [&](std::int32_t key) { return m_show.keyedObject(key)->getAlpha(); };
+    const std::int32_t options[] = {bb::k_firstContent + 6, bb::k_firstHighlight + 6, bb::k_firstContent + 8,
+                                    bb::k_firstHighlight + 8};
+    advance(100);
+    for (std::int32_t key : options) EXPECT_LT(alpha(key), 255) << key;
+
+    const struct { std::int32_t over, hidden; } hovers[] = {{8, 6}, {6, 8}};
+    for (const auto& h : hovers) {
+        SCOPED_TRACE(h.over);
+        b.onPointerMove(0, m_show.image(bb::k_firstFrame + h.over)->getRect().center());
+        advance(600);
+        for (std::int32_t key : options) EXPECT_EQ(alpha(key), 255) << key;
+        EXPECT_FALSE(m_show.image(bb::k_firstHighlight + h.hidden)->isVisible());
+        std::int32_t stirred = 0;
+        for (std::int32_t i = 0; i < 4; ++i) stirred += alpha(gs::k_firstNeighbourOption + i) < 255 ? 1 : 0;
+        EXPECT_EQ(stirred, 4);
+    }
+
+    // Off both options: both highlights show and the options pulse again.
+    b.onPointerMove(0, {-50, -50});
+    EXPECT_TRUE(m_show.image(bb::k_firstHighlight + 6)->isVisible());
+    EXPECT_TRUE(m_show.image(bb::k_firstHighlight + 8)->isVisible());
+    std::int32_t pulsing = 0;
+    for (std::int32_t step = 0; step < 40; ++step) {
+        advance(10);
+        for (std::int32_t key : options) pulsing += alpha(key) < 255 ? 1 : 0;
+    }
+    EXPECT_GT(pulsing, 0);
 }
 
 TEST_F(BigBoardTest, PrizeChoiceIsCashAtOnceWithoutGrumkinsElseAPanelWithADefault) {

@@ -577,7 +577,8 @@ TEST(GameScreenBoard, BoardRoundsFlyTheBoardCameraBackAndTheSecondQuestionRoundH
 }
 
 // The host's caption names whose turn it is from the folder's texts, a computer's as a human's:
-// the turn text, the seat's number and the spin-or-pass or passed-spin text.
+// the turn text, the seat's number and the spin-or-pass or passed-spin text; the round's end
+// clears it.
 TEST(GameScreenBoard, TheTurnCaptionNamesThePlayerWhoseTurnItIs) {
     BoardRound round(1, {{{0, 0, 0}, {1, 1, 0}, {0, 0, 0}}});
     auto* caption = dynamic_cast<FTextWidget*>(round.show().keyedObject(layouts::gamescreen::k_hostCaption));
@@ -590,6 +591,9 @@ TEST(GameScreenBoard, TheTurnCaptionNamesThePlayerWhoseTurnItIs) {
     EXPECT_EQ(captionNow(), "Player 2 plays a passed spin");
     ASSERT_TRUE(round.play([&] { return round.has(ShowEvent::k_turn, 1, 13); }));
     EXPECT_EQ(captionNow(), "Player 2 Spin or pass?");
+    const std::size_t turn = round.indexOf(ShowEvent::k_turn, 1, 13);
+    ASSERT_TRUE(round.play([&] { return !round.find(ShowEvent::k_phase, GameScreen::k_nextRound, -1, turn).empty(); }));
+    EXPECT_EQ(captionNow(), "");
 }
 
 // Each continuation of a board round hides the question round's correct-answer panel.

@@ -192,8 +192,12 @@ TEST(GameScreenOpening, AClickCutsItShortAndStartsTheRound) {
         }
         ASSERT_TRUE(harness.show().isOpeningRunning());
         EXPECT_FALSE(harness.screens().cursorVisible());
+        // The board goes away whole, as the opening's hold puts it away: the panel shown with it
+        // goes too.
+        harness.show().keyedObject(gs::k_skipPanel)->setVisibleOnOwnerThread(true);
         harness.show().onPointerUp(0, 0, {400, 300});
         harness.settle();
+        EXPECT_FALSE(harness.show().isKeyedShown(gs::k_skipPanel));
         EXPECT_FALSE(harness.show().isOpeningRunning());
         EXPECT_TRUE(harness.screens().cursorVisible());
         ASSERT_TRUE(reachedPhase(harness, GameScreen::k_buzzersOpen)) << duringCamera;
@@ -373,6 +377,60 @@ TEST_F(EndTest, ALoserGetsTheButtonsWhichWaitWhilePausedAndReplayStartsTheShowAg
     EXPECT_FALSE(m_harness.showGone());
     for (auto e = m_harness.events().begin() + static_cast<std::ptrdiff_t>(from); e != m_harness.events().end(); ++e)
         EXPECT_FALSE(e->kind == ShowEvent::k_step && e->a == GameScreen::k_stepOpeningGrumkin);
+}
+
+// A result button's label turns yellow while the pointer is over its button and white again when
+// it leaves (a pointer entering a paused show changes nothing; leaving always acts). The replay
+// puts its label back to white, flies the board camera as the current camera and, in a job of
+// its own, unloads the results animations of the show before.
+TEST_F(EndTest, TheResultButtonsLabelsLightUnderThePointerAndTheReplayPutsTheResultsAway) {
+    makeProfile(2);
+    endWith(0, 3000, 0);
+    m_harness.screens().run(3000);
+    ASSERT_TRUE(show().areResultButtonsBound());
+    const auto colour = [&](std::int32_t label) {
+        m_harness.settle();
+        return dynamic_cast<FTextWidget*>(show().keyedObject2D(label))->getColor(0);
+    };
+    const struct {
+        std::int32_t button, label;
+    } choices[] = {{gs::k_replayButton, gs::k_replayLabel}, {gs::k_leaveResultsButton, gs::k_leaveLabel}};
+    for (const auto& c : choices) {
+        SCOPED_TRACE(c.label);
+        FSceneObject2D* button = show().keyedObject2D(c.button);
+        ASSERT_EQ(colour(c.label), 0xFFFFFFFFu);
+        show().onResultPointerEnter(button, 0, {0, 0});
+        EXPECT_EQ(colour(c.label), 0xFFFFFF00u);
+        show().onResultPointerLeave(button, 0);
+        EXPECT_EQ(colour(c.label), 0xFFFFFFFFu);
+        show().pauseShow();
+        show().onResultPointerEnter(button, 0, {0, 0});
+        EXPECT_EQ(colour(c.label), 0xFFFFFFFFu);
+        show().resumeShow();
+        show().onResultPointerEnter(button, 0, {0, 0});
+        show().pauseShow();
+        show().onResultPointerLeave(button, 0);
+        EXPECT_EQ(colour(c.label), 0xFFFFFFFFu);
+        show().resumeShow();
+    }
+
+    const FAssetRef loser = show().resultAnimation(layouts::gamescreenassets::k_loserAnimation);
+    ASSERT_TRUE(loser);
+    ASSERT_EQ(loser->loadState(), FAsset::k_stateLoaded);
+    show().m_currentCamera = 0;  // as a board round leaves it
+    FSceneObject2D* replay = show().keyedObject2D(gs::k_replayButton);
+    show().onResultPointerEnter(replay, 0, {0, 0});
+    show().onResultPointerUp(replay, 0, 0, {0, 0});
+    m_harness.settle();
+    ASSERT_TRUE(has(stepsOf(m_harness), GameScreen::k_stepReplay));
+    EXPECT_EQ(colour(gs::k_replayLabel) & 0xFFFFFFu, 0xFFFFFFu) << "white (and faded out with the results)";
+    EXPECT_EQ(show().m_currentCamera, ShowStage::k_wideCamera);
+    EXPECT_TRUE(show().resultProxies().empty());
+    EXPECT_NE(loser->loadState(), FAsset::k_stateLoaded);
+    // The next results load it again.
+    endWith(0, 3000, 0);
+    ASSERT_FALSE(show().resultProxies().empty());
+    EXPECT_GT(show().resultProxies().front()->frameCount(), 0);
 }
 
 TEST_F(EndTest, LeavingFromTheResultsGoesThroughLoadingToTheMenuAndDiscardsTheScreen) {
@@ -661,6 +719,7 @@ TEST(GameScreenQuit, ConfirmingLeavesNothingPausedAndDecliningKeepsThePauseMenu)
     harness.settle();
     EXPECT_EQ(show.frontMessageKind(), MessageQueueScreen::k_kindQuitShow);
     show.onPopupCancelClicked(nullptr);
+    EXPECT_EQ(show.frontMessageKind(), 0) << "an answered question leaves the queue";
     harness.settle();
     EXPECT_EQ(harness.model().m_pauseDepth, 1);
     EXPECT_TRUE(show.isKeyedShown(gs::k_pausePanel));
@@ -671,6 +730,7 @@ TEST(GameScreenQuit, ConfirmingLeavesNothingPausedAndDecliningKeepsThePauseMenu)
     harness.settle();
     const std::uint32_t before = harness.screens().now();
     show.onPopupConfirmClicked(nullptr);
+    EXPECT_EQ(show.frontMessageKind(), 0) << "an answered question leaves the queue";
     harness.settle();
     harness.screens().run(100);
     EXPECT_EQ(harness.model().m_pauseDepth, 0);

@@ -399,6 +399,26 @@ TEST_F(QuestionPanelTest, TheTextTypesUntilABuzzAndShowsWholeForTheOthersTurns) 
     EXPECT_FALSE(show().isTyping());
 }
 
+// After a buzz the text shows whole only once the others' turns begin (phase 2, before the next
+// answer window); in a buzz's phases and in the answer windows it stays where the buzz left it.
+TEST_F(QuestionPanelTest, AfterABuzzOnlyTheOthersTurnsShowTheWholeText) {
+    ASSERT_TRUE(runUntil([&] { return show().isTyping() && show().visibleChars() >= 3; }));
+    const std::int32_t length = static_cast<std::int32_t>(model().m_questionList.currentQuestion()->m_text->size());
+    show().onKey(GMRGameModel::k_keySpace);
+    m_harness.settle();
+    const std::int32_t frozen = show().visibleChars();
+    ASSERT_LT(frozen, length);
+    for (std::int32_t phase : {GameScreen::k_buzzed, GameScreen::k_buzzerAtButton, GameScreen::k_buzzerAnswering,
+                               GameScreen::k_answeringInTurn, GameScreen::k_nextInTurn}) {
+        show().setPhase(phase);
+        show().typeQuestionText();
+        EXPECT_EQ(show().visibleChars(), frozen) << phase;
+    }
+    show().setPhase(GameScreen::k_nobodyBuzzed);
+    show().typeQuestionText();
+    EXPECT_EQ(show().visibleChars(), length + 1);
+}
+
 // An empty question text has nothing to type: it shows whole at once, with no typing step
 // (the step is the clip's half length divided by the text's length).
 TEST_F(QuestionPanelTest, AnEmptyQuestionTextShowsWholeAtOnce) {

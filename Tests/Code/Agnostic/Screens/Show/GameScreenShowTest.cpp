@@ -345,6 +345,54 @@ TEST_F(ShowTest, PausesNestAndThePauseMenuHoldsTheShow) {
     EXPECT_LT(show().showTimer().remaining(), left);
 }
 
+namespace {
+
+// Whether the object is its parent's first (0) or last (1) child.
+bool atEnd(const FSceneObject2D* object, bool last) {
+    const FSceneGroup2D* parent = object ? object->getParent() : nullptr;
+    if (!parent || parent->childCount() == 0) return false;
+    const auto index = static_cast<std::int32_t>(last ? parent->childCount() - 1 : 0);
+    return parent->getChildAt(index).get() == object;
+}
+
+}  // namespace
+
+// Done on the options panel opened from the pause menu closes it: the pause menu is back in front
+// of it, and its continue button resumes the show.
+TEST_F(ShowTest, DoneOnTheOptionsPanelBringsThePauseMenuBackInFront) {
+    ASSERT_TRUE(runToBuzzerWindow());
+    show().openPauseMenu(nullptr);
+    show().onOptionsClicked(nullptr);
+    m_harness.settle();
+    CreditsWidget* options = show().optionsPanel();
+    ASSERT_NE(options, nullptr);
+    ASSERT_TRUE(options->isVisible());
+    ASSERT_FALSE(show().isKeyedShown(gs::k_pausePanel));
+    show().onOptionsDoneClicked(nullptr);
+    m_harness.settle();
+    EXPECT_FALSE(options->isVisible());
+    EXPECT_TRUE(atEnd(options, false)) << "sent to the back";
+    EXPECT_TRUE(show().isKeyedShown(gs::k_pausePanel));
+    EXPECT_TRUE(atEnd(show().keyedObject(gs::k_pausePanel), true)) << "brought to the front";
+    EXPECT_FALSE(show().m_pauseDialogOpen);
+    show().closePauseMenu(nullptr);
+    m_harness.settle();
+    EXPECT_EQ(model().m_pauseDepth, 0);
+    EXPECT_FALSE(show().isKeyedShown(gs::k_pausePanel));
+}
+
+// Hidden as the show sets itself up: the correct answer's text when the seats are ready (it
+// shows only at a reveal), the stop button at the activation (a human stops the board with the
+// space bar or a click).
+TEST_F(ShowTest, TheSeatsHideTheCorrectAnswersTextAndTheActivationTheStopButton) {
+    EXPECT_FALSE(show().isKeyedShown(gs::k_stopButton));
+    show().keyedObject(gs::k_revealText)->setVisibleOnOwnerThread(true);
+    m_harness.settle();
+    show().bindAnswerButtons();
+    m_harness.settle();
+    EXPECT_FALSE(show().isKeyedShown(gs::k_revealText));
+}
+
 // The window's own messages, through the program's window procedure (the harness's window is
 // a full-screen one): losing the window pauses the show once however often it happens, getting
 // it back resumes it, and a show paused through its pause menu stays paused when the window

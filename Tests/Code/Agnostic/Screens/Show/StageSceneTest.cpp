@@ -194,6 +194,21 @@ TEST_F(StageSceneView, APressMovesTheButtonWithTheKitAndASecondPressFinishesTheF
     EXPECT_FALSE(m_view->pressPending());
 }
 
+// The face-off views of the last spin hide the stage: its crowd moves on meanwhile and a press
+// made then ends in time with its contestant, not when the stage comes back.
+TEST_F(StageSceneView, TheCrowdAndAPressGoOnWhileTheViewIsHidden) {
+    m_view->createAvatarInSlot(0, AvatarPreset::Guy1);
+    m_view->setVisible(false);
+    const AGController* crowd = m_view->group(StageScene::k_crowd).m_controllers.front();
+    const float before = crowd->m_time;
+    m_view->pressPodiumButton(0);
+    frame(0);
+    ASSERT_TRUE(m_view->pressPending());
+    for (int i = 0; i < 40 && m_view->pressPending(); ++i) frame(50);
+    EXPECT_FALSE(m_view->pressPending());
+    EXPECT_NE(crowd->m_time, before);
+}
+
 TEST_F(StageSceneView, FiguresStandAtTheirPodiumsAndACameraReportsItsEndOnce) {
     m_view->createAvatarInSlot(1, AvatarPreset::Guy2);
     frame(17);
