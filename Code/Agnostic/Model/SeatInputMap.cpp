@@ -3,7 +3,8 @@
 #include "Graph/FInputService.h"
 #include "Modules/Core/FEngine.h"
 
-SeatInputMap::SeatInputMap(FApplicationModule* owner) : m_owner(owner) {}
+// The owner the model passes is not kept: nothing here calls back into it.
+SeatInputMap::SeatInputMap(FApplicationModule*) {}
 
 SeatInputMap::~SeatInputMap() {
     for (auto* table : {&m_normal, &m_otherSeat, &m_third, &m_current})

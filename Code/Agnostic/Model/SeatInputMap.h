@@ -81,9 +81,7 @@ private:
     bool m_device0Seen = false;
     bool m_enabled = true;
     DeviceListener* m_deviceListener = nullptr;
-    FApplicationModule* m_owner;
     std::vector<FSharedPtr<FCursor>> m_imageList;
-    std::int32_t m_spareIndex = -1;
     std::array<bool, GMRShowState::k_seats> m_seatZero{};
     std::array<bool, GMRShowState::k_seats> m_rebuild{};
     bool m_hold = false;

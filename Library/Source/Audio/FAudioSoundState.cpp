@@ -2,7 +2,7 @@
 
 #include "Audio/FSoundAsset.h"
 
-FAudioStreamRing::FAudioStreamRing(FAudioSoundState& state, FSoundAsset& sound) : m_state(state), m_sound(sound) {
+FAudioStreamRing::FAudioStreamRing(FSoundAsset& sound) : m_sound(sound) {
     for (int i = 0; i < k_slots - 1; ++i) m_free.release();
 }
 
@@ -60,7 +60,7 @@ void FAudioStreamRing::push(const FSharedPtr<FAudioSampleFormat>& chunk) {
 
 FAudioSoundState::FAudioSoundState(FSoundAsset& sound) {
     if (!sound.decoded() && sound.hasStreamDecoder()) {
-        m_ring = new FAudioStreamRing(*this, sound);
+        m_ring = new FAudioStreamRing(sound);
         m_ring->begin();
     }
 }

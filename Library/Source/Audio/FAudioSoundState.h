@@ -29,7 +29,7 @@ class FAudioStreamRing : public FRunnable {
 public:
     static constexpr int k_slots = 5;
 
-    FAudioStreamRing(FAudioSoundState& state, FSoundAsset& sound);
+    explicit FAudioStreamRing(FSoundAsset& sound);
     // Stops the decoder (ended, one free token to wake it) and joins it.
     ~FAudioStreamRing() override;
 
@@ -57,7 +57,6 @@ private:
     // Takes the next filled chunk's token: at once, or waiting for the decoder.
     bool takeFilled(bool waitForDecoder);
 
-    FAudioSoundState& m_state;
     FSoundAsset& m_sound;
     FSharedPtr<FAudioSampleFormat> m_slots[k_slots];
     std::int32_t m_readCount = -1;

@@ -53,9 +53,9 @@ public:
     // Once per frame before drawing: parent first, controllers, transform animation, parent,
     // bone and skin, colours, dynamic streams, texture flip-books.
     virtual void update(FrameRenderer3D& frame);
-    virtual void applyColours(VertexColorAnimation& animation, std::vector<std::vector<std::uint32_t>>* buffers) = 0;
+    void applyColours(VertexColorAnimation& animation, std::vector<std::vector<std::uint32_t>>* buffers) override = 0;
     virtual void writeBaseColours(FrameRenderer3D& frame) = 0;
-    virtual void fillBaseColours(std::vector<std::vector<std::uint32_t>>& buffers) = 0;
+    void fillBaseColours(std::vector<std::vector<std::uint32_t>>& buffers) override = 0;
     // Replaces material `index` by `name` (shared or a private instance); the same name changes
     // nothing.
     virtual void setMaterial(std::uint32_t index, const std::string& name, bool shared);

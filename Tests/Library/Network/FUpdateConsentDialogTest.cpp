@@ -86,7 +86,9 @@ TEST_F(UpdateConsentDialog, ControlsAndTextsComeFromTheTemplate) {
         EXPECT_EQ(c.rect.right, e.rect.right);
         EXPECT_EQ(c.rect.bottom, e.rect.bottom);
         EXPECT_EQ(c.text, win32::dialog::codePoints(e.text));
-        if (e.kind != Control::Kind::icon) EXPECT_EQ(c.font, controlFont);  // the stock ANSI_VAR_FONT
+        if (e.kind != Control::Kind::icon) {
+            EXPECT_EQ(c.font, controlFont);  // the stock ANSI_VAR_FONT
+        }
     }
     EXPECT_EQ(messageText(4), u"Do you want to check if an update is available?");
     EXPECT_EQ(messageText(12), u"Remember my decision");

@@ -54,6 +54,7 @@ public:
     // The screen's own pointer-move handling, then the list's and the keyboard's hover steps.
     void onPointerMove(std::int32_t device, const FPoint& position) override;
     // The name field's rules: letters only while empty, letters and spaces after; capitals.
+    using FScreen::update;
     void update(std::int32_t elapsedMs) override;
     // The interactive screen's activation, then buildMenu.
     void onActivate() override;

@@ -167,6 +167,7 @@ public:
     void onKey(std::uint16_t key) override;
     void onPause() override { onWindowPause(); }
     void onResume() override { onWindowResume(); }
+    using FScreen::update;
     void update(std::int32_t elapsedMs) override;
     void onActivate() override;
     void onOptionsDoneClicked(FButtonWidget* button) override;

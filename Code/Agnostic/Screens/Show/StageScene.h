@@ -73,6 +73,7 @@ public:
     // Builds scene, cameras, background and stage parts from the archive, shows the question
     // displays and sets the ready flag. Nothing when loaded already. Missing files raise the
     // stage reader's errors.
+    using SceneView::load;  // the screen-file record's load
     virtual void load();
     // The thirteen cameras for the view rectangle.
     virtual void loadCameras();

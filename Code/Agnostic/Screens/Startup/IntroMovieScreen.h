@@ -17,6 +17,7 @@ public:
     IntroMovieScreen();
     ~IntroMovieScreen() override;
     void onActivate() override;
+    using FScreen::update;
     void update(std::int32_t elapsedMs) override;
     // Keys and presses do not skip the movie.
     void onKey(std::uint16_t) override {}

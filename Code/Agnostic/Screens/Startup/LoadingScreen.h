@@ -20,6 +20,7 @@ public:
 
     LoadingScreen();
     void onActivate() override;
+    using FScreen::update;
     void update(std::int32_t elapsedMs) override;
 
     std::int32_t animationIndex() const { return m_animationIndex; }

@@ -14,6 +14,7 @@ public:
     OpeningMovieScreen();
     ~OpeningMovieScreen() override;
     void onActivate() override;
+    using FScreen::update;
     void update(std::int32_t elapsedMs) override;
 
     const MoviePlayback& playback() const { return m_playback; }

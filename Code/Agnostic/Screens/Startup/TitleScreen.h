@@ -24,6 +24,7 @@ public:
     ~TitleScreen() override;
 
     void onActivate() override;
+    using FScreen::update;
     void update(std::int32_t elapsedMs) override;
     void onMessageDone(std::int32_t kind) override;
     void onPointerDown(std::int32_t device, std::int32_t code, const FPoint& position) override;

@@ -121,7 +121,8 @@ TEST(GameProgram, CreatesTheModulesInTableOrderWithTheirStartGroupsAndServices) 
         {&typeid(GMRGameModule), 3},
     };
     for (std::size_t i = 0; i < modules.size(); ++i) {
-        EXPECT_EQ(typeid(*modules[i]), *expected[i].first) << i;
+        const auto& module = *modules[i];
+        EXPECT_EQ(typeid(module), *expected[i].first) << i;
         EXPECT_EQ(modules[i]->startGroup(), expected[i].second) << i;
     }
     EXPECT_EQ(static_cast<FProcessModule*>(modules[26])->commandLine(), commandLine);  // the same string

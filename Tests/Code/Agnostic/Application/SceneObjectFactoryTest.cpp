@@ -23,7 +23,8 @@ TEST(SceneObjectFactory, MakesTheAssetOfEachRecordKind) {
     for (const auto& expected : kinds) {
         const FAssetRef asset = SceneObjectFactory::create(expected.kind);
         ASSERT_TRUE(asset) << expected.kind;
-        EXPECT_EQ(typeid(*asset), *expected.type) << expected.kind;
+        const FAsset& made = *asset;
+        EXPECT_EQ(typeid(made), *expected.type) << expected.kind;
     }
     for (std::int16_t kind : {5, 8, -1, 100}) EXPECT_FALSE(SceneObjectFactory::create(kind)) << kind;
 }

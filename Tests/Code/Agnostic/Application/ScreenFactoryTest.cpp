@@ -36,7 +36,8 @@ TEST(ScreenFactory, EachBuiltScreenIsShownAsItsRowsClass) {
             EXPECT_TRUE(harness.runUntilShown(id, 1000)) << row.className;
             const FSharedPtr<FScreenBase> screen = harness.application().currentScreen();
             ASSERT_TRUE(screen) << row.className;
-            EXPECT_NE(std::string(typeid(*screen).name()).find(row.className), std::string::npos) << row.className;
+            const FScreenBase& shown = *screen;
+            EXPECT_NE(std::string(typeid(shown).name()).find(row.className), std::string::npos) << row.className;
         }
     }
     layouts::installScreenFolders(previous);

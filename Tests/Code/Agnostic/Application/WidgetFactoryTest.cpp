@@ -40,7 +40,8 @@ TEST(WidgetFactory, MakesEachBuiltWidgetIntoItsParentAndNothingForOtherHashes) {
     for (const auto& expected : built) {
         const FSceneObject2DRef widget = WidgetFactory::create(expected.hash, &parent);
         ASSERT_TRUE(widget) << expected.hash;
-        EXPECT_EQ(typeid(*widget), *expected.type) << expected.hash;
+        const FSceneObject2D& made = *widget;
+        EXPECT_EQ(typeid(made), *expected.type) << expected.hash;
         EXPECT_EQ(parent.getChildAt(static_cast<std::int32_t>(parent.childCount()) - 1).get(), widget.get())
             << expected.hash;
     }

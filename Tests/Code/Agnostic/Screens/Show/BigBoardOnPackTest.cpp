@@ -48,6 +48,11 @@ public:
     }
     std::size_t keyedCount() const { return m_gameLayout.keyed.size(); }
 
+    // The layout's button handlers of the same names stay reachable beside the board's.
+    using GameScreenLayout::onBoardOptionAClicked;
+    using GameScreenLayout::onBoardOptionBClicked;
+    using GameScreenLayout::onStopClicked;
+
     bool boardStopArmed() const override { return armed; }
     void onStopClicked() override { stops += 1; }
     void onBoardOptionAClicked() override {}
