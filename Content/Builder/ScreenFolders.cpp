@@ -781,9 +781,23 @@ void planOptionsOverlay(OverlayPlanner& o) {
     box.skin = options::k_untickedLook;
     panel.children.push_back(box);
     const int buttonsY = k_panelRect.y + k_panelRect.height - 70;
+    const FRectPlan donePlace{k_panelRect.x + k_panelRect.width - 190, buttonsY, 160, 44};
     panel.children.push_back(o.button(options::k_creditsButton, {k_panelRect.x + 30, buttonsY, 160, 44}, "Credits"));
-    panel.children.push_back(
-        o.button(options::k_doneButton, {k_panelRect.x + k_panelRect.width - 190, buttonsY, 160, 44}, "Done"));
+    panel.children.push_back(o.button(options::k_doneButton, donePlace, "Done"));
+    // The places of the frame, the done button and the game screen's text, during a show (the
+    // credits button is hidden there: done takes the middle of the row) and elsewhere. Unseen.
+    const FRectPlan textPlace{k_panelRect.x + 20, k_panelRect.y + 66, k_panelRect.width - 40, 24};
+    const std::pair<std::int32_t, FRectPlan> places[] = {
+        {options::k_showFrameArea, k_panelRect},
+        {options::k_showDonePlace, {k_panelRect.x + (k_panelRect.width - 160) / 2, buttonsY, 160, 44}},
+        {options::k_donePlace, donePlace},
+        {options::k_showTextPlace, textPlace},
+        {options::k_textPlace, textPlace}};
+    for (const auto& [index, rect] : places) {
+        PlannedWidget place = o.keyed(index, rect);
+        place.visible = false;
+        panel.children.push_back(place);
+    }
 
     PlannedWidget page = o.group(options::k_creditsPage);
     page.children.push_back(o.keyed(options::k_pageFrameArea, k_pageRect));

@@ -433,8 +433,7 @@ void MainMenuScreen::onActivate() {
     const bool firstRun = !profiles || profiles->countUsedProfiles() == 0;
     if (firstRun) {
         m_selectedLook = 0;
-        if (FTextEntryWidget* field = nameField())
-            field->setText(makeSharedPtr<FString>(withNumber(menuText(mm::k_textDefaultName), 1)));
+        proposeName(withNumber(menuText(mm::k_textDefaultName), 1));
         for (Panel panel : {Panel::Main, Panel::PlayerCount, Panel::Show, Panel::Profile}) park(panelWidget(panel));
         setShown(mm::k_editorDoneButton, false);
         setShown(mm::k_profilesButton, false);
@@ -761,9 +760,17 @@ void MainMenuScreen::proposeDefaultName() {
         // The field shows capitals: the proposal is what Create will be given.
         const FString candidate = toCapitals(withNumber(menuText(mm::k_textDefaultName), n));
         if (isNameTaken(candidate)) continue;
-        if (FTextEntryWidget* field = nameField()) field->setText(makeSharedPtr<FString>(candidate));
+        proposeName(candidate);
         return;
     }
+}
+
+void MainMenuScreen::proposeName(const FString& name) {
+    FTextEntryWidget* field = nameField();
+    if (!field) return;
+    field->setText(makeSharedPtr<FString>(name));
+    // The caret stands after the proposal, where typing goes on (not in front of the name).
+    field->setCaretOnOwnerThread(static_cast<std::int32_t>(name.size()));
 }
 
 FString MainMenuScreen::profileNameOf(const FString& typed) {
@@ -816,6 +823,9 @@ void MainMenuScreen::onNewProfile(FButtonWidget*) {
 
 void MainMenuScreen::openNewProfileList() {
     m_selectedLook = 0;
+    // The marked look stands in the preview, so that Create without a pick takes what the list
+    // shows rather than the look shown before (another profile's).
+    if (GMRGameModel* model = gameModel(); model && !model->guests().empty()) previewAvatar(model->guests().front());
     setShown(mm::k_editorDoneButton, false);
     setShown(mm::k_profileMenuBackButton, true);
     setShown(mm::k_profilesButton, false);
@@ -973,6 +983,9 @@ void MainMenuScreen::showSlotList() {
 }
 
 void MainMenuScreen::showSlotChoice() {
+    // The caption names the player choosing on both tabs (the mode's own caption says only that
+    // players are chosen; the first player's pick starts on this tab).
+    setPlayerCaption();
     if (GMRGameModel* model = gameModel()) {
         std::vector<AvatarVisualRecord> looks = model->guests();
         if (looks.size() > static_cast<std::size_t>(k_lookCount)) looks.resize(k_lookCount);

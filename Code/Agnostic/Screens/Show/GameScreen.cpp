@@ -546,7 +546,15 @@ void GameScreen::closePauseMenu(FButtonWidget*) {
     m_pauseMenuOpen = false;
     setKeyedShown(gs::k_pausePanel, false);
     resumeShow();
-    m_overlay->setVisibleOnOwnerThread(false);
+    if (isRoundTitleShown()) {
+        // Paused while a round's title card was up: the card's dimming stays, with the card's
+        // band, the card and the Pause button back in front of it.
+        for (std::int32_t key : {gs::k_roundTitleBackground, gs::k_roundTitleCard})
+            if (FSceneObject2D* part = keyedObject2D(key)) part->bringToFrontOnOwnerThread();
+        dimForRoundTitle();
+    } else {
+        m_overlay->setVisibleOnOwnerThread(false);
+    }
     if (m_introRunning) setCursorShown(false);
 }
 

@@ -290,7 +290,7 @@ void GameScreen::startRoundPlay() {
         displayInstruction();
         return;
     }
-    m_overlay->setVisibleOnOwnerThread(true);
+    dimForRoundTitle();
     setRoundTitleImage(gs::k_roundOneTitle);
     showCaptionPanel(false);
     slideInRoundTitle();

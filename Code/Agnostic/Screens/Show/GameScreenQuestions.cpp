@@ -594,6 +594,11 @@ void GameScreen::setRoundTitleImage(std::int32_t imageId) {
     card->assignImage(startup::assetOf<FImage>(m_gameLayout.ids.at(static_cast<std::size_t>(at - ids.begin()))), false);
 }
 
+void GameScreen::dimForRoundTitle() {
+    m_overlay->setVisibleOnOwnerThread(true);
+    if (FSceneObject2D* pause = keyedObject2D(gs::k_pauseButton)) pause->bringToFrontOnOwnerThread();
+}
+
 void GameScreen::slideInRoundTitle() {
     const layouts::WidgetHandle& card = m_gameLayout.keyed[gs::k_roundTitleCard];
     if (!card) return;
