@@ -9,6 +9,7 @@
 #include "Agnostic/Screens/Widgets/CheckBoxWidget.h"
 #include "Graph/FButtonWidget.h"
 #include "Graph/FTextWidget.h"
+#include "Utilities/FLog.h"
 
 using interactive::imageOf;
 using interactive::skinOf;
@@ -177,6 +178,7 @@ void MessageQueueScreen::layOutBox() {
     if (FSceneObject2D* button = boxKeyed(k_secondButton))
         button->setVisibleOnOwnerThread(m_shownType == PopupMessage::k_question);
     setFocus(nullptr);
+    F_LOG(Default) << "message " << frontMessageKind() << " up";
 }
 
 void MessageQueueScreen::onPopupConfirmClicked(FButtonWidget*) {

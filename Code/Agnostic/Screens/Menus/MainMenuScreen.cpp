@@ -39,6 +39,28 @@ constexpr float k_moneyTilt = 9.0f;
 constexpr std::uint8_t k_backdropAlpha = 80;
 constexpr std::int32_t k_maxShows = mm::k_showButtonCount;
 
+// A panel's name in the program's log, in the order of MainMenuScreen::Panel.
+const char* panelName(MainMenuScreen::Panel panel) {
+    static constexpr const char* k_names[] = {"none",    "main",    "player count", "show",
+                                              "profile", "options", "credits",      "resume"};
+    return k_names[static_cast<std::size_t>(panel)];
+}
+
+// The used profiles as the menu read them, one line each in the program's log: slot, name, look
+// and which one is current.
+void logProfiles(ProfileManager& profiles) {
+    for (std::int32_t slot = 0; slot < ProfileManager::k_slots; ++slot) {
+        const GMRPlayerProfile* profile = profiles.isSlotUsed(slot) ? profiles.slot(slot) : nullptr;
+        if (!profile) continue;
+        const AvatarVisualRecord& look = profile->getAvatarVisual();
+        F_LOG(Default) << "main menu profile " << slot << " " << profile->getProfileName().toUtf8() << " look "
+                       << look.m_name.toUtf8() << " " << look.m_baseAvatar.toUtf8() << " "
+                       << look.m_animationKit.toUtf8() << " " << look.m_hairstyle << " " << look.m_eyewear << " "
+                       << look.m_top << " " << look.m_bottom << " " << look.m_footwear
+                       << (slot == profiles.m_currentProfileId ? " current" : "");
+    }
+}
+
 FString withNumber(const FSharedPtr<FString>& word, std::int32_t n) {
     FString text = word ? *word : FString();
     text += FString::fromAscii(std::to_string(n));
@@ -302,6 +324,7 @@ void MainMenuScreen::onSlideOutDone() {
         m_pendingAction = nullptr;
         (this->*action)();
     }
+    F_LOG(Default) << "main menu panel " << panelName(m_current) << " mode " << mode();
     FSceneGroup2D* entering = panelWidget(m_current);
     if (!entering) {
         m_busy = false;
@@ -429,6 +452,7 @@ void MainMenuScreen::onActivate() {
     interactiveHost().addToPauseList(panelWidget(Panel::Show));
 
     interactiveHost().reloadUserData();
+    if (profiles) logProfiles(*profiles);
     interactiveHost().soundDirector().playMusic(FAudioNodeRef(m_menuMusic));
     const bool firstRun = !profiles || profiles->countUsedProfiles() == 0;
     if (firstRun) {

@@ -539,6 +539,7 @@ void GameScreen::openPauseMenu(FButtonWidget*) {
         marshalCall(continueButton, &FButtonWidget::setCaptionWrap, true);
     // The opening hides the pointer; the pause menu needs it.
     if (m_introRunning) setCursorShown(true);
+    F_LOG(Default) << "show paused";
 }
 
 void GameScreen::closePauseMenu(FButtonWidget*) {
@@ -556,6 +557,7 @@ void GameScreen::closePauseMenu(FButtonWidget*) {
         m_overlay->setVisibleOnOwnerThread(false);
     }
     if (m_introRunning) setCursorShown(false);
+    F_LOG(Default) << "show continues";
 }
 
 void GameScreen::setCursorShown(bool shown) {

@@ -612,6 +612,7 @@ void GameScreen::slideInRoundTitle() {
     card->bringToFrontOnOwnerThread();
     setEndStep(*m_titleTween, m_titleArmed, posted(&GameScreen::settleRoundTitle));
     m_titleTween->startOnOwnerThread(m_titlePlaces[k_titleFirstStop], k_titleInMs, true, FEasingCurve::k_easeOut);
+    F_LOG(Default) << "show title card";
 }
 
 void GameScreen::settleRoundTitle() {
