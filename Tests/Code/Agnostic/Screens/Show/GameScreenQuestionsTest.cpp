@@ -830,6 +830,31 @@ TEST_F(QuestionPanelTest, TheRoundTitleCardComesAtTheRoundsStartAndGoesForTheQue
     EXPECT_FALSE(overlay->isVisible());
 }
 
+// Every question of the pool, laid out in the caption's strip as the show types it, stands inside
+// the strip: a question of two lines once ran over the strip's frame at its foot.
+TEST_F(QuestionPanelTest, EveryQuestionOfThePoolFitsTheCaptionsStrip) {
+    auto* caption = dynamic_cast<FTextWidget*>(show().keyedObject(gs::k_hostCaption));
+    ASSERT_NE(caption, nullptr);
+    ASSERT_TRUE(caption->wraps());
+    caption->setVisible(true);
+    const FRect strip = caption->getRect();
+    constexpr std::int32_t k_border = 4;  // the strip's frame
+    std::size_t twoLines = 0;
+    for (const FSharedPtr<Question>& question : model().m_questionList.questions()) {
+        caption->setText(question->m_text);
+        m_harness.settle();
+        caption->relayout();
+        SCOPED_TRACE(question->m_text->toUtf8());
+        ASSERT_FALSE(caption->lines().empty());
+        twoLines += caption->lines().size() > 1 ? 1 : 0;
+        for (const FTextWidget::Line& line : caption->lines()) {
+            EXPECT_GE(line.band.top, k_border);
+            EXPECT_LE(line.band.bottom, strip.height() - k_border);
+        }
+    }
+    EXPECT_GT(twoLines, 0u) << "some questions take two lines, or the test shows nothing";
+}
+
 // The Pause button answers while a round's title card is up (the card's dimming overlay lay over
 // it and took the click); Continue gives the card its dimming back until the first question.
 TEST_F(QuestionPanelTest, PauseWorksWhileTheRoundTitleCardIsUp) {
