@@ -176,9 +176,13 @@ void planProfileMenu(ProfileMenuFolderTools& tools, std::uint32_t backdropKey, s
     PlannedWidget attitudes = p.group(pm::k_attitudePanel, false);
     // In the order of the kits they load: positive, shy, neutral, bold.
     const char* const attitudeNames[pm::k_attitudeButtonCount] = {"Lively", "Shy", "Calm", "Bold"};
+    // Inside the list area's frame, clear of its border.
+    constexpr int k_attitudeWidth = 96, k_attitudePitch = 104;
+    constexpr int k_attitudeLeft =
+        k_newProfileArea.x + (k_newProfileArea.width - 3 * k_attitudePitch - k_attitudeWidth) / 2;
     for (int a = 0; a < pm::k_attitudeButtonCount; ++a)
-        attitudes.children.push_back(p.button(pm::k_firstAttitudeButton + a, k_leftFooterX + a * 112, k_footerY - 220,
-                                              104, k_footerHeight, attitudeNames[a]));
+        attitudes.children.push_back(p.button(pm::k_firstAttitudeButton + a, k_attitudeLeft + a * k_attitudePitch,
+                                              k_footerY - 220, k_attitudeWidth, k_footerHeight, attitudeNames[a]));
     panel.children.push_back(attitudes);
 
     // Modes 2 and 3: the two tabs, New and Delete; the player choice's Previous and OK.

@@ -107,7 +107,8 @@ Box centredBox(double cx, double cy, int width, int height) {
 
 }  // namespace
 
-Box hostCaption() { return {30, 446, 740, 58}; }
+// Under the stage, tall enough for a question of two lines inside its frame.
+Box hostCaption() { return {30, 440, 740, 66}; }
 
 Box panelCorner(int corner) {
     constexpr int k_offsets[layouts::gamescreen::k_panelCornerCount] = {24, -8, 0};  // past its place, back, home

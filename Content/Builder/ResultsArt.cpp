@@ -50,7 +50,7 @@ const std::vector<Placed>& places() {
             // The highlight behind the figure: its halo, and its burst, which grows to half again
             // its size while it fades.
             {gs::k_resultsHighlight, centredOn(k_view, 520, 300), art::k_highlightGlowImage},
-            {gs::k_resultsHighlightScale, centredOn(k_view, 360, 360), art::k_highlightBurstImage},
+            {gs::k_resultsHighlightScale, centredOn(k_view, 352, 352), art::k_highlightBurstImage},
             // The results animation waits at the top, at its frames' size, until it slides.
             {gs::k_resultsAnimation, {(k_screenWidth - first.width) / 2, 0, first.width, first.height}},
             {gs::k_resultsCaption, {100, 22, 600, 52}},

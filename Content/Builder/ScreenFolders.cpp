@@ -643,7 +643,8 @@ void planWidgets(PackContext& context, const FolderCatalogue& entry, FolderPlan&
 
 constexpr FRectPlan k_boxRect{180, 210, 440, 180};
 constexpr FRectPlan k_panelRect{200, 90, 400, 420};
-constexpr FRectPlan k_pageRect{150, 40, 500, 520};
+// Below the main menu's title and badges, clear of its side buttons and its preview.
+constexpr FRectPlan k_pageRect{175, 104, 440, 480};
 
 class OverlayPlanner {
 public:
@@ -781,29 +782,43 @@ void planOptionsOverlay(OverlayPlanner& o) {
     box.skin = options::k_untickedLook;
     panel.children.push_back(box);
     const int buttonsY = k_panelRect.y + k_panelRect.height - 70;
+    const FRectPlan donePlace{k_panelRect.x + k_panelRect.width - 190, buttonsY, 160, 44};
     panel.children.push_back(o.button(options::k_creditsButton, {k_panelRect.x + 30, buttonsY, 160, 44}, "Credits"));
-    panel.children.push_back(
-        o.button(options::k_doneButton, {k_panelRect.x + k_panelRect.width - 190, buttonsY, 160, 44}, "Done"));
+    panel.children.push_back(o.button(options::k_doneButton, donePlace, "Done"));
+    // The places of the frame, the done button and the game screen's text, during a show (the
+    // credits button is hidden there: done takes the middle of the row) and elsewhere. Unseen.
+    const FRectPlan textPlace{k_panelRect.x + 20, k_panelRect.y + 66, k_panelRect.width - 40, 24};
+    const std::pair<std::int32_t, FRectPlan> places[] = {
+        {options::k_showFrameArea, k_panelRect},
+        {options::k_showDonePlace, {k_panelRect.x + (k_panelRect.width - 160) / 2, buttonsY, 160, 44}},
+        {options::k_donePlace, donePlace},
+        {options::k_showTextPlace, textPlace},
+        {options::k_textPlace, textPlace}};
+    for (const auto& [index, rect] : places) {
+        PlannedWidget place = o.keyed(index, rect);
+        place.visible = false;
+        panel.children.push_back(place);
+    }
 
     PlannedWidget page = o.group(options::k_creditsPage);
     page.children.push_back(o.keyed(options::k_pageFrameArea, k_pageRect));
     page.children.push_back(o.label(options::k_creditsTitleLabel,
-                                    {k_pageRect.x + 20, k_pageRect.y + 20, k_pageRect.width - 40, 40}, 0,
+                                    {k_pageRect.x + 20, k_pageRect.y + 16, k_pageRect.width - 40, 40}, 0,
                                     k_fontCaption));
     page.children.push_back(
-        o.keyed(options::k_creditsWindow, k_pageRect.x + 20, k_pageRect.y + 80, k_pageRect.width - 40, 340));
+        o.keyed(options::k_creditsWindow, k_pageRect.x + 20, k_pageRect.y + 66, k_pageRect.width - 40, 300));
     for (const auto& [index, colour] :
          {std::pair<std::int32_t, std::uint32_t>{options::k_plainLineTemplate, 0xffffffffu},
           {options::k_highlightLineTemplate, 0xffd070ffu}}) {
         PlannedWidget look =
-            o.label(index, {k_pageRect.x + 20, k_pageRect.y + 80, k_pageRect.width - 40, 24}, 0, k_fontBody, colour);
+            o.label(index, {k_pageRect.x + 20, k_pageRect.y + 66, k_pageRect.width - 40, 24}, 0, k_fontBody, colour);
         look.visible = false;
         page.children.push_back(look);
     }
     page.children.push_back(o.label(options::k_versionLabel,
-                                    {k_pageRect.x + 20, k_pageRect.y + 430, k_pageRect.width - 40, 24}, 0, k_fontBody));
+                                    {k_pageRect.x + 20, k_pageRect.y + 374, k_pageRect.width - 40, 24}, 0, k_fontBody));
     page.children.push_back(o.button(options::k_creditsBackButton,
-                                     {k_pageRect.x + k_pageRect.width / 2 - 80, k_pageRect.y + 462, 160, 44}, "Back"));
+                                     {k_pageRect.x + k_pageRect.width / 2 - 80, k_pageRect.y + 418, 160, 44}, "Back"));
 
     PlannedWidget help = o.keyed(options::k_helpPanel, 40, 470, 320, 100);
     help.visible = false;

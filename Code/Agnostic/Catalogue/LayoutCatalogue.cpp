@@ -234,13 +234,13 @@ constexpr Ops k_buttons17 = {"onFirstSpareClicked",  "onSecondSpareClicked",   "
                              "onCreditsBackClicked", "onMusicThumbClicked",    "onCreditsClicked",
                              "onOptionsDoneClicked", "onFullScreenBoxClicked", "onEffectsThumbClicked",
                              "onVoiceThumbClicked"};
-// The panel's title (10) and the labels of its rows (12, 13, 16) and of the check box (17) are
-// text labels.
+// The panel's title (20) and the labels of its rows (21, 22, 23) and of the check box (24) are
+// text labels; the places the panel's parts take (10 to 13, 16, 17) are plain objects.
 constexpr KeyedWidget k_widgets17[] = {
-    {7, k_hashCheckBox},     {10, k_hashText},        {12, k_hashText},  {13, k_hashText},
-    {14, k_hashPlaceholder}, {15, k_hashPlaceholder}, {16, k_hashText},  {17, k_hashText},
-    {18, k_hashText},        {19, k_hashText},        {25, k_hashText},  {26, k_hashText},
-    {29, k_hashText},        {48, k_hashGroup},       {50, k_hashGroup}, {52, k_hashCredits}};
+    {7, k_hashCheckBox}, {14, k_hashPlaceholder}, {15, k_hashPlaceholder}, {18, k_hashText},
+    {19, k_hashText},    {20, k_hashText},        {21, k_hashText},        {22, k_hashText},
+    {23, k_hashText},    {24, k_hashText},        {25, k_hashText},        {26, k_hashText},
+    {29, k_hashText},    {48, k_hashGroup},       {50, k_hashGroup},       {52, k_hashCredits}};
 constexpr KindRange k_kinds17[] = {{{7188, 7189}, ObjectKind::ButtonSkin}};
 
 // ---- folder 18: game-screen assets

@@ -11,7 +11,9 @@ namespace layouts::options {
 constexpr std::int32_t k_folder = 17;
 
 // Keyed objects of folder 17. Each volume row has a label, a groove (the slider's area), a fill
-// bar (its track), a knob picture and the thumb button the player drags.
+// bar (its track), a knob picture and the thumb button the player drags. The places come in
+// pairs, one for the panel during a show and one for it elsewhere: where its frame is drawn, where
+// its done button stands and where the text the game screen places with it stands.
 enum Keyed : std::int32_t {
     k_creditsBackButton = 3,
     k_musicThumb = 4,
@@ -20,16 +22,21 @@ enum Keyed : std::int32_t {
     k_fullScreenBox = 7,
     k_effectsThumb = 8,
     k_voiceThumb = 9,
-    k_titleLabel = 10,
-    k_panelFrameArea = 11,  // where the panel's frame is drawn
-    k_musicLabel = 12,
-    k_effectsLabel = 13,
+    k_showFrameArea = 10,
+    k_panelFrameArea = 11,
+    k_showTextPlace = 12,
+    k_textPlace = 13,
     k_pageFrameArea = 14,  // where the credits page's frame is drawn
     k_creditsWindow = 15,  // the credits' scrolling window
-    k_voiceLabel = 16,
-    k_fullScreenLabel = 17,
+    k_showDonePlace = 16,
+    k_donePlace = 17,
     k_creditsTitleLabel = 18,
     k_versionLabel = 19,
+    k_titleLabel = 20,
+    k_musicLabel = 21,
+    k_effectsLabel = 22,
+    k_voiceLabel = 23,
+    k_fullScreenLabel = 24,
     k_helpText = 25,
     k_highlightLineTemplate = 26,  // the look of a credits heading line
     k_plainLineTemplate = 29,  // the look of a credits line

@@ -69,6 +69,7 @@ public:
     using GameScreen::layoutText;
     using GameScreen::m_dispatch;
     using GameScreen::objectById;
+    using GameScreen::optionsKeyed;
     using GameScreen::stopShowTimer;
 
 private:

@@ -29,11 +29,11 @@ namespace shared = layouts::sharedtexts;
 // The panel's objects whose places are recorded at activation, in the order of the saved
 // corners and rectangles.
 constexpr std::size_t k_savedCornerObjects[InteractiveScreen::k_savedCornerCount] = {
-    options::k_panelFrameArea, options::k_voiceLabel, options::k_musicLabel, options::k_fullScreenLabel,
-    options::k_effectsLabel};
+    options::k_panelFrameArea, options::k_showDonePlace, options::k_showTextPlace, options::k_donePlace,
+    options::k_textPlace};
 constexpr std::size_t k_savedRectObjects[InteractiveScreen::k_savedRectCount] = {
-    options::k_voiceLabel,      options::k_titleLabel,     options::k_musicLabel,
-    options::k_fullScreenLabel, options::k_panelFrameArea, options::k_effectsLabel};
+    options::k_showDonePlace, options::k_showFrameArea,  options::k_showTextPlace,
+    options::k_donePlace,     options::k_panelFrameArea, options::k_textPlace};
 
 struct VolumeRow {
     std::size_t thumb;

@@ -74,24 +74,25 @@ public:
     FButtonWidget* doneButton() const;
     const FSharedPtr<NineSliceFrame>& panelFrame() const { return m_panelFrame; }
     const FSharedPtr<NineSliceFrame>& pageFrame() const { return m_pageFrame; }
-    // The places of the panel's objects as the last activation found them (read by the game
-    // screen, which moves them while it shows the options and puts them back), by the object
-    // they were taken from: the top-left corners, then the rectangles.
+    // The places of the panel's parts as the last activation found them (read by the game
+    // screen, which moves the parts there while it shows the options and puts them back), by the
+    // place they were taken from: the top-left corners, then the rectangles. "Show" places are
+    // those of a show; the others those of the panel elsewhere.
     enum SavedCorner : std::size_t {
         k_panelFrameCorner,
-        k_voiceLabelCorner,
-        k_musicLabelCorner,
-        k_fullScreenLabelCorner,
-        k_effectsLabelCorner,
+        k_showDoneCorner,
+        k_showTextCorner,
+        k_doneCorner,
+        k_textCorner,
         k_savedCornerCount
     };
     enum SavedRect : std::size_t {
-        k_voiceLabelRect,
-        k_titleLabelRect,
-        k_musicLabelRect,
-        k_fullScreenLabelRect,
+        k_showDoneRect,
+        k_showFrameRect,
+        k_showTextRect,
+        k_doneRect,
         k_panelFrameRect,
-        k_effectsLabelRect,
+        k_textRect,
         k_savedRectCount
     };
     const std::array<FPoint, k_savedCornerCount>& savedTopLeft() const { return m_savedTopLeft; }

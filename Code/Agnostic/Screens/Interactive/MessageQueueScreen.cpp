@@ -9,6 +9,7 @@
 #include "Agnostic/Screens/Widgets/CheckBoxWidget.h"
 #include "Graph/FButtonWidget.h"
 #include "Graph/FTextWidget.h"
+#include "Utilities/FLog.h"
 
 using interactive::imageOf;
 using interactive::skinOf;
@@ -84,10 +85,11 @@ void MessageQueueScreen::pushMessage(const FSharedPtr<FString>& text, std::int32
                                      const PopupCallbacks* callbacks, std::int32_t kind) {
     const bool alternate = alternateLook(kind);
     if (m_frameShown) {
-        m_frameShown->createParts(framePieces(alternate));
-        // The new parts take the look's alpha (set before the rebuild, it would reach only the
-        // parts the rebuild drops).
+        // The look's alpha reaches only the parts the rebuild drops: the new parts show whole. An
+        // alternate frame at the faint alpha would leave its white text over whatever lies behind
+        // the box (the profile list, the stage), hard to read.
         m_frameShown->setAlpha(alternate ? k_alternateFrameAlpha : k_standardFrameAlpha);
+        m_frameShown->createParts(framePieces(alternate));
     }
     if (FTextWidget* label = messageText()) label->setColor(0, alternate ? k_white : k_black);
     PopupMessage message;
@@ -176,6 +178,7 @@ void MessageQueueScreen::layOutBox() {
     if (FSceneObject2D* button = boxKeyed(k_secondButton))
         button->setVisibleOnOwnerThread(m_shownType == PopupMessage::k_question);
     setFocus(nullptr);
+    F_LOG(Default) << "message " << frontMessageKind() << " up";
 }
 
 void MessageQueueScreen::onPopupConfirmClicked(FButtonWidget*) {

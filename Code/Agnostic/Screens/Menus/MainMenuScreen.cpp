@@ -39,6 +39,28 @@ constexpr float k_moneyTilt = 9.0f;
 constexpr std::uint8_t k_backdropAlpha = 80;
 constexpr std::int32_t k_maxShows = mm::k_showButtonCount;
 
+// A panel's name in the program's log, in the order of MainMenuScreen::Panel.
+const char* panelName(MainMenuScreen::Panel panel) {
+    static constexpr const char* k_names[] = {"none",    "main",    "player count", "show",
+                                              "profile", "options", "credits",      "resume"};
+    return k_names[static_cast<std::size_t>(panel)];
+}
+
+// The used profiles as the menu read them, one line each in the program's log: slot, name, look
+// and which one is current.
+void logProfiles(ProfileManager& profiles) {
+    for (std::int32_t slot = 0; slot < ProfileManager::k_slots; ++slot) {
+        const GMRPlayerProfile* profile = profiles.isSlotUsed(slot) ? profiles.slot(slot) : nullptr;
+        if (!profile) continue;
+        const AvatarVisualRecord& look = profile->getAvatarVisual();
+        F_LOG(Default) << "main menu profile " << slot << " " << profile->getProfileName().toUtf8() << " look "
+                       << look.m_name.toUtf8() << " " << look.m_baseAvatar.toUtf8() << " "
+                       << look.m_animationKit.toUtf8() << " " << look.m_hairstyle << " " << look.m_eyewear << " "
+                       << look.m_top << " " << look.m_bottom << " " << look.m_footwear
+                       << (slot == profiles.m_currentProfileId ? " current" : "");
+    }
+}
+
 FString withNumber(const FSharedPtr<FString>& word, std::int32_t n) {
     FString text = word ? *word : FString();
     text += FString::fromAscii(std::to_string(n));
@@ -302,6 +324,7 @@ void MainMenuScreen::onSlideOutDone() {
         m_pendingAction = nullptr;
         (this->*action)();
     }
+    F_LOG(Default) << "main menu panel " << panelName(m_current) << " mode " << mode();
     FSceneGroup2D* entering = panelWidget(m_current);
     if (!entering) {
         m_busy = false;
@@ -429,12 +452,12 @@ void MainMenuScreen::onActivate() {
     interactiveHost().addToPauseList(panelWidget(Panel::Show));
 
     interactiveHost().reloadUserData();
+    if (profiles) logProfiles(*profiles);
     interactiveHost().soundDirector().playMusic(FAudioNodeRef(m_menuMusic));
     const bool firstRun = !profiles || profiles->countUsedProfiles() == 0;
     if (firstRun) {
         m_selectedLook = 0;
-        if (FTextEntryWidget* field = nameField())
-            field->setText(makeSharedPtr<FString>(withNumber(menuText(mm::k_textDefaultName), 1)));
+        proposeName(withNumber(menuText(mm::k_textDefaultName), 1));
         for (Panel panel : {Panel::Main, Panel::PlayerCount, Panel::Show, Panel::Profile}) park(panelWidget(panel));
         setShown(mm::k_editorDoneButton, false);
         setShown(mm::k_profilesButton, false);
@@ -761,9 +784,17 @@ void MainMenuScreen::proposeDefaultName() {
         // The field shows capitals: the proposal is what Create will be given.
         const FString candidate = toCapitals(withNumber(menuText(mm::k_textDefaultName), n));
         if (isNameTaken(candidate)) continue;
-        if (FTextEntryWidget* field = nameField()) field->setText(makeSharedPtr<FString>(candidate));
+        proposeName(candidate);
         return;
     }
+}
+
+void MainMenuScreen::proposeName(const FString& name) {
+    FTextEntryWidget* field = nameField();
+    if (!field) return;
+    field->setText(makeSharedPtr<FString>(name));
+    // The caret stands after the proposal, where typing goes on (not in front of the name).
+    field->setCaretOnOwnerThread(static_cast<std::int32_t>(name.size()));
 }
 
 FString MainMenuScreen::profileNameOf(const FString& typed) {
@@ -816,6 +847,9 @@ void MainMenuScreen::onNewProfile(FButtonWidget*) {
 
 void MainMenuScreen::openNewProfileList() {
     m_selectedLook = 0;
+    // The marked look stands in the preview, so that Create without a pick takes what the list
+    // shows rather than the look shown before (another profile's).
+    if (GMRGameModel* model = gameModel(); model && !model->guests().empty()) previewAvatar(model->guests().front());
     setShown(mm::k_editorDoneButton, false);
     setShown(mm::k_profileMenuBackButton, true);
     setShown(mm::k_profilesButton, false);
@@ -973,6 +1007,9 @@ void MainMenuScreen::showSlotList() {
 }
 
 void MainMenuScreen::showSlotChoice() {
+    // The caption names the player choosing on both tabs (the mode's own caption says only that
+    // players are chosen; the first player's pick starts on this tab).
+    setPlayerCaption();
     if (GMRGameModel* model = gameModel()) {
         std::vector<AvatarVisualRecord> looks = model->guests();
         if (looks.size() > static_cast<std::size_t>(k_lookCount)) looks.resize(k_lookCount);

@@ -217,6 +217,8 @@ public:
     // Proposes the default name followed by the first number no used profile has, in capitals as
     // the name field shows it: always a name that Create accepts (while a number is left).
     void proposeDefaultName();
+    // The name field shows `name`, the caret after it.
+    void proposeName(const FString& name);
     // The name a new profile takes from the name field's text: without trailing blanks, a run of
     // blanks as one.
     static FString profileNameOf(const FString& typed);

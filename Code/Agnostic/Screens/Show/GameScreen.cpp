@@ -539,6 +539,7 @@ void GameScreen::openPauseMenu(FButtonWidget*) {
         marshalCall(continueButton, &FButtonWidget::setCaptionWrap, true);
     // The opening hides the pointer; the pause menu needs it.
     if (m_introRunning) setCursorShown(true);
+    F_LOG(Default) << "show paused";
 }
 
 void GameScreen::closePauseMenu(FButtonWidget*) {
@@ -546,8 +547,17 @@ void GameScreen::closePauseMenu(FButtonWidget*) {
     m_pauseMenuOpen = false;
     setKeyedShown(gs::k_pausePanel, false);
     resumeShow();
-    m_overlay->setVisibleOnOwnerThread(false);
+    if (isRoundTitleShown()) {
+        // Paused while a round's title card was up: the card's dimming stays, with the card's
+        // band, the card and the Pause button back in front of it.
+        for (std::int32_t key : {gs::k_roundTitleBackground, gs::k_roundTitleCard})
+            if (FSceneObject2D* part = keyedObject2D(key)) part->bringToFrontOnOwnerThread();
+        dimForRoundTitle();
+    } else {
+        m_overlay->setVisibleOnOwnerThread(false);
+    }
     if (m_introRunning) setCursorShown(false);
+    F_LOG(Default) << "show continues";
 }
 
 void GameScreen::setCursorShown(bool shown) {

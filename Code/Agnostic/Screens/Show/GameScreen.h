@@ -438,6 +438,9 @@ public:
     // The round title card: its picture (an image id of the folder), then the slide in, the
     // settle, the hold, the slide out and the hide.
     void setRoundTitleImage(std::int32_t imageId);
+    // The dimming overlay under the card, the Pause button in front of it (the overlay takes
+    // the clicks it covers, and the show can be paused while the card is up).
+    void dimForRoundTitle();
     void slideInRoundTitle();
     void hideRoundTitle();
     bool isRoundTitleShown() const;

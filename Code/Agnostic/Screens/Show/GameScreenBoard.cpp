@@ -368,7 +368,7 @@ void GameScreen::startNextRound() {
             setCaption(true, {{round == 1 ? gs::k_noSpinsFirstBoardCaption : gs::k_noSpinsSecondBoardCaption}});
             if (round == 1) {
                 // The second question round follows at once: its title card comes in now.
-                m_overlay->setVisibleOnOwnerThread(true);
+                dimForRoundTitle();
                 setRoundTitleImage(gs::k_roundTwoTitle);
                 slideInRoundTitle();
             }
@@ -387,7 +387,7 @@ void GameScreen::startNextRound() {
         return;
     }
     if (round == 2) {
-        m_overlay->setVisibleOnOwnerThread(true);
+        dimForRoundTitle();
         setRoundTitleImage(gs::k_roundTwoTitle);
         m_stage->showQuestionDisplays();
         m_stageManager.resetTurnDisplay();
@@ -877,11 +877,10 @@ void GameScreen::arrangeOptionsForShow() {
     const FSceneObject2D* place = keyedObject(gs::k_stageViewPlace);
     const FPoint corner = place ? place->getPosition() : FPoint{};
     const FPoint saved = savedTopLeft()[k_panelFrameCorner];
-    placeOptions({corner.x - saved.x, corner.y - saved.y}, k_voiceLabelCorner, k_voiceLabelRect, k_titleLabelRect,
-                 k_musicLabelCorner, k_musicLabelRect, false);
+    placeOptions({corner.x - saved.x, corner.y - saved.y}, k_showDoneCorner, k_showDoneRect, k_showFrameRect,
+                 k_showTextCorner, k_showTextRect, false);
 }
 
 void GameScreen::restoreOptionsLayout() {
-    placeOptions({0, 0}, k_fullScreenLabelCorner, k_fullScreenLabelRect, k_panelFrameRect, k_effectsLabelCorner,
-                 k_effectsLabelRect, true);
+    placeOptions({0, 0}, k_doneCorner, k_doneRect, k_panelFrameRect, k_textCorner, k_textRect, true);
 }

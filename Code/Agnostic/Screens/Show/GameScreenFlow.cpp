@@ -62,12 +62,14 @@ void GameScreen::trace(ShowEvent::Kind kind, std::int32_t a, std::int32_t b) {
         if (logged.kind == kind)
             F_LOG(Default) << "show " << logged.name << " " << a << " " << b
                            << (logged.seat && isHuman(a) ? " (human)" : "");
-    if (kind == ShowEvent::k_step &&
-        (a == k_stepFinishOpening || a == k_stepPresentResults || a == k_stepResultButtons))
+    if (kind == ShowEvent::k_step && (a == k_stepFinishOpening || a == k_stepPresentResults ||
+                                      a == k_stepResultButtons || a == k_stepReplay || a == k_stepLeaveShow))
         F_LOG(Default) << "show "
                        << (a == k_stepFinishOpening    ? "opening finished"
                            : a == k_stepPresentResults ? "results"
-                                                       : "result buttons");
+                           : a == k_stepResultButtons  ? "result buttons"
+                           : a == k_stepReplay         ? "replay"
+                                                       : "left");
     if (m_observer) m_observer->onShowEvent({kind, a, b});
 }
 
@@ -290,7 +292,7 @@ void GameScreen::startRoundPlay() {
         displayInstruction();
         return;
     }
-    m_overlay->setVisibleOnOwnerThread(true);
+    dimForRoundTitle();
     setRoundTitleImage(gs::k_roundOneTitle);
     showCaptionPanel(false);
     slideInRoundTitle();

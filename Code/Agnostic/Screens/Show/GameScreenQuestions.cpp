@@ -594,6 +594,11 @@ void GameScreen::setRoundTitleImage(std::int32_t imageId) {
     card->assignImage(startup::assetOf<FImage>(m_gameLayout.ids.at(static_cast<std::size_t>(at - ids.begin()))), false);
 }
 
+void GameScreen::dimForRoundTitle() {
+    m_overlay->setVisibleOnOwnerThread(true);
+    if (FSceneObject2D* pause = keyedObject2D(gs::k_pauseButton)) pause->bringToFrontOnOwnerThread();
+}
+
 void GameScreen::slideInRoundTitle() {
     const layouts::WidgetHandle& card = m_gameLayout.keyed[gs::k_roundTitleCard];
     if (!card) return;
@@ -607,6 +612,7 @@ void GameScreen::slideInRoundTitle() {
     card->bringToFrontOnOwnerThread();
     setEndStep(*m_titleTween, m_titleArmed, posted(&GameScreen::settleRoundTitle));
     m_titleTween->startOnOwnerThread(m_titlePlaces[k_titleFirstStop], k_titleInMs, true, FEasingCurve::k_easeOut);
+    F_LOG(Default) << "show title card";
 }
 
 void GameScreen::settleRoundTitle() {

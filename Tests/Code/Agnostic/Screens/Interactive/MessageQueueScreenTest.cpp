@@ -82,14 +82,15 @@ TEST_F(Messages, KindsElevenAndTwelveUseTheAlternateFrameWhiteTextAndNoDim) {
         std::int32_t frameAlpha;
         std::int32_t firstPiece;  // the frame's pieces: folder 6's alternate ones or folder 12's
     };
-    for (const Case& c : {Case{11, 0xFFFFFFFFu, 0, 10, 7270}, Case{12, 0xFFFFFFFFu, 0, 10, 7270},
-                          Case{9, 0xFF000000u, 150, 250, 3223}}) {
+    // Every frame shows whole: the alternate one at a faint alpha left its white text unreadable
+    // over what lies behind the box.
+    for (const Case& c : {Case{11, 0xFFFFFFFFu, 0, 255, 7270}, Case{12, 0xFFFFFFFFu, 0, 255, 7270},
+                          Case{9, 0xFF000000u, 150, 255, 3223}}) {
         SCOPED_TRACE(c.kind);
         screen().pushMessage(text("look"), PopupMessage::k_question, true, nullptr, c.kind);
         harness().step();
         EXPECT_EQ(screen().messageText()->getColor(0), c.colour);
         EXPECT_EQ(screen().dimLayer()->getAlpha(), c.dim);
-        // The frame's alpha reaches the pieces the rebuild made.
         const NineSliceFrame& frame = *screen().messageFrame();
         for (int k = 0; k < NineSliceFrame::k_pieceCount; ++k) EXPECT_EQ(frame.piece(k)->getAlpha(), c.frameAlpha);
         EXPECT_EQ(frame.childCount(), static_cast<std::size_t>(NineSliceFrame::k_pieceCount));

@@ -357,16 +357,28 @@ TEST_F(Editor, AfterOkThePanelSlidesInWithTheNextPlayersPickAlreadyShown) {
 }
 
 // The player choice's footer as the player clicks it: OK seats the marked look, Previous undoes.
+// The caption names the player whose turn it is on either tab, from the first pick on (it once
+// said only that players were chosen until a tab was changed).
 TEST_F(Editor, TheFootersOkAndPreviousButtonsChooseAndUndoAPlayer) {
     openWith({0}, {0});
+    const auto turnOf = [&](std::int32_t player) {
+        return *menu().menuText(mm::k_textFirstPlayer + player) == *menu().caption()->getText();
+    };
     setUpPlayers(3);
+    EXPECT_TRUE(turnOf(0));
+    click(*menu().button(pm::k_firstTabButton));
+    EXPECT_TRUE(turnOf(0));
+    click(*menu().button(pm::k_secondTabButton));
+    EXPECT_TRUE(turnOf(0));
     click(*menu().button(pm::k_confirmPlayerButton));
     harness().run(1200);
     ASSERT_EQ(menu().chosenPlayers().size(), 1u);
     EXPECT_TRUE(menu().chosenPlayers().front().equals(model().guests().at(0)));
+    EXPECT_TRUE(turnOf(1));
     click(*menu().button(pm::k_previousPlayerButton));
     harness().run(1200);
     EXPECT_TRUE(menu().chosenPlayers().empty());
+    EXPECT_TRUE(turnOf(0));
 }
 
 // The player choice hides Edit avatar; it comes back with the main panel whenever the menu is in

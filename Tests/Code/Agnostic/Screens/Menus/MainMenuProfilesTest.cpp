@@ -5,10 +5,12 @@
 #include "Code/Agnostic/Screens/Menus/MainMenuTesting.h"
 #include "Agnostic/Model/GMRPlayerProfile.h"
 #include "Agnostic/Screens/Widgets/KeyboardWidget.h"
+#include "Graph/FTextWidget.h"
 #include "Support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -37,14 +39,16 @@ protected:
             click(*menu().keyboard()->keys().at(static_cast<std::size_t>(k))->button());
         }
     }
-    // The wizard of a new profile, walked with clicks: the look's entry, Next past the attitude
-    // to the name, the name typed (none: the proposal stays), Create; then the slide away.
+    // The wizard of a new profile, walked with clicks: the look's entry (none when negative: the
+    // marked one stays), Next past the attitude to the name, the name typed (none: the proposal
+    // stays), Create; then the slide away.
     void walkWizard(std::int32_t look, const std::string& typed = "") {
         ASSERT_EQ(menu().mode(), ProfileMenuScreen::k_modeNewProfile);
         harness().run(500);  // the entries pop in
-        click(*menu().list()->entries().at(static_cast<std::size_t>(look))->button());
+        if (look >= 0) click(*menu().list()->entries().at(static_cast<std::size_t>(look))->button());
         harness().run(150);
-        ASSERT_TRUE(menu().previewDescription().equals(model().guests().at(static_cast<std::size_t>(look))));
+        ASSERT_TRUE(
+            menu().previewDescription().equals(model().guests().at(static_cast<std::size_t>(std::max(look, 0)))));
         click(*menu().button(pm::k_nextButton));
         click(*menu().button(pm::k_nextButton));
         ASSERT_EQ(menu().step(), ProfileMenuScreen::k_stepName);
@@ -69,6 +73,13 @@ protected:
         look.m_name = FString::fromAscii(made.name);
         return look;
     }
+    // A saved profile with its look, current.
+    void makeProfile(const Made& made) {
+        MainMenu::makeProfile(FString::fromAscii(made.name).c_str(), 1);
+        profiles().getCurrentProfile()->getAvatarVisual() = lookOf(made);
+        profiles().getCurrentProfile()->save();
+    }
+    using MainMenu::makeProfile;
     // The slot file as the disk holds it; its name "<>" when it cannot be read.
     GMRPlayerProfile onDisk(std::int32_t slot) {
         GMRPlayerProfile profile;
@@ -78,6 +89,10 @@ protected:
         return profile;
     }
     std::string field() { return menu().nameField()->editedText().toUtf8(); }
+    std::string shownName() {
+        const auto* name = dynamic_cast<const FTextWidget*>(menu().menuObject(mm::k_profileNameText));
+        return name && name->getText() && name->isVisible() ? name->getText()->toUtf8() : std::string();
+    }
 };
 
 TEST_F(ProfilePaths, TheProposedNamesOfTheSecondAndThirdProfilesAreAccepted) {
@@ -94,6 +109,53 @@ TEST_F(ProfilePaths, TheProposedNamesOfTheSecondAndThirdProfilesAreAccepted) {
         EXPECT_EQ(profiles().getCurrentProfile()->getAvatarVisual().m_name, FString::fromAscii(proposed));
         EXPECT_EQ(menu().currentPanel(), Panel::Main);
     }
+}
+
+// New marks the first guest look, and that look stands in the preview: Create without a pick gives
+// the new profile the look the list shows (it once took the look shown before, another profile's).
+// The proposed name's caret stands after it, where typing goes on.
+TEST_F(ProfilePaths, NewShowsTheMarkedLookAndCreateWithoutAPickTakesIt) {
+    const Made ann{3, "ANN"};
+    makeProfile(ann);
+    open();
+    harness().run(200);
+    ASSERT_TRUE(menu().previewDescription().equals(lookOf(ann)));
+    openNew();
+    EXPECT_FALSE(menu().list()->entries().at(0)->button()->isEnabled()) << "the first look is marked";
+    EXPECT_TRUE(menu().previewDescription().equals(model().guests().at(0)));
+    EXPECT_EQ(field(), "PLAYER1");
+    EXPECT_EQ(menu().nameField()->caret(), 7);
+    walkWizard(-1);
+    ASSERT_EQ(profiles().countUsedProfiles(), 2);
+    AvatarVisualRecord expected = model().guests().at(0);
+    expected.m_name = u"PLAYER1";
+    EXPECT_TRUE(profiles().getCurrentProfile()->getAvatarVisual().equals(expected));
+    EXPECT_TRUE(onDisk(0).getAvatarVisual().equals(lookOf(ann))) << "the other profile keeps its look";
+}
+
+// Edit look pressed while a new profile is half made dresses the current profile: its look comes
+// back to the preview and its name to the information box, and Done leaves both on the main panel
+// (the half-made look stood there beside the current profile's name).
+TEST_F(ProfilePaths, EditLookDuringANewProfileDressesTheCurrentProfile) {
+    const Made ann{3, "ANN"};
+    makeProfile(ann);
+    open();
+    openNew();
+    click(*menu().list()->entries().at(6)->button());
+    harness().run(150);
+    ASSERT_TRUE(menu().previewDescription().equals(model().guests().at(6)));
+    press(mm::k_editAvatarButton);
+    harness().run(1200);
+    ASSERT_EQ(menu().mode(), ProfileMenuScreen::k_modeEditor);
+    EXPECT_TRUE(menu().previewDescription().equals(lookOf(ann)));
+    EXPECT_EQ(shownName(), "ANN");
+    press(mm::k_editorDoneButton);
+    harness().run(1200);
+    EXPECT_EQ(menu().currentPanel(), Panel::Main);
+    EXPECT_TRUE(menu().previewDescription().equals(lookOf(ann)));
+    EXPECT_EQ(shownName(), "ANN");
+    EXPECT_EQ(profiles().countUsedProfiles(), 1);
+    EXPECT_TRUE(onDisk(0).getAvatarVisual().equals(lookOf(ann)));
 }
 
 // Names are shown in capitals, blanks as typed: a name that would look like a profile's is
@@ -132,11 +194,7 @@ TEST_F(ProfilePaths, ANameThePlayerCannotTellFromAProfilesIsRefused) {
 // Done wrote over the profile made current. Each survivor keeps its own name and look on disk.
 TEST_F(ProfilePaths, DoneAfterDeletingTheCurrentProfileKeepsEachSurvivorsNameAndLook) {
     const Made made[3] = {{0, "ANN"}, {3, "BOB"}, {5, "CY"}};
-    for (const Made& m : made) {
-        makeProfile(FString::fromAscii(m.name).c_str(), 1);
-        profiles().getCurrentProfile()->getAvatarVisual() = lookOf(m);
-        profiles().getCurrentProfile()->save();
-    }
+    for (const Made& m : made) makeProfile(m);
     open();
     harness().run(200);
     openProfiles();

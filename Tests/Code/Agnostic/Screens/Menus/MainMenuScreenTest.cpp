@@ -47,6 +47,14 @@ TEST_F(MainMenu, TheWizardMakesAProfileAndSlidesToTheMainPanel) {
     harness().run(100);
     click(*menu().button(pm::k_nextButton));
     EXPECT_EQ(menu().step(), ProfileMenuScreen::k_stepAttitude);
+    // The attitudes stand inside the panel's frame, clear of its border (the row once reached
+    // from border to border and hid it).
+    const FRect frame = menu().backgroundFrame()->getRect();
+    for (std::int32_t a = 0; a < pm::k_attitudeButtonCount; ++a) {
+        const FRect button = menu().button(pm::k_firstAttitudeButton + a)->getRect();
+        EXPECT_GE(button.left, frame.left + 8) << a;
+        EXPECT_LE(button.right, frame.right - 8) << a;
+    }
     click(*menu().button(pm::k_nextButton));
     EXPECT_EQ(menu().step(), ProfileMenuScreen::k_stepName);
     click(*menu().button(pm::k_nextButton));
@@ -219,6 +227,33 @@ TEST_F(MainMenu, OptionsOpensTheOverlayAndDoneStoresTheFullScreenSetting) {
     menu().onOptionsDoneClicked(nullptr);
     harness().run(1100);
     EXPECT_EQ(menu().currentPanel(), Panel::Main);
+}
+
+// The credits page stands clear of what the main menu keeps on screen beside it: the title, its
+// decorations, the badges, the preview, the information box and the side buttons (it once lay over
+// the title, whose letters showed through it, and over the side buttons' ends).
+TEST_F(MainMenu, TheCreditsPageLeavesTheTitleTheBadgesAndTheSideButtonsClear) {
+    makeProfile(u"Ann", 1);
+    open();
+    press(mm::k_optionsButton);
+    harness().run(1100);
+    menu().onCreditsClicked(nullptr);
+    harness().run(1100);
+    ASSERT_EQ(menu().currentPanel(), Panel::Credits);
+    ASSERT_TRUE(menu().pageFrame());
+    const FRect page = menu().pageFrame()->getRect();
+    std::vector<std::int32_t> beside = {mm::k_mainTitleText,     mm::k_decorationLeft, mm::k_decorationRight,
+                                        mm::k_previewFrameGroup, mm::k_infoFrameGroup, mm::k_editAvatarButton,
+                                        mm::k_profilesButton};
+    for (std::int32_t i = 0; i < mm::k_badgeCount; ++i) beside.push_back(mm::k_firstBadge + i);
+    for (const std::int32_t key : beside) {
+        const FSceneObject2D* object = menu().menuObject(key);
+        ASSERT_NE(object, nullptr) << key;
+        ASSERT_TRUE(object->isVisible()) << key;
+        const FRect r = object->getRect();
+        EXPECT_FALSE(page.left < r.right && r.left < page.right && page.top < r.bottom && r.top < page.bottom)
+            << "the page covers object " << key;
+    }
 }
 
 struct Routing {

@@ -6,6 +6,7 @@
 #include "Agnostic/Application/GMRApplication.h"
 #include "Agnostic/Avatars/GameAvatar.h"
 #include "Agnostic/Catalogue/GameScreenObjects.h"
+#include "Agnostic/Catalogue/OptionsMenuObjects.h"
 #include "Agnostic/Screens/Show/BigBoard.h"
 #include "Agnostic/Screens/Show/StageScene.h"
 #include "Graph/FImageWidget.h"
@@ -22,6 +23,7 @@
 #include <functional>
 #include <set>
 
+using showharness::ScriptedShow;
 using showharness::ShowHarness;
 
 namespace {
@@ -452,25 +454,46 @@ TEST(GameScreenBoard, ASecondSpinOfTheSameTurnSpendsNothing) {
 
 // The options panel opened from the pause menu sits beside the stage during a show, its done
 // button and frame at the places the options layer keeps for that; leaving the show puts them
-// back.
+// back. During the show the frame holds every row and the done button, which covers no label
+// (it once stood over the voice row's label, the frame around the title only).
 TEST(GameScreenBoard, TheOptionsPanelIsArrangedForTheShowAndPutBack) {
+    namespace options = layouts::options;
     ShowHarness harness;
     harness.startShow();
     ASSERT_TRUE(harness.runUntil([&] { return harness.model().m_showPhase == GameScreen::k_buzzersOpen; }, 60000));
-    GameScreen& show = harness.show();
+    ScriptedShow& show = harness.show();
     show.openPauseMenu(nullptr);
     show.onOptionsClicked(nullptr);
     harness.settle();
     ASSERT_NE(show.doneButton(), nullptr);
     const auto& rects = show.savedRects();
-    ASSERT_NE(rects[GameScreen::k_voiceLabelRect],
-              rects[GameScreen::k_fullScreenLabelRect]);  // the two differ, or the test shows nothing
-    EXPECT_EQ(show.doneButton()->getRect(), rects[GameScreen::k_voiceLabelRect]);
-    EXPECT_EQ(show.panelFrame()->getRect(), rects[GameScreen::k_titleLabelRect]);
+    ASSERT_NE(rects[GameScreen::k_showDoneRect], rects[GameScreen::k_doneRect]);  // or the test shows nothing
+    EXPECT_EQ(show.doneButton()->getRect(), rects[GameScreen::k_showDoneRect]);
+    EXPECT_EQ(show.panelFrame()->getRect(), rects[GameScreen::k_showFrameRect]);
+    const auto inside = [](const FRect& outer, const FRect& inner) {
+        return outer.left <= inner.left && inner.right <= outer.right && outer.top <= inner.top &&
+               inner.bottom <= outer.bottom;
+    };
+    const auto overlap = [](const FRect& a, const FRect& b) {
+        return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+    };
+    const FRect done = show.doneButton()->getRect();
+    const FRect frame = show.panelFrame()->getRect();
+    EXPECT_TRUE(inside(frame, done));
+    for (const std::int32_t part : {options::k_titleLabel, options::k_musicLabel, options::k_effectsLabel,
+                                    options::k_voiceLabel, options::k_fullScreenLabel, options::k_musicArea,
+                                    options::k_effectsArea, options::k_voiceArea, options::k_fullScreenBox}) {
+        SCOPED_TRACE(part);
+        const FSceneObject2D* object = show.optionsKeyed(static_cast<std::size_t>(part));
+        ASSERT_NE(object, nullptr);
+        EXPECT_TRUE(object->isVisible());
+        EXPECT_TRUE(inside(frame, object->getRect()));
+        EXPECT_FALSE(overlap(done, object->getRect()));
+    }
     show.onOptionsDoneClicked(nullptr);
     show.leaveShow();
     harness.settle();
-    EXPECT_EQ(show.doneButton()->getRect(), rects[GameScreen::k_fullScreenLabelRect]);
+    EXPECT_EQ(show.doneButton()->getRect(), rects[GameScreen::k_doneRect]);
     EXPECT_EQ(show.panelFrame()->getRect(), rects[GameScreen::k_panelFrameRect]);
 }
 

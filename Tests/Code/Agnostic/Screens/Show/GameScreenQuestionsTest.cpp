@@ -830,6 +830,60 @@ TEST_F(QuestionPanelTest, TheRoundTitleCardComesAtTheRoundsStartAndGoesForTheQue
     EXPECT_FALSE(overlay->isVisible());
 }
 
+// Every question of the pool, laid out in the caption's strip as the show types it, stands inside
+// the strip: a question of two lines once ran over the strip's frame at its foot.
+TEST_F(QuestionPanelTest, EveryQuestionOfThePoolFitsTheCaptionsStrip) {
+    auto* caption = dynamic_cast<FTextWidget*>(show().keyedObject(gs::k_hostCaption));
+    ASSERT_NE(caption, nullptr);
+    ASSERT_TRUE(caption->wraps());
+    caption->setVisible(true);
+    const FRect strip = caption->getRect();
+    constexpr std::int32_t k_border = 4;  // the strip's frame
+    std::size_t twoLines = 0;
+    for (const FSharedPtr<Question>& question : model().m_questionList.questions()) {
+        caption->setText(question->m_text);
+        m_harness.settle();
+        caption->relayout();
+        SCOPED_TRACE(question->m_text->toUtf8());
+        ASSERT_FALSE(caption->lines().empty());
+        twoLines += caption->lines().size() > 1 ? 1 : 0;
+        for (const FTextWidget::Line& line : caption->lines()) {
+            EXPECT_GE(line.band.top, k_border);
+            EXPECT_LE(line.band.bottom, strip.height() - k_border);
+        }
+    }
+    EXPECT_GT(twoLines, 0u) << "some questions take two lines, or the test shows nothing";
+}
+
+// The Pause button answers while a round's title card is up (the card's dimming overlay lay over
+// it and took the click); Continue gives the card its dimming back until the first question.
+TEST_F(QuestionPanelTest, PauseWorksWhileTheRoundTitleCardIsUp) {
+    ASSERT_TRUE(runUntil([&] { return show().isRoundTitleShown(); }));
+    m_harness.screens().run(200);
+    m_harness.screens().click(*show().keyedObject(gs::k_pauseButton));
+    m_harness.settle();
+    EXPECT_TRUE(show().isKeyedShown(gs::k_pausePanel));
+    EXPECT_EQ(model().m_pauseDepth, 1);
+    m_harness.screens().run(500);
+    EXPECT_TRUE(show().isRoundTitleShown()) << "the card waits while the show is paused";
+    m_harness.screens().click(*show().keyedObject(gs::k_continueButton));
+    m_harness.settle();
+    EXPECT_FALSE(show().isKeyedShown(gs::k_pausePanel));
+    EXPECT_EQ(model().m_pauseDepth, 0);
+    ASSERT_TRUE(show().isRoundTitleShown());
+    EXPECT_TRUE(show().dimmingOverlay()->isVisible());
+    const auto place = [&](const FSceneObject2D* object) {
+        for (std::int32_t i = 0; i < static_cast<std::int32_t>(show().childCount()); ++i)
+            if (show().getChildAt(i).get() == object) return i;
+        return -1;
+    };
+    const std::int32_t overlay = place(show().dimmingOverlay());
+    for (std::int32_t key : {std::int32_t{gs::k_roundTitleCard}, std::int32_t{gs::k_pauseButton}})
+        EXPECT_GT(place(show().keyedObject(key)), overlay) << key;
+    ASSERT_TRUE(runUntil([&] { return atBuzzerWindow(); }));
+    EXPECT_FALSE(show().dimmingOverlay()->isVisible());
+}
+
 // The reveal lasts until the host has named the right answer, whichever answer of the pool it
 // is: the next host line (an announcement, or the nobody-right line) never cuts the naming short.
 TEST_F(QuestionPanelTest, TheRevealOutlastsTheHostNamingAnyAnswerOfThePool) {
