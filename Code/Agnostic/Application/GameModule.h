@@ -27,7 +27,7 @@ private:
         explicit Service(GameModule& module) : m_module(module) {}
         void notify(std::uint32_t& value) override { m_module.onNotify(value); }
         void notify() override { m_module.onNotify(); }
-        bool query() override { return false; }
+        bool query() override { return false; }  // the module's flag, false from construction on
         void withoutEffect1() override {}
         void withoutEffect2() override {}
 
@@ -37,5 +37,4 @@ private:
 
     Service m_service{*this};
     FMutexWindows m_lock;
-    bool m_alwaysFalse = false;  // set at construction and never changed
 };

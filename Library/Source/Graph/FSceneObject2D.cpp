@@ -19,9 +19,10 @@ FRect FPublishedRect::load() const noexcept {
             Sleep(0);  // a writer is between its two sequence steps
             continue;
         }
-        const FRect rect{m_left.load(std::memory_order_relaxed), m_top.load(std::memory_order_relaxed),
-                         m_right.load(std::memory_order_relaxed), m_bottom.load(std::memory_order_relaxed)};
-        std::atomic_thread_fence(std::memory_order_acquire);
+        // Acquire reads keep the second sequence read after them (no fence: the thread checker
+        // cannot follow fences, and on this processor both forms are plain moves).
+        const FRect rect{m_left.load(std::memory_order_acquire), m_top.load(std::memory_order_acquire),
+                         m_right.load(std::memory_order_acquire), m_bottom.load(std::memory_order_acquire)};
         if (m_sequence.load(std::memory_order_relaxed) == before) return rect;
     }
 }
@@ -29,11 +30,11 @@ FRect FPublishedRect::load() const noexcept {
 void FPublishedRect::store(const FRect& rect) noexcept {
     const std::uint32_t sequence = m_sequence.load(std::memory_order_relaxed);
     m_sequence.store(sequence + 1, std::memory_order_relaxed);
-    std::atomic_thread_fence(std::memory_order_release);
-    m_left.store(rect.left, std::memory_order_relaxed);
-    m_top.store(rect.top, std::memory_order_relaxed);
-    m_right.store(rect.right, std::memory_order_relaxed);
-    m_bottom.store(rect.bottom, std::memory_order_relaxed);
+    // Release writes keep the odd sequence ahead of them.
+    m_left.store(rect.left, std::memory_order_release);
+    m_top.store(rect.top, std::memory_order_release);
+    m_right.store(rect.right, std::memory_order_release);
+    m_bottom.store(rect.bottom, std::memory_order_release);
     m_sequence.store(sequence + 2, std::memory_order_release);
 }
 

@@ -282,10 +282,11 @@ bool FHttpConnection::receive(std::int32_t budget) {
     // A chunked body carries its own length: a Content-Length beside it does not count.
     const std::optional<std::int64_t> length = chunked ? std::nullopt : httpContentLength(text);
     const std::int64_t cap = m_fileMode ? k_fileBodyCap : k_memoryBodyCap;
-    if (length && (*length < 0 || *length > cap)) return refuse();
-    m_contentLength = length ? *length : -1;
+    const std::int64_t declared = length.value_or(-1);
+    if (length && (declared < 0 || declared > cap)) return refuse();
+    m_contentLength = declared;
     m_bodyReceived = 0;
-    if (!m_fileMode) m_body->reserve(static_cast<std::size_t>(length ? *length : 0));
+    if (!m_fileMode) m_body->reserve(static_cast<std::size_t>(std::max<std::int64_t>(declared, 0)));
     const auto deliverWithin = [&](std::string_view bytes) {
         if (m_bodyReceived + static_cast<std::int64_t>(bytes.size()) > cap) return false;
         deliver(bytes.data(), bytes.size());

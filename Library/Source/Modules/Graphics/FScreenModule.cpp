@@ -17,6 +17,25 @@
 #include <utility>
 #include <vector>
 
+// In a namespace of its own, not the anonymous one: a folder load (FScreenModule::Load) holds one.
+namespace screenmodule {
+
+// The texts of a language reload, each beside the shared text it replaces. Run on the scene's
+// draining thread, between frames: each new text moves into the shared holder, so every sharer
+// of the handle (captions, labels, layouts) sees it, and the former text, now in the new text's
+// holder, is released there when the record goes, where nothing draws it any more.
+struct TextExchange {
+    std::vector<std::pair<FSharedPtr<FString>, FSharedPtr<FString>>> texts;  // shared, replacement
+
+    void call() {
+        for (auto& [shared, replacement] : texts) FSharedPtrHolder::swapObjects(shared.holder(), replacement.holder());
+    }
+};
+
+}  // namespace screenmodule
+
+using screenmodule::TextExchange;
+
 namespace {
 
 constexpr std::uint32_t k_screenSignature = 0x47575363;  // "GWSc"
@@ -36,18 +55,6 @@ FInStreamPtr openByName(const FString& name) {
     if (!FAsyncResult::wait(result)) F_RAISE(15, "Could not find file " << name);
     return result;
 }
-
-// The texts of a language reload, each beside the shared text it replaces. Run on the scene's
-// draining thread, between frames: each new text moves into the shared holder, so every sharer
-// of the handle (captions, labels, layouts) sees it, and the former text, now in the new text's
-// holder, is released there when the record goes, where nothing draws it any more.
-struct TextExchange {
-    std::vector<std::pair<FSharedPtr<FString>, FSharedPtr<FString>>> texts;  // shared, replacement
-
-    void call() {
-        for (auto& [shared, replacement] : texts) FSharedPtrHolder::swapObjects(shared.holder(), replacement.holder());
-    }
-};
 
 // The drawing thread reads the texts every frame: the exchange waits for the next drain, unless
 // no scene drains a queue or this is its draining thread.
