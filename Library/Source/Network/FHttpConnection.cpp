@@ -280,10 +280,16 @@ bool FHttpConnection::receive(std::int32_t budget) {
         return refuse();
     }
     // A chunked body carries its own length: a Content-Length beside it does not count.
-    const std::optional<std::int64_t> length = chunked ? std::nullopt : httpContentLength(text);
+    bool hasLength = false;
+    std::int64_t declared = -1;
+    if (!chunked) {
+        if (const std::optional<std::int64_t> length = httpContentLength(text)) {
+            hasLength = true;
+            declared = *length;
+        }
+    }
     const std::int64_t cap = m_fileMode ? k_fileBodyCap : k_memoryBodyCap;
-    const std::int64_t declared = length.value_or(-1);
-    if (length && (declared < 0 || declared > cap)) return refuse();
+    if (hasLength && (declared < 0 || declared > cap)) return refuse();
     m_contentLength = declared;
     m_bodyReceived = 0;
     if (!m_fileMode) m_body->reserve(static_cast<std::size_t>(std::max<std::int64_t>(declared, 0)));
@@ -293,9 +299,9 @@ bool FHttpConnection::receive(std::int32_t budget) {
         return true;
     };
     const char* fault = "";
-    const FHttpArrivals::Ending body = chunked  ? in.chunkedBody(cap, deliverWithin, fault)
-                                       : length ? in.body(*length, deliverWithin)
-                                                : in.bodyToClose(deliverWithin);
+    const FHttpArrivals::Ending body = chunked     ? in.chunkedBody(cap, deliverWithin, fault)
+                                       : hasLength ? in.body(declared, deliverWithin)
+                                                   : in.bodyToClose(deliverWithin);
     switch (body) {
         case FHttpArrivals::k_whole:
             break;
