@@ -57,6 +57,11 @@ void FButtonWidget::relayoutCaption() {
     if (m_captionLabel) m_captionLabel->relayout();
 }
 
+void FButtonWidget::onScreenFilesLoaded() {
+    FSceneObject2D::onScreenFilesLoaded();
+    callBehindQueuedCalls(this, &FButtonWidget::relayoutCaption);
+}
+
 void FButtonWidget::setOnClick(const ClickDelegate* delegate) { assignDelegateClone(m_onClick, delegate); }
 
 bool FButtonWidget::isEnabled() const { return callLocked(this, &FButtonWidget::readEnabled); }

@@ -88,6 +88,9 @@ public:
     // settings, enabled and six navigation targets (Up, Down, Left, Right, Shift+Tab, Tab).
     void load(FInStreambuf& in, ScreenObjectTable& table, std::vector<std::int32_t>& idList) override;
     void onDeactivate() override;
+    // The screen has (re)loaded its files: the caption is laid out again on the draining thread,
+    // once the texts the load exchanged have reached it.
+    void onScreenFilesLoaded() override;
     void setCursorImage(std::int32_t device, const CursorRef& image) override;
     // A change of visibility with a skin gives the skin this button's use or takes it back.
     void setVisible(std::uint8_t visible) override;

@@ -43,16 +43,8 @@ void FTextWidget::onSizeChanged() {
 
 void FTextWidget::onScreenFilesLoaded() {
     FSceneObject2D::onScreenFilesLoaded();
-    // A reload queues the texts it exchanges: the layout follows them through the same queue,
-    // attached or not (at once without a queue, or on its draining thread).
-    {
-        const FCallQueueUse queue;
-        if (queue) {
-            callOnOwnerThread(*queue, this, &FTextWidget::relayout);
-            return;
-        }
-    }
-    relayout();
+    // A reload queues the texts it exchanges: the layout follows them through the same queue.
+    callBehindQueuedCalls(this, &FTextWidget::relayout);
 }
 
 void FTextWidget::setVisible(std::uint8_t visible) {

@@ -151,6 +151,7 @@ void FHttpConnection::downloadTo(const FSharedPtr<FString>& url, const FSharedPt
     m_output = output;
     m_fileName = name;
     m_fileMode = true;
+    m_storeFailed = false;
     get(url);
 }
 
@@ -239,7 +240,9 @@ bool FHttpConnection::parseStatusLine(const std::string& header) {
 void FHttpConnection::deliver(const char* bytes, std::size_t count) {
     if (count == 0) return;
     if (m_fileMode) {
-        if (FOutStreambuf* out = m_output.get()) out->sputn(bytes, static_cast<std::streamsize>(count));
+        FOutStreambuf* out = m_output.get();
+        const auto size = static_cast<std::streamsize>(count);
+        if (!out || out->sputn(bytes, size) != size) m_storeFailed = true;
     } else {
         m_body->append(bytes, count);
     }
@@ -313,7 +316,13 @@ bool FHttpConnection::receive(std::int32_t budget) {
             return refuse();
     }
     if (m_fileMode) {
+        const bool stored = !m_storeFailed && m_output && m_output->pubsync() == 0;
         resetResponse();
+        if (!stored) {
+            F_LOG(NetworkHttp) << "the download " << m_fileName.toUtf8() << " could not be stored";
+            reportError(k_errorStore);
+            return false;
+        }
         tell([&](FNetworkListener& l) { l.onFileReceived(m_id, m_fileName); });
         return true;
     }

@@ -6,9 +6,10 @@
 // closing failed, 1002 time-out or the peer closed early, 1003 a response this client refuses:
 // a header over 1024 bytes, a Content-Length that is no decimal number (read as a number, "x"
 // would pass as an empty body and "-5" as a negative one) or over the cap, a body over the cap,
-// a transfer coding other than chunked; 1004 a chunked body whose framing is broken; any other
-// code is the HTTP status of a response other than 100 and 200), request sent, body received
-// (in memory or into a file), post sent, finished.
+// a transfer coding other than chunked; 1004 a chunked body whose framing is broken; 1005 a
+// download whose body could not be stored: no file could be made, or a write or the last flush
+// fell short; any other code is the HTTP status of a response other than 100 and 200), request
+// sent, body received (in memory or into a file), post sent, finished.
 //
 // A response is read as HTTP/1.1 servers send it (see FHttpArrivals): complete as soon as its
 // header and body are here, without waiting for the server to close. The body is read up to its
@@ -37,7 +38,8 @@ public:
         k_errorClose = 1001,
         k_errorTimeOut = 1002,
         k_errorBadResponse = 1003,
-        k_errorBadChunk = 1004
+        k_errorBadChunk = 1004,
+        k_errorStore = 1005
     };
     // Largest body kept in memory and largest download.
     static constexpr std::int64_t k_memoryBodyCap = 16 * 1024 * 1024;
@@ -129,6 +131,7 @@ private:
     std::int32_t m_status = 200;
     FSharedPtr<FString> m_reason;
     bool m_fileMode = false;
+    bool m_storeFailed = false;  // a byte of this download did not reach its stream
     FString m_fileName;
     std::int64_t m_contentLength = 0;
     std::int64_t m_bodyReceived = 0;

@@ -108,6 +108,21 @@ bool marshalCall(Object* object, Member member, Args&&... args) {
     return false;
 }
 
+// Any thread: runs the member behind the calls already queued, on the published queue's
+// draining thread (at once when called there), whether or not the object is attached; at once
+// when no queue is published. For work that must follow queued changes (a reload's texts).
+template <class Object, class Member>
+void callBehindQueuedCalls(Object* object, Member member) {
+    {
+        const FCallQueueUse queue;
+        if (queue) {
+            callOnOwnerThread(*queue, object, member);
+            return;
+        }
+    }
+    std::invoke(member, object);
+}
+
 // Any thread. The generic twin of an operation without arguments (an effect's resume or pause,
 // a 2D object's hook): marshalCall without arguments. True when the call was queued.
 template <class Object, class Member>

@@ -203,10 +203,7 @@ FFileStreambufOutInterface::int_type FFileStreambufOutInterface::overflow(int_ty
     return c;
 }
 
-int FFileStreambufOutInterface::sync() {
-    m_file->pubsync();
-    return 0;
-}
+int FFileStreambufOutInterface::sync() { return m_file->pubsync(); }
 
 FFileStreambufOutInterface::pos_type FFileStreambufOutInterface::seekoff(off_type, std::ios_base::seekdir,
                                                                          std::ios_base::openmode) {

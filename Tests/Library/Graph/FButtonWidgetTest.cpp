@@ -326,6 +326,10 @@ TEST_F(Buttons, ACaptionChangedInsideItsHandleShowsWhenLaidOutAgain) {
     FSharedPtrHolder::swapObjects(caption.holder(), other.holder());
     m_button->relayoutCaption();
     EXPECT_EQ(glyphs(), "4 glyphs");
+    // The screen's reload hook reaches the caption the same way.
+    FSharedPtrHolder::swapObjects(caption.holder(), other.holder());
+    m_button->onScreenFilesLoaded();
+    EXPECT_EQ(glyphs(), "2 glyphs");
 }
 
 // At overlay setting 2 the button outlines its rectangle and then its hit area; other settings

@@ -417,6 +417,56 @@ TEST_F(NetworkTest, DownloadsGoToAFileAndPostsSendTheirBytes) {
     EXPECT_EQ(eventsOf(*refused), (Events{"error:1000"}));
 }
 
+// A download whose body does not reach its file is an error, never a file received: no file
+// service to make the file in, a stream that takes only some of the bytes, a last flush that fails.
+TEST_F(NetworkTest, ADownloadThatCannotBeStoredIsAnErrorNotAFile) {
+    class ShortStream : public FOutStreambuf {
+    public:
+        ShortStream(std::int64_t room, bool flushFails) : m_room(room), m_flushFails(flushFails) {}
+        static FSharedPtr<FOutStreambuf> make(std::int64_t room, bool flushFails) {
+            return FSharedPtr<FOutStreambuf>::wrap(static_cast<FOutStreambuf*>(new ShortStream(room, flushFails)));
+        }
+        void start() override {}
+
+    protected:
+        int_type overflow(int_type c) override {
+            if (traits_type::eq_int_type(c, traits_type::eof()) || m_written >= m_room) return traits_type::eof();
+            ++m_written;
+            return c;
+        }
+        int sync() override { return m_flushFails ? -1 : 0; }
+
+    private:
+        std::int64_t m_room;
+        bool m_flushFails;
+    };
+    const std::string payload(3000, 'p');
+    LoopbackHttpServer server(
+        {LoopbackHttpServer::withLength("200 OK", payload), LoopbackHttpServer::withLength("200 OK", payload),
+         LoopbackHttpServer::withLength("200 OK", payload), LoopbackHttpServer::withLength("200 OK", payload)});
+    struct Case {
+        const char* what;
+        FSharedPtr<FOutStreambuf> stream;
+        Events events;
+    };
+    const Case cases[] = {
+        {"room for all", ShortStream::make(3000, false), {"sent", "file:x.bin", "finished"}},
+        {"room for part", ShortStream::make(1000, false), {"sent", "error:1005"}},
+        {"flush fails", ShortStream::make(3000, true), {"sent", "error:1005"}},
+    };
+    for (const Case& c : cases) {
+        FSharedPtr<FHttpConnection> download = network().createHttpClient(1, server.port());
+        download->downloadTo(url("/x.bin"), c.stream, u"x.bin");
+        EXPECT_EQ(eventsOf(*download), c.events) << c.what;
+        network().releaseConnection(download);
+    }
+    // This fixture installs no file service.
+    FSharedPtr<FHttpConnection> nowhere = network().createHttpClient(1, server.port());
+    nowhere->downloadToFile(url("/x.bin"), u"x.bin");
+    EXPECT_EQ(eventsOf(*nowhere), (Events{"sent", "error:1005"}));
+    network().releaseConnection(nowhere);
+}
+
 // A caller may release its client at the exchange's last event (the world's client does so for
 // every request): the network thread must not touch the client afterwards (run under ASan).
 TEST_F(NetworkTest, AClientReleasedAtItsLastEventIsNotTouchedAfterwards) {

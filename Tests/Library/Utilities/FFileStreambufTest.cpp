@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
+
 using namespace archivetest;
 
 namespace {
@@ -78,6 +82,25 @@ TEST(FFileStreambufOut, WritesBigEndianValuesUpToItsCap) {
         out.writeU8(1);
     }
     EXPECT_EQ(testsupport::readFile(path), std::string(1, '\x01'));
+}
+
+// Bytes the system refuses make the flush fail, so a writer can tell a file that did not get its
+// bytes from one that did. The system refuses them here through the file size limit, lowered for
+// the flush alone (with its signal ignored, the write fails with an error instead).
+TEST(FFileStreambufOut, AFlushTheSystemRefusesFails) {
+    testsupport::TempDir dir;
+    FFileStreambufOutInterface out(pathOf(dir / "out.bin"), 100);
+    EXPECT_EQ(out.sputn("0123456789abcdefghij", 20), 20);  // still in the buffer
+    rlimit previous{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previous), 0);
+    const auto previousSignal = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = previous;
+    small.rlim_cur = 10;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const int flushed = out.pubsync();
+    setrlimit(RLIMIT_FSIZE, &previous);
+    std::signal(SIGXFSZ, previousSignal);
+    EXPECT_EQ(flushed, -1);
 }
 
 }  // namespace

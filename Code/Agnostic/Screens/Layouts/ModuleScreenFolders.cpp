@@ -56,31 +56,13 @@ bool ModuleScreenFolders::bindClick(FSceneObject2D& widget, const ClickDelegate&
 
 void ModuleScreenFolders::refreshText(FScreen& screen) { refreshTextTree(screen); }
 
-namespace {
-
-// Behind the text exchange of the reload: queued whenever a scene drains calls (also for objects
-// not attached, whose texts move at that drain as well), else at once.
-template <class Object, class Member>
-void afterTextExchange(Object* object, Member member) {
-    {
-        const FCallQueueUse queue;
-        if (queue) {
-            callOnOwnerThread(*queue, object, member);
-            return;
-        }
-    }
-    (object->*member)();
-}
-
-}  // namespace
-
 void refreshTextTree(FSceneObject2D& object) {
     if (auto* label = dynamic_cast<FTextWidget*>(&object)) {
-        afterTextExchange(label, &FTextWidget::relayout);
+        callBehindQueuedCalls(label, &FTextWidget::relayout);
         return;
     }
     if (auto* button = dynamic_cast<FButtonWidget*>(&object)) {
-        afterTextExchange(button, &FButtonWidget::relayoutCaption);
+        callBehindQueuedCalls(button, &FButtonWidget::relayoutCaption);
         return;
     }
     if (auto* group = dynamic_cast<FSceneGroup2D*>(&object)) {

@@ -91,6 +91,10 @@ public:
     std::int32_t maxTextureSize() const;
     bool hardwareRasterization() const { return m_hardwareRasterization; }
     bool supportsDepth16() const { return m_supportsDepth16; }
+    // Any thread: the features report, which lists no features, and the SDK version the
+    // Direct3D object was made for.
+    static const char* featuresText() { return "DirectX features\nEnd of DirectX features"; }
+    static constexpr std::int32_t sdkVersion() { return static_cast<std::int32_t>(D3D_SDK_VERSION); }
 
     // Main thread: the statistics overlay's text (memory counters and frames per second).
     std::string statisticsText();

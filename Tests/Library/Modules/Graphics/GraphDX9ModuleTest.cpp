@@ -108,6 +108,8 @@ TEST_F(GraphDX9Module, StartsAFixedWindowAndAnOpaqueBlackLogicalSizedBackBuffer)
     EXPECT_TRUE(module.hardwareRasterization());
     EXPECT_TRUE(module.supportsDepth16());
     EXPECT_EQ(module.maxTextureSize(), 4096);
+    EXPECT_STREQ(FGraphDX9Module::featuresText(), "DirectX features\nEnd of DirectX features");
+    EXPECT_EQ(FGraphDX9Module::sdkVersion(), 32);
 
     EXPECT_EQ(m_stage.created, 1);
     EXPECT_EQ(m_stage.device, module.device());
