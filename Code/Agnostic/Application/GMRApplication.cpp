@@ -132,8 +132,9 @@ void GMRApplication::setScreen(std::int32_t id) {
 
 void GMRApplication::onFrameUpdate(const FSharedPtr<F2DRenderer>&, std::int32_t elapsedMs) {
     // The sound director's step, once a frame: the game screen takes it in its own update (and
-    // holds it while the show is paused); the other screens have it here.
-    if (currentScreenId() == k_gameScreenId) return;
+    // holds it while the show is paused), the main menu in its own (held while a pop-up message
+    // is queued); the other screens have it here.
+    if (const std::int32_t id = currentScreenId(); id == k_gameScreenId || id == k_mainMenuScreenId) return;
     if (m_gameModel->m_pauseDepth == 0) m_gameModel->soundDirector().update(elapsedMs);
 }
 

@@ -353,11 +353,14 @@ void MainMenuScreen::endInputBlock() {
 
 void MainMenuScreen::update(std::int32_t elapsedMs) {
     ProfileMenuScreen::update(elapsedMs);
-    // The preview stands still while a pop-up message is queued.
-    if (const bool held = frontMessageKind() != 0; held != m_previewHeld) {
+    // The sound director and the preview stand still while a pop-up message is queued.
+    const bool held = frontMessageKind() != 0;
+    if (held != m_previewHeld) {
         m_previewHeld = held;
         if (marshalCall(this, &MainMenuScreen::holdPreview, held)) requestCallQueueFlush();
     }
+    if (GMRGameModel* model = gameModel(); !held && model && model->m_pauseDepth == 0)
+        model->soundDirector().update(elapsedMs);
     if (m_spinning) {
         const std::int32_t before = m_spinnerMs / k_spinnerFrameMs;
         m_spinnerMs += elapsedMs;

@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -84,6 +85,43 @@ TEST_F(MainMenu, AnEmptyOrTakenNameIsRefusedWithAMessage) {
         menu().clearQueue();
     }
     EXPECT_EQ(profiles().countUsedProfiles(), 1);
+}
+
+// A queued pop-up message holds the menu's sound: a sound's end hook waits for the answer. The
+// application's frame leaves the menu's sound to the menu.
+TEST_F(MainMenu, AQueuedMessageHoldsTheSoundsEndHook) {
+    m_harness.reset();
+    screenharness::Options options;
+    options.virtualAudio = true;
+    m_harness = std::make_unique<screenharness::ScreenHarness>(m_screens, options);
+    makeProfile(u"Ann", 1);
+    open();
+    menu().pushMessage(menu().menuText(mm::k_textEmptyName), PopupMessage::k_oneButton, true, nullptr,
+                       MainMenuScreen::k_newProfileMessage);
+    harness().step();
+    ASSERT_EQ(menu().frontMessageKind(), MainMenuScreen::k_newProfileMessage);
+
+    SoundDirector& director = model().soundDirector();
+    int hooks = 0;
+    std::atomic<bool> ended{false};
+    director.setEffectEndCallback(makeFunctionDelegate(
+        &hooks, +[](int* count) { ++*count; }));
+    director.playEffect(menu().clickSound(0), true);
+    director.currentVoice(SoundDirector::k_effects)
+        .addEndListener({[](void* flag, FSoundAsset*) { static_cast<std::atomic<bool>*>(flag)->store(true); }, &ended});
+    for (int ms = 0; ms < 5000 && !ended.load(); ms += 10) harness().step(10);
+    ASSERT_TRUE(ended.load());
+    harness().run(500);
+    dynamic_cast<GMRApplication&>(harness().application()).onFrameUpdate(FSharedPtr<F2DRenderer>(), 1000);
+    menu().update(1000);
+    EXPECT_EQ(hooks, 0) << "the end waits while the message is up";
+
+    harness().keyDown(0xE001);
+    harness().keyUp(0xE001);
+    harness().run(200);
+    ASSERT_EQ(menu().frontMessageKind(), 0);
+    menu().update(1000);
+    EXPECT_EQ(hooks, 1);
 }
 
 TEST_F(MainMenu, ASecondStartLandsOnTheMainPanel) {
