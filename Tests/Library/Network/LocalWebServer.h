@@ -36,7 +36,8 @@ public:
     void addScript(const std::string& name, const std::string& text) const;
 
     // The server's answer to `request` as it came, up to and including `until` (or what came in
-    // ten seconds).
+    // ten seconds: a bound so that a broken server cannot hang the test; the callers check the
+    // bytes, never the time they took).
     std::string fetch(const std::string& request, const std::string& until) const;
     // What the server wrote to its log.
     std::string log() const;

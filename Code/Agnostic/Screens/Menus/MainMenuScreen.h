@@ -129,8 +129,8 @@ public:
     void confirmName(FButtonWidget* button) override;
     void onNameTabItemPicked(std::int32_t entry) override;
     void onEditAvatar(FButtonWidget* button) override;
-    // The profile menu's name rules, the spinner, and the preview held while a pop-up message is
-    // queued.
+    // The profile menu's name rules, the spinner, and the sound director's step and the preview,
+    // both held while a pop-up message is queued.
     void update(std::int32_t elapsedMs) override;
     bool isPreviewHeld() const { return m_previewHeld; }
 
