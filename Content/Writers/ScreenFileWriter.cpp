@@ -41,7 +41,7 @@ std::string buttonSkinData(const SkinState (&states)[4], const std::int16_t (&in
         for (std::uint8_t byte : state.tint) out.u8(byte);
         out.s32(state.offsetX).s32(state.offsetY).s16(state.shadow);
         for (std::uint8_t byte : state.shadowTint) out.u8(byte);
-        out.s32(state.shadowX).s32(state.shadowY).s16(state.third).s32(state.thirdA).s32(state.thirdB);
+        out.s32(state.shadowX).s32(state.shadowY).s16(state.third).s32(state.thirdA).s32(state.sound);
     }
     for (std::int16_t inset : insets) out.s16(inset);
     return out.data();

@@ -94,7 +94,7 @@ struct SkinState {
     std::int32_t shadowY = 0;
     std::int16_t third = 0;
     std::int32_t thirdA = 0;
-    std::int32_t thirdB = 0;
+    std::int32_t sound = 0;  // the id of the state's sound record (0 = none)
 };
 // States in the order normal, pressed, hovered, disabled; insets left, top, right, bottom.
 std::string buttonSkinData(const SkinState (&states)[4], const std::int16_t (&insets)[4]);

@@ -4,6 +4,7 @@
 #include "Direct3D9/DdsFile.h"
 #include "Direct3D9/DxtBlocks.h"
 #include "Direct3D9/Log.h"
+#include "Direct3D9/Resources.h"
 
 #include <png.h>
 
@@ -153,7 +154,7 @@ HRESULT createFromDds(IDirect3DDevice9* device, const void* data, UINT size, UIN
     if (FAILED(hr)) return hr;
     for (UINT i = 0; i < levels; ++i) {
         D3DLOCKED_RECT locked{};
-        hr = created->LockRect(i, &locked, nullptr, 0);
+        hr = static_cast<Texture*>(created)->lockForUpload(i, &locked);
         if (FAILED(hr)) {
             created->Release();
             return hr;
@@ -231,7 +232,7 @@ HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice9* pDevice, LPCVOID p
     for (UINT i = 0; i < levels; ++i) {
         if (i > 0) level = halve(level);
         D3DLOCKED_RECT locked{};
-        hr = texture->LockRect(i, &locked, nullptr, 0);
+        hr = static_cast<Texture*>(texture)->lockForUpload(i, &locked);
         if (FAILED(hr)) {
             texture->Release();
             return hr;
@@ -317,7 +318,7 @@ HRESULT D3DXLoadSurfaceFromMemory(IDirect3DSurface9* pDestSurface, const PALETTE
         dest.right > static_cast<LONG>(desc.Width) || dest.bottom > static_cast<LONG>(desc.Height))
         return D3DERR_INVALIDCALL;
     D3DLOCKED_RECT locked{};
-    const HRESULT hr = pDestSurface->LockRect(&locked, &dest, 0);
+    const HRESULT hr = static_cast<Surface*>(pDestSurface)->lockForUpload(&locked, &dest);
     if (FAILED(hr)) return hr;
     store(resample(image, static_cast<UINT>(dest.right - dest.left), static_cast<UINT>(dest.bottom - dest.top)), locked,
           desc.Format == D3DFMT_X8R8G8B8);

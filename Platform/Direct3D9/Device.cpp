@@ -330,9 +330,13 @@ HRESULT Device::CreateTexture(UINT Width, UINT Height, UINT Levels, DWORD Usage,
         return D3DERR_INVALIDCALL;
     }
     if (Format == D3DFMT_DXT1 && ((Width % 4) != 0 || (Height % 4) != 0)) return D3DERR_INVALIDCALL;
-    // Dynamic textures may live in the managed pool: they keep their pixels across a reset.
     if ((Usage & ~D3DUSAGE_DYNAMIC) != 0) {
         logLine("texture usage 0x%x is not supported", Usage);
+        return D3DERR_INVALIDCALL;
+    }
+    // A dynamic texture cannot be managed: the runtime refuses the pair.
+    if ((Usage & D3DUSAGE_DYNAMIC) && Pool == D3DPOOL_MANAGED) {
+        logLine("a dynamic texture cannot be in the managed pool");
         return D3DERR_INVALIDCALL;
     }
     const UINT chain = fullChainLength(Width, Height);

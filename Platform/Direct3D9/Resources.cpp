@@ -87,8 +87,15 @@ HRESULT Surface::GetDesc(D3DSURFACE_DESC* pDesc) {
 }
 
 HRESULT Surface::LockRect(D3DLOCKED_RECT* pLockedRect, const RECT* pRect, DWORD Flags) {
+    // A texture level in the default pool locks only when the texture is dynamic.
+    if (m_container && m_owner->pool() == D3DPOOL_DEFAULT && !(m_usage & D3DUSAGE_DYNAMIC)) return D3DERR_INVALIDCALL;
     m_owner->changing();
     return m_store->lock(pLockedRect, pRect, Flags);
+}
+
+HRESULT Surface::lockForUpload(D3DLOCKED_RECT* pLockedRect, const RECT* pRect) {
+    m_owner->changing();
+    return m_store->lock(pLockedRect, pRect, 0);
 }
 
 HRESULT Surface::UnlockRect() {
@@ -155,14 +162,17 @@ HRESULT Texture::GetSurfaceLevel(UINT Level, IDirect3DSurface9** ppSurfaceLevel)
 
 HRESULT Texture::LockRect(UINT Level, D3DLOCKED_RECT* pLockedRect, const RECT* pRect, DWORD Flags) {
     if (Level >= m_levels.size()) return D3DERR_INVALIDCALL;
-    m_binding.changing();
-    return m_levels[Level]->lock(pLockedRect, pRect, Flags);
+    return m_surfaces[Level]->LockRect(pLockedRect, pRect, Flags);
+}
+
+HRESULT Texture::lockForUpload(UINT level, D3DLOCKED_RECT* locked) {
+    if (level >= m_levels.size()) return D3DERR_INVALIDCALL;
+    return m_surfaces[level]->lockForUpload(locked, nullptr);
 }
 
 HRESULT Texture::UnlockRect(UINT Level) {
     if (Level >= m_levels.size()) return D3DERR_INVALIDCALL;
-    m_binding.changed();
-    return m_levels[Level]->unlock();
+    return m_surfaces[Level]->UnlockRect();
 }
 
 // --- Buffers ---------------------------------------------------------------------------------

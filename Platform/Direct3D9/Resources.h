@@ -80,6 +80,10 @@ public:
     // Changes with the contents of the surface (of the whole texture, for a texture level).
     std::uint64_t contentId() const { return m_owner->contentId(); }
 
+    // Locks the surface to fill it in any pool, as D3DX does when it loads pixels into it (the
+    // real one copies through a staging surface); UnlockRect ends it.
+    HRESULT lockForUpload(D3DLOCKED_RECT* pLockedRect, const RECT* pRect);
+
 private:
     friend class Texture;  // deletes the surfaces of its levels
     ~Surface();
@@ -106,6 +110,8 @@ public:
     HRESULT GetSurfaceLevel(UINT Level, IDirect3DSurface9** ppSurfaceLevel) override;
     HRESULT LockRect(UINT Level, D3DLOCKED_RECT* pLockedRect, const RECT* pRect, DWORD Flags) override;
     HRESULT UnlockRect(UINT Level) override;
+    // Surface::lockForUpload of a whole level.
+    HRESULT lockForUpload(UINT level, D3DLOCKED_RECT* locked);
 
     UINT levelCount() const { return static_cast<UINT>(m_levels.size()); }
     std::uint64_t contentId() const { return m_binding.contentId(); }

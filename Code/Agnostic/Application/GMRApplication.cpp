@@ -97,9 +97,8 @@ void GMRApplication::onStart() {
 
     // The tunables: the show and its boards read them, so the game cannot run without them.
     FScriptInstance::setScriptReader(programScriptReader());
-    const std::string scriptPath = std::string("Scripts/") + ParamsTable::k_scriptName;
-    if (!programScriptExists(scriptPath))
-        raiseError(beginError(F_SOURCE_TAG) << "Unable to find script (" << ParamsTable::k_scriptName << ")");
+    const std::string scriptPath = FScriptInstance::pathOf(ParamsTable::k_scriptName);
+    if (!programScriptExists(scriptPath)) FScriptInstance::raiseNotFound(scriptPath);
     m_params = std::make_unique<ParamsTable>(ParamsTable::k_scriptName);
     m_params->read();
 

@@ -27,6 +27,7 @@ public:
     ~FSoundAsset() override;
 
     void resolveLoader() override;
+    FSoundAsset* asSound() override { return this; }
     // The record's kind part: the length value (an int32), until the decoder replaces it.
     void readRecordData(FInStreambuf& in) override;
     // The decoded sound and the decoder state are dropped.

@@ -74,6 +74,7 @@ void FButtonSkin::resolveReferences(const ScreenObjectTable& table) {
         resolveImage(table, state.m_shadowId, state.m_shadowImage);
         resolveImage(table, state.m_thirdId, state.m_thirdImage);
         if (state.m_thirdId != 0) state.m_captionFont = findScreenAssetById<FFont>(table, state.m_thirdId);
+        if (state.m_soundId != 0) state.m_sound = findScreenSoundById(table, state.m_soundId);
     }
 }
 
@@ -90,7 +91,7 @@ void FButtonSkin::readRecordData(FInStreambuf& in) {
         state.m_shadowOffsetY = in.readS32();
         state.m_thirdId = in.readS16();
         state.m_thirdValue1 = in.readS32();
-        state.m_thirdValue2 = in.readS32();
+        state.m_soundId = in.readS32();
     }
     for (float& inset : m_insets) inset = static_cast<float>(in.readS16());
 }

@@ -1,10 +1,13 @@
 // FButtonSkin: the button skin asset (screen-file record kind 6): the pictures, tints and offsets
-// of a button's four visual states (0 normal, 1 pressed, 2 hovered, 3 disabled) and the four
-// insets of its frame. A state's third id may name a font instead of an image: the font of the
-// button's caption in that state, drawn in the colour of its first third value (ARGB; 0 draws
-// white). A state without a caption font draws no caption (its picture carries any lettering). The skin forwards its ownership and use counts to its images, so that they
-// are loaded while the skin is used. Its record names the images by id; resolveReferences looks
-// them up in the screen module's table once the whole file has been read.
+// of a button's four visual states (0 normal, 1 pressed, 2 hovered, 3 disabled), the sound each
+// state plays and the four insets of its frame. A state's third id may name a font instead of an
+// image: the font of the button's caption in that state, drawn in the colour of its first third
+// value (ARGB; 0 draws white). A state without a caption font draws no caption (its picture
+// carries any lettering). The state's second third value is the id of its sound (0 = none): the
+// sound a button plays when it enters the state. The skin forwards its ownership and use counts
+// to its images, so that they are loaded while the skin is used (a sound is loaded by the voice
+// that plays it). Its record names the images and sounds by id; resolveReferences looks them up
+// in the screen module's table once the whole file has been read.
 //
 // Threads: as every asset.
 #pragma once
@@ -31,15 +34,16 @@ struct FButtonSkinState {
     std::int32_t m_shadowOffsetY = 0;
     FImageRef m_thirdImage;
     std::int32_t m_thirdValue1 = 0;
-    std::int32_t m_thirdValue2 = 0;
+    // The id of the state's sound (the record's second third value; 0 = none).
+    std::int32_t m_soundId = 0;
     // The caption's font when the third id names a font (empty otherwise).
     FFontRef m_captionFont;
     // The ids of the three images as the screen file names them (0 = none).
     std::int16_t m_mainId = 0;
     std::int16_t m_shadowId = 0;
     std::int16_t m_thirdId = 0;
-    // The interface sound a button plays when it enters the state (set by the game; screen
-    // files carry none).
+    // The interface sound a button plays when it enters the state: the sound of m_soundId once
+    // resolved (empty when the id names no sound).
     FSharedPtr<FSoundAsset> m_sound;
 
     // The caption colour (ARGB) of the state.
@@ -65,7 +69,8 @@ public:
     void removeOwner() override;
     void beginUse() override;
     void endUse() override;
-    // Each non-zero image id becomes the image of that id in the table.
+    // Each non-zero image id becomes the image of that id in the table, each non-zero sound id
+    // the sound of that id.
     void resolveReferences(const ScreenObjectTable& table) override;
     // The skin's part of its screen-file record: a skipped value, the four states, the insets.
     void readRecordData(FInStreambuf& in) override;

@@ -22,6 +22,17 @@ FScreenObject findScreenObjectById(const ScreenObjectTable& table, std::int32_t 
     return found;
 }
 
+FSharedPtr<FSoundAsset> findScreenSoundById(const ScreenObjectTable& table, std::int32_t id) {
+    const auto found = table.m_assets.find(ScreenObjectTable::keyOf(id));
+    if (found == table.m_assets.end() || !found->second) return FSharedPtr<FSoundAsset>();
+    // The handle shares the table's holder, so the sound must start at the asset's address.
+    FAsset* asset = found->second.get();
+    if (static_cast<void*>(asset->asSound()) != static_cast<void*>(asset)) return FSharedPtr<FSoundAsset>();
+    FSharedPtrHolder* holder = found->second.holder();
+    holder->addRef();
+    return FSharedPtr<FSoundAsset>::fromHolder(holder);
+}
+
 FSharedPtr<FString> findTextEntryById(const ScreenObjectTable& table, std::int32_t id) {
     const auto text = table.m_texts.find(ScreenObjectTable::keyOf(id));
     return text == table.m_texts.end() ? FSharedPtr<FString>() : text->second;

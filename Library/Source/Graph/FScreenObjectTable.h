@@ -72,5 +72,7 @@ FSharedPtr<T> findScreenAssetById(const ScreenObjectTable& table, std::int32_t i
     holder->addRef();
     return FSharedPtr<T>::fromHolder(holder);
 }
+// The sound asset under the id, or an empty handle (also for an asset of another kind).
+FSharedPtr<FSoundAsset> findScreenSoundById(const ScreenObjectTable& table, std::int32_t id);
 // The widget under the object id, or an empty handle.
 FSceneObject2DRef findScreenWidgetById(const ScreenObjectTable& table, std::uint32_t id);

@@ -30,6 +30,7 @@
 #include <cstdint>
 
 class FAsset;
+class FSoundAsset;  // the sound kind (Audio/FSoundAsset.h), a layer above this one
 class ScreenObjectTable;  // the screen module's loaded-object table (Graph/FScreenObjectTable.h)
 class FFile;  // a listed file of the file system (Modules/Files/FFileModule.h)
 using FFilePtr = FSharedPtr<FFile>;
@@ -129,6 +130,9 @@ public:
     // After a screen file has been read: kinds that refer to other objects of the table by id
     // look them up; nothing here. The screen module's thread.
     virtual void resolveReferences(const ScreenObjectTable& table);
+    // The asset as a sound, for objects below the sound's layer that hold a screen file's sounds
+    // by id; null for every other kind.
+    virtual FSoundAsset* asSound() { return nullptr; }
     // Chooses the loader when the asset's kind picks it by the file's extension; nothing here.
     virtual void resolveLoader();
     // Reads the kind's own part of a screen-file record; nothing here.

@@ -120,10 +120,6 @@ void AGMaterial::buildDeviceMaterial() {
 }
 
 void AGMaterial::update(std::uint32_t elapsed) {
-    if (IDirect3DDevice9* d = device()) {
-        d->SetMaterial(&m_deviceMaterial);
-        if (m_textures.empty()) d->SetTexture(0, nullptr);
-    }
     if (m_pendingUpload.exchange(false)) {
         for (AGTexture* texture : m_textures)
             if (texture) texture->finishPaletteUpload();
@@ -134,6 +130,14 @@ void AGMaterial::update(std::uint32_t elapsed) {
         m_animations[j]->update(elapsed);
         m_textures[j] = m_animations[j]->m_current;
     }
+}
+
+void AGMaterial::apply() {
+    if (IDirect3DDevice9* d = device()) {
+        d->SetMaterial(&m_deviceMaterial);
+        if (m_textures.empty()) d->SetTexture(0, nullptr);
+    }
+    bindTextures();
 }
 
 void AGMaterial::bindTextures() {

@@ -45,10 +45,13 @@ public:
     ~AGMaterial() override;
     // Reads the file; diffuse and ambient are always grey (0.5); builds the device material.
     void Load(AGMemBuffer& buffer) override;
-    // Sets the device material, clears stage 0 when there are no textures, finishes the palette
-    // uploads of its textures when one is pending, updates the texture animations and takes
-    // their current textures. Drawing thread.
+    // Finishes the palette uploads of its textures when one is pending, updates the texture
+    // animations and takes their current textures. Drawing thread.
     void update(std::uint32_t elapsed);
+    // Right before its mesh is drawn (every model's materials are updated before any is drawn):
+    // sets the device material (its opacity and power), clears stage 0 when there are no textures
+    // and binds the textures. Drawing thread.
+    void apply();
     // Binds stage j to animation j's current texture, or stage i to texture i.
     void bindTextures();
 

@@ -114,10 +114,11 @@ void AGTexture::createDeviceTexture(IDirect3DDevice9* device) {
         return;
     }
     if (m_levels.empty()) return;
+    // Managed and not dynamic: a device refuses a dynamic texture in the managed pool, and a managed
+    // one can be locked to be filled (now and at a re-colouring) and keeps its pixels across a reset.
     IDirect3DTexture9* texture = nullptr;
-    if (FAILED(device->CreateTexture(m_levels[0].width, m_levels[0].height, static_cast<UINT>(m_levels.size()),
-                                     D3DUSAGE_DYNAMIC, m_dxt1 ? D3DFMT_DXT1 : D3DFMT_A8R8G8B8, D3DPOOL_MANAGED,
-                                     &texture, nullptr)) ||
+    if (FAILED(device->CreateTexture(m_levels[0].width, m_levels[0].height, static_cast<UINT>(m_levels.size()), 0,
+                                     m_dxt1 ? D3DFMT_DXT1 : D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr)) ||
         !texture)
         return;
     writeLevels(texture);

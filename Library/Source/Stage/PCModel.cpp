@@ -232,7 +232,7 @@ void PCModel::draw() {
         dev->SetRenderState(D3DRS_LIGHTING, FALSE);
     }
     for (std::size_t i = 0; i < m_meshes.size(); ++i) {
-        if (i < m_materials.size() && m_materials[i]) m_materials[i]->bindTextures();
+        if (i < m_materials.size() && m_materials[i]) m_materials[i]->apply();
         m_meshes[i]->draw();
     }
     dev->SetRenderState(D3DRS_LIGHTING, FALSE);

@@ -1,6 +1,7 @@
 #include "Support/NullAudio.h"
 #include "Support/Engine/NullGraphicsService.h"
 #include "Support/Engine/TestFont.h"
+#include "Audio/FSoundAsset.h"
 #include "Graph/F2DPreparationRenderer.h"
 #include "Graph/FButtonWidget.h"
 #include "Graph/FImageWidget.h"
@@ -157,6 +158,34 @@ TEST_F(Buttons, APressReleasedInsideClicksWithTheStatesAndSoundsOfEachStep) {
     EXPECT_EQ(drawnState(), FButtonSkin::k_hovered);
     EXPECT_EQ(m_audio.m_played,
               (std::vector<int>{FButtonSkin::k_hovered, FButtonSkin::k_pressed, FButtonSkin::k_normal}));
+}
+
+// A skin read from its screen-file record plays the sounds its states name by id: a press plays
+// the pressed state's sound; an id of an image, or of nothing, leaves its state silent.
+TEST_F(Buttons, SkinSoundsNamedInTheScreenFilePlay) {
+    ScreenObjectTable table;
+    table.m_assets[30] = FAssetRef::wrap(new FSoundAsset());
+    table.m_assets[31] = FAssetRef::wrap(new FImage());
+    screenfile::SkinState states[4];
+    states[FButtonSkin::k_pressed].sound = 30;
+    states[FButtonSkin::k_normal].sound = 31;
+    states[FButtonSkin::k_hovered].sound = 32;
+    const std::string bytes = screenfile::buttonSkinData(states, {0, 0, 0, 0});
+    FMemoryStreambuf in(bytes.data(), bytes.size());
+    const auto skin = FButtonSkinRef::wrap(new FButtonSkin());
+    skin->readRecordData(in);
+    skin->resolveReferences(table);
+    m_button->setAsset(skin);
+    m_audio.m_sounds = {findScreenSoundById(table, 30)};
+    ASSERT_TRUE(m_audio.m_sounds[0]);
+
+    m_button->onPointerMove(0, {20, 20});
+    m_button->onPointerDown(0, 8, {20, 20});
+    m_button->onPointerUp(0, 8, {20, 20});
+    EXPECT_EQ(m_audio.m_played, std::vector<int>{0});
+    EXPECT_TRUE(skin->state(FButtonSkin::k_pressed).m_sound == m_audio.m_sounds[0]);
+    EXPECT_FALSE(skin->state(FButtonSkin::k_normal).m_sound);
+    EXPECT_FALSE(skin->state(FButtonSkin::k_hovered).m_sound);
 }
 
 TEST_F(Buttons, AReleaseOutsideOrWithAnotherCodeDoesNotClick) {

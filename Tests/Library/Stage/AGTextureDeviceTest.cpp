@@ -25,6 +25,7 @@ void expectDeviceHoldsLevels(const AGTexture& texture) {
         D3DSURFACE_DESC desc{};
         device->GetLevelDesc(level, &desc);
         EXPECT_EQ(desc.Format, dxt1 ? D3DFMT_DXT1 : D3DFMT_A8R8G8B8);
+        EXPECT_EQ(desc.Pool, D3DPOOL_MANAGED);  // kept across a reset
         EXPECT_EQ(desc.Width, want.width);
         D3DLOCKED_RECT locked{};
         ASSERT_EQ(device->LockRect(level, &locked, nullptr, D3DLOCK_READONLY), D3D_OK);

@@ -182,6 +182,48 @@ TEST_F(PCModelDraw, AModelWithoutALightDrawsUnlitWhereverItIsInTheOrder) {
     EXPECT_EQ(pixel(44, 24), 0xE0A060u);
 }
 
+// Two boxes, a mesh each, textured white and blended by the opacity of their own materials: the
+// left one opaque, the right one faint. All materials are updated before any mesh is drawn, yet
+// the opaque box hides the background whatever its colour, and the faint one lets it through.
+TEST_F(PCModelDraw, EachMeshIsDrawnWithItsOwnMaterial) {
+    m_files["white.pic"] = writeRawPic(4, 4, false, std::vector<std::uint8_t>(16, 0), {{255, 255, 255}});
+    for (const auto& [name, opacity] : {std::pair<std::string, float>{"opaque.mat", 1.0f}, {"faint.mat", 0.25f}}) {
+        StageMaterial material;
+        material.opacity = writeTrack({0}, floatValues({opacity}));
+        material.textures = {{"white.pic", writeTrack({}, "")}};
+        m_files[name] = writeMaterial(material);
+    }
+    const StageModel left = boxModel({-1.2f, 0, 0}, {1, 1, 1}, 0xFFFFFFFFu, "opaque.mat", 1);
+    const StageModel right = boxModel({1.2f, 0, 0}, {1, 1, 1}, 0xFFFFFFFFu, "faint.mat", 1);
+    StageModel both;
+    StageGeometry& g = both.geometry;
+    std::vector<std::uint16_t> indices[2];
+    for (const StageModel* box : {&left, &right}) {
+        const auto base = static_cast<std::uint16_t>(g.positions.size());
+        g.positions.insert(g.positions.end(), box->geometry.positions.begin(), box->geometry.positions.end());
+        g.normals.insert(g.normals.end(), box->geometry.normals.begin(), box->geometry.normals.end());
+        g.uvs.insert(g.uvs.end(), box->geometry.uvs.begin(), box->geometry.uvs.end());
+        for (std::uint16_t index : box->meshes[0].indices)
+            indices[box == &right].push_back(static_cast<std::uint16_t>(base + index));
+        both.materials.push_back(box->materials[0]);
+    }
+    // No vertex colours: the lit colour comes from the material, its alpha the opacity.
+    for (auto& mesh : indices) both.meshes.push_back(wholeMesh(g, mesh, 1));
+    PCModel* model = place(writeModel(both), matrixFromRotation({}, {0, 0, 4}));
+    model->m_light = &m_light;
+
+    std::uint32_t seen[2][2] = {};  // [background][box]
+    for (const std::uint32_t background : {0xFF000000u, 0xFFFFFFFFu}) {
+        m_device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, background, 1.0f, 0);
+        model->draw();
+        seen[background & 1][0] = pixel(19, 24);
+        seen[background & 1][1] = pixel(44, 24);
+    }
+    EXPECT_EQ(seen[0][0], seen[1][0]);
+    EXPECT_NE(seen[0][1], seen[1][1]);
+    EXPECT_NE(seen[0][0], 0u);
+}
+
 // One box per shading mode 0 to 4, turned to show three faces, lit from the upper left.
 TEST_F(PCModelDraw, ShadingModes) {
     const AGQuaternion turn = {0.2798f, 0.3647f, 0.1159f, 0.8806f};  // about 40 degrees on two axes

@@ -1,5 +1,6 @@
 // The Direct3D object and the device: creation, capabilities, lost devices and resets,
 // reference counts, clearing, resources and their locks, draw-call checks, GDI text.
+#include "Direct3D9/D3DX9.h"
 #include "Direct3D9/Gdi.h"
 #include "Support/DeviceFixture.h"
 
@@ -266,9 +267,7 @@ TEST_F(Device, ClearOfAMissingDepthBufferFails) {
 
 TEST_F(Device, TextureCreationAndLocking) {
     IDirect3DTexture9* texture = nullptr;
-    // Dynamic usage in the managed pool is accepted.
-    ASSERT_EQ(m_device->CreateTexture(64, 32, 0, D3DUSAGE_DYNAMIC, D3DFMT_DXT1, D3DPOOL_MANAGED, &texture, nullptr),
-              D3D_OK);
+    ASSERT_EQ(m_device->CreateTexture(64, 32, 0, 0, D3DFMT_DXT1, D3DPOOL_MANAGED, &texture, nullptr), D3D_OK);
     EXPECT_EQ(texture->GetLevelCount(), 7u);
     D3DSURFACE_DESC desc{};
     ASSERT_EQ(texture->GetLevelDesc(2, &desc), D3D_OK);
@@ -303,6 +302,46 @@ TEST_F(Device, TextureCreationAndLocking) {
                   D3DERR_INVALIDCALL)
             << b.w << "x" << b.h;
         EXPECT_EQ(t, nullptr);
+    }
+}
+
+// A texture is locked to be filled only where a device allows it: a dynamic texture cannot be
+// managed, and in the default pool only a dynamic one locks. D3DX fills a texture of any pool.
+TEST_F(Device, TexturesLockOnlyInThePoolsThatAllowIt) {
+    IDirect3DTexture9* texture = reinterpret_cast<IDirect3DTexture9*>(1);
+    EXPECT_EQ(m_device->CreateTexture(8, 8, 1, D3DUSAGE_DYNAMIC, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr),
+              D3DERR_INVALIDCALL);
+    EXPECT_EQ(texture, nullptr);
+    const struct {
+        DWORD usage;
+        D3DPOOL pool;
+        HRESULT lock;
+    } cases[] = {{0, D3DPOOL_MANAGED, D3D_OK},
+                 {D3DUSAGE_DYNAMIC, D3DPOOL_DEFAULT, D3D_OK},
+                 {0, D3DPOOL_DEFAULT, D3DERR_INVALIDCALL},
+                 {0, D3DPOOL_SYSTEMMEM, D3D_OK}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "usage " << c.usage << ", pool " << c.pool);
+        ASSERT_EQ(m_device->CreateTexture(8, 8, 2, c.usage, D3DFMT_A8R8G8B8, c.pool, &texture, nullptr), D3D_OK);
+        D3DLOCKED_RECT locked{};
+        EXPECT_EQ(texture->LockRect(1, &locked, nullptr, 0), c.lock);
+        if (c.lock == D3D_OK) {
+            EXPECT_EQ(texture->UnlockRect(1), D3D_OK);
+        }
+        IDirect3DSurface9* level = nullptr;
+        ASSERT_EQ(texture->GetSurfaceLevel(0, &level), D3D_OK);
+        EXPECT_EQ(level->LockRect(&locked, nullptr, 0), c.lock);
+        if (c.lock == D3D_OK) {
+            EXPECT_EQ(level->UnlockRect(), D3D_OK);
+        }
+        // D3DX loads into the level whatever the pool.
+        const std::uint32_t red = 0xFFFF0000u;
+        const RECT one{0, 0, 1, 1};
+        EXPECT_EQ(D3DXLoadSurfaceFromMemory(level, nullptr, nullptr, &red, D3DFMT_A8R8G8B8, 4, nullptr, &one,
+                                            D3DX_FILTER_NONE, 0),
+                  D3D_OK);
+        level->Release();
+        texture->Release();
     }
 }
 

@@ -328,8 +328,7 @@ TEST_F(FixedFunction, SphereMapLooksUpTheCentreForANormalFacingTheViewer) {
 
 TEST_F(FixedFunction, Dxt1TexturesAreDecodedForSampling) {
     IDirect3DTexture9* texture = nullptr;
-    ASSERT_EQ(m_device->CreateTexture(4, 4, 1, D3DUSAGE_DYNAMIC, D3DFMT_DXT1, D3DPOOL_MANAGED, &texture, nullptr),
-              D3D_OK);
+    ASSERT_EQ(m_device->CreateTexture(4, 4, 1, 0, D3DFMT_DXT1, D3DPOOL_MANAGED, &texture, nullptr), D3D_OK);
     D3DLOCKED_RECT locked{};
     ASSERT_EQ(texture->LockRect(0, &locked, nullptr, 0), D3D_OK);
     // Endpoints red 240 and red 15 (as 565), then rows of indices 0, 1, 2, 3 across.

@@ -36,7 +36,7 @@ GMRGameModel& hostModel() {
 
 ParamsTable& tunables() {
     ParamsTable* params = interactive::interactiveHost().params();
-    if (!params) raiseError(beginError(F_SOURCE_TAG) << "Unable to find script (" << ParamsTable::k_scriptName << ")");
+    if (!params) FScriptInstance::raiseNotFound(FScriptInstance::pathOf(ParamsTable::k_scriptName));
     return *params;
 }
 

@@ -101,15 +101,20 @@ FScriptInstance::ScriptReader FScriptInstance::readerOver(std::vector<FSharedPtr
     };
 }
 
-FScriptInstance::FScriptInstance(const char* name)
-    : m_scriptPath(std::string("Scripts/") + (name ? name : "")), m_lua(luaL_newstate(), lua_close) {
+std::string FScriptInstance::pathOf(const char* name) { return std::string("Scripts/") + (name ? name : ""); }
+
+void FScriptInstance::raiseNotFound(const std::string& path) {
+    raiseError(beginError(F_SOURCE_TAG) << "Unable to find script (" << path << ")");
+}
+
+FScriptInstance::FScriptInstance(const char* name) : m_scriptPath(pathOf(name)), m_lua(luaL_newstate(), lua_close) {
     if (!m_lua) raiseError(beginError(F_SOURCE_TAG) << "Could not initialize Lua");
     bool found = false;
     {
         std::lock_guard guard(readerLock());
         found = installedReader() && installedReader()(m_scriptPath, m_scriptText);
     }
-    if (!found) raiseError(beginError(F_SOURCE_TAG) << "Unable to find script (" << m_scriptPath << ")");
+    if (!found) raiseNotFound(m_scriptPath);
     start();
 }
 

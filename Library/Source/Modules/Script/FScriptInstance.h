@@ -41,7 +41,12 @@ public:
     // A reader that takes the script from the first of `mounts` that lists it.
     static ScriptReader readerOver(std::vector<FSharedPtr<FFileArchive>> mounts);
 
-    // Reads "Scripts/" + name and starts running it; returns while the script runs.
+    // The path of the script of that name: "Scripts/" + name.
+    static std::string pathOf(const char* name);
+    // Raises "Unable to find script (<path>)", the path as pathOf gives it. Any thread.
+    [[noreturn]] static void raiseNotFound(const std::string& path);
+
+    // Reads pathOf(name) and starts running it; returns while the script runs.
     explicit FScriptInstance(const char* name);
     // Waits for the run to end, then closes the script's state.
     ~FScriptInstance() override;

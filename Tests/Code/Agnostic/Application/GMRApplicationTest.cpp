@@ -366,7 +366,7 @@ TEST_F(GMRApplicationStartUp, SettingsWithoutFullScreenStartWindowed) {
 
 TEST_F(GMRApplicationStartUp, WithoutTheScriptTheStartUpStops) {
     mountArchive({{"Scripts/other.lua", "test = 1\n"}});
-    EXPECT_EQ(startUp(), "Unable to find script (params.lua)");
+    EXPECT_EQ(startUp(), "Unable to find script (Scripts/params.lua)");
     EXPECT_EQ(m_module.params(), nullptr);
     EXPECT_EQ(m_factory.built(0), 0);
 }
@@ -383,6 +383,6 @@ TEST_F(GMRApplicationStartUp, ScriptsComeFromTheArchivesOrTheProgramsFolderOnly)
     work.write("Scripts/params.lua", completeParams());
     const auto previous = std::filesystem::current_path();
     std::filesystem::current_path(work.path());
-    EXPECT_EQ(startUp(), "Unable to find script (params.lua)");
+    EXPECT_EQ(startUp(), "Unable to find script (Scripts/params.lua)");
     std::filesystem::current_path(previous);
 }
