@@ -120,6 +120,7 @@ bool readUpdateReply(const std::string& document, UpdateReply& reply) {
     std::unique_ptr<FXmlSerializer> reader = FXmlSerializer::createReader(&in);
     if (!reader) return false;
     reader->tolerateMissing();
+    reader->condenseWhiteSpace();  // a server's "<version>1.0.3\n</version>" is version 1.0.3
     UpdateReply read;
     read.serialize(*reader);
     if (!reader->m_complete || !reader->m_ok) return false;

@@ -114,6 +114,7 @@ void WorldWebRequest::onAnswer(const std::string& body) {
         m_status = k_worldUnreadable;
     } else {
         reader->tolerateMissing();
+        reader->condenseWhiteSpace();  // the service's line breaks and indentation are no part of a value
         std::int32_t error = 0;
         serializeWorldField(*reader, "error", error);
         if (!reader->m_ok || !reader->m_complete) {
@@ -191,6 +192,7 @@ void WorldImmediateRequest::notifyOwner() {
     m_strings.clear();
     if (reader) {
         reader->tolerateMissing();
+        reader->condenseWhiteSpace();  // a file of the web service, read as its answers are
         serializeStringList(*reader, m_strings);
     }
     m_status = reader && reader->m_ok && reader->m_complete ? k_worldOk : k_worldShortAnswer;
