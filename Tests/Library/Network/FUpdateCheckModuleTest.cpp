@@ -159,16 +159,32 @@ TEST_F(UpdateCheck, TheStartGoesOnWhileTheServerIsAsked) {
     EXPECT_TRUE(m_loop.quitAsked());
 }
 
-TEST_F(UpdateCheck, TheTargetNameIsPercentEncodedInTheQuery) {
-    writeSetting(u"UpdateTarget", "EU retail&x=1");
+// The target goes out percent-encoded (UTF-8), and its code is made over the target the server
+// decodes from it: the same UTF-8 bytes.
+TEST_F(UpdateCheck, TheTargetNameIsPercentEncodedInTheQueryAndItsCodeIsOverItsBytes) {
+    struct Case {
+        const char* target;  // UTF-8
+        const char* sent;
+    };
+    const Case cases[] = {
+        {"EU retail&x=1", "EU%20retail%26x%3D1"},
+        {"Z\xC3\xBCrich", "Z%C3%BCrich"},
+        {"\xD0\x9C\xD0\xB8\xD1\x80 2", "%D0%9C%D0%B8%D1%80%202"},
+    };
     writeSetting(u"CheckForUpdate", "Always");
-    LoopbackHttpServer server({version("-1")});
-    EXPECT_FALSE(checkAgainst(server));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.target);
+        writeSetting(u"UpdateTarget", c.target);
+        writeSetting(u"LastCheckForUpdate", "");
+        LoopbackHttpServer server({version("-1")});
+        EXPECT_FALSE(checkAgainst(server));
+        ASSERT_EQ(server.requests().size(), 1u);
+        EXPECT_NE(server.requests()[0].find(std::string("&target_name=") + c.sent +
+                                            "&code=" + sha1sumHex(k_salt1 + "Glintmoor" + c.target + k_salt2) + " "),
+                  std::string::npos)
+            << server.requests()[0];
+    }
     EXPECT_EQ(m_prompts, 0);
-    ASSERT_EQ(server.requests().size(), 1u);
-    EXPECT_NE(server.requests()[0].find("&target_name=EU%20retail%26x%3D1&code=" +
-                                        sha1sumHex(k_salt1 + "GlintmoorEU retail&x=1" + k_salt2) + " "),
-              std::string::npos);
 }
 
 TEST_F(UpdateCheck, NoRequestWithoutTargetWhenRefusedOrWithinAWeek) {
