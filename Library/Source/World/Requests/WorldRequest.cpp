@@ -202,13 +202,11 @@ void WorldImmediateRequest::notifyOwner() {
 // Files
 
 bool isSafePathPiece(const FString& piece) {
-    if (piece.empty() || piece == u"." || piece == u"..") return false;
-    for (char16_t c : piece) {
-        const bool allowed = (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') ||
-                             c == u'.' || c == u'_' || c == u'-';
-        if (!allowed) return false;
-    }
-    return true;
+    // A piece of dots and blanks only is "." or ".." to Windows, which drops a name's trailing
+    // dots and blanks.
+    if (piece.empty() || piece.find_first_not_of(u". ") == FString::npos) return false;
+    // A NUL would end the path the system sees, so what stands before it would be the name.
+    return piece.find_first_of(u"\\/:\0", 0, 4) == FString::npos;
 }
 
 FString md5HexOfFile(const FString& path) {

@@ -298,8 +298,10 @@ public:
 
 // File helpers of the world's data folder (full paths; "\" and "/" both separate).
 
-// Whether a piece of a server-given path may name a folder or file: only A-Z, a-z, 0-9, ".",
-// "_" and "-", and not "." or "..".
+// Whether a piece of a server-given path may name a folder or file inside the data folder: any
+// name (blanks, "+", "(", letters of every script) but one that holds a separator ("\" or "/"),
+// a drive or stream mark (":") or a NUL, and but "." and ".." (with the pieces Windows reads as
+// them: dots and blanks only).
 bool isSafePathPiece(const FString& piece);
 // The MD5 of a file's bytes as 32 lower-case hexadecimal digits; empty when it cannot be read.
 FString md5HexOfFile(const FString& path);
