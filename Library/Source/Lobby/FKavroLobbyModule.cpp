@@ -182,8 +182,11 @@ bool FKavroLobbyModule::login(const FString& user, const FString& password, Lobb
     m_friends = std::make_unique<kit::FriendsClient>(*m_rendezVous);
     m_accounts = std::make_unique<kit::AccountManagementClient>(*m_rendezVous);
     m_protocol = std::make_unique<LobbyProtocolClient>(m_rendezVous->coreLock());
+    if (m_beforeBinds) m_beforeBinds(*m_rendezVous);
     if (!m_matchMaking->bind(m_credentials)) {
-        copyResult(context, result);
+        // The session is no longer logged in (its connection ended since the login): the record
+        // says that, not the login call's success.
+        if (result) *result = {kit::k_resultNotLoggedIn, kit::RendezVous::k_protocolMatchMaking, 0};
         logout(nullptr);
         return false;
     }

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -117,6 +118,9 @@ public:
     // The time limit of every kit wait (milliseconds), sends and the host look-up included; the
     // probe waits at least 5000 ms.
     void setTimeLimit(DWORD milliseconds);
+    // Tests: runs with the session between the back-end login and the binds of the clients (a
+    // session that ends there); null for none.
+    void setBeforeBindsHook(std::function<void(kit::RendezVous&)> hook) { m_beforeBinds = std::move(hook); }
 
 private:
     // Waits on a started call within the time limit and copies its result; true on success.
@@ -150,6 +154,7 @@ private:
     std::int32_t m_currentRoomId = 0;
     std::int32_t m_contextValue = -1;
     DWORD m_timeLimit = 10000;
+    std::function<void(kit::RendezVous&)> m_beforeBinds;
 
     LobbyRoomInfo m_mainLobby;
     LobbyRoomList m_rooms;

@@ -4,7 +4,7 @@
 
 namespace {
 
-// Longest chunk size line and longest trailer section.
+// Longest chunk size line.
 constexpr std::size_t k_lineCap = 1024;
 
 int hexDigit(char c) {
@@ -28,9 +28,11 @@ bool FHttpArrivals::more() {
 }
 
 FHttpArrivals::Ending FHttpArrivals::header(std::string& text, std::size_t cap) {
-    for (;;) {
+    // Each pass looks only at what came since the last one (and the three bytes before it, where
+    // a blank line may have begun), so a header that trickles in is not searched again and again.
+    for (std::size_t searched = 0;;) {
         const std::string_view bytes = pending();
-        const std::size_t end = bytes.find("\r\n\r\n");
+        const std::size_t end = bytes.find("\r\n\r\n", searched);
         if (end != std::string_view::npos) {
             if (end + 4 > cap) return k_refused;
             text.assign(bytes.substr(0, end));
@@ -38,6 +40,7 @@ FHttpArrivals::Ending FHttpArrivals::header(std::string& text, std::size_t cap) 
             return k_whole;
         }
         if (bytes.size() >= cap) return k_refused;
+        searched = bytes.size() < 3 ? 0 : bytes.size() - 3;
         if (!more()) return k_timeOut;
     }
 }
@@ -63,20 +66,22 @@ FHttpArrivals::Ending FHttpArrivals::bodyToClose(const Deliver& deliver) {
 }
 
 FHttpArrivals::Ending FHttpArrivals::line(std::string& text, std::size_t limit) {
-    for (;;) {
+    for (std::size_t searched = 0;;) {
         const std::string_view bytes = pending();
-        const std::size_t end = bytes.find('\n');
+        const std::size_t end = bytes.find('\n', searched);
         if (end != std::string_view::npos && end <= limit) {
             text.assign(bytes.substr(0, end > 0 && bytes[end - 1] == '\r' ? end - 1 : end));
             use(end + 1);
             return k_whole;
         }
         if (bytes.size() > limit) return k_damaged;
+        searched = bytes.size();
         if (!more()) return k_timeOut;
     }
 }
 
-FHttpArrivals::Ending FHttpArrivals::chunkedBody(std::int64_t cap, const Deliver& deliver, const char*& fault) {
+FHttpArrivals::Ending FHttpArrivals::chunkedBody(std::int64_t cap, std::size_t trailerCap, const Deliver& deliver,
+                                                 const char*& fault) {
     std::string text;
     std::int64_t room = cap;
     for (;;) {
@@ -105,13 +110,13 @@ FHttpArrivals::Ending FHttpArrivals::chunkedBody(std::int64_t cap, const Deliver
         if (got == k_damaged) fault = "chunk data longer than its size";
         if (got != k_whole) return got;
     }
-    // The trailer fields: read to their blank line within the cap of a header, and dropped.
+    // The trailer fields: read to their blank line within their cap, and dropped.
     for (std::size_t trailer = 0;;) {
-        const Ending got = line(text, k_lineCap - trailer);
+        const Ending got = line(text, trailerCap - trailer);
         if (got == k_damaged) return k_refused;
         if (got != k_whole) return got;
         if (text.empty()) return k_whole;
         trailer += text.size() + 2;
-        if (trailer >= k_lineCap) return k_refused;
+        if (trailer >= trailerCap) return k_refused;
     }
 }

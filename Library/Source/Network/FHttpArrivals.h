@@ -36,9 +36,10 @@ public:
     // A chunked body: each chunk's size line (hexadecimal, extensions after ";" ignored, CR LF
     // or a lone LF as line end), its data and its line end, up to the last chunk (size 0), then
     // the trailer fields (read and dropped) up to their blank line. A chunk size over what is left
-    // of `cap` and trailers over 1024 bytes are refused; a size line that is no hexadecimal number
-    // or runs over 1024 bytes, and data longer than its size, are damaged, `fault` saying which.
-    Ending chunkedBody(std::int64_t cap, const Deliver& deliver, const char*& fault);
+    // of `cap` and trailers longer than `trailerCap` are refused; a size line that is no
+    // hexadecimal number or runs over 1024 bytes, and data longer than its size, are damaged,
+    // `fault` saying which.
+    Ending chunkedBody(std::int64_t cap, std::size_t trailerCap, const Deliver& deliver, const char*& fault);
 
     // Received bytes not used yet.
     std::string_view pending() const { return std::string_view(m_bytes).substr(m_at); }

@@ -64,20 +64,13 @@ void httpStatusLine(const std::string& header, std::int32_t& status, std::string
 }
 
 std::optional<std::int64_t> httpContentLength(const std::string& header) {
-    std::size_t key = header.find("Content-Length:");
-    if (key == std::string::npos) key = header.find("Content-length:");
-    if (key == std::string::npos) return std::nullopt;
-    std::size_t i = key + 15;
-    while (i < header.size() && header[i] == ' ') ++i;
-    std::int64_t value = 0;
-    std::size_t digits = 0;
-    for (; i < header.size() && header[i] >= '0' && header[i] <= '9' && digits < 12; ++i, ++digits) {
-        value = value * 10 + (header[i] - '0');
-    }
-    while (i < header.size() && (header[i] == ' ' || header[i] == '\r')) ++i;
-    if (digits == 0 || (i < header.size() && header[i] != '\n')) return -1;
-    return value;
+    const std::optional<std::string> value = httpHeaderField(header, "Content-Length");
+    if (!value) return std::nullopt;
+    if (value->empty() || value->size() > 12 || value->find_first_not_of("0123456789") != std::string::npos) return -1;
+    return std::stoll(*value);
 }
+
+bool httpInterimStatus(std::int32_t status) { return status >= 100 && status <= 199 && status != 101; }
 
 bool httpEqualsNoCase(std::string_view a, std::string_view b) {
     return a.size() == b.size() &&
@@ -232,7 +225,7 @@ bool FHttpConnection::parseStatusLine(const std::string& header) {
     std::string reason;
     httpStatusLine(header, m_status, reason);
     m_reason = makeSharedString(FString::fromUtf8Lenient(reason));
-    if (m_status == 100 || m_status == 200) return true;
+    if (m_status == 200 || httpInterimStatus(m_status)) return true;
     reportError(m_status);
     return false;
 }
@@ -272,8 +265,9 @@ bool FHttpConnection::receive(std::int32_t budget) {
             resetResponse();
             return false;
         }
-        // A 100 answer is an interim one: the final answer follows on the same connection.
-        if (m_status != 100) break;
+        // An interim answer (100 Continue, 103 Early Hints, ...): the final one follows on the
+        // same connection.
+        if (!httpInterimStatus(m_status)) break;
     }
     const std::optional<std::string> coding = httpHeaderField(text, "Transfer-Encoding");
     const bool chunked = coding && httpEqualsNoCase(*coding, "chunked");
@@ -302,7 +296,7 @@ bool FHttpConnection::receive(std::int32_t budget) {
         return true;
     };
     const char* fault = "";
-    const FHttpArrivals::Ending body = chunked     ? in.chunkedBody(cap, deliverWithin, fault)
+    const FHttpArrivals::Ending body = chunked     ? in.chunkedBody(cap, k_headerCap, deliverWithin, fault)
                                        : hasLength ? in.body(declared, deliverWithin)
                                                    : in.bodyToClose(deliverWithin);
     switch (body) {

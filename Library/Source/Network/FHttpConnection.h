@@ -4,17 +4,21 @@
 // listener, each naming the client by its id rather than its address (a client released at its
 // last event frees the address for the next one): error (1000 connecting or sending failed, 1001
 // closing failed, 1002 time-out or the peer closed early, 1003 a response this client refuses:
-// a header over 1024 bytes, a Content-Length that is no decimal number (read as a number, "x"
-// would pass as an empty body and "-5" as a negative one) or over the cap, a body over the cap,
-// a transfer coding other than chunked; 1004 a chunked body whose framing is broken; 1005 a
-// download whose body could not be stored: no file could be made, or a write or the last flush
-// fell short; any other code is the HTTP status of a response other than 100 and 200), request
-// sent, body received (in memory or into a file), post sent, finished.
+// a header or a trailer over k_headerCap, a Content-Length that is no decimal number (read as a
+// number, "x" would pass as an empty body and "-5" as a negative one) or over the cap, a body
+// over the cap, a transfer coding other than chunked; 1004 a chunked body whose framing is
+// broken; 1005 a download whose body could not be stored: no file could be made, or a write or
+// the last flush fell short; any other code is the HTTP status of a final response other than
+// 200), request sent, body received (in memory or into a file), post sent, finished.
 //
-// A response is read as HTTP/1.1 servers send it (see FHttpArrivals): complete as soon as its
-// header and body are here, without waiting for the server to close. The body is read up to its
-// Content-Length, in chunks under "Transfer-Encoding: chunked", or, with neither, until the
-// server closes. A 100 answer is interim: the final one after it counts. Header bytes are decoded
+// A response is read as HTTP/1.1 servers and the proxies before them send it (see
+// FHttpArrivals): complete as soon as its header and body are here, without waiting for the
+// server to close. Header field names are matched without regard to case, as whole names at a
+// line's start, and the blanks or tabs around a value are not part of it. The body is read up to
+// its Content-Length, in chunks under "Transfer-Encoding: chunked", or, with neither, until the
+// server closes. Every 1xx answer but 101 (100 Continue, 103 Early Hints, ...) is interim: the
+// final one after it counts; 101 would switch the connection to another protocol, which this
+// client never asks for, so it fails the exchange as any other status. Header bytes are decoded
 // leniently. The caller must not touch a client while its exchange runs.
 #pragma once
 
@@ -44,7 +48,13 @@ public:
     // Largest body kept in memory and largest download.
     static constexpr std::int64_t k_memoryBodyCap = 16 * 1024 * 1024;
     static constexpr std::int64_t k_fileBodyCap = 268435455;
-    static constexpr std::int32_t k_headerCap = 1024;
+    // Largest header of an answer (each interim one alike) and largest trailer section, blank
+    // line included: 64 KiB, Squid's default limit on an answer header it takes from a server
+    // (reply_header_max_size), also the default of .NET's HTTP client. It is the largest of the
+    // common defaults (nginx forwards an answer header of one 4 or 8 KiB buffer, Apache fields of
+    // 8 KiB, HAProxy 16 KiB, Varnish 32 KiB), so whatever a server or proxy in its defaults sends
+    // on, cookies and security fields included, is read whole.
+    static constexpr std::int32_t k_headerCap = 64 * 1024;
 
     // `versionFlag` 0 asks for HTTP/1.0, 1 for HTTP/1.1, any other value for no version.
     // `connection` replaces the client's own stream connection (tests and the fuzzer).
@@ -116,7 +126,7 @@ private:
     bool connectTo(const FSharedPtr<FString>& host, std::uint32_t start);
     bool sendPost(const FSharedPtr<FString>& host, const FSharedPtr<FString>& path, const std::string& body,
                   const char* contentType);
-    // Reads the status line; false (error event) unless the status is 100 or 200.
+    // Reads the status line; false (error event) unless the status is 200 or an interim one.
     bool parseStatusLine(const std::string& header);
     bool refuse();
     bool timeOut();
@@ -150,11 +160,14 @@ std::string httpGetRequest(const FString& host, const FString& path, std::int32_
 // The status code and reason of a response header (atoi semantics; the reason runs to the line
 // end, CR included, or is "No error description given by server.").
 void httpStatusLine(const std::string& header, std::int32_t& status, std::string& reason);
-// The value of "Content-Length:" (or "Content-length:"): none when absent; -1 when it is not a
-// decimal number.
+// The value of the field "Content-Length" (found as httpHeaderField finds it): none when absent;
+// -1 when it is not a decimal number.
 std::optional<std::int64_t> httpContentLength(const std::string& header);
-// The value of the header field `name` (its name compared without case, at a line's start),
-// without the blanks around it; none when absent. The first such field counts.
+// Whether a status is that of an interim answer: 1xx, but 101.
+bool httpInterimStatus(std::int32_t status);
+// The value of the header field `name` (its whole name compared without case, at a line's start
+// after the status line), without the blanks and tabs around it; none when absent. The first
+// such field counts.
 std::optional<std::string> httpHeaderField(const std::string& header, std::string_view name);
 // Whether two ASCII texts are equal without regard to case.
 bool httpEqualsNoCase(std::string_view a, std::string_view b);

@@ -40,6 +40,18 @@ FString saltSetting(const char16_t* name, std::size_t length, const char* builtI
     return FString::fromAscii(builtIn);
 }
 
+// The request's code: SHA-1 over the first salt, the product name, the target and the second
+// salt. The target counts as the server reads it from the query, its UTF-8 bytes (which the
+// percent-encoding carries), not as its ASCII form, which has "-" for every other letter and so
+// would never match for a target such as "Zürich".
+FString requestCode(const FString& salt1, const FString& target, const FString& salt2) {
+    const std::string text =
+        salt1.toAsciiString() + FString(k_gameName).toUtf8() + target.toUtf8() + salt2.toAsciiString();
+    FSha1Digest digest;
+    digest.update(text.data(), text.size());
+    return digest.hex();
+}
+
 // Dot-separated numbers; false when there are fewer than three.
 bool versionNumbers(const FString& version, std::int32_t numbers[3]) {
     std::int32_t index = 0;
@@ -120,6 +132,7 @@ bool readUpdateReply(const std::string& document, UpdateReply& reply) {
     std::unique_ptr<FXmlSerializer> reader = FXmlSerializer::createReader(&in);
     if (!reader) return false;
     reader->tolerateMissing();
+    reader->condenseWhiteSpace();  // a server's "<version>1.0.3\n</version>" is version 1.0.3
     UpdateReply read;
     read.serialize(*reader);
     if (!reader->m_complete || !reader->m_ok) return false;
@@ -210,15 +223,15 @@ std::optional<FUpdateCheckModule::Request> FUpdateCheckModule::prepare() {
     const FString portText = setting(u"UpdatePort");
     const std::int32_t port = portText.empty() ? 80 : stringToInt(portText.toAsciiString().c_str());
     if (port <= 0 || port > 65535) return std::nullopt;
-    const FString code = sha1Hex(saltSetting(u"UpdateSalt1", 8, k_builtInSalt1), FString(k_gameName) + *target,
-                                 saltSetting(u"UpdateSalt2", 9, k_builtInSalt2));
+    const FString code = requestCode(saltSetting(u"UpdateSalt1", 8, k_builtInSalt1), *target,
+                                     saltSetting(u"UpdateSalt2", 9, k_builtInSalt2));
     Request request;
     request.m_target = *target;
     request.m_port = port;
     // The target is a setting written outside the program: sent as it is, a space, "&", "=" or
     // "#" in it would cut the request line or the query short or add parameters of its own. The
-    // server decodes %XX, so it reads the target the code was made from; a plain target (letters,
-    // digits, "-", ".", "_", "~") goes out byte for byte as it is.
+    // server decodes %XX, so it reads the UTF-8 bytes the code was made from; a plain target
+    // (letters, digits, "-", ".", "_", "~") goes out byte for byte as it is.
     request.m_url = updateCheckUrl(host) + u"&game_name=" + k_gameName + u"&target_name=" + percentEncode(*target) +
                     u"&code=" + code;
     return request;

@@ -30,7 +30,8 @@ struct UpdateReply {
     void serialize(FSerializer& serializer);
 };
 
-// Reads a reply document; false when it does not parse or lacks "version" or "link". Any thread.
+// Reads a reply document, its values without the white space around them; false when it does
+// not parse or lacks "version" or "link". Any thread.
 bool readUpdateReply(const std::string& document, UpdateReply& reply);
 // Whether `server` is newer than `own`: the second numbers, then the third (the first is not
 // compared). False when either has fewer than three dot-separated numbers.

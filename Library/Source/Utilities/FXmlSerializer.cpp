@@ -36,6 +36,23 @@ bool extractNumber(const char* text, T& value) {
     return true;
 }
 
+// `text` without the white space at its ends and with each run of it inside made one blank.
+std::string condensed(const char* text) {
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; };
+    std::string out;
+    bool gap = false;
+    for (const char* p = text; *p; ++p) {
+        if (blank(*p)) {
+            gap = !out.empty();
+        } else {
+            if (gap) out += ' ';
+            gap = false;
+            out += *p;
+        }
+    }
+    return out;
+}
+
 // A copy in the engine heap, which the reader's caller frees.
 char* copyChars(const char* text) {
     if (!text) return nullptr;
@@ -61,9 +78,11 @@ std::unique_ptr<FXmlSerializer> FXmlSerializer::createReader(const FSharedPtr<FI
 }
 
 std::unique_ptr<FXmlSerializer> FXmlSerializer::parse(const std::string& text, const std::string& source) {
-    // A value reads back exactly as it was written: its leading, trailing and doubled blanks are
-    // its own (a profile named "A  B" is not "A B"). The parser's switch is process-wide; this is
-    // its only user, which sets it once, before its first parse, and never changes it.
+    // The document keeps every value's white space: a value reads back exactly as it was written,
+    // its leading, trailing and doubled blanks its own (a profile named "A  B" is not "A B").
+    // Readers of documents from outside condense it as they read (condenseWhiteSpace). The
+    // parser's switch is process-wide; this is its only user, which sets it once, before its
+    // first parse, and never changes it.
     [[maybe_unused]] static const bool keepWhiteSpace = (TiXmlBase::SetCondenseWhiteSpace(false), true);
     auto document = std::make_unique<TiXmlDocument>();
     document->Parse(text.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
@@ -190,8 +209,12 @@ const char* FXmlSerializer::readText(const char* name) {
     const char* text = nullptr;
     if (!child) {
         text = "";  // an empty value prints as an element without children
-    } else if (child->ToText()) {
-        text = child->Value();
+    } else if (const TiXmlText* value = child->ToText()) {
+        text = value->Value();
+        if (m_condense && !value->CDATA()) {
+            m_condensed = condensed(text);
+            text = m_condensed.c_str();
+        }
     }
     leaveSection();
     return text;

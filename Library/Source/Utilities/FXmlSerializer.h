@@ -2,7 +2,7 @@
 // is a child element, values are its text, sections and arrays are elements holding their
 // values ("count" attribute on arrays, elements "_0", "_1", ...). The printed form has no
 // declaration and no white space. Strings are stored as UTF-8; a value reads back exactly as
-// written, blanks included.
+// written, blanks included, unless the reader condenses white space (documents from outside).
 //
 // A reader holds the whole document from its construction on. A writer builds the document in
 // memory and prints it into its stream when destroyed, or into a file with writeFile.
@@ -46,6 +46,12 @@ public:
     // raises; the read leaves its value as it was and m_complete turns false. For files the user
     // can change, which are then treated as absent rather than ending the run.
     void tolerateMissing() { m_tolerant = true; }
+    // Reader: a value's text is read without the white space at its ends, each run of it inside
+    // read as one blank (CDATA sections stay as they are), as an XML reader condenses it by
+    // default. For documents from outside (a web service's answers): the line breaks and
+    // indentation a server sets around a value are no part of it. Without it a value reads back
+    // exactly as written (the game's own files: a name keeps its blanks).
+    void condenseWhiteSpace() { m_condense = true; }
 
     // Writer: the document as it would be printed now.
     std::string print() const;
@@ -96,7 +102,8 @@ private:
     bool hasSection(const char* name) const;
 
     void writeText(const char* name, const std::string& text);
-    // The text of the value element `name`; null when its first child is not text.
+    // The text of the value element `name` (condensed when asked); null when its first child is
+    // not text. Valid until the next read.
     const char* readText(const char* name);
     const char* requiredText(const char* name);
     template <class T>
@@ -108,6 +115,8 @@ private:
     // Stands in for a missing element while tolerating: empty, never changed.
     std::unique_ptr<TiXmlElement> m_placeholder;
     bool m_tolerant = false;
+    bool m_condense = false;
+    std::string m_condensed;  // the text readText answers while condensing
     std::vector<TiXmlElement*> m_sectionStack;
     std::streambuf* m_outStream = nullptr;
     FSharedPtr<FOutStreambuf> m_outStreamResult;

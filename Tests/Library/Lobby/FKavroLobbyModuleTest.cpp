@@ -386,6 +386,27 @@ TEST_F(Lobby, FailedLoginEndsCleanly) {
     EXPECT_EQ(result.m_code, kit::k_resultNotConnected);
 }
 
+// The session ends between the back-end login and the binds (its connection goes): the login
+// fails, and its record says why rather than holding the back-end login's success.
+TEST_F(Lobby, ALoginWhoseSessionEndsBeforeTheBindsReportsTheFailure) {
+    FKavroLobbyModule module;
+    module.setTimeLimit(5000);
+    module.setBeforeBindsHook([](kit::RendezVous& session) {
+        kit::CallContext ended;
+        session.terminate(ended);
+    });
+    LobbyResult result;
+    EXPECT_FALSE(module.login(u"Ada", u"pw-ada", &result));
+    EXPECT_EQ(result.m_code, kit::k_resultNotLoggedIn);
+    EXPECT_EQ(result.m_protocol, kit::RendezVous::k_protocolMatchMaking);
+    EXPECT_FALSE(module.isLoggedIn());
+    EXPECT_EQ(module.listRooms(), nullptr);
+
+    module.setBeforeBindsHook(nullptr);
+    EXPECT_TRUE(module.login(u"Ada", u"pw-ada", &result));
+    EXPECT_EQ(result.m_code, kit::k_resultSuccess);
+}
+
 TEST_F(Lobby, CreatesAnAccountAndLogsInWithIt) {
     FKavroLobbyModule module;
     module.setTimeLimit(5000);

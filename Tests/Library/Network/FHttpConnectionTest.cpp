@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <string>
 #include <vector>
@@ -67,12 +68,30 @@ TEST(HttpText, StatusLinesAndContentLengths) {
         EXPECT_EQ(status, s.status) << s.header;
         EXPECT_EQ(reason, s.reason) << s.header;
     }
-    EXPECT_EQ(httpContentLength("HTTP/1.0 200 OK\r\nContent-Length: 12\r\nX: y"), 12);
-    EXPECT_EQ(httpContentLength("HTTP/1.0 200 OK\r\nContent-length:7"), 7);
-    EXPECT_EQ(httpContentLength("HTTP/1.0 200 OK\r\ncontent-length: 7"), std::nullopt);
-    EXPECT_EQ(httpContentLength("Content-Length: -5"), -1);
-    EXPECT_EQ(httpContentLength("Content-Length: 12abc"), -1);
-    EXPECT_EQ(httpContentLength("Content-Length: 9999999999999"), -1);
+    // Field names are whole names at a line's start, in any case; blanks and tabs around the value
+    // are not part of it; the status line holds no field.
+    struct Length {
+        const char* header;
+        std::optional<std::int64_t> length;
+    };
+    const Length lengths[] = {
+        {"HTTP/1.0 200 OK\r\nContent-Length: 12\r\nX: y", 12},
+        {"HTTP/1.0 200 OK\r\nContent-length:7", 7},
+        {"HTTP/1.0 200 OK\r\ncontent-length: 7", 7},
+        {"HTTP/1.1 200 OK\r\nCONTENT-LENGTH:\t7\t\r\nX: y", 7},
+        {"HTTP/1.1 200 OK\r\nX-Original-Content-Length: 99\r\nContent-Length: 7", 7},
+        {"HTTP/1.1 200 OK\r\nX-Original-Content-Length: 99", std::nullopt},
+        {"HTTP/1.1 200 OK\r\nX-Note: Content-Length: 99", std::nullopt},
+        {"Content-Length: 5\r\nServer: x", std::nullopt},
+        {"HTTP/1.1 200 OK\r\nContent-Length: -5", -1},
+        {"HTTP/1.1 200 OK\r\nContent-Length: 12abc", -1},
+        {"HTTP/1.1 200 OK\r\nContent-Length: 1 2", -1},
+        {"HTTP/1.1 200 OK\r\nContent-Length:", -1},
+        {"HTTP/1.1 200 OK\r\nContent-Length: 9999999999999", -1},
+    };
+    for (const Length& l : lengths) EXPECT_EQ(httpContentLength(l.header), l.length) << l.header;
+    for (const std::int32_t status : {100, 102, 103, 199}) EXPECT_TRUE(httpInterimStatus(status)) << status;
+    for (const std::int32_t status : {99, 101, 200, 204}) EXPECT_FALSE(httpInterimStatus(status)) << status;
 }
 
 // A network-event listener whose error report takes a while; it withdraws first when it goes, as
@@ -159,8 +178,8 @@ TEST_F(NetworkTest, ResponsesAndFailuresGiveTheirEvents) {
         {"Content-Length over the cap",
          LoopbackHttpServer::answer("200 OK", "Content-Length: 999999999\r\n", "abc"),
          {"sent", "error:1003"}},
-        {"header over 1024 bytes",
-         LoopbackHttpServer::answer("200 OK", "X: " + std::string(1100, 'x') + "\r\n", "abc"),
+        {"a header over 64 KiB",
+         LoopbackHttpServer::answer("200 OK", "X: " + std::string(64 * 1024, 'x') + "\r\n", "abc"),
          {"sent", "error:1003"}},
         {"body shorter than announced",
          LoopbackHttpServer::answer("200 OK", "Content-Length: 10\r\n", "abc"),
@@ -202,11 +221,26 @@ TEST_F(NetworkTest, KeptOpenAnswersEndAsSoonAsTheyAreWholeWhereverTheyAreSplit) 
          "HTTP/1.1 200 OK\r\nContent-Length: 99\r\ntransfer-encoding:  Chunked\r\n\r\n2\r\nok\r\n0\r\n\r\n", "data:ok"},
         {"an interim 100 before the answer",
          "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\nContent-Length: 3\r\n\r\nyes", "data:yes"},
+        {"early hints and other interim answers before the answer",
+         "HTTP/1.1 103 Early Hints\r\nLink: </a.css>; rel=preload\r\n\r\nHTTP/1.1 102 Processing\r\n\r\n"
+         "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\nContent-Length: 3\r\n\r\nyes",
+         "data:yes"},
+        {"101 switches protocols: no interim answer", "HTTP/1.1 101 Switching Protocols\r\nUpgrade: x\r\n\r\n",
+         "error:101"},
+        {"a Content-Length in lower case with tabs around its value",
+         "HTTP/1.1 200 OK\r\ncontent-length:\t3\t\r\n\r\nyes", "data:yes"},
+        {"a longer field ending in Content-Length before the real one",
+         "HTTP/1.1 200 OK\r\nX-Original-Content-Length: 10\r\nContent-Length: 3\r\n\r\nyes", "data:yes"},
+        {"a header of 40 KiB (cookies and security fields a proxy adds)",
+         "HTTP/1.1 200 OK\r\nSet-Cookie: a=" + std::string(20000, 'c') +
+             "\r\nContent-Security-Policy: " + std::string(20000, 'p') + "\r\nContent-Length: 3\r\n\r\nyes",
+         "data:yes"},
         {"a chunk size that is no number", chunked + "zz\r\nhello\r\n0\r\n\r\n", "error:1004"},
         {"chunk data longer than its size", chunked + "2\r\nhello\r\n0\r\n\r\n", "error:1004"},
         {"a chunk size line over 1024 bytes", chunked + "1" + std::string(1100, ' ') + "\r\n", "error:1004"},
         {"a chunk over the body's cap", chunked + "FFFFFFFF\r\n", "error:1003"},
-        {"a trailer over 1024 bytes", chunked + "0\r\nX: " + std::string(1100, 't') + "\r\n\r\n", "error:1003"},
+        {"a trailer of 2 KiB", chunked + "3\r\nabc\r\n0\r\nX: " + std::string(2000, 't') + "\r\n\r\n", "data:abc"},
+        {"a trailer over 64 KiB", chunked + "0\r\nX: " + std::string(64 * 1024, 't') + "\r\n\r\n", "error:1003"},
         {"another transfer coding", "HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip\r\n\r\nxyz", "error:1003"},
         {"no length nor chunks: until the close", "HTTP/1.1 200 OK\r\n\r\nto the end", "data:to the end", false},
         {"no length nor chunks, never closed", "HTTP/1.1 200 OK\r\n\r\nto the end", "error:1002"},
@@ -283,10 +317,20 @@ TEST_F(NetworkTest, ARealWebServersAnswersAreRead) {
     server.addScript("parts.cgi",
                      "#!/bin/sh\nprintf 'Content-Type: text/plain\\r\\n\\r\\n'\nprintf 'first part, '\nsleep 0.2\n"
                      "printf 'second part, '\nsleep 0.2\nprintf 'last part of %s' \"$QUERY_STRING\"\n");
+    // A script that writes its own length field, in lower case with a tab after the value, behind
+    // a longer field that ends in the same name, and a cookie of 3000 bytes: the server passes
+    // them on as they are and keeps the connection open after the body.
+    server.addScript("fields.cgi",
+                     "#!/bin/sh\nprintf 'X-Original-Content-Length: 999\\r\\ncontent-length:\\t12\\t\\r\\n'\n"
+                     "printf 'Set-Cookie: session=%s\\r\\n\\r\\n' \"$(head -c 3000 /dev/zero | tr '\\0' c)\"\n"
+                     "printf 'hello world!'\n");
     const std::string raw =
         server.fetch("GET /cgi-bin/parts.cgi?q HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", "\r\n0\r\n\r\n");
     ASSERT_NE(raw.find("Transfer-Encoding: chunked"), std::string::npos) << raw;
     ASSERT_NE(raw.find("\r\nfirst part, \r\n"), std::string::npos) << raw;  // a chunk of its own
+    const std::string fields = server.fetch("GET /cgi-bin/fields.cgi HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", "world!");
+    ASSERT_NE(fields.find("\r\nX-Original-Content-Length: 999\r\ncontent-length: 12\t\r\n"), std::string::npos)
+        << fields;
 
     struct Case {
         const char* path;
@@ -296,6 +340,7 @@ TEST_F(NetworkTest, ARealWebServersAnswersAreRead) {
         {"/page.txt", {"sent", "data:a page of the web server\n", "finished"}},
         {"/cgi-bin/parts.cgi?a=1&b=2", {"sent", "data:first part, second part, last part of a=1&b=2", "finished"}},
         {"/missing.txt", {"sent", "error:404"}},
+        {"/cgi-bin/fields.cgi", {"sent", "data:hello world!", "finished"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
@@ -305,6 +350,36 @@ TEST_F(NetworkTest, ARealWebServersAnswersAreRead) {
         EXPECT_EQ(eventsOf(*client), c.events) << server.log();
         network().releaseConnection(client);
     }
+}
+
+// The same server as a reverse proxy before an application server (here the test's own), as
+// sites run it: it passes on the application's early hints before its answer and adds security
+// fields of its own, 6 KiB of them.
+TEST_F(NetworkTest, AnAnswerThroughARealProxyIsRead) {
+    const LoopbackHttpServer::Reply answer{
+        "HTTP/1.1 103 Early Hints\r\nLink: </style.css>; rel=preload\r\n\r\n"
+        "HTTP/1.1 200 OK\r\ncontent-length: 13\r\n\r\nfrom the back"};
+    LoopbackHttpServer application({answer, answer});
+    const std::string policy = "default-src 'self'; img-src " + std::string(6000, 'i');
+    nettesting::LocalWebServer proxy(
+        "$HTTP[\"url\"] =~ \"^/app/\" {\n"
+        "  proxy.server = (\"\" => ((\"host\" => \"127.0.0.1\", \"port\" => " +
+        std::to_string(application.port()) +
+        ")))\n"
+        "  setenv.add-response-header = (\"Content-Security-Policy\" => \"" +
+        policy +
+        "\", \"Strict-Transport-Security\" => \"max-age=63072000\")\n"
+        "}\n");
+    ASSERT_EQ(proxy.error(), "");
+    const std::string raw = proxy.fetch("GET /app/page HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", "from the back");
+    ASSERT_EQ(raw.rfind("HTTP/1.1 103 Early Hints\r\n", 0), 0u) << raw;
+    ASSERT_GT(raw.find("\r\n\r\n", raw.find("HTTP/1.1 200 OK")), 6000u) << raw;
+
+    FSharedPtr<FHttpConnection> client = network().createHttpClient(1, proxy.port());
+    client->m_timeOut = 10000;  // the proxy keeps idle connections for 120 s
+    client->get(url("/app/page"));
+    EXPECT_EQ(eventsOf(*client), (Events{"sent", "data:from the back", "finished"})) << proxy.log();
+    network().releaseConnection(client);
 }
 
 TEST_F(NetworkTest, RefusedAndSilentServersEndInErrors) {

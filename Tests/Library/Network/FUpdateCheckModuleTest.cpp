@@ -95,23 +95,43 @@ TEST_F(UpdateCheck, ANewerVersionOpensItsDownloadPageAndQuits) {
 }
 
 // The update server as a web server of the distribution runs it: its script's answer comes
-// chunked, in parts, over a connection the server keeps open; the script answers the update only
-// to the request the check must send.
+// chunked, in parts, over a connection the server keeps open, with line breaks and indentation
+// around its values; the script answers the update only to the request the check must send.
 TEST_F(UpdateCheck, ARealWebServersChunkedAnswerFindsTheUpdate) {
     nettesting::LocalWebServer server;
     ASSERT_EQ(server.error(), "");
     const std::string query = "&game_name=Glintmoor&target_name=T&code=" + sha1sumHex(k_salt1 + "GlintmoorT" + k_salt2);
-    server.addScript("checkversion.cgi",
-                     "#!/bin/sh\nprintf 'Content-Type: text/xml\\r\\n\\r\\n'\n"
-                     "if [ \"$QUERY_STRING\" != '" +
-                         query +
-                         "' ]; then printf '<root><version>-1</version><link>x</link></root>'; exit; fi\n"
-                         "printf '<root><version>1.0.3</version>'\nsleep 0.2\n"
-                         "printf '<link>http://dl.example/u/</link>'\nsleep 0.2\nprintf '</root>'\n");
+    server.addScript(
+        "checkversion.cgi",
+        "#!/bin/sh\nprintf 'Content-Type: text/xml\\r\\n\\r\\n'\n"
+        "if [ \"$QUERY_STRING\" != '" +
+            query +
+            "' ]; then printf '<root><version>-1</version><link>x</link></root>'; exit; fi\n"
+            "printf '<root>\\n  <version>1.0.3\\n</version>\\n'\nsleep 0.2\n"
+            "printf '  <link>\\n    http://dl.example/u/\\n  </link>\\n'\nsleep 0.2\nprintf '</root>\\n'\n");
     writeSetting(u"UpdatePort", std::to_string(server.port()));
     EXPECT_TRUE(m_check.check()) << server.log();
     EXPECT_EQ(m_opened, (std::vector<std::string>{"http://dl.example/u/T/Glintmoor-update-1.0.2-1.0.3.exe"}));
     EXPECT_TRUE(m_loop.quitAsked());
+}
+
+// Answers printed with a declaration, line breaks and indentation: the version and the link are
+// what stands between them.
+TEST_F(UpdateCheck, APaddedAnswerFindsTheUpdate) {
+    const std::string answers[] = {
+        "<root><version>1.0.3\n</version><link>http://dl.example/u/</link></root>",
+        "<?xml version=\"1.0\"?>\n<root>\n  <version>\n    1.0.3\n  </version>\n  <link> "
+        "http://dl.example/u/\t</link>\n"
+        "</root>\n",
+    };
+    for (const std::string& answer : answers) {
+        SCOPED_TRACE(answer);
+        writeSetting(u"LastCheckForUpdate", "");
+        m_opened.clear();
+        LoopbackHttpServer server({LoopbackHttpServer::withLength("200 OK", answer)});
+        EXPECT_TRUE(checkAgainst(server));
+        EXPECT_EQ(m_opened, (std::vector<std::string>{"http://dl.example/u/T/Glintmoor-update-1.0.2-1.0.3.exe"}));
+    }
 }
 
 // The start asks the user and goes on: the server is asked on the module's own thread, here
@@ -139,16 +159,32 @@ TEST_F(UpdateCheck, TheStartGoesOnWhileTheServerIsAsked) {
     EXPECT_TRUE(m_loop.quitAsked());
 }
 
-TEST_F(UpdateCheck, TheTargetNameIsPercentEncodedInTheQuery) {
-    writeSetting(u"UpdateTarget", "EU retail&x=1");
+// The target goes out percent-encoded (UTF-8), and its code is made over the target the server
+// decodes from it: the same UTF-8 bytes.
+TEST_F(UpdateCheck, TheTargetNameIsPercentEncodedInTheQueryAndItsCodeIsOverItsBytes) {
+    struct Case {
+        const char* target;  // UTF-8
+        const char* sent;
+    };
+    const Case cases[] = {
+        {"EU retail&x=1", "EU%20retail%26x%3D1"},
+        {"Z\xC3\xBCrich", "Z%C3%BCrich"},
+        {"\xD0\x9C\xD0\xB8\xD1\x80 2", "%D0%9C%D0%B8%D1%80%202"},
+    };
     writeSetting(u"CheckForUpdate", "Always");
-    LoopbackHttpServer server({version("-1")});
-    EXPECT_FALSE(checkAgainst(server));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.target);
+        writeSetting(u"UpdateTarget", c.target);
+        writeSetting(u"LastCheckForUpdate", "");
+        LoopbackHttpServer server({version("-1")});
+        EXPECT_FALSE(checkAgainst(server));
+        ASSERT_EQ(server.requests().size(), 1u);
+        EXPECT_NE(server.requests()[0].find(std::string("&target_name=") + c.sent +
+                                            "&code=" + sha1sumHex(k_salt1 + "Glintmoor" + c.target + k_salt2) + " "),
+                  std::string::npos)
+            << server.requests()[0];
+    }
     EXPECT_EQ(m_prompts, 0);
-    ASSERT_EQ(server.requests().size(), 1u);
-    EXPECT_NE(server.requests()[0].find("&target_name=EU%20retail%26x%3D1&code=" +
-                                        sha1sumHex(k_salt1 + "GlintmoorEU retail&x=1" + k_salt2) + " "),
-              std::string::npos);
 }
 
 TEST_F(UpdateCheck, NoRequestWithoutTargetWhenRefusedOrWithinAWeek) {

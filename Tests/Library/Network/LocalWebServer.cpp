@@ -30,10 +30,10 @@ const char k_watcher[] =
     "kill $server\n"
     "wait $server\n";
 
-std::string configuration(const std::filesystem::path& root) {
+std::string configuration(const std::filesystem::path& root, const std::string& added) {
     std::string text = "server.document-root = \"" + root.string() +
                        "\"\n"
-                       "server.modules = (\"mod_cgi\")\n"
+                       "server.modules = (\"mod_cgi\", \"mod_proxy\", \"mod_setenv\")\n"
                        "server.systemd-socket-activation = \"enable\"\n"
                        "server.pid-file = \"\"\n"
                        // A CGI answer goes out as the script writes it, hence chunked.
@@ -44,7 +44,7 @@ std::string configuration(const std::filesystem::path& root) {
                        // Scripts see the query as the client sent it.
                        "server.http-parseopts = (\"url-normalize\" => \"disable\")\n";
     if (::geteuid() == 0) text += "server.username = \"nobody\"\nserver.groupname = \"nogroup\"\n";
-    return text;
+    return text + added + "\n";
 }
 
 void readable(const std::filesystem::path& path, bool executable) {
@@ -57,7 +57,7 @@ void readable(const std::filesystem::path& path, bool executable) {
 
 }  // namespace
 
-LocalWebServer::LocalWebServer() {
+LocalWebServer::LocalWebServer(const std::string& added) {
     if (!std::filesystem::exists(k_server)) {
         m_error = k_server;
         m_error += " is missing: scripts/setup installs it";
@@ -80,7 +80,7 @@ LocalWebServer::LocalWebServer() {
     }
     std::filesystem::create_directory(m_root / "cgi-bin");
     readable(m_root / "cgi-bin", true);
-    const std::string config = m_root.write("lighttpd.conf", configuration(m_root.path())).string();
+    const std::string config = m_root.write("lighttpd.conf", configuration(m_root.path(), added)).string();
     const std::string logFile = (m_root / "server.log").string();
     addFile("ready.txt", "ready\n");
 

@@ -5,6 +5,8 @@
 // an unprivileged user (started as root, it drops to "nobody" itself), listens on a socket the
 // test made (so no other program can take the port first), and ends with the object or, should
 // the test program die, with it: a watching shell ends it when the test's end of a pipe closes.
+// A test may add configuration: the server then also stands as a reverse proxy before a server
+// of the test's (mod_proxy), adding fields to the answers it passes on (mod_setenv).
 //
 // Threads: the test's thread.
 #pragma once
@@ -19,7 +21,8 @@ namespace nettesting {
 
 class LocalWebServer {
 public:
-    LocalWebServer();
+    // `configuration`: lines added to the server's own (its proxy and header modules are loaded).
+    explicit LocalWebServer(const std::string& configuration = std::string());
     ~LocalWebServer();
     LocalWebServer(const LocalWebServer&) = delete;
     LocalWebServer& operator=(const LocalWebServer&) = delete;

@@ -1,5 +1,6 @@
 // The HTTP client's second user, the online world's web-script client, against a web server of
-// the distribution: a web script's answer comes chunked over a connection the server keeps open.
+// the distribution: a web script's answer comes chunked over a connection the server keeps open,
+// printed with line breaks and indentation around its values.
 // (The update check meets the same server in FUpdateCheckModuleTest.)
 #include "Library/Network/LocalWebServer.h"
 #include "Library/World/WorldTesting.h"
@@ -15,7 +16,7 @@ using worldtesting::k_leadSalt;
 using worldtesting::k_trailSalt;
 using WorldOverRealServer = worldtesting::WorldNetworkTest;
 
-TEST_F(WorldOverRealServer, ALoginGetsItsSessionFromAChunkedAnswer) {
+TEST_F(WorldOverRealServer, ALoginGetsItsSessionFromAChunkedPaddedAnswer) {
     nettesting::LocalWebServer server;
     ASSERT_EQ(server.error(), "");
     // The script answers only the query the client must send, with its checksum.
@@ -27,8 +28,9 @@ TEST_F(WorldOverRealServer, ALoginGetsItsSessionFromAChunkedAnswer) {
                      "if [ \"$QUERY_STRING\" != '" +
                          query +
                          "' ]; then printf '<root><error>900</error></root>'; exit; fi\n"
-                         "printf '<root><error>0</error>'\nsleep 0.2\n"
-                         "printf '<sessionID>S3ss10n</sessionID>'\nsleep 0.2\nprintf '<id_user>42</id_user></root>'\n");
+                         "printf '<root>\\n  <error>0</error>\\n'\nsleep 0.2\n"
+                         "printf '  <sessionID>\\n    S3ss10n\\n  </sessionID>\\n'\nsleep 0.2\n"
+                         "printf '  <id_user>42\\n</id_user>\\n</root>\\n'\n");
 
     WebScriptClient client(worldtesting::testSettings(server.port()));
     worldtesting::RecordingOperation owner;

@@ -142,6 +142,51 @@ TEST(FXmlSerializer, ReadsFilesWrittenWithAsciiStrings) {
     EXPECT_EQ(name, u"Zo- ----");
 }
 
+// A document from outside, printed with line breaks and indentation: a condensing reader reads
+// the values between them (runs of white space inside one blank, CDATA as it stands); the
+// game's own reader keeps every blank.
+TEST(FXmlSerializer, AReaderOfOutsideDocumentsCondensesWhiteSpace) {
+    const std::string document =
+        "<?xml version=\"1.0\"?>\n<root>\n  <version>1.0.3\n</version>\n  <name> A \t\n B </name>\n"
+        "  <number>\n    42\n  </number>\n  <cdata><![CDATA[ as  it stands ]]></cdata>\n  <blank>\n  "
+        "</blank>\n</root>\n";
+    struct Values {
+        FString version, name, cdata, blank;
+        std::string narrow;
+        std::int32_t number = 0;
+    };
+    const auto read = [&](bool condense) {
+        auto r = reader(document);
+        EXPECT_TRUE(r);
+        Values v;
+        if (!r) return v;
+        if (condense) r->condenseWhiteSpace();
+        r->readString("version", v.version);
+        r->readString("name", v.name);
+        r->readInt("number", v.number);
+        r->readString("cdata", v.cdata);
+        r->readString("blank", v.blank);
+        char* narrow = nullptr;
+        r->readChars("name", narrow);
+        v.narrow = narrow;
+        FHeapRegistry::free(narrow);
+        EXPECT_TRUE(r->m_ok);
+        return v;
+    };
+    const Values condensed = read(true);
+    EXPECT_EQ(condensed.version, u"1.0.3");
+    EXPECT_EQ(condensed.name, u"A B");
+    EXPECT_EQ(condensed.narrow, "A B");
+    EXPECT_EQ(condensed.number, 42);
+    EXPECT_EQ(condensed.cdata, u" as  it stands ");
+    EXPECT_EQ(condensed.blank, u"");
+    const Values kept = read(false);
+    EXPECT_EQ(kept.version, u"1.0.3\n");
+    EXPECT_EQ(kept.name, u" A \t\n B ");
+    EXPECT_EQ(kept.number, 42);
+    EXPECT_EQ(kept.cdata, u" as  it stands ");
+}
+
 TEST(FXmlSerializer, EmptyWriterPrintsOnlyRoot) {
     EXPECT_EQ(write([](FXmlSerializer&) {}), "<root />");
 }

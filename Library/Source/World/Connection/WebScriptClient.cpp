@@ -30,13 +30,13 @@ std::vector<FString> pieces(const FString& text) {
     return split ? *split : std::vector<FString>();
 }
 
-}  // namespace
-
-FString encodeWorldValue(const FString& text) {
+// Every unit `plain` does not accept as "%" and two upper-case hexadecimal digits: up to 255 the
+// unit's own code (Latin-1), above it each of its UTF-8 bytes.
+FString percentEncoded(const FString& text, bool (*plain)(char16_t)) {
     FString out;
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char16_t c = text[i];
-        if ((c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z')) {
+        if (plain(c)) {
             out += c;
         } else if (c <= 0xFF) {
             appendPercent(out, c);
@@ -45,6 +45,18 @@ FString encodeWorldValue(const FString& text) {
         }
     }
     return out;
+}
+
+}  // namespace
+
+FString encodeWorldValue(const FString& text) {
+    return percentEncoded(text, [](char16_t c) {
+        return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z');
+    });
+}
+
+FString encodeWorldPath(const FString& text) {
+    return percentEncoded(text, [](char16_t c) { return c > u' ' && c < 0x7F && c != u'%' && c != u'?' && c != u'#'; });
 }
 
 FString redactedParameters(const std::vector<WorldWebRequest::Parameter>& parameters) {
@@ -178,7 +190,7 @@ std::optional<FString> WebScriptClient::buildPostText(const std::vector<WorldWeb
 
 bool WebScriptClient::download(Entry& entry) {
     auto* request = static_cast<ResourceDownload*>(entry.request.get());
-    // The server names the folder and the file: only plain pieces, under the data folder.
+    // The server names the folder and the file: any names that stay under the data folder.
     const std::vector<FString> prefix = pieces(request->m_folderPrefix);
     bool safe = !m_dataFolder.empty() && !prefix.empty() && prefix[0].empty() && isSafePathPiece(request->m_fileName);
     for (std::size_t i = 1; safe && i < prefix.size(); ++i) safe = prefix[i].empty() || isSafePathPiece(prefix[i]);
@@ -205,9 +217,9 @@ bool WebScriptClient::download(Entry& entry) {
     const FSharedPtr<FOutStreambuf> output = FSharedPtr<FOutStreambuf>::wrap(static_cast<FOutStreambuf*>(
         new FFileStreambufOutInterface(temporary, static_cast<std::int32_t>(FHttpConnection::k_fileBodyCap + 4096))));
     F_LOG(DatabaseRemote) << "download " << request->m_fileName;
-    entry.connection->downloadTo(
-        makeSharedString(m_settings.host + request->m_folderPrefix + encodeWorldValue(request->m_fileName)), output,
-        request->m_fileName);
+    entry.connection->downloadTo(makeSharedString(m_settings.host + encodeWorldPath(request->m_folderPrefix) +
+                                                  encodeWorldValue(request->m_fileName)),
+                                 output, request->m_fileName);
     return true;
 }
 

@@ -98,5 +98,9 @@ private:
 // up to 255 as "%" and two upper-case hexadecimal digits of the unit (Latin-1), units above 255
 // as the %XX of each of their UTF-8 bytes.
 FString encodeWorldValue(const FString& text);
+// A download's folder prefix in its address: as it is, but for what cannot stand in a request
+// line's path (controls, blanks, "%", "?", "#" and every unit outside ASCII), encoded as
+// encodeWorldValue encodes it.
+FString encodeWorldPath(const FString& text);
 // "k1=v1 k2=v2" for log lines, with the values of secret parameters as "***".
 FString redactedParameters(const std::vector<WorldWebRequest::Parameter>& parameters);

@@ -114,6 +114,7 @@ void WorldWebRequest::onAnswer(const std::string& body) {
         m_status = k_worldUnreadable;
     } else {
         reader->tolerateMissing();
+        reader->condenseWhiteSpace();  // the service's line breaks and indentation are no part of a value
         std::int32_t error = 0;
         serializeWorldField(*reader, "error", error);
         if (!reader->m_ok || !reader->m_complete) {
@@ -191,6 +192,7 @@ void WorldImmediateRequest::notifyOwner() {
     m_strings.clear();
     if (reader) {
         reader->tolerateMissing();
+        reader->condenseWhiteSpace();  // a file of the web service, read as its answers are
         serializeStringList(*reader, m_strings);
     }
     m_status = reader && reader->m_ok && reader->m_complete ? k_worldOk : k_worldShortAnswer;
@@ -200,13 +202,11 @@ void WorldImmediateRequest::notifyOwner() {
 // Files
 
 bool isSafePathPiece(const FString& piece) {
-    if (piece.empty() || piece == u"." || piece == u"..") return false;
-    for (char16_t c : piece) {
-        const bool allowed = (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') ||
-                             c == u'.' || c == u'_' || c == u'-';
-        if (!allowed) return false;
-    }
-    return true;
+    // A piece of dots and blanks only is "." or ".." to Windows, which drops a name's trailing
+    // dots and blanks.
+    if (piece.empty() || piece.find_first_not_of(u". ") == FString::npos) return false;
+    // A NUL would end the path the system sees, so what stands before it would be the name.
+    return piece.find_first_of(u"\\/:\0", 0, 4) == FString::npos;
 }
 
 FString md5HexOfFile(const FString& path) {

@@ -137,9 +137,9 @@ public:
     virtual void fail(std::int32_t status);
     // Reads the method's own answer elements; the base reads nothing.
     virtual void parseAnswer(FSerializer& reader);
-    // An answer body: "root" with "error" (the status); when it is 0, the method's elements. An
-    // answer that does not parse, lacks an element or holds a value that does not convert
-    // gives status 4.
+    // An answer body: "root" with "error" (the status); when it is 0, the method's elements,
+    // each value without the white space around it. An answer that does not parse, lacks an
+    // element or holds a value that does not convert gives status 4.
     void onAnswer(const std::string& body);
     // The POST transport's completion: the data went out, and the request lets go of it.
     void onObjectReceived();
@@ -281,7 +281,8 @@ private:
 };
 
 // The immediate request (kind 2): when the connection reaches it, it reads a downloaded text file
-// of localized strings ("root" holding "list_strings") from the data folder. Status 0 when the
+// of localized strings ("root" holding "list_strings") from the data folder, its values read as
+// the web service's answers are (without the white space around them). Status 0 when the
 // whole list was read, 1 when the file is missing, lies outside the data folder or is not
 // readable (the strings read before the fault stay).
 class WorldImmediateRequest : public WorldRequest {
@@ -297,8 +298,10 @@ public:
 
 // File helpers of the world's data folder (full paths; "\" and "/" both separate).
 
-// Whether a piece of a server-given path may name a folder or file: only A-Z, a-z, 0-9, ".",
-// "_" and "-", and not "." or "..".
+// Whether a piece of a server-given path may name a folder or file inside the data folder: any
+// name (blanks, "+", "(", letters of every script) but one that holds a separator ("\" or "/"),
+// a drive or stream mark (":") or a NUL, and but "." and ".." (with the pieces Windows reads as
+// them: dots and blanks only).
 bool isSafePathPiece(const FString& piece);
 // The MD5 of a file's bytes as 32 lower-case hexadecimal digits; empty when it cannot be read.
 FString md5HexOfFile(const FString& path);

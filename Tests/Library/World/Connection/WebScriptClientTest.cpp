@@ -393,6 +393,29 @@ TEST_F(DownloadTest, AVerifiedFileLandsInItsFolderAndABadOneLeavesNothing) {
     }
 }
 
+// Names of every kind that stay inside the data folder: blanks, signs, brackets, letters of
+// other scripts, dots within a name. Each goes out encoded and lands under its own name.
+TEST_F(DownloadTest, OrdinaryNamesLandUnderTheirOwnNames) {
+    struct Case {
+        const char* prefix;
+        const char* name;
+        const char* local;  // under the data folder
+    };
+    const Case cases[] = {
+        {"/data/my hair/", "a b+(1).png", "my hair/a b+(1).png"},
+        {"/data/caf\xC3\xA9/", "\xC3\xA9t\xC3\xA9 \xD0\x96.png", "caf\xC3\xA9/\xC3\xA9t\xC3\xA9 \xD0\x96.png"},
+        {"/data/a%b#c?d/", "..x.png", "a%b#c?d/..x.png"},
+        {"/data/", "[v2] +x ~y.xml", "[v2] +x ~y.xml"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string bytes = std::string("bytes of ") + c.name;
+        m_service.addFile(std::string(c.prefix) + c.name, bytes);
+        EXPECT_EQ(send(download(resource(c.prefix, c.name, bytes))), 0);
+        EXPECT_EQ(testsupport::readFile(m_data / "data" / c.local), bytes);
+    }
+}
+
 TEST_F(DownloadTest, PathsThatLeaveTheDataFolderAreRefused) {
     struct Case {
         const char* prefix;
@@ -408,6 +431,9 @@ TEST_F(DownloadTest, PathsThatLeaveTheDataFolderAreRefused) {
         {"data/x/", "e.png"},
         {"/data/", ".."},
         {"/data/", "a/b"},
+        {"/data/", "..."},
+        {"/data/.. /", "e.png"},
+        {"/data/x/", " . "},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(send(download(resource(c.prefix, c.name, "x"))), 4) << c.prefix << c.name;

@@ -1,6 +1,7 @@
 #include "Library/World/WorldTesting.h"
 #include "World/Database/WorldResultSet.h"
 #include "World/Records/FKavroWorldGlobals.h"
+#include "World/Requests/LoginRequests.h"
 
 #include <gtest/gtest.h>
 
@@ -113,6 +114,19 @@ TEST(WorldWebRequest, AnswersMapToTheirStatus) {
         EXPECT_EQ(request.count, c.count) << c.what;
         EXPECT_EQ(owner.finished, (std::vector<std::int32_t>{c.status})) << c.what;
     }
+}
+
+// A service that prints its answers with line breaks and indentation: the values are what stands
+// between them.
+TEST(WorldWebRequest, APaddedAnswerReadsAsItsValues) {
+    RecordingOperation owner;
+    DimLoginLoginRequest login(&owner, u"ann", u"pw", u"1.0.2", 3);
+    login.onAnswer(
+        "<?xml version=\"1.0\"?>\n<root>\n  <error> 0 </error>\n  <sessionID>\n    S3ss10n\n  </sessionID>\n"
+        "  <id_user>\t42\n</id_user>\n</root>\n");
+    EXPECT_EQ(login.m_status, 0);
+    EXPECT_EQ(login.m_sessionId, u"S3ss10n");
+    EXPECT_EQ(login.m_idUser, 42);
 }
 
 TEST(WorldWebRequest, NetworkCodesMapToTheirStatus) {
