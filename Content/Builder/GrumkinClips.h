@@ -14,7 +14,9 @@ namespace content {
 struct GrumkinClipFormat {
     int width = 320;  // the clip image stretches it over the whole screen
     int height = 240;
-    int frames = 60;  // three seconds at the landing's 20 frames a second
+    // 3.6 seconds at the landing's 20 frames a second: the host's grumkin line, which starts two
+    // seconds into the clip, is said whole before the clip's end brings the count line.
+    int frames = 72;
     int framesPerPose = 4;  // a new drawing every fourth frame, the others hold it
 };
 GrumkinClipFormat grumkinClipFormat();

@@ -41,6 +41,7 @@ public:
     void stopEffectsAndLines() override;
     // An abortable line with notify that still plays ends now.
     void abortLine() override;
+    void setLinesMuted(bool) override {}
 
     void setEffectsVolume(std::int32_t) override {}
     void setMusicVolume(std::int32_t) override {}

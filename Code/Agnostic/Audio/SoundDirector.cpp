@@ -118,15 +118,19 @@ void SoundDirector::playLine(bool notify, const SoundRef& sound, bool abortable)
     group.route->resume();
     group.armed = notify;
     m_lineAbortable = notify && abortable;
+    lineStarted(sound);
+    {
+        FScopedLock guard(m_timerLock);
+        ++m_lineCount;
+    }
     FAudioVoiceHandle& voice = nextVoice(group);
     group.route->setMuted(false);
     group.listening = notify && sound;
     voice.setSound(sound);
     if (notify) voice.addEndListener(listenerOf(group));
+    if (sound) voice.addEndListener({&SoundDirector::onLineHeard, this});
     voice.resume();
     voice.setVolume(m_voiceVolume);
-    // Logged so that a capture of the output can be matched with the lines played.
-    if (sound) F_LOG(Default) << "line " << sound->fileName() << " starts";
     // No sound to play (missing from the content): an empty voice never ends, so the line ends
     // at once, as a played one would, and a step waiting for it goes on.
     if (notify && !sound) startEndTimer(group);
@@ -194,6 +198,7 @@ void SoundDirector::clearAllSounds() {
         lines[i]->pause();
         lines[i]->setSound({});
     }
+    if (m_groups[k_lines].index != 0) lineCut(LineEnd::k_cleared);
     m_groups[k_spare].voices[0]->setSound({});
 }
 
@@ -205,6 +210,7 @@ void SoundDirector::stopEffectsAndLines() {
         voice->setSound({});
     }
     for (auto& voice : m_groups[k_lines].voices) voice->pause();
+    lineCut(LineEnd::k_stopped);
     m_groups[k_spare].voices[0]->setSound({});
 }
 
@@ -216,6 +222,12 @@ void SoundDirector::abortLine() {
     currentVoice(k_lines).removeEndListener(listenerOf(group));
     startEndTimer(group);
     group.listening = false;
+    lineCut(LineEnd::k_aborted);
+}
+
+void SoundDirector::setLinesMuted(bool muted) {
+    m_groups[k_lines].route->setMuted(muted);
+    if (muted) lineCut(LineEnd::k_muted);
 }
 
 void SoundDirector::setEffectsVolume(std::int32_t volume) {
@@ -244,6 +256,7 @@ void SoundDirector::setEndHook(Group group, Hook* hook) {
     {
         FScopedLock guard(m_timerLock);
         assignDelegateClone(state.hook, hook);
+        state.hookSetSinceEnd = state.timerRunning;
     }
     freeDelegate(hook);
 }
@@ -271,9 +284,12 @@ void SoundDirector::startEndTimer(GroupState& group) {
     FScopedLock guard(m_timerLock);
     group.timerRunning = true;
     group.timerRemaining = k_endDelayMs;
+    group.timerLine = m_lineCount;
+    group.hookSetSinceEnd = false;
 }
 
 void SoundDirector::update(std::int32_t elapsedMs) {
+    reportLineIfEnded();
     std::vector<Hook*> due;
     {
         FScopedLock guard(m_timerLock);
@@ -282,11 +298,69 @@ void SoundDirector::update(std::int32_t elapsedMs) {
             group.timerRemaining -= elapsedMs;
             if (group.timerRemaining > 0) continue;
             group.timerRunning = false;
-            if (group.hook) due.push_back(cloneDelegate(group.hook));
+            // A line's end whose hook a later step set again for a newer line is not that line's.
+            const bool stale = group.group == k_lines && group.hookSetSinceEnd && group.timerLine != m_lineCount;
+            if (group.hook && !stale) due.push_back(cloneDelegate(group.hook));
         }
     }
     for (Hook* hook : due) {
         hook->invoke();
         freeDelegate(hook);
     }
+}
+
+// ---- the lines as heard
+
+const char* SoundDirector::nameOf(LineEnd how) {
+    // In the order of LineEnd.
+    static constexpr const char* k_names[] = {
+        "ends", "is cut by the next line", "is stopped", "is aborted", "is muted", "is cleared"};
+    const auto index = static_cast<std::size_t>(how);
+    return index < std::size(k_names) ? k_names[index] : "?";
+}
+
+void SoundDirector::onLineHeard(void* context, FSoundAsset* sound) {
+    auto& director = *static_cast<SoundDirector*>(context);
+    FScopedLock guard(director.m_timerLock);
+    director.m_lineHeardToEnd = sound;
+}
+
+void SoundDirector::lineStarted(const SoundRef& line) {
+    reportLineIfEnded();
+    lineCut(LineEnd::k_nextLine, line);
+    if (!line) return;
+    {
+        FScopedLock guard(m_timerLock);
+        m_lineHeardToEnd = nullptr;
+    }
+    m_heardLine = line;
+    // Logged so that a capture of the output can be matched with the lines played.
+    F_LOG(Default) << "line " << line->fileName() << " starts";
+    if (m_lineListener) m_lineListener->onLineStarted(line);
+}
+
+void SoundDirector::lineCut(LineEnd how, const SoundRef& by) {
+    reportLineIfEnded();
+    if (m_heardLine) reportLineEnd(how, by);
+}
+
+void SoundDirector::reportLineIfEnded() {
+    if (!m_heardLine) return;
+    bool ended = false;
+    {
+        FScopedLock guard(m_timerLock);
+        ended = m_lineHeardToEnd == m_heardLine.get();
+    }
+    if (ended) reportLineEnd(LineEnd::k_ended, {});
+}
+
+void SoundDirector::reportLineEnd(LineEnd how, const SoundRef& by) {
+    const SoundRef line = m_heardLine;
+    m_heardLine.release();
+    if (how == LineEnd::k_nextLine && by) {
+        F_LOG(Default) << "line " << line->fileName() << " " << nameOf(how) << " " << by->fileName();
+    } else {
+        F_LOG(Default) << "line " << line->fileName() << " " << nameOf(how);
+    }
+    if (m_lineListener) m_lineListener->onLineEnded(line, how, by);
 }

@@ -5,6 +5,11 @@
 // (on the route voice and again on the playing voice), fades and cross-fades, and hands the
 // game a group's end hook 50 ms after its sound ended, on the thread that calls update.
 //
+// It also follows the host lines as a listener hears them: each line's start, and its end or what
+// cut it (the next line, a stop, an abort, a mute, the clearing of every sound), written to the
+// log and told to a line listener when one is set. The quiet twin, which plays nothing, reports
+// no lines.
+//
 // Where no audio exists, its quiet twin (QuietSoundDirector.h) stands in: the same operations, no
 // audio graph, and sounds that end at once or after their length.
 //
@@ -32,6 +37,22 @@ public:
     using Hook = FDelegate<void()>;
     using SoundRef = FSharedPtr<FSoundAsset>;
 
+    // How a line stopped being heard: played to its end, or cut by the next line, by
+    // stopEffectsAndLines, by abortLine, by muting the lines, or by clearAllSounds.
+    enum class LineEnd : std::int32_t { k_ended, k_nextLine, k_stopped, k_aborted, k_muted, k_cleared };
+    static const char* nameOf(LineEnd how);
+    // Told of every line heard. Called on the thread that plays lines and calls update (the
+    // application thread), never on the audio output's worker.
+    class LineListener {
+    public:
+        virtual void onLineStarted(const SoundRef& line) = 0;
+        // `by`: the line that cut it (k_nextLine only; empty otherwise).
+        virtual void onLineEnded(const SoundRef& line, LineEnd how, const SoundRef& by) = 0;
+
+    protected:
+        ~LineListener() = default;
+    };
+
     // `random` picks random lines; without it the first line of a list plays.
     SoundDirector(FAudioService& audio, FRandomService* random);
     virtual ~SoundDirector();
@@ -57,6 +78,12 @@ public:
     // Only for an abortable line with notify: silences the lines and runs its end hook as a
     // natural end would.
     virtual void abortLine();
+    // Mutes or unmutes the host-line bus (the next line unmutes it again): the line heard now is
+    // cut.
+    virtual void setLinesMuted(bool muted);
+
+    // The listener of the lines heard (null: none). Application thread.
+    void setLineListener(LineListener* listener) { m_lineListener = listener; }
 
     virtual void setEffectsVolume(std::int32_t volume);  // effects and background
     virtual void setMusicVolume(std::int32_t volume);
@@ -77,7 +104,8 @@ public:
     virtual bool hasEndHook(Group group) const;
 
     // Arm the group and take a copy of the hook (an empty one arms without a hook); the given
-    // delegate is freed.
+    // delegate is freed. A line's end still waiting out its 50 ms when the hook is set again and
+    // a newer line has started runs nothing: the hook is the newer line's.
     void setLineEndCallback(Hook* hook) { setEndHook(k_lines, hook); }
     void setMusicEndCallback(Hook* hook) { setEndHook(k_music, hook); }
     void setEffectEndCallback(Hook* hook) { setEndHook(k_effects, hook); }
@@ -108,9 +136,21 @@ private:
         // The end timer: started by the end listener, advanced by update.
         bool timerRunning = false;
         std::int32_t timerRemaining = 0;
+        // Lines: the line whose end started the timer, and whether the hook was set since.
+        std::uint32_t timerLine = 0;
+        bool hookSetSinceEnd = false;
     };
 
     static void onSoundEnded(void* context, FSoundAsset* sound);
+    // The output played the line heard to its end (the refill worker).
+    static void onLineHeard(void* context, FSoundAsset* sound);
+    // The lines as heard: a line starts (the one heard before is cut by it, unless the output
+    // had played it to its end), the line heard is cut, the output played it to its end.
+    void lineStarted(const SoundRef& line);
+    void lineCut(LineEnd how, const SoundRef& by = {});
+    void reportLineIfEnded();
+    // Tells the log and the listener that the line heard is no longer heard.
+    void reportLineEnd(LineEnd how, const SoundRef& by);
     static FAudioEndListener listenerOf(GroupState& group) { return {&SoundDirector::onSoundEnded, &group}; }
     void startEndTimer(GroupState& group);
     // Attaches the sound (with the group's end listener when asked), unmutes the route and lets
@@ -135,4 +175,8 @@ private:
     std::int32_t m_backgroundVolume = 64;
     FSharedPtr<FSoundAsset> m_currentBackground;
     mutable FMutexWindows m_timerLock;  // the end timers: the refill worker starts them, update runs them
+    std::uint32_t m_lineCount = 0;  // under m_timerLock: the lines started so far
+    LineListener* m_lineListener = nullptr;
+    SoundRef m_heardLine;  // the line heard now (none once it ended or was cut)
+    FSoundAsset* m_lineHeardToEnd = nullptr;  // under m_timerLock: the line the output played to its end
 };

@@ -63,6 +63,8 @@ protected:
     // Calls the listeners of a set held by this effect, from a copy taken under the effect's lock
     // (a listener may change the set); null handles are skipped.
     void notify(const ListenerSet& set);
+    // The end listeners, without stopping the effect (an effect that starts over by itself).
+    void notifyEnd() { notify(m_endListeners); }
     // The step's time scaled by the speed, truncated toward zero.
     std::int32_t scaled(std::int32_t elapsed) const;
 

@@ -3,6 +3,7 @@
 #include "Graph/FSceneObject2D.h"
 #include "Utilities/FCallOnOwnerThread.h"
 
+#include <algorithm>
 #include <cmath>
 
 void FBlinkEffect2D::start(std::int32_t minAlpha, std::int32_t phase, std::int32_t duration, std::int32_t period,
@@ -50,6 +51,7 @@ void FBlinkEffect2D::finish() {
 
 void FDelayEffect2D::start(std::int32_t delay, bool startFlag) {
     m_total = m_remaining = delay;
+    m_repeating = false;
     if (startFlag) resumeOnOwnerThread();
 }
 
@@ -57,10 +59,35 @@ void FDelayEffect2D::setDelayOnOwnerThread(std::int32_t delay, bool startFlag) {
     marshalCall(this, &FDelayEffect2D::start, delay, startFlag);
 }
 
+void FDelayEffect2D::startRepeating(std::int32_t delay) {
+    start(std::max(delay, 0), true);
+    m_repeating = true;
+}
+
+void FDelayEffect2D::startRepeatingOnOwnerThread(std::int32_t delay) {
+    marshalCall(this, &FDelayEffect2D::startRepeating, delay);
+}
+
 void FDelayEffect2D::step(std::int32_t elapsed) {
     if (!m_running || m_remaining < 0) return;
     m_remaining -= scaled(elapsed);
-    if (m_remaining <= 0) finishOnOwnerThread();
+    if (m_remaining > 0) return;
+    if (!m_repeating) {
+        finishOnOwnerThread();
+        return;
+    }
+    // One end for every delay the step went past (a delay of 0: one a step); a listener may
+    // pause the timer or start it anew, which ends the round.
+    const std::int32_t total = m_total;
+    if (total <= 0) {
+        m_remaining = 0;
+        notifyEnd();
+        return;
+    }
+    while (m_remaining <= 0 && m_running && m_repeating && m_total == total) {
+        m_remaining += total;
+        notifyEnd();
+    }
 }
 
 void FFrameSequenceEffect2D::start(std::int32_t first, std::int32_t last, std::int32_t duration, bool loop) {

@@ -44,6 +44,13 @@ public:
     void start(std::int32_t delay, bool startFlag);
     // Any thread.
     void setDelayOnOwnerThread(std::int32_t delay, bool startFlag);
+    // Draining thread: a timer that starts over by itself at each end, calling its end listeners
+    // once for every `delay` that passes, until it is paused or started anew. The time a step
+    // goes past an end counts toward the next one, so the ends keep the delay's rhythm whatever
+    // the lengths of the steps. A delay of 0 or less ends once at every step that has time.
+    void startRepeating(std::int32_t delay);
+    // Any thread.
+    void startRepeatingOnOwnerThread(std::int32_t delay);
 
     void step(std::int32_t elapsed) override;
 
@@ -55,6 +62,7 @@ public:
 private:
     std::int32_t m_total = 0;
     std::int32_t m_remaining = 0;
+    bool m_repeating = false;
 };
 
 // What the frame-sequence effect drives: an animated asset shown by a scene proxy.

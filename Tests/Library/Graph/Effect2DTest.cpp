@@ -225,6 +225,35 @@ TEST_F(Effect2D, ADelayOfZeroFinishesAtTheFirstStepWithTime) {
     EXPECT_EQ(ends, 2);
 }
 
+// A repeating delay ends once for every delay that passes, the time a step goes past an end
+// counting toward the next: its ends keep the delay's rhythm whatever the steps' lengths, until it
+// is paused or started anew. A delay of 0 ends once a step.
+TEST_F(Effect2D, ARepeatingDelayKeepsItsRhythmAcrossSteps) {
+    FDelayEffect2D delay;
+    int ends = 0;
+    delay.addEndListener(counter(ends));
+    delay.startRepeating(40);
+    for (int step = 1; step <= 30; ++step) {
+        delay.update(0, 17);
+        ASSERT_EQ(ends, step * 17 / 40) << "after " << step * 17 << " ms";
+    }
+    EXPECT_TRUE(delay.isRunning());
+    delay.update(0, 130);  // 640 ms: three more ends in one step
+    EXPECT_EQ(ends, 16);
+    delay.pause();
+    delay.update(0, 100);
+    EXPECT_EQ(ends, 16);
+
+    delay.start(50, true);  // a plain delay again: one end, then it stops
+    delay.update(0, 120);
+    EXPECT_EQ(ends, 17);
+    EXPECT_FALSE(delay.isRunning());
+
+    delay.startRepeating(0);
+    for (int step = 0; step < 3; ++step) delay.update(0, 17);
+    EXPECT_EQ(ends, 20);
+}
+
 TEST_F(Effect2D, AFrameSequenceStepsFrameByFrameCallingTheFramesListeners) {
     FrameProxy proxy;
     FFrameSequenceEffect2D sequence;

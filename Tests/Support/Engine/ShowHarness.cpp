@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <sstream>
 
 namespace showharness {
 
@@ -106,6 +107,7 @@ ShowHarness::ShowHarness(Options options) : m_options(options), m_table(std::mak
 
 // The screens go first: the jobs they run as they go still trace into this harness.
 ShowHarness::~ShowHarness() {
+    if (m_listenedTo) m_listenedTo->setLineListener(nullptr);
     m_screens.reset();
     m_figures.clear();
 }
@@ -133,6 +135,8 @@ void ShowHarness::startShow() {
     game.m_roundIndex = 0;
     game.m_questionList.m_askedInRound = 0;
     if (m_options.beforeShow) m_options.beforeShow(game);
+    m_listenedTo = &game.soundDirector();
+    m_listenedTo->setLineListener(this);
     m_screens->request(k_gameScreenId);
     m_show = m_table->built;
     ASSERT_TRUE(m_show) << "the game screen was not built";
@@ -174,8 +178,10 @@ void ShowHarness::runScripted() {
     while (!m_script.empty() && m_script.front().atMs <= showTime()) {
         auto action = std::move(m_script.front().action);
         m_script.erase(m_script.begin());
+        m_playerActing = true;
         action(*this);
         m_screens->runJobs();
+        m_playerActing = false;
     }
 }
 
@@ -200,8 +206,10 @@ bool ShowHarness::runUntil(const std::function<bool()>& done, std::uint32_t limi
         if (m_show && m_show->ended()) return done();
         runScripted();
         if (m_player && m_show) {
+            m_playerActing = true;
             m_player(*this);
             m_screens->runJobs();
+            m_playerActing = false;
         }
         m_screens->step();
         if (cameraMoving()) m_screens->drawUnseenFrame();
@@ -235,6 +243,59 @@ std::vector<std::int32_t> ShowHarness::phases() const {
         if (e.kind == ShowEvent::k_phase) found.push_back(e.a);
     }
     return found;
+}
+
+// --- The lines heard ---
+
+std::int32_t ShowHarness::soundIdOf(const std::string& file) {
+    const std::size_t slash = file.find_last_of("/\\");
+    const std::size_t underscore = file.find('_', slash == std::string::npos ? 0 : slash);
+    const std::size_t from = slash == std::string::npos ? 0 : slash + 1;
+    if (underscore == std::string::npos || underscore <= from) return -1;
+    const std::string digits = file.substr(from, underscore - from);
+    if (digits.find_first_not_of("0123456789") != std::string::npos) return -1;
+    return std::stoi(digits);
+}
+
+void ShowHarness::onLineStarted(const SoundDirector::SoundRef& line) {
+    HeardLine heard;
+    heard.file = line->fileName().toUtf8();
+    heard.soundId = soundIdOf(heard.file);
+    heard.startMs = showTime();
+    heard.startEvent = m_events.size();
+    m_lines.push_back(heard);
+}
+
+void ShowHarness::onLineEnded(const SoundDirector::SoundRef& line, SoundDirector::LineEnd how,
+                              const SoundDirector::SoundRef& by) {
+    const std::string file = line->fileName().toUtf8();
+    // The line heard is the last one started that is still heard.
+    for (auto it = m_lines.rbegin(); it != m_lines.rend(); ++it) {
+        if (it->endMs >= 0 || it->file != file) continue;
+        it->endMs = showTime();
+        it->how = how;
+        it->bySoundId = by ? soundIdOf(by->fileName().toUtf8()) : -1;
+        it->endEvent = m_events.size();
+        it->byPlayer = m_playerActing;
+        return;
+    }
+}
+
+std::string ShowHarness::describe(const HeardLine& line) const {
+    std::ostringstream text;
+    text << "line " << line.soundId << " (" << line.file << ") from " << line.startMs << " ms";
+    if (line.endMs < 0) {
+        text << ", still heard";
+        return text.str();
+    }
+    text << " to " << line.endMs << " ms: " << SoundDirector::nameOf(line.how);
+    if (line.how == SoundDirector::LineEnd::k_nextLine) text << " " << line.bySoundId;
+    if (line.byPlayer) text << ", in a player's act";
+    text << "; the show's events before it (kind:a,b):";
+    const std::size_t from = line.endEvent > 6 ? line.endEvent - 6 : 0;
+    for (std::size_t i = from; i < line.endEvent && i < m_events.size(); ++i)
+        text << " " << static_cast<int>(m_events[i].kind) << ":" << m_events[i].a << "," << m_events[i].b;
+    return text.str();
 }
 
 }  // namespace showharness

@@ -13,6 +13,10 @@
 // Contestants without a figure on the stage get a stand-in figure whose animations played once
 // end k_animationMs after they start (a buzzer's hit on the button, say).
 //
+// It listens to the show as a player would: every line the sound director plays is recorded
+// with its start, and its end or what cut it (lines()), together with the show events traced
+// around it and whether a scripted player's act cut it.
+//
 // Threads: the test thread plays the main and the application thread.
 #pragma once
 
@@ -22,9 +26,25 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace showharness {
+
+// One line of the sound director as a listener heard it.
+struct HeardLine {
+    std::string file;  // the sound's file in the pack
+    std::int32_t soundId = -1;  // the object id the file is numbered by (-1: none)
+    std::uint32_t startMs = 0;  // show time
+    std::int64_t endMs = -1;  // show time; -1 while it is heard
+    SoundDirector::LineEnd how = SoundDirector::LineEnd::k_ended;
+    std::int32_t bySoundId = -1;  // the line that cut it (LineEnd::k_nextLine)
+    // The show's trace when it started and when it stopped being heard (indices into events()).
+    std::size_t startEvent = 0, endEvent = 0;
+    // It stopped being heard inside a scripted player's act (a click, a key, a scripted action
+    // and the jobs it ran).
+    bool byPlayer = false;
+};
 
 struct Options {
     std::uint32_t seed = 1;
@@ -76,7 +96,7 @@ private:
     ShowHarness& m_harness;
 };
 
-class ShowHarness : public ShowObserver {
+class ShowHarness : public ShowObserver, public SoundDirector::LineListener {
 public:
     explicit ShowHarness(Options options = {});
     ~ShowHarness();
@@ -113,8 +133,22 @@ public:
 
     void onShowEvent(const ShowEvent& event) override {
         m_events.push_back(event);
+        m_eventsByPlayer.push_back(m_playerActing);
         if (m_watcher) m_watcher(event);
     }
+    // Whether event `index` was traced inside a scripted player's act.
+    bool isPlayersEvent(std::size_t index) const { return index < m_eventsByPlayer.size() && m_eventsByPlayer[index]; }
+
+    // The lines heard so far, in the order they started.
+    const std::vector<HeardLine>& lines() const { return m_lines; }
+    // A line as a sentence for a test's report: its sound, when it started, how it ended, and the
+    // show events traced just before it ended.
+    std::string describe(const HeardLine& line) const;
+    // The object id a sound's file of the pack is numbered by ("003/006818_0.gwsample": 6818).
+    static std::int32_t soundIdOf(const std::string& file);
+    void onLineStarted(const SoundDirector::SoundRef& line) override;
+    void onLineEnded(const SoundDirector::SoundRef& line, SoundDirector::LineEnd how,
+                     const SoundDirector::SoundRef& by) override;
 
     // How long an animation that a contestant's figure plays once lasts.
     static constexpr std::uint32_t k_animationMs = 800;
@@ -138,6 +172,10 @@ private:
     std::vector<Scripted> m_script;
     std::function<void(ShowHarness&)> m_player;
     std::function<void(const ShowEvent&)> m_watcher;
+    std::vector<HeardLine> m_lines;
+    std::vector<bool> m_eventsByPlayer;
+    bool m_playerActing = false;
+    SoundDirector* m_listenedTo = nullptr;
     std::vector<std::unique_ptr<Figure>> m_figures;
     std::uint32_t m_startMs = 0;
     std::uint32_t m_idleSinceMs = 0;

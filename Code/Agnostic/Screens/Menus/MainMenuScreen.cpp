@@ -229,12 +229,14 @@ void MainMenuScreen::showDecorationsFor(Panel panel) {
         setShown(mm::k_editorDoneButton, false);
         setShown(mm::k_profileMenuBackButton, false);
     }
-    // The options panel and the credits page are shown while they are current.
+    // The options panel and the credits page are shown while they are current, and while they
+    // slide out: the one leaving is hidden once it is out (onSlideOutDone).
+    const Panel leaving = m_busy ? m_previous : Panel::None;
     if (FSceneGroup2D* options = panelWidget(Panel::Options))
-        if (panel == Panel::Options || panel == Panel::Credits)
+        if ((panel == Panel::Options || panel == Panel::Credits) && leaving != Panel::Options)
             options->setVisibleOnOwnerThread(panel == Panel::Options);
     if (FSceneGroup2D* credits = panelWidget(Panel::Credits)) {
-        credits->setVisibleOnOwnerThread(panel == Panel::Credits);
+        if (leaving != Panel::Credits) credits->setVisibleOnOwnerThread(panel == Panel::Credits);
         if (panel == Panel::Credits) credits->bringToFrontOnOwnerThread();
     }
 }
@@ -313,6 +315,9 @@ void MainMenuScreen::switchPanel(Panel panel) {
 // A job on the application thread: the panel that comes in is made ready (the profile panel
 // shows the pick it comes back for) while it is still parked, then it slides in.
 void MainMenuScreen::onSlideOutDone() {
+    // The options panel or the credits page that slid out is hidden now that it is out of sight.
+    if (m_previous != m_current && (m_previous == Panel::Options || m_previous == Panel::Credits))
+        if (FSceneGroup2D* left = panelWidget(m_previous)) left->setVisibleOnOwnerThread(false);
     if (m_current == Panel::Profile) {
         // Modes 1 and 2 leave through Done.
         setShown(mm::k_profileMenuBackButton, mode() == k_modeNewProfile || mode() == k_modePlayers);

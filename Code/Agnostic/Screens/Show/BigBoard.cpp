@@ -856,8 +856,9 @@ void BigBoard::startOptionBlinks() {
 void BigBoard::stopOptionBlinks() {
     setEndCallback(*m_nextHighlightFade, m_nextBlinkCallback, {});
     setEndCallback(*m_previousHighlightFade, m_previousBlinkCallback, {});
+    setEndCallback(*m_landedHighlightFade, m_landedBlinkCallback, {});
     for (FFadeEffect2D* fade : {m_nextPictureFade.get(), m_nextHighlightFade.get(), m_previousPictureFade.get(),
-                                m_previousHighlightFade.get()})
+                                m_previousHighlightFade.get(), m_landedPictureFade.get(), m_landedHighlightFade.get()})
         fade->pause();
     for (std::int32_t s : {m_nextSquare, m_previousSquare}) {
         for (FImageWidget* w : {content(s), highlight(s)})

@@ -197,6 +197,8 @@ private:
     // The two options' frames: a press chooses (while choosing), or nothing and no cursor image.
     void setOptionPressHandlers(bool choosing);
     void onOptionPressed(FSceneObject2D* object, std::int32_t device, std::int32_t code, const FPoint& at);
+    // The choice made: the options' blinks and the chosen square's own stop at once, both
+    // options opaque.
     void stopOptionBlinks();
     bool overFrame(std::int32_t square, const FPoint& position) const;
     std::int32_t randomRange(std::int32_t low, std::int32_t high);

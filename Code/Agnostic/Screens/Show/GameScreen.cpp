@@ -393,7 +393,7 @@ void GameScreen::skipIntro() {
     director().setEffectEndCallback(nullptr);
     director().routeVoice(SoundDirector::k_effects).setMuted(true);
     director().crossfadeBackground(8000, soundOf(gs::k_showBackground));
-    director().routeVoice(SoundDirector::k_lines).setMuted(true);
+    director().setLinesMuted(true);
     for (std::int32_t group : {ShowStage::k_lightBoxes, ShowStage::k_backgrounds, ShowStage::k_boardScreens})
         m_stage->restartGroup(group);
     for (std::int32_t group : {std::int32_t{ShowStage::k_logo}, 3, 4, 5, std::int32_t{ShowStage::k_background}})

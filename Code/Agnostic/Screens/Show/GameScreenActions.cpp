@@ -79,6 +79,8 @@ void GameScreen::onPlayerAction(std::int32_t action) {
     }
 
     if (action == k_actionPass) {
+        // The choice is made: its time limit must not start the next turn over the pass's lines.
+        stopShowTimer();
         const bool skip = m_stageManager.m_skipFlag;
         if (!skip) hideSkipButton();
         const std::int32_t passer = m_stageManager.m_currentPlayer;

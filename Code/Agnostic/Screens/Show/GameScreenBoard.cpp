@@ -48,7 +48,7 @@ constexpr std::int32_t k_modeReverseOnce = 4;
 
 constexpr std::int32_t k_clipFramesPerSecond = 20;
 // A grumkin landing without a clip in the pack still gives the clip's time.
-constexpr std::int32_t k_framesWithoutClip = 60;
+constexpr std::int32_t k_framesWithoutClip = 72;
 constexpr std::int32_t k_backgroundFade = 500;
 // Waits and fades of the rounds' course.
 constexpr std::int32_t k_roundEndDelay = 1000;
@@ -655,9 +655,11 @@ void GameScreen::startSpin() {
                 }
             }
             m_stageManager.m_skipFlag = false;
-            sound.routeVoice(SoundDirector::k_lines).setMuted(false);
+            sound.setLinesMuted(false);
         }
     }
+    // Armed before the chatter starts: its lines play only while the board waits for the stop.
+    m_boardStopArmed = true;
     if (!m_stageManager.m_skipFlag) {
         setCaption(false);
         restoreStageView();
@@ -677,7 +679,6 @@ void GameScreen::startSpin() {
         playSharedEffect(boardturns::k_spinStartSound);
     }
     hideSpinOrPassPanel();
-    m_boardStopArmed = true;
     if (m_board) {
         m_board->setHost(this);
         m_board->startTurn();
@@ -718,6 +719,10 @@ void GameScreen::onStopClicked(FButtonWidget*) {
     // timer fires) would land it again.
     if (m_board && !m_board->awaitingStop()) return;
     m_boardStopArmed = false;
+    // The first spin's help ends with the spin: its time on the show timer must not run on into
+    // the turns that follow.
+    stopShowTimer();
+    if (isHelpShown()) hideHelp();
     const std::int32_t seat = m_stageManager.m_currentPlayer;
     const GSContestant* c = m_gameModel.contestantInSeat(seat);
     SoundDirector& sound = director();
@@ -763,7 +768,7 @@ void GameScreen::onSkipClicked(FButtonWidget*) {
     setKeyedShown(gs::k_skipPanel, false);
     m_stageManager.m_skipFlag = true;
     trace(ShowEvent::k_skip, seat);
-    director().routeVoice(SoundDirector::k_lines).setMuted(true);
+    director().setLinesMuted(true);
     director().setLineEndCallback(nullptr);
     director().abortLine();
     switchState(seat, AvatarBehaviourMachine::k_idle);
@@ -799,7 +804,10 @@ void GameScreen::showGrumkinOnPodium() {
     const std::int32_t seat = m_stageManager.m_currentPlayer;
     m_stageManager.showBoardSpins();
     m_stageManager.showWinnings();
-    playSound(boardturns::k_grumkinHostLine, false, true);
+    // A skipped turn runs without host lines: said there, the line would run on under the next
+    // turn's. On the show's last spin the clip's end follows at once, and its line takes over.
+    const bool lastSpin = m_stageManager.spinsInPlay() == 0 && m_gameModel.m_roundIndex == 3;
+    if (!m_stageManager.m_skipFlag && !lastSpin) playSound(boardturns::k_grumkinHostLine, false, true);
     addGrumkinLights(1, seat);
     if (const GSContestant* c = m_gameModel.contestantInSeat(seat)) trace(ShowEvent::k_grumkin, seat, c->m_grumkins);
 }

@@ -214,7 +214,9 @@ void GameScreen::showQuestion() {
         caption->setVisibleLengthOnOwnerThread(std::min(m_visibleChars, chars));
         caption->setTextOnOwnerThread(question->m_text ? question->m_text : makeSharedPtr<FString>());
     }
-    if (chars > 0) m_typingTimer->setDelayOnOwnerThread(m_msPerChar, true);
+    // The typing's rhythm is the timer's own: it starts over by itself at each character, so a
+    // character waits for no turn of this thread before the next one is timed.
+    if (chars > 0) m_typingTimer->startRepeatingOnOwnerThread(m_msPerChar);
     question->m_correctPosition = drawBetween(0, 3);
     trace(ShowEvent::k_question, question->m_id, question->m_correctPosition);
 }
@@ -228,7 +230,7 @@ void GameScreen::typeQuestionText() {
     if (phase == k_buzzersOpen) ++m_visibleChars;
     else if (phase == k_nobodyBuzzed) m_visibleChars = chars + 1;
     if (FTextWidget* caption = captionText()) caption->setVisibleLengthOnOwnerThread(std::min(m_visibleChars, chars));
-    if (m_visibleChars <= chars) m_typingTimer->setDelayOnOwnerThread(m_msPerChar, true);
+    if (m_visibleChars > chars) m_typingTimer->pauseOnOwnerThread();
 }
 
 void GameScreen::onQuestionClipEnded() {

@@ -130,7 +130,7 @@ void ShowIntroScreen::onPointerUp(std::int32_t device, std::int32_t code, const 
     SoundDirector& director = interactiveHost().soundDirector();
     director.routeVoice(SoundDirector::k_effects).setMuted(true);
     director.routeVoice(SoundDirector::k_lines).pause();
-    director.routeVoice(SoundDirector::k_lines).setMuted(true);
+    director.setLinesMuted(true);
     director.setEffectEndCallback(nullptr);
     director.setLineEndCallback(nullptr);
     finish();

@@ -194,6 +194,92 @@ TEST_F(Director, ALinesEndIsPendingUntilItsHookRuns) {
     EXPECT_FALSE(m_director.isEndPending(SoundDirector::k_lines));
 }
 
+// The lines as a listener hears them: each start, and each end or what cut it (the next line,
+// an abort, a mute, a stop), told once each; a line the output played to its end before the next
+// one started ended, it was not cut. A mute lasts until the next line.
+TEST_F(Director, TheListenerHearsEachLineStartAndEndOrItsCut) {
+    struct Heard final : SoundDirector::LineListener {
+        std::string name(const SoundDirector::SoundRef& line) const {
+            for (const auto& [sound, called] : names)
+                if (sound == line.get()) return called;
+            return "?";
+        }
+        void onLineStarted(const SoundDirector::SoundRef& line) override { said.push_back(name(line) + " starts"); }
+        void onLineEnded(const SoundDirector::SoundRef& line, SoundDirector::LineEnd how,
+                         const SoundDirector::SoundRef& by) override {
+            said.push_back(name(line) + " " + SoundDirector::nameOf(how) + (by ? " " + name(by) : ""));
+        }
+        std::vector<std::pair<FSoundAsset*, std::string>> names;
+        std::vector<std::string> said;
+    } heard;
+    const auto shortLine = tone(4410, 1000);  // 100 ms
+    const auto longLine = tone(1000000, 1000);
+    heard.names = {{shortLine.get(), "short"}, {longLine.get(), "long"}};
+    m_director.setLineListener(&heard);
+    using Said = std::vector<std::string>;
+
+    m_director.playLine(false, shortLine, false);
+    run(200);
+    m_director.playLine(true, longLine, true);
+    run(20);
+    m_director.playLine(false, shortLine, false);
+    EXPECT_EQ(heard.said, (Said{"short starts", "short ends", "long starts", "long is cut by the next line short",
+                                "short starts"}));
+    heard.said.clear();
+
+    m_director.playLine(true, longLine, true);
+    run(20);
+    m_director.abortLine();
+    m_director.playLine(false, longLine, false);
+    run(20);
+    m_director.setLinesMuted(true);
+    m_director.setLinesMuted(true);  // nothing is heard: nothing more to cut
+    m_director.playLine(false, longLine, false);
+    run(20);
+    EXPECT_GT(level(), 0) << "the next line is heard again";
+    m_director.stopEffectsAndLines();
+    EXPECT_EQ(heard.said, (Said{"short is cut by the next line long", "long starts", "long is aborted", "long starts",
+                                "long is muted", "long starts", "long is stopped"}));
+    heard.said.clear();
+    m_director.stopEffectsAndLines();
+    run(50);
+    EXPECT_TRUE(heard.said.empty());
+    m_director.setLineListener(nullptr);
+}
+
+// A line's end runs the hook set for it. Ended and waiting out its 50 ms, it runs the hook in
+// place then, also when another line starts meanwhile (one without a hook of its own); but once a
+// later step has set the hook again and started a newer line, the hook is that line's and the old
+// end runs nothing (a computer's chatter ending just before its stop once ran the landing's step,
+// set for the announcement that had just begun). A hook set after its line ended at once still
+// runs.
+TEST_F(Director, AWaitingLineEndRunsTheHookOfItsOwnLine) {
+    int first = 0, second = 0, third = 0;
+    const auto shortLine = tone(441, 1000);  // 10 ms
+    const auto longLine = tone(100000, 1000);
+    m_director.setLineEndCallback(hook(first));
+    m_director.playLine(true, shortLine, false);
+    run(30);  // ended; its end waits
+    ASSERT_EQ(first, 0);
+    m_director.setLineEndCallback(hook(second));
+    m_director.playLine(true, longLine, false);
+    run(200);
+    EXPECT_EQ(first + second, 0) << "the long line still plays";
+
+    m_director.setLineEndCallback(hook(first));
+    m_director.playLine(true, shortLine, false);
+    run(30);
+    m_director.playLine(false, longLine, false);  // no hook of its own
+    run(100);
+    EXPECT_EQ(first, 1);
+
+    m_director.playLine(true, {}, false);  // nothing to say: ends at once
+    m_director.setLineEndCallback(hook(third));
+    run(100);
+    EXPECT_EQ(third, 1);
+    EXPECT_EQ(second, 0);
+}
+
 TEST_F(Director, RandomLinesComeFromTheEngineGenerator) {
     const std::vector<SoundDirector::SoundRef> lines{tone(1000, 1), tone(1000, 2), tone(1000, 3)};
     m_director.playRandomLine({}, false, false);  // nothing

@@ -294,6 +294,46 @@ TEST_F(MainMenu, TheCreditsPageLeavesTheTitleTheBadgesAndTheSideButtonsClear) {
     }
 }
 
+// Every panel leaves by sliding out to the left, the options panel and the credits page too: each
+// stays on screen while it slides out (they once vanished as the next panel started in), and is
+// hidden once it is out.
+TEST_F(MainMenu, TheOptionsPanelAndTheCreditsPageSlideOutBeforeTheyGo) {
+    makeProfile(u"Ann", 1);
+    open();
+    press(mm::k_optionsButton);
+    harness().run(1100);
+    ASSERT_EQ(menu().currentPanel(), Panel::Options);
+    FSceneGroup2D* options = menu().optionsPanel();
+    FSceneGroup2D* credits = menu().creditsPage();
+    ASSERT_TRUE(options && credits);
+    const struct {
+        const char* step;
+        std::function<void()> act;
+        FSceneGroup2D* leaving;
+        FSceneGroup2D* entering;
+    } slides[] = {
+        {"options to credits", [&] { menu().onCreditsClicked(nullptr); }, options, credits},
+        {"credits to options", [&] { menu().onCreditsBackClicked(nullptr); }, credits, options},
+        {"options to credits again", [&] { menu().onCreditsClicked(nullptr); }, options, credits},
+        {"credits to the profiles", [&] { press(mm::k_profilesButton); }, credits, nullptr},
+    };
+    for (const auto& slide : slides) {
+        SCOPED_TRACE(slide.step);
+        slide.act();
+        harness().run(250);  // half way out (a panel drawn at x has the draw offset -x)
+        EXPECT_TRUE(slide.leaving->isVisible());
+        EXPECT_GT(slide.leaving->getOffset().x, 0);
+        EXPECT_LT(slide.leaving->getOffset().x, 800);
+        harness().run(1100);
+        EXPECT_FALSE(menu().isBusy());
+        EXPECT_FALSE(slide.leaving->isVisible());
+        if (slide.entering) {
+            EXPECT_TRUE(slide.entering->isVisible());
+            EXPECT_EQ(slide.entering->getOffset().x, 0);
+        }
+    }
+}
+
 struct Routing {
     std::int32_t counter;
     std::int32_t requested;  // the screen asked for

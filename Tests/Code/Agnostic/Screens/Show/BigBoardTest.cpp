@@ -229,6 +229,16 @@ protected:
     void advance(std::int32_t ms) {
         for (std::int32_t t = 0; t < ms; t += 10) m_board->update(0, 10);
     }
+    // The human lands on the neighbour choice of square 7 (before it 6, $3000; after it 8, $200)
+    // and its announcement ends: the options are offered.
+    BigBoard& humanChoosesANeighbour() {
+        m_random.draws = {0, 1};
+        BigBoard& b = board(rowOf({{7, 17}, {6, 13}, {8, 0}}), 0);
+        landOn(7);
+        m_show.endLine();
+        m_calls.run();
+        return b;
+    }
 
     static board::Row rowOf(std::initializer_list<std::pair<int, int>> squares, int fill = 0) {
         board::Row row{};
@@ -464,15 +474,33 @@ TEST_F(BigBoardTest, NeighbourChoiceForAComputerAHumanAndByDefault) {
     EXPECT_EQ(contestant(0).m_winnings, 200);
 }
 
+// Once a neighbour is chosen no blink is left: the options' blinks and the chosen square's own
+// stop at once, every option opaque, while the chosen square's outcome line plays (the chosen
+// square once went on pulsing through it). The chosen square keeps its highlight.
+TEST_F(BigBoardTest, AChosenNeighbourStopsEveryBlinkAtOnce) {
+    BigBoard& b = humanChoosesANeighbour();
+    ASSERT_TRUE(b.choosing());
+    advance(100);
+    FImageWidget* previous = m_show.image(bb::k_firstFrame + 6);
+    previous->onPointerDown(0, 6, previous->getRect().center());
+    ASSERT_EQ(b.square(), 6);
+    EXPECT_TRUE(m_show.saw("line 13 notify outcome"));
+    const auto alpha = [&](std::int32_t key) { return m_show.keyedObject(key)->getAlpha(); };
+    for (std::int32_t step = 0; step < 8; ++step) {
+        advance(100);
+        for (std::int32_t key :
+             {bb::k_firstContent + 6, bb::k_firstHighlight + 6, bb::k_firstContent + 8, bb::k_firstHighlight + 8})
+            EXPECT_EQ(alpha(key), 255) << "object " << key << " at " << (step + 1) * 100 << " ms";
+    }
+    EXPECT_TRUE(m_show.image(bb::k_firstHighlight + 6)->isVisible());
+    EXPECT_FALSE(m_show.image(bb::k_firstHighlight + 8)->isVisible());
+}
+
 // While the pointer is over an option of the neighbour choice the two options hold still (their
 // blinks run on the layout's four stand-ins) with the other option's highlight off; off both
 // options they pulse again.
 TEST_F(BigBoardTest, ThePointerOverANeighbourOptionStillsBothOptions) {
-    m_random.draws = {0, 1};
-    BigBoard& b = board(rowOf({{7, 17}, {6, 13}, {8, 0}}), 0);
-    landOn(7);
-    m_show.endLine();
-    m_calls.run();
+    BigBoard& b = humanChoosesANeighbour();
     ASSERT_TRUE(b.choosing());
     b.setVisible(true);
     const auto alpha = [&](std::int32_t key) { return m_show.keyedObject(key)->getAlpha(); };

@@ -133,6 +133,19 @@ private:
 
 }  // namespace
 
+namespace {
+
+namespace br = layouts::gamescreen::boardround;
+
+// The chatter variant (1 to 3) of a sound; 0 for any other sound.
+std::int32_t chatterVariant(std::int32_t sound) {
+    for (std::int32_t k = 0; k < 3; ++k)
+        if (sound == br::k_chatterLines[k][0] || sound == br::k_chatterLines[k][1]) return k + 1;
+    return 0;
+}
+
+}  // namespace
+
 // Round 1 plays by ascending earned spins: seat 0 (1), seat 2 (2 and 2 passed), seat 1 (3). The
 // host names the order by its first and last seat; seat 2 plays its passed spins, one a turn and
 // without a choice, before it may spin or pass; the silent human's choice and stop both time out;
@@ -263,6 +276,28 @@ TEST(GameScreenBoard, AFourthGrumkinInASkippedTurnPutsTheComputerOutToo) {
     EXPECT_LT(round.indexOf(ShowEvent::k_turn, 2, -1, out), round.m_harness.events().size());
     EXPECT_EQ(stage.m_activePlayers, (std::vector<std::int32_t>{0, 2}));
     EXPECT_EQ(round.model().contestantInSeat(1)->m_earnedSpins, 0);
+    // The skipped turn's grumkin says nothing: the host's grumkin line once ran on under the
+    // next turn's lines.
+    EXPECT_TRUE(round.find(ShowEvent::k_line, -1, layouts::gamescreen::boardround::k_grumkinHostLine, skip).empty());
+}
+
+// A grumkin on the show's last spin: no clip, the podium's light and the last-spin line at once,
+// heard whole, then the end of the show. The host's grumkin line is not begun there: the last-spin
+// line took over from it in the same instant.
+TEST(GameScreenBoard, AGrumkinOnTheLastSpinGetsTheLastSpinLineWhole) {
+    BoardRound round(3, {{{0, 0, 0}, {1, 0, 0}, {0, 0, 0}}});
+    round.m_rig = [](std::int32_t, bool running) { return running ? k_grumkin : k_cash200; };
+    ASSERT_TRUE(round.playToEnd());
+    EXPECT_TRUE(round.has(ShowEvent::k_grumkin, 1, 1));
+    EXPECT_TRUE(round.find(ShowEvent::k_grumkinClip).empty());
+    EXPECT_FALSE(round.has(ShowEvent::k_line, -1, br::k_grumkinHostLine));
+    bool lastSpinLine = false;
+    for (const showharness::HeardLine& line : round.m_harness.lines()) {
+        if (line.soundId != br::k_lastSpinGrumkinLine) continue;
+        lastSpinLine = true;
+        EXPECT_EQ(line.how, SoundDirector::LineEnd::k_ended) << round.m_harness.describe(line);
+    }
+    EXPECT_TRUE(lastSpinLine);
 }
 
 // The same branch when the skipped turn is the one-player show's human (the skip flag forced, as
@@ -285,7 +320,9 @@ TEST(GameScreenBoard, AFourthGrumkinInASkippedTurnOfTheHumanEndsAOnePlayerShow) 
 
 // A grumkin landing shows one of the pack's clips over the whole screen, a frame of the movie at
 // a time, with the clip's own sound; the clip is one the profile had not seen and joins the
-// profile's record. The podium step comes 2 s into the three-second clip; the clip's end hides it.
+// profile's record. The podium step comes 2 s into the 3.6-second clip; the clip's end hides it.
+// The host's grumkin line of the podium step is heard whole before the clip's end brings the count
+// line (the three-second clips once cut it short).
 TEST(GameScreenBoard, AGrumkinLandingShowsAnUnseenClipFullScreenWithItsSound) {
     namespace gs = layouts::gamescreen;
     BoardRound round(1, {{{0, 0, 0}, {1, 0, 0}, {0, 0, 0}}});
@@ -317,7 +354,7 @@ TEST(GameScreenBoard, AGrumkinLandingShowsAnUnseenClipFullScreenWithItsSound) {
     const std::int32_t clip = clips[0].a;
     ASSERT_GE(clip, 0);
     ASSERT_LT(clip, gs::k_grumkinClipCount);
-    EXPECT_EQ(clips[0].b, 60);
+    EXPECT_EQ(clips[0].b, 72);
     EXPECT_EQ(std::count(seenBefore.begin(), seenBefore.end(), clip), 0);
     ASSERT_FALSE(seen.empty());
     EXPECT_EQ(seen.back(), clip);
@@ -334,6 +371,13 @@ TEST(GameScreenBoard, AGrumkinLandingShowsAnUnseenClipFullScreenWithItsSound) {
     EXPECT_GT(sound->m_length, 300);
     EXPECT_LT(round.indexOf(ShowEvent::k_grumkinClip),
               round.indexOf(ShowEvent::k_line, -1, gs::boardround::k_grumkinHostLine));
+    std::int32_t hostLines = 0;
+    for (const showharness::HeardLine& line : round.m_harness.lines()) {
+        if (line.soundId != gs::boardround::k_grumkinHostLine) continue;
+        ++hostLines;
+        EXPECT_EQ(line.how, SoundDirector::LineEnd::k_ended) << round.m_harness.describe(line);
+    }
+    EXPECT_EQ(hostLines, 1);
 }
 
 // In a one-human local show the human's fourth grumkin ends the show for the player, even in the
@@ -437,6 +481,118 @@ TEST(GameScreenBoard, AHumansTurnAndTheBoardMidSpinAreDrawnInsideTheGameScreen) 
     ASSERT_TRUE(round.play([&] { return round.show().boardStopArmed(); }));
     round.m_harness.settle();
     EXPECT_FALSE(round.show().isHelpShown());
+}
+
+// The human stops the board with the space bar while the first spin's help is up: the help goes
+// with the stop, and its time, which runs on the show's timer, ends there too: it once ran on
+// into the computer's turn that followed and started that turn over (a second spin-or-pass line
+// over the first).
+TEST(GameScreenBoard, AStopDuringTheFirstSpinsHelpEndsTheHelpAndItsTime) {
+    BoardRound round(1, {{{1, 0, 0}, {3, 0, 0}, {0, 0, 0}}});
+    ASSERT_TRUE(round.play([&] { return round.has(ShowEvent::k_turn, 0, 13); }));
+    round.show().onSpinClicked(nullptr);
+    ASSERT_TRUE(round.play([&] { return round.show().boardStopArmed(); }));
+    round.m_harness.settle();
+    ASSERT_TRUE(round.show().isHelpShown());
+    round.m_harness.screens().run(500);
+    round.show().onKey(GameScreen::k_keySpace);
+    round.m_harness.settle();
+    EXPECT_TRUE(round.has(ShowEvent::k_stop, 0));
+    EXPECT_FALSE(round.show().isHelpShown());
+    const std::size_t stop = round.indexOf(ShowEvent::k_stop, 0);
+    ASSERT_TRUE(round.playToRound(2));
+    EXPECT_EQ(round.find(ShowEvent::k_turn, 1, 13, stop).size(), 3u);  // one a spin, none twice
+    for (const showharness::HeardLine& line : round.m_harness.lines()) {
+        if (line.startEvent < stop || chatterVariant(line.soundId) || line.endMs < 0) continue;
+        EXPECT_EQ(line.how, SoundDirector::LineEnd::k_ended) << round.m_harness.describe(line);
+    }
+}
+
+// A computer talks while its board runs: the variant after the one used last, then one of the
+// two others at each line's end, never the one just played, until its stop, whose shout cuts the
+// line it is saying (the chatter once never played: its first line came before the board's stop
+// was armed, which the chatter waits for).
+TEST(GameScreenBoard, AComputerChattersThroughItsSpinUntilItsStop) {
+    BoardRound round(1, {{{0, 0, 0}, {3, 0, 0}, {0, 0, 0}}});
+    ASSERT_TRUE(round.playToRound(2));
+    const auto spins = round.find(ShowEvent::k_spin, 1);
+    ASSERT_EQ(spins.size(), 3u);
+    const auto& lines = round.m_harness.lines();
+    const auto& events = round.m_harness.events();
+    std::int32_t last = 1;  // a new screen's last variant
+    std::size_t from = 0;
+    std::size_t longest = 0;
+    for (std::size_t spin = 0; spin < 3; ++spin) {
+        SCOPED_TRACE(spin);
+        const std::size_t start = round.indexOf(ShowEvent::k_spin, 1, -1, from);
+        const std::size_t stop = round.indexOf(ShowEvent::k_stop, 1, -1, start);
+        ASSERT_LT(stop, events.size());
+        from = stop;
+        std::vector<const showharness::HeardLine*> chatter;
+        for (const showharness::HeardLine& line : lines)
+            if (chatterVariant(line.soundId) && line.startEvent > start && line.startEvent <= stop)
+                chatter.push_back(&line);
+        ASSERT_FALSE(chatter.empty()) << "no chatter in the spin";
+        longest = std::max(longest, chatter.size());
+        EXPECT_EQ(chatterVariant(chatter.front()->soundId), last % 3 + 1);
+        for (const showharness::HeardLine* line : chatter) {
+            const std::int32_t variant = chatterVariant(line->soundId);
+            if (line != chatter.front()) EXPECT_NE(variant, last) << round.m_harness.describe(*line);
+            last = variant;
+        }
+        // The last one ends at the stop (traced with the shout that follows it): cut by the
+        // shout, unless it had ended.
+        const showharness::HeardLine& atStop = *chatter.back();
+        EXPECT_LE(atStop.endEvent, stop + 2) << round.m_harness.describe(atStop);
+        if (atStop.how != SoundDirector::LineEnd::k_ended) {
+            EXPECT_EQ(atStop.how, SoundDirector::LineEnd::k_nextLine);
+            EXPECT_TRUE(atStop.bySoundId == br::k_stopShouts[0] || atStop.bySoundId == br::k_stopShouts[1])
+                << round.m_harness.describe(atStop);
+        }
+    }
+    // No chatter starts after the last stop.
+    for (const showharness::HeardLine& line : lines)
+        if (chatterVariant(line.soundId)) EXPECT_LE(line.startEvent, from);
+    EXPECT_GE(longest, 2u) << "every spin said one line only: the chain was not seen";
+}
+
+// A pass stops the choice's timer: the host's pass line and the line that names the next player
+// are heard whole, the next turn starts after them, and no time-up comes inside it (the computer
+// decides 500 ms into its 3000 ms and the timer once ran on, starting the next turn over those
+// lines; a human's pass left its 10 s running into the target's turn). Seat 1 (computer) and
+// then the human pass on grumkin boards.
+TEST(GameScreenBoard, APassStopsTheChoicesTimerAndItsLinesAreHeardWhole) {
+    BoardRound round(1, {{{2, 0, 0}, {3, 0, 0}, {4, 0, 0}}});
+    round.m_rig = [](std::int32_t, bool running) { return running ? k_cash200 : k_grumkin; };
+    std::int32_t humanPasses = 0;
+    ASSERT_TRUE(round.play([&] {
+        GameScreen& show = round.show();
+        const bool choosing = round.model().m_showPhase == GameScreen::k_spinOrPass &&
+                              round.model().m_stageManager.m_currentPlayer == 0 &&
+                              show.isKeyedShown(layouts::gamescreen::k_spinOrPassPanel);
+        // The human passes once the host has asked (the question's line has ended).
+        const auto& heard = round.m_harness.lines();
+        if (choosing && humanPasses == 0 && !heard.empty() && heard.back().endMs >= 0) {
+            ++humanPasses;
+            show.onPassClicked(nullptr);
+        }
+        return round.has(ShowEvent::k_round, 2);
+    }));
+    const auto passes = round.find(ShowEvent::k_pass);
+    ASSERT_GE(passes.size(), 2u);
+    EXPECT_TRUE(round.has(ShowEvent::k_pass, 0)) << "the human passed";
+    EXPECT_TRUE(round.find(ShowEvent::k_boardTimeUp).empty());
+    const auto& lines = round.m_harness.lines();
+    std::int32_t passLines = 0;
+    for (const showharness::HeardLine& line : lines) {
+        const bool passLine =
+            std::find(std::begin(layouts::gamescreen::k_passLines), std::end(layouts::gamescreen::k_passLines),
+                      line.soundId) != std::end(layouts::gamescreen::k_passLines);
+        passLines += passLine ? 1 : 0;
+        if (chatterVariant(line.soundId) || line.endMs < 0) continue;
+        EXPECT_EQ(line.how, SoundDirector::LineEnd::k_ended) << round.m_harness.describe(line);
+    }
+    EXPECT_EQ(passLines, static_cast<std::int32_t>(passes.size()));
 }
 
 // A click on spin as the choice's time runs out hands two spins to the same turn: the board runs

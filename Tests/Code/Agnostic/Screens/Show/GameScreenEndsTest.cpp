@@ -182,12 +182,12 @@ TEST(GameScreenOpening, AClickCutsItShortAndStartsTheRound) {
         if (duringCamera) {
             ASSERT_TRUE(harness.runUntil([&] { return harness.showTime() >= 1500; }, 5000));
         } else {
-            // The grumkin clip plays over the whole screen for six seconds after the camera's arrival.
+            // The grumkin clip plays over the whole screen for 7.2 seconds after the camera's arrival.
             ASSERT_TRUE(
                 harness.runUntil([&] { return has(stepsOf(harness), GameScreen::k_stepOpeningGrumkin); }, 20000));
             harness.screens().run(500);
             EXPECT_TRUE(harness.show().isKeyedShown(gs::k_grumkinClip));
-            harness.screens().run(6500);  // past the clip: the board is filling
+            harness.screens().run(7200);  // past the clip: the board is filling
             EXPECT_FALSE(harness.show().isKeyedShown(gs::k_grumkinClip));
         }
         ASSERT_TRUE(harness.show().isOpeningRunning());

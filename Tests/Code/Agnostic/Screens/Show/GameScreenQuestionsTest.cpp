@@ -399,6 +399,28 @@ TEST_F(QuestionPanelTest, TheTextTypesUntilABuzzAndShowsWholeForTheOthersTurns) 
     EXPECT_FALSE(show().isTyping());
 }
 
+// With nobody buzzing, the text is whole when half of the host's reading has played, on the
+// timer's rhythm: a character does not wait for a turn of the application thread before the next
+// one is timed (it once did, and the text was whole at about two thirds of the reading).
+TEST_F(QuestionPanelTest, TheTextIsWholeAtHalfTheHostsReading) {
+    ASSERT_TRUE(runUntil([&] { return show().isTyping(); }));
+    const auto questions = m_harness.eventsOf(ShowEvent::k_question);
+    ASSERT_EQ(questions.size(), 1u);
+    const FSharedPtr<Question> question = model().m_questionList.currentQuestion();
+    const std::int32_t length = static_cast<std::int32_t>(question->m_text->size());
+    const std::int32_t clipMs = question->getQuestionClip(show())->m_length;
+    ASSERT_GT(length, 10);
+    ASSERT_GT(show().msPerChar(), 0);
+    const std::uint32_t start = m_harness.showTime();
+    ASSERT_TRUE(runUntil([&] { return show().visibleChars() >= length; }, static_cast<std::uint32_t>(clipMs)));
+    ASSERT_EQ(model().m_showPhase, GameScreen::k_buzzersOpen);
+    const std::uint32_t whole = m_harness.showTime() - start;
+    // The typing's own steps (each truncated to whole milliseconds), give or take a frame.
+    const std::uint32_t due = static_cast<std::uint32_t>(show().msPerChar() * length);
+    EXPECT_LE(whole, due + 2 * FApplicationModule::k_periodMs) << "a reading of " << clipMs << " ms";
+    EXPECT_GE(whole + FApplicationModule::k_periodMs, due);
+}
+
 // After a buzz the text shows whole only once the others' turns begin (phase 2, before the next
 // answer window); in a buzz's phases and in the answer windows it stays where the buzz left it.
 TEST_F(QuestionPanelTest, AfterABuzzOnlyTheOthersTurnsShowTheWholeText) {

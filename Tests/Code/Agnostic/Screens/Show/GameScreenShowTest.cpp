@@ -204,7 +204,8 @@ TEST(GameScreenShow, AnOnlineShowIsDrawnSmallerWithItsStage) {
 TEST(GameScreenShow, AWholeShowRunsFromTheOpeningToTheEnd) {
     ShowHarness harness;
     harness.startShow();
-    ASSERT_TRUE(harness.runToEnd());
+    // The silent human lets every choice and every stop run out: a show of over ten minutes.
+    ASSERT_TRUE(harness.runToEnd(20 * 60 * 1000));
     EXPECT_FALSE(harness.stalled());
     const std::vector<std::int32_t> phases = harness.phases();
     // Every phase the spine writes without a buzz, and the board and the end.
@@ -613,7 +614,7 @@ d3d9testing::Picture shrunk(const d3d9testing::Picture& whole, int factor) {
 TEST(GameScreenPicture, TheOpeningFrameShowsTheStageWithItsContestants) {
     ShowHarness harness;
     harness.startShow();
-    // After the zoom out, the grumkin clip (six seconds) and the board's fill the wide camera
+    // After the zoom out, the grumkin clip (7.2 seconds) and the board's fill the wide camera
     // shows the stage: near the end of its move.
     ASSERT_TRUE(harness.runUntil(
         [&] {

@@ -264,7 +264,7 @@ TEST_F(ShowContentOnPack, EveryHostLineListHoldsSpokenLines) {
     EXPECT_TRUE(show().sound(br::k_boardBackground)->m_loop);
 }
 
-// The 49 grumkin clips are movies of 60 frames (three seconds after a landing), each drawn at
+// The 49 grumkin clips are movies of 72 frames (3.6 seconds after a landing), each drawn at
 // 320 x 240, a new drawing every fourth frame and the others holding it; each clip has a sound of
 // its own that lasts.
 TEST_F(ShowContentOnPack, EveryGrumkinClipIsAMovieWithItsSound) {
@@ -278,10 +278,10 @@ TEST_F(ShowContentOnPack, EveryGrumkinClipIsAMovieWithItsSound) {
     // Two clips played through a proxy as the show plays them.
     for (std::int32_t clip : {0, gs::k_grumkinClipCount - 1}) {
         SceneProxy proxy(startup::assetOf<FAsset>(show().id(gs::k_firstGrumkinClip + clip)));
-        ASSERT_EQ(proxy.frameCount(), 60) << clip;
+        ASSERT_EQ(proxy.frameCount(), 72) << clip;
         std::vector<std::int32_t> changes;
         videotest::Picture previous;
-        for (std::int32_t frame = 0; frame < 60; ++frame) {
+        for (std::int32_t frame = 0; frame < 72; ++frame) {
             proxy.playFrom(frame, false, false);
             ASSERT_TRUE(proxy.currentImage()) << clip << " " << frame;
             const videotest::Picture picture = videotest::pictureOf(*proxy.currentImage());
@@ -290,7 +290,7 @@ TEST_F(ShowContentOnPack, EveryGrumkinClipIsAMovieWithItsSound) {
             if (picture.pixels != previous.pixels) changes.push_back(frame);
             previous = picture;
         }
-        EXPECT_EQ(changes.size(), 15u) << clip;
+        EXPECT_EQ(changes.size(), 18u) << clip;
         for (std::int32_t frame : changes) EXPECT_EQ(frame % 4, 0) << clip << " " << frame;
         proxy.stop();
     }

@@ -23,6 +23,7 @@
 #include <functional>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <tuple>
@@ -54,6 +55,15 @@ public:
     std::int32_t buzzes() const { return m_buzzes; }
     std::int32_t wrongAnswers() const { return m_wrong; }
     std::int32_t skips() const { return m_skips; }
+
+    // A spin as the trace has it: its start and its stop (indices into the events), and whether
+    // it was a computer's spin presented with its lines (no skip while it ran).
+    struct Spin {
+        std::size_t spinEvent = 0, stopEvent = 0;
+        std::int32_t seat = -1;
+        bool presentedComputer = false;
+    };
+    const std::vector<Spin>& spinList() const { return m_spinList; }
 
     // The end: the last round, the winners and the podiums' counters against the model.
     void checkEnd() {
@@ -171,10 +181,19 @@ private:
                 ++m_spins;
                 --m_ledger.at(static_cast<std::size_t>(e.a));
                 m_landing = {};
+                m_spinList.push_back({m_harness.events().size() - 1, 0, e.a, false});
                 break;
-            case ShowEvent::k_stop:
+            case ShowEvent::k_stop: {
                 m_landing.at(static_cast<std::size_t>(e.a)) = 1;  // the landing may give one spin
+                // Nothing clears the skip flag during a spin: clear at its stop, the spin was
+                // presented from its start.
+                const GSContestant* c = game.contestantInSeat(e.a);
+                if (!m_spinList.empty() && m_spinList.back().seat == e.a && !m_spinList.back().stopEvent) {
+                    m_spinList.back().stopEvent = m_harness.events().size() - 1;
+                    m_spinList.back().presentedComputer = c && c->m_isComputer && !game.m_stageManager.m_skipFlag;
+                }
                 break;
+            }
             case ShowEvent::k_pass: {
                 ++m_passes;
                 auto& passer = m_ledger.at(static_cast<std::size_t>(e.a));
@@ -262,6 +281,7 @@ private:
     std::int32_t m_buzzes = 0;
     std::int32_t m_wrong = 0;
     std::int32_t m_skips = 0;
+    std::vector<Spin> m_spinList;
 };
 
 constexpr std::uint16_t k_seatKeys[3] = {GMRGameModel::k_keySpace, GMRGameModel::k_keyOpponentA2,
@@ -335,7 +355,8 @@ private:
         }
         if (phase == GameScreen::k_spinOrPass && human(stage.m_currentPlayer) &&
             show.isKeyedShown(gs::k_spinOrPassPanel)) {
-            if (!after(2, t, stage.m_currentPlayer, 600)) return;
+            // Every fifth turn the choice's time runs out (the show spins).
+            if (t % 5 == 4 || !after(2, t, stage.m_currentPlayer, 600)) return;
             // Every third turn passes while somebody can take the spins; the others spin.
             if (t % 3 == 2 && !show.m_onlyPlayerLeft) show.onPassClicked(nullptr);
             else show.onSpinClicked(nullptr);
@@ -359,18 +380,118 @@ private:
     std::set<std::tuple<std::int32_t, std::int32_t, std::int32_t>> m_done;
 };
 
+namespace br = layouts::gamescreen::boardround;
+
+bool isChatter(std::int32_t sound) {
+    for (const auto& variant : br::k_chatterLines)
+        if (sound == variant[0] || sound == variant[1]) return true;
+    return false;
+}
+
+std::int32_t chatterVariant(std::int32_t sound) {
+    for (std::int32_t k = 0; k < 3; ++k)
+        if (sound == br::k_chatterLines[k][0] || sound == br::k_chatterLines[k][1]) return k + 1;
+    return 0;
+}
+
+bool isStopShout(std::int32_t sound) { return sound == br::k_stopShouts[0] || sound == br::k_stopShouts[1]; }
+
+// The board's announcement of a square whose landing goes on after the line (a choice, a move,
+// the other side's best, a grumkin).
+bool isAnnouncement(std::int32_t sound) {
+    for (std::int32_t list : {7, 10, 12, 14, 16, 17, 19}) {
+        const auto& lines = gs::hostLineList(list);
+        if (std::find(lines.begin(), lines.end(), sound) != lines.end()) return true;
+    }
+    return false;
+}
+
+// What a listener heard of a show: its lines, how many were cut where the show cuts them, and
+// the chatter of the computers' spins.
+struct Heard {
+    std::int32_t lines = 0, cut = 0, chatter = 0, computerSpins = 0;
+};
+
+// Every host and contestant line is heard to its end unless the show cuts it where it means to:
+// a skip or an abort (the buzz over the question), a stop (a computer's stop shout over its
+// chatter; the landing the stop starts at once, whose announcement takes over from the shout),
+// the leave, or a player's own act (a pass or a spin over the host's question); no turn starts
+// over a line. Every computer spin presented with its lines has its chatter, which
+// never repeats the variant just played and ends with the spin's stop.
+Heard checkLinesHeard(const ShowHarness& harness, const Referee& referee) {
+    Heard heard;
+    const auto& lines = harness.lines();
+    const auto& events = harness.events();
+    using End = SoundDirector::LineEnd;
+    // A player who acted while the line played cut it short (an answer given while the host asks
+    // for it brings the host's comment once the marker lands).
+    const auto playerActedDuring = [&](const showharness::HeardLine& line) {
+        for (std::size_t i = line.startEvent; i < line.endEvent; ++i)
+            if (harness.isPlayersEvent(i)) return true;
+        return line.byPlayer;
+    };
+    for (const showharness::HeardLine& line : lines) {
+        ++heard.lines;
+        if (line.endMs < 0 || line.how == End::k_ended) continue;
+        ++heard.cut;
+        if (line.how != End::k_nextLine || playerActedDuring(line)) continue;
+        if (isChatter(line.soundId) && isStopShout(line.bySoundId)) continue;
+        if (isStopShout(line.soundId) && isAnnouncement(line.bySoundId) && line.endMs == line.startMs) continue;
+        ADD_FAILURE() << "cut by another line: " << harness.describe(line);
+    }
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        if (events[i].kind != ShowEvent::k_turn || harness.isPlayersEvent(i)) continue;
+        for (const showharness::HeardLine& line : lines) {
+            const bool over = line.startEvent <= i && (line.endMs < 0 || line.endEvent > i);
+            if (over) {
+                ADD_FAILURE() << "the turn of seat " << events[i].a << " starts over " << harness.describe(line);
+            }
+        }
+    }
+    for (const Referee::Spin& spin : referee.spinList()) {
+        if (!spin.presentedComputer) continue;
+        ++heard.computerSpins;
+        std::int32_t last = 0;
+        bool chattered = false;
+        for (const showharness::HeardLine& line : lines) {
+            if (!isChatter(line.soundId) || line.startEvent <= spin.spinEvent || line.startEvent > spin.stopEvent)
+                continue;
+            chattered = true;
+            ++heard.chatter;
+            const std::int32_t variant = chatterVariant(line.soundId);
+            EXPECT_NE(variant, last) << "the chatter repeats itself: " << harness.describe(line);
+            last = variant;
+        }
+        EXPECT_TRUE(chattered) << "seat " << spin.seat << "'s spin (events " << spin.spinEvent << " to "
+                               << spin.stopEvent << ") has no chatter";
+    }
+    // No chatter outlives its spin's stop.
+    for (const showharness::HeardLine& line : lines) {
+        if (!isChatter(line.soundId)) continue;
+        const bool inSpin = std::any_of(referee.spinList().begin(), referee.spinList().end(), [&](const auto& spin) {
+            return line.startEvent > spin.spinEvent && (spin.stopEvent == 0 || line.startEvent <= spin.stopEvent);
+        });
+        EXPECT_TRUE(inSpin) << "chatter outside a running spin: " << harness.describe(line);
+    }
+    return heard;
+}
+
 // What a show played to its results came to.
 struct Played {
     std::string figures;
     std::int32_t buzzes = 0, wrongAnswers = 0, spins = 0, passes = 0;
+    Heard heard;
 };
 
-// Plays a show to its results under the referee, the humans following their plan.
-Played playWholeShow(const showharness::Options& options, std::function<void(ShowHarness&)> look = {}) {
+// Plays a show to its results under the referee, the humans following their plan (with
+// `players` unset nobody touches the keyboard or the pointer).
+Played playWholeShow(const showharness::Options& options, std::function<void(ShowHarness&)> look = {},
+                     bool players = true) {
     ShowHarness harness(options);
     harness.startShow();
     Referee referee(harness);
-    Players players(harness, referee, std::move(look));
+    std::unique_ptr<Players> atTheKeyboard;
+    if (players) atTheKeyboard = std::make_unique<Players>(harness, referee, std::move(look));
     bool ended = false;
     EXPECT_EQ(testsupport::engineErrorBox([&] { ended = harness.runToEnd(30 * 60 * 1000); }), "<no error>");
     if (!ended) {
@@ -383,14 +504,17 @@ Played playWholeShow(const showharness::Options& options, std::function<void(Sho
     }
     EXPECT_FALSE(harness.stalled());
     if (ended) referee.checkEnd();
+    const Heard heard = checkLinesHeard(harness, referee);
     std::ostringstream figures;
     figures << harness.showTime() / 1000 << " s of show, " << referee.questions() << " questions, " << referee.buzzes()
             << " buzzes, " << referee.wrongAnswers() << " wrong answers, " << referee.spins() << " spins, "
-            << referee.passes() << " passes, " << referee.skips() << " skips";
+            << referee.passes() << " passes, " << referee.skips() << " skips; " << heard.lines << " lines heard, "
+            << heard.cut << " cut by the show, " << heard.chatter << " chatter lines over " << heard.computerSpins
+            << " computer spins";
     // The screens go with the harness after the referee and the players: they watch no more.
     harness.setWatcher({});
     harness.setPlayer({});
-    return {figures.str(), referee.buzzes(), referee.wrongAnswers(), referee.spins(), referee.passes()};
+    return {figures.str(), referee.buzzes(), referee.wrongAnswers(), referee.spins(), referee.passes(), heard};
 }
 
 }  // namespace
@@ -462,4 +586,33 @@ TEST(WholeShow, TwoHumansAtTheKeyboardPlayWithTheThirdFigureUnseen) {
     EXPECT_GT(looks, 1000);
     EXPECT_EQ(thirdSeenAt, -1) << "the third seat's figure is shown at " << thirdSeenAt << " ms of the show";
     EXPECT_TRUE(playersSeen);
+}
+
+// What a listener hears over whole shows of many seeds: computers only, and one human who
+// buzzes, answers wrong, lets answers and choices run out, passes, skips computer spins and
+// stops the board early and late. The plain build plays a few seeds; GLINTMOOR_SHOW_SEEDS plays
+// that many of each (scripts/show-lines); a sanitizer build one show.
+TEST(WholeShowLines, EveryLineIsHeardWholeUnlessTheShowCutsItAndEveryComputerSpinChatters) {
+    std::uint32_t seeds = testsupport::k_underSanitizer ? 1u : 2u;
+    if (const char* count = std::getenv("GLINTMOOR_SHOW_SEEDS")) seeds = static_cast<std::uint32_t>(std::atoi(count));
+    Heard total;
+    for (std::uint32_t seed = 1; seed <= seeds; ++seed) {
+        for (const bool human : {false, true}) {
+            if (testsupport::k_underSanitizer && human) continue;
+            SCOPED_TRACE(std::string(human ? "one human" : "computers only") + ", seed " + std::to_string(seed));
+            showharness::Options options;
+            options.seed = seed;
+            options.humanInSeat0 = human;
+            options.questionStrength = 6;
+            options.buzzerSpeed = 3;
+            const Played played = playWholeShow(options, {}, human);
+            std::cout << "seed " << seed << (human ? ", one human: " : ", computers: ") << played.figures << "\n";
+            total.lines += played.heard.lines;
+            total.chatter += played.heard.chatter;
+            total.computerSpins += played.heard.computerSpins;
+        }
+    }
+    std::cout << seeds << " seeds: " << total.lines << " lines heard, " << total.chatter << " chatter lines over "
+              << total.computerSpins << " computer spins\n";
+    EXPECT_GT(total.computerSpins, 0);
 }
