@@ -193,12 +193,14 @@ void SoundDirector::clearAllSounds() {
             voice->setSound({});
         }
     }
-    auto& lines = m_groups[k_lines].voices;
-    for (std::size_t i = 1; i < lines.size(); ++i) {
-        lines[i]->pause();
-        lines[i]->setSound({});
+    // Every lines voice, the first one too: the lines alternate between the two, and a line left
+    // on the first would go on under the menu after the show is left (and the first voice carries
+    // the spare group only until the first line replaces it).
+    for (auto& voice : m_groups[k_lines].voices) {
+        voice->pause();
+        voice->setSound({});
     }
-    if (m_groups[k_lines].index != 0) lineCut(LineEnd::k_cleared);
+    lineCut(LineEnd::k_cleared);
     m_groups[k_spare].voices[0]->setSound({});
 }
 

@@ -247,6 +247,22 @@ TEST_F(Director, TheListenerHearsEachLineStartAndEndOrItsCut) {
     m_director.setLineListener(nullptr);
 }
 
+// Every way out of a show clears all sounds: no line goes on under the next screen, whichever of
+// the two lines voices it is on.
+TEST_F(Director, ClearingAllSoundsSilencesTheLineOnEitherVoice) {
+    const auto line = tone(1000000, 4000);
+    for (int index : {0, 1}) {
+        m_director.playLine(false, line, false);
+        ASSERT_EQ(m_director.currentIndex(SoundDirector::k_lines), index);
+        run(20);
+        ASSERT_GT(level(), 0);
+        m_director.clearAllSounds();
+        EXPECT_TRUE(paused(SoundDirector::k_lines, index)) << index;
+        run(50);
+        EXPECT_EQ(level(), 0) << "a line on voice " << index << " goes on after the show is left";
+    }
+}
+
 // A line's end runs the hook set for it. Ended and waiting out its 50 ms, it runs the hook in
 // place then, also when another line starts meanwhile (one without a hook of its own); but once a
 // later step has set the hook again and started a newer line, the hook is that line's and the old

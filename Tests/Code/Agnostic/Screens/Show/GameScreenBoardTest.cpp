@@ -537,7 +537,9 @@ TEST(GameScreenBoard, AComputerChattersThroughItsSpinUntilItsStop) {
         EXPECT_EQ(chatterVariant(chatter.front()->soundId), last % 3 + 1);
         for (const showharness::HeardLine* line : chatter) {
             const std::int32_t variant = chatterVariant(line->soundId);
-            if (line != chatter.front()) EXPECT_NE(variant, last) << round.m_harness.describe(*line);
+            if (line != chatter.front()) {
+                EXPECT_NE(variant, last) << round.m_harness.describe(*line);
+            }
             last = variant;
         }
         // The last one ends at the stop (traced with the shout that follows it): cut by the
@@ -552,7 +554,9 @@ TEST(GameScreenBoard, AComputerChattersThroughItsSpinUntilItsStop) {
     }
     // No chatter starts after the last stop.
     for (const showharness::HeardLine& line : lines)
-        if (chatterVariant(line.soundId)) EXPECT_LE(line.startEvent, from);
+        if (chatterVariant(line.soundId)) {
+            EXPECT_LE(line.startEvent, from);
+        }
     EXPECT_GE(longest, 2u) << "every spin said one line only: the chain was not seen";
 }
 
