@@ -66,6 +66,7 @@ public:
         const char* name;
         std::function<void(Life&)> run;
         bool start = false;  // a start of the game's user data
+        bool reload = false;  // a later load of it in the same run (a visit of the main menu)
     };
     static const std::vector<Step>& steps();
 
@@ -182,7 +183,7 @@ const std::vector<Life::Step>& Life::steps() {
         {"the show's end", [](Life& life) { life.endShow(); }},
         // The window is closed on the results: the game starts again.
         {"a restart on the results", [](Life& life) { life.start(); }, true},
-        {"a menu visit", [](Life& life) { life.data().loadUserData(); }},
+        {"a menu visit", [](Life& life) { life.data().loadUserData(); }, false, true},
         {"the next show's start", [](Life& life) { life.startShow(); }},
         {"the next show's end", [](Life& life) { life.endShow(); }},
         {"leaving the show",
@@ -191,6 +192,7 @@ const std::vector<Life::Step>& Life::steps() {
              life.data().settings().save();
              if (GMRPlayerProfile* profile = life.current()) profile->captureShowState(false);
          }},
+        {"the menu after the show", [](Life& life) { life.data().loadUserData(); }, false, true},
         {"Edit look's Done",
          [](Life& life) {
              GMRPlayerProfile* profile = life.current();
@@ -267,6 +269,15 @@ protected:
             }
         }
 
+        // A later load never changes a profile in play: what the game holds is the newest.
+        for (std::size_t step = 1; step < stepCount; ++step) {
+            if (!Life::steps()[step].reload) continue;
+            for (std::int32_t i = 0; i < ProfileManager::k_slots; ++i) {
+                const std::string& before = life.states()[step - 1].memory[static_cast<std::size_t>(i)];
+                if (before != k_emptySlot && life.states()[step].memory[static_cast<std::size_t>(i)] != before)
+                    problems << "'" << Life::steps()[step].name << "' changed profile " << i << " in play\n";
+            }
+        }
         // Each start of the life whose files all worked, and one more after the life.
         for (std::size_t step = 1; step < stepCount; ++step)
             if (Life::steps()[step].start && life.failedBy()[step] == life.failedBy()[step - 1])
