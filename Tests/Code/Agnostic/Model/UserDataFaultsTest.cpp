@@ -79,6 +79,9 @@ public:
     void run(const std::set<long>& failing, const Life* same = nullptr) {
         m_files.arm(failing);
         FErrorReporter::instance().setMessageBoxForTest([this](const std::string&, const std::string&) { ++m_boxes; });
+        struct Boxes {
+            ~Boxes() { FErrorReporter::instance().setMessageBoxForTest({}); }
+        } boxes;
         for (const Step& step : steps()) {
             m_boxes = 0;
             step.run(*this);
@@ -90,7 +93,6 @@ public:
             m_counts.push_back(m_files.count());
             m_failedBy.push_back(m_files.failed().size());
         }
-        FErrorReporter::instance().setMessageBoxForTest({});
     }
 
     // A start of the game's user data on the folder; then, as the game does once started,
