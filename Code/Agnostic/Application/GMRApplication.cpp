@@ -104,6 +104,9 @@ void GMRApplication::onStart() {
 
     m_gameModel->worker().start();
     m_gameModel->loadUserData();
+    // What the start-up had to tell was told in boxes, before the display goes full screen; from
+    // here on the screens tell it in the game's own message box, where a full-screen player sees it.
+    m_gameModel->worker().deferNotices();
 
     m_fullScreen = m_gameModel->settings().m_isFullScreen;
     if (const FServiceUse<FGraphicsService> graphics(FEngine::k_slotGraphics); graphics)
@@ -126,6 +129,9 @@ void GMRApplication::onStart() {
 void GMRApplication::setScreen(std::int32_t id) {
     if (m_holdFirstScreen && currentScreenId() == k_firstScreenId && id != k_firstScreenId) return;
     m_pauseList.clear();
+    // The keys the main menu holds while its spinner's delay runs are let go with the menu: that
+    // delay stands still once another screen is current (and the menu may be released).
+    m_gameModel->seatInput().setBlocked(false);
     FApplicationModule::setScreen(id);
 }
 

@@ -50,7 +50,8 @@ public:
     // The start-up (see the .cpp). Errors end the run through the engine's error path.
     void onStart() override;
 
-    // Empties the pause list, then shows the screen.
+    // Empties the pause list and lets go of the keys the main menu holds behind its spinner,
+    // then shows the screen.
     void setScreen(std::int32_t id) override;
 
     // Draining thread, every frame before the screen's update: the sound director's end timers

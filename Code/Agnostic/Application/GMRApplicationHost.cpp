@@ -109,6 +109,11 @@ bool GMRApplicationHost::reloadUserData() {
     return true;
 }
 
+std::vector<FString> GMRApplicationHost::takeSaveNotices() {
+    GMRApplication* application = GMRApplication::instance();
+    return application ? application->gameModel().worker().takeNotices() : std::vector<FString>();
+}
+
 FString GMRApplicationHost::versionText() {
     const FSharedPtr<FString> version = GameVersion();
     return version ? *version : FString();

@@ -30,6 +30,7 @@ public:
     std::int32_t nextScreenId() override;
     void setNextScreenId(std::int32_t id) override;
     bool reloadUserData() override;
+    std::vector<FString> takeSaveNotices() override;
     FString versionText() override;
     // The show's pause panel back over the show (the leave-show question was declined).
     void showGameScreenPausePanel() override;

@@ -5,7 +5,8 @@
 
 bool GMRPlayerProfile::save() {
     if (!m_owner || m_file.empty()) return false;
-    return saveSaveFile(m_owner->profileAccess(), m_file, *this);
+    m_newerThanFile = !saveSaveFile(m_owner->profileAccess(), m_file, *this);
+    return !m_newerThanFile;
 }
 
 void GMRPlayerProfile::captureShowState(bool hasSaveGame) {

@@ -10,8 +10,10 @@ class GMRPlayerProfile : public GSPlayerProfile {
 public:
     explicit GMRPlayerProfile(GMRUserData* owner = nullptr) : m_owner(owner) {}
 
-    // Writes the profile into its file name; false when it has none or the write fails.
+    // Writes the profile into its file name; false when it has none or the write fails. A failed
+    // write leaves the profile newer than its file until a later one succeeds.
     bool save() override;
+    bool isNewerThanFile() const { return m_newerThanFile; }
     // Records the screen, show number, phase, round and each seat's spins, passed spins,
     // grumkins and winnings (into the contestants' own history records, which the profile then
     // shares), then saves. Without a running show with three seated contestants nothing is
@@ -20,4 +22,5 @@ public:
 
 private:
     GMRUserData* m_owner;
+    bool m_newerThanFile = false;
 };

@@ -20,9 +20,17 @@ public:
 
     // Writes the settings when missing, loads the slots when the index is missing or a slot is
     // free, then reads the settings and the index; when the current slot is then free and
-    // another is used, the first used slot becomes current (and the index is saved). False when
-    // the settings or the index could not be read. The worker must have been started.
+    // another is used, the first used slot becomes current (and the index is saved). A profile,
+    // the settings or the index whose last save failed is newer than its file: it is saved again
+    // rather than read over (ProfileManager::loadSlots). False when the settings or the index
+    // could not be read. The worker must have been started.
     bool loadUserData();
+
+    // The end of a one-player show in the current profile (nothing without one): no show to
+    // resume; when the player won, the show's record with the winnings and, when the show won is
+    // the newest one unlocked, its prizes for the avatar's gender and one more unlocked show; then
+    // the profile is saved. True when a show was unlocked.
+    bool recordShowEnd(std::int32_t show, bool won, std::int32_t winnings);
 
     GSLoadWorker& worker() { return m_worker; }
     const GSSaveFileAccess& profileAccess() const { return m_profileAccess; }

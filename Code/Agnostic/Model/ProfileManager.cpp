@@ -22,7 +22,10 @@ void ProfileManager::serialize(FSerializer& serializer) {
     gssaved::serializeValue(serializer, "Profiles", m_profiles);
 }
 
-bool ProfileManager::save() { return saveSaveFile(m_owner->indexAccess(), k_indexFile, *this); }
+bool ProfileManager::save() {
+    m_indexNewerThanFile = !saveSaveFile(m_owner->indexAccess(), k_indexFile, *this);
+    return !m_indexNewerThanFile;
+}
 
 GMRPlayerProfile* ProfileManager::selectSlot(std::int32_t index) {
     // An index outside the slots is neither stored nor saved: an index file naming no slot would
@@ -57,64 +60,134 @@ bool ProfileManager::loadPrizeLists(const FString& name) {
 bool ProfileManager::loadSlots() {
     GSLoadWorker& worker = m_owner->profileAccess().worker();
     GSKeptFiles files;
+    LoadReport report;
     bool written = true;
-    bool lost = false;  // a profile of a file kept aside or held is not in play
     std::vector<FString> unwritten;
+    bool nested = false;
     {
         // A failed write does not end the loading: the profiles of the slots after it would be
         // missing from the game. A full disk fails every write: the player hears of it once,
-        // after every slot is read.
+        // after every slot is read (or after the whole load of the user data around it).
         const GSLoadWorker::FailedWrites failed(worker);
-        for (std::int32_t i = 0; i < k_slots; ++i) {
-            GMRPlayerProfile& profile = m_slots[i];
-            const FString file = slotFileName(i);
-            profile.setFile(file);
-            m_read[i] = true;
-            if (loadSaveFile(m_owner->profileAccess(), file, profile)) {
-                // A slot always saves into its own file, whatever name the file recorded.
-                profile.setFile(file);
-                continue;
-            }
-            // A profile already live in this slot (a later load in this run) is the player's: its
-            // file is written again whole rather than the slot emptied.
-            const bool live = !profile.isEmptySlot();
-            const std::size_t told = files.kept.size() + files.held.size();
-            const bool free = keepAsideUnreadable(worker, file, files);
-            // Only a live profile whose file was moved aside is written again.
-            lost = lost || ((!live || !free) && files.kept.size() + files.held.size() > told);
-            if (!free) {
-                // The file stays as it is: an empty slot is empty in memory only, and not offered.
-                if (!live) profile.markEmpty();
-                continue;
-            }
-            if (live) {
-                F_LOG(Warn) << "the file of the profile in slot " << i << " could not be read: it is written again";
-                written = profile.save() && written;
-                continue;
-            }
-            if (profile.save()) {
-                profile.reset();
-            } else {
-                written = false;
-                profile.markEmpty();
-            }
-        }
-        const std::size_t told = files.kept.size() + files.held.size();
-        if (!loadSaveFile(m_owner->indexAccess(), k_indexFile, *this) &&
-            keepAsideUnreadable(m_owner->indexAccess().worker(), k_indexFile, files))
+        nested = failed.nested();
+        for (std::int32_t i = 0; i < k_slots; ++i) written = loadSlot(i, files, report) && written;
+        if (m_indexNewerThanFile) {
             written = save() && written;
-        lost = lost || files.kept.size() + files.held.size() > told;
+        } else if (const GSReadResult::State state = loadSaveFileState(m_owner->indexAccess(), k_indexFile, *this);
+                   state != GSReadResult::k_verified &&
+                   keepAsideUnreadable(m_owner->indexAccess().worker(), k_indexFile, state, files)) {
+            written = save() && written;
+        }
         unwritten = failed.names();
     }
-    if (!files.empty())
-        tellKeptAside(worker, u"Some saved player profiles", files,
-                      lost ? u"The game goes on without them." : u"The profiles in play were saved again.");
-    if (!unwritten.empty()) {
+    tellReport(files, report);
+    if (!unwritten.empty() && !nested) {
         F_LOG(Warn) << static_cast<int>(unwritten.size()) << " profile files could not be written";
-        tellUnwritten(worker, u"Some player profile files", unwritten,
-                      u"The game goes on; what is not written\nis not kept after it ends.");
+        tellUnwritten(worker, u"Some player profile files", unwritten);
     }
     return written;
+}
+
+bool ProfileManager::loadSlot(std::int32_t i, GSKeptFiles& files, LoadReport& report) {
+    GSLoadWorker& worker = m_owner->profileAccess().worker();
+    GMRPlayerProfile& profile = m_slots[i];
+    const FString file = slotFileName(i);
+    profile.setFile(file);
+    // A profile already live in this slot (a later load in this run) is the player's: its file is
+    // never read over it when older (its last save failed, or its delete's), nor when held.
+    const bool live = m_read[i] && !profile.isEmptySlot();
+    if ((m_read[i] && profile.isNewerThanFile()) || (live && worker.blocksWrites(file))) return saveInPlay(i, report);
+    const GSReadResult::State state = loadSaveFileState(m_owner->profileAccess(), file, profile);
+    if (state == GSReadResult::k_verified) {
+        // A slot always saves into its own file, whatever name the file recorded.
+        profile.setFile(file);
+        m_read[i] = true;
+        return true;
+    }
+    // A file that cannot be read just now changes nothing for the profile in play: it is the
+    // newer copy, and the file is left as it is.
+    if (live && state == GSReadResult::k_unreadable) return true;
+    const std::size_t told = files.count();
+    if (!keepAsideUnreadable(worker, file, state, files)) {
+        if (live) return saveInPlay(i, report);  // held: the profile goes to another slot
+        // The file stays as it is: the slot is empty in memory only, and not offered.
+        profile.markEmpty();
+        m_read[i] = false;
+        report.notInPlay = report.notInPlay || files.count() > told;
+        return true;
+    }
+    m_read[i] = true;
+    if (live) {
+        F_LOG(Warn) << "the file of the profile in slot " << i << " could not be read: it is written again";
+        report.savedAgain = report.savedAgain || files.count() > told;
+        return profile.save();
+    }
+    report.notInPlay = report.notInPlay || files.count() > told;
+    // An empty slot, written once: a failed write leaves it free for a new profile, whose save
+    // writes the file then.
+    profile.markEmpty();
+    return profile.save();
+}
+
+bool ProfileManager::saveInPlay(std::int32_t i, LoadReport& report) {
+    GMRPlayerProfile& profile = m_slots[i];
+    const FString file = slotFileName(i);
+    if (!m_owner->profileAccess().worker().blocksWrites(file)) return profile.save();
+    if (profile.isEmptySlot()) return false;  // a delete that cannot be written: the file stays held
+    // Its own file is damaged and cannot be moved aside: the profile is written where the next
+    // start reads it back, and the held file stays where it is, its slot out of play.
+    for (std::int32_t j = 0; j < k_slots; ++j) {
+        if (j == i || !isFree(j)) continue;
+        GMRPlayerProfile moved = profile;
+        moved.setFile(slotFileName(j));
+        if (!moved.save()) break;
+        F_LOG(Warn) << "the profile in slot " << i << " cannot be saved in " << file << ": it moves to slot " << j;
+        m_slots[j] = moved;
+        m_read[j] = true;
+        profile.markEmpty();
+        m_read[i] = false;
+        if (m_currentProfileId == i) selectSlot(j);
+        report.moved.push_back(moved.getProfileName() + u" is saved in " + moved.getFile() + u" from now on.");
+        return true;
+    }
+    report.moved.push_back(profile.getProfileName() +
+                           u" could not be saved elsewhere:\nit is in play until the game ends.");
+    return false;
+}
+
+bool ProfileManager::saveAgainNewerThanFiles() {
+    LoadReport report;
+    bool written = true;
+    for (std::int32_t i = 0; i < k_slots; ++i) {
+        const GMRPlayerProfile& profile = m_slots[i];
+        if (!m_read[i]) continue;
+        if (profile.isNewerThanFile() ||
+            (!profile.isEmptySlot() && m_owner->profileAccess().worker().blocksWrites(slotFileName(i))))
+            written = saveInPlay(i, report) && written;
+    }
+    if (m_indexNewerThanFile) written = save() && written;
+    tellReport({}, report);
+    return written;
+}
+
+bool ProfileManager::reloadIndex() {
+    return m_indexNewerThanFile ? save() : loadSaveFile(m_owner->indexAccess(), k_indexFile, *this);
+}
+
+void ProfileManager::tellReport(const GSKeptFiles& files, const LoadReport& report) {
+    if (files.empty() && report.moved.empty()) return;
+    FString outcome;
+    for (const FString& line : report.moved) outcome += line + u"\n";
+    if (report.notInPlay) outcome += u"The game goes on without them.\n";
+    if (report.savedAgain) outcome += u"The profiles in play were saved again.\n";
+    if (outcome.empty()) outcome = u"The game goes on.\n";
+    outcome.pop_back();
+    GSLoadWorker& worker = m_owner->profileAccess().worker();
+    if (!files.empty()) {
+        tellKeptAside(worker, u"Some saved player profiles", files, outcome);
+        return;
+    }
+    worker.tell(u"Damaged files that cannot be moved aside\nstand in the way of profiles in play.\n" + outcome);
 }
 
 bool ProfileManager::selectUsedSlotWhenCurrentIsFree() {
@@ -162,10 +235,21 @@ bool ProfileManager::createProfile(const FString& name) {
     for (std::int32_t i = 0; i < k_slots; ++i) {
         if (!isFree(i)) continue;
         GMRPlayerProfile& profile = m_slots[i];
-        profile.reset();
+        const GMRPlayerProfile before = profile;
+        const std::int32_t current = m_currentProfileId;
+        // Emptied as a reset does, and written once, with its name.
+        profile.markEmpty();
         profile.setProfileName(name);
         m_currentProfileId = i;
-        return profile.save();
+        if (profile.save()) return true;
+        // A save that failed only at its end left its new pair, which the next read takes: the
+        // profile is made (newer than its file, so the next load saves it again).
+        if (m_owner->profileAccess().worker().newPairStands(profile.getFile())) return true;
+        // A profile that could not be written is not made (the player is told by the save): the
+        // slot and the current profile are as they were, and Create may be pressed again.
+        profile = before;
+        m_currentProfileId = current;
+        return false;
     }
     save();
     return false;

@@ -12,6 +12,7 @@
 
 class FSerializer;
 class GSSaveFileAccess;
+struct GSKeptFiles;
 class GMRUserData;
 
 class ProfileManager {
@@ -26,7 +27,8 @@ public:
 
     // "CurrentProfileId", then the map "Profiles".
     virtual void serialize(FSerializer& serializer);
-    // Writes "profiles.xml"; true when written.
+    // Writes "profiles.xml"; true when written. A failed write leaves the index newer than its
+    // file until a later one succeeds.
     virtual bool save();
     // Makes slot `index` current, saves the index and returns the slot; none (and nothing
     // written) for an index outside the slots.
@@ -40,11 +42,24 @@ public:
     // salts) is first kept aside under a new name, never written over, and the player is told
     // once which files were kept. One that cannot be moved stays as it is: nothing writes over
     // it in this run, its slot is empty and no new profile goes into it, and the player is told
-    // that too. A slot that holds a live profile (a later load in the same run) is never emptied
-    // by a file that fails to load: the profile is written again whole. Every slot and the index
-    // are read whatever a write does; the files that could not be written are told once. False
-    // when a write failed.
+    // that too. One that cannot be read just now is left as it is, its slot out of play until a
+    // later load reads it, and the player is told.
+    //
+    // A slot that holds a live profile (a later load in the same run) is never emptied nor read
+    // over by its file: a profile newer than its file (its last save failed, or its delete's) is
+    // saved again instead of read; one whose file was rejected and kept aside is written again whole; one
+    // whose file is held goes to the first free slot, and the player is told where. Every slot
+    // and the index are read whatever a write does; the files that could not be written are told
+    // once. False when a write failed.
     bool loadSlots();
+    // Saves again each profile in play and the index when newer than their files, as loadSlots
+    // does; for a later load of the user data that does not read the slots. False when a write
+    // failed.
+    bool saveAgainNewerThanFiles();
+    // A later read of the index: it is read again unless newer than its file; then it is saved
+    // again instead. True when the index and its file agree.
+    bool reloadIndex();
+    bool isIndexNewerThanFile() const { return m_indexNewerThanFile; }
     // When the current slot is not in use and another is, the first used slot becomes current
     // and the index is saved. False when nothing changed.
     bool selectUsedSlotWhenCurrentIsFree();
@@ -58,8 +73,10 @@ public:
     std::int32_t findNthUsedSlot(std::int32_t n) const;
     // Puts a new profile into the first free slot (one that was read and is empty, not one whose
     // damaged file stays in its place) and makes it current; false for a name over 12 characters
-    // (reported), a name in use, no free slot (the index is saved), or a failed save. The index
-    // itself is left to the caller to save.
+    // (reported), a name in use, no free slot (the index is saved), or a failed save, which
+    // leaves the slot and the current profile as they were (unless only the save's end failed:
+    // its file then reads back as the new profile, which is made). The index itself is left to
+    // the caller to save.
     bool createProfile(const FString& name);
     // The entries of a prize list for one gender, in file order; empty for a list the file
     // does not have.
@@ -69,12 +86,25 @@ public:
     std::map<std::int32_t, FString> m_profiles;
 
 private:
+    // What a load did beyond the files it rejected, for the last lines of the player's warning.
+    struct LoadReport {
+        bool notInPlay = false;  // a rejected file's profile is not in play
+        bool savedAgain = false;  // a profile in play was written again over its kept file
+        std::vector<FString> moved;  // profiles in play saved elsewhere, or not at all
+    };
+
     // True for a slot a new profile may go into: its file was read (loaded, or found missing or
     // rejected and written afresh), it is empty, and no held file stands in its place.
     bool isFree(std::int32_t index) const;
+    bool loadSlot(std::int32_t index, GSKeptFiles& files, LoadReport& report);
+    // Saves the profile in play in the slot; when its file is held, into the first free slot,
+    // which it then holds (the report says where, or that it could not be saved).
+    bool saveInPlay(std::int32_t index, LoadReport& report);
+    void tellReport(const GSKeptFiles& files, const LoadReport& report);
 
     std::vector<GSPrizeList> m_prizeLists;
     std::array<GMRPlayerProfile, k_slots> m_slots;
     std::array<bool, k_slots> m_read{};
     GMRUserData* m_owner;
+    bool m_indexNewerThanFile = false;
 };

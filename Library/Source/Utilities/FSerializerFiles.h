@@ -7,9 +7,19 @@
 #include <cstdint>
 #include <string>
 
-// The whole content of `path`; false (last error set) when it cannot be opened or read, and false
-// without reading when the file is larger than `most` bytes.
+// What reading a whole file found.
+enum class FWholeFileRead { k_read, k_missing, k_tooLarge, k_failed };
+
+// The whole content of `path`: missing when there is no such file, too large (nothing read) when
+// it holds more than `most` bytes, failed (last error set) when it is there but cannot be opened
+// or read whole.
+FWholeFileRead readWholeFileFrom(const FString& path, std::string& bytes, std::int64_t most = 0x7FFFFFFF);
+// The same, true only when the file was read.
 bool readWholeFile(const FString& path, std::string& bytes, std::int64_t most = 0x7FFFFFFF);
+
+// Creates `path` (emptying a file there), writes `bytes`, flushes them to the disk and closes it.
+// False when any of that fails; part of the file may then be there.
+bool writeWholeFile(const FString& path, const std::string& bytes);
 
 // Writes `bytes` into `path` + ".tmp", flushes it to the disk and renames it over `path`, so a
 // write that fails or is interrupted leaves the previous file whole. False (logged) on failure;

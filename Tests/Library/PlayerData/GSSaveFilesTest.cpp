@@ -155,7 +155,7 @@ TEST_F(SaveFiles, ARejectedFileThatCannotBeKeptAsideIsNeverWrittenOver) {
     write("s.xml.crc", "not a digest");
     for (int n = 1; n < 100; ++n) write("s.xml.corrupt" + (n == 1 ? std::string() : std::to_string(n)), "older");
     GSKeptFiles files;
-    EXPECT_FALSE(keepAsideUnreadable(m_worker, u"s.xml", files));
+    EXPECT_FALSE(keepAsideUnreadable(m_worker, u"s.xml", GSReadResult::k_damaged, files));
     EXPECT_EQ(files.held, std::vector<FString>{u"s.xml"});
     EXPECT_TRUE(files.kept.empty());
     EXPECT_TRUE(m_worker.isHeld(u"s.xml"));
@@ -164,7 +164,7 @@ TEST_F(SaveFiles, ARejectedFileThatCannotBeKeptAsideIsNeverWrittenOver) {
     EXPECT_TRUE(saveSaveFile(m_access, u"other.xml", Sample{}));  // other files are not held
     // A second attempt finds it held already: nothing more to tell.
     GSKeptFiles again;
-    EXPECT_FALSE(keepAsideUnreadable(m_worker, u"s.xml", again));
+    EXPECT_FALSE(keepAsideUnreadable(m_worker, u"s.xml", GSReadResult::k_damaged, again));
     EXPECT_TRUE(again.empty());
     EXPECT_EQ(read("s.xml"), "<root><Save><value>damaged");
     EXPECT_EQ(read("s.xml.crc"), "not a digest");
@@ -172,7 +172,7 @@ TEST_F(SaveFiles, ARejectedFileThatCannotBeKeptAsideIsNeverWrittenOver) {
 
     std::filesystem::remove(file("s.xml.corrupt42"));
     GSKeptFiles freed;
-    EXPECT_TRUE(keepAsideUnreadable(m_worker, u"s.xml", freed));
+    EXPECT_TRUE(keepAsideUnreadable(m_worker, u"s.xml", GSReadResult::k_damaged, freed));
     EXPECT_EQ(freed.kept, std::vector<FString>{u"s.xml.corrupt42"});
     EXPECT_FALSE(m_worker.isHeld(u"s.xml"));
     EXPECT_EQ(read("s.xml.corrupt42"), "<root><Save><value>damaged");
@@ -196,7 +196,7 @@ TEST(KeptAsideWarning, ShortLinesWithEachNameAndTheFolderOnTheirOwn) {
         {{u"p1.xml.corrupt99"}, {u"p2.xml", u"profiles.xml"}},
     };
     for (const auto& c : cases) {
-        GSKeptFiles files{c.kept, c.held};
+        GSKeptFiles files{c.kept, c.held, {}};
         const std::string text =
             keptAsideText(u"Some saved player profiles", files, folder, u"The game goes on without them.").toUtf8();
         SCOPED_TRACE(text);
@@ -335,21 +335,22 @@ TEST_F(SaveFiles, APendingSaveThatDoesNotVerifyBesideAFailingMainFileIsKeptAside
             if (entry.path().filename().string().rfind("s.xml", 0) == 0) std::filesystem::remove(entry.path());
         for (const auto& [name, bytes] : c.files) write(name, bytes);
         Sample loaded{0, u"", {}};
-        EXPECT_FALSE(loadSaveFile(m_access, u"s.xml", loaded));
+        const GSReadResult::State state = loadSaveFileState(m_access, u"s.xml", loaded);
+        EXPECT_NE(state, GSReadResult::k_verified);
         EXPECT_FALSE(exists("s.xml.new"));
         for (const auto& [name, bytes] : c.files) {
             if (name.rfind("s.xml.new", 0) != 0) continue;
             EXPECT_EQ(read("s.xml.new.corrupt" + name.substr(9)), bytes) << name;
         }
         GSKeptFiles files;
-        EXPECT_TRUE(keepAsideUnreadable(m_worker, u"s.xml", files));
+        EXPECT_TRUE(keepAsideUnreadable(m_worker, u"s.xml", state, files));
         std::vector<FString> kept;
         for (const std::string& name : c.kept) kept.push_back(FString::fromAscii(name));
         EXPECT_EQ(files.kept, kept);
         EXPECT_TRUE(files.held.empty());
         // Told once: a second look finds nothing more.
         GSKeptFiles again;
-        EXPECT_TRUE(keepAsideUnreadable(m_worker, u"s.xml", again));
+        EXPECT_TRUE(keepAsideUnreadable(m_worker, u"s.xml", loadSaveFileState(m_access, u"s.xml", loaded), again));
         EXPECT_TRUE(again.empty());
         ASSERT_TRUE(saveSaveFile(m_access, u"s.xml", Sample{}));
         EXPECT_TRUE(loadSaveFile(m_access, u"s.xml", loaded));
@@ -361,9 +362,9 @@ TEST_F(SaveFiles, APendingSaveThatDoesNotVerifyBesideAFailingMainFileIsKeptAside
     write("s.xml.new", theirXml);
     write("s.xml.new.crc", theirCrc);
     for (int n = 1; n < 100; ++n) write("s.xml.new.corrupt" + (n == 1 ? std::string() : std::to_string(n)), "older");
-    EXPECT_TRUE(isSaveFileMissing(m_access, u"s.xml"));
+    EXPECT_FALSE(isSaveFileMissing(m_access, u"s.xml"));  // the held pending file stands for it
     GSKeptFiles files;
-    EXPECT_TRUE(keepAsideUnreadable(m_worker, u"s.xml", files));
+    EXPECT_TRUE(keepAsideUnreadable(m_worker, u"s.xml", GSReadResult::k_missing, files));
     EXPECT_EQ(files.held, std::vector<FString>{u"s.xml.new"});
     EXPECT_FALSE(saveSaveFile(m_access, u"s.xml", Sample{}));
     EXPECT_EQ(read("s.xml.new"), theirXml);
@@ -373,6 +374,90 @@ TEST_F(SaveFiles, APendingSaveThatDoesNotVerifyBesideAFailingMainFileIsKeptAside
     EXPECT_TRUE(isSaveFileMissing(m_access, u"s.xml"));
     EXPECT_EQ(read("s.xml.new.corrupt7"), theirXml);
     EXPECT_TRUE(saveSaveFile(m_access, u"s.xml", Sample{}));
+}
+
+// The save code on a folder in memory whose operations fail when a test asks.
+class FaultySaves : public testing::Test {
+protected:
+    using Op = savetesting::FaultyFiles::Op;
+
+    FaultySaves() {
+        m_worker.startWith(u"mem/", m_files, {savetesting::k_salt1, savetesting::k_salt2});
+        FErrorReporter::instance().setMessageBoxForTest(
+            [this](const std::string& text, const std::string&) { m_told.push_back(text); });
+    }
+    ~FaultySaves() override { FErrorReporter::instance().setMessageBoxForTest({}); }
+
+    bool save(std::int32_t value) {
+        Sample sample;
+        sample.m_value = value;
+        return saveSaveFile(m_access, u"s.xml", sample);
+    }
+    // The value a load reads; -1 when it reads nothing.
+    std::int32_t load() {
+        Sample sample{-1, u"", {}};
+        return loadSaveFile(m_access, u"s.xml", sample) ? sample.m_value : -1;
+    }
+
+    savetesting::FaultyFiles m_files;
+    GSLoadWorker m_worker;
+    GSSaveFileAccess m_access{&m_worker};
+    std::vector<std::string> m_told;
+};
+
+// A save whose last step fails (its integrity file not replaced) answers false and is told: the new
+// file stands beside the old integrity file, and only its pending pair verifies. The next save of
+// the file finishes that save first, so that a failure in its own first steps leaves the newer
+// pair; when the finish fails too, the pending pair is neither removed nor written over, and a
+// load whose finish fails as well reads it.
+TEST_F(FaultySaves, ASaveAfterAnInterruptedSaveFinishesItFirst) {
+    const struct {
+        const char* what;
+        std::vector<std::pair<Op, const char16_t*>> failures;  // in the next save (and the load)
+    } cases[] = {
+        {"its pending file cannot be written", {{Op::k_create, u"mem/s.xml.new.tmp"}}},
+        {"its pending integrity file cannot be written", {{Op::k_create, u"mem/s.xml.new.crc.tmp"}}},
+        {"its main file cannot be replaced, nor by the finish",
+         {{Op::k_rename, u"mem/s.xml.tmp"}, {Op::k_rename, u"mem/s.xml.tmp"}}},
+        {"the finish cannot write the integrity file, at the save and at the load",
+         {{Op::k_write, u"mem/s.xml.crc.tmp"}, {Op::k_write, u"mem/s.xml.crc.tmp"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_files.files().clear();
+        ASSERT_TRUE(save(1));
+        m_told.clear();
+        m_files.failNext(Op::k_rename, u"mem/s.xml.crc.tmp");
+        EXPECT_FALSE(save(2));
+        ASSERT_EQ(m_told.size(), 1u);
+        EXPECT_TRUE(m_files.files().count(u"mem/s.xml.new"));
+        for (const auto& [op, path] : c.failures) m_files.failNext(op, path);
+        EXPECT_FALSE(save(3));
+        EXPECT_EQ(m_told.size(), 2u);
+        EXPECT_EQ(load(), 2);
+        EXPECT_TRUE(save(4));
+        EXPECT_EQ(load(), 4);
+        EXPECT_FALSE(m_files.files().count(u"mem/s.xml.new"));
+    }
+}
+
+// A file that cannot be read just now is not judged: the load finds it unreadable, and nothing
+// moves it aside or writes over it on the strength of that read.
+TEST_F(FaultySaves, AFileThatCannotBeReadJustNowIsLeftAsItIs) {
+    ASSERT_TRUE(save(1));
+    const std::map<FString, std::string> before = m_files.files();
+    for (const char16_t* path : {u"mem/s.xml", u"mem/s.xml.crc"}) {
+        m_files.failNext(Op::k_read, path);
+        Sample sample;
+        const GSReadResult::State state = loadSaveFileState(m_access, u"s.xml", sample);
+        EXPECT_EQ(state, GSReadResult::k_unreadable);
+        GSKeptFiles files;
+        EXPECT_FALSE(keepAsideUnreadable(m_worker, u"s.xml", state, files));
+        EXPECT_EQ(files.unreadable, std::vector<FString>{u"s.xml"});
+        EXPECT_EQ(m_files.files(), before);
+        EXPECT_FALSE(m_worker.isHeld(u"s.xml"));
+        EXPECT_EQ(load(), 1);
+    }
 }
 
 TEST_F(SaveFiles, SaltsComeFromTheSettingsWithTheProgramsOwnValuesAsFallback) {

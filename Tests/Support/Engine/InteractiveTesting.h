@@ -70,6 +70,7 @@ public:
         ++userDataReloads;
         return m_application.reloadUserData();
     }
+    std::vector<FString> takeSaveNotices() override { return m_application.takeSaveNotices(); }
     void notifyPlatform() override { ++platformNotices; }
     void showGameScreenPausePanel() override { ++pausePanels; }
 

@@ -1,7 +1,9 @@
 // Shared pieces of the saved-file tests: a per-user environment with test salts set as the
-// program's settings, the data folder, and the integrity digest recomputed by `sha1sum`.
+// program's settings, the data folder, the integrity digest recomputed by `sha1sum`, and a folder
+// in memory whose file operations fail when a test says so.
 #pragma once
 
+#include "PlayerData/GSSaveFileSystem.h"
 #include "Support/TestEnvironment.h"
 #include "Utilities/FErrorReporter.h"
 #include "Utilities/FUtilPlatformServices.h"
@@ -11,7 +13,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
+#include <set>
 #include <string>
+#include <vector>
 
 namespace savetesting {
 
@@ -63,6 +68,96 @@ protected:
     bool exists(const std::string& name) const { return std::filesystem::exists(file(name)); }
 
     testsupport::ScopedUserEnvironment m_user;
+};
+
+// A folder in memory behind the save code's file operations. Each create, write, flush, rename,
+// remove and read is counted from 1; the operations whose numbers are armed fail, each once and
+// in its own way: a create makes no file, a write writes half the bytes (a short write), a flush
+// leaves every byte but answers failure, a rename or a remove changes nothing, a read reads
+// nothing. Looking whether a file is there is not counted and never fails.
+class FaultyFiles final : public GSSaveFileSystem {
+public:
+    enum class Op { k_create, k_write, k_flush, k_rename, k_remove, k_read };
+
+    Read read(const FString& path, std::string& bytes, std::int64_t most) override {
+        const auto found = m_files.find(path);
+        if (found == m_files.end()) return Read::k_missing;
+        if (static_cast<std::int64_t>(found->second.size()) > most) return Read::k_tooLarge;
+        if (fails(Op::k_read, path)) return Read::k_failed;
+        bytes = found->second;
+        return Read::k_read;
+    }
+    bool write(const FString& path, const std::string& bytes) override {
+        if (fails(Op::k_create, path)) return false;
+        std::string& file = m_files[path];
+        file.clear();
+        if (fails(Op::k_write, path)) {
+            file = bytes.substr(0, bytes.size() / 2);
+            return false;
+        }
+        file = bytes;
+        return !fails(Op::k_flush, path);
+    }
+    bool rename(const FString& from, const FString& to, bool replace) override {
+        const auto found = m_files.find(from);
+        if (found == m_files.end() || (!replace && m_files.count(to))) return false;
+        if (fails(Op::k_rename, from)) return false;
+        std::string bytes = std::move(found->second);
+        m_files.erase(found);
+        m_files[to] = std::move(bytes);
+        return true;
+    }
+    bool remove(const FString& path) override {
+        if (!m_files.count(path)) return false;
+        if (fails(Op::k_remove, path)) return false;
+        m_files.erase(path);
+        return true;
+    }
+    bool exists(const FString& path) override { return m_files.count(path) != 0; }
+
+    // The operations with these numbers fail; the count starts again.
+    void arm(std::set<long> failing) {
+        m_failing = std::move(failing);
+        m_count = 0;
+        m_failed.clear();
+    }
+    // The next `times` operations of this kind on this path fail as well.
+    void failNext(Op op, const FString& path, int times = 1) { m_next.push_back({op, path, times}); }
+    // Operations counted since the last arm.
+    long count() const { return m_count; }
+    // The operations that failed: their number, kind and path.
+    struct Failure {
+        long number;
+        Op op;
+        FString path;
+    };
+    const std::vector<Failure>& failed() const { return m_failed; }
+
+    std::map<FString, std::string>& files() { return m_files; }
+
+private:
+    bool fails(Op op, const FString& path) {
+        ++m_count;
+        bool fail = m_failing.count(m_count) != 0;
+        for (Next& next : m_next)
+            if (!fail && next.times > 0 && next.op == op && next.path == path) {
+                --next.times;
+                fail = true;
+            }
+        if (fail) m_failed.push_back({m_count, op, path});
+        return fail;
+    }
+
+    struct Next {
+        Op op;
+        FString path;
+        int times;
+    };
+    std::map<FString, std::string> m_files;
+    std::vector<Next> m_next;
+    std::set<long> m_failing;
+    long m_count = 0;
+    std::vector<Failure> m_failed;
 };
 
 }  // namespace savetesting

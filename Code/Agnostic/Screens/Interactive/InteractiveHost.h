@@ -63,6 +63,8 @@ public:
     // The load worker's job restart, then the user data loaded again.
     virtual void restartLoadWorker() {}
     virtual bool reloadUserData() { return true; }
+    // The notices of saved files (failed saves, files kept aside) that wait to be told, emptied.
+    virtual std::vector<FString> takeSaveNotices() { return {}; }
     // The platform service's notification of a device question dismissed.
     virtual void notifyPlatform() {}
     // The game screen's pause panel is shown again (a kind-12 question was declined).

@@ -315,6 +315,18 @@ void InteractiveScreen::showMenuNoticeB() {
                 k_kindMenuNoticeB);
 }
 
+void InteractiveScreen::update(std::int32_t elapsedMs) {
+    OptionsMenuLayout::update(elapsedMs);
+    if (frontMessageKind() != 0) return;
+    for (const FString& notice : interactiveHost().takeSaveNotices()) {
+        // The text goes to the message's label as it is, where a backslash (in a folder's path)
+        // starts an escape: each is written twice.
+        FString text;
+        for (char16_t c : notice) text += c == u'\\' ? FString(u"\\\\") : FString(1, c);
+        pushMessage(makeSharedPtr<FString>(text), PopupMessage::k_oneButton, true, nullptr, k_kindSaveNotice);
+    }
+}
+
 void InteractiveScreen::onMessageDone(std::int32_t kind) {
     if (kind == k_kindStatus || kind == k_kindInputDevices)
         pushMessage(boxText(messagebox::k_textConfirmation), PopupMessage::k_question, false, nullptr,

@@ -24,6 +24,8 @@ public:
     static constexpr std::int32_t k_kindConfirmation = 8;
     static constexpr std::int32_t k_kindMenuNoticeA = 9;
     static constexpr std::int32_t k_kindMenuNoticeB = 10;
+    // A notice of the saved files: saves that failed, files kept aside.
+    static constexpr std::int32_t k_kindSaveNotice = 13;
     // Volumes: the sliders' range, and the least volume a slider sets.
     static constexpr std::int32_t k_maximumVolume = 64;
     static constexpr std::int32_t k_leastVolume = 8;
@@ -39,6 +41,9 @@ public:
     // Rebuilds the options panel and the two frames, records the panel's places and registers
     // with the seat input map.
     void onActivate() override;
+    // Each turn, once no message is up: the notices of saved files that wait are shown, each a
+    // message with one button.
+    void update(std::int32_t elapsedMs) override;
     void onMessageDone(std::int32_t kind) override;
     void onMessageCancel() override;
     // Saves the full-screen setting (and the volumes).

@@ -401,22 +401,10 @@ void GameScreen::endShow() {
     if (winner && humanWinner <= 2) playRandomLine(k_firstWinnerLines + k_seatListStride * humanWinner, false);
     if (mode == GMRGameModelBase::k_modeOnePlayer) {
         // The profile's record of the show; a show played without a profile writes nothing.
-        if (GMRPlayerProfile* profile = writableProfile()) {
-            profile->m_hasASaveGame = false;
-            const std::int32_t show = m_gameModel.m_showNumber;
-            if (winner) {
-                profile->storeShowRecord(show, winner->m_winnings, true);
-                const bool counted = profile->m_informationSave.count(GSPlayerProfile::k_unlockedShows) != 0;
-                if (counted && show + 1 == profile->getSavedInformation()) {
-                    const GSPrizeList prizes =
-                        m_gameModel.profileManager().prizesForGender(show + 1, profile->getAvatarVisual().isMale());
-                    profile->unlockOutfits(prizes);
-                    m_gameModel.m_prizeUnlocked = true;
-                    m_gameModel.m_showAdvanceNotice = true;
-                    profile->incrementShowCounter();
-                }
-            }
-            if (!profile->save()) F_LOG(Warn) << "the profile could not be saved at the end of the show";
+        if (m_gameModel.userData().recordShowEnd(m_gameModel.m_showNumber, winner != nullptr,
+                                                 winner ? winner->m_winnings : 0)) {
+            m_gameModel.m_prizeUnlocked = true;
+            m_gameModel.m_showAdvanceNotice = true;
         }
     } else if (mode == GMRGameModelBase::k_modeOnline) {
         m_resultWinnings = 0;

@@ -1,5 +1,5 @@
 #include "Agnostic/Model/AvatarPreset.h"
-#include "Agnostic/Model/GMRUserData.h"
+#include "Code/Agnostic/Model/UserDataTesting.h"
 #include "Support/Engine/SaveFileTesting.h"
 #include "Modules/Core/FEngine.h"
 #include "Modules/Files/FFileModule.h"
@@ -27,24 +27,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using savetesting::sha1sumOf;
-
-// A running show with three seated contestants, as the game model will answer for it.
-class FakeShow : public GMRShowState {
-public:
-    FakeShow() {
-        for (std::int32_t seat = 0; seat < 3; ++seat) {
-            m_seats[seat] = {seat + 1, seat, 1, 100 * (seat + 1),
-                             GSPlayerHistory::create(seat, AvatarPreset::Guy2, 0, seat == 0 ? 0 : 1, 0, 0xE00F)};
-        }
-    }
-    bool hasCurrentScreen() const override { return true; }
-    std::int32_t showNumber() const override { return 5; }
-    std::int32_t showPhase() const override { return 12; }
-    std::int32_t roundIndex() const override { return 2; }
-    GMRSeatState seat(std::int32_t seat) const override { return m_seats[seat]; }
-
-    GMRSeatState m_seats[3];
-};
+using userdatatesting::FakeShow;
 
 class UserData : public savetesting::UserFolderTest {
 protected:
@@ -53,6 +36,15 @@ protected:
         auto data = std::make_unique<GMRUserData>(show);
         data->worker().start();
         data->loadUserData();
+        return data;
+    }
+    // A start with two profiles made, Ann and Bo; Bo, current, has a look and a show opened.
+    std::unique_ptr<GMRUserData> startWithAnnAndBo() {
+        auto data = start();
+        ProfileManager& profiles = data->profileManager();
+        for (const char16_t* name : {u"Ann", u"Bo"}) EXPECT_TRUE(profiles.createProfile(name));
+        profiles.slot(1)->getAvatarVisual() = AvatarPreset::Girl1;
+        profiles.slot(1)->incrementShowCounter();
         return data;
     }
 };
@@ -177,7 +169,8 @@ TEST_F(UserData, ChangedSaltsWriteOverNoProfile) {
 
 // A damaged slot and a damaged index whose 99 kept names are all taken stay as they are, start
 // after start: the slot is not offered to a new profile, no save of the index replaces it, and
-// the player is told which files stay. The first start with a free name keeps them aside.
+// the player is told which files stay, and of every save refused. The first start with a free
+// name keeps them aside.
 TEST_F(UserData, ADamagedFileThatCannotBeKeptAsideIsNeverWrittenOver) {
     {
         auto data = start();
@@ -195,9 +188,13 @@ TEST_F(UserData, ADamagedFileThatCannotBeKeptAsideIsNeverWrittenOver) {
         for (int n = 1; n < 100; ++n) write(name + ".corrupt" + (n == 1 ? std::string() : std::to_string(n)), "old");
     }
 
-    std::vector<std::string> told;
-    FErrorReporter::instance().setMessageBoxForTest(
-        [&](const std::string& text, const std::string&) { told.push_back(text); });
+    // The warnings of files that could not be read, and the saves refused.
+    std::vector<std::string> warnings;
+    int refused = 0;
+    FErrorReporter::instance().setMessageBoxForTest([&](const std::string& text, const std::string&) {
+        if (text.rfind("Some saved player profiles could not be read", 0) == 0) warnings.push_back(text);
+        else if (text.find("not written over") != std::string::npos) ++refused;
+    });
     for (int run = 0; run < 2; ++run) {
         SCOPED_TRACE(run);
         auto data = start();
@@ -207,16 +204,18 @@ TEST_F(UserData, ADamagedFileThatCannotBeKeptAsideIsNeverWrittenOver) {
         // New profiles go around the slot; selecting and saving leave the index alone.
         ASSERT_TRUE(profiles.createProfile(run == 0 ? u"Cy" : u"Di"));
         EXPECT_NE(profiles.m_currentProfileId, 1);
+        refused = 0;
         profiles.selectSlot(0);
         EXPECT_FALSE(profiles.save());
         profiles.selectSlot(1);
         profiles.slot(1)->reset();
+        EXPECT_EQ(refused, 4);
         EXPECT_EQ(read("p1.xml"), p1);
         EXPECT_EQ(read("p1.xml.crc"), p1Checksum);
         EXPECT_EQ(read("profiles.xml"), index);
         EXPECT_EQ(read("profiles.xml.crc"), indexChecksum);
-        ASSERT_EQ(told.size(), run + 1u);
-        EXPECT_NE(told[run].find("\np1.xml\nprofiles.xml\n"), std::string::npos) << told[run];
+        ASSERT_EQ(warnings.size(), run + 1u);
+        EXPECT_NE(warnings[run].find("\np1.xml\nprofiles.xml\n"), std::string::npos) << warnings[run];
     }
 
     std::filesystem::remove(file("p1.xml.corrupt7"));
@@ -224,9 +223,9 @@ TEST_F(UserData, ADamagedFileThatCannotBeKeptAsideIsNeverWrittenOver) {
     auto data = start();
     EXPECT_EQ(read("p1.xml.corrupt7"), p1);
     EXPECT_EQ(read("profiles.xml.corrupt"), index);
-    ASSERT_EQ(told.size(), 3u);
-    EXPECT_NE(told[2].find("\np1.xml.corrupt7\nprofiles.xml.corrupt\n"), std::string::npos) << told[2];
-    EXPECT_EQ(told[2].find("moved to a new name"), std::string::npos) << told[2];
+    ASSERT_EQ(warnings.size(), 3u);
+    EXPECT_NE(warnings[2].find("\np1.xml.corrupt7\nprofiles.xml.corrupt\n"), std::string::npos) << warnings[2];
+    EXPECT_EQ(warnings[2].find("moved to a new name"), std::string::npos) << warnings[2];
     EXPECT_NE(read("p1.xml").find("&lt;&gt;"), std::string::npos);
     EXPECT_EQ(read("p1.xml.crc"), sha1sumOf(file("p1.xml")));
     EXPECT_EQ(read("profiles.xml.crc"), sha1sumOf(file("profiles.xml")));
@@ -322,53 +321,190 @@ TEST_F(UserData, TheCurrentProfileIsAUsedOneAfterALoad) {
 }
 
 // A later load (each visit of the main menu reloads the slots) never empties a live profile whose
-// file cannot be read at that moment: the profile is written again whole, or, when its file
-// cannot be moved aside, kept in memory with the file left as it is.
+// file cannot be read at that moment: the profile is written again whole, and the player told.
 TEST_F(UserData, ALaterLoadKeepsALiveProfileWhoseFileFailsToLoad) {
-    auto data = start();
+    auto data = startWithAnnAndBo();
     ProfileManager& profiles = data->profileManager();
-    for (const char16_t* name : {u"Ann", u"Bo"}) ASSERT_TRUE(profiles.createProfile(name));
-    profiles.slot(1)->getAvatarVisual() = AvatarPreset::Girl1;
-    profiles.slot(1)->incrementShowCounter();
     std::vector<std::string> told;
     FErrorReporter::instance().setMessageBoxForTest(
         [&](const std::string& text, const std::string&) { told.push_back(text); });
     const std::string damaged = "<root><Save><profileName>Bo";
-    const struct {
-        const char* what;
-        bool held;  // the damaged file cannot be moved aside
-    } cases[] = {{"removed", false}, {"damaged", false}, {"damaged and held", true}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        if (std::string(c.what) == "removed") {
-            fs::remove(file("p1.xml"));
-        } else {
-            write("p1.xml", damaged);
-            if (c.held)
-                for (int n = 1; n < 100; ++n)
-                    write("p1.xml.corrupt" + (n == 1 ? std::string() : std::to_string(n)), "old");
-        }
+    for (const char* what : {"removed", "damaged"}) {
+        SCOPED_TRACE(what);
+        if (std::string(what) == "removed") fs::remove(file("p1.xml"));
+        else write("p1.xml", damaged);
         told.clear();
         data->loadUserData();
-        // A kept file is named to the player, who still has the profile; one held stays.
-        if (std::string(c.what) != "removed") {
+        // A kept file is named to the player, who still has the profile.
+        if (std::string(what) != "removed") {
             ASSERT_EQ(told.size(), 1u);
-            EXPECT_EQ(told[0].find("saved again") != std::string::npos, !c.held) << told[0];
+            EXPECT_NE(told[0].find("saved again"), std::string::npos) << told[0];
+            EXPECT_EQ(told[0].find("without them"), std::string::npos) << told[0];
         }
         const GMRPlayerProfile& bo = *profiles.slot(1);
         EXPECT_EQ(bo.getProfileName(), u"Bo");
         EXPECT_TRUE(bo.getAvatarVisual().equals(AvatarPreset::Girl1));
         EXPECT_EQ(bo.getSavedInformation(), 1);
         EXPECT_EQ(profiles.countUsedProfiles(), 2);
-        if (c.held) {
-            EXPECT_EQ(read("p1.xml"), damaged);
-            continue;
-        }
         auto next = start();
         EXPECT_EQ(next->profileManager().slot(1)->getProfileName(), u"Bo");
         EXPECT_EQ(next->profileManager().slot(1)->getSavedInformation(), 1);
     }
     FErrorReporter::instance().setMessageBoxForTest(nullptr);
+}
+
+// A live profile whose damaged file cannot be moved aside (held) at a later load is not left to
+// go unsaved: it is written into the first free slot, which holds it from then on (current when it
+// was), and the one warning says where it went and that it is in play; the held file stays as it
+// is, and a save the hold refuses is told. Once the file reads again the hold ends and its slot
+// is offered again.
+TEST_F(UserData, ALiveProfileWhoseFileIsHeldIsSavedElsewhereAndTheHoldEnds) {
+    auto data = startWithAnnAndBo();
+    ProfileManager& profiles = data->profileManager();
+    const std::string emptySlot = read("p3.xml");
+    const std::string damaged = "<root><Save><profileName>Bo";
+    write("p1.xml", damaged);
+    for (int n = 1; n < 100; ++n) write("p1.xml.corrupt" + (n == 1 ? std::string() : std::to_string(n)), "old");
+    std::vector<std::string> told;
+    FErrorReporter::instance().setMessageBoxForTest(
+        [&](const std::string& text, const std::string&) { told.push_back(text); });
+
+    data->loadUserData();
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_NE(told[0].find("\np1.xml\n"), std::string::npos) << told[0];
+    EXPECT_NE(told[0].find("Bo is saved in p2.xml from now on."), std::string::npos) << told[0];
+    EXPECT_EQ(told[0].find("without them"), std::string::npos) << told[0];
+    EXPECT_EQ(read("p1.xml"), damaged);
+    EXPECT_FALSE(profiles.isSlotUsed(1));
+    EXPECT_EQ(profiles.m_currentProfileId, 2);
+    const auto isBo = [](const GMRPlayerProfile& profile) {
+        EXPECT_EQ(profile.getProfileName(), u"Bo");
+        EXPECT_TRUE(profile.getAvatarVisual().equals(AvatarPreset::Girl1));
+        EXPECT_EQ(profile.getSavedInformation(), 1);
+    };
+    isBo(*profiles.slot(2));
+    {
+        auto next = start();
+        isBo(*next->profileManager().slot(2));
+        EXPECT_EQ(next->profileManager().m_currentProfileId, 2);
+        EXPECT_EQ(next->profileManager().countUsedProfiles(), 2);
+    }
+
+    told.clear();
+    EXPECT_FALSE(profiles.slot(1)->save());
+    EXPECT_EQ(told.size(), 1u);
+    EXPECT_EQ(read("p1.xml"), damaged);
+
+    // The file reads again (an empty slot's file put in its place): no longer held, the slot is
+    // offered to the next new profile.
+    write("p1.xml", emptySlot);
+    write("p1.xml.crc", sha1sumOf(file("p1.xml")));
+    data->loadUserData();
+    EXPECT_FALSE(data->worker().isHeld(u"p1.xml"));
+    ASSERT_TRUE(profiles.createProfile(u"Cy"));
+    EXPECT_EQ(profiles.m_currentProfileId, 1);
+    FErrorReporter::instance().setMessageBoxForTest(nullptr);
+}
+
+// What a failed save left newer than its file (a profile, a delete, the settings, the index) is
+// saved again by the next load of the user data (each visit of the main menu), never read over by
+// the older file; when that save fails too, the player is told again and the record stays as it
+// is.
+TEST_F(UserData, ALoadSavesAgainWhatIsNewerThanItsFile) {
+    auto data = start();
+    ProfileManager& profiles = data->profileManager();
+    for (const char16_t* name : {u"Ann", u"Bo"}) ASSERT_TRUE(profiles.createProfile(name));
+    ASSERT_TRUE(profiles.save());
+    std::vector<std::string> told;
+    FErrorReporter::instance().setMessageBoxForTest(
+        [&](const std::string& text, const std::string&) { told.push_back(text); });
+    ASSERT_TRUE(profiles.createProfile(u"Cy"));
+    const char* blocks[] = {"p1.xml.new.tmp", "p2.xml.new.tmp", "settings.xml.new.tmp", "profiles.xml.new.tmp"};
+    for (const char* block : blocks) fs::create_directory(file(block));
+    profiles.slot(2)->reset();  // Cy deleted
+    GMRPlayerProfile& bo = *profiles.slot(1);
+    bo.storeShowRecord(0, 1500, true);
+    bo.incrementShowCounter();
+    data->settings().m_musicVolume = 50;
+    EXPECT_FALSE(data->settings().save());
+    profiles.selectSlot(0);
+    EXPECT_EQ(told.size(), 4u);
+
+    const auto holds = [&](GMRUserData& user) {
+        EXPECT_FALSE(user.profileManager().isSlotUsed(2));
+        EXPECT_EQ(user.profileManager().slot(1)->getShowHighScore(0), 1500);
+        EXPECT_EQ(user.profileManager().slot(1)->getSavedInformation(), 1);
+        EXPECT_EQ(user.settings().m_musicVolume, 50);
+        EXPECT_EQ(user.profileManager().m_currentProfileId, 0);
+    };
+    told.clear();
+    data->loadUserData();  // the writes fail again: told once, and nothing is read over
+    holds(*data);
+    ASSERT_EQ(told.size(), 1u);
+    for (const char* name : {"\np1.xml\n", "\np2.xml\n", "\nsettings.xml\n", "\nprofiles.xml\n"})
+        EXPECT_NE(told[0].find(name), std::string::npos) << told[0];
+
+    for (const char* block : blocks) fs::remove(file(block));
+    data->loadUserData();
+    holds(*data);
+    holds(*start());
+    EXPECT_EQ(told.size(), 1u);
+    FErrorReporter::instance().setMessageBoxForTest(nullptr);
+}
+
+// A profile whose save fails is not made: the slot and the current profile stay as they were,
+// and the same name is created once the write goes through.
+TEST_F(UserData, AFailedCreateLeavesTheSlotAndTheCurrentProfileAsTheyWere) {
+    auto data = start();
+    ProfileManager& profiles = data->profileManager();
+    ASSERT_TRUE(profiles.createProfile(u"Ann"));
+    std::vector<std::string> told;
+    FErrorReporter::instance().setMessageBoxForTest(
+        [&](const std::string& text, const std::string&) { told.push_back(text); });
+    fs::create_directory(file("p1.xml.new.tmp"));
+    EXPECT_FALSE(profiles.createProfile(u"Bo"));
+    EXPECT_EQ(told.size(), 1u);
+    EXPECT_FALSE(profiles.isSlotUsed(1));
+    EXPECT_EQ(profiles.m_currentProfileId, 0);
+    EXPECT_EQ(profiles.countUsedProfiles(), 1);
+    fs::remove(file("p1.xml.new.tmp"));
+    ASSERT_TRUE(profiles.createProfile(u"Bo"));
+    EXPECT_EQ(profiles.m_currentProfileId, 1);
+    FErrorReporter::instance().setMessageBoxForTest(nullptr);
+    EXPECT_EQ(start()->profileManager().slot(1)->getProfileName(), u"Bo");
+}
+
+// Without a per-user data folder nothing is saved, neither there nor anywhere else (the process's
+// own folder): the player is told once, at the start, and the run keeps its user data in memory.
+TEST_F(UserData, WithoutADataFolderNothingIsSavedAndThePlayerIsToldOnce) {
+    const testsupport::TempDir dir;
+    const fs::path blocker = dir.write("blocker", "a file, not a folder");
+    const char* before = std::getenv("XDG_DATA_HOME");
+    const std::string saved = before ? before : "";
+    setenv("XDG_DATA_HOME", (blocker / "data").c_str(), 1);
+    std::vector<std::string> told;
+    FErrorReporter::instance().setMessageBoxForTest(
+        [&](const std::string& text, const std::string&) { told.push_back(text); });
+    {
+        auto data = start();
+        EXPECT_FALSE(data->worker().hasFolder());
+        ProfileManager& profiles = data->profileManager();
+        ASSERT_TRUE(profiles.createProfile(u"Ann"));
+        profiles.getCurrentProfile()->incrementShowCounter();
+        EXPECT_TRUE(profiles.getCurrentProfile()->save());
+        EXPECT_TRUE(data->settings().save());
+        data->loadUserData();
+        EXPECT_EQ(profiles.slot(0)->getProfileName(), u"Ann");
+        EXPECT_EQ(profiles.slot(0)->getSavedInformation(), 1);
+    }
+    FErrorReporter::instance().setMessageBoxForTest(nullptr);
+    setenv("XDG_DATA_HOME", saved.c_str(), 1);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_NE(told[0].find("no folder"), std::string::npos) << told[0];
+    for (const char* name : {"p0.xml", "p0.xml.new", "settings.xml", "profiles.xml"}) {
+        EXPECT_FALSE(fs::exists(fs::current_path() / name)) << name;
+        EXPECT_FALSE(fs::exists(blocker.parent_path() / name)) << name;
+    }
 }
 
 // Names read back exactly as they were saved, blanks and all.

@@ -6,6 +6,10 @@
 #include "Graph/FTextWidget.h"
 
 #include "Support/Engine/InteractiveTesting.h"
+#include "Utilities/FErrorReporter.h"
+
+#include <algorithm>
+#include <filesystem>
 
 using interactivetest::PackTest;
 
@@ -72,6 +76,40 @@ TEST_F(Messages, EnterConfirmsAMessageWithoutButtonsAndStandardCaptionsFollowThe
     screen().pushMessage(text("sure?"), PopupMessage::k_question, true, nullptr, 9);
     EXPECT_EQ(screen().firstButton()->caption()->toUtf8(), packText(216));
     EXPECT_EQ(screen().secondButton()->caption()->toUtf8(), packText(180));
+}
+
+// Saves that fail while the game runs are told in the game's own message box, which a player in
+// full screen sees, never in a box of the system; those of one step come in one short message
+// naming each file (the box holds a few lines), and the player is told once.
+TEST_F(Messages, TheFailedSavesOfAStepAreToldOnceInTheGamesOwnBox) {
+    int boxes = 0;
+    FErrorReporter::instance().setMessageBoxForTest([&](const std::string&, const std::string&) { ++boxes; });
+    GMRUserData& data = application().gameModel().userData();
+    ASSERT_TRUE(data.profileManager().createProfile(u"ANN"));
+    std::string folder = data.worker().root().toUtf8();
+    std::replace(folder.begin(), folder.end(), '\\', '/');
+    const std::vector<std::string> blocks = {folder + "p0.xml.new.tmp", folder + "settings.xml.new.tmp"};
+    for (const std::string& block : blocks) std::filesystem::create_directories(block);
+
+    // The end of a show on a full disk: the profile's show opened and its record (two saves),
+    // the question reached.
+    data.profileManager().getCurrentProfile()->incrementShowCounter();
+    data.recordShowEnd(0, true, 1500);
+    data.settings().setCurrentQuestionId(3);
+    data.settings().save();
+    harness().step();
+    EXPECT_EQ(boxes, 0);
+    EXPECT_EQ(screen().frontMessageKind(), InteractiveScreen::k_kindSaveNotice);
+    EXPECT_EQ(screen().queuedMessages(), 1u);
+    EXPECT_TRUE(screen().firstButton()->isVisible());
+    const std::string text = shown();
+    EXPECT_EQ(text.rfind("Could not save p0.xml, settings.xml\n", 0), 0u) << text;
+    EXPECT_LE(std::count(text.begin(), text.end(), '\n'), 3) << text;
+    enter();
+    harness().step();
+    EXPECT_EQ(screen().frontMessageKind(), 0);
+    for (const std::string& block : blocks) std::filesystem::remove(block);
+    FErrorReporter::instance().setMessageBoxForTest({});
 }
 
 TEST_F(Messages, KindsElevenAndTwelveUseTheAlternateFrameWhiteTextAndNoDim) {

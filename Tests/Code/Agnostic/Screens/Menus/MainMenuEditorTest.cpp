@@ -186,6 +186,19 @@ TEST_F(Editor, ANewLookIsRebuiltBehindTheSpinnerWithKeysHeld) {
     EXPECT_FALSE(model().seatInput().isBlocked());
 }
 
+// The menu left while the spinner holds the keys (within its delay) lets go of them: the delay
+// that would stands still while another screen is current.
+TEST_F(Editor, LeavingTheMenuWhileTheSpinnerHoldsTheKeysLetsThemGo) {
+    openWith({0}, {0});
+    menu().previewAvatar(model().guests().at(3));
+    harness().step(10);
+    ASSERT_TRUE(model().seatInput().isBlocked());
+    dynamic_cast<GMRApplication&>(harness().application()).setNextScreenId(-1);
+    harness().request(k_loadingScreen);
+    harness().run(500);
+    EXPECT_FALSE(model().seatInput().isBlocked());
+}
+
 TEST_F(Editor, AnAttitudeLoadsTheGendersKitAndDoneStoresIt) {
     openWith({0}, {0});
     enterEditor();

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -109,6 +110,30 @@ TEST_F(ProfilePaths, TheProposedNamesOfTheSecondAndThirdProfilesAreAccepted) {
         EXPECT_EQ(profiles().getCurrentProfile()->getAvatarVisual().m_name, FString::fromAscii(proposed));
         EXPECT_EQ(menu().currentPanel(), Panel::Main);
     }
+}
+
+// A Create whose save fails (a full disk) makes no profile: the player is told in the game's own
+// box, the wizard stays on the name, and Create pressed again once there is room makes it.
+TEST_F(ProfilePaths, ACreateThatCannotBeSavedIsToldAndCreatePressedAgainMakesIt) {
+    open();
+    std::string folder = model().worker().root().toUtf8();
+    std::replace(folder.begin(), folder.end(), '\\', '/');
+    const std::filesystem::path block = folder + "p0.xml.new.tmp";
+    std::filesystem::create_directories(block);
+    walkWizard(2);
+    EXPECT_EQ(profiles().countUsedProfiles(), 0);
+    EXPECT_EQ(menu().step(), ProfileMenuScreen::k_stepName);
+    ASSERT_EQ(menu().frontMessageKind(), InteractiveScreen::k_kindSaveNotice);
+    click(*menu().firstButton());
+    EXPECT_EQ(menu().frontMessageKind(), 0);
+
+    std::filesystem::remove(block);
+    click(*menu().button(pm::k_nextButton));
+    harness().run(1200);
+    ASSERT_EQ(profiles().countUsedProfiles(), 1);
+    EXPECT_EQ(menu().currentPanel(), Panel::Main);
+    EXPECT_EQ(onDisk(0).getProfileName(), u"PLAYER1");
+    EXPECT_EQ(menu().frontMessageKind(), 0);
 }
 
 // New marks the first guest look, and that look stands in the preview: Create without a pick gives
