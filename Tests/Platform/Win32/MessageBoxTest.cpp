@@ -170,7 +170,8 @@ TEST_F(MessageBoxTest, ALongTextIsWrappedToFitTheScreenAndKeepsEveryWord) {
 }
 
 TEST_F(MessageBoxTest, ACloseRequestEndsTheBoxUpAndLaterBoxesArePrinted) {
-    static std::atomic<int> requests{0};
+    static std::atomic<int> requests;
+    requests = 0;  // a repeated run counts afresh
     const auto take = [](DWORD) -> BOOL {
         ++requests;
         return TRUE;
