@@ -71,7 +71,8 @@ BOOL DuplicateHandle(HANDLE sourceProcess, HANDLE source, HANDLE targetProcess, 
                      BOOL inheritHandle, DWORD options);
 
 // ---------------------------------------------------------------------------------------------
-// Critical sections: re-entrant locks for the threads of this process. Not alertable.
+// Critical sections: re-entrant locks for the threads of this process. Not alertable. While the
+// display thread waits for one it still serves what other threads hand it (their boxes), unseen.
 
 struct CRITICAL_SECTION {
     alignas(16) unsigned char Opaque[64];  // the lock lives here

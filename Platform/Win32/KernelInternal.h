@@ -32,6 +32,11 @@ void wakeWaitService();
 // While `on`, the service thread's waits also serve every few milliseconds (a box of another
 // thread is up and its input must be read). Any thread.
 void setWaitServicePolling(bool on);
+// Whether the calling thread is the service thread. Any thread.
+bool isWaitServiceThread();
+// The service thread, waiting for something other than a kernel object (a critical section):
+// serves now when work was handed to it or while polling. Without the kernel lock.
+void serveWaitServiceIfAsked();
 
 // Whether an interrupt or termination request has reached the console control handlers: the
 // program is closing, and modal boxes end (and are not shown) from then on. Any thread.
