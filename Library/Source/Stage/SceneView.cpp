@@ -41,10 +41,7 @@ SceneView::~SceneView() {
             for (EndCallback*& callback : m_endCallbacks) freeDelegate(callback);
             m_endCallbacks.clear();
         }
-        for (AGAvatar*& avatar : m_avatars) {
-            deleteObjectOnOwnerThread(avatar);
-            avatar = nullptr;
-        }
+        for (std::atomic<AGAvatar*>& avatar : m_avatars) deleteObjectOnOwnerThread(avatar.exchange(nullptr));
         // Queued in this order, the background's resources go back before background and scene
         // are deleted.
         if (m_scene) m_scene->freeOnOwnerThread();
@@ -58,10 +55,8 @@ SceneView::~SceneView() {
         m_initialised.store(false);
     }
     // The figures put into the slots are the view's, whether it was ever set up or not.
-    for (AGAvatar*& avatar : m_avatars) {
-        if (avatar) deleteObjectOnOwnerThread(avatar);
-        avatar = nullptr;
-    }
+    for (std::atomic<AGAvatar*>& avatar : m_avatars)
+        if (AGAvatar* figure = avatar.exchange(nullptr)) deleteObjectOnOwnerThread(figure);
     m_cameraPaths.clear();
 }
 
@@ -209,19 +204,19 @@ AGAvatar* SceneView::createAvatarInSlot(int slot, const AvatarVisualRecord& desc
 
 void SceneView::setAvatar(int slot, AGAvatar* avatar) {
     if (slot < 0 || slot >= k_avatarSlots) return;
-    if (m_avatars[slot]) {
-        deleteObjectOnOwnerThread(m_avatars[slot]);
-        m_avatars[slot] = nullptr;
-    }
-    m_avatars[slot] = avatar;
+    if (AGAvatar* old = m_avatars[slot].exchange(nullptr)) deleteObjectOnOwnerThread(old);
     if (!avatar) return;
+    // Built before the slot shows it: the frame's update (the drawing thread) reads the slots.
     avatar->m_scene = m_scene;
     avatar->rebuild();
+    m_avatars[slot].store(avatar);
     avatar->addToSceneOnOwnerThread(m_scene);
     avatar->showOnOwnerThread();
 }
 
-AGAvatar* SceneView::avatar(int slot) const { return slot >= 0 && slot < k_avatarSlots ? m_avatars[slot] : nullptr; }
+AGAvatar* SceneView::avatar(int slot) const {
+    return slot >= 0 && slot < k_avatarSlots ? m_avatars[slot].load() : nullptr;
+}
 
 void SceneView::loadCameras() {
     m_cameras.assign(static_cast<std::size_t>(m_cameraCount), nullptr);

@@ -111,7 +111,8 @@ protected:
 private:
     void applyBounds(float factor);
 
-    AGAvatar* m_avatars[k_avatarSlots] = {};
+    // Set from the application thread, read by the frame's update.
+    std::atomic<AGAvatar*> m_avatars[k_avatarSlots] = {};
     FSceneObject2DRef m_renderObject;
     mutable FMutexWindows m_callbackLock;  // the end callbacks: set by game code, invoked by update
 };
