@@ -15,7 +15,7 @@
 
 namespace {
 
-SceneView::AvatarMaker& avatarMaker() {
+SceneView::AvatarMaker& registeredMaker() {
     static SceneView::AvatarMaker* maker = new SceneView::AvatarMaker;
     return *maker;
 }
@@ -60,7 +60,9 @@ SceneView::~SceneView() {
     m_cameraPaths.clear();
 }
 
-void SceneView::setAvatarMaker(AvatarMaker maker) { avatarMaker() = std::move(maker); }
+void SceneView::setAvatarMaker(AvatarMaker maker) { registeredMaker() = std::move(maker); }
+
+SceneView::AvatarMaker SceneView::avatarMaker() { return registeredMaker(); }
 
 void SceneView::setRenderObjectMaker(RenderObjectMaker maker) { s_renderObjectMaker.store(maker); }
 
@@ -196,8 +198,9 @@ void SceneView::finishCameraMove() {
 }
 
 AGAvatar* SceneView::createAvatarInSlot(int slot, const AvatarVisualRecord& description) {
-    if (slot < 0 || slot >= k_avatarSlots || !avatarMaker()) return nullptr;
-    AGAvatar* avatar = avatarMaker()(description);
+    const AvatarMaker& maker = registeredMaker();
+    if (slot < 0 || slot >= k_avatarSlots || !maker) return nullptr;
+    AGAvatar* avatar = maker(description);
     setAvatar(slot, avatar);
     return avatar;
 }

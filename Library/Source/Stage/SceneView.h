@@ -82,6 +82,8 @@ public:
     AGAvatar* avatar(int slot) const;
 
     static void setAvatarMaker(AvatarMaker maker);
+    // The maker set now (empty without one).
+    static AvatarMaker avatarMaker();
     // Any thread (null: none).
     static void setRenderObjectMaker(RenderObjectMaker maker);
     // The 3D view object made by the set-up hook, or null. The view keeps it but neither adds it
