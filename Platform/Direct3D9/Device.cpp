@@ -279,7 +279,10 @@ HRESULT Device::Present(const RECT* pSourceRect, const RECT* pDestRect, HWND hDe
     } else {
         makeHeldCalls();
         PixelStore& store = m_backBuffer->store();
-        // Without a display the picture simply stays in the back buffer.
+        // Without a display the picture simply stays in the back buffer. The copy to the window
+        // runs on the display thread under the device's lock: the program presents from the
+        // display thread itself, and a device presented from another thread must not be used by
+        // the display thread meanwhile (its lock waits serve nothing).
         shown = win32::presentPixels(window, store.texels(), static_cast<int>(store.width()),
                                      static_cast<int>(store.height()), static_cast<int>(store.texelPitch() * 4));
     }

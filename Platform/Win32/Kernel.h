@@ -58,8 +58,12 @@ BOOL GetExitCodeThread(HANDLE thread, LPDWORD exitCode);
 // allow; they never fail for a valid priority value.
 BOOL SetThreadPriority(HANDLE thread, int priority);
 int GetThreadPriority(HANDLE thread);
-// Returns the previous mask, 0 when the mask names no processor of this process.
+// Returns the previous mask; 0 (ERROR_INVALID_PARAMETER) when the mask is empty or names a
+// processor outside this process's mask, as the system refuses such a mask.
 DWORD_PTR SetThreadAffinityMask(HANDLE thread, DWORD_PTR mask);
+// The processors this process may run on and those of the machine (the first 64 of each). Only
+// for this process (GetCurrentProcess); FALSE with ERROR_INVALID_HANDLE otherwise.
+BOOL GetProcessAffinityMask(HANDLE process, DWORD_PTR* processMask, DWORD_PTR* systemMask);
 
 DWORD GetCurrentThreadId();
 DWORD GetCurrentProcessId();
@@ -71,7 +75,8 @@ BOOL DuplicateHandle(HANDLE sourceProcess, HANDLE source, HANDLE targetProcess, 
                      BOOL inheritHandle, DWORD options);
 
 // ---------------------------------------------------------------------------------------------
-// Critical sections: re-entrant locks for the threads of this process. Not alertable.
+// Critical sections: re-entrant locks for the threads of this process. Not alertable. While the
+// display thread waits for one it still serves what other threads hand it (their boxes), unseen.
 
 struct CRITICAL_SECTION {
     alignas(16) unsigned char Opaque[64];  // the lock lives here

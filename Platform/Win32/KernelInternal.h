@@ -8,6 +8,8 @@
 #include "Win32/Utf.h"
 
 #include <condition_variable>
+#include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -30,11 +32,35 @@ void wakeWaitService();
 // While `on`, the service thread's waits also serve every few milliseconds (a box of another
 // thread is up and its input must be read). Any thread.
 void setWaitServicePolling(bool on);
+// Whether the calling thread is the service thread. Any thread.
+bool isWaitServiceThread();
+// The service thread, waiting for something other than a kernel object (a critical section):
+// serves now when work was handed to it or while polling. Without the kernel lock.
+void serveWaitServiceIfAsked();
 
 // Whether an interrupt or termination request has reached the console control handlers: the
 // program is closing, and modal boxes end (and are not shown) from then on. Any thread.
 bool closeRequested();
+// Forgets the close request and a signal not yet taken by the display (each test starts afresh).
 void forgetCloseRequestForTest();
+// The display has started: from now on SIGINT and SIGTERM, where nobody else handles them, ask
+// the display's windows to close at its next pump, as a display server's quit request does. The
+// actions the console control handlers keep aside are counted (a handler added before the display
+// started gives this one back when it goes), and this stays for the process's life. Any thread.
+void signalsBecomeCloseRequests();
+// True once per signal turned into a close request since the last call. The display thread.
+bool takeSignalledClose();
+// For tests that check the process's signal handling is left as they found it: how many console
+// control handlers are added, and the actions of SIGINT and SIGTERM (a handler's address, or
+// SIG_DFL or SIG_IGN as a number).
+struct SignalHandling {
+    std::size_t controlHandlers = 0;
+    std::uintptr_t actions[2] = {};
+    bool operator==(const SignalHandling&) const = default;
+};
+SignalHandling signalHandlingForTest();
+// The action signalsBecomeCloseRequests sets, once for the process's life.
+std::uintptr_t displaySignalActionForTest();
 
 class MutexObject;
 class ThreadObject;

@@ -9,6 +9,7 @@
 #include <pthread.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -28,6 +29,9 @@ pthread_mutex_t* mutexOf(LPCRITICAL_SECTION section) {
     return std::launder(reinterpret_cast<pthread_mutex_t*>(section->Opaque));
 }
 
+// How long the display thread waits for a critical section between two looks at its service.
+constexpr long k_sectionServeNanoseconds = 5000000;
+
 }  // namespace
 
 void InitializeCriticalSection(LPCRITICAL_SECTION section) {
@@ -38,7 +42,33 @@ void InitializeCriticalSection(LPCRITICAL_SECTION section) {
     pthread_mutexattr_destroy(&attributes);
 }
 
-void EnterCriticalSection(LPCRITICAL_SECTION section) { pthread_mutex_lock(mutexOf(section)); }
+void EnterCriticalSection(LPCRITICAL_SECTION section) {
+    pthread_mutex_t* mutex = mutexOf(section);
+    if (pthread_mutex_trylock(mutex) == 0) return;
+    if (!win32::isWaitServiceThread()) {
+        pthread_mutex_lock(mutex);
+        return;
+    }
+    // The display thread serves while it waits here too, as in its other waits: a thread that
+    // shows a box while it holds this section needs the display thread to bring the box up (on
+    // Windows the box is that thread's own), and would otherwise never let the section go.
+    for (;;) {
+        win32::serveWaitServiceIfAsked();
+        timespec until{};
+        clock_gettime(CLOCK_REALTIME, &until);
+        until.tv_nsec += k_sectionServeNanoseconds;
+        if (until.tv_nsec >= 1000000000L) {
+            until.tv_nsec -= 1000000000L;
+            ++until.tv_sec;
+        }
+        const int result = pthread_mutex_timedlock(mutex, &until);
+        if (result == 0) return;
+        if (result != ETIMEDOUT && result != EINTR) {
+            pthread_mutex_lock(mutex);
+            return;
+        }
+    }
+}
 BOOL TryEnterCriticalSection(LPCRITICAL_SECTION section) {
     return pthread_mutex_trylock(mutexOf(section)) == 0 ? TRUE : FALSE;
 }

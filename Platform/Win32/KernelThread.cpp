@@ -313,15 +313,27 @@ int GetThreadPriority(HANDLE handle) {
 DWORD_PTR SetThreadAffinityMask(HANDLE handle, DWORD_PTR mask) {
     auto thread = win32::threadFromHandle(handle);
     if (!thread) return 0;
-    if ((mask & win32::processAffinityMask()) == 0) {
+    if (mask == 0 || (mask & ~win32::processAffinityMask()) != 0) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
     std::lock_guard guard(win32::kernelMutex());
     const DWORD_PTR previous = thread->m_affinity;
-    thread->m_affinity = mask & win32::processAffinityMask();
+    thread->m_affinity = mask;
     win32::applyAffinity(*thread);
     return previous;
+}
+
+BOOL GetProcessAffinityMask(HANDLE process, DWORD_PTR* processMask, DWORD_PTR* systemMask) {
+    if (process != GetCurrentProcess() || !processMask || !systemMask) {
+        SetLastError(process != GetCurrentProcess() ? ERROR_INVALID_HANDLE : ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    const long configured = sysconf(_SC_NPROCESSORS_CONF);
+    const int processors = configured < 1 ? 1 : configured > 64 ? 64 : static_cast<int>(configured);
+    *processMask = win32::processAffinityMask();
+    *systemMask = (processors == 64 ? ~DWORD_PTR(0) : (DWORD_PTR(1) << processors) - 1) | *processMask;
+    return TRUE;
 }
 
 DWORD GetCurrentThreadId() { return win32::currentThread()->m_id; }

@@ -136,6 +136,18 @@ void setWaitServicePolling(bool on) {
     wakeWaitService();
 }
 
+bool isWaitServiceThread() {
+    const WaitService& service = waitService();
+    return service.serve.load() && service.thread.load() == currentThread()->m_id;
+}
+
+void serveWaitServiceIfAsked() {
+    WaitService& service = waitService();
+    void (*const serve)() = service.serve.load();
+    if (!serve) return;
+    if (service.requested.exchange(false) || service.polling.load() > 0) serve();
+}
+
 DWORD waitForObjects(const std::vector<std::shared_ptr<Waitable>>& objects, bool waitAll, DWORD milliseconds,
                      bool alertable) {
     using Clock = std::chrono::steady_clock;

@@ -1,6 +1,6 @@
 #include "Win32/Signals.h"
 
-#include "Win32/Kernel.h"
+#include "Win32/KernelInternal.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -75,6 +75,16 @@ thread_local bool t_inHandlers = false;
 // Set for good once a request reached the handlers: boxes up now end, later ones are not shown.
 std::atomic<bool> g_closeRequested{false};
 
+// A signal the display turned into a close request of its windows, for its next pump.
+std::atomic<bool> g_closeSignalled{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
+
+extern "C" void onSignalAsClose(int) { g_closeSignalled.store(true); }
+
+bool isDefault(const struct sigaction& action) {
+    return !(action.sa_flags & SA_SIGINFO) && action.sa_handler == SIG_DFL;
+}
+
 void runHandlers(int signal) {
     g_closeRequested = true;
     Handlers& h = handlers();
@@ -131,7 +141,47 @@ void install(Handlers& h, bool catching) {
 namespace win32 {
 
 bool closeRequested() { return g_closeRequested.load(); }
-void forgetCloseRequestForTest() { g_closeRequested = false; }
+void forgetCloseRequestForTest() {
+    g_closeRequested = false;
+    g_closeSignalled = false;
+}
+
+void signalsBecomeCloseRequests() {
+    Handlers& h = handlers();
+    std::lock_guard guard(h.lock);
+    struct sigaction action {};
+    action.sa_handler = &onSignalAsClose;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (int i = 0; i < 2; ++i) {
+        // While control handlers are added, their signals' own actions wait in `previous`.
+        if (h.installed) {
+            if (isDefault(h.previous[i])) h.previous[i] = action;
+            continue;
+        }
+        struct sigaction current {};
+        if (sigaction(k_signals[i], nullptr, &current) == 0 && isDefault(current))
+            sigaction(k_signals[i], &action, nullptr);
+    }
+}
+
+bool takeSignalledClose() { return g_closeSignalled.exchange(false); }
+
+SignalHandling signalHandlingForTest() {
+    Handlers& h = handlers();
+    std::lock_guard guard(h.lock);
+    SignalHandling now;
+    now.controlHandlers = h.list.size();
+    for (int i = 0; i < 2; ++i) {
+        struct sigaction current {};
+        sigaction(k_signals[i], nullptr, &current);
+        now.actions[i] = (current.sa_flags & SA_SIGINFO) ? reinterpret_cast<std::uintptr_t>(current.sa_sigaction)
+                                                         : reinterpret_cast<std::uintptr_t>(current.sa_handler);
+    }
+    return now;
+}
+
+std::uintptr_t displaySignalActionForTest() { return reinterpret_cast<std::uintptr_t>(&onSignalAsClose); }
 
 }  // namespace win32
 

@@ -364,8 +364,12 @@ bool ensureDisplay() {
     DisplayState& d = display();
     std::lock_guard guard(d.lock);
     if (d.started) return d.available;
-    // One close request per window close; signals arrive as SDL_QUIT.
+    // One close request per window close. Signals become close requests through the layer's own
+    // signal handling, which knows the actions the console control handlers keep aside: SDL's
+    // would skip a signal whose action a handler holds at this moment and never come back.
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    signalsBecomeCloseRequests();
     // Pictures are drawn in memory and copied to the window surface as they are. Left to itself
     // SDL would put that surface behind a GL texture, which on a machine without a graphics card
     // means a software GL with threads of its own, costing more than the picture did to draw.
@@ -407,7 +411,7 @@ void pumpDisplay() {
     SDL_PumpEvents();
     SDL_Event e;
     while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) translate(e);
-    if (display().closePending) deliverClose();
+    if (takeSignalledClose() || display().closePending) deliverClose();
     releaseRetiredCursors();
 }
 

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -25,7 +26,23 @@ class StartEachTestAfresh : public testing::EmptyTestEventListener {
     void OnTestStart(const testing::TestInfo&) override {
         win32::forgetCloseRequestForTest();
         win32::window::forgetKeysForTest();
+        m_signals = win32::signalHandlingForTest();
     }
+    // Each test leaves the console control handlers and the signals' actions as it found them
+    // (the display's own action, set once when it starts, may take the default's place).
+    void OnTestEnd(const testing::TestInfo&) override {
+        const win32::SignalHandling now = win32::signalHandlingForTest();
+        EXPECT_EQ(now.controlHandlers, m_signals.controlHandlers) << "the test left console control handlers behind";
+        for (int i = 0; i < 2; ++i) {
+            const auto before = m_signals.actions[i];
+            const bool displayStarted = before == reinterpret_cast<std::uintptr_t>(SIG_DFL) &&
+                                        now.actions[i] == win32::displaySignalActionForTest();
+            EXPECT_TRUE(now.actions[i] == before || displayStarted)
+                << "the test changed the action of " << (i == 0 ? "SIGINT" : "SIGTERM");
+        }
+    }
+
+    win32::SignalHandling m_signals;
 };
 
 }  // namespace

@@ -9,6 +9,8 @@
 #include "Utilities/FCallOnOwnerThread.h"
 #include "Utilities/FInStreambuf.h"
 
+#include <utility>
+
 namespace {
 
 // The keys of the six navigation targets of a button record, in file order: Up, Down, Left,
@@ -49,8 +51,23 @@ void FButtonWidget::setEnabledOnOwnerThread(bool enabled) {
     if (marshalCall(this, &FButtonWidget::setEnabled, enabled)) requestCallQueueFlush();
 }
 
-void FButtonWidget::setCaptionText(const FSharedPtr<FString>& text) {
-    marshalCall(this, &FButtonWidget::setCaption, text);
+void FButtonWidget::setCaption(const FSharedPtr<FString>& text) {
+    if (marshalCall(this, &FButtonWidget::storeCaption, text)) requestCallQueueFlush();
+}
+
+void FButtonWidget::storeCaption(const FSharedPtr<FString>& text) {
+    FSharedPtr<FString> replaced;
+    FScopedLock guard(lock());
+    replaced = std::exchange(m_caption, text);
+}
+
+FSharedPtr<FString> FButtonWidget::caption() const {
+    FScopedLock guard(lock());
+    return m_caption;
+}
+
+void FButtonWidget::setCaptionWrap(bool wrap) {
+    if (marshalCall(this, &FButtonWidget::storeCaptionWrap, wrap)) requestCallQueueFlush();
 }
 
 void FButtonWidget::relayoutCaption() {
@@ -146,7 +163,7 @@ void FButtonWidget::load(FInStreambuf& in, ScreenObjectTable& table, std::vector
         if (target != 0) m_navigationIds[key] = target;
     }
     if (skinId != 0) setAsset(findScreenAssetById<FButtonSkin>(table, skinId));
-    if (captionId != 0) setCaption(findTextEntryById(table, captionId));
+    if (captionId != 0) storeCaption(findTextEntryById(table, captionId));
     setEnabledOnOwnerThread(enabled);
 }
 
@@ -231,7 +248,7 @@ void FButtonWidget::drawCaption(F2DRenderer& renderer, const FButtonSkinState& s
     label.setHorizontalAlignment(m_captionLineOption);
     label.setVerticalAlignment(m_captionLayoutMode);
     label.setTextOffset(m_captionOffset);
-    label.setWrap(m_captionWrap);
+    label.setWrap(captionWraps());
     // The button's alpha scales the caption colour's.
     const std::uint32_t colour = state.captionColour();
     const std::uint32_t alpha = (colour >> 24) * static_cast<std::uint32_t>(getAlpha()) / 255u;

@@ -40,9 +40,10 @@ public:
     void setEnabledOnOwnerThread(bool enabled);
     // Stores a clone (null clears).
     void setOnClick(const ClickDelegate* delegate);
-    void setCaption(const FSharedPtr<FString>& text) { m_caption = text; }
-    // setCaption on the owner thread: at once there or while the button is not live, else queued.
-    void setCaptionText(const FSharedPtr<FString>& text);
+    // The caption text (null: none). Marshalled itself: at once on the draining thread or while
+    // the button is not live; otherwise queued for the next drain, with a flush request, so that
+    // a frame never draws a caption another thread is replacing.
+    void setCaption(const FSharedPtr<FString>& text);
     // Before the button is shown: the caption's offset, line option and layout mode, as a screen
     // file gives them.
     void setCaptionLayout(const FPoint& offset, std::int32_t lineOption, std::int32_t layoutMode) {
@@ -52,9 +53,10 @@ public:
     }
     // Draining thread: the caption is laid out again (its text changed inside its handle).
     void relayoutCaption();
-    // Whether a caption too wide for the button wraps onto further lines.
-    void setCaptionWrap(bool wrap) { m_captionWrap = wrap; }
-    bool captionWraps() const { return m_captionWrap; }
+    // Whether a caption too wide for the button wraps onto further lines. Marshalled itself, as
+    // setCaption.
+    void setCaptionWrap(bool wrap);
+    bool captionWraps() const { return m_captionWrap.load(std::memory_order_relaxed); }
     void setToggleMode(bool toggle) { m_toggleMode = toggle ? 1 : 0; }
     void setStaysSelected(bool stays) { m_staysSelected = stays ? 1 : 0; }
     void setSelected(bool selected) { m_selected = selected ? 1 : 0; }
@@ -72,7 +74,8 @@ public:
     // The skin state the button draws now (-1 without a skin).
     int currentState() const;
     const FButtonSkinRef& skin() const { return m_skin; }
-    const FSharedPtr<FString>& caption() const { return m_caption; }
+    // Any thread: a new reference to the caption (empty without one).
+    FSharedPtr<FString> caption() const;
     // The caption's settings from the screen file, for the text label that draws it.
     std::int32_t captionLineOption() const { return m_captionLineOption; }
     std::int32_t captionLayoutMode() const { return m_captionLayoutMode; }
@@ -111,10 +114,15 @@ private:
     bool readEnabled() const { return m_enabled != 0; }
     bool readSelected() const { return m_selected != 0; }
     bool readPressed() const { return m_pressed != 0; }
+    // Draining thread (or the builder): the stores behind setCaption and setCaptionWrap.
+    void storeCaption(const FSharedPtr<FString>& text);
+    void storeCaptionWrap(bool wrap) { m_captionWrap.store(wrap, std::memory_order_relaxed); }
 
+    // Written on the draining thread (or by the builder) under the object's lock, which readers
+    // on other threads take; the frame reads it on the draining thread without it.
     FSharedPtr<FString> m_caption;
     FTextWidgetRef m_captionLabel;
-    bool m_captionWrap = false;
+    std::atomic<bool> m_captionWrap{false};
     std::int32_t m_captionLineOption = 0;
     std::int32_t m_captionLayoutMode = 0;
     FPoint m_captionOffset;

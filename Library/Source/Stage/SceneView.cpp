@@ -15,7 +15,7 @@
 
 namespace {
 
-SceneView::AvatarMaker& avatarMaker() {
+SceneView::AvatarMaker& registeredMaker() {
     static SceneView::AvatarMaker* maker = new SceneView::AvatarMaker;
     return *maker;
 }
@@ -41,10 +41,7 @@ SceneView::~SceneView() {
             for (EndCallback*& callback : m_endCallbacks) freeDelegate(callback);
             m_endCallbacks.clear();
         }
-        for (AGAvatar*& avatar : m_avatars) {
-            deleteObjectOnOwnerThread(avatar);
-            avatar = nullptr;
-        }
+        for (std::atomic<AGAvatar*>& avatar : m_avatars) deleteObjectOnOwnerThread(avatar.exchange(nullptr));
         // Queued in this order, the background's resources go back before background and scene
         // are deleted.
         if (m_scene) m_scene->freeOnOwnerThread();
@@ -58,14 +55,14 @@ SceneView::~SceneView() {
         m_initialised.store(false);
     }
     // The figures put into the slots are the view's, whether it was ever set up or not.
-    for (AGAvatar*& avatar : m_avatars) {
-        if (avatar) deleteObjectOnOwnerThread(avatar);
-        avatar = nullptr;
-    }
+    for (std::atomic<AGAvatar*>& avatar : m_avatars)
+        if (AGAvatar* figure = avatar.exchange(nullptr)) deleteObjectOnOwnerThread(figure);
     m_cameraPaths.clear();
 }
 
-void SceneView::setAvatarMaker(AvatarMaker maker) { avatarMaker() = std::move(maker); }
+void SceneView::setAvatarMaker(AvatarMaker maker) { registeredMaker() = std::move(maker); }
+
+SceneView::AvatarMaker SceneView::avatarMaker() { return registeredMaker(); }
 
 void SceneView::setRenderObjectMaker(RenderObjectMaker maker) { s_renderObjectMaker.store(maker); }
 
@@ -201,27 +198,28 @@ void SceneView::finishCameraMove() {
 }
 
 AGAvatar* SceneView::createAvatarInSlot(int slot, const AvatarVisualRecord& description) {
-    if (slot < 0 || slot >= k_avatarSlots || !avatarMaker()) return nullptr;
-    AGAvatar* avatar = avatarMaker()(description);
+    const AvatarMaker& maker = registeredMaker();
+    if (slot < 0 || slot >= k_avatarSlots || !maker) return nullptr;
+    AGAvatar* avatar = maker(description);
     setAvatar(slot, avatar);
     return avatar;
 }
 
 void SceneView::setAvatar(int slot, AGAvatar* avatar) {
     if (slot < 0 || slot >= k_avatarSlots) return;
-    if (m_avatars[slot]) {
-        deleteObjectOnOwnerThread(m_avatars[slot]);
-        m_avatars[slot] = nullptr;
-    }
-    m_avatars[slot] = avatar;
+    if (AGAvatar* old = m_avatars[slot].exchange(nullptr)) deleteObjectOnOwnerThread(old);
     if (!avatar) return;
+    // Built before the slot shows it: the frame's update (the drawing thread) reads the slots.
     avatar->m_scene = m_scene;
     avatar->rebuild();
+    m_avatars[slot].store(avatar);
     avatar->addToSceneOnOwnerThread(m_scene);
     avatar->showOnOwnerThread();
 }
 
-AGAvatar* SceneView::avatar(int slot) const { return slot >= 0 && slot < k_avatarSlots ? m_avatars[slot] : nullptr; }
+AGAvatar* SceneView::avatar(int slot) const {
+    return slot >= 0 && slot < k_avatarSlots ? m_avatars[slot].load() : nullptr;
+}
 
 void SceneView::loadCameras() {
     m_cameras.assign(static_cast<std::size_t>(m_cameraCount), nullptr);

@@ -82,6 +82,8 @@ public:
     AGAvatar* avatar(int slot) const;
 
     static void setAvatarMaker(AvatarMaker maker);
+    // The maker set now (empty without one).
+    static AvatarMaker avatarMaker();
     // Any thread (null: none).
     static void setRenderObjectMaker(RenderObjectMaker maker);
     // The 3D view object made by the set-up hook, or null. The view keeps it but neither adds it
@@ -111,7 +113,8 @@ protected:
 private:
     void applyBounds(float factor);
 
-    AGAvatar* m_avatars[k_avatarSlots] = {};
+    // Set from the application thread, read by the frame's update.
+    std::atomic<AGAvatar*> m_avatars[k_avatarSlots] = {};
     FSceneObject2DRef m_renderObject;
     mutable FMutexWindows m_callbackLock;  // the end callbacks: set by game code, invoked by update
 };

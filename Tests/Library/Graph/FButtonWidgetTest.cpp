@@ -9,6 +9,7 @@
 #include "Graph/FScreen.h"
 #include "Graph/FScreenObjectTable.h"
 #include "Library/Graph/SceneObjectTesting.h"
+#include "Support/TestEnvironment.h"
 #include "Modules/Application/FApplicationModule.h"
 #include "Modules/Application/FApplicationModuleNeighbours.h"
 #include "Utilities/FMemoryStreambuf.h"
@@ -359,6 +360,55 @@ TEST_F(Buttons, ACaptionChangedInsideItsHandleShowsWhenLaidOutAgain) {
     FSharedPtrHolder::swapObjects(caption.holder(), other.holder());
     m_button->onScreenFilesLoaded();
     EXPECT_EQ(glyphs(), "2 glyphs");
+}
+
+// The application thread changes a live button's caption (the answers at each question, a
+// message box's buttons) while the main thread draws frames: each change waits for the main
+// thread's next drain, which it asks for, so that no frame reads a caption being replaced (the
+// threaded tests' ThreadSanitizer run checks it), and the last one set is the one shown.
+TEST(ButtonCaptions, ChangedByTheApplicationThreadWhileFramesAreDrawnReachTheFrameAtADrain) {
+    FEngine engine;
+    FThreadCallQueue queue;
+    TestCallQueueService calls(queue);
+    Screen screen;
+    const FButtonSkinRef skin = FButtonSkinRef::wrap(new FButtonSkin());
+    skin->state(0).m_mainImage = picture(10, 10);
+    skin->state(0).m_captionFont = fonttest::loadTestFont(1);
+    auto* button = new FButtonWidget();
+    screen.addChild(FSceneObject2DRef::wrap(button));
+    button->setRect({10, 10, 110, 60});
+    button->setAsset(skin);
+    const FString captions[] = {u"O", u"Ok", u"Oka", u"Okay"};
+    button->setCaption(makeSharedPtr<FString>(captions[0]));
+    const auto drawnGlyphs = [button] {
+        QuadRecorder frame;
+        button->draw(frame);
+        return frame.quads.size() < 2 ? 0 : std::stoi(frame.quads[1]);
+    };
+
+    std::atomic<bool> done{false};
+    std::set<int> drawn;
+    std::thread mainThread([&] {
+        FThreadCallQueue::OwnerScope owner(queue);
+        screen.attach();  // the screen goes live
+        while (!done) {
+            queue.drain();
+            drawn.insert(drawnGlyphs());
+        }
+    });
+    while (!button->isMarshalled()) std::this_thread::yield();
+    const int changes = testsupport::k_underSanitizer ? 400 : 4000;
+    for (int i = 1; i <= changes; ++i) button->setCaption(makeSharedPtr<FString>(captions[i % 4]));
+    EXPECT_GT(calls.m_flushRequests.load(), 0);
+    done = true;
+    mainThread.join();
+
+    FThreadCallQueue::OwnerScope owner(queue);
+    queue.drain();
+    EXPECT_EQ(drawnGlyphs(), 1);  // the last caption set, "O"
+    EXPECT_EQ(*button->caption(), captions[0]);
+    for (int glyphs : drawn) EXPECT_TRUE(glyphs >= 1 && glyphs <= 4) << glyphs;
+    screen.detach();
 }
 
 // At overlay setting 2 the button outlines its rectangle and then its hit area; other settings

@@ -101,15 +101,24 @@ TEST(KernelThread, PriorityAndAffinityAreKeptPerThread) {
     EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
 
     // Whatever processors the process may use: all of them, then the first one alone.
-    const DWORD_PTR original = SetThreadAffinityMask(GetCurrentThread(), ~DWORD_PTR(0));
-    ASSERT_NE(original, 0u);
-    const DWORD_PTR allowed = SetThreadAffinityMask(GetCurrentThread(), original);
+    DWORD_PTR allowed = 0, machine = 0;
+    ASSERT_TRUE(GetProcessAffinityMask(GetCurrentProcess(), &allowed, &machine));
     ASSERT_NE(allowed, 0u);
+    EXPECT_EQ(allowed & ~machine, 0u);
+    const DWORD_PTR original = SetThreadAffinityMask(GetCurrentThread(), allowed);
+    ASSERT_NE(original, 0u);
     const DWORD_PTR first = allowed & (~allowed + 1);
-    EXPECT_EQ(SetThreadAffinityMask(GetCurrentThread(), first), original);
+    EXPECT_EQ(SetThreadAffinityMask(GetCurrentThread(), first), allowed);
     EXPECT_EQ(SetThreadAffinityMask(GetCurrentThread(), original), first);
-    EXPECT_EQ(SetThreadAffinityMask(GetCurrentThread(), 0), 0u);
-    EXPECT_EQ(SetThreadAffinityMask(GetCurrentThread(), ~allowed), 0u);  // none of them allowed
+    // A mask naming any processor outside the process is refused, as the system refuses it.
+    for (const DWORD_PTR refused : {DWORD_PTR(0), ~allowed, ~DWORD_PTR(0)}) {
+        if (refused == allowed) continue;  // a process on all 64 processors
+        SetLastError(0);
+        EXPECT_EQ(SetThreadAffinityMask(GetCurrentThread(), refused), 0u) << refused;
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+    }
+    EXPECT_EQ(SetThreadAffinityMask(GetCurrentThread(), original), original);
+    EXPECT_FALSE(GetProcessAffinityMask(GetCurrentThread(), &allowed, &machine));
 }
 
 TEST(KernelThread, IdsAreDistinctPerThread) {

@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <dirent.h>
 #include <fstream>
 #include <string>
@@ -170,7 +173,8 @@ TEST_F(MessageBoxTest, ALongTextIsWrappedToFitTheScreenAndKeepsEveryWord) {
 }
 
 TEST_F(MessageBoxTest, ACloseRequestEndsTheBoxUpAndLaterBoxesArePrinted) {
-    static std::atomic<int> requests{0};
+    static std::atomic<int> requests;
+    requests = 0;  // a repeated run counts afresh
     const auto take = [](DWORD) -> BOOL {
         ++requests;
         return TRUE;
@@ -238,6 +242,42 @@ TEST_F(ModalBoxInputTest, ABoxOfAThreadTheDisplayThreadWaitsForIsShownAndAnswere
     EXPECT_EQ(WaitForSingleObject(answered, INFINITE), WAIT_OBJECT_0);
     worker.join();
     CloseHandle(answered);
+    EXPECT_EQ(answer.load(), IDNO);
+    EXPECT_EQ(script.boxes(), 1);
+}
+
+// A thread shows a box while it holds a lock the display thread then waits for (an error raised
+// while a picture is read, as the main thread draws that picture): the box still comes up and
+// is answered, and the lock is let go. A hang guard ends the program should the box never come.
+TEST_F(ModalBoxInputTest, ABoxOfAThreadHoldingALockTheDisplayThreadWaitsForIsShownAndAnswered) {
+    showAndSettle();
+    CRITICAL_SECTION section;
+    InitializeCriticalSection(&section);
+    HANDLE holding = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    BoxScript script({[](HWND box) { injectKeyPress(box, SDL_SCANCODE_TAB); },
+                      [](HWND box) { injectClick(box, centreOf(box, IDNO)); }});
+    std::atomic<int> answer{-1};
+    std::thread worker([&] {
+        EnterCriticalSection(&section);
+        SetEvent(holding);
+        answer = MessageBoxW(nullptr, u"A picture could not be read.", u"Worker", MB_YESNO);
+        LeaveCriticalSection(&section);
+    });
+    std::atomic<bool> through{false};
+    std::thread guard([&] {
+        for (int i = 0; i < 1000 && !through; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (through) return;
+        std::fputs("the display thread waited for a lock whose holder's box it never brought up\n", stderr);
+        std::_Exit(1);
+    });
+    EXPECT_EQ(WaitForSingleObject(holding, INFINITE), WAIT_OBJECT_0);
+    EnterCriticalSection(&section);
+    through = true;
+    LeaveCriticalSection(&section);
+    guard.join();
+    worker.join();
+    CloseHandle(holding);
+    DeleteCriticalSection(&section);
     EXPECT_EQ(answer.load(), IDNO);
     EXPECT_EQ(script.boxes(), 1);
 }

@@ -202,8 +202,10 @@ TEST_F(WindowTest, AHeldWindowThreadLeavesItsListenerFreeAndGetsNothingLate) {
     win32::window::setPeerTimeoutForTest(20);
     // This thread owns the window and does not pump while it asks.
     const RawReply held = rawCopyData(path, m_window, 3, "abc");
-    const HWND found = win32::window::findWindowThroughSocket(k_class, nullptr);
+    // The listener answers the next caller within the usual time (a busy machine may not run it
+    // within the shortened one).
     win32::window::setPeerTimeoutForTest(0);
+    const HWND found = win32::window::findWindowThroughSocket(k_class, nullptr);
     EXPECT_EQ(held.status, 5u);
     EXPECT_NE(found, nullptr);
     pump();

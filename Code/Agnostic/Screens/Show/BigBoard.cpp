@@ -357,8 +357,8 @@ void BigBoard::runDispatcher() {
 
 void BigBoard::stopTimers() {
     m_awaitingStop = false;
-    m_stopTimer->pause();
-    m_highlightTimer->pause();
+    m_stopTimer->pauseOnOwnerThread();
+    m_highlightTimer->pauseOnOwnerThread();
 }
 
 void BigBoard::revealAtStop() {
@@ -393,7 +393,7 @@ void BigBoard::onBoardAction(std::int32_t code) {
             if (m_offeredChoice != k_chooseNext) break;
             m_offeredChoice = 0;
             m_choosing = false;
-            m_choiceTimer->pause();
+            m_choiceTimer->pauseOnOwnerThread();
             if (!skipped()) {
                 stopLandedBlink();
                 if (FSceneObject2D* panel = keyed(gs::k_neighbourChoicePanel)) panel->setVisibleOnOwnerThread(false);
@@ -425,7 +425,7 @@ void BigBoard::onBoardAction(std::int32_t code) {
         case k_removeGrumkin:
             if (m_offeredChoice != k_takeCash) break;
             m_offeredChoice = 0;
-            m_prizeTimer->pause();
+            m_prizeTimer->pauseOnOwnerThread();
             if (!skipped()) stopLandedBlink();
             if (FSceneObject2D* panel = keyed(bb::k_prizeChoicePanel)) panel->setVisibleOnOwnerThread(false);
             if (code == k_takeCash) {
@@ -791,15 +791,15 @@ void BigBoard::updateApplause() {
 // ---- the blinks
 
 void BigBoard::targetLandedBlink(std::int32_t square) {
-    m_landedPictureFade->setLinkedObject(content(square));
-    m_landedHighlightFade->setLinkedObject(highlight(square));
+    m_landedPictureFade->setTargetOnOwnerThread(content(square));
+    m_landedHighlightFade->setTargetOnOwnerThread(highlight(square));
 }
 
 void BigBoard::blinkStep(FFadeEffect2D& picture, FFadeEffect2D& highlight, Listener& current, std::int32_t alpha,
                          const Listener& then) {
-    picture.fadeTo(alpha, k_blinkTime, true, k_linearCurve);
+    picture.fadeToOnOwnerThread(alpha, k_blinkTime, true, k_linearCurve);
     setEndCallback(highlight, current, then);
-    highlight.fadeTo(alpha, k_blinkTime, true, k_linearCurve);
+    highlight.fadeToOnOwnerThread(alpha, k_blinkTime, true, k_linearCurve);
 }
 
 void BigBoard::blinkLandedDown() {
@@ -828,8 +828,8 @@ void BigBoard::blinkPreviousUp() {
 
 void BigBoard::stopLandedBlink() {
     setEndCallback(*m_landedHighlightFade, m_landedBlinkCallback, {});
-    m_landedHighlightFade->pause();
-    m_landedPictureFade->pause();
+    m_landedHighlightFade->pauseOnOwnerThread();
+    m_landedPictureFade->pauseOnOwnerThread();
     for (FImageWidget* w : {content(m_square), highlight(m_square)})
         if (w) w->setAlphaOnOwnerThread(255);
     if (FImageWidget* h = highlight(m_square)) h->setVisibleOnOwnerThread(false);
@@ -842,7 +842,7 @@ void BigBoard::targetOptionFades(bool onOptions) {
                                         highlight(m_previousSquare)};
     // Off the options the fades run on the layout's four stand-ins, so the options hold still.
     for (std::int32_t i = 0; i < 4; ++i)
-        fades[i]->setLinkedObject(onOptions ? options[i] : keyed(gs::k_firstNeighbourOption + i));
+        fades[i]->setTargetOnOwnerThread(onOptions ? options[i] : keyed(gs::k_firstNeighbourOption + i));
 }
 
 void BigBoard::startOptionBlinks() {
@@ -859,7 +859,7 @@ void BigBoard::stopOptionBlinks() {
     setEndCallback(*m_landedHighlightFade, m_landedBlinkCallback, {});
     for (FFadeEffect2D* fade : {m_nextPictureFade.get(), m_nextHighlightFade.get(), m_previousPictureFade.get(),
                                 m_previousHighlightFade.get(), m_landedPictureFade.get(), m_landedHighlightFade.get()})
-        fade->pause();
+        fade->pauseOnOwnerThread();
     for (std::int32_t s : {m_nextSquare, m_previousSquare}) {
         for (FImageWidget* w : {content(s), highlight(s)})
             if (w) w->setAlphaOnOwnerThread(255);

@@ -548,7 +548,7 @@ void GameScreen::startBoardTurn() {
         const layouts::ObjectHandle* passText =
             objectById(m_onlyPlayerLeft ? gs::k_onlyPlayerLeftCaption : gs::k_passCaption);
         if (auto* pass = dynamic_cast<FButtonWidget*>(keyedObject(gs::k_passButton)); pass && passText)
-            if (const FSharedPtr<FString> caption = interactive::textOf(*passText)) pass->setCaptionText(caption);
+            if (const FSharedPtr<FString> caption = interactive::textOf(*passText)) pass->setCaption(caption);
         setCaption(true, {{gs::k_turnText}, {-1, seat + 1}, {gs::k_spinOrPassText}});
         if (!c->m_isComputer) {
             playRandomLine(k_spinOrPassLines, false);

@@ -154,10 +154,15 @@ unsigned WINAPI FThread::threadMain(void* argument) {
         }
     } ended{*shared};
 
-    // One work item's changes to priority and affinity never reach the next.
+    // One work item's changes to priority and affinity never reach the next. The affinity is
+    // read by setting the process's own mask, the widest the system accepts (a mask naming
+    // processors outside the process is refused, and would leave nothing to restore).
     const HANDLE self = GetCurrentThread();
     const int priority = GetThreadPriority(self);
-    const DWORD_PTR affinity = SetThreadAffinityMask(self, ~DWORD_PTR(0));
+    DWORD_PTR processMask = 0, systemMask = 0;
+    const DWORD_PTR affinity = GetProcessAffinityMask(GetCurrentProcess(), &processMask, &systemMask)
+                                   ? SetThreadAffinityMask(self, processMask)
+                                   : 0;
     try {
         for (;;) {
             if (affinity) SetThreadAffinityMask(self, affinity);

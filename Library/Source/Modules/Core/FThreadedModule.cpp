@@ -227,15 +227,22 @@ void FThreadedModule::runMessages(bool alreadySignalled) {
     } running(this);
 
     for (;;) {
-        FBoundCall* message;
+        FBoundCall* message = k_wakeMessage;
+        bool empty;
         {
             FScopedLock guard(m_queueLock);
-            if (m_queue.empty()) {
-                afterMessages(0);
-                return;
+            empty = m_queue.empty();
+            if (!empty) {
+                message = m_queue.front();
+                m_queue.pop_front();
             }
-            message = m_queue.front();
-            m_queue.pop_front();
+        }
+        // An announcement with nothing behind it (its job was removed). The hook runs with the
+        // lock let go, as after a job: it may wait for a thread that posts here meanwhile (the
+        // application module's flush waits for the main thread).
+        if (empty) {
+            afterMessages(0);
+            return;
         }
         if (message == k_stopMessage) {
             m_stopped = true;

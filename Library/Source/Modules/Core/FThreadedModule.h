@@ -38,7 +38,8 @@ public:
 
     // Module thread: called with the whole periods elapsed (in ms) when a tick is due.
     virtual void tick(std::uint32_t elapsedMs);
-    // Module thread: called after every message with the turn's remaining job budget.
+    // Module thread: called after every message with the turn's remaining job budget, never
+    // under the queue's lock (it may wait for a thread that posts to this module).
     virtual void afterMessages(std::uint32_t remaining);
 
     // Any thread: appends a job (the module takes it). Returns 0.

@@ -19,11 +19,15 @@ protected:
             return new GameAvatar(&m_engine, description);
         });
     }
+    // The program's own maker (the widget factory registers it once) comes back for the tests
+    // that follow.
     ~ContestantAvatarsTest() override {
-        SceneView::setAvatarMaker(nullptr);
+        SceneView::setAvatarMaker(m_previousMaker);
         m_view.release();
         m_queue.drain();
     }
+
+    const SceneView::AvatarMaker m_previousMaker = SceneView::avatarMaker();
 
     FSharedPtr<SceneView> m_view = makeSharedPtr<SceneView>();
     GMRGameModel m_model{nullptr};

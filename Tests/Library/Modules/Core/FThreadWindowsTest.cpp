@@ -118,14 +118,18 @@ TEST_F(Threads, PoolTrimsThreadsIdleFiveSecondsOnlyOnceTheRunIsThirtySecondsOld)
     delete kept;
 }
 
+// The system refuses a mask that names processors outside the process: the affinity is read
+// (and later checked) with the process's own mask.
 TEST_F(Threads, NextItemStartsWithThePriorityAndAffinityTheThreadWasCreatedWith) {
     FakeClock clock;
     FThreadPoolModule pool;
+    DWORD_PTR processMask = 0, systemMask = 0;
+    ASSERT_TRUE(GetProcessAffinityMask(GetCurrentProcess(), &processMask, &systemMask));
     DWORD_PTR createdAffinity = 0;
     auto changer = std::make_unique<Task>([&] {
-        createdAffinity = SetThreadAffinityMask(GetCurrentThread(), ~DWORD_PTR(0));
+        createdAffinity = SetThreadAffinityMask(GetCurrentThread(), processMask);
         SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_IDLE);
-        SetThreadAffinityMask(GetCurrentThread(), 1);
+        SetThreadAffinityMask(GetCurrentThread(), processMask & (~processMask + 1));  // its first processor
     });
     FThread* thread = changer->thread();
     changer->start();
@@ -136,12 +140,13 @@ TEST_F(Threads, NextItemStartsWithThePriorityAndAffinityTheThreadWasCreatedWith)
     DWORD_PTR affinity = 0;
     Task next([&] {
         priority = GetThreadPriority(GetCurrentThread());
-        affinity = SetThreadAffinityMask(GetCurrentThread(), ~DWORD_PTR(0));
+        affinity = SetThreadAffinityMask(GetCurrentThread(), processMask);
     });
     ASSERT_EQ(next.thread(), thread);
     next.start();
     ASSERT_TRUE(finishes(next));
     EXPECT_EQ(priority, THREAD_PRIORITY_NORMAL);
+    EXPECT_NE(createdAffinity, 0u);
     EXPECT_EQ(affinity, createdAffinity);
 }
 

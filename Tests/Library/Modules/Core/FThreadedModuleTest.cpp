@@ -6,8 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <future>
+#include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -264,4 +268,39 @@ TEST_F(ThreadedModule, InlineModuleStartsOnTheCallingThreadAndCountsAsStoppedAtO
     EXPECT_TRUE(module.isInline());
     module.requestStop();
     EXPECT_TRUE(module.isStopped(0));
+}
+
+// The hook after the messages may wait for another thread that posts to the module meanwhile,
+// as the application module's flush waits for the main thread, which may post a key or a
+// pointer move before it drains. Here the turn finds its announcement with no job behind it (the
+// job was removed), the branch that once ran the hook under the queue's lock. A poster held by
+// that lock would hold the hook for good: the hook's wait is bounded so that such a test ends.
+TEST_F(ThreadedModule, TheHookAfterMessagesMayWaitForAThreadThatPostsToTheModule) {
+    struct WaitingModule : TestModule {
+        WaitingModule() : TestModule(FThreadedModule::k_noPeriod, true) {}
+        void afterMessages(std::uint32_t) override {
+            if (!m_armed.exchange(false)) return;
+            auto posted = std::make_shared<std::promise<void>>();
+            std::future<void> done = posted->get_future();
+            m_poster = std::thread([this, posted] {
+                postMessage(makeBoundCall(static_cast<TestModule*>(this), &TestModule::job, 9));
+                posted->set_value();
+            });
+            // A hang guard, not a timing check: the post needs no more than the lock.
+            m_posterGotThrough = done.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+        }
+        std::atomic<bool> m_armed{true};
+        std::thread m_poster;
+        bool m_posterGotThrough = false;
+    } module;
+    TestModule gone(FThreadedModule::k_noPeriod, true);
+
+    module.postMessage(makeBoundCall(&gone, &TestModule::job, 1));
+    module.removeMessagesFor(&gone);
+    EXPECT_TRUE(module.turn());
+    module.m_poster.join();
+    EXPECT_TRUE(module.m_posterGotThrough) << "the poster waited for the queue's lock while the hook waited for it";
+
+    EXPECT_TRUE(module.turn());  // the poster's job runs at the next turn
+    EXPECT_EQ(module.events(), (Events{"job 9"}));
 }

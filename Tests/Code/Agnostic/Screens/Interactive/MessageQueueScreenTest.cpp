@@ -74,6 +74,7 @@ TEST_F(Messages, EnterConfirmsAMessageWithoutButtonsAndStandardCaptionsFollowThe
     EXPECT_EQ(screen().done.size(), 1u);
 
     screen().pushMessage(text("sure?"), PopupMessage::k_question, true, nullptr, 9);
+    harness().step();  // the captions reach the live buttons at the main thread's drain
     EXPECT_EQ(screen().firstButton()->caption()->toUtf8(), packText(216));
     EXPECT_EQ(screen().secondButton()->caption()->toUtf8(), packText(180));
 }
