@@ -17,9 +17,13 @@ namespace {
 // of waking every millisecond. Jobs posted to it still wake it at once.
 constexpr std::uint32_t k_periodMilliseconds = FPlatformSpecificModuleWindows::k_framePeriodMs;
 
-// A console request waits for the main loop to see it (the console target's m_quitTaken). One
-// process module receives console requests at a time.
-std::atomic<bool> g_consoleRequest{false};
+// Guards the console target and the request's hand-over. The handler decides under it and waits
+// outside it: a module going away lets a waiting request go under it, so that the removal of its
+// handler, which waits for the running handler, never waits for a step that cannot come.
+FMutexWindows& consoleLock() {
+    static FMutexWindows* lock = new FMutexWindows;  // a late signal may outlive static destructors
+    return *lock;
+}
 
 bool isBlank(char16_t c) { return std::iswspace(static_cast<std::wint_t>(c)) != 0; }
 bool isNameCharacter(char16_t c) { return std::iswalnum(static_cast<std::wint_t>(c)) != 0; }
@@ -30,7 +34,10 @@ FProcessModule::FProcessModule(FSharedPtr<FString> commandLine)
     : FThreadedModule(k_periodMilliseconds, true), m_commandLine(std::move(commandLine)) {
     if (m_commandLine) m_switches = parseCommandLine(*m_commandLine);
     FErrorReporter::instance().setApplicationTitle(applicationTitle());
-    s_consoleTarget = this;
+    {
+        FScopedLock guard(consoleLock());
+        s_consoleTarget = this;
+    }
     SetConsoleCtrlHandler(&onConsoleControl, TRUE);
     wake();
     m_service.publish();
@@ -38,23 +45,44 @@ FProcessModule::FProcessModule(FSharedPtr<FString> commandLine)
 
 FProcessModule::~FProcessModule() {
     m_service.withdraw();
-    FProcessModule* self = this;
-    s_consoleTarget.compare_exchange_strong(self, nullptr);
-    if (g_consoleRequest.exchange(false)) m_quitTaken.release();  // a request being handled now lets go
+    {
+        // A request being handled now lets go, whichever module it waits on: the removal below
+        // waits for the handler, and this thread is the one whose steps would let it go.
+        FScopedLock guard(consoleLock());
+        if (s_consoleTarget == this) s_consoleTarget = nullptr;
+        ++s_modulesGoing;
+        letConsoleRequestGo(nullptr);
+    }
     SetConsoleCtrlHandler(&onConsoleControl, FALSE);
+    FScopedLock guard(consoleLock());
+    --s_modulesGoing;
 }
 
-std::atomic<FProcessModule*> FProcessModule::s_consoleTarget{nullptr};
+FProcessModule* FProcessModule::s_consoleTarget = nullptr;
+FProcessModule* FProcessModule::s_consoleWaitedOn = nullptr;
+int FProcessModule::s_modulesGoing = 0;
 
 BOOL WINAPI FProcessModule::onConsoleControl(DWORD) {
-    FProcessModule* module = s_consoleTarget.load();
-    if (!module) return TRUE;  // the module is going: the run ends anyway
-    g_consoleRequest = true;
-    module->m_quit = true;
+    FProcessModule* module = nullptr;
+    {
+        FScopedLock guard(consoleLock());
+        module = s_consoleTarget;
+        if (!module) return TRUE;  // the module is going: the run ends anyway
+        module->m_quit = true;
+        if (s_modulesGoing > 0) return TRUE;  // a module going away waits for this handler
+        s_consoleWaitedOn = module;
+    }
     // The request counts as handled once the main loop has seen it; a second request before
     // then ends the process at once.
     waitForObjectQuietly(module->m_quitTaken.handle(), INFINITE);
     return TRUE;
+}
+
+void FProcessModule::letConsoleRequestGo(const FProcessModule* module) {
+    FScopedLock guard(consoleLock());
+    if (!s_consoleWaitedOn || (module && s_consoleWaitedOn != module)) return;
+    s_consoleWaitedOn->m_quitTaken.release();
+    s_consoleWaitedOn = nullptr;
 }
 
 void FProcessModule::tick(std::uint32_t elapsedMs) {
@@ -75,7 +103,7 @@ bool FProcessModule::Service::step(int) {
     if (!m_module.m_quit.load()) return true;
     // Only a waiting console request is let go: a quit of another kind (the window closed) leaves
     // nothing behind that would count a later request as handled before the loop saw it.
-    if (g_consoleRequest.exchange(false)) m_module.m_quitTaken.release();
+    letConsoleRequestGo(&m_module);
     return false;
 }
 

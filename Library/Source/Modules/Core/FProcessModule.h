@@ -71,9 +71,15 @@ private:
     };
 
     // The console control handler (a thread of the platform): sets the quit flag and holds the
-    // request until a main-loop step has seen the flag.
+    // request until a main-loop step has seen the flag, or a process module goes away.
     static BOOL WINAPI onConsoleControl(DWORD controlType);
-    static std::atomic<FProcessModule*> s_consoleTarget;
+    // Any thread: lets a waiting console request go, the one waiting on `module` or any when null.
+    static void letConsoleRequestGo(const FProcessModule* module);
+    // (console lock) The module that receives console requests, the module a request waits on,
+    // and the process modules being destroyed (their handler removal waits for a running one).
+    static FProcessModule* s_consoleTarget;
+    static FProcessModule* s_consoleWaitedOn;
+    static int s_modulesGoing;
 
     std::atomic<bool> m_quit{false};
     FSignalWindows m_quitTaken;  // released by a step that saw the quit flag

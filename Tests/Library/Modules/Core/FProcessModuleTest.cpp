@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -146,6 +147,28 @@ TEST_F(ProcessModule, AfterAWindowQuitASecondInterruptStillEndsTheProcess) {
             std::_Exit(0);
         },
         testing::ExitedWithCode(128 + SIGINT), "interrupted again");
+}
+
+// A process module going away while a console request waits for another one's main loop: the
+// removal of its handler waits for the running handler, so the request must not go on waiting
+// for a step of the thread that removes it.
+TEST_F(ProcessModule, AModuleGoingAwayLetsAConsoleRequestWaitingForAnotherGo) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            std::thread([] {
+                std::this_thread::sleep_for(std::chrono::seconds(20));
+                std::fprintf(stderr, "hung\n");
+                std::_Exit(2);
+            }).detach();
+            auto going = std::make_unique<FProcessModule>(makeSharedString(u""));
+            FMainLoopService& loop = startLoop();  // the later module receives console requests
+            std::raise(SIGTERM);
+            while (!m_module->isQuitting()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            going.reset();
+            std::_Exit(loop.step(1) ? 3 : 0);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 namespace {
