@@ -94,9 +94,9 @@ bool ProfileManager::loadSlot(std::int32_t i, GSKeptFiles& files, LoadReport& re
     const FString file = slotFileName(i);
     profile.setFile(file);
     // A profile already live in this slot (a later load in this run) is the player's: its file is
-    // never read over it when older (its last save failed, or its delete's), nor when held.
+    // never read over it when older, nor when held.
     const bool live = m_read[i] && !profile.isEmptySlot();
-    if ((m_read[i] && profile.isNewerThanFile()) || (live && worker.blocksWrites(file))) return saveInPlay(i, report);
+    if (mustSaveRatherThanRead(i)) return saveInPlay(i, report);
     const GSReadResult::State state = loadSaveFileState(m_owner->profileAccess(), file, profile);
     if (state == GSReadResult::k_verified) {
         // A slot always saves into its own file, whatever name the file recorded.
@@ -129,6 +129,12 @@ bool ProfileManager::loadSlot(std::int32_t i, GSKeptFiles& files, LoadReport& re
     return profile.save();
 }
 
+bool ProfileManager::mustSaveRatherThanRead(std::int32_t i) const {
+    const GMRPlayerProfile& profile = m_slots[i];
+    return m_read[i] && (profile.isNewerThanFile() ||
+                         (!profile.isEmptySlot() && m_owner->profileAccess().worker().blocksWrites(slotFileName(i))));
+}
+
 bool ProfileManager::saveInPlay(std::int32_t i, LoadReport& report) {
     GMRPlayerProfile& profile = m_slots[i];
     const FString file = slotFileName(i);
@@ -158,13 +164,8 @@ bool ProfileManager::saveInPlay(std::int32_t i, LoadReport& report) {
 bool ProfileManager::saveAgainNewerThanFiles() {
     LoadReport report;
     bool written = true;
-    for (std::int32_t i = 0; i < k_slots; ++i) {
-        const GMRPlayerProfile& profile = m_slots[i];
-        if (!m_read[i]) continue;
-        if (profile.isNewerThanFile() ||
-            (!profile.isEmptySlot() && m_owner->profileAccess().worker().blocksWrites(slotFileName(i))))
-            written = saveInPlay(i, report) && written;
-    }
+    for (std::int32_t i = 0; i < k_slots; ++i)
+        if (mustSaveRatherThanRead(i)) written = saveInPlay(i, report) && written;
     if (m_indexNewerThanFile) written = save() && written;
     tellReport({}, report);
     return written;

@@ -97,6 +97,9 @@ private:
     // rejected and written afresh), it is empty, and no held file stands in its place.
     bool isFree(std::int32_t index) const;
     bool loadSlot(std::int32_t index, GSKeptFiles& files, LoadReport& report);
+    // True for a slot whose profile in memory is saved again rather than read over: newer than
+    // its file (its last save failed, or its delete's), or in play while its file is held.
+    bool mustSaveRatherThanRead(std::int32_t index) const;
     // Saves the profile in play in the slot; when its file is held, into the first free slot,
     // which it then holds (the report says where, or that it could not be saved).
     bool saveInPlay(std::int32_t index, LoadReport& report);

@@ -79,7 +79,6 @@ BOOL WINAPI FProcessModule::onConsoleControl(DWORD) {
 }
 
 void FProcessModule::letConsoleRequestGo(const FProcessModule* module) {
-    FScopedLock guard(consoleLock());
     if (!s_consoleWaitedOn || (module && s_consoleWaitedOn != module)) return;
     s_consoleWaitedOn->m_quitTaken.release();
     s_consoleWaitedOn = nullptr;
@@ -103,6 +102,7 @@ bool FProcessModule::Service::step(int) {
     if (!m_module.m_quit.load()) return true;
     // Only a waiting console request is let go: a quit of another kind (the window closed) leaves
     // nothing behind that would count a later request as handled before the loop saw it.
+    FScopedLock guard(consoleLock());
     letConsoleRequestGo(&m_module);
     return false;
 }

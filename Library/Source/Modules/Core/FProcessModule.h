@@ -73,7 +73,7 @@ private:
     // The console control handler (a thread of the platform): sets the quit flag and holds the
     // request until a main-loop step has seen the flag, or a process module goes away.
     static BOOL WINAPI onConsoleControl(DWORD controlType);
-    // Any thread: lets a waiting console request go, the one waiting on `module` or any when null.
+    // (console lock) Lets a waiting console request go, the one waiting on `module` or any when null.
     static void letConsoleRequestGo(const FProcessModule* module);
     // (console lock) The module that receives console requests, the module a request waits on,
     // and the process modules being destroyed (their handler removal waits for a running one).

@@ -156,6 +156,7 @@ TEST_F(ProcessModule, AModuleGoingAwayLetsAConsoleRequestWaitingForAnotherGo) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
+            // A hang guard, not a timing check: the child ends with "hung" if the removal never returns.
             std::thread([] {
                 std::this_thread::sleep_for(std::chrono::seconds(20));
                 std::fprintf(stderr, "hung\n");
@@ -164,7 +165,7 @@ TEST_F(ProcessModule, AModuleGoingAwayLetsAConsoleRequestWaitingForAnotherGo) {
             auto going = std::make_unique<FProcessModule>(makeSharedString(u""));
             FMainLoopService& loop = startLoop();  // the later module receives console requests
             std::raise(SIGTERM);
-            while (!m_module->isQuitting()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            if (!eventually([&] { return m_module->isQuitting(); })) std::_Exit(4);
             going.reset();
             std::_Exit(loop.step(1) ? 3 : 0);
         },
