@@ -17,6 +17,15 @@ namespace {
 // Right, Shift+Tab, Tab.
 constexpr std::uint16_t k_navigationKeys[6] = {0xE005, 0xE006, 0xE003, 0xE004, 0xE022, 0xE021};
 
+// Whether the object and every group above it are visible: a button hidden with its panel
+// while it was held is not on screen, though its own flag is still set.
+bool shownWithItsParents(const FSceneObject2D* object) {
+    for (; object; object = object->getParent()) {
+        if (!object->isVisible()) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 FButtonWidget::~FButtonWidget() {
@@ -136,15 +145,18 @@ void FButtonWidget::onPointerUp(std::int32_t device, std::int32_t code, const FP
     if (!m_pressed) return;
     FSceneObject2D::onPointerUp(device, code, position);
     if (!isSelectCode(code)) return;
+    const bool live = m_enabled && shownWithItsParents(this);
     const bool inside = getRect().contains(position);
-    if (inside) {
+    if (inside && live) {
         playStateSound(FButtonSkin::k_normal);
         m_selected = m_toggleMode ? (m_selected ? 0 : 1) : 0;
     }
     m_pressed = 0;
     m_hovered = inside ? 1 : 0;
     if (FScreen* screen = getScreen()) screen->setCaptured(device, nullptr);
-    if (inside && m_onClick) m_onClick->invoke(this);
+    // A press outlives what happened while it was held: a button disabled or hidden meanwhile
+    // (a choice whose time ran out, a paused show, a box over it) lets go without clicking.
+    if (inside && live && m_onClick) m_onClick->invoke(this);
 }
 
 void FButtonWidget::load(FInStreambuf& in, ScreenObjectTable& table, std::vector<std::int32_t>& idList) {

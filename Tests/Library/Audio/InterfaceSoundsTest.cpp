@@ -47,6 +47,20 @@ TEST_F(InterfaceSounds, AClickOnAScreenIsHeard) {
     EXPECT_EQ(m_audio.lockRecord().m_root->inputCount(), 1);
 }
 
+// Stopping the interface sounds silences what plays, not what is played after: a click on each
+// voice, the stop, then a click that reuses the first voice is heard.
+TEST_F(InterfaceSounds, AClickAfterTheInterfaceSoundsWereStoppedIsHeard) {
+    show(1);
+    for (int i = 0; i < 8; ++i) m_module.currentScreen()->playUiSound(packClick(m_samples));
+    m_module.currentScreen()->stopUiSounds();
+    m_module.currentScreen()->playUiSound(packClick(m_samples));
+    FAudioPlatformWindows& output = *m_audio.service().output();
+    output.refillAt(2000 * 4);
+    int loudest = 0;
+    for (int i = 0; i < 2 * 2000; ++i) loudest = std::max(loudest, std::abs(static_cast<int>(output.samples()[i])));
+    EXPECT_GT(loudest, 3000);
+}
+
 // A screen of one button whose pressed state sounds the click.
 class ClickScreen final : public FScreen {
 public:

@@ -7,6 +7,7 @@
 #include "Graph/FImageWidget.h"
 #include "Graph/FInputService.h"
 #include "Graph/FScreen.h"
+#include "Graph/FSceneGroup2D.h"
 #include "Graph/FScreenObjectTable.h"
 #include "Library/Graph/SceneObjectTesting.h"
 #include "Support/TestEnvironment.h"
@@ -297,6 +298,37 @@ TEST_F(Buttons, ADisabledButtonIgnoresPressesDrawsItsDisabledStateAndHidesItsCur
 
     m_button->setEnabled(true);
     EXPECT_TRUE(m_button->cursorImage(1) == cursor);
+}
+
+// A press held while its button is disabled or hidden (itself or with its panel) lets go of the
+// pointer without clicking: a choice whose time ran out under a held button is not also taken.
+TEST_F(Buttons, APressThatOutlivesItsButtonEnabledOrShownDoesNotClick) {
+    const auto onClick = listener(&m_clicks, &countClick);
+    m_button->setOnClick(onClick.get());
+    auto* panel = new FSceneGroup2D();
+    const FSceneObject2DRef panelRef = FSceneObject2DRef::wrap(panel);
+    m_screen.addChild(panelRef);
+    m_button->moveToParent(panel);
+    const std::pair<const char*, std::function<void()>> cases[] = {
+        {"disabled", [&] { m_button->setEnabled(false); }},
+        {"hidden", [&] { m_button->setVisible(0); }},
+        {"its panel hidden", [&] { panel->setVisible(0); }},
+    };
+    for (const auto& [name, change] : cases) {
+        m_button->onPointerDown(0, 8, {20, 20});
+        ASSERT_TRUE(m_button->isPressed()) << name;
+        change();
+        m_button->onPointerUp(0, 8, {20, 20});
+        EXPECT_EQ(m_clicks, 0) << name;
+        EXPECT_FALSE(m_button->isPressed()) << name;
+        EXPECT_EQ(m_screen.captured(0), nullptr) << name;
+        m_button->setEnabled(true);
+        m_button->setVisible(1);
+        panel->setVisible(1);
+    }
+    m_button->onPointerDown(0, 8, {20, 20});
+    m_button->onPointerUp(0, 8, {20, 20});
+    EXPECT_EQ(m_clicks, 1);
 }
 
 TEST_F(Buttons, StretchedImagesDrawTheirShadowFirstAndPlacedImagesSitInTheirCell) {

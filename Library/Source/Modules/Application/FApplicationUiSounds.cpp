@@ -13,7 +13,11 @@ void FApplicationUiSounds::play(FSharedPtr<FSoundAsset> sound) {
     if (!voice) {
         if (const FServiceUse<FAudioService> audio(FEngine::k_slotAudio); audio) audio->createVoice(voice);
     }
-    if (voice) voice->setSound(std::move(sound));
+    if (voice) {
+        voice->setSound(std::move(sound));
+        // A sound played starts, whatever an earlier stop of the interface sounds left.
+        voice->resume();
+    }
     m_nextVoice = (m_nextVoice + 1) % k_voiceCount;
 }
 
