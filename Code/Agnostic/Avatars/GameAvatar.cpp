@@ -109,8 +109,7 @@ void GameAvatar::installKit(KitRef kit) {
     m_pressBreakAt = m_kit->pressBreakAt;
     m_menuBreakAt = m_kit->menuBreakAt;
     m_force = true;
-    restartControllers(AGController::k_loop);
-    start(nextAnimation(k_menuLoop, m_currentSlot == k_menuLoopBreak), false);
+    start(nextAnimation(k_menuLoop, m_currentSlot == k_menuLoopBreak), AGController::k_loop, false);
     m_idleTime = 0;
     m_currentSlot = k_menuLoop;
     m_force = false;
@@ -151,14 +150,24 @@ void GameAvatar::restartControllers(std::uint32_t mode) {
     }
 }
 
-void GameAvatar::start(AGSkinAnimation* animation, bool blend) {
+void GameAvatar::start(AGSkinAnimation* animation, std::uint32_t mode, bool blend) {
     if (!animation) return;
-    if (blend) {
+    m_endHandled = false;
+    if (blend && playing()) {
+        // The fade starts from the pose the figure holds: the outgoing animation runs on as it
+        // was (an ended one-shot stays on its last frame); only the incoming one starts afresh.
+        m_controllers[k_blendSlot].rewind();
+        m_controllers[k_blendSlot].setMode(mode);
         blendToAnimation(animation, k_blendMs);
     } else {
+        restartControllers(mode);
         AGAvatar::playAnimation(animation, k_playSlot);
         cancelBlend();
     }
+}
+
+const AGController& GameAvatar::incomingController() const {
+    return m_controllers[pending() ? k_blendSlot : k_playSlot];
 }
 
 void GameAvatar::playAnimation(std::int32_t slot, std::uint32_t mode, bool blend) {
@@ -171,8 +180,7 @@ void GameAvatar::playSlot(std::int32_t slot, std::uint32_t mode, bool blend) {
         F_LOG(Dev) << "avatar: the kit has no animation for slot " << slot;
         return;
     }
-    restartControllers(mode);
-    start(nextAnimation(slot, isBreakToLoop(m_currentSlot, slot)), blend);
+    start(nextAnimation(slot, isBreakToLoop(m_currentSlot, slot)), mode, blend);
     m_idleTime = 0;
     m_currentSlot = slot;
 }
@@ -182,12 +190,11 @@ void GameAvatar::playNamedAnimation(const std::string& path, bool blend) {
 }
 
 void GameAvatar::playNamed(std::string path, bool blend) {
-    restartControllers(AGController::k_playOnce);
     m_idleTime = 0;
     m_currentSlot = k_noSlot;
     AGResourceManager& manager = *AGResourceManager::instance();
     auto* animation = static_cast<AGSkinAnimation*>(manager.get(path, nullptr, ResourceKind::skinAnimation));
-    start(animation, blend);
+    start(animation, AGController::k_playOnce, blend);
     if (m_namedAnimation) manager.release(m_namedAnimation);
     m_namedAnimation = animation;
 }
@@ -203,7 +210,9 @@ void GameAvatar::update() {
     AGAvatar::update();
     const PCTimerManager* timer = PCTimerManager::instance();
     const auto elapsed = static_cast<std::int32_t>(timer ? timer->m_delta : 0);
-    AGController& playing = m_controllers[k_playSlot];
+    // What plays now: while a fade is pending, the animation faded in (the one faded from may
+    // have ended, or may end, long before it).
+    const AGController& playing = incomingController();
     const bool loading = m_loading.load();
     if (playing.m_mode != AGController::k_hold && !loading &&
         (m_currentSlot == k_menuLoop || m_currentSlot == k_idleLoop || m_currentSlot == k_idlePressMuteLoop)) {
@@ -219,12 +228,11 @@ void GameAvatar::update() {
             m_menuBreakAt = k_longBreakBase + random(0, k_longBreakSpread);
         }
     }
-    if (playing.m_state == AGController::k_ended && !m_endHandled && !loading) {
+    if (incomingController().m_state == AGController::k_ended && !m_endHandled && !loading) {
         m_endHandled = true;
         switch (m_currentSlot) {
             case k_idleLoopBreak:
-                restartControllers(AGController::k_loop);
-                start(nextAnimation(k_idleLoop, true), true);
+                start(nextAnimation(k_idleLoop, true), AGController::k_loop, true);
                 m_idleTime = 0;
                 m_currentSlot = k_idleLoop;
                 break;
@@ -232,8 +240,7 @@ void GameAvatar::update() {
                 playSlot(k_idlePressMuteLoop, AGController::k_loop, true);
                 break;
             case k_menuLoopBreak:
-                restartControllers(AGController::k_loop);
-                start(nextAnimation(k_menuLoop, true), false);
+                start(nextAnimation(k_menuLoop, true), AGController::k_loop, false);
                 m_idleTime = 0;
                 m_currentSlot = k_menuLoop;
                 break;
@@ -242,5 +249,5 @@ void GameAvatar::update() {
                 break;
         }
     }
-    if (playing.m_state == AGController::k_running && m_endHandled) m_endHandled = false;
+    if (incomingController().m_state == AGController::k_running && m_endHandled) m_endHandled = false;
 }

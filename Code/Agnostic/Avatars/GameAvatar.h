@@ -94,7 +94,11 @@ private:
     // The slot's next animation (rotated to the end of its list) or, resuming, its last one;
     // null for an empty slot.
     AGSkinAnimation* nextAnimation(std::int32_t slot, bool resume);
-    void start(AGSkinAnimation* animation, bool blend);
+    // Plays the animation in the mode: from its first frame, or faded in over 1000 ms from the
+    // pose the figure holds (the animation faded from is left as it runs). Null: nothing.
+    void start(AGSkinAnimation* animation, std::uint32_t mode, bool blend);
+    // The controller of what plays now: slot 3's while a fade is pending, else slot 2's.
+    const AGController& incomingController() const;
     static void releaseAll(Kit& kit);
 
     EndDelegateRef m_endDelegate;
