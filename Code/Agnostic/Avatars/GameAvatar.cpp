@@ -25,6 +25,20 @@ bool isBreakToLoop(std::int32_t from, std::int32_t to) {
 constexpr std::int32_t k_longBreakBase = 10000, k_longBreakSpread = 20000;
 constexpr std::int32_t k_pressBreakBase = 2500, k_pressBreakSpread = 5000;
 
+// The break that interrupts an idle loop, or none.
+std::int32_t breakOf(std::int32_t loop) {
+    switch (loop) {
+        case GameAvatar::k_menuLoop:
+            return GameAvatar::k_menuLoopBreak;
+        case GameAvatar::k_idleLoop:
+            return GameAvatar::k_idleLoopBreak;
+        case GameAvatar::k_idlePressMuteLoop:
+            return GameAvatar::k_idlePressLoopBreak;
+        default:
+            return GameAvatar::k_noSlot;
+    }
+}
+
 }  // namespace
 
 const std::array<const char*, GameAvatar::k_slotCount>& GameAvatar::slotNames() { return animationkit::k_slotNames; }
@@ -170,16 +184,22 @@ const AGController& GameAvatar::incomingController() const {
     return m_controllers[pending() ? k_blendSlot : k_playSlot];
 }
 
+bool GameAvatar::hasAnimations(std::int32_t slot) {
+    if (!slotAnimations(slot).empty()) return true;
+    if (m_kit && slot >= 0 && slot < k_slotCount && !m_kit->noted[static_cast<std::size_t>(slot)]) {
+        m_kit->noted[static_cast<std::size_t>(slot)] = true;
+        F_LOG(Dev) << "avatar: the kit has no animation for slot " << slot << " (" << slotNames()[slot] << ")";
+    }
+    return false;
+}
+
 void GameAvatar::playAnimation(std::int32_t slot, std::uint32_t mode, bool blend) {
     callStageOnOwnerThread(this, &GameAvatar::playSlot, slot, mode, blend);
 }
 
 void GameAvatar::playSlot(std::int32_t slot, std::uint32_t mode, bool blend) {
     if (!m_force && (slot == m_currentSlot || m_loading.load())) return;
-    if (slotAnimations(slot).empty()) {
-        F_LOG(Dev) << "avatar: the kit has no animation for slot " << slot;
-        return;
-    }
+    if (!hasAnimations(slot)) return;
     start(nextAnimation(slot, isBreakToLoop(m_currentSlot, slot)), mode, blend);
     m_idleTime = 0;
     m_currentSlot = slot;
@@ -214,8 +234,10 @@ void GameAvatar::update() {
     // have ended, or may end, long before it).
     const AGController& playing = incomingController();
     const bool loading = m_loading.load();
-    if (playing.m_mode != AGController::k_hold && !loading &&
-        (m_currentSlot == k_menuLoop || m_currentSlot == k_idleLoop || m_currentSlot == k_idlePressMuteLoop)) {
+    const std::int32_t pause = breakOf(m_currentSlot);
+    // A break the kit lacks is noted when first due and not tried again: the loop plays on.
+    if (playing.m_mode != AGController::k_hold && !loading && pause != k_noSlot && m_kit &&
+        !m_kit->noted[static_cast<std::size_t>(pause)]) {
         m_idleTime += elapsed;
         if (m_currentSlot == k_idleLoop && m_idleTime >= m_idleBreakAt) {
             playSlot(k_idleLoopBreak, AGController::k_playOnce, true);

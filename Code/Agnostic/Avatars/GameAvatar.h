@@ -79,6 +79,8 @@ private:
         std::array<std::vector<std::string>, k_slotCount> files;
         std::array<std::vector<AGSkinAnimation*>, k_slotCount> animations;
         std::int32_t idleBreakAt = 0, pressBreakAt = 0, menuBreakAt = 0;
+        // Drawing thread: the empty slots already noted in the log.
+        std::array<bool, k_slotCount> noted{};
     };
     using KitRef = std::shared_ptr<Kit>;
     using EndDelegateRef = std::shared_ptr<EndDelegate>;
@@ -99,6 +101,8 @@ private:
     void start(AGSkinAnimation* animation, std::uint32_t mode, bool blend);
     // The controller of what plays now: slot 3's while a fade is pending, else slot 2's.
     const AGController& incomingController() const;
+    // False for an empty slot, which the log notes once per kit.
+    bool hasAnimations(std::int32_t slot);
     static void releaseAll(Kit& kit);
 
     EndDelegateRef m_endDelegate;

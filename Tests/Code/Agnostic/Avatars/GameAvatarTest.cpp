@@ -2,6 +2,7 @@
 #include "Agnostic/Avatars/GameAvatar.h"
 #include "AvatarTesting.h"
 #include "Stage/AGSkin.h"
+#include "Support/Engine/ModuleTesting.h"
 #include "Support/EngineError.h"
 
 #include <cmath>
@@ -221,6 +222,36 @@ TEST_F(GameAvatarTest, ABlendedOneShotEndsAtItsOwnEnd) {
             *avatar, [] { return false; }, 3000, 20);
         EXPECT_EQ(ends, 1) << GameAvatar::slotNames()[c.to];
     }
+}
+
+// A kit without a loop's break animation: the loop plays on, the break is tried once and the
+// missing animation is noted once, however long the figure idles.
+TEST_F(GameAvatarTest, AKitWithoutABreakNotesItOnceAndIdlesOn) {
+    const std::string path = "Database/animation/Kit/male/Kit_NoBreak.xml";
+    std::vector<placeholderavatars::XmlArray> slots = placeholderavatars::kitSlots().front().second;
+    std::erase_if(slots, [](const placeholderavatars::XmlArray& slot) { return slot.first == "Idle_Loop_Break"; });
+    m_memory.files[path] = placeholderavatars::writeKit(slots, avatartest::slotNames());
+    AvatarVisualRecord description = AvatarPreset::Guy1;
+    description.m_animationKit = FString::fromUtf8(path);
+    auto avatar = figure(description);
+    avatar->playAnimation(GameAvatar::k_idleLoop, AGController::k_loop, false);
+    m_queue.drain();
+    const AGSkinAnimation* idle = avatar->playing();
+
+    LogLines log;
+    std::set<std::int32_t> delays{avatar->breakAt(GameAvatar::k_idleLoop)};
+    for (int i = 0; i < 1200; ++i) {
+        frame(*avatar, 100);
+        delays.insert(avatar->breakAt(GameAvatar::k_idleLoop));
+    }
+    EXPECT_EQ(avatar->currentSlot(), GameAvatar::k_idleLoop);
+    EXPECT_EQ(avatar->playing(), idle);
+    EXPECT_EQ(delays.size(), 2u) << "one try, which draws the next delay once";
+    const std::vector<std::string> lines = log.lines();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& line) { return line.find("slot 5") != std::string::npos; }),
+              1)
+        << (lines.empty() ? std::string() : lines.front());
 }
 
 TEST_F(GameAvatarTest, AKitLoadStartsMenuLoopAgainAndGivesTheOldAnimationsBack) {
