@@ -56,8 +56,10 @@ GameAvatar::GameAvatar(FEngine* engine, const AvatarVisualRecord& description) :
 
 GameAvatar::~GameAvatar() {
     if (m_kit) releaseAll(*m_kit);
-    if (m_namedAnimation)
-        if (AGResourceManager* manager = AGResourceManager::instance()) manager->release(m_namedAnimation);
+    if (AGResourceManager* manager = AGResourceManager::instance()) {
+        if (m_namedAnimation) manager->release(m_namedAnimation);
+        for (AGSkinAnimation* animation : m_retired) manager->release(animation);
+    }
 }
 
 void GameAvatar::releaseAll(Kit& kit) {
@@ -127,7 +129,12 @@ void GameAvatar::installKit(KitRef kit) {
     m_idleTime = 0;
     m_currentSlot = k_menuLoop;
     m_force = false;
-    if (old) releaseAll(*old);
+    // A kit without a Menu_Loop leaves the figure showing what it showed: those animations go
+    // back once they no longer play.
+    if (old)
+        for (std::vector<AGSkinAnimation*>& list : old->animations)
+            m_retired.insert(m_retired.end(), list.begin(), list.end());
+    releaseRetired();
     m_loading.store(false);
 }
 
@@ -193,6 +200,15 @@ bool GameAvatar::hasAnimations(std::int32_t slot) {
     return false;
 }
 
+void GameAvatar::releaseRetired() {
+    AGResourceManager* manager = AGResourceManager::instance();
+    std::erase_if(m_retired, [&](AGSkinAnimation* animation) {
+        if (animation == playing() || animation == pending()) return false;
+        if (manager) manager->release(animation);
+        return true;
+    });
+}
+
 void GameAvatar::playAnimation(std::int32_t slot, std::uint32_t mode, bool blend) {
     callStageOnOwnerThread(this, &GameAvatar::playSlot, slot, mode, blend);
 }
@@ -215,8 +231,10 @@ void GameAvatar::playNamed(std::string path, bool blend) {
     AGResourceManager& manager = *AGResourceManager::instance();
     auto* animation = static_cast<AGSkinAnimation*>(manager.get(path, nullptr, ResourceKind::skinAnimation));
     start(animation, AGController::k_playOnce, blend);
-    if (m_namedAnimation) manager.release(m_namedAnimation);
+    // The one played by name before may still be faded from.
+    if (m_namedAnimation) m_retired.push_back(m_namedAnimation);
     m_namedAnimation = animation;
+    releaseRetired();
 }
 
 void GameAvatar::setEndDelegate(const EndDelegate* delegate) {
@@ -228,6 +246,7 @@ void GameAvatar::storeEndDelegate(EndDelegateRef delegate) { m_endDelegate = std
 
 void GameAvatar::update() {
     AGAvatar::update();
+    if (!m_retired.empty()) releaseRetired();
     const PCTimerManager* timer = PCTimerManager::instance();
     const auto elapsed = static_cast<std::int32_t>(timer ? timer->m_delta : 0);
     // What plays now: while a fade is pending, the animation faded in (the one faded from may

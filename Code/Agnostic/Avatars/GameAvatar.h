@@ -53,7 +53,8 @@ public:
     // controller 2 to the saved mode (loop).
     void rebuild() override;
     // Any thread: reads the kit and gets its animations here, then starts Menu_Loop on the
-    // drawing thread; the kit played before goes back to the manager there.
+    // drawing thread; the kit played before goes back to the manager there, each animation once
+    // the figure no longer shows it.
     void loadAnimationKit(const FString& kitPath);
     // Any thread: plays the slot's next animation (mode 2 once, 3 looped), blended over 1000 ms
     // when asked. Nothing when the slot plays already, while a kit loads, or for an empty slot.
@@ -103,6 +104,8 @@ private:
     const AGController& incomingController() const;
     // False for an empty slot, which the log notes once per kit.
     bool hasAnimations(std::int32_t slot);
+    // Gives back the retired animations that neither play nor are faded in.
+    void releaseRetired();
     static void releaseAll(Kit& kit);
 
     EndDelegateRef m_endDelegate;
@@ -117,4 +120,7 @@ private:
     std::int32_t m_pressBreakAt = 0;
     KitRef m_kit;
     AGSkinAnimation* m_namedAnimation = nullptr;
+    // Drawing thread: animations let go of (a kit replaced, a named one played before) that may
+    // still play or be faded from; each holds one use.
+    std::vector<AGSkinAnimation*> m_retired;
 };

@@ -254,6 +254,39 @@ TEST_F(GameAvatarTest, AKitWithoutABreakNotesItOnceAndIdlesOn) {
         << (lines.empty() ? std::string() : lines.front());
 }
 
+// An animation let go of is not given back while the figure still shows it: the one played by
+// name before the next is faded from, and a kit without a Menu_Loop leaves the figure on what it
+// showed. Each goes back once nothing shows it.
+TEST_F(GameAvatarTest, AnAnimationLetGoOfStaysWhileTheFigureShowsIt) {
+    auto loaded = [](std::uint32_t key) { return AGResourceManager::instance()->findByPath(key); };
+    auto avatar = figure();
+    avatar->playNamedAnimation("database/animation/gameshows/poses/male/relaxed/chm_atr_loopbreakext_0001.anm", false);
+    m_queue.drain();
+    const AGSkinAnimation* first = avatar->playing();
+    const std::uint32_t firstKey = first->m_pathKey;
+    avatar->playNamedAnimation("database/animation/gameshows/poses/male/nervous/chm_atn_loopbreakext_0002.anm", true);
+    m_queue.drain();
+    ASSERT_NE(avatar->pending(), nullptr);
+    EXPECT_EQ(loaded(firstKey), first) << "faded from";
+    runUntil(
+        *avatar, [&] { return avatar->pending() == nullptr; }, 2000, 50);
+    EXPECT_EQ(loaded(firstKey), nullptr) << "given back once the fade is over";
+
+    avatar->playAnimation(GameAvatar::k_idleLoop, AGController::k_loop, false);
+    m_queue.drain();
+    const AGSkinAnimation* idle = avatar->playing();
+    const std::uint32_t idleKey = idle->m_pathKey;
+    avatar->loadAnimationKit(u"NULL");
+    m_queue.drain();
+    EXPECT_EQ(avatar->playing(), idle);
+    EXPECT_EQ(loaded(idleKey), idle) << "still shown";
+    frame(*avatar, 100);
+    avatar->playNamedAnimation("Database/animation/male/ChM_Win_Small.ska", false);
+    m_queue.drain();
+    frame(*avatar, 100);
+    EXPECT_EQ(loaded(idleKey), nullptr);
+}
+
 TEST_F(GameAvatarTest, AKitLoadStartsMenuLoopAgainAndGivesTheOldAnimationsBack) {
     auto avatar = figure();
     avatar->playAnimation(GameAvatar::k_menuLoopBreak, AGController::k_playOnce, false);
