@@ -169,7 +169,12 @@ struct Key {
     float lift = 0;  // the whole figure's height above its rest
 };
 
-std::string animationFile(const Body& b, float frames, const std::vector<Key>& keys) {
+std::string animationFile(const Body& b, float frames, const std::vector<Key>& given) {
+    // A played-once animation stops at the very end of its last frame, past the key on that
+    // frame, where a track gives its first key's value: the last pose is keyed again at the end
+    // so that the figure holds it.
+    std::vector<Key> keys = given;
+    if (!keys.empty() && keys.back().frame < frames) keys.push_back({frames, keys.back().pose, keys.back().lift});
     std::vector<StageAnimatedBone> bones;
     std::vector<float> times;
     for (const Key& k : keys) times.push_back(k.frame);

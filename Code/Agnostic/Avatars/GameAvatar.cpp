@@ -25,6 +25,20 @@ bool isBreakToLoop(std::int32_t from, std::int32_t to) {
 constexpr std::int32_t k_longBreakBase = 10000, k_longBreakSpread = 20000;
 constexpr std::int32_t k_pressBreakBase = 2500, k_pressBreakSpread = 5000;
 
+// The break that interrupts an idle loop, or none.
+std::int32_t breakOf(std::int32_t loop) {
+    switch (loop) {
+        case GameAvatar::k_menuLoop:
+            return GameAvatar::k_menuLoopBreak;
+        case GameAvatar::k_idleLoop:
+            return GameAvatar::k_idleLoopBreak;
+        case GameAvatar::k_idlePressMuteLoop:
+            return GameAvatar::k_idlePressLoopBreak;
+        default:
+            return GameAvatar::k_noSlot;
+    }
+}
+
 }  // namespace
 
 const std::array<const char*, GameAvatar::k_slotCount>& GameAvatar::slotNames() { return animationkit::k_slotNames; }
@@ -42,8 +56,10 @@ GameAvatar::GameAvatar(FEngine* engine, const AvatarVisualRecord& description) :
 
 GameAvatar::~GameAvatar() {
     if (m_kit) releaseAll(*m_kit);
-    if (m_namedAnimation)
-        if (AGResourceManager* manager = AGResourceManager::instance()) manager->release(m_namedAnimation);
+    if (AGResourceManager* manager = AGResourceManager::instance()) {
+        if (m_namedAnimation) manager->release(m_namedAnimation);
+        for (AGSkinAnimation* animation : m_retired) manager->release(animation);
+    }
 }
 
 void GameAvatar::releaseAll(Kit& kit) {
@@ -109,12 +125,16 @@ void GameAvatar::installKit(KitRef kit) {
     m_pressBreakAt = m_kit->pressBreakAt;
     m_menuBreakAt = m_kit->menuBreakAt;
     m_force = true;
-    restartControllers(AGController::k_loop);
-    start(nextAnimation(k_menuLoop, m_currentSlot == k_menuLoopBreak), false);
+    start(nextAnimation(k_menuLoop, m_currentSlot == k_menuLoopBreak), AGController::k_loop, false);
     m_idleTime = 0;
     m_currentSlot = k_menuLoop;
     m_force = false;
-    if (old) releaseAll(*old);
+    // A kit without a Menu_Loop leaves the figure showing what it showed: those animations go
+    // back once they no longer play.
+    if (old)
+        for (std::vector<AGSkinAnimation*>& list : old->animations)
+            m_retired.insert(m_retired.end(), list.begin(), list.end());
+    releaseRetired();
     m_loading.store(false);
 }
 
@@ -151,14 +171,42 @@ void GameAvatar::restartControllers(std::uint32_t mode) {
     }
 }
 
-void GameAvatar::start(AGSkinAnimation* animation, bool blend) {
+void GameAvatar::start(AGSkinAnimation* animation, std::uint32_t mode, bool blend) {
     if (!animation) return;
-    if (blend) {
+    m_endHandled = false;
+    if (blend && playing()) {
+        // The fade starts from the pose the figure holds: the outgoing animation runs on as it
+        // was (an ended one-shot stays on its last frame); only the incoming one starts afresh.
+        m_controllers[k_blendSlot].rewind();
+        m_controllers[k_blendSlot].setMode(mode);
         blendToAnimation(animation, k_blendMs);
     } else {
+        restartControllers(mode);
         AGAvatar::playAnimation(animation, k_playSlot);
         cancelBlend();
     }
+}
+
+const AGController& GameAvatar::incomingController() const {
+    return m_controllers[pending() ? k_blendSlot : k_playSlot];
+}
+
+bool GameAvatar::hasAnimations(std::int32_t slot) {
+    if (!slotAnimations(slot).empty()) return true;
+    if (m_kit && slot >= 0 && slot < k_slotCount && !m_kit->noted[static_cast<std::size_t>(slot)]) {
+        m_kit->noted[static_cast<std::size_t>(slot)] = true;
+        F_LOG(Dev) << "avatar: the kit has no animation for slot " << slot << " (" << slotNames()[slot] << ")";
+    }
+    return false;
+}
+
+void GameAvatar::releaseRetired() {
+    AGResourceManager* manager = AGResourceManager::instance();
+    std::erase_if(m_retired, [&](AGSkinAnimation* animation) {
+        if (animation == playing() || animation == pending()) return false;
+        if (manager) manager->release(animation);
+        return true;
+    });
 }
 
 void GameAvatar::playAnimation(std::int32_t slot, std::uint32_t mode, bool blend) {
@@ -167,12 +215,8 @@ void GameAvatar::playAnimation(std::int32_t slot, std::uint32_t mode, bool blend
 
 void GameAvatar::playSlot(std::int32_t slot, std::uint32_t mode, bool blend) {
     if (!m_force && (slot == m_currentSlot || m_loading.load())) return;
-    if (slotAnimations(slot).empty()) {
-        F_LOG(Dev) << "avatar: the kit has no animation for slot " << slot;
-        return;
-    }
-    restartControllers(mode);
-    start(nextAnimation(slot, isBreakToLoop(m_currentSlot, slot)), blend);
+    if (!hasAnimations(slot)) return;
+    start(nextAnimation(slot, isBreakToLoop(m_currentSlot, slot)), mode, blend);
     m_idleTime = 0;
     m_currentSlot = slot;
 }
@@ -182,14 +226,15 @@ void GameAvatar::playNamedAnimation(const std::string& path, bool blend) {
 }
 
 void GameAvatar::playNamed(std::string path, bool blend) {
-    restartControllers(AGController::k_playOnce);
     m_idleTime = 0;
     m_currentSlot = k_noSlot;
     AGResourceManager& manager = *AGResourceManager::instance();
     auto* animation = static_cast<AGSkinAnimation*>(manager.get(path, nullptr, ResourceKind::skinAnimation));
-    start(animation, blend);
-    if (m_namedAnimation) manager.release(m_namedAnimation);
+    start(animation, AGController::k_playOnce, blend);
+    // The one played by name before may still be faded from.
+    if (m_namedAnimation) m_retired.push_back(m_namedAnimation);
     m_namedAnimation = animation;
+    releaseRetired();
 }
 
 void GameAvatar::setEndDelegate(const EndDelegate* delegate) {
@@ -201,12 +246,17 @@ void GameAvatar::storeEndDelegate(EndDelegateRef delegate) { m_endDelegate = std
 
 void GameAvatar::update() {
     AGAvatar::update();
+    if (!m_retired.empty()) releaseRetired();
     const PCTimerManager* timer = PCTimerManager::instance();
     const auto elapsed = static_cast<std::int32_t>(timer ? timer->m_delta : 0);
-    AGController& playing = m_controllers[k_playSlot];
+    // What plays now: while a fade is pending, the animation faded in (the one faded from may
+    // have ended, or may end, long before it).
+    const AGController& playing = incomingController();
     const bool loading = m_loading.load();
-    if (playing.m_mode != AGController::k_hold && !loading &&
-        (m_currentSlot == k_menuLoop || m_currentSlot == k_idleLoop || m_currentSlot == k_idlePressMuteLoop)) {
+    const std::int32_t pause = breakOf(m_currentSlot);
+    // A break the kit lacks is noted when first due and not tried again: the loop plays on.
+    if (playing.m_mode != AGController::k_hold && !loading && pause != k_noSlot && m_kit &&
+        !m_kit->noted[static_cast<std::size_t>(pause)]) {
         m_idleTime += elapsed;
         if (m_currentSlot == k_idleLoop && m_idleTime >= m_idleBreakAt) {
             playSlot(k_idleLoopBreak, AGController::k_playOnce, true);
@@ -219,12 +269,11 @@ void GameAvatar::update() {
             m_menuBreakAt = k_longBreakBase + random(0, k_longBreakSpread);
         }
     }
-    if (playing.m_state == AGController::k_ended && !m_endHandled && !loading) {
+    if (incomingController().m_state == AGController::k_ended && !m_endHandled && !loading) {
         m_endHandled = true;
         switch (m_currentSlot) {
             case k_idleLoopBreak:
-                restartControllers(AGController::k_loop);
-                start(nextAnimation(k_idleLoop, true), true);
+                start(nextAnimation(k_idleLoop, true), AGController::k_loop, true);
                 m_idleTime = 0;
                 m_currentSlot = k_idleLoop;
                 break;
@@ -232,8 +281,7 @@ void GameAvatar::update() {
                 playSlot(k_idlePressMuteLoop, AGController::k_loop, true);
                 break;
             case k_menuLoopBreak:
-                restartControllers(AGController::k_loop);
-                start(nextAnimation(k_menuLoop, true), false);
+                start(nextAnimation(k_menuLoop, true), AGController::k_loop, false);
                 m_idleTime = 0;
                 m_currentSlot = k_menuLoop;
                 break;
@@ -242,5 +290,5 @@ void GameAvatar::update() {
                 break;
         }
     }
-    if (playing.m_state == AGController::k_running && m_endHandled) m_endHandled = false;
+    if (incomingController().m_state == AGController::k_running && m_endHandled) m_endHandled = false;
 }

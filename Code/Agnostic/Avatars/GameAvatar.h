@@ -53,7 +53,8 @@ public:
     // controller 2 to the saved mode (loop).
     void rebuild() override;
     // Any thread: reads the kit and gets its animations here, then starts Menu_Loop on the
-    // drawing thread; the kit played before goes back to the manager there.
+    // drawing thread; the kit played before goes back to the manager there, each animation once
+    // the figure no longer shows it.
     void loadAnimationKit(const FString& kitPath);
     // Any thread: plays the slot's next animation (mode 2 once, 3 looped), blended over 1000 ms
     // when asked. Nothing when the slot plays already, while a kit loads, or for an empty slot.
@@ -79,6 +80,8 @@ private:
         std::array<std::vector<std::string>, k_slotCount> files;
         std::array<std::vector<AGSkinAnimation*>, k_slotCount> animations;
         std::int32_t idleBreakAt = 0, pressBreakAt = 0, menuBreakAt = 0;
+        // Drawing thread: the empty slots already noted in the log.
+        std::array<bool, k_slotCount> noted{};
     };
     using KitRef = std::shared_ptr<Kit>;
     using EndDelegateRef = std::shared_ptr<EndDelegate>;
@@ -94,7 +97,15 @@ private:
     // The slot's next animation (rotated to the end of its list) or, resuming, its last one;
     // null for an empty slot.
     AGSkinAnimation* nextAnimation(std::int32_t slot, bool resume);
-    void start(AGSkinAnimation* animation, bool blend);
+    // Plays the animation in the mode: from its first frame, or faded in over 1000 ms from the
+    // pose the figure holds (the animation faded from is left as it runs). Null: nothing.
+    void start(AGSkinAnimation* animation, std::uint32_t mode, bool blend);
+    // The controller of what plays now: slot 3's while a fade is pending, else slot 2's.
+    const AGController& incomingController() const;
+    // False for an empty slot, which the log notes once per kit.
+    bool hasAnimations(std::int32_t slot);
+    // Gives back the retired animations that neither play nor are faded in.
+    void releaseRetired();
     static void releaseAll(Kit& kit);
 
     EndDelegateRef m_endDelegate;
@@ -109,4 +120,7 @@ private:
     std::int32_t m_pressBreakAt = 0;
     KitRef m_kit;
     AGSkinAnimation* m_namedAnimation = nullptr;
+    // Drawing thread: animations let go of (a kit replaced, a named one played before) that may
+    // still play or be faded from; each holds one use.
+    std::vector<AGSkinAnimation*> m_retired;
 };

@@ -49,6 +49,7 @@ void AGAvatar::playAnimation(AGSkinAnimation* animation, int slot) {
     if (slot < 0 || slot >= k_slotCount || !animation) return;
     startController(*animation, slot);
     m_animations[slot] = animation;
+    if (slot == k_playSlot) m_heldPose.clear();
 }
 
 void AGAvatar::blendToAnimation(AGSkinAnimation* animation, float time) {
@@ -59,6 +60,12 @@ void AGAvatar::blendToAnimation(AGSkinAnimation* animation, float time) {
     }
     AGController& playing = m_controllers[k_playSlot];
     if (playing.m_state == AGController::k_wrapped) playing.m_state = k_stateLoopedBeforeBlend;
+    // The fade under way is replaced: the figure shows a mix of two animations, which the new
+    // fade starts from, held still, so that the figure does not jump back to slot 2's pose.
+    if (m_animations[k_blendSlot] && m_skin) {
+        m_heldPose.clear();
+        for (const AGBone& bone : m_skin->m_bones) m_heldPose.push_back({bone.m_rotation, bone.m_position});
+    }
     m_blendDuration = time;
     if (animation->m_events.hasEvent(k_blendLengthEvent))
         m_blendDuration = static_cast<float>(animation->m_events.eventFrame(k_blendLengthEvent)) / k_framesPerMs;
@@ -73,6 +80,7 @@ void AGAvatar::cancelBlend() {
     m_animations[k_blendSlot] = nullptr;
     m_blendElapsed = 0.0f;
     m_blendDuration = 0.0f;
+    m_heldPose.clear();
 }
 
 void AGAvatar::dropPart(int part) {
@@ -167,7 +175,14 @@ void AGAvatar::update() {
     if (AGSkinAnimation* playing = m_animations[k_playSlot]) {
         AGController& current = m_controllers[k_playSlot];
         current.update(elapsed);
-        if (m_skin) applySkinAnimation(current, *playing, *m_skin);
+        if (m_skin && !m_heldPose.empty() && m_heldPose.size() == m_skin->m_bones.size()) {
+            for (std::size_t i = 0; i < m_heldPose.size(); ++i) {
+                m_skin->m_bones[i].m_rotation = m_heldPose[i].rotation;
+                m_skin->m_bones[i].m_position = m_heldPose[i].position;
+            }
+        } else if (m_skin) {
+            applySkinAnimation(current, *playing, *m_skin);
+        }
         if (AGSkinAnimation* next = m_animations[k_blendSlot]) {
             m_blendElapsed += static_cast<float>(elapsed);
             // A cross-fade of no length (a time of 0, an event at frame 0) finishes at once: its
@@ -177,6 +192,7 @@ void AGAvatar::update() {
                 m_animations[k_playSlot] = next;
                 current = m_controllers[k_blendSlot];
                 m_animations[k_blendSlot] = nullptr;
+                m_heldPose.clear();
                 current.update(elapsed);
                 current.m_state = k_stateBlendDone;
                 if (m_skin) applySkinAnimation(current, *next, *m_skin);

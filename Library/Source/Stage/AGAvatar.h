@@ -14,14 +14,22 @@
 #include "Stage/AGController.h"
 #include "Stage/AGMatrix.h"
 #include "Stage/AGOwnerThread.h"
+#include "Stage/AGVector.h"
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class AGModel;
 class AGScene;
 class AGSkin;
 class AGSkinAnimation;
+
+// One bone's rotation and position.
+struct AGBonePose {
+    AGQuaternion rotation;
+    AGVector3 position;
+};
 
 class AGAvatar {
 public:
@@ -53,7 +61,9 @@ public:
     // Starts the animation from its first frame on controller `slot` and makes it the slot's.
     void playAnimation(AGSkinAnimation* animation, int slot);
     // Cross-fades from slot 2's animation to `animation` over `time` ms (or over the frame of its
-    // first event with id 2, read at 30 frames per second); with nothing playing it plays.
+    // first event with id 2, read at 30 frames per second); with nothing playing it plays. A
+    // cross-fade that replaces one still under way fades from the pose the figure shows, held
+    // still, rather than from slot 2's animation alone.
     void blendToAnimation(AGSkinAnimation* animation, float time);
     void cancelBlend();
     // Loads the named model (kind 8) into the part slot, replacing and releasing the one there.
@@ -103,6 +113,9 @@ public:
     float m_blendElapsed = 0.0f;
     float m_blendDuration = 0.0f;
     bool m_visible = false;
+    // The pose a replaced cross-fade left, which the one now under way fades from (empty: the
+    // fade is from slot 2's animation).
+    std::vector<AGBonePose> m_heldPose;
 
 private:
     static bool validPart(int part) { return part >= 0 && part < k_partCount; }

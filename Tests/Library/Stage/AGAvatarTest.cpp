@@ -10,6 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
 namespace {
 
 constexpr const char* k_head = "database/avatar/male/head/chm_head_0001.mdl";
@@ -76,6 +80,42 @@ TEST_F(AGAvatarTest, CrossFadeLastsItsTimeOrTheFrameOfEventTwo) {
         EXPECT_EQ(avatar.pending(), nullptr);
         EXPECT_EQ(avatar.m_controllers[AGAvatar::k_playSlot].m_state, AGAvatar::k_stateBlendDone);
     }
+}
+
+// A cross-fade that replaces one under way starts from the mix the figure shows, not from the
+// animation the first one faded from; the held mix lasts until the new fade is done.
+TEST_F(AGAvatarTest, AFadeReplacedMidwayGoesOnFromThePoseShown) {
+    AGAvatar avatar;
+    avatar.setSkin(static_cast<AGSkin*>(manager().get(k_rigg, nullptr, ResourceKind::skin)));
+    avatar.show();
+    auto pose = [&] {
+        std::vector<float> values;
+        for (const AGBone& bone : avatar.m_skin->m_bones)
+            values.insert(values.end(), {bone.m_rotation.x, bone.m_rotation.y, bone.m_rotation.z, bone.m_rotation.w});
+        return values;
+    };
+    auto change = [](const std::vector<float>& a, const std::vector<float>& b) {
+        float largest = 0;
+        for (std::size_t i = 0; i < a.size(); ++i) largest = std::max(largest, std::fabs(a[i] - b[i]));
+        return largest;
+    };
+    avatar.playAnimation(animation(k_idle), AGAvatar::k_playSlot);
+    frame(avatar, 100);
+    avatar.blendToAnimation(animation(k_wave), 1000.0f);
+    for (int i = 0; i < 25; ++i) frame(avatar, 16);
+    const std::vector<float> shown = pose();
+    AGSkinAnimation* win = animation("Database/animation/male/ChM_Win_Medium.ska");
+    avatar.blendToAnimation(win, 1000.0f);
+    frame(avatar, 16);
+    EXPECT_LT(change(shown, pose()), 0.02f);
+    std::vector<float> last = pose();
+    for (int i = 0; i < 70; ++i) {
+        frame(avatar, 16);
+        EXPECT_LT(change(last, pose()), 0.05f) << (i + 2) * 16 << " ms into the second fade";
+        last = pose();
+    }
+    EXPECT_EQ(avatar.playing(), win);
+    EXPECT_TRUE(avatar.m_heldPose.empty());
 }
 
 TEST_F(AGAvatarTest, BlendWithNothingPlayingPlaysAndCancelUndoesALoopedMark) {

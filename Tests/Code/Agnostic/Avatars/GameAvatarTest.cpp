@@ -2,8 +2,10 @@
 #include "Agnostic/Avatars/GameAvatar.h"
 #include "AvatarTesting.h"
 #include "Stage/AGSkin.h"
+#include "Support/Engine/ModuleTesting.h"
 #include "Support/EngineError.h"
 
+#include <cmath>
 #include <set>
 
 namespace {
@@ -29,6 +31,20 @@ protected:
         return spent;
     }
     static void count(int* calls) { ++*calls; }
+
+    // The bones' rotations and positions: the pose the figure shows.
+    static std::vector<float> pose(const GameAvatar& avatar) {
+        std::vector<float> values;
+        for (const AGBone& bone : avatar.m_skin->m_bones)
+            values.insert(values.end(), {bone.m_rotation.x, bone.m_rotation.y, bone.m_rotation.z, bone.m_rotation.w,
+                                         bone.m_position.x, bone.m_position.y, bone.m_position.z});
+        return values;
+    }
+    static float poseChange(const std::vector<float>& a, const std::vector<float>& b) {
+        float largest = 0;
+        for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) largest = std::max(largest, std::fabs(a[i] - b[i]));
+        return largest;
+    }
 };
 
 TEST_F(GameAvatarTest, ARebuildDressesTheFigureAndStartsMenuLoop) {
@@ -145,6 +161,130 @@ TEST_F(GameAvatarTest, TheEndOfAOneShotReachesTheEndDelegateOnce) {
     runUntil(
         *avatar, [] { return false; }, 3000);
     EXPECT_EQ(ends, 2);
+}
+
+// A blend fades from the pose the figure holds: a contestant who lost, head down, does not snap
+// back to the first frame of Lose_Small as it blends back to Idle_Loop, whether the loss has
+// ended or is still playing.
+TEST_F(GameAvatarTest, ABlendStartsFromThePoseTheFigureHolds) {
+    for (const std::uint32_t lostFor : {4000u, 1200u}) {
+        auto avatar = figure();
+        avatar->playAnimation(GameAvatar::k_loseSmall, AGController::k_playOnce, true);
+        runUntil(
+            *avatar, [] { return false; }, 1200);
+        const std::vector<float> down = pose(*avatar);  // from its frame 20 to its end
+        runUntil(
+            *avatar, [] { return false; }, lostFor - 1200);
+        const std::vector<float> held = pose(*avatar);
+        if (lostFor == 4000u) {
+            ASSERT_EQ(avatar->m_controllers[AGAvatar::k_playSlot].m_state, AGController::k_ended);
+            EXPECT_LT(poseChange(down, held), 1e-4f) << "an ended one-shot holds its last pose";
+        }
+        avatar->playAnimation(GameAvatar::k_idleLoop, AGController::k_loop, true);
+        frame(*avatar, 16);
+        ASSERT_NE(avatar->pending(), nullptr);
+        EXPECT_LT(poseChange(held, pose(*avatar)), 0.02f) << "the fade starts from the held pose, after " << lostFor;
+        // The fade moves on smoothly, frame by frame, into the idle loop.
+        std::vector<float> last = pose(*avatar);
+        for (int i = 0; i < 70; ++i) {
+            frame(*avatar, 16);
+            const std::vector<float> now = pose(*avatar);
+            EXPECT_LT(poseChange(last, now), 0.03f) << (i + 2) * 16 << " ms into the fade, after " << lostFor;
+            last = now;
+        }
+        EXPECT_EQ(avatar->pending(), nullptr);
+        EXPECT_EQ(avatar->playing(), avatar->slotAnimations(GameAvatar::k_idleLoop).back());
+        EXPECT_EQ(avatar->m_controllers[AGAvatar::k_playSlot].m_mode, AGController::k_loop);
+    }
+}
+
+// A one-shot blended in ends when its own animation does, once, whatever the length of the
+// animation it fades from.
+TEST_F(GameAvatarTest, ABlendedOneShotEndsAtItsOwnEnd) {
+    struct Case {
+        int from, to;
+        std::uint32_t endMs;  // the length of the one-shot
+    };
+    for (const Case& c : {Case{GameAvatar::k_clapHappyLoop, GameAvatar::k_winBig, 2000},
+                          Case{GameAvatar::k_idleLoop, GameAvatar::k_hitButtonMute, 667}}) {
+        auto avatar = figure();
+        int ends = 0;
+        std::unique_ptr<GameAvatar::EndDelegate, void (*)(const GameAvatar::EndDelegate*)> delegate(
+            makeFunctionDelegate(&ends, &GameAvatarTest::count), &freeDelegate<void()>);
+        avatar->setEndDelegate(delegate.get());
+        avatar->playAnimation(c.from, AGController::k_loop, false);
+        frame(*avatar, 250);
+        avatar->playAnimation(c.to, AGController::k_playOnce, true);
+        const std::uint32_t took = runUntil(
+            *avatar, [&] { return ends > 0; }, 4000, 20);
+        EXPECT_NEAR(static_cast<double>(took), c.endMs, 40.0) << GameAvatar::slotNames()[c.to];
+        runUntil(
+            *avatar, [] { return false; }, 3000, 20);
+        EXPECT_EQ(ends, 1) << GameAvatar::slotNames()[c.to];
+    }
+}
+
+// A kit without a loop's break animation: the loop plays on, the break is tried once and the
+// missing animation is noted once, however long the figure idles.
+TEST_F(GameAvatarTest, AKitWithoutABreakNotesItOnceAndIdlesOn) {
+    const std::string path = "Database/animation/Kit/male/Kit_NoBreak.xml";
+    std::vector<placeholderavatars::XmlArray> slots = placeholderavatars::kitSlots().front().second;
+    std::erase_if(slots, [](const placeholderavatars::XmlArray& slot) { return slot.first == "Idle_Loop_Break"; });
+    m_memory.files[path] = placeholderavatars::writeKit(slots, avatartest::slotNames());
+    AvatarVisualRecord description = AvatarPreset::Guy1;
+    description.m_animationKit = FString::fromUtf8(path);
+    auto avatar = figure(description);
+    avatar->playAnimation(GameAvatar::k_idleLoop, AGController::k_loop, false);
+    m_queue.drain();
+    const AGSkinAnimation* idle = avatar->playing();
+
+    LogLines log;
+    std::set<std::int32_t> delays{avatar->breakAt(GameAvatar::k_idleLoop)};
+    for (int i = 0; i < 1200; ++i) {
+        frame(*avatar, 100);
+        delays.insert(avatar->breakAt(GameAvatar::k_idleLoop));
+    }
+    EXPECT_EQ(avatar->currentSlot(), GameAvatar::k_idleLoop);
+    EXPECT_EQ(avatar->playing(), idle);
+    EXPECT_EQ(delays.size(), 2u) << "one try, which draws the next delay once";
+    const std::vector<std::string> lines = log.lines();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& line) { return line.find("slot 5") != std::string::npos; }),
+              1)
+        << (lines.empty() ? std::string() : lines.front());
+}
+
+// An animation let go of is not given back while the figure still shows it: the one played by
+// name before the next is faded from, and a kit without a Menu_Loop leaves the figure on what it
+// showed. Each goes back once nothing shows it.
+TEST_F(GameAvatarTest, AnAnimationLetGoOfStaysWhileTheFigureShowsIt) {
+    auto loaded = [](std::uint32_t key) { return AGResourceManager::instance()->findByPath(key); };
+    auto avatar = figure();
+    avatar->playNamedAnimation("database/animation/gameshows/poses/male/relaxed/chm_atr_loopbreakext_0001.anm", false);
+    m_queue.drain();
+    const AGSkinAnimation* first = avatar->playing();
+    const std::uint32_t firstKey = first->m_pathKey;
+    avatar->playNamedAnimation("database/animation/gameshows/poses/male/nervous/chm_atn_loopbreakext_0002.anm", true);
+    m_queue.drain();
+    ASSERT_NE(avatar->pending(), nullptr);
+    EXPECT_EQ(loaded(firstKey), first) << "faded from";
+    runUntil(
+        *avatar, [&] { return avatar->pending() == nullptr; }, 2000, 50);
+    EXPECT_EQ(loaded(firstKey), nullptr) << "given back once the fade is over";
+
+    avatar->playAnimation(GameAvatar::k_idleLoop, AGController::k_loop, false);
+    m_queue.drain();
+    const AGSkinAnimation* idle = avatar->playing();
+    const std::uint32_t idleKey = idle->m_pathKey;
+    avatar->loadAnimationKit(u"NULL");
+    m_queue.drain();
+    EXPECT_EQ(avatar->playing(), idle);
+    EXPECT_EQ(loaded(idleKey), idle) << "still shown";
+    frame(*avatar, 100);
+    avatar->playNamedAnimation("Database/animation/male/ChM_Win_Small.ska", false);
+    m_queue.drain();
+    frame(*avatar, 100);
+    EXPECT_EQ(loaded(idleKey), nullptr);
 }
 
 TEST_F(GameAvatarTest, AKitLoadStartsMenuLoopAgainAndGivesTheOldAnimationsBack) {
