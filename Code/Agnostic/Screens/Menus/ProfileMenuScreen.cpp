@@ -647,3 +647,43 @@ void ProfileMenuScreen::onProfilePicked(std::int32_t) {}
 void ProfileMenuScreen::onPlayerProfilePicked(std::int32_t) {}
 void ProfileMenuScreen::onPlayerPresetPicked(std::int32_t) {}
 void ProfileMenuScreen::onNameTabItemPicked(std::int32_t) {}
+
+// ---- the name field after a message box
+
+// A box takes the keys while it is up (the focus goes to the screen itself, or to the box's
+// buttons as they are clicked). What held them before is noted here: the name field, or the name
+// entry's own buttons that raise the boxes about the name (Create, the code word's Enter).
+void ProfileMenuScreen::onFocusChanged(FSceneObject2D* focus) {
+    layouts::ProfileMenuLayout::onFocusChanged(focus);
+    if (isMessageShown()) return;
+    m_nameEntryHadKeys = focus && (focus == nameField() || focus == button(pm::k_nextButton) ||
+                                   focus == button(pm::k_nameConfirmButton));
+}
+
+// Once the last box is gone, the keys go back to the name field when the box took them from the
+// name entry and the field still stands with the keyboard: the wizard's name step and the look
+// editor's code entry.
+void ProfileMenuScreen::giveNameFieldTheKeys() {
+    if (isMessageShown() || !m_nameEntryHadKeys) return;
+    const bool nameStep = m_mode == k_modeNewProfile && m_step == k_stepName && captionShows(pm::k_textNameStep);
+    const bool codeEntry = m_mode == k_modeEditor && m_step == k_nameTab && captionShows(pm::k_textEditor);
+    FTextEntryWidget* field = nameField();
+    if ((nameStep || codeEntry) && field && field->isVisible()) setFocus(field);
+}
+
+void ProfileMenuScreen::onMessageDone(std::int32_t kind) {
+    layouts::ProfileMenuLayout::onMessageDone(kind);
+    if (queuedMessages() == 0) giveNameFieldTheKeys();
+}
+
+void ProfileMenuScreen::onMessageCancel() {
+    layouts::ProfileMenuLayout::onMessageCancel();
+    // The dismissed message leaves the queue after this call, unless the answer emptied it.
+    if (queuedMessages() <= 1) giveNameFieldTheKeys();
+}
+
+void ProfileMenuScreen::onSeatInputChanged(std::int32_t device, bool allPresent) {
+    const bool noticeUp = frontMessageKind() == k_kindDeviceNotice;
+    layouts::ProfileMenuLayout::onSeatInputChanged(device, allPresent);
+    if (noticeUp && queuedMessages() == 0) giveNameFieldTheKeys();
+}

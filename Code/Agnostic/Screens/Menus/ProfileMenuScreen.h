@@ -164,6 +164,20 @@ public:
     FButtonWidget* keyboardNextButton() override;
     void keyboardFocus(FSceneObject2D* field) override;
 
+    // ---- message boxes: the answers of the interactive screen, then the name field gets the
+    // keys back when no box is left up and the box took them from the name entry
+    void onFocusChanged(FSceneObject2D* focus) override;
+    void onMessageDone(std::int32_t kind) override;
+    void onMessageCancel() override;
+    void onSeatInputChanged(std::int32_t device, bool allPresent) override;
+
+private:
+    // The focus goes to the name field when no box is up, a box took the keys from the name
+    // entry and the field stands with the keyboard.
+    void giveNameFieldTheKeys();
+    // The name field or the name entry's own buttons held the keys when the boxes took them.
+    bool m_nameEntryHadKeys = false;
+
 protected:
     // The subclass fills it before it calls recordSelection.
     Pick m_pendingPick{0, 0};

@@ -1,6 +1,8 @@
 #include "Agnostic/Screens/Widgets/WidgetHandles.h"
 #include "PopupEntryWidget.h"
 
+#include "Graph/FScreen.h"
+
 PopupEntryWidget::PopupEntryWidget(const FButtonWidgetRef& button, const FSceneObject2DRef& imageWidget,
                                    const FImageRef& normal, const FImageRef& hovered, const FImageRef& pressed,
                                    const FImageRef& spare)
@@ -63,6 +65,11 @@ void PopupEntryWidget::onPointerDown(std::int32_t device, std::int32_t code, con
     FSceneObject2D::onPointerDown(device, code, position);
     if (!m_button) return;
     m_button->onPointerDown(device, code, toLocal(position));
+    // A pressed button holds the device; the entry holds it in its place, so that the moves and
+    // the release still pass through the entry (which hands them on to the button) and the
+    // release puts the normal picture back. The button's release frees the device.
+    FScreen* screen = getScreen();
+    if (screen && screen->captured(device) == m_button.get()) screen->setCaptured(device, this);
     if (m_button->isEnabled()) show(m_pressed);
 }
 

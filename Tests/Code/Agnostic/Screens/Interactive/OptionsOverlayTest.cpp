@@ -81,6 +81,36 @@ TEST_F(Options, DraggingAKnobSetsItsVolumeAndTheDragGoesOnPastTheSlidersEnds) {
     EXPECT_EQ(end.x, left + music.getWidth() * 64 / 65);
 }
 
+// The knob shows its pressed picture while it is held and its normal one once let go, though the
+// pointer is released over it (the knob follows the pointer); the drag moved the volume.
+TEST_F(Options, ALetGoKnobShowsItsNormalPictureAgain) {
+    screen().showOptionsPanel();
+    harness().step();
+    SliderWidget& music = slider(CreditsWidget::k_music);
+    PopupEntryWidget& knob = *screen().optionsPanel()->knob(CreditsWidget::k_music);
+    const auto& picture = dynamic_cast<const FImageWidget&>(*knob.imageWidget());
+    const FImageRef normal = picture.image();
+    const std::int32_t before = music.value();
+    const FPoint grip = screenharness::centreOf(knob);
+    const FPoint moved{grip.x + music.getWidth() / 8, grip.y};
+    harness().pointerMove(0, grip);
+    harness().pointerDown(0, 8, grip);
+    harness().step();
+    EXPECT_NE(picture.image(), normal) << "pressed";
+    harness().pointerMove(0, moved);
+    harness().pointerUp(0, 8, moved);
+    harness().step();
+    EXPECT_EQ(picture.image(), normal);
+    EXPECT_GT(music.value(), before);
+    EXPECT_EQ(settings().m_musicVolume, music.value());
+    EXPECT_EQ(screen().captured(0), nullptr);
+    // Let go: a further move changes nothing.
+    const std::int32_t after = music.value();
+    harness().pointerMove(0, {moved.x + 20, moved.y});
+    harness().step();
+    EXPECT_EQ(music.value(), after);
+}
+
 TEST_F(Options, AStoredLowVolumeIsRaisedWhenThePanelIsBuiltAndAStoredZeroIsKept) {
     settings().m_musicVolume = 3;
     settings().m_voiceVolume = 0;

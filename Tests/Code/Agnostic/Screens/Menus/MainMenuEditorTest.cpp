@@ -7,6 +7,8 @@
 #include "Agnostic/Model/GSContestant.h"
 #include "Graph/FTextWidget.h"
 
+#include <string_view>
+
 namespace {
 
 using namespace mainmenutesting;
@@ -247,6 +249,30 @@ TEST_F(Editor, ACodeWordOnTheBonusTabUnlocksItsListForGood) {
     EXPECT_EQ(menu().list()->visibleCount(), static_cast<std::int32_t>(count));
     // The unlock belongs to the installation: settings.xml holds it.
     model().loadUserData();
+    EXPECT_EQ(model().settings().m_unlock, 21);
+}
+
+// The code word can be typed on the real keyboard, also after a notice popped up over the entry
+// and was put away with Enter.
+TEST_F(Editor, TheCodeEntryHasTheKeysAgainAfterANotice) {
+    openWith({0}, {0});
+    enterEditor();
+    click(*menu().button(pm::k_firstEditorTab + ProfileMenuScreen::k_nameTab));
+    ASSERT_TRUE(menu().nameField()->isVisible());
+    auto key = [&](std::uint16_t code) {
+        harness().keyDown(code);
+        harness().keyUp(code);
+        harness().step();
+    };
+    key(u'q');
+    menu().pushMessage(makeSharedString(u"saved elsewhere"), PopupMessage::k_oneButton, true, nullptr,
+                       InteractiveScreen::k_kindSaveNotice);
+    harness().step();
+    key(FTextEntryWidget::k_keyEnter);
+    ASSERT_EQ(menu().frontMessageKind(), 0);
+    for (char16_t c : std::u16string_view(u"uartz")) key(c);
+    EXPECT_EQ(menu().nameField()->editedText(), FString(u"QUARTZ"));
+    key(FTextEntryWidget::k_keyEnter);
     EXPECT_EQ(model().settings().m_unlock, 21);
 }
 

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -67,6 +68,14 @@ protected:
         openProfiles();
         click(*menu().button(pm::k_newButton));
         harness().run(1200);
+    }
+    // New, then Next past the look and the attitude to the name.
+    void openNameStep() {
+        openNew();
+        harness().run(500);
+        click(*menu().button(pm::k_nextButton));
+        click(*menu().button(pm::k_nextButton));
+        ASSERT_EQ(menu().step(), ProfileMenuScreen::k_stepName);
     }
     // The guest look a profile made from it holds.
     AvatarVisualRecord lookOf(const Made& made) {
@@ -282,6 +291,108 @@ TEST_F(ProfilePaths, AnyAnswerTakesTheDeleteQuestionOffTheQueue) {
         EXPECT_FALSE(menu().isMessageShown());
         EXPECT_EQ(profiles().countUsedProfiles(), before - (yes ? 1 : 0));
     }
+}
+
+// The name step types from the real keyboard before and after a box: the box takes the keys while
+// it is up and gives them back to the name field once it is gone, however it came and went (Enter
+// or Create on a refused name, a notice's button, a question's second button, a question confirmed
+// and the box that follows it, the device notice put away when the devices are back).
+TEST_F(ProfilePaths, TheNameFieldHasTheKeysAgainOnceABoxIsGone) {
+    makeProfile(u"ANN", 1);
+    open();
+    openNameStep();
+    menu().nameField()->setText(makeSharedString(u"ANN"));
+    harness().step();
+    auto key = [&](std::uint16_t code) {
+        harness().keyDown(code);
+        harness().keyUp(code);
+        harness().step();
+    };
+    const auto enter = [&] { key(FTextEntryWidget::k_keyEnter); };
+    const struct {
+        const char* how;
+        std::function<void()> raise;
+        std::function<void()> close;
+    } cases[] = {
+        {"a refused name, Enter", enter, enter},
+        {"a refused name, Create and the box's button", [&] { click(*menu().button(pm::k_nextButton)); },
+         [&] { click(*menu().firstButton()); }},
+        {"a save notice, its button",
+         [&] {
+             menu().pushMessage(makeSharedString(u"saved elsewhere"), PopupMessage::k_oneButton, true, nullptr,
+                                InteractiveScreen::k_kindSaveNotice);
+             harness().step();
+         },
+         [&] { click(*menu().firstButton()); }},
+        {"a devices question, its second button",
+         [&] {
+             menu().onInputDevicesChanged(2);
+             harness().step();
+         },
+         [&] { click(*menu().secondButton()); }},
+        {"a devices question confirmed, then the box that follows it",
+         [&] {
+             menu().onInputDevicesChanged(2);
+             harness().step();
+         },
+         [&] {
+             click(*menu().firstButton());
+             ASSERT_EQ(menu().frontMessageKind(), InteractiveScreen::k_kindConfirmation);
+             key(u'x');
+             EXPECT_EQ(field(), "ANN") << "the next box has the keys";
+             click(*menu().firstButton());
+         }},
+        {"the device notice, put away",
+         [&] {
+             menu().showBlockingNotice(0);
+             harness().step();
+         },
+         [&] {
+             menu().onSeatInputChanged(0, true);
+             harness().step();
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        c.raise();
+        ASSERT_NE(menu().frontMessageKind(), 0);
+        key(u'x');
+        EXPECT_EQ(field(), "ANN") << "the box has the keys";
+        c.close();
+        ASSERT_EQ(menu().frontMessageKind(), 0);
+        EXPECT_EQ(menu().step(), ProfileMenuScreen::k_stepName);
+        key(u'b');
+        EXPECT_EQ(field(), "ANNB");
+        key(FTextEntryWidget::k_keyBackspace);
+        EXPECT_EQ(field(), "ANN");
+    }
+    EXPECT_EQ(profiles().countUsedProfiles(), 1);
+}
+
+// Left with Back from the name step, the wizard's name field stays behind: a box answered on the
+// main panel gives it no keys, so that typing and Enter there make no profile.
+TEST_F(ProfilePaths, ABoxAnsweredAfterLeavingTheNameStepGivesTheNameNoKeys) {
+    makeProfile(u"ANN", 1);
+    open();
+    openNameStep();
+    press(mm::k_profileMenuBackButton);
+    harness().run(1200);
+    ASSERT_EQ(menu().currentPanel(), Panel::Main);
+    const std::string name = field();
+    menu().pushMessage(makeSharedString(u"saved elsewhere"), PopupMessage::k_oneButton, true, nullptr,
+                       InteractiveScreen::k_kindSaveNotice);
+    harness().step();
+    click(*menu().firstButton());
+    ASSERT_EQ(menu().frontMessageKind(), 0);
+    for (std::uint16_t code : {std::uint16_t{u'b'}, FTextEntryWidget::k_keyEnter}) {
+        harness().keyDown(code);
+        harness().keyUp(code);
+        harness().step();
+    }
+    harness().run(1200);
+    EXPECT_EQ(field(), name);
+    EXPECT_EQ(profiles().countUsedProfiles(), 1);
+    EXPECT_EQ(menu().currentPanel(), Panel::Main);
 }
 
 // Made while choosing the players of a local show: the new profile is current, and the next

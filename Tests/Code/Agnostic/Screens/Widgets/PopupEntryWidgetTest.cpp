@@ -66,4 +66,32 @@ TEST_F(PopupEntry, ShowsTheButtonsStateOnlyWhileItIsEnabled) {
     EXPECT_TRUE(button->isEnabled());
 }
 
+// Through the screen, as the player presses: the button holds the pointer while it is down, yet
+// the release still reaches the entry, which shows the normal picture again wherever it ends.
+TEST_F(PopupEntry, AReleaseRoutedByTheScreenPutsTheNormalPictureBack) {
+    constexpr std::int32_t k_mouseLeft = 8;
+    int clicks = 0;
+    FButtonWidget::ClickDelegate* counted = makeFunctionDelegate(
+        &clicks, +[](int* count, FButtonWidget*) { ++*count; });
+    button->setOnClick(counted);
+    freeDelegate(counted);
+    const struct {
+        FPoint releasedAt;
+        int clicks;
+    } cases[] = {{{70, 40}, 1}, {{300, 200}, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.clicks);
+        clicks = 0;
+        screen.onPointerMove(0, {50, 40});
+        screen.onPointerDown(0, k_mouseLeft, {50, 40});
+        EXPECT_EQ(image->image(), pressed);
+        screen.onPointerMove(0, c.releasedAt);
+        screen.onPointerUp(0, k_mouseLeft, c.releasedAt);
+        EXPECT_EQ(image->image(), normal);
+        EXPECT_EQ(screen.captured(0), nullptr) << "the pointer is free again";
+        EXPECT_FALSE(button->isPressed());
+        EXPECT_EQ(clicks, c.clicks) << "a release outside the button does not click";
+    }
+}
+
 }  // namespace
