@@ -140,8 +140,11 @@ void GMRApplication::setScreen(std::int32_t id) {
 void GMRApplication::onFrameUpdate(const FSharedPtr<F2DRenderer>&, std::int32_t elapsedMs) {
     // The sound director's step, once a frame: the game screen takes it in its own update (and
     // holds it while the show is paused), the main menu in its own (held while a pop-up message
-    // is queued); the other screens have it here.
-    if (const std::int32_t id = currentScreenId(); id == k_gameScreenId || id == k_mainMenuScreenId) return;
+    // is queued), the show intro in its own (its line steps run on the application thread, where
+    // a click runs); the other screens have it here.
+    if (const std::int32_t id = currentScreenId();
+        id == k_gameScreenId || id == k_mainMenuScreenId || id == k_showIntroScreen)
+        return;
     if (m_gameModel->m_pauseDepth == 0) m_gameModel->soundDirector().update(elapsedMs);
 }
 

@@ -57,7 +57,8 @@ public:
     void setScreen(std::int32_t id) override;
 
     // Draining thread, every frame before the screen's update: the sound director's end timers
-    // advance (their hooks run here) on every screen, unless the show is paused.
+    // advance (their hooks run here), unless the show is paused, on every screen but those that
+    // step it in their own turn (the show, the main menu, the show intro).
     void onFrameUpdate(const FSharedPtr<F2DRenderer>& context, std::int32_t elapsedMs) override;
     // Draining thread: the base's draw; the first frame is logged ("first frame drawn").
     void drawScreen(const FSharedPtr<F2DRenderer>& context) override;
