@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <utility>
 
 namespace {
 
@@ -74,6 +75,7 @@ GMRApplication::GMRApplication(FScreenFactory* screens, bool isInline)
 }
 
 GMRApplication::~GMRApplication() {
+    m_pausedScreen.release();
     releaseScreens();  // the screens reach the game model, the tunables and the pause list as they go
     m_gameModel.reset();
     m_params.reset();
@@ -138,8 +140,11 @@ void GMRApplication::setScreen(std::int32_t id) {
 void GMRApplication::onFrameUpdate(const FSharedPtr<F2DRenderer>&, std::int32_t elapsedMs) {
     // The sound director's step, once a frame: the game screen takes it in its own update (and
     // holds it while the show is paused), the main menu in its own (held while a pop-up message
-    // is queued); the other screens have it here.
-    if (const std::int32_t id = currentScreenId(); id == k_gameScreenId || id == k_mainMenuScreenId) return;
+    // is queued), the show intro in its own (its line steps run on the application thread, where
+    // a click runs); the other screens have it here.
+    if (const std::int32_t id = currentScreenId();
+        id == k_gameScreenId || id == k_mainMenuScreenId || id == k_showIntroScreen)
+        return;
     if (m_gameModel->m_pauseDepth == 0) m_gameModel->soundDirector().update(elapsedMs);
 }
 
@@ -150,20 +155,41 @@ void GMRApplication::drawScreen(const FSharedPtr<F2DRenderer>& context) {
 
 // --- Pause and resume ---
 
-void GMRApplication::pause() {
-    if (currentScreenId() == k_gameScreenId) {
-        if (const FSharedPtr<FScreenBase> show = getGameScreen()) show->onPause();
-    } else {
-        m_gameModel->soundDirector().masterVoice().pause();
-    }
+void GMRApplication::pauseScreen(const FSharedPtr<FScreenBase>& screen, std::int32_t id) {
+    if (m_away && screen == m_pausedScreen) return;
+    m_away = true;
+    const FSharedPtr<FScreenBase> previous = std::exchange(m_pausedScreen, screen);
+    const bool masterWasPaused = std::exchange(m_masterPaused, id != k_gameScreenId);
+    // The new screen is held before the old one lets go, so that nothing of either is heard
+    // in between.
+    if (screen) screen->onPause();
+    if (m_masterPaused) m_gameModel->soundDirector().masterVoice().pause();
+    if (previous) previous->onResume();
+    if (masterWasPaused && !m_masterPaused) m_gameModel->soundDirector().masterVoice().resume();
 }
 
+void GMRApplication::followScreenSwitch() {
+    if (m_away) pauseScreen(currentScreen(), currentScreenId());
+}
+
+void GMRApplication::pause() { pauseScreen(currentScreen(), currentScreenId()); }
+
 void GMRApplication::resume() {
-    if (currentScreenId() == k_gameScreenId) {
-        if (const FSharedPtr<FScreenBase> show = getGameScreen()) show->onResume();
-    } else {
-        m_gameModel->soundDirector().masterVoice().resume();
-    }
+    if (!m_away) return;
+    m_away = false;
+    const FSharedPtr<FScreenBase> paused = std::move(m_pausedScreen);
+    if (paused) paused->onResume();
+    if (std::exchange(m_masterPaused, false)) m_gameModel->soundDirector().masterVoice().resume();
+}
+
+void GMRApplication::tick(std::uint32_t elapsedMs) {
+    followScreenSwitch();
+    FApplicationModule::tick(elapsedMs);
+}
+
+void GMRApplication::afterMessages(std::uint32_t remaining) {
+    FApplicationModule::afterMessages(remaining);
+    followScreenSwitch();
 }
 
 void GMRApplication::onActivate() {

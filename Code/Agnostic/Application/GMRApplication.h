@@ -3,8 +3,10 @@
 // first. It owns the game model and the tunables, runs the game's start-up on its own thread
 // (guests, tunables, user data, window mode, then the first screen) and adjusts a few of the
 // application module's reactions:
-// - losing the window pauses the show when the game screen is current, otherwise everything the
-//   sound director plays (its master voice); regaining it resumes;
+// - losing the window pauses the current screen (each screen's pause ignores a second one) and,
+//   unless it is the show, everything the sound director plays (its master voice); regaining it
+//   resumes what was paused. A screen switch while the window is away hands the pause over: the
+//   new screen comes up paused and the one left is resumed;
 // - pointer events reach a screen only from valid devices, and buttons only when keysMatch finds
 //   them in the screen's list (the right and middle mouse buttons never reach a screen);
 // - the four device events go to the seat input map instead of the screen, and keys reach
@@ -55,10 +57,17 @@ public:
     void setScreen(std::int32_t id) override;
 
     // Draining thread, every frame before the screen's update: the sound director's end timers
-    // advance (their hooks run here) on every screen, unless the show is paused.
+    // advance (their hooks run here), unless the show is paused, on every screen but those that
+    // step it in their own turn (the show, the main menu, the show intro).
     void onFrameUpdate(const FSharedPtr<F2DRenderer>& context, std::int32_t elapsedMs) override;
     // Draining thread: the base's draw; the first frame is logged ("first frame drawn").
     void drawScreen(const FSharedPtr<F2DRenderer>& context) override;
+
+    // Application thread: one turn; a screen switched in while the window is away is paused first.
+    void tick(std::uint32_t elapsedMs) override;
+    // Application thread: the base's flush, after which a screen switched in while the window is
+    // away is paused at once (before it is told that it is shown).
+    void afterMessages(std::uint32_t remaining) override;
 
     void onActivate() override;
     void onDeactivate() override;
@@ -99,10 +108,20 @@ public:
     // Whether the script (a path such as "Scripts/params.lua") is there for programScriptReader.
     static bool programScriptExists(const std::string& path);
 
+    // Whether the window is away (lost, or minimised) and its pause is held.
+    bool isAway() const { return m_away; }
+
 private:
-    // Pauses the show (game screen current) or the sound director's master voice; resume undoes.
+    // The window went away: the current screen is held (pauseScreen). resume lets go of what is
+    // held, whichever screen is current by then.
     void pause();
     void resume();
+    // Holds `screen` paused while the window is away: it is told of the pause, and unless it is
+    // the show (which pauses its own sounds) the sound director's master voice is paused too.
+    // Nothing when it is held already; a screen held before is resumed after the new one is held.
+    void pauseScreen(const FSharedPtr<FScreenBase>& screen, std::int32_t id);
+    // While away, the pause follows a screen switch.
+    void followScreenSwitch();
     // Adds the game's widget types and asset kinds to the screen module's factories.
     static void registerGameTypes(FScreenService& screens);
 
@@ -112,5 +131,10 @@ private:
     std::int32_t m_nextScreenId = -1;
     bool m_fullScreen = false;
     bool m_holdFirstScreen = false;  // screens asked for while the first is up are not shown
+    // The window is away; the screen its pause holds (may be empty: no screen was current), and
+    // whether that pause holds the master voice. Application thread.
+    bool m_away = false;
+    FSharedPtr<FScreenBase> m_pausedScreen;
+    bool m_masterPaused = false;
     std::atomic<bool> m_frameDrawn{false};
 };

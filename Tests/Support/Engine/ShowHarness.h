@@ -88,6 +88,7 @@ public:
     using GameScreen::keyedObject2D;
     using GameScreen::layoutText;
     using GameScreen::m_dispatch;
+    using GameScreen::m_returnToMenuHandler;
     using GameScreen::objectById;
     using GameScreen::optionsKeyed;
     using GameScreen::stopShowTimer;

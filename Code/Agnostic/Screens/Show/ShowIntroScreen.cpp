@@ -41,9 +41,9 @@ ShowIntroScreen::ShowIntroScreen()
             m_screenLayout.ids[static_cast<std::size_t>(si::k_firstAnimation - si::k_backdropImage + a)]));
     m_hostLoopHandler = startup::memberEndHandler(this, &ShowIntroScreen::hostLoop);
     m_sideLoopHandler = startup::memberEndHandler(this, &ShowIntroScreen::sideLoop);
-    m_closing1Handler = startup::memberEndHandler(this, &ShowIntroScreen::closingStep1);
-    m_closing2Handler = startup::memberEndHandler(this, &ShowIntroScreen::closingStep2);
-    m_closing3Handler = startup::memberEndHandler(this, &ShowIntroScreen::closingStep3);
+    m_closing1Handler = startup::postedEndHandler(this, &ShowIntroScreen::closingStep1);
+    m_closing2Handler = startup::postedEndHandler(this, &ShowIntroScreen::closingStep2);
+    m_closing3Handler = startup::postedEndHandler(this, &ShowIntroScreen::closingStep3);
     m_finishHandler = startup::postedEndHandler(this, &ShowIntroScreen::finish);
     startup::setEndHandler(*m_delay, m_finishHandler);
 }
@@ -90,6 +90,15 @@ void ShowIntroScreen::setSideEnd(const startup::EndHandler& handler) {
     startup::setEndHandler(*m_sideEffect, handler);
 }
 
+std::array<FGraphSceneObjectBase*, 4> ShowIntroScreen::heldObjects() const {
+    return {m_hostEffect.get(), m_sideEffect.get(), m_delay.get(), keyed(si::k_hostPicture)};
+}
+
+void ShowIntroScreen::holdAnimations(std::int32_t delta) {
+    for (FGraphSceneObjectBase* object : heldObjects())
+        if (object) object->m_pauseCount += delta;
+}
+
 void ShowIntroScreen::play(FFrameSequenceEffect2D& effect, Animation animation, std::int32_t first, std::int32_t last,
                            std::int32_t ms, bool loop) {
     SceneProxy* proxy = m_animations[static_cast<std::size_t>(animation)].get();
@@ -116,12 +125,26 @@ void ShowIntroScreen::onActivate() {
     // the second step shows again): another visit has them from its start.
     if (FSceneObject2D* closing = closingPanel()) closing->setVisibleOnOwnerThread(true);
     m_finished = false;
-    for (FGraphSceneObjectBase* object :
-         {static_cast<FGraphSceneObjectBase*>(m_hostEffect.get()),
-          static_cast<FGraphSceneObjectBase*>(m_sideEffect.get()), static_cast<FGraphSceneObjectBase*>(m_delay.get()),
-          static_cast<FGraphSceneObjectBase*>(keyed(si::k_hostPicture))})
-        interactiveHost().addToPauseList(object);
+    for (FGraphSceneObjectBase* object : heldObjects())
+        if (object) interactiveHost().addToPauseList(object);
     step1();
+}
+
+void ShowIntroScreen::update(std::int32_t elapsedMs) {
+    ShowIntroLayout::update(elapsedMs);
+    if (!m_away) interactiveHost().soundDirector().update(elapsedMs);
+}
+
+void ShowIntroScreen::onPause() {
+    if (m_away) return;
+    m_away = true;
+    if (marshalCall(this, &ShowIntroScreen::holdAnimations, std::int32_t{1})) requestCallQueueFlush();
+}
+
+void ShowIntroScreen::onResume() {
+    if (!m_away) return;
+    m_away = false;
+    if (marshalCall(this, &ShowIntroScreen::holdAnimations, std::int32_t{-1})) requestCallQueueFlush();
 }
 
 void ShowIntroScreen::onPointerUp(std::int32_t device, std::int32_t code, const FPoint& position) {
@@ -187,7 +210,9 @@ void ShowIntroScreen::hostLoop() { play(*m_hostEffect, k_hostLoop, 0, -1, loopMs
 
 void ShowIntroScreen::sideLoop() { play(*m_sideEffect, k_sideLoop, 0, -1, loopMs(k_sideLoop), true); }
 
+// The closing steps are posted: one that comes after the finish (a click) does nothing.
 void ShowIntroScreen::closingStep1() {
+    if (m_finished) return;
     m_lastStep = 7;
     m_hostEffect->removeEndListener(m_hostLoopHandler);
     play(*m_hostEffect, k_hostClosing, 0, 8, 450, false);
@@ -196,6 +221,7 @@ void ShowIntroScreen::closingStep1() {
 }
 
 void ShowIntroScreen::closingStep2() {
+    if (m_finished) return;
     m_lastStep = 8;
     playEffect(3);
     play(*m_hostEffect, k_hostClosing, 9, -1, 1050, false);
@@ -205,6 +231,7 @@ void ShowIntroScreen::closingStep2() {
 }
 
 void ShowIntroScreen::closingStep3() {
+    if (m_finished) return;
     m_lastStep = 9;
     setSideEnd(m_sideLoopHandler);
     m_sideEffect->removeEndListener(m_sideLoopHandler);

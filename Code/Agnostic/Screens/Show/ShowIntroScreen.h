@@ -4,9 +4,13 @@
 // screen sets up the local show and hands over to the game screen through the loading screen. A
 // click finishes at once. The menu music is muted for the whole intro.
 //
-// Threads: activation, updates, the click and the line-end steps run on the application thread;
-// the animations' end routines run where the effects end and change the pictures through the
-// owner-thread twins; the closing delay's end is posted to the application thread.
+// While the window is away the intro stands still: its lines wait, and so do its animations.
+//
+// Threads: activation, updates, the click, the line-end steps (the sound director is stepped in
+// the intro's own turn) and the closing steps (posted by the animations' ends) run on the
+// application thread, so that a click and a step never cross; the loops' restarts run where the
+// effects end and change the pictures through the owner-thread twins; the closing delay's end
+// is posted to the application thread.
 #pragma once
 
 #include "Agnostic/Catalogue/MainMenuObjects.h"
@@ -41,7 +45,13 @@ public:
     ~ShowIntroScreen() override;
 
     void onActivate() override;
+    // Steps the sound director (its line ends run the steps), unless the window is away.
+    using FScreen::update;
+    void update(std::int32_t elapsedMs) override;
     void onPointerUp(std::int32_t device, std::int32_t code, const FPoint& position) override;
+    // The window went away and came back: the lines and the animations wait.
+    void onPause() override;
+    void onResume() override;
 
     // The steps of the intro; each plays its line and makes the next step the line-end hook.
     void step1();
@@ -57,6 +67,7 @@ public:
     void closingStep2();
     void closingStep3();
     // Raises the show counter once per visit, sets up show 0 and hands over to the game screen.
+    // A closing step that comes after it does nothing.
     void finish();
 
     bool hasFinished() const { return m_finished; }
@@ -83,6 +94,10 @@ private:
     std::int32_t loopMs(Animation animation) const;
     // The side effect's end runs `handler` only.
     void setSideEnd(const startup::EndHandler& handler);
+    // Drawing side: the pause counters of the animations and the closing delay change by `delta`.
+    void holdAnimations(std::int32_t delta);
+    // The effects and the picture held while the window is away (and listed for the pause).
+    std::array<FGraphSceneObjectBase*, 4> heldObjects() const;
 
     FSharedPtr<FFrameSequenceEffect2D> m_hostEffect;
     FSharedPtr<FFrameSequenceEffect2D> m_sideEffect;
@@ -96,5 +111,6 @@ private:
     startup::EndHandler m_closing3Handler;
     startup::EndHandler m_finishHandler;
     bool m_finished = false;
+    bool m_away = false;  // the window is away
     std::int32_t m_lastStep = 0;
 };

@@ -26,6 +26,12 @@ void IntroMovieScreen::onActivate() {
     m_playback->activate();
 }
 
+void IntroMovieScreen::onShown() { m_playback->shown(); }
+
+void IntroMovieScreen::onPause() { m_playback->hold(true); }
+
+void IntroMovieScreen::onResume() { m_playback->hold(false); }
+
 void IntroMovieScreen::update(std::int32_t elapsedMs) {
     if (m_playback->update(elapsedMs)) finish();
 }

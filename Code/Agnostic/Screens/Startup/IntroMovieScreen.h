@@ -17,6 +17,10 @@ public:
     IntroMovieScreen();
     ~IntroMovieScreen() override;
     void onActivate() override;
+    void onShown() override;
+    // The window went away and came back.
+    void onPause() override;
+    void onResume() override;
     using FScreen::update;
     void update(std::int32_t elapsedMs) override;
     // Keys and presses do not skip the movie.

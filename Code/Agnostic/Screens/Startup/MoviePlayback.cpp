@@ -2,6 +2,7 @@
 
 #include "Audio/FSoundAsset.h"
 #include "Graph/FVideoAsset.h"
+#include "Modules/Core/FAudioModuleService.h"
 #include "Utilities/FCallOnOwnerThread.h"
 
 #include <algorithm>
@@ -10,8 +11,7 @@ namespace startup {
 
 MoviePlayback::MoviePlayback(FScreen& screen, const layouts::ObjectHandle& movie,
                              const layouts::ObjectHandle& soundTrack)
-    : m_screen(screen),
-      m_soundTrack(assetOf<FSoundAsset>(soundTrack)),
+    : m_soundTrack(assetOf<FSoundAsset>(soundTrack)),
       m_picture(FSceneObject2DRef::wrap(new FImageWidget)),
       m_proxy(makeSharedPtr<SceneProxy>(assetOf<FAsset>(movie))),
       m_delay(makeSharedPtr<FDelayEffect2D>()) {
@@ -28,11 +28,31 @@ MoviePlayback::MoviePlayback(FScreen& screen, const layouts::ObjectHandle& movie
     screen.addChildOnOwnerThread(m_delay);
 }
 
-MoviePlayback::~MoviePlayback() { stop(); }
+MoviePlayback::~MoviePlayback() {
+    stop();
+    m_voice.release();
+}
 
-void MoviePlayback::activate() {
-    m_playing = true;
-    if (m_soundTrack) m_screen.playUiSound(m_soundTrack);
+void MoviePlayback::activate() { m_playing = true; }
+
+void MoviePlayback::shown() {
+    if (!m_soundTrack) return;
+    if (!m_voice) {
+        if (const FServiceUse<FAudioService> audio(FEngine::k_slotAudio); audio) audio->createVoice(m_voice);
+        if (!m_voice) return;
+    }
+    // The voice keeps its pause across a new sound: a track shown while the window is away waits.
+    if (m_held) m_voice->pause();
+    else m_voice->resume();
+    m_voice->setSound(m_soundTrack);
+}
+
+void MoviePlayback::hold(bool held) {
+    if (held == m_held) return;
+    m_held = held;
+    if (!m_voice) return;
+    if (held) m_voice->pause();
+    else m_voice->resume();
 }
 
 // A position past the end that the proxy took since the last turn already tells the length.
@@ -54,7 +74,7 @@ bool MoviePlayback::ranOut() {
 }
 
 bool MoviePlayback::update(std::int32_t elapsedMs) {
-    if (!m_playing) return false;
+    if (!m_playing || m_held) return false;
     m_accumulator += elapsedMs;
     const std::int32_t due = m_accumulator / m_period;
     m_accumulator %= m_period;

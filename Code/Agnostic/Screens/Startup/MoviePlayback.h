@@ -3,6 +3,10 @@
 // application turn at a time: the frames due are passed through in order, so a late turn catches
 // up frame by frame, and the movie never goes past its last frame.
 //
+// The sound track plays on a voice of its own, from the moment the screen is on the display (a
+// switch may wait for the window to come back), and stands still with the frames while the
+// window is away.
+//
 // Threads: built, activated and updated on the application thread; the delay's end handler is
 // posted there. The frame changes go to the drawing thread while the proxy is live; each turn
 // reads the frame the proxy shows.
@@ -17,6 +21,8 @@
 
 #include <memory>
 
+class FAudioVoiceHandle;
+
 namespace startup {
 
 class MoviePlayback {
@@ -27,8 +33,12 @@ public:
 
     // The posted handler of the end delay (the screen's finish routine).
     void setEndDelayHandler(const EndHandler& handler) { setEndHandler(*m_delay, handler); }
-    // Starts playing and plays the sound track on the interface voices.
+    // Starts playing: the frames step from the screen's next turns on.
     void activate();
+    // The screen is on the display: the sound track starts (held while the window is away).
+    void shown();
+    // The window went away (true) or came back: the frames and the sound track stand still.
+    void hold(bool held);
     // One turn: steps the frames due. At the end it stops playing and either starts the end
     // delay or answers true: the screen finishes now.
     bool update(std::int32_t elapsedMs);
@@ -51,12 +61,13 @@ private:
     // Notes the end of a video whose player answered that it had no frame left.
     bool ranOut();
 
-    FScreen& m_screen;
     FSharedPtr<FSoundAsset> m_soundTrack;
     FSceneObject2DRef m_picture;  // an FImageWidget
     SceneProxyRef m_proxy;
     FSharedPtr<FDelayEffect2D> m_delay;
+    FSharedPtr<FAudioVoiceHandle> m_voice;  // the sound track's; made at the first showing
     bool m_playing = false;
+    bool m_held = false;
     std::int32_t m_period = 0;
     std::int32_t m_accumulator = 0;
     std::int32_t m_endDelay = 0;

@@ -14,6 +14,12 @@ void OpeningMovieScreen::onActivate() {
     m_playback.activate();
 }
 
+void OpeningMovieScreen::onShown() { m_playback.shown(); }
+
+void OpeningMovieScreen::onPause() { m_playback.hold(true); }
+
+void OpeningMovieScreen::onResume() { m_playback.hold(false); }
+
 void OpeningMovieScreen::update(std::int32_t elapsedMs) {
     if (m_playback.update(elapsedMs)) finish();
 }

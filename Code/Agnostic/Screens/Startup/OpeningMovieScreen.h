@@ -14,6 +14,10 @@ public:
     OpeningMovieScreen();
     ~OpeningMovieScreen() override;
     void onActivate() override;
+    void onShown() override;
+    // The window went away and came back.
+    void onPause() override;
+    void onResume() override;
     using FScreen::update;
     void update(std::int32_t elapsedMs) override;
 

@@ -113,6 +113,12 @@ void FCursor::apply(const FSharedPtr<FCursor>& cursor, HWND window, bool changed
     if (GetCursorPos(&where)) SetCursorPos(where.x, where.y);
 }
 
+void FCursor::hide(HWND window) {
+    if (!window) return;
+    SetClassLongPtrA(window, GCL_HCURSOR, 0);
+    SetCursor(nullptr);
+}
+
 RECT FCursor::clipRectangle(const FRect& logical, const FPoint& logicalSize, const FRect& fitted, POINT clientOrigin) {
     RECT clip{fitted.left, fitted.top, fitted.right, fitted.bottom};
     if (logicalSize.x > 0 && logicalSize.y > 0) {

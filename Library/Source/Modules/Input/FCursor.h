@@ -51,6 +51,9 @@ public:
 
     // When `changed` is set, makes the cursor the window class's cursor and shows it at once.
     static void apply(const FSharedPtr<FCursor>& cursor, HWND window, bool changed);
+    // Hides the system pointer over the window: its class has no cursor (so moves over it show
+    // none), and the one shown goes now. apply with `changed` shows a cursor again.
+    static void hide(HWND window);
 
     HCURSOR handle() const { return m_handle; }
     bool isSystem() const { return m_system; }

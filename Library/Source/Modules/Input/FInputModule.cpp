@@ -122,16 +122,26 @@ void FInputModule::Service::setCursorVisible(bool visible) {
 
 void FInputModule::Service::drawCursor(const FSharedPtr<F2DRenderer>&) {
     FSharedPtr<FCursor> cursor;
-    bool changed;
+    bool changed = false;
+    bool hide = false;
     {
         FScopedLock guard(m_module.m_cursorLock);
-        // A change waits until it can be shown, so that the pointer shows it when it comes in.
-        if (!m_module.m_cursorEnabled || !m_module.m_cursorVisible || !m_module.m_pointerInside || !m_module.m_cursor) {
-            return;
+        if (!m_module.m_cursorEnabled) return;
+        if (!m_module.m_cursorVisible) {
+            // Hidden at once, inside the window or not, so that a pointer coming in shows none; the
+            // cursor is applied anew when it shows again.
+            hide = !std::exchange(m_module.m_pointerHidden, true);
+            m_module.m_cursorChanged = true;
+        } else {
+            // A change waits until it can be shown, so that the pointer shows it when it comes in.
+            if (!m_module.m_pointerInside || !m_module.m_cursor) return;
+            m_module.m_pointerHidden = false;
+            cursor = m_module.m_cursor;
+            changed = std::exchange(m_module.m_cursorChanged, false);
         }
-        cursor = m_module.m_cursor;
-        changed = std::exchange(m_module.m_cursorChanged, false);
     }
     auto* graphics = getService<FGraphicsService>(FEngine::k_slotGraphics);
-    FCursor::apply(cursor, graphics ? graphics->window() : nullptr, changed);
+    const HWND window = graphics ? graphics->window() : nullptr;
+    if (hide) FCursor::hide(window);
+    else if (cursor) FCursor::apply(cursor, window, changed);
 }

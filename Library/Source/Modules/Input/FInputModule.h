@@ -1,5 +1,6 @@
 // The input module turns the window's mouse messages into pointer events in logical screen
-// coordinates for the input listener, and holds the mouse cursor shown over the window.
+// coordinates for the input listener, and holds the mouse cursor shown over the window: while
+// the cursor is not visible, the system pointer is hidden over the window too.
 // Keyboard input does not pass through it.
 #pragma once
 
@@ -71,5 +72,6 @@ private:
     bool m_cursorVisible = true;
     bool m_pointerInside = false;  // main thread
     bool m_cursorChanged = true;
+    bool m_pointerHidden = false;  // the system pointer is hidden over the window
     std::set<HWND> m_trackedWindows;  // windows asked to report the pointer leaving; main thread
 };

@@ -181,24 +181,25 @@ TEST_F(GMRApplicationEvents, KeysDoNotReachTheScreenWhileTheSeatInputBlocksThem)
     EXPECT_NE(events(), Events{});
 }
 
-TEST_F(GMRApplicationEvents, LosingTheWindowOnAMenuPausesTheMasterVoiceOnly) {
+TEST_F(GMRApplicationEvents, LosingTheWindowOnAMenuPausesTheScreenAndTheMasterVoice) {
     showSettled(0);
     FApplicationService& application = m_module.applicationService();
     application.deactivated();
     runJobs();
-    EXPECT_EQ(events(), Events{"voice 0 pause"});
+    EXPECT_EQ(events(), (Events{"s0 pause@app", "voice 0 pause"}));
     EXPECT_FALSE(m_module.isActive());
     application.activated();
     runJobs();
-    EXPECT_EQ(events(), (Events{"s0 activated@app", "voice 0 resume"}));
+    EXPECT_EQ(events(), (Events{"s0 activated@app", "s0 resume@app", "voice 0 resume"}));
 
-    // Minimised (or full screen losing the focus): the screen hears of it as well.
+    // Minimised (or full screen losing the focus): the base tells the screen as well; a screen's
+    // pause ignores the second.
     application.minimized();
     runJobs();
-    EXPECT_EQ(events(), (Events{"s0 pause@app", "voice 0 pause"}));
+    EXPECT_EQ(events(), (Events{"s0 pause@app", "s0 pause@app", "voice 0 pause"}));
     application.restored();
     runJobs();
-    EXPECT_EQ(events(), (Events{"s0 resume@app", "voice 0 resume"}));
+    EXPECT_EQ(events(), (Events{"s0 resume@app", "s0 resume@app", "voice 0 resume"}));
 }
 
 TEST_F(GMRApplicationEvents, LosingTheWindowDuringTheShowPausesTheShowNotTheMasterVoice) {
@@ -219,6 +220,48 @@ TEST_F(GMRApplicationEvents, LosingTheWindowDuringTheShowPausesTheShowNotTheMast
     EXPECT_EQ(events(), (Events{"s3 resume@app", "s3 resume@app"}));
 }
 
+// In full screen a window that goes away comes as a minimise, which holds no screen switch: a
+// screen switched in meanwhile comes up paused, and the one left is resumed. Into the show the
+// pause moves from the master voice to the show; out of it, back.
+TEST_F(GMRApplicationEvents, AScreenSwitchWhileTheWindowIsAwayHandsThePauseOver) {
+    // What the switch and the window do to the screens' pause, then to the master voice.
+    const auto pauses = [&] {
+        Events kept;
+        for (const std::string& e : events()) {
+            for (const char* word : {"pause", "resume", "shown"})
+                if (e.find(word) != std::string::npos) {
+                    kept.push_back(e);
+                    break;
+                }
+        }
+        return kept;
+    };
+    const auto switchTo = [&](std::int32_t id) {
+        m_module.applicationService().post(makeBoundCall(&m_module, &FApplicationModule::setScreen, id));
+        runJobs();
+        m_module.tick(FApplicationModule::k_periodMs);
+        m_module.afterMessages(0);
+        runJobs();
+    };
+    showSettled(4);
+    FApplicationService& application = m_module.applicationService();
+    application.minimized();
+    runJobs();
+    EXPECT_EQ(pauses(), (Events{"s4 pause@app", "s4 pause@app", "voice 0 pause"}));
+    // The show is paused before it hears that it is shown.
+    switchTo(FApplicationModule::k_gameScreenId);
+    EXPECT_EQ(pauses(), (Events{"s3 pause@app", "s4 resume@app", "s3 shown@app", "voice 0 resume"}));
+    switchTo(GMRApplication::k_mainMenuScreenId);
+    EXPECT_EQ(pauses(), (Events{"s5 pause@app", "s3 resume@app", "s5 shown@app", "voice 0 pause"}));
+    switchTo(FApplicationModule::k_gameScreenId);
+    EXPECT_EQ(pauses(), (Events{"s3 pause@app", "s5 resume@app", "s3 shown@app", "voice 0 resume"}));
+    // Back: the show, which holds the pause now, resumes; the master voice plays.
+    application.restored();
+    runJobs();
+    EXPECT_EQ(pauses(), (Events{"s3 resume@app", "s3 resume@app"}));
+    EXPECT_FALSE(m_module.isAway());
+}
+
 TEST_F(GMRApplicationEvents, ActivationMessagesOfTheWindowPauseAndResume) {
     platformtest::GraphicsStandIn graphics;
     FPlatformSpecificModuleWindows platform;
@@ -232,13 +275,13 @@ TEST_F(GMRApplicationEvents, ActivationMessagesOfTheWindowPauseAndResume) {
         runJobs();
         return events();
     };
-    EXPECT_EQ(send(WM_ACTIVATE, WA_INACTIVE), Events{"voice 0 pause"});
-    EXPECT_EQ(send(WM_ACTIVATE, WA_CLICKACTIVE), (Events{"s0 activated@app", "voice 0 resume"}));
-    EXPECT_EQ(send(WM_SIZE, SIZE_MINIMIZED), (Events{"s0 pause@app", "voice 0 pause"}));
-    EXPECT_EQ(send(WM_SIZE, SIZE_RESTORED), (Events{"s0 resume@app", "voice 0 resume"}));
-    graphics.m_fullScreen = true;
     EXPECT_EQ(send(WM_ACTIVATE, WA_INACTIVE), (Events{"s0 pause@app", "voice 0 pause"}));
-    EXPECT_EQ(send(WM_ACTIVATE, WA_ACTIVE), (Events{"s0 resume@app", "voice 0 resume"}));
+    EXPECT_EQ(send(WM_ACTIVATE, WA_CLICKACTIVE), (Events{"s0 activated@app", "s0 resume@app", "voice 0 resume"}));
+    EXPECT_EQ(send(WM_SIZE, SIZE_MINIMIZED), (Events{"s0 pause@app", "s0 pause@app", "voice 0 pause"}));
+    EXPECT_EQ(send(WM_SIZE, SIZE_RESTORED), (Events{"s0 resume@app", "s0 resume@app", "voice 0 resume"}));
+    graphics.m_fullScreen = true;
+    EXPECT_EQ(send(WM_ACTIVATE, WA_INACTIVE), (Events{"s0 pause@app", "s0 pause@app", "voice 0 pause"}));
+    EXPECT_EQ(send(WM_ACTIVATE, WA_ACTIVE), (Events{"s0 resume@app", "s0 resume@app", "voice 0 resume"}));
     // Closing the window asks the application, which quits.
     SendMessageA(window, WM_CLOSE, 0, 0);
     runJobs();

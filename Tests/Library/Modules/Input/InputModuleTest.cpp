@@ -85,7 +85,7 @@ TEST_F(InputTest, OnlyTheLatestWaitingMoveIsDelivered) {
     m_application->m_thread = nullptr;
 }
 
-TEST_F(InputTest, CursorIsShownWhenItChangedAndThePointerIsInside) {
+TEST_F(InputTest, CursorIsShownWhenItChangedAndThePointerIsInsideAndHiddenWhileNotVisible) {
     FInputService& input = m_input.service();
     const auto shownCursor = [&] { return reinterpret_cast<HCURSOR>(GetClassLongPtrA(m_window, GCL_HCURSOR)); };
     const HCURSOR arrow = shownCursor();
@@ -108,10 +108,23 @@ TEST_F(InputTest, CursorIsShownWhenItChangedAndThePointerIsInside) {
     input.setCursorEnabled(true);
     input.setCursorVisible(false);
     input.drawCursor(nullptr);
-    EXPECT_EQ(shownCursor(), wait->handle());
+    // Not visible: the system pointer is hidden over the window, and a move over it shows none.
+    EXPECT_EQ(shownCursor(), nullptr);
+    EXPECT_EQ(GetCursor(), nullptr);
+    injectMotion(m_window, 30, 40);
+    pump();
+    input.drawCursor(nullptr);
+    EXPECT_EQ(GetCursor(), nullptr);
     input.setCursorVisibleNow(true);
     input.drawCursor(nullptr);
     EXPECT_EQ(shownCursor(), hand->handle());
+    EXPECT_EQ(GetCursor(), hand->handle());
+    // Hidden and shown again without another cursor: the same one comes back.
+    input.setCursorVisible(false);
+    input.drawCursor(nullptr);
+    input.setCursorVisible(true);
+    input.drawCursor(nullptr);
+    EXPECT_EQ(GetCursor(), hand->handle());
 
     SetClassLongPtrA(m_window, GCL_HCURSOR, reinterpret_cast<LONG_PTR>(arrow));
     input.drawCursor(nullptr);  // unchanged since the last frame: left alone

@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <vector>
 
 using namespace startup;
@@ -321,6 +323,84 @@ TEST_F(StartupScreens, EachMovieLeavesAfterItsFramesPassingEveryFrameAndNeverBey
         const std::int64_t left = harness().requestedAt(movie.next, shown) - shown;
         EXPECT_GE(left, leaveAfter);
         EXPECT_LT(left, leaveAfter + (lengthKnown ? 1 : 2) * turn);
+    }
+}
+
+// ---- the window going away while a movie is on
+
+// Heard output: the loudest sample of heard() from `from` up to its end.
+int loudest(const std::vector<std::int16_t>& heard, std::size_t from) {
+    int peak = 0;
+    for (std::size_t i = from; i < heard.size(); ++i) peak = std::max(peak, std::abs(static_cast<int>(heard[i])));
+    return peak;
+}
+
+screenharness::Options heardOptions() {
+    screenharness::Options options;
+    options.virtualAudio = true;
+    options.keepHeard = true;
+    return options;
+}
+
+constexpr int k_audible = 300;
+
+const struct {
+    std::int32_t id, next;
+} k_movies[] = {{k_openingMovieScreen, k_logoScreen}, {k_introMovieScreen, k_titleScreen}};
+
+// In a window, a switch waits while the window is not active: a movie asked for then is not
+// heard before it is on the display, and its sound track starts with its first frame. (A switch
+// that waits looks again every 10 ms of real time: one movie, and few steps.)
+TEST_F(StartupScreens, AMovieWaitingForTheWindowStartsItsSoundTrackWithItsPictures) {
+    table().remove(k_logoScreen);
+    rebuild(heardOptions());
+    harness().step();
+    FApplicationService& window = harness().application().applicationService();
+    window.deactivated();
+    harness().runJobs();
+    harness().request(k_openingMovieScreen);
+    harness().step(1500);
+    ASSERT_NE(harness().currentId(), k_openingMovieScreen);
+    EXPECT_LT(loudest(harness().heard(), 0), k_audible) << "heard while the window was away";
+    window.activated();
+    harness().runJobs();
+    ASSERT_EQ(harness().currentId(), k_openingMovieScreen);
+    const std::size_t shownAt = harness().heard().size();
+    EXPECT_EQ(moviePlayback(k_openingMovieScreen).frameOnScreen(), 0);
+    harness().run(500);
+    EXPECT_GE(loudest(harness().heard(), shownAt), k_audible);
+}
+
+// Away from a full-screen window (a minimise), the movie stands still, pictures and sound, and
+// goes on from where it stood when the player is back.
+TEST_F(StartupScreens, AMovieStandsStillWhileTheWindowIsAway) {
+    // 20 ms of the output: what it had rendered ahead when the voice paused.
+    constexpr std::size_t k_renderedAhead = 44100 * 2 / 50;
+    for (const auto& movie : k_movies) {
+        SCOPED_TRACE(testing::Message() << "movie " << movie.id);
+        table().remove(movie.next);
+        rebuild(heardOptions());
+        harness().step();
+        harness().request(movie.id);
+        harness().run(600);
+        const MoviePlayback& playback = moviePlayback(movie.id);
+        const std::int32_t frame = playback.frameOnScreen();
+        ASSERT_GT(frame, 0);
+        FApplicationService& window = harness().application().applicationService();
+        window.minimized();
+        harness().runJobs();
+        const std::size_t awayFrom = harness().heard().size() + k_renderedAhead;
+        harness().run(5000);
+        EXPECT_EQ(playback.frameOnScreen(), frame);
+        EXPECT_TRUE(playback.isPlaying());
+        EXPECT_EQ(harness().requests(movie.next), 0);
+        EXPECT_LT(loudest(harness().heard(), awayFrom), k_audible) << "heard while the window was away";
+        window.restored();
+        harness().runJobs();
+        const std::size_t backAt = harness().heard().size();
+        harness().run(300);
+        EXPECT_GT(playback.frameOnScreen(), frame);
+        EXPECT_GE(loudest(harness().heard(), backAt), k_audible);
     }
 }
 

@@ -6,6 +6,8 @@
 #include "Agnostic/Screens/Startup/TimeoutScreen.h"
 #include "Agnostic/Screens/Startup/TitleScreen.h"
 
+#include <utility>
+
 namespace startuptest {
 namespace {
 
@@ -44,10 +46,10 @@ StartupTest::StartupTest() { rebuild(); }
 
 StartupTest::~StartupTest() { m_harness.reset(); }
 
-void StartupTest::rebuild() {
+void StartupTest::rebuild(screenharness::Options options) {
     m_harness.reset();
     startup::setNextScreenId(k_mainMenuScreen);
-    m_harness = std::make_unique<screenharness::ScreenHarness>(m_table);
+    m_harness = std::make_unique<screenharness::ScreenHarness>(m_table, std::move(options));
 }
 
 const startup::MoviePlayback& StartupTest::moviePlayback(std::int32_t id) const {

@@ -38,7 +38,7 @@ protected:
     screenharness::ScreenHarness& harness() { return *m_harness; }
     StartupTable& table() { return m_table; }
     // A fresh harness (screens, clock and records start over).
-    void rebuild();
+    void rebuild(screenharness::Options options = {});
     // The playback of the current movie screen.
     const startup::MoviePlayback& moviePlayback(std::int32_t id) const;
 
