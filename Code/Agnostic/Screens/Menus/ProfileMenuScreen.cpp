@@ -530,7 +530,8 @@ void ProfileMenuScreen::dispatchPick(std::int32_t index) {
             onLookPicked(index, m_step);
             break;
         case k_modeEditor:
-            if (m_step == 0) onEditorItemPicked(index);
+            // Every category tab dresses the figure; the name tab has a handler of its own.
+            if (m_step >= 0 && m_step < k_nameTab) onEditorItemPicked(index);
             break;
         case k_modeProfiles:
             onProfilePicked(index);

@@ -210,9 +210,11 @@ TEST_F(ProfileMenu, TheLookEditorsTabsChooseACategoryTheNameTabItsOwnHandlerAndM
     EXPECT_EQ(tabsEnabled(), (std::vector<bool>{true, true, false, true, true, true}));
     EXPECT_TRUE(framesShow(menu().menuCategoryFrame(2)));
     harness().run(400);
+    // A pick on any category tab reaches the hook, which reads the tab from the step (the picks
+    // of tabs 1 to 4 once went nowhere: only hairstyles could be changed).
     menu().pickEntry(1);
     harness().runJobs();
-    EXPECT_EQ(menu().items, (std::vector<std::int32_t>{}));  // items are picked on tab 0 only
+    EXPECT_EQ(menu().items, (std::vector<std::int32_t>{1}));
 
     // The name tab: picks go to its own hook; Enter under the editor's caption confirms the name.
     click(*menu().button(pm::k_firstEditorTab + ProfileMenuScreen::k_nameTab));
