@@ -244,11 +244,21 @@ void MainMenuScreen::onAttitudeChosen(std::int32_t k) {
     enableButton(button(pm::k_nextButton), false);
     enableButton(button(pm::k_backButton), false);
     m_chosenKit = k;
+    m_kitPending = true;
     startSpinner();
     m_kitDelay->setDelayOnOwnerThread(k_previewDelayMs, true);
 }
 
+void MainMenuScreen::finishPendingKit() {
+    if (!m_kitPending) return;
+    m_kitDelay->pauseOnOwnerThread();
+    applyAnimationKit();
+}
+
 void MainMenuScreen::applyAnimationKit() {
+    // Once per choice: Done may have applied it already, ahead of the delay's end.
+    if (!m_kitPending) return;
+    m_kitPending = false;
     if (auto* figure = dynamic_cast<GameAvatar*>(m_previewAvatar)) {
         const bool male = figure->getVisual().isMale();
         const std::string path = std::string("Database/animation/Kit/") + (male ? "male/" : "female/") +
@@ -299,9 +309,16 @@ void MainMenuScreen::rebuildPreviewAvatar() {
         try {
             m_previewAvatar = view->createAvatarInSlot(0, m_pendingDescription);
         } catch (const std::exception& error) {
-            // A look whose files cannot be read leaves the preview empty; the menu goes on.
             F_LOG(Warn) << "the preview cannot show a look: " << error.what();
             m_previewAvatar = nullptr;
+        }
+        if (!m_previewAvatar) {
+            // A look that could not be built leaves the preview empty, as the editor then treats
+            // it: the figure shown before goes too (it would take no choice), and the preview
+            // holds no look, so that Done stores nothing of the one that failed.
+            view->setAvatar(0, nullptr);
+            m_previewDescription = AvatarVisualRecord();
+            m_previewSlot = -1;
         }
         if (auto* figure = dynamic_cast<GameAvatar*>(m_previewAvatar); figure && m_current == Panel::Profile)
             figure->playAnimation(GameAvatar::k_clapHappyLoop, 3, true);

@@ -1133,6 +1133,8 @@ void MainMenuScreen::onProfilePicked(std::int32_t index) {
 
 void MainMenuScreen::onEditorDone(FButtonWidget*) {
     if (m_busy) return;
+    // An attitude chosen just now is on the figure before its look is stored.
+    finishPendingKit();
     storePreviewLook();
     ProfileManager* profiles = interactiveHost().profileManager();
     showProfileInfo(profiles ? profiles->getCurrentProfile() : nullptr);

@@ -236,7 +236,10 @@ public:
     // The slot of the profile whose look the preview holds; -1 for any other look.
     std::int32_t previewSlot() const { return m_previewSlot; }
     void rebuildPreviewAvatar();
+    // The chosen attitude's kit onto the figure, where the kit delay ends (once per choice).
     void applyAnimationKit();
+    // The kit change still waiting for its delay, applied at once (nothing when none waits).
+    void finishPendingKit();
     void endInputBlock();
     // The head icon named after the description's head and hairstyle; the default icon when the
     // set has none.
@@ -397,6 +400,8 @@ private:
     bool m_rebuildPending = false;
     std::vector<std::int32_t> m_shownOptionIds;
     std::int32_t m_chosenKit = 0;
+    // An attitude chosen whose kit the delay has not applied yet.
+    bool m_kitPending = false;
     std::vector<std::vector<std::int32_t>> m_bonusLists[2];
     FSharedPtr<FDelayEffect2D> m_previewDelay;
     FSharedPtr<FDelayEffect2D> m_kitDelay;
