@@ -168,11 +168,7 @@ void MainMenuScreen::onEditAvatar(FButtonWidget*) {
         if (CreditsWidget* panel = optionsPanel()) panel->rewind();
     // The editor dresses the current profile: its look comes back to the preview and its name to
     // the information box when another look stands there (a new profile's, left half made).
-    ProfileManager* profiles = interactiveHost().profileManager();
-    if (GSPlayerProfile* profile = profiles ? profiles->getCurrentProfile() : nullptr) {
-        if (m_previewSlot != profiles->m_currentProfileId) previewProfile(profiles->m_currentProfileId);
-        showProfileInfo(profile);
-    }
+    showCurrentProfile();
     setMode(k_modeEditor);
     switchPanel(Panel::Profile);
     setShown(mm::k_editorDoneButton, true);

@@ -836,11 +836,24 @@ void MainMenuScreen::onProfiles(FButtonWidget*) {
     if (m_current == Panel::Credits)
         if (CreditsWidget* panel = optionsPanel()) panel->rewind();
     if (GMRGameModel* model = gameModel()) model->setGameMode(0);
+    // The list marks the current profile, which Delete and Done act on: its figure, name and
+    // winnings stand beside it, also when the player choice showed another's.
+    m_chosenPlayers.clear();
+    reset();
+    showCurrentProfile();
     setMode(k_modeProfiles);
     switchPanel(Panel::Profile);
     setShown(mm::k_editorDoneButton, true);
     setShown(mm::k_profileMenuBackButton, false);
     showBadgeArea(false);
+}
+
+void MainMenuScreen::showCurrentProfile() {
+    ProfileManager* profiles = interactiveHost().profileManager();
+    GSPlayerProfile* profile = profiles ? profiles->getCurrentProfile() : nullptr;
+    if (!profile) return;
+    if (m_previewSlot != profiles->m_currentProfileId) previewProfile(profiles->m_currentProfileId);
+    showProfileInfo(profile);
 }
 
 void MainMenuScreen::onNewProfile(FButtonWidget*) {
@@ -1146,11 +1159,7 @@ void MainMenuScreen::onProfileMenuBack(FButtonWidget*) {
     setShown(mm::k_editAvatarButton, true);
     m_chosenPlayers.clear();
     switchPanel(Panel::Main);
-    ProfileManager* profiles = interactiveHost().profileManager();
-    if (GSPlayerProfile* profile = profiles ? profiles->getCurrentProfile() : nullptr) {
-        previewProfile(profiles->m_currentProfileId);
-        showProfileInfo(profile);
-    }
+    showCurrentProfile();
     reset();
 }
 

@@ -226,6 +226,9 @@ public:
     // (as names are shown), without trailing blanks, a run of blanks as one.
     bool isNameTaken(const FString& name) const;
     void showProfileInfo(GSPlayerProfile* profile);
+    // The current profile's figure in the preview (unless it stands there) and its name and
+    // winnings in the information box.
+    void showCurrentProfile();
     // Builds the description in the preview (slot 0) unless the preview shows it already: the
     // spinner shows and key input is held while a 50 ms delay lets it draw, then the figure is
     // rebuilt.

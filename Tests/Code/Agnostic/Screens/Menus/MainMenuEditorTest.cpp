@@ -481,6 +481,48 @@ TEST_F(Editor, TheFootersOkAndPreviousButtonsChooseAndUndoAPlayer) {
     EXPECT_TRUE(turnOf(0));
 }
 
+// Profiles pressed during the player choice, after another player's profile was picked: the
+// list marks the current profile, and its figure, name and winnings stand beside it, so that
+// Delete and Done act on the profile shown (they once showed the picked player's).
+TEST_F(Editor, ProfilesFromThePlayerChoiceShowsTheProfileThatDeleteAndDoneActOn) {
+    makeProfile(u"Ann", 1);
+    makeProfile(u"Bob", 1);
+    GMRPlayerProfile& bob = *profiles().getCurrentProfile();
+    bob.getAvatarVisual() = model().guests().at(3);
+    bob.getAvatarVisual().m_name = u"Bob";
+    bob.save();
+    const AvatarVisualRecord bobsLook = bob.getAvatarVisual();
+    open();
+    harness().run(200);
+    const auto shownName = [&] {
+        const auto* name = dynamic_cast<const FTextWidget*>(menu().menuObject(mm::k_profileNameText));
+        return name && name->getText() ? name->getText()->toUtf8() : std::string();
+    };
+    setUpPlayers(2);
+    click(*menu().button(pm::k_firstTabButton));
+    harness().run(500);
+    click(*menu().list()->entries().at(0)->button());
+    harness().run(150);
+    ASSERT_EQ(shownName(), "ANN");
+    ASSERT_FALSE(menu().previewDescription().equals(bobsLook));
+
+    press(mm::k_profilesButton);
+    harness().run(1200);
+    ASSERT_EQ(menu().mode(), ProfileMenuScreen::k_modeProfiles);
+    EXPECT_TRUE(entryChosen(1)) << "the current profile is marked";
+    EXPECT_TRUE(menu().previewDescription().equals(bobsLook));
+    EXPECT_EQ(shownName(), "BOB");
+    EXPECT_TRUE(menu().chosenPlayers().empty()) << "the player choice is left";
+
+    press(mm::k_editorDoneButton);
+    harness().run(1200);
+    ASSERT_EQ(menu().currentPanel(), Panel::Main);
+    EXPECT_EQ(shownName(), "BOB");
+    EXPECT_TRUE(menu().previewDescription().equals(bobsLook));
+    model().loadUserData();
+    EXPECT_TRUE(profiles().getCurrentProfile()->getAvatarVisual().equals(bobsLook));
+}
+
 // The player choice hides Edit avatar; it comes back with the main panel whenever the menu is in
 // one-player mode again, also through Profiles and Done.
 TEST_F(Editor, EditAvatarComesBackWithTheMainPanelInOnePlayerMode) {
