@@ -523,6 +523,21 @@ TEST_F(Editor, ProfilesFromThePlayerChoiceShowsTheProfileThatDeleteAndDoneActOn)
     EXPECT_TRUE(profiles().getCurrentProfile()->getAvatarVisual().equals(bobsLook));
 }
 
+// A show of several players after a one-player guest show (show 4 left its number, 3): the local
+// show is not a guest show (it once played the number left over, with the guest's introduction
+// and poses on player 2).
+TEST_F(Editor, AShowOfSeveralPlayersAfterAGuestShowHasNoGuest) {
+    openWith({0}, {0});
+    model().setShowNumber(3);
+    setUpPlayers(2);
+    click(*menu().button(pm::k_confirmPlayerButton));
+    harness().run(1200);
+    const std::uint32_t since = harness().now();
+    click(*menu().button(pm::k_confirmPlayerButton));
+    ASSERT_EQ(harness().requests(k_loadingScreen, since), 1);
+    EXPECT_EQ(model().showNumber(), 0);
+}
+
 // The player choice hides Edit avatar; it comes back with the main panel whenever the menu is in
 // one-player mode again, also through Profiles and Done.
 TEST_F(Editor, EditAvatarComesBackWithTheMainPanelInOnePlayerMode) {
