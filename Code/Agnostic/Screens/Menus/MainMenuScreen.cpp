@@ -310,6 +310,9 @@ void MainMenuScreen::switchPanel(Panel panel) {
     }
     showDecorationsFor(panel);
     setPanelButtonsEnabled(panel);
+    // The reveal's help bubble leaves with the show panel (its timer would leave it up over the
+    // next panel).
+    if (panel != Panel::Show) hideRevealHelpBubble();
 }
 
 // A job on the application thread: the panel that comes in is made ready (the profile panel

@@ -189,6 +189,8 @@ public:
     void hideThirdPicture();  // posted
     void hideRevealHelp();  // posted: the help's time is up; the reveal is over
     bool isRevealHelpShown() const { return m_revealHelpShown; }
+    // The help bubble goes (it stands only over the show panel); the reveal runs on.
+    void hideRevealHelpBubble();
     // Where the help bubble stands (screen coordinates of its top-left corner).
     static constexpr FPoint k_revealHelpSpot{470, 0};
     // The details drawer: open at (0, 0), closed at (its width, 0) and then hidden. From the
