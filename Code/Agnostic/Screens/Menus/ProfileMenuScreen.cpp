@@ -225,6 +225,9 @@ void ProfileMenuScreen::setMode(std::int32_t mode) {
     showKeyboard(false);
     setVisible(list(), false);
     setVisible(keyedObject(pm::k_playerTabPanel), false);
+    // An attitude chosen belongs to the wizard or the editor it was chosen in: left any other way
+    // than by its Back or Next, its button would stay disabled into the next visit.
+    releaseAttitudeChoice();
     if (mode < k_modeNewProfile || mode > k_modePlayers) return;
 
     const ModeRow& row = k_modes[mode];

@@ -130,6 +130,26 @@ TEST_F(ProfileMenu, TheWizardWalksLookAttitudeNameAndFinishAndAFalseFinishKeepsT
     EXPECT_EQ(menu().step(), ProfileMenuScreen::k_stepFinish);
 }
 
+// An attitude chosen and then the wizard left (the main menu's Back to the menu, Profiles or Edit
+// look change the mode): the next visit starts with no attitude chosen and every button enabled
+// (the one chosen stayed disabled, so that it could not be chosen again).
+TEST_F(ProfileMenu, AnAttitudeChosenIsForgottenWhenTheModeChanges) {
+    setMode(ProfileMenuScreen::k_modeNewProfile);
+    next();
+    click(*menu().button(pm::k_firstAttitudeButton + 1));
+    ASSERT_FALSE(enabled(pm::k_firstAttitudeButton + 1));
+    for (const std::int32_t left : {ProfileMenuScreen::k_modeProfiles, ProfileMenuScreen::k_modeEditor}) {
+        setMode(left);
+        setMode(ProfileMenuScreen::k_modeNewProfile);
+        next();
+        EXPECT_EQ(menu().chosenAttitude(), -1) << left;
+        EXPECT_TRUE(enabled(pm::k_firstAttitudeButton + 1)) << left;
+        harness().runJobs();
+        click(*menu().button(pm::k_firstAttitudeButton + 1));
+        EXPECT_EQ(menu().chosenAttitude(), 1) << left;
+    }
+}
+
 TEST_F(ProfileMenu, TheNameFieldUpperCasesRefusesALeadingSpaceAndStopsAtEightCharacters) {
     setMode(ProfileMenuScreen::k_modeNewProfile);
     next();
