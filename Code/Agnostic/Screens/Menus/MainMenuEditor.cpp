@@ -285,6 +285,9 @@ void MainMenuScreen::previewProfile(std::int32_t slot) {
 }
 
 void MainMenuScreen::previewAvatar(const AvatarVisualRecord& description) {
+    // An attitude chosen for the figure on show reaches it before another look replaces it: its
+    // kit, applied later, would put that figure's look back in place of the new one.
+    finishPendingKit();
     m_previewSlot = -1;
     if ((m_previewAvatar || m_rebuildPending) && m_previewDescription.equals(description)) return;
     m_previewDescription = description;
