@@ -211,6 +211,7 @@ void MainMenuScreen::showCategory(std::int32_t tab) {
         const auto at = std::find(m_shownOptionIds.begin(), m_shownOptionIds.end(), wornItem(look, category));
         if (at != m_shownOptionIds.end() && at - m_shownOptionIds.begin() < static_cast<std::ptrdiff_t>(count))
             worn = static_cast<std::int32_t>(at - m_shownOptionIds.begin());
+        F_LOG(Default) << "main menu category " << category << " worn " << worn << " of " << count;
     } else if (entries) {
         entries->setVisibleCount(0);
     }
@@ -227,9 +228,11 @@ void MainMenuScreen::onEditorItemPicked(std::int32_t entry) {
     if (!figure || m_rebuildPending || entry < 0 || entry >= static_cast<std::int32_t>(m_shownOptionIds.size()) ||
         tab < 0 || tab >= static_cast<std::int32_t>(std::size(k_categoryList)))
         return;
-    figure->changePart(k_categoryList[tab], m_shownOptionIds[static_cast<std::size_t>(entry)]);
+    const std::int32_t id = m_shownOptionIds[static_cast<std::size_t>(entry)];
+    figure->changePart(k_categoryList[tab], id);
     takeFigureLook(*figure);
     storePreviewLook();
+    F_LOG(Default) << "main menu item " << k_categoryList[tab] << " " << id;
 }
 
 // ---- attitudes
