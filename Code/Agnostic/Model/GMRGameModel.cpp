@@ -165,6 +165,8 @@ void GMRGameModel::loadAvatarVisual() {
 void GMRGameModel::addPresetContestants(std::vector<AvatarVisualRecord> records) {
     removeAllContestants();
     if (m_gameMode != k_modeLocalPlayers) return;
+    // Not the number a one-player show left (a guest show's, maybe): a local show has no guest.
+    m_showNumber = 0;
     if (records.size() < 2) {
         F_LOG(Warn) << "a local show needs two or three players, not " << records.size();
         return;

@@ -75,8 +75,9 @@ public:
     // for a show number beyond the opponent table or an episode with fewer than two opponents.
     void loadAvatarVisual();
     // The local show of two or three players (one description each, in seat order); with two,
-    // the preset Guy1 plays seat 2 with no strengths. Nothing but emptying the seats unless the
-    // game mode is 2.
+    // the preset Guy1 plays seat 2 with no strengths. It plays show number 0, whatever show was
+    // played before: a show of several players has no guest. Nothing but emptying the seats
+    // unless the game mode is 2.
     void addPresetContestants(std::vector<AvatarVisualRecord> records);
     // The saved show of the current profile: one contestant per saved player (type, seat, look,
     // hot key, winnings), whose information record is the profile's own saved history.

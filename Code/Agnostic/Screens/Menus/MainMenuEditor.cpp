@@ -168,11 +168,7 @@ void MainMenuScreen::onEditAvatar(FButtonWidget*) {
         if (CreditsWidget* panel = optionsPanel()) panel->rewind();
     // The editor dresses the current profile: its look comes back to the preview and its name to
     // the information box when another look stands there (a new profile's, left half made).
-    ProfileManager* profiles = interactiveHost().profileManager();
-    if (GSPlayerProfile* profile = profiles ? profiles->getCurrentProfile() : nullptr) {
-        if (m_previewSlot != profiles->m_currentProfileId) previewProfile(profiles->m_currentProfileId);
-        showProfileInfo(profile);
-    }
+    showCurrentProfile();
     setMode(k_modeEditor);
     switchPanel(Panel::Profile);
     setShown(mm::k_editorDoneButton, true);
@@ -215,6 +211,7 @@ void MainMenuScreen::showCategory(std::int32_t tab) {
         const auto at = std::find(m_shownOptionIds.begin(), m_shownOptionIds.end(), wornItem(look, category));
         if (at != m_shownOptionIds.end() && at - m_shownOptionIds.begin() < static_cast<std::ptrdiff_t>(count))
             worn = static_cast<std::int32_t>(at - m_shownOptionIds.begin());
+        F_LOG(Default) << "main menu category " << category << " worn " << worn << " of " << count;
     } else if (entries) {
         entries->setVisibleCount(0);
     }
@@ -231,9 +228,11 @@ void MainMenuScreen::onEditorItemPicked(std::int32_t entry) {
     if (!figure || m_rebuildPending || entry < 0 || entry >= static_cast<std::int32_t>(m_shownOptionIds.size()) ||
         tab < 0 || tab >= static_cast<std::int32_t>(std::size(k_categoryList)))
         return;
-    figure->changePart(k_categoryList[tab], m_shownOptionIds[static_cast<std::size_t>(entry)]);
+    const std::int32_t id = m_shownOptionIds[static_cast<std::size_t>(entry)];
+    figure->changePart(k_categoryList[tab], id);
     takeFigureLook(*figure);
     storePreviewLook();
+    F_LOG(Default) << "main menu item " << k_categoryList[tab] << " " << id;
 }
 
 // ---- attitudes
@@ -244,11 +243,21 @@ void MainMenuScreen::onAttitudeChosen(std::int32_t k) {
     enableButton(button(pm::k_nextButton), false);
     enableButton(button(pm::k_backButton), false);
     m_chosenKit = k;
+    m_kitPending = true;
     startSpinner();
     m_kitDelay->setDelayOnOwnerThread(k_previewDelayMs, true);
 }
 
+void MainMenuScreen::finishPendingKit() {
+    if (!m_kitPending) return;
+    m_kitDelay->pauseOnOwnerThread();
+    applyAnimationKit();
+}
+
 void MainMenuScreen::applyAnimationKit() {
+    // Once per choice: Done may have applied it already, ahead of the delay's end.
+    if (!m_kitPending) return;
+    m_kitPending = false;
     if (auto* figure = dynamic_cast<GameAvatar*>(m_previewAvatar)) {
         const bool male = figure->getVisual().isMale();
         const std::string path = std::string("Database/animation/Kit/") + (male ? "male/" : "female/") +
@@ -279,6 +288,9 @@ void MainMenuScreen::previewProfile(std::int32_t slot) {
 }
 
 void MainMenuScreen::previewAvatar(const AvatarVisualRecord& description) {
+    // An attitude chosen for the figure on show reaches it before another look replaces it: its
+    // kit, applied later, would put that figure's look back in place of the new one.
+    finishPendingKit();
     m_previewSlot = -1;
     if ((m_previewAvatar || m_rebuildPending) && m_previewDescription.equals(description)) return;
     m_previewDescription = description;
@@ -299,9 +311,16 @@ void MainMenuScreen::rebuildPreviewAvatar() {
         try {
             m_previewAvatar = view->createAvatarInSlot(0, m_pendingDescription);
         } catch (const std::exception& error) {
-            // A look whose files cannot be read leaves the preview empty; the menu goes on.
             F_LOG(Warn) << "the preview cannot show a look: " << error.what();
             m_previewAvatar = nullptr;
+        }
+        if (!m_previewAvatar) {
+            // A look that could not be built leaves the preview empty, as the editor then treats
+            // it: the figure shown before goes too (it would take no choice), and the preview
+            // holds no look, so that Done stores nothing of the one that failed.
+            view->setAvatar(0, nullptr);
+            m_previewDescription = AvatarVisualRecord();
+            m_previewSlot = -1;
         }
         if (auto* figure = dynamic_cast<GameAvatar*>(m_previewAvatar); figure && m_current == Panel::Profile)
             figure->playAnimation(GameAvatar::k_clapHappyLoop, 3, true);

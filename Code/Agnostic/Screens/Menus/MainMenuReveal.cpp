@@ -125,10 +125,13 @@ void MainMenuScreen::stopReveal() {
     setShown(mm::k_revealHighlight, false);
     for (std::int32_t k = 0; k < mm::k_revealPictureCount; ++k) setShown(mm::k_firstRevealPicture + k, false);
     showPrizes(true);
-    if (m_revealHelpShown) {
-        m_revealHelpShown = false;
-        hideHelp();
-    }
+    hideRevealHelpBubble();
+}
+
+void MainMenuScreen::hideRevealHelpBubble() {
+    if (!m_revealHelpShown) return;
+    m_revealHelpShown = false;
+    hideHelp();
 }
 
 // 1: the highlight shows at its own place and grows over the drawer; the drawer's toggle and the
@@ -250,8 +253,5 @@ void MainMenuScreen::hideThirdPicture() {
 void MainMenuScreen::hideRevealHelp() {
     if (!advanceReveal(RevealStep::LastPicture, RevealStep::None)) return;
     m_revealIndex = -1;
-    if (m_revealHelpShown) {
-        m_revealHelpShown = false;
-        hideHelp();
-    }
+    hideRevealHelpBubble();
 }

@@ -310,6 +310,9 @@ void MainMenuScreen::switchPanel(Panel panel) {
     }
     showDecorationsFor(panel);
     setPanelButtonsEnabled(panel);
+    // The reveal's help bubble leaves with the show panel (its timer would leave it up over the
+    // next panel).
+    if (panel != Panel::Show) hideRevealHelpBubble();
 }
 
 // A job on the application thread: the panel that comes in is made ready (the profile panel
@@ -836,11 +839,24 @@ void MainMenuScreen::onProfiles(FButtonWidget*) {
     if (m_current == Panel::Credits)
         if (CreditsWidget* panel = optionsPanel()) panel->rewind();
     if (GMRGameModel* model = gameModel()) model->setGameMode(0);
+    // The list marks the current profile, which Delete and Done act on: its figure, name and
+    // winnings stand beside it, also when the player choice showed another's.
+    m_chosenPlayers.clear();
+    reset();
+    showCurrentProfile();
     setMode(k_modeProfiles);
     switchPanel(Panel::Profile);
     setShown(mm::k_editorDoneButton, true);
     setShown(mm::k_profileMenuBackButton, false);
     showBadgeArea(false);
+}
+
+void MainMenuScreen::showCurrentProfile() {
+    ProfileManager* profiles = interactiveHost().profileManager();
+    GSPlayerProfile* profile = profiles ? profiles->getCurrentProfile() : nullptr;
+    if (!profile) return;
+    if (m_previewSlot != profiles->m_currentProfileId) previewProfile(profiles->m_currentProfileId);
+    showProfileInfo(profile);
 }
 
 void MainMenuScreen::onNewProfile(FButtonWidget*) {
@@ -1133,6 +1149,8 @@ void MainMenuScreen::onProfilePicked(std::int32_t index) {
 
 void MainMenuScreen::onEditorDone(FButtonWidget*) {
     if (m_busy) return;
+    // An attitude chosen just now is on the figure before its look is stored.
+    finishPendingKit();
     storePreviewLook();
     ProfileManager* profiles = interactiveHost().profileManager();
     showProfileInfo(profiles ? profiles->getCurrentProfile() : nullptr);
@@ -1144,11 +1162,7 @@ void MainMenuScreen::onProfileMenuBack(FButtonWidget*) {
     setShown(mm::k_editAvatarButton, true);
     m_chosenPlayers.clear();
     switchPanel(Panel::Main);
-    ProfileManager* profiles = interactiveHost().profileManager();
-    if (GSPlayerProfile* profile = profiles ? profiles->getCurrentProfile() : nullptr) {
-        previewProfile(profiles->m_currentProfileId);
-        showProfileInfo(profile);
-    }
+    showCurrentProfile();
     reset();
 }
 

@@ -189,6 +189,8 @@ public:
     void hideThirdPicture();  // posted
     void hideRevealHelp();  // posted: the help's time is up; the reveal is over
     bool isRevealHelpShown() const { return m_revealHelpShown; }
+    // The help bubble goes (it stands only over the show panel); the reveal runs on.
+    void hideRevealHelpBubble();
     // Where the help bubble stands (screen coordinates of its top-left corner).
     static constexpr FPoint k_revealHelpSpot{470, 0};
     // The details drawer: open at (0, 0), closed at (its width, 0) and then hidden. From the
@@ -226,6 +228,9 @@ public:
     // (as names are shown), without trailing blanks, a run of blanks as one.
     bool isNameTaken(const FString& name) const;
     void showProfileInfo(GSPlayerProfile* profile);
+    // The current profile's figure in the preview (unless it stands there) and its name and
+    // winnings in the information box.
+    void showCurrentProfile();
     // Builds the description in the preview (slot 0) unless the preview shows it already: the
     // spinner shows and key input is held while a 50 ms delay lets it draw, then the figure is
     // rebuilt.
@@ -236,7 +241,10 @@ public:
     // The slot of the profile whose look the preview holds; -1 for any other look.
     std::int32_t previewSlot() const { return m_previewSlot; }
     void rebuildPreviewAvatar();
+    // The chosen attitude's kit onto the figure, where the kit delay ends (once per choice).
     void applyAnimationKit();
+    // The kit change still waiting for its delay, applied at once (nothing when none waits).
+    void finishPendingKit();
     void endInputBlock();
     // The head icon named after the description's head and hairstyle; the default icon when the
     // set has none.
@@ -397,6 +405,8 @@ private:
     bool m_rebuildPending = false;
     std::vector<std::int32_t> m_shownOptionIds;
     std::int32_t m_chosenKit = 0;
+    // An attitude chosen whose kit the delay has not applied yet.
+    bool m_kitPending = false;
     std::vector<std::vector<std::int32_t>> m_bonusLists[2];
     FSharedPtr<FDelayEffect2D> m_previewDelay;
     FSharedPtr<FDelayEffect2D> m_kitDelay;

@@ -225,6 +225,9 @@ void ProfileMenuScreen::setMode(std::int32_t mode) {
     showKeyboard(false);
     setVisible(list(), false);
     setVisible(keyedObject(pm::k_playerTabPanel), false);
+    // An attitude chosen belongs to the wizard or the editor it was chosen in: left any other way
+    // than by its Back or Next, its button would stay disabled into the next visit.
+    releaseAttitudeChoice();
     if (mode < k_modeNewProfile || mode > k_modePlayers) return;
 
     const ModeRow& row = k_modes[mode];
@@ -530,7 +533,8 @@ void ProfileMenuScreen::dispatchPick(std::int32_t index) {
             onLookPicked(index, m_step);
             break;
         case k_modeEditor:
-            if (m_step == 0) onEditorItemPicked(index);
+            // Every category tab dresses the figure; the name tab has a handler of its own.
+            if (m_step >= 0 && m_step < k_nameTab) onEditorItemPicked(index);
             break;
         case k_modeProfiles:
             onProfilePicked(index);

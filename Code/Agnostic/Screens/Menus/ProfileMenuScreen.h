@@ -79,9 +79,10 @@ public:
     virtual void showSlotChoice();  // mode 3, tab 1
     // The end of the wizard: the subclass creates the profile; false keeps the name step.
     virtual bool finishWizard() = 0;
-    // Hooks, empty here: a pick in mode 1 tab 0; attitude button `index` chosen; a pick in
-    // mode 0 (the body here binds the list's selection to onListPick again); a pick in mode 2;
-    // in mode 3 on tab 0 and on tab 1; a pick while onNameTabPick handles the list.
+    // Hooks, empty here: a pick in mode 1 on a category tab (0 to 4, the step says which);
+    // attitude button `index` chosen; a pick in mode 0 (the body here binds the list's selection
+    // to onListPick again); a pick in mode 2; in mode 3 on tab 0 and on tab 1; a pick while
+    // onNameTabPick handles the list.
     virtual void onEditorItemPicked(std::int32_t index);
     virtual void onAttitudeChosen(std::int32_t index);
     virtual void onLookPicked(std::int32_t index, std::int32_t step);

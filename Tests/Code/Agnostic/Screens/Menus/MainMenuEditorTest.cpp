@@ -4,6 +4,7 @@
 // profile list's New and Delete, and a three-player set-up with an undo.
 #include "Code/Agnostic/Screens/Menus/MainMenuTesting.h"
 #include "Agnostic/Avatars/AvatarAssembly.h"
+#include "Agnostic/Avatars/MenuAvatarScene.h"
 #include "Agnostic/Model/GSContestant.h"
 #include "Graph/FTextWidget.h"
 
@@ -139,6 +140,92 @@ TEST_F(Editor, ATabListsTheUnlockedItemsAndAChoiceIsSavedAtOnce) {
     // Saved: the slot file read again holds the new hairstyle.
     model().loadUserData();
     EXPECT_EQ(profiles().getCurrentProfile()->getAvatarVisual().m_hairstyle, chosen);
+}
+
+// Every category tab dresses the figure with the item picked and saves it in the profile (the
+// picks of the eyewear, top, bottom and footwear tabs once only marked their entry).
+TEST_F(Editor, APickOnEveryCategoryTabDressesTheFigureAndIsSaved) {
+    makeProfile(u"Ann", 1);
+    GMRPlayerProfile& ann = *profiles().getCurrentProfile();
+    const AvatarVisualRecord worn = ann.getAvatarVisual();
+    const std::int32_t gender = worn.isMale() ? 1 : 0;
+    std::int32_t AvatarVisualRecord::*const fields[5] = {
+        &AvatarVisualRecord::m_hairstyle, &AvatarVisualRecord::m_eyewear, &AvatarVisualRecord::m_top,
+        &AvatarVisualRecord::m_bottom, &AvatarVisualRecord::m_footwear};
+    // Each category lists the item worn first and another one second.
+    std::int32_t other[5];
+    for (std::size_t rank = 0; rank < 5; ++rank) {
+        other[rank] = worn.*fields[rank] == 1 ? 0 : 1;
+        ann.m_unlockedOutfits[gender][rank] = {worn.*fields[rank], other[rank]};
+    }
+    ann.save();
+    open();
+    harness().run(200);
+    enterEditor();
+    for (std::int32_t tab = 0; tab < 5; ++tab) {
+        SCOPED_TRACE(tab);
+        click(*menu().button(pm::k_firstEditorTab + tab));
+        harness().run(500);
+        ASSERT_TRUE(entryChosen(0)) << "the worn item is marked";
+        click(*menu().list()->entries().at(1)->button());
+        harness().step();
+        EXPECT_TRUE(entryChosen(1));
+        EXPECT_EQ(menu().previewDescription().*fields[tab], other[tab]);
+        model().loadUserData();
+        EXPECT_EQ(profiles().getCurrentProfile()->getAvatarVisual().*fields[tab], other[tab]) << "saved at once";
+    }
+}
+
+// A figure that cannot be built (its maker fails) leaves the preview empty, as the menu then
+// treats it (the figure shown before once stayed on screen), and Done stores nothing of its look.
+TEST_F(Editor, AFigureThatCannotBeBuiltLeavesThePreviewEmptyAndDoneStoresNothingOfIt) {
+    openWith({0}, {0});
+    MenuAvatarScene& view = *menu().preview();
+    ASSERT_NE(view.avatar(0), nullptr);
+    const AvatarVisualRecord saved = profiles().getCurrentProfile()->getAvatarVisual();
+    // The profile's look in memory differs from the one saved, and its figure cannot be made.
+    AvatarVisualRecord unbuilt = model().guests().at(3);
+    unbuilt.m_name = saved.m_name;
+    profiles().getCurrentProfile()->getAvatarVisual() = unbuilt;
+    {
+        // The program's maker comes back however the block is left.
+        const struct Failing {
+            SceneView::AvatarMaker kept = SceneView::avatarMaker();
+            Failing() {
+                SceneView::setAvatarMaker([](const AvatarVisualRecord&) -> AGAvatar* { throw std::bad_alloc(); });
+            }
+            ~Failing() { SceneView::setAvatarMaker(kept); }
+        } failing;
+        menu().previewProfile(profiles().m_currentProfileId);
+        harness().run(120);
+    }
+    EXPECT_EQ(menu().previewFigure(), nullptr);
+    EXPECT_EQ(view.avatar(0), nullptr) << "no figure left on screen";
+    EXPECT_FALSE(menu().isSpinning());
+    EXPECT_FALSE(model().seatInput().isBlocked());
+
+    menu().onEditorDone(nullptr);
+    model().loadUserData();
+    EXPECT_TRUE(profiles().getCurrentProfile()->getAvatarVisual().equals(saved)) << "the look on disk is kept";
+}
+
+// Done pressed before the attitude's kit has reached the figure stores that attitude, not the one
+// before it.
+TEST_F(Editor, DonePressedWhileTheChosenAttitudeWaitsStoresThatAttitude) {
+    openWith({0}, {0});
+    enterEditor();
+    const bool male = menu().previewDescription().isMale();
+    click(*menu().button(pm::k_firstAttitudeButton + 2));
+    ASSERT_TRUE(menu().isSpinning());
+    click(*menu().menuButton(mm::k_editorDoneButton));
+    EXPECT_FALSE(menu().isSpinning());
+    harness().run(1200);
+    EXPECT_FALSE(model().seatInput().isBlocked());
+    const std::string kit =
+        std::string("Database/animation/Kit/") + (male ? "male/Kit_GMR_ChM" : "female/Kit_GMR_ChF") + "_AtN0000.xml";
+    model().loadUserData();
+    EXPECT_EQ(profiles().getCurrentProfile()->getAvatarVisual().m_animationKit.toUtf8(), kit);
+    EXPECT_EQ(menu().previewDescription().m_animationKit.toUtf8(), kit);
 }
 
 // The figure of a new profile was built from a guest look: a choice keeps the profile's name.
@@ -418,6 +505,63 @@ TEST_F(Editor, TheFootersOkAndPreviousButtonsChooseAndUndoAPlayer) {
     harness().run(1200);
     EXPECT_TRUE(menu().chosenPlayers().empty());
     EXPECT_TRUE(turnOf(0));
+}
+
+// Profiles pressed during the player choice, after another player's profile was picked: the
+// list marks the current profile, and its figure, name and winnings stand beside it, so that
+// Delete and Done act on the profile shown (they once showed the picked player's).
+TEST_F(Editor, ProfilesFromThePlayerChoiceShowsTheProfileThatDeleteAndDoneActOn) {
+    makeProfile(u"Ann", 1);
+    makeProfile(u"Bob", 1);
+    GMRPlayerProfile& bob = *profiles().getCurrentProfile();
+    bob.getAvatarVisual() = model().guests().at(3);
+    bob.getAvatarVisual().m_name = u"Bob";
+    bob.save();
+    const AvatarVisualRecord bobsLook = bob.getAvatarVisual();
+    open();
+    harness().run(200);
+    const auto shownName = [&] {
+        const auto* name = dynamic_cast<const FTextWidget*>(menu().menuObject(mm::k_profileNameText));
+        return name && name->getText() ? name->getText()->toUtf8() : std::string();
+    };
+    setUpPlayers(2);
+    click(*menu().button(pm::k_firstTabButton));
+    harness().run(500);
+    click(*menu().list()->entries().at(0)->button());
+    harness().run(150);
+    ASSERT_EQ(shownName(), "ANN");
+    ASSERT_FALSE(menu().previewDescription().equals(bobsLook));
+
+    press(mm::k_profilesButton);
+    harness().run(1200);
+    ASSERT_EQ(menu().mode(), ProfileMenuScreen::k_modeProfiles);
+    EXPECT_TRUE(entryChosen(1)) << "the current profile is marked";
+    EXPECT_TRUE(menu().previewDescription().equals(bobsLook));
+    EXPECT_EQ(shownName(), "BOB");
+    EXPECT_TRUE(menu().chosenPlayers().empty()) << "the player choice is left";
+
+    press(mm::k_editorDoneButton);
+    harness().run(1200);
+    ASSERT_EQ(menu().currentPanel(), Panel::Main);
+    EXPECT_EQ(shownName(), "BOB");
+    EXPECT_TRUE(menu().previewDescription().equals(bobsLook));
+    model().loadUserData();
+    EXPECT_TRUE(profiles().getCurrentProfile()->getAvatarVisual().equals(bobsLook));
+}
+
+// A show of several players after a one-player guest show (show 4 left its number, 3): the local
+// show is not a guest show (it once played the number left over, with the guest's introduction
+// and poses on player 2).
+TEST_F(Editor, AShowOfSeveralPlayersAfterAGuestShowHasNoGuest) {
+    openWith({0}, {0});
+    model().setShowNumber(3);
+    setUpPlayers(2);
+    click(*menu().button(pm::k_confirmPlayerButton));
+    harness().run(1200);
+    const std::uint32_t since = harness().now();
+    click(*menu().button(pm::k_confirmPlayerButton));
+    ASSERT_EQ(harness().requests(k_loadingScreen, since), 1);
+    EXPECT_EQ(model().showNumber(), 0);
 }
 
 // The player choice hides Edit avatar; it comes back with the main panel whenever the menu is in

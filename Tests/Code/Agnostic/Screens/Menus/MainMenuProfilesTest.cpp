@@ -192,6 +192,32 @@ TEST_F(ProfilePaths, EditLookDuringANewProfileDressesTheCurrentProfile) {
     EXPECT_TRUE(onDisk(0).getAvatarVisual().equals(lookOf(ann)));
 }
 
+// Back to the menu pressed while the attitude just chosen for a new profile's look waits for its
+// kit: the kit reaches the guest's figure before the current profile's comes back, and Done in
+// the editor later stores the current profile's own look (the kit once put the guest's look back
+// in its place, which Done then wrote over the profile).
+TEST_F(ProfilePaths, BackToTheMenuRightAfterAnAttitudeKeepsTheCurrentProfilesLook) {
+    const Made ann{3, "ANN"};
+    makeProfile(ann);
+    open();
+    openNew();
+    click(*menu().list()->entries().at(6)->button());
+    harness().run(150);
+    click(*menu().button(pm::k_nextButton));
+    click(*menu().button(pm::k_firstAttitudeButton + 3));
+    ASSERT_TRUE(menu().isSpinning());
+    press(mm::k_profileMenuBackButton);
+    harness().run(1200);
+    ASSERT_EQ(menu().currentPanel(), Panel::Main);
+    EXPECT_TRUE(menu().previewDescription().equals(lookOf(ann)));
+    press(mm::k_editAvatarButton);
+    harness().run(1200);
+    press(mm::k_editorDoneButton);
+    harness().run(1200);
+    EXPECT_TRUE(onDisk(0).getAvatarVisual().equals(lookOf(ann)));
+    EXPECT_EQ(profiles().countUsedProfiles(), 1);
+}
+
 // Names are shown in capitals, blanks as typed: a name that would look like a profile's is
 // refused; a name the player can tell apart is made, its trailing and doubled blanks tidied.
 TEST_F(ProfilePaths, ANameThePlayerCannotTellFromAProfilesIsRefused) {

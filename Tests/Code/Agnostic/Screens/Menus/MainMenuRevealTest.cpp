@@ -165,6 +165,29 @@ TEST_F(ShowReveal, ThePanelsButtonsWorkWhileItRuns) {
     ASSERT_GE(runUntil(Step::None), 0);
 }
 
+// The help bubble stands over the show panel only: Back, Profiles or Edit avatar pressed while it
+// shows take it away with the panel (it once stayed over the next panel until its time was up).
+class RevealHelp : public ShowReveal, public testing::WithParamInterface<std::int32_t> {};
+
+TEST_P(RevealHelp, LeavesWithThePanel) {
+    ASSERT_GE(runUntil(Step::LastPicture, 20000), 0);
+    harness().step();
+    ASSERT_TRUE(menu().isRevealHelpShown());
+    ASSERT_TRUE(menu().helpPanel()->isVisible());
+    press(GetParam());
+    harness().step();
+    EXPECT_NE(menu().currentPanel(), Panel::Show);
+    EXPECT_FALSE(menu().isRevealHelpShown());
+    EXPECT_FALSE(menu().helpPanel()->isVisible());
+    // Its time running out later changes nothing.
+    ASSERT_GE(runUntil(Step::None), 0);
+    harness().step();
+    EXPECT_FALSE(menu().helpPanel()->isVisible());
+}
+
+INSTANTIATE_TEST_SUITE_P(Buttons, RevealHelp,
+                         testing::Values(mm::k_showPanelBackButton, mm::k_profilesButton, mm::k_editAvatarButton));
+
 // Play on the main panel refreshes the show panel, which ends a reveal still running: its
 // highlight and pictures go, the prizes are back, and no step of it comes later.
 TEST_F(ShowReveal, ARefreshStopsIt) {

@@ -130,6 +130,26 @@ TEST_F(ProfileMenu, TheWizardWalksLookAttitudeNameAndFinishAndAFalseFinishKeepsT
     EXPECT_EQ(menu().step(), ProfileMenuScreen::k_stepFinish);
 }
 
+// An attitude chosen and then the wizard left (the main menu's Back to the menu, Profiles or Edit
+// look change the mode): the next visit starts with no attitude chosen and every button enabled
+// (the one chosen stayed disabled, so that it could not be chosen again).
+TEST_F(ProfileMenu, AnAttitudeChosenIsForgottenWhenTheModeChanges) {
+    setMode(ProfileMenuScreen::k_modeNewProfile);
+    next();
+    click(*menu().button(pm::k_firstAttitudeButton + 1));
+    ASSERT_FALSE(enabled(pm::k_firstAttitudeButton + 1));
+    for (const std::int32_t left : {ProfileMenuScreen::k_modeProfiles, ProfileMenuScreen::k_modeEditor}) {
+        setMode(left);
+        setMode(ProfileMenuScreen::k_modeNewProfile);
+        next();
+        EXPECT_EQ(menu().chosenAttitude(), -1) << left;
+        EXPECT_TRUE(enabled(pm::k_firstAttitudeButton + 1)) << left;
+        harness().runJobs();
+        click(*menu().button(pm::k_firstAttitudeButton + 1));
+        EXPECT_EQ(menu().chosenAttitude(), 1) << left;
+    }
+}
+
 TEST_F(ProfileMenu, TheNameFieldUpperCasesRefusesALeadingSpaceAndStopsAtEightCharacters) {
     setMode(ProfileMenuScreen::k_modeNewProfile);
     next();
@@ -210,9 +230,11 @@ TEST_F(ProfileMenu, TheLookEditorsTabsChooseACategoryTheNameTabItsOwnHandlerAndM
     EXPECT_EQ(tabsEnabled(), (std::vector<bool>{true, true, false, true, true, true}));
     EXPECT_TRUE(framesShow(menu().menuCategoryFrame(2)));
     harness().run(400);
+    // A pick on any category tab reaches the hook, which reads the tab from the step (the picks
+    // of tabs 1 to 4 once went nowhere: only hairstyles could be changed).
     menu().pickEntry(1);
     harness().runJobs();
-    EXPECT_EQ(menu().items, (std::vector<std::int32_t>{}));  // items are picked on tab 0 only
+    EXPECT_EQ(menu().items, (std::vector<std::int32_t>{1}));
 
     // The name tab: picks go to its own hook; Enter under the editor's caption confirms the name.
     click(*menu().button(pm::k_firstEditorTab + ProfileMenuScreen::k_nameTab));
