@@ -65,7 +65,7 @@ TEST_F(PackPicture, NoticeArtShowsLegibleTextInThePacksFonts) {
     const FFontRef title = fonttest::loadFont(entry("002/008402_0.fnt"));
     const FTextWidgetRef heading = label(title, "Notice Screen", {40, 24, 760, 72});
     const FTextWidgetRef message =
-        label(body, "This is placeholder content built from source. Click to continue.", {80, 420, 720, 460});
+        label(body, "This is placeholder content built from source. The game goes on in a moment.", {80, 420, 720, 460});
 
     m_scene.onDraw = [&] {
         F2DRenderer& renderer = *m_module->renderer();
