@@ -5,7 +5,6 @@
 #include "Modules/Core/FApplicationService.h"
 #include "Modules/Core/FProcessModule.h"
 #include "Modules/Core/FSingleInstance.h"
-#include "Modules/Core/FTimerModule.h"
 #include "Utilities/FDebug.h"
 #include "Utilities/FLog.h"
 
@@ -73,7 +72,7 @@ FString payloadText(const COPYDATASTRUCT& data) {
 
 }  // namespace
 
-FPlatformSpecificModuleWindows::FPlatformSpecificModuleWindows() : m_lastInvalidation(clockNow()) {
+FPlatformSpecificModuleWindows::FPlatformSpecificModuleWindows() {
     WNDCLASSEXA windowClass{};
     windowClass.cbSize = sizeof windowClass;
     windowClass.style = CS_OWNDC | CS_HREDRAW | CS_VREDRAW;
@@ -166,7 +165,7 @@ bool FPlatformSpecificModuleWindows::handleMessage(HWND window, UINT message, WP
             graphics->renderFrame();
             if (HWND graphicsWindow = graphics->window()) {
                 ValidateRect(graphicsWindow, nullptr);
-                m_lastInvalidation = clockNow();
+                m_sinceFrameMs = 0;
             }
             return true;
 
@@ -269,10 +268,13 @@ std::uint16_t FPlatformSpecificModuleWindows::translateKey(UINT virtualKey, LPAR
 void FPlatformSpecificModuleWindows::pumpMessages(std::uint32_t elapsedMs) {
     auto* graphics = getService<FGraphicsService>(FEngine::k_slotGraphics);
     if (HWND window = graphics ? graphics->window() : nullptr) {
-        const std::uint32_t now = clockNow();
-        if (now - m_lastInvalidation >= k_framePeriodMs) {
-            m_lastInvalidation = now;
+        // A main-loop turn lasts a frame period, so every turn asks for a frame; pumps told less
+        // ask once their time adds up to a period.
+        if (elapsedMs >= k_framePeriodMs - m_sinceFrameMs) {
+            m_sinceFrameMs = 0;
             InvalidateRect(window, nullptr, FALSE);
+        } else {
+            m_sinceFrameMs += elapsedMs;
         }
     }
 
