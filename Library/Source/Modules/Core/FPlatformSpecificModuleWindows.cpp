@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <utility>
 
 namespace {
 
@@ -127,7 +128,12 @@ bool FPlatformSpecificModuleWindows::handleMessage(HWND window, UINT message, WP
 
     switch (message) {
         case WM_CREATE:
+            return true;
+
         case WM_KILLFOCUS:
+            // The keys still down are released where the keyboard has gone (a box, another
+            // program): the game hears of them now, and their next press is a press, not a repeat.
+            releaseHeldKeys();
             return true;
 
         case WM_DESTROY:
@@ -254,6 +260,13 @@ void FPlatformSpecificModuleWindows::keyUp(LPARAM lParam) {
     const std::uint16_t code = held->second;
     m_pressedKeys.erase(held);
     listener->keyUp(code);
+}
+
+void FPlatformSpecificModuleWindows::releaseHeldKeys() {
+    const FPressedKeys held = std::exchange(m_pressedKeys, {});
+    auto* listener = getService<FKeyListener>(FEngine::k_slotKeyListener);
+    if (!listener) return;
+    for (const auto& [scan, code] : held) listener->keyUp(code);
 }
 
 std::uint16_t FPlatformSpecificModuleWindows::translateKey(UINT virtualKey, LPARAM lParam) {

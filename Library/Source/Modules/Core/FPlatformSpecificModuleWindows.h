@@ -92,6 +92,8 @@ private:
     bool handleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
     void keyDown(WPARAM virtualKey, LPARAM lParam);
     void keyUp(LPARAM lParam);
+    // The window lost the keyboard: every key still down goes up, in scan-code order.
+    void releaseHeldKeys();
     LRESULT commandLineReceived(HWND window, LPARAM lParam);
 
     Service m_service{*this};

@@ -59,6 +59,29 @@ TEST_F(PlatformTest, TabWithLeftShiftDownHasItsOwnCode) {
               (Events{"down E00C", "down E022", "up E022", "up E00C", "down E021", "up E021"}));
 }
 
+// A key held as the window loses the keyboard (a box comes up, the player switches away) is let
+// go: its release goes to the window that has the keyboard then, so the game hears of it as the
+// keyboard goes, and its next press in the game is a press, not a repeat.
+TEST_F(PlatformTest, KeysHeldAsTheWindowLosesTheKeyboardGoUp) {
+    injectKey(m_window, SDL_SCANCODE_B, true);
+    pump();
+    windowtest::BoxScript script({[](HWND box) {
+        injectKey(box, SDL_SCANCODE_B, false);
+        windowtest::injectKeyPress(box, SDL_SCANCODE_RETURN);
+    }});
+    EXPECT_EQ(MessageBoxA(nullptr, "A box", "Glintmoor", MB_OK), IDOK);
+    pump();
+    EXPECT_TRUE(m_platform.pressedKeys().empty());
+    injectKey(m_window, SDL_SCANCODE_B, true);
+    injectKey(m_window, SDL_SCANCODE_B, false);
+    pump();
+    Events keys;
+    for (const std::string& event : m_application->events())
+        if (event.starts_with("down ") || event.starts_with("up ") || event.starts_with("repeat "))
+            keys.push_back(event);
+    EXPECT_EQ(keys, (Events{"down 0062", "up 0062", "down 0062", "up 0062"}));
+}
+
 TEST_F(PlatformTest, KeyReleasedButNeverSeenDownCallsNothing) {
     injectKey(m_window, SDL_SCANCODE_Q, false);
     pump();
