@@ -111,8 +111,9 @@ TEST(ConsoleControl, ASecondSignalWhileTheFirstIsHeldEndsTheProcessAtOnce) {
     EXPECT_NE(std::string(text).find("ending now"), std::string::npos) << text;
 }
 
-// A signal caught just before the last handler is removed is not lost: with no handler left to
-// take it, it ends the process as it would have without any.
+// A signal caught just before the last handler is removed is not lost: in a process that did not
+// take its signals for the run (the program does, below), with no handler left to take it, it
+// ends the process as it would have without any.
 TEST(ConsoleControl, ASignalCaughtAsTheLastHandlerGoesEndsTheProcess) {
     // A fresh process (a forked one would have no handler thread when this one made it already).
     GTEST_FLAG_SET(death_test_style, "threadsafe");
