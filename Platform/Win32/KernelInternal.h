@@ -38,6 +38,12 @@ bool isWaitServiceThread();
 // serves now when work was handed to it or while polling. Without the kernel lock.
 void serveWaitServiceIfAsked();
 
+// The process entry, first, on the main thread before any other thread: SIGINT and SIGTERM are
+// the program's from now to its end (and not blocked). A request that comes before the first
+// console control handler is added waits for it; once a handler has been added, one that no
+// handler takes (the last one is gone, or going) is part of the close under way. Either is held:
+// a further signal ends the process at once. No signal ends the program by its default action.
+void takeCloseSignalsForTheRun();
 // Whether an interrupt or termination request has reached the console control handlers: the
 // program is closing, and modal boxes end (and are not shown) from then on. Any thread.
 bool closeRequested();

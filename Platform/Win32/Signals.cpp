@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -27,12 +28,18 @@ std::atomic<pid_t> g_wakeOwner{0};
 static_assert(std::atomic<int>::is_always_lock_free && std::atomic<pid_t>::is_always_lock_free);
 
 struct Handlers {
-    std::mutex lock;  // the list and the installed actions
+    std::mutex lock;  // the list, the installed actions and the run's state below
     std::mutex running;  // held while handlers run; removal waits for it
     std::vector<PHANDLER_ROUTINE> list;  // oldest first
     struct sigaction previous[2]{};
     bool installed = false;
     int pipe[2] = {-1, -1};
+    // The program's signals, caught from its start to its end (takeCloseSignalsForTheRun): a
+    // request before the first handler waits in `waiting` for it; once a handler has come, one
+    // that no handler takes is part of the close under way.
+    bool forTheRun = false;
+    bool handlerCame = false;
+    int waiting = 0;
 };
 
 Handlers& handlers() {
@@ -89,20 +96,37 @@ void runHandlers(int signal) {
     g_closeRequested = true;
     Handlers& h = handlers();
     std::lock_guard running(h.running);
-    t_inHandlers = true;
-    std::vector<PHANDLER_ROUTINE> list;
-    {
-        std::lock_guard guard(h.lock);
-        list = h.list;
-    }
     const DWORD type = signal == SIGINT ? CTRL_C_EVENT : CTRL_CLOSE_EVENT;
-    bool taken = false;
-    for (auto it = list.rbegin(); it != list.rend() && !taken; ++it) taken = (*it)(type) != FALSE;
-    t_inHandlers = false;
-    // No handler took it (also when the last one was removed after the signal was caught): the
-    // signal does what it does without handlers.
-    if (!taken) endBySignal(signal);
-    g_outstanding.store(0);
+    for (;;) {
+        std::vector<PHANDLER_ROUTINE> list;
+        {
+            std::lock_guard guard(h.lock);
+            list = h.list;
+        }
+        t_inHandlers = true;
+        bool taken = false;
+        for (auto it = list.rbegin(); it != list.rend() && !taken; ++it) taken = (*it)(type) != FALSE;
+        t_inHandlers = false;
+        if (taken) {
+            g_outstanding.store(0);
+            return;
+        }
+        std::lock_guard guard(h.lock);
+        // No handler took it (also when the last one was removed after the signal was caught).
+        if (!h.forTheRun) break;
+        if (h.list != list) continue;  // a handler came meanwhile: it gets the request
+        // The program's: held, so that a further signal ends the process at once. Before its
+        // first handler the request waits for it; after, the program is closing already.
+        if (!h.handlerCame) {
+            h.waiting = signal;
+            writeText("a close request came before the program could take it: it is taken once it can\n");
+        } else {
+            writeText("the program is closing already; a second request ends it at once\n");
+        }
+        return;
+    }
+    // Without the program's own handling the signal does what it does without handlers.
+    endBySignal(signal);
 }
 
 void handlerThread(int readFd) {
@@ -115,9 +139,10 @@ void handlerThread(int readFd) {
     }
 }
 
-// Under the lock: catches the signals, remembering their actions; or gives those back.
+// Under the lock: catches the signals, remembering their actions; or gives those back (never
+// for the program's run, whose signals stay caught to its end).
 void install(Handlers& h, bool catching) {
-    if (catching == h.installed) return;
+    if (catching == h.installed || (!catching && h.forTheRun)) return;
     if (catching) {
         if (h.pipe[0] < 0) {
             if (::pipe2(h.pipe, O_CLOEXEC) != 0) return;
@@ -139,6 +164,21 @@ void install(Handlers& h, bool catching) {
 }  // namespace
 
 namespace win32 {
+
+void takeCloseSignalsForTheRun() {
+    Handlers& h = handlers();
+    {
+        std::lock_guard guard(h.lock);
+        h.forTheRun = true;
+        install(h, true);
+    }
+    // A mask handed down by whoever started the program would hold a signal sent while it was
+    // being started until nothing could take it any more.
+    sigset_t signals;
+    sigemptyset(&signals);
+    for (int signal : k_signals) sigaddset(&signals, signal);
+    pthread_sigmask(SIG_UNBLOCK, &signals, nullptr);
+}
 
 bool closeRequested() { return g_closeRequested.load(); }
 void forgetCloseRequestForTest() {
@@ -195,6 +235,12 @@ BOOL SetConsoleCtrlHandler(PHANDLER_ROUTINE handler, BOOL add) {
         std::lock_guard guard(h.lock);
         h.list.push_back(handler);
         install(h, true);
+        h.handlerCame = true;
+        // A request of the program's that came before its first handler goes to it now.
+        if (h.waiting != 0 && ::getpid() == g_wakeOwner.load()) {
+            const unsigned char byte = static_cast<unsigned char>(std::exchange(h.waiting, 0));
+            [[maybe_unused]] ssize_t n = ::write(g_wakeFd.load(), &byte, 1);
+        }
         return h.installed ? TRUE : FALSE;
     }
     {

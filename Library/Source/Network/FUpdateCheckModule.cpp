@@ -165,10 +165,7 @@ FString percentEncode(const FString& text) {
 FString updateCheckUrl(const FString& host) { return u"http://" + host + u"/cgi-bin/checkversion.cgi?"; }
 
 FUpdateCheckModule::FUpdateCheckModule(FSharedPtr<FString> version)
-    : m_version(std::move(version)),
-      m_prompt(showUpdateConsentDialog),
-      m_browser([](const FString& url) { openUrl(url); }),
-      m_clock([] {
+    : m_version(std::move(version)), m_prompt(showUpdateConsentDialog), m_browser(&openUrl), m_clock([] {
           return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
               .count();
       }) {}
@@ -261,7 +258,23 @@ bool FUpdateCheckModule::ask(const Request& request) {
         F_LOG(Warn) << "the update link is not a web address: it is not opened";
         return false;
     }
-    m_browser(download);
-    if (const FServiceUse<FMainLoopService> loop(FEngine::k_slotMainLoop); loop) loop->requestQuit();
-    return true;
+    const FServiceUse<FMainLoopService> loop(FEngine::k_slotMainLoop);
+    if (m_browser(download)) {
+        if (loop) loop->requestQuit();
+        return true;
+    }
+    // The game goes on: it only closes for an update the player can fetch now. The main loop
+    // shows the box once it runs (the window is there then); a job still queued when the loop
+    // ends is dropped with it.
+    F_LOG(Warn) << "the browser could not be opened for the update " << reply.m_version
+                << "; the player is told where it is";
+    if (loop) loop->post(makeBoundCall(this, &FUpdateCheckModule::tellWhereTheUpdateIs, reply.m_version, download));
+    return false;
+}
+
+void FUpdateCheckModule::tellWhereTheUpdateIs(FString version, FString download) {
+    const FString text =
+        u"A new version of " + FString(k_gameName) + u" (" + version +
+        u") is available, but the web browser could not be opened to fetch it.\n\nThe update is at:\n" + download;
+    MessageBoxW(nullptr, text.c_str(), applicationTitle().c_str(), MB_OK | MB_ICONINFORMATION | MB_TOPMOST);
 }

@@ -2,7 +2,8 @@
 // on the main thread, the request on a thread of its own, so the start never waits on the server),
 // asks the update server whether a newer build exists for the installed product
 // target, with the user's consent; when one does, opens its download page in the browser and
-// asks the program to quit.
+// asks the program to quit. When no browser can be opened, the player is told where the update
+// is, in a box of the main thread, and the game goes on.
 //
 // Settings (per user, the machine's as fallback): "UpdateTarget" (no check without it),
 // "CheckForUpdate" ("Always", "Never", else ask), "LastCheckForUpdate" (seconds since 1970),
@@ -47,7 +48,8 @@ public:
     // or 7 (no), plus 1000 when the user asks to remember the decision; -1 when it cannot be
     // asked (then nothing is checked nor written).
     using Prompt = std::function<int()>;
-    using Browser = std::function<void(const FString& url)>;
+    // Opens a page; false when it could not be opened.
+    using Browser = std::function<bool(const FString& url)>;
     using Clock = std::function<std::int64_t()>;
 
     // `version` is the running game's version ("1.0.2").
@@ -62,8 +64,12 @@ public:
     // Runs the whole check on the calling thread (main thread). True when an update was found
     // and its page opened.
     bool check();
+    // Main thread, from a main-loop job: tells the player where the update is, in a box that
+    // stands above the game's window, full screen or not.
+    void tellWhereTheUpdateIs(FString version, FString download);
 
-    // Tests: the consent prompt, the browser and the clock (seconds since 1970).
+    // Tests: the consent prompt, the browser (the platform's shell by default) and the clock
+    // (seconds since 1970).
     void setPrompt(Prompt prompt) { m_prompt = std::move(prompt); }
     void setBrowser(Browser browser) { m_browser = std::move(browser); }
     void setClock(Clock clock) { m_clock = std::move(clock); }
@@ -77,7 +83,7 @@ private:
     // Main thread: the request when the settings and the user allow one (the date is written).
     std::optional<Request> prepare();
     // Any thread: asks the server; opens the download page and asks the program to quit when a
-    // newer build exists.
+    // newer build exists (or, when the page cannot be opened, has the player told where it is).
     bool ask(const Request& request);
 
     FSharedPtr<FString> m_version;

@@ -104,18 +104,17 @@ bool opensInSystemBrowser(std::int32_t kind, const FString* choice) {
     return choice->find(kind < FSystemFeaturesWindows::k_windowsNt6 ? u"iexplore.exe" : u"IE.HTTP") != FString::npos;
 }
 
-void openUrl(const FString& url) {
+bool openUrl(const FString& url) {
     const std::int32_t kind = FSystemFeaturesWindows::runningKind();
     const FSharedPtr<FString> choice =
         kind < FSystemFeaturesWindows::k_windowsNt6
             ? readRegistryString("http\\shell\\open\\command\\", 1)
             : readRegistryString(
                   "Software\\Microsoft\\Windows\\Shell\\Associations\\UrlAssociations\\http\\UserChoice\\Progid", 0);
-    if (opensInSystemBrowser(kind, choice.get())) {
-        ShellExecuteW(nullptr, u"open", u"iexplore.exe", url.c_str(), u"", SW_SHOW);
-    } else {
-        ShellExecuteW(nullptr, u"open", url.c_str(), nullptr, u"", SW_SHOW);
-    }
+    const HINSTANCE started = opensInSystemBrowser(kind, choice.get())
+                                  ? ShellExecuteW(nullptr, u"open", u"iexplore.exe", url.c_str(), u"", SW_SHOW)
+                                  : ShellExecuteW(nullptr, u"open", url.c_str(), nullptr, u"", SW_SHOW);
+    return reinterpret_cast<INT_PTR>(started) > 32;  // at or below 32: an error
 }
 
 FString executableName() {

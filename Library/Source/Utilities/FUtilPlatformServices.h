@@ -46,8 +46,8 @@ void writeSetting(std::u16string_view name, std::string_view value);
 // choice (the registry's http handler before `kind` 6, the user's http choice from 6 on) is
 // missing or empty, or names that browser ("iexplore.exe" before 6, "IE.HTTP" from 6 on).
 bool opensInSystemBrowser(std::int32_t kind, const FString* choice);
-// Opens a web page in the user's browser.
-void openUrl(const FString& url);
+// Opens a web page in the user's browser; false when no browser could be started for it.
+bool openUrl(const FString& url);
 
 // The executable's file name without folder and extension.
 FString executableName();

@@ -4,6 +4,7 @@
 #include "Modules/Core/FProcessModule.h"
 #include "Network/FUpdateCheckModule.h"
 #include "Support/Engine/NullMainLoopService.h"
+#include "Support/FakeOpener.h"
 #include "Support/LoopbackHttpServer.h"
 #include "Support/LoopbackListener.h"
 #include "Support/TestEnvironment.h"
@@ -14,18 +15,35 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
 
 using testsupport::LoopbackHttpServer;
 
+// The main loop: posted jobs wait until the test runs them, as the loop's next turn would.
 class LoopRecorder : public testsupport::NullMainLoopService {
 public:
+    ~LoopRecorder() override {
+        for (FBoundCall* job : m_jobs) job->finish();
+    }
     int post(FBoundCall* job) override {
-        job->finish();
+        m_jobs.push_back(job);
         return 0;
     }
+    // Runs the jobs posted so far; how many there were.
+    std::size_t runJobs() {
+        const std::vector<FBoundCall*> jobs = std::exchange(m_jobs, {});
+        for (FBoundCall* job : jobs) {
+            job->invoke();
+            job->finish();
+        }
+        return jobs.size();
+    }
+
+private:
+    std::vector<FBoundCall*> m_jobs;
 };
 
 const std::string k_salt1 = "TsT-s1.a";
@@ -56,7 +74,11 @@ protected:
             ++m_prompts;
             return m_answer;
         });
-        m_check.setBrowser([this](const FString& url) { m_opened.push_back(url.toUtf8()); });
+        m_check.setBrowser([this](const FString& url) { return open(url); });
+    }
+    bool open(const FString& url) {
+        m_opened.push_back(url.toUtf8());
+        return true;
     }
     // A check against a server that answers `reply`; true when it opened a page.
     bool checkAgainst(LoopbackHttpServer& server) {
@@ -148,7 +170,7 @@ TEST_F(UpdateCheck, TheStartGoesOnWhileTheServerIsAsked) {
             ++m_prompts;
             return m_answer;
         });
-        check.setBrowser([this](const FString& url) { m_opened.push_back(url.toUtf8()); });
+        check.setBrowser([this](const FString& url) { return open(url); });
         check.startComplete();
         EXPECT_EQ(m_prompts, 1);
         EXPECT_TRUE(m_opened.empty());
@@ -314,6 +336,46 @@ TEST_F(UpdateCheck, TheDialogsRememberedAnswerIsWrittenAndHonouredAtTheNextCheck
         EXPECT_EQ(script.boxes(), 1);  // not asked again
         EXPECT_EQ(setting(u"CheckForUpdate"), c.written);
         EXPECT_EQ(server.requests().size(), c.asksTheServer ? 2u : 0u);
+    }
+}
+
+// The download page is opened with the platform's shell: when a browser is started for it the
+// game closes; when none can be (no display to open it on), the game goes on and its main loop
+// tells the player where the update is, in a box.
+TEST_F(UpdateCheck, WhenNoBrowserOpensThePlayerIsToldWhereTheUpdateIsAndTheGameGoesOn) {
+    const std::string download = "http://dl.example/u/T/Glintmoor-update-1.0.2-1.0.3.exe";
+    for (const bool opens : {true, false}) {
+        SCOPED_TRACE(opens ? "opened" : "cannot be opened");
+        testsupport::FakeOpener opener;
+        testsupport::ScopedVariable display("DISPLAY", opens ? ":0" : nullptr);
+        testsupport::ScopedVariable wayland("WAYLAND_DISPLAY", nullptr);
+        LoopRecorder loop;
+        writeSetting(u"LastCheckForUpdate", "");
+        LoopbackHttpServer server({version("1.0.3")});
+        writeSetting(u"UpdatePort", std::to_string(server.port()));
+        FUpdateCheckModule check(makeSharedString(u"1.0.2"));  // the platform's shell opens the page
+        check.setClock([] { return k_now; });
+        check.setPrompt([] { return IDYES; });
+        EXPECT_EQ(check.check(), opens);
+        EXPECT_EQ(loop.quitAsked(), opens);
+        if (opens) {
+            EXPECT_EQ(opener.calls(1), (std::vector<std::string>{"1|" + download + "|"}));
+        }
+
+        std::string text;  // the box's caption and text, as it would print them
+        windowtest::BoxScript script({[&](HWND box) {
+            text = win32::dialog::dialogOf(box)->printed;
+            windowtest::injectKeyPress(box, SDL_SCANCODE_RETURN);
+        }});
+        EXPECT_EQ(loop.runJobs(), opens ? 0u : 1u);
+        EXPECT_EQ(script.boxes(), opens ? 0 : 1);
+        if (!opens) {
+            EXPECT_NE(text.find("[" + applicationTitle().toUtf8() + "]"), std::string::npos) << text;
+            EXPECT_NE(text.find("1.0.3"), std::string::npos) << text;
+            EXPECT_NE(text.find(download), std::string::npos) << text;
+            EXPECT_TRUE(opener.calls(0).empty());
+            EXPECT_FALSE(loop.quitAsked());
+        }
     }
 }
 

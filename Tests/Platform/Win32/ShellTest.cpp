@@ -1,5 +1,6 @@
 #include "Win32/Windows.h"
 
+#include "Support/FakeOpener.h"
 #include "Support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -18,22 +19,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Sets (or, with null, removes) an environment variable for the scope.
-class ScopedVariable {
-public:
-    ScopedVariable(const char* name, const char* value) : m_name(name) {
-        const char* old = std::getenv(name);
-        m_had = old != nullptr;
-        if (old) m_old = old;
-        value ? setenv(name, value, 1) : unsetenv(name);
-    }
-    ~ScopedVariable() { m_had ? setenv(m_name.c_str(), m_old.c_str(), 1) : unsetenv(m_name.c_str()); }
-
-private:
-    std::string m_name;
-    bool m_had = false;
-    std::string m_old;
-};
+using testsupport::FakeOpener;
+using testsupport::ScopedVariable;
 
 fs::path folderPath(int csidl, HRESULT* result = nullptr) {
     WCHAR path[MAX_PATH] = {u'?', 0};
@@ -112,36 +99,6 @@ TEST(Shell, PathAppendJoinsWithOneSeparator) {
     EXPECT_FALSE(PathAppendW(full, u"bc"));
     EXPECT_EQ(std::u16string(full), std::u16string(MAX_PATH - 3, u'a'));
 }
-
-// Puts a stand-in opener first on PATH that records each argument vector it gets.
-class FakeOpener {
-public:
-    FakeOpener() : m_path("PATH", (m_dir.path().string() + ":" + std::getenv("PATH")).c_str()) {
-        const fs::path script = m_dir / "xdg-open";
-        std::ofstream(script) << "#!/bin/sh\nprintf '%s|' \"$#\" \"$@\" >> '" << (m_dir / "calls").string()
-                              << "'\necho >> '" << (m_dir / "calls").string() << "'\n";
-        fs::permissions(script, fs::perms::owner_all);
-    }
-
-    // The calls recorded so far once there are `count` of them (waits for the openers to run).
-    std::vector<std::string> calls(std::size_t count) const {
-        std::vector<std::string> lines;
-        for (int attempt = 0; attempt < 1000; ++attempt) {
-            std::istringstream in(testsupport::readFile(m_dir / "calls"));
-            lines.clear();
-            for (std::string line; std::getline(in, line);) lines.push_back(line);
-            if (lines.size() >= count) break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return lines;
-    }
-
-    const testsupport::TempDir& dir() const { return m_dir; }
-
-private:
-    testsupport::TempDir m_dir;
-    ScopedVariable m_path;
-};
 
 INT_PTR shellExecute(LPCWSTR file, LPCWSTR parameters = nullptr, LPCWSTR directory = u"") {
     return reinterpret_cast<INT_PTR>(ShellExecuteW(nullptr, u"open", file, parameters, directory, 5 /* show */));

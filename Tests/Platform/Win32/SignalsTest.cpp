@@ -1,3 +1,4 @@
+#include "Win32/KernelInternal.h"
 #include "Win32/Windows.h"
 
 #include <gtest/gtest.h>
@@ -5,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <signal.h>
 #include <string>
 #include <sys/wait.h>
@@ -109,8 +111,9 @@ TEST(ConsoleControl, ASecondSignalWhileTheFirstIsHeldEndsTheProcessAtOnce) {
     EXPECT_NE(std::string(text).find("ending now"), std::string::npos) << text;
 }
 
-// A signal caught just before the last handler is removed is not lost: with no handler left to
-// take it, it ends the process as it would have without any.
+// A signal caught just before the last handler is removed is not lost: in a process that did not
+// take its signals for the run (the program does, below), with no handler left to take it, it
+// ends the process as it would have without any.
 TEST(ConsoleControl, ASignalCaughtAsTheLastHandlerGoesEndsTheProcess) {
     // A fresh process (a forked one would have no handler thread when this one made it already).
     GTEST_FLAG_SET(death_test_style, "threadsafe");
@@ -124,6 +127,49 @@ TEST(ConsoleControl, ASignalCaughtAsTheLastHandlerGoesEndsTheProcess) {
             _exit(0);
         },
         testing::KilledBySignal(SIGINT), "");
+}
+
+// The program takes its signals for its whole run: a request before its first handler waits for
+// that handler, and one that no handler takes once handlers have come (the last one going as the
+// signal is caught, or gone) is part of the close: no signal ends the program by its default
+// action, and a second request while the first is held ends it at once.
+TEST(ConsoleControl, TheProgramsSignalsNeverEndItByTheirDefaultAction) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            win32::takeCloseSignalsForTheRun();
+            std::raise(SIGTERM);
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            g_callCount = 0;
+            SetConsoleCtrlHandler(&first, TRUE);
+            std::_Exit(waitForCalls(1) && g_calls[0] == 10 + static_cast<int>(CTRL_CLOSE_EVENT) ? 0 : 3);
+        },
+        testing::ExitedWithCode(0), "");
+
+    struct Case {
+        const char* what;
+        bool signalBeforeRemoval;
+        int signal;
+    };
+    for (const Case& c :
+         {Case{"caught as the last handler goes", true, SIGINT}, Case{"after the last handler", false, SIGTERM}}) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EXIT(
+            {
+                win32::takeCloseSignalsForTheRun();
+                g_secondTakes = false;  // a handler passes it on, as none had taken it
+                SetConsoleCtrlHandler(&second, TRUE);
+                if (c.signalBeforeRemoval) std::raise(c.signal);  // the layer's thread may not have run yet
+                SetConsoleCtrlHandler(&second, FALSE);
+                if (!c.signalBeforeRemoval) std::raise(c.signal);
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                std::fprintf(stderr, "still running\n");
+                std::raise(c.signal);
+                std::this_thread::sleep_for(std::chrono::seconds(1));
+                std::_Exit(0);
+            },
+            testing::ExitedWithCode(128 + c.signal), "still running(.|\n)*ending now");
+    }
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -37,13 +38,17 @@ public:
     const FRect& fittedRectangle() override { return m_fitted; }
     bool isFullScreen() override { return m_fullScreen; }
     HWND window() override { return m_window; }
-    void renderFrame() override { ++m_frames; }
+    void renderFrame() override {
+        ++m_frames;
+        if (m_onFrame) m_onFrame();
+    }
 
     FPoint m_logical{800, 600};
     FRect m_fitted;
     bool m_fullScreen = false;
     HWND m_window = nullptr;
     int m_frames = 0;
+    std::function<void()> m_onFrame;  // run as each frame is drawn (a frame that takes time)
     std::vector<FPoint> m_layouts;
 };
 

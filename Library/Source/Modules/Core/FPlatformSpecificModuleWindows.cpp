@@ -5,12 +5,12 @@
 #include "Modules/Core/FApplicationService.h"
 #include "Modules/Core/FProcessModule.h"
 #include "Modules/Core/FSingleInstance.h"
-#include "Modules/Core/FTimerModule.h"
 #include "Utilities/FDebug.h"
 #include "Utilities/FLog.h"
 
 #include <algorithm>
 #include <bit>
+#include <utility>
 
 namespace {
 
@@ -73,7 +73,7 @@ FString payloadText(const COPYDATASTRUCT& data) {
 
 }  // namespace
 
-FPlatformSpecificModuleWindows::FPlatformSpecificModuleWindows() : m_lastInvalidation(clockNow()) {
+FPlatformSpecificModuleWindows::FPlatformSpecificModuleWindows() {
     WNDCLASSEXA windowClass{};
     windowClass.cbSize = sizeof windowClass;
     windowClass.style = CS_OWNDC | CS_HREDRAW | CS_VREDRAW;
@@ -128,7 +128,12 @@ bool FPlatformSpecificModuleWindows::handleMessage(HWND window, UINT message, WP
 
     switch (message) {
         case WM_CREATE:
+            return true;
+
         case WM_KILLFOCUS:
+            // The keys still down are released where the keyboard has gone (a box, another
+            // program): the game hears of them now, and their next press is a press, not a repeat.
+            releaseHeldKeys();
             return true;
 
         case WM_DESTROY:
@@ -166,7 +171,7 @@ bool FPlatformSpecificModuleWindows::handleMessage(HWND window, UINT message, WP
             graphics->renderFrame();
             if (HWND graphicsWindow = graphics->window()) {
                 ValidateRect(graphicsWindow, nullptr);
-                m_lastInvalidation = clockNow();
+                m_sinceFrameMs = 0;
             }
             return true;
 
@@ -257,6 +262,13 @@ void FPlatformSpecificModuleWindows::keyUp(LPARAM lParam) {
     listener->keyUp(code);
 }
 
+void FPlatformSpecificModuleWindows::releaseHeldKeys() {
+    const FPressedKeys held = std::exchange(m_pressedKeys, {});
+    auto* listener = getService<FKeyListener>(FEngine::k_slotKeyListener);
+    if (!listener) return;
+    for (const auto& [scan, code] : held) listener->keyUp(code);
+}
+
 std::uint16_t FPlatformSpecificModuleWindows::translateKey(UINT virtualKey, LPARAM lParam) {
     BYTE keyboard[256];
     if (!GetKeyboardState(keyboard)) F_RAISE(19, "GetKeyboardState (0)");
@@ -269,10 +281,13 @@ std::uint16_t FPlatformSpecificModuleWindows::translateKey(UINT virtualKey, LPAR
 void FPlatformSpecificModuleWindows::pumpMessages(std::uint32_t elapsedMs) {
     auto* graphics = getService<FGraphicsService>(FEngine::k_slotGraphics);
     if (HWND window = graphics ? graphics->window() : nullptr) {
-        const std::uint32_t now = clockNow();
-        if (now - m_lastInvalidation >= k_framePeriodMs) {
-            m_lastInvalidation = now;
+        // A main-loop turn lasts a frame period, so every turn asks for a frame; pumps told less
+        // ask once their time adds up to a period.
+        if (elapsedMs >= k_framePeriodMs - m_sinceFrameMs) {
+            m_sinceFrameMs = 0;
             InvalidateRect(window, nullptr, FALSE);
+        } else {
+            m_sinceFrameMs += elapsedMs;
         }
     }
 

@@ -42,8 +42,9 @@ class FPlatformService : public FEngineInterface {
 public:
     FPlatformService() : FEngineInterface(FEngine::k_slotPlatform) {}
 
-    // Main thread, once per main-loop turn: asks for a frame every 13 ms or more and handles
-    // the waiting window messages.
+    // Main thread, once per main-loop turn with the milliseconds the turn moved on: asks for a
+    // frame once the turns have moved on 13 ms or more since the last frame, and handles the
+    // waiting window messages.
     virtual void pumpMessages(std::uint32_t elapsedMs) = 0;
     // Main thread.
     virtual FPressedKeys getPressedKeys() = 0;
@@ -55,7 +56,7 @@ public:
 
 class FPlatformSpecificModuleWindows : public FModule {
 public:
-    // Shortest time between two frames the pump asks for.
+    // Shortest time between two frames the pump asks for: the main loop's turn.
     static constexpr std::uint32_t k_framePeriodMs = 13;
 
     // Main thread. Registers the window class and switches window animation and the screen saver
@@ -91,10 +92,15 @@ private:
     bool handleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
     void keyDown(WPARAM virtualKey, LPARAM lParam);
     void keyUp(LPARAM lParam);
+    // The window lost the keyboard: every key still down goes up, in scan-code order.
+    void releaseHeldKeys();
     LRESULT commandLineReceived(HWND window, LPARAM lParam);
 
     Service m_service{*this};
-    std::uint32_t m_lastInvalidation;  // clock ms of the last frame asked for or drawn
+    // The milliseconds the main loop's turns told the pump since the last frame was asked for or
+    // drawn. Counted in the turns' time, not read from the clock when the frame is done: a frame
+    // that takes part of a turn to draw must not push the next one a whole turn later.
+    std::uint32_t m_sinceFrameMs = 0;
     FPressedKeys m_pressedKeys;
     bool m_windowAnimationWasOn = false;
     bool m_screenSaverWasActive = false;

@@ -33,6 +33,7 @@
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -210,41 +211,101 @@ TEST(GameProgramDeathTest, EntryAnswersOneAfterAnEngineError) {
         testing::ExitedWithCode(1), "main-thread job failed");
 }
 
-TEST(GameProgram, ProgramQuitsWithExitCodeZeroOnTermination) {
-    char self[4096] = {};
-    ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
-    const std::filesystem::path program = std::filesystem::path(self).parent_path().parent_path() / "glintmoor";
-    ASSERT_TRUE(std::filesystem::exists(program)) << program;
-    testsupport::ScopedUserEnvironment user;
+namespace {
 
+// The program, started from the build folder with its log on a pipe; `blocked` signals are held
+// back by the mask it starts with.
+struct StartedProgram {
+    pid_t pid = 0;
+    int log = -1;
+};
+
+StartedProgram startProgram(std::initializer_list<int> blocked = {}) {
+    char self[4096] = {};
+    EXPECT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
+    const std::filesystem::path program = std::filesystem::path(self).parent_path().parent_path() / "glintmoor";
+    EXPECT_TRUE(std::filesystem::exists(program)) << program;
     int pipeFds[2];
-    ASSERT_EQ(pipe(pipeFds), 0);
+    if (pipe(pipeFds) != 0) return {};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDERR_FILENO);
     posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t mask;
+    sigemptyset(&mask);
+    for (int signal : blocked) sigaddset(&mask, signal);
+    posix_spawnattr_setsigmask(&attributes, &mask);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
     const std::string path = program.string();
     char* argv[] = {const_cast<char*>(path.c_str()), const_cast<char*>("/debug"), const_cast<char*>("a b"), nullptr};
-    pid_t child = 0;
-    ASSERT_EQ(posix_spawn(&child, path.c_str(), &actions, nullptr, argv, environ), 0);
+    StartedProgram started;
+    if (posix_spawn(&started.pid, path.c_str(), &actions, &attributes, argv, environ) != 0) started.pid = 0;
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     close(pipeFds[1]);
+    started.log = pipeFds[0];
+    return started;
+}
 
-    // Wait until the program says its main loop runs, then ask it to end.
+// Reads the log until `text` or its end; what was read. A hang guard of two minutes, not a
+// timing check: a program that has not got there by then is killed.
+std::string readLogUntil(const StartedProgram& program, const std::string& text) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
     std::string output;
     char buffer[256];
-    while (output.find("main loop running") == std::string::npos) {
-        const ssize_t n = read(pipeFds[0], buffer, sizeof buffer);
+    while (text.empty() || output.find(text) == std::string::npos) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+        pollfd readable{program.log, POLLIN, 0};
+        if (left <= 0 || poll(&readable, 1, static_cast<int>(left)) <= 0) {
+            kill(program.pid, SIGKILL);
+            ADD_FAILURE() << "the program hung; its log:\n" << output;
+            break;
+        }
+        const ssize_t n = read(program.log, buffer, sizeof buffer);
         if (n <= 0) break;
         output.append(buffer, static_cast<std::size_t>(n));
     }
-    ASSERT_NE(output.find("main loop running"), std::string::npos) << output;
-    ASSERT_EQ(kill(child, SIGTERM), 0);
-    while (read(pipeFds[0], buffer, sizeof buffer) > 0) {}
-    close(pipeFds[0]);
+    return output;
+}
 
+// The exit status of the program once its log has ended.
+int endOf(StartedProgram& program) {
+    close(program.log);
     int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_EQ(waitpid(program.pid, &status, 0), program.pid);
+    return status;
+}
+
+}  // namespace
+
+TEST(GameProgram, ProgramQuitsWithExitCodeZeroOnTermination) {
+    testsupport::ScopedUserEnvironment user;
+    StartedProgram program = startProgram();
+    ASSERT_GT(program.pid, 0);
+    // Wait until the program says its main loop runs, then ask it to end.
+    const std::string output = readLogUntil(program, "main loop running");
+    ASSERT_NE(output.find("main loop running"), std::string::npos) << output;
+    ASSERT_EQ(kill(program.pid, SIGTERM), 0);
+    readLogUntil(program, "");
+    const int status = endOf(program);
     ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
     EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// A termination request from the very start, before the program could have set up anything: it
+// waits in the mask the program starts with until the program takes it, which is then at once.
+// The program runs its start, ends its main loop at the first step and exits with 0.
+TEST(GameProgram, ATerminationRequestAtTheStartEndsTheRunCleanly) {
+    testsupport::ScopedUserEnvironment user;
+    StartedProgram program = startProgram({SIGTERM});
+    ASSERT_GT(program.pid, 0);
+    ASSERT_EQ(kill(program.pid, SIGTERM), 0);
+    const std::string output = readLogUntil(program, "");
+    const int status = endOf(program);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_NE(output.find("main loop ended"), std::string::npos) << output;
 }

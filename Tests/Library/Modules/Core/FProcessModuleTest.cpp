@@ -4,6 +4,7 @@
 #include "Modules/Core/FProcessModule.h"
 #include "Utilities/FLog.h"
 #include "Utilities/FUtilPlatformServices.h"
+#include "Win32/KernelInternal.h"
 
 #include <gtest/gtest.h>
 
@@ -170,6 +171,38 @@ TEST_F(ProcessModule, AModuleGoingAwayLetsAConsoleRequestWaitingForAnotherGo) {
             std::_Exit(loop.step(1) ? 3 : 0);
         },
         testing::ExitedWithCode(0), "");
+}
+
+// In the program, whose signals are its own for the whole run: a request made before the
+// process module is there reaches it when it comes and ends the main loop's first step; one
+// made after it has gone is part of the close already under way, and does not end the process
+// in the middle of its shutdown; a second one does, at once.
+TEST_F(ProcessModule, TheProgramsRequestsBeforeAndAfterTheModuleAreNotLost) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            win32::takeCloseSignalsForTheRun();
+            std::raise(SIGTERM);
+            FMainLoopService& loop = startLoop();
+            if (!eventually([&] { return m_module->isQuitting(); })) std::_Exit(3);
+            std::_Exit(loop.step(1) ? 4 : 0);
+        },
+        testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(
+        {
+            win32::takeCloseSignalsForTheRun();
+            FMainLoopService& loop = startLoop();
+            loop.requestQuit();
+            loop.step(1);
+            m_module.reset();
+            std::raise(SIGTERM);
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            std::fprintf(stderr, "still running\n");
+            std::raise(SIGTERM);
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+            std::_Exit(0);
+        },
+        testing::ExitedWithCode(128 + SIGTERM), "still running(.|\n)*ending now");
 }
 
 namespace {

@@ -59,6 +59,29 @@ TEST_F(PlatformTest, TabWithLeftShiftDownHasItsOwnCode) {
               (Events{"down E00C", "down E022", "up E022", "up E00C", "down E021", "up E021"}));
 }
 
+// A key held as the window loses the keyboard (a box comes up, the player switches away) is let
+// go: its release goes to the window that has the keyboard then, so the game hears of it as the
+// keyboard goes, and its next press in the game is a press, not a repeat.
+TEST_F(PlatformTest, KeysHeldAsTheWindowLosesTheKeyboardGoUp) {
+    injectKey(m_window, SDL_SCANCODE_B, true);
+    pump();
+    windowtest::BoxScript script({[](HWND box) {
+        injectKey(box, SDL_SCANCODE_B, false);
+        windowtest::injectKeyPress(box, SDL_SCANCODE_RETURN);
+    }});
+    EXPECT_EQ(MessageBoxA(nullptr, "A box", "Glintmoor", MB_OK), IDOK);
+    pump();
+    EXPECT_TRUE(m_platform.pressedKeys().empty());
+    injectKey(m_window, SDL_SCANCODE_B, true);
+    injectKey(m_window, SDL_SCANCODE_B, false);
+    pump();
+    Events keys;
+    for (const std::string& event : m_application->events())
+        if (event.starts_with("down ") || event.starts_with("up ") || event.starts_with("repeat "))
+            keys.push_back(event);
+    EXPECT_EQ(keys, (Events{"down 0062", "up 0062", "down 0062", "up 0062"}));
+}
+
 TEST_F(PlatformTest, KeyReleasedButNeverSeenDownCallsNothing) {
     injectKey(m_window, SDL_SCANCODE_Q, false);
     pump();
@@ -131,20 +154,41 @@ TEST_F(PlatformTest, MovingOrSizingTheWindowRunsMainThreadJobs) {
     EXPECT_EQ(m_mainLoop.m_pendingRuns, 2);
 }
 
-TEST_F(PlatformTest, PaintIsAskedForOnceThirteenMillisecondsHavePassed) {
-    const int before = m_graphics->m_frames;
-    m_clock.set(12);
-    pump(3);
-    EXPECT_EQ(m_graphics->m_frames, before);
-    m_clock.set(13);
-    pump(3);
-    EXPECT_EQ(m_graphics->m_frames, before + 1);  // drawn in the same turn, then validated
-    m_clock.set(25);
-    pump(3);
-    EXPECT_EQ(m_graphics->m_frames, before + 1);
-    m_clock.set(26);
-    pump(1);
-    EXPECT_EQ(m_graphics->m_frames, before + 2);
+// The main loop's turns tell the pump how far they moved on: a frame that takes part of a turn to
+// draw is followed by one in the next turn, and a turn that came late after a long frame draws
+// at once. Pumps told less than a period ask for a frame once their time adds up to one.
+TEST_F(PlatformTest, EveryTurnOfTheMainLoopAsksForAFrame) {
+    struct Case {
+        std::uint32_t drawMs;  // what drawing a frame takes, on the clock
+        std::vector<std::uint32_t> turns;  // what each pump is told
+        std::vector<int> framesAfter;  // frames drawn after each pump
+    };
+    const Case cases[] = {
+        {0, {13, 13, 13}, {1, 2, 3}},
+        {1, {13, 13, 13}, {1, 2, 3}},
+        {8, {13, 13, 13, 13}, {1, 2, 3, 4}},
+        {12, {13, 13, 13}, {1, 2, 3}},
+        {20, {13, 26, 26}, {1, 2, 3}},  // longer than a turn: the next turn is late and draws
+        {5, {1, 5, 7, 12, 1, 13}, {0, 0, 1, 1, 2, 3}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.drawMs);
+        // The turns come at their times whatever the frames took: a frame drawn in a turn moves
+        // the clock on within it.
+        m_graphics->m_onFrame = [&] { m_clock.advance(c.drawMs); };
+        std::uint32_t turnTime = m_clock.now() + 13;
+        m_clock.set(turnTime);
+        m_platform.pumpMessages(13);  // a frame that starts the case
+        const int before = m_graphics->m_frames;
+        std::vector<int> frames;
+        for (std::uint32_t turn : c.turns) {
+            turnTime += turn;
+            m_clock.set(turnTime);
+            m_platform.pumpMessages(turn);
+            frames.push_back(m_graphics->m_frames - before);
+        }
+        EXPECT_EQ(frames, c.framesAfter);
+    }
 }
 
 TEST_F(PlatformTest, PumpTakesTwoMessagesPerKindWaiting) {
