@@ -221,6 +221,9 @@ void SoundDirector::abortLine() {
     if (!group.armed || !m_lineAbortable) return;
     group.route->pause();
     group.armed = false;
+    // The line's own voice stops too: resuming the lines bus (a show's resume after a pause)
+    // must not bring the aborted line back mid-sentence.
+    currentVoice(k_lines).pause();
     currentVoice(k_lines).removeEndListener(listenerOf(group));
     startEndTimer(group);
     group.listening = false;

@@ -76,7 +76,8 @@ public:
     virtual void clearAllSounds();
     virtual void stopEffectsAndLines();
     // Only for an abortable line with notify: silences the lines and runs its end hook as a
-    // natural end would.
+    // natural end would. The aborted line stays silent when the lines bus is resumed; the next
+    // line plays again.
     virtual void abortLine();
     // Mutes or unmutes the host-line bus (the next line unmutes it again): the line heard now is
     // cut.

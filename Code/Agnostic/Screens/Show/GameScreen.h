@@ -485,7 +485,8 @@ protected:
     void stopRevealBursts();
     void settleRoundTitle();
     void slideOutRoundTitle();
-    void playClip(const FSharedPtr<FSoundAsset>& clip, bool notify);
+    // The host reads the question: its end runs the line-end hook; a buzz cuts it.
+    void playReading(const FSharedPtr<FSoundAsset>& clip);
     FTextWidget* captionText() const;
     // The countdown's number (a text of the layout), and the value written into it.
     FTextWidget* countdownText() const;

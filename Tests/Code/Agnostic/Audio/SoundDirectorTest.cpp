@@ -125,6 +125,7 @@ TEST_F(Director, EndHooksRunFiftyMillisecondsLaterThroughUpdate) {
     EXPECT_EQ(effectEnds, 2);
 }
 
+// An abortable line cut short stays cut: a later resume of the lines bus does not bring it back.
 TEST_F(Director, OnlyAbortableLinesAbortAndTheirHookStillRuns) {
     int lineEnds = 0;
     m_director.setLineEndCallback(hook(lineEnds));
@@ -144,6 +145,16 @@ TEST_F(Director, OnlyAbortableLinesAbortAndTheirHookStillRuns) {
     EXPECT_EQ(lineEnds, 0);
     run(40);
     EXPECT_EQ(lineEnds, 1);
+
+    // A pause of the lines bus and its resume (the show's pause and Continue) leave the aborted
+    // line silent; the next line is heard.
+    m_director.routeVoice(SoundDirector::k_lines).pause();
+    m_director.routeVoice(SoundDirector::k_lines).resume();
+    run(50);
+    EXPECT_EQ(level(), 0);
+    m_director.playLine(false, tone(100000, 8000), false);
+    run(20);
+    EXPECT_GT(level(), 0);
 }
 
 // A line or effect with no sound (missing from the content) ends at once: the show does not
