@@ -27,8 +27,8 @@ namespace qr = layouts::gamescreen::questionround;
 
 namespace {
 
-constexpr std::uint16_t k_seatKeys[3] = {GMRGameModel::k_keySpace, GMRGameModel::k_keyOpponentA2,
-                                         GMRGameModel::k_keyOpponentA1};
+constexpr std::uint16_t k_seatKeys[3] = {GMRGameModel::k_keySpace, GMRGameModel::computerHotKey(1),
+                                         GMRGameModel::computerHotKey(2)};
 
 // What a scripted human does in one answer window.
 enum class Choice { k_right, k_wrong, k_silent };

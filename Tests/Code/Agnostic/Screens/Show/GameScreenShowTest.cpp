@@ -5,6 +5,7 @@
 #include "Agnostic/Application/ScreenFactory.h"
 #include "Agnostic/Catalogue/GameScreenObjects.h"
 #include "Agnostic/Model/AvatarBehaviourMachine.h"
+#include "Agnostic/Model/AvatarPreset.h"
 #include "Agnostic/Screens/Show/BigBoard.h"
 #include "Agnostic/Screens/Show/StageScene.h"
 #include "Agnostic/Screens/Interactive/ScreenHelpers.h"
@@ -315,6 +316,28 @@ TEST_F(ShowTest, HotKeysDoNotBuzzWhileTheShowIsPausedNorForAnOutSeat) {
     seat(0).m_grumkins = 0;
     show().onKey(GMRGameModel::k_keySpace);
     EXPECT_EQ(count(ShowEvent::k_buzz), 1u);
+}
+
+// A two-player show seated as the menu seats it: a key that types nothing (code 0: Caps Lock, the
+// Windows key, a dead key) buzzes for nobody, where it once buzzed for the empty third podium,
+// whose contestant never answers; the players' own keys buzz.
+TEST(GameScreenKeys, AKeyThatTypesNothingBuzzesForNobodyInATwoPlayerShow) {
+    showharness::Options options;
+    options.gameMode = GMRGameModelBase::k_modeLocalPlayers;
+    options.playerCount = 2;
+    options.beforeShow = [](GMRGameModel& game) {
+        game.addPresetContestants({AvatarPreset::Girl1, AvatarPreset::Guy2});
+    };
+    ShowHarness harness(options);
+    harness.startShow();
+    ASSERT_TRUE(harness.runUntil([&] { return harness.show().localBuzzOpen(); }, 60000));
+    harness.show().onKey(0);
+    harness.settle();
+    EXPECT_TRUE(harness.eventsOf(ShowEvent::k_buzz).empty());
+    EXPECT_EQ(harness.model().m_showPhase, GameScreen::k_buzzersOpen);
+    harness.show().onKey(GMRGameModel::k_keyShift);
+    harness.settle();
+    EXPECT_EQ(harness.eventsOf(ShowEvent::k_buzz), (std::vector<ShowEvent>{{ShowEvent::k_buzz, 0, 0}}));
 }
 
 TEST_F(ShowTest, PausesNestAndThePauseMenuHoldsTheShow) {

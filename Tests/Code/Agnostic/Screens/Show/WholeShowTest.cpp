@@ -284,8 +284,8 @@ private:
     std::vector<Spin> m_spinList;
 };
 
-constexpr std::uint16_t k_seatKeys[3] = {GMRGameModel::k_keySpace, GMRGameModel::k_keyOpponentA2,
-                                         GMRGameModel::k_keyOpponentA1};
+constexpr std::uint16_t k_seatKeys[3] = {GMRGameModel::k_keySpace, GMRGameModel::computerHotKey(1),
+                                         GMRGameModel::computerHotKey(2)};
 
 // The humans at the keyboard, playing by a plan drawn from the question and turn numbers: who
 // buzzes, who answers wrong or lets the time run out, who passes, when they stop the board, and
