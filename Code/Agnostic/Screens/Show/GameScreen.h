@@ -622,7 +622,8 @@ protected:
     void playSpinChatter3() { playSpinChatter(3); }
     void playSpinChatter(std::int32_t variant);
     void playStopShout();
-    // The spin-or-pass time ran out: the dispatcher hands the spin.
+    // The spin-or-pass time ran out: the dispatcher hands the spin (only while the choice is
+    // still open).
     void onSpinOrPassTimeUp();
     // The current player becomes the front of the play queue (nobody when it is empty).
     void setCurrentFromQueue();
