@@ -111,6 +111,11 @@ public:
     void setMusicEndCallback(Hook* hook) { setEndHook(k_music, hook); }
     void setEffectEndCallback(Hook* hook) { setEndHook(k_effects, hook); }
     void setBackgroundEndCallback(Hook* hook) { setEndHook(k_background, hook); }
+    // The end hooks of the effects, music, lines and background, all cleared (each group stays
+    // armed without one).
+    void clearEndHooks() {
+        for (Group group : {k_effects, k_music, k_lines, k_background}) setEndHook(group, nullptr);
+    }
 
     // Advances the end timers; hooks whose timer passed 50 ms run here.
     virtual void update(std::int32_t elapsedMs);

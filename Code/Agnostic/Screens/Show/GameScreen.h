@@ -714,7 +714,13 @@ public:
     void onReplayClicked();
     void onLeaveClicked();
     void returnToMenu();
+    // The show is left: its steps stop (stopShowSteps), the profile keeps the show, the show is
+    // reset and the application discards the screen.
     void leaveShow();
+    // Nothing of the show takes a step any more: every effect and timer of the show stops, and
+    // the sound's and the stage camera's end handlers are cleared, at once (the screen may outlive
+    // the leave until the next screen is switched in).
+    void stopShowSteps();
     void resetShow(std::int32_t showNumber, bool restart);
     void onQuitConfirmed();
     void onQuitCancelled();

@@ -402,10 +402,7 @@ void GameScreen::startNextRound() {
         setEndStep(*m_secondTimer, m_secondTimerArmed, posted(&GameScreen::slideInRoundTitle));
         m_secondTimer->setDelayOnOwnerThread(boardturns::k_roundTitleDelay, true);
         switchEverySeat(AvatarBehaviourMachine::k_applause, false);
-        sound.setLineEndCallback(nullptr);
-        sound.setEffectEndCallback(nullptr);
-        sound.setMusicEndCallback(nullptr);
-        sound.setBackgroundEndCallback(nullptr);
+        sound.clearEndHooks();
         playRandomLine(k_secondRoundStartLines, false);
         sound.playBackground(soundOf(boardturns::k_mainBackground), false);
         playMusic(boardturns::k_roundMusic);

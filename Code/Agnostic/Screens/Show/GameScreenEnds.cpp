@@ -745,10 +745,7 @@ void GameScreen::showResultButtons() {
 
 void GameScreen::showResultLabels() {
     slideUpResultChoices(gs::k_replayLabel, gs::k_leaveLabel, Handler());
-    director().setLineEndCallback(nullptr);
-    director().setEffectEndCallback(nullptr);
-    director().setMusicEndCallback(nullptr);
-    director().setBackgroundEndCallback(nullptr);
+    director().clearEndHooks();
 }
 
 void GameScreen::setResultButtonListeners(const FSceneObject2D::PointerButtonListener* down,
@@ -837,10 +834,6 @@ void GameScreen::onLeaveClicked() {
 
 void GameScreen::returnToMenu() {
     storeQuestionPosition();
-    director().setLineEndCallback(nullptr);
-    director().setEffectEndCallback(nullptr);
-    director().setMusicEndCallback(nullptr);
-    director().setBackgroundEndCallback(nullptr);
     leaveShow();
     director().clearAllSounds();
     startup::handOverThroughLoading(k_mainMenuScreen);
@@ -848,11 +841,21 @@ void GameScreen::returnToMenu() {
 
 void GameScreen::leaveShow() {
     trace(ShowEvent::k_step, k_stepLeaveShow);
+    stopShowSteps();
     if (GMRPlayerProfile* profile = writableProfile()) profile->captureShowState(false);
     restoreOptionsLayout();
     stopResultAnimations();
     resetShow(m_gameModel.m_showNumber, false);
     interactive::interactiveHost().discardGameScreen();
+}
+
+void GameScreen::stopShowSteps() {
+    // Every effect of the show, its timers among them, stops without running its end; the sound's
+    // and the stage camera's ends run nothing more.
+    for (FGraphSceneObjectBase* object : m_pausable)
+        if (auto* effect = dynamic_cast<FEffect2D*>(object)) effect->pauseOnOwnerThread();
+    director().clearEndHooks();
+    m_stage->setCameraEndHandler(Handler());
 }
 
 void GameScreen::resetShow(std::int32_t showNumber, bool restart) {
