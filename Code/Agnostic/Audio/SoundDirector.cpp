@@ -80,9 +80,24 @@ FAudioVoiceHandle& SoundDirector::nextVoice(GroupState& group) {
     return *group.voices[static_cast<std::size_t>(group.index)];
 }
 
+void SoundDirector::resumeRoute(GroupState& group) {
+    // A held bus waits for its release: a sound played during the show's pause is not heard over it.
+    if (!m_busesHeld) group.route->resume();
+}
+
+void SoundDirector::holdBuses() {
+    m_busesHeld = true;
+    for (Group group : {k_music, k_effects, k_lines, k_background}) routeVoice(group).pause();
+}
+
+void SoundDirector::releaseBuses() {
+    m_busesHeld = false;
+    for (Group group : {k_music, k_background, k_effects, k_lines}) routeVoice(group).resume();
+}
+
 void SoundDirector::playEffect(const SoundRef& sound, bool notify) {
     GroupState& group = m_groups[k_effects];
-    group.route->resume();
+    resumeRoute(group);
     group.fading = false;
     group.listening = notify && group.armed && sound;
     startOn(group, nextVoice(group), sound, notify && group.armed, m_effectsVolume);
@@ -103,7 +118,7 @@ void SoundDirector::startOn(GroupState& group, FAudioVoiceHandle& voice, const S
 
 void SoundDirector::playMusic(const FAudioNodeRef& music) {
     GroupState& group = m_groups[k_music];
-    group.route->resume();
+    resumeRoute(group);
     group.fading = false;
     FAudioVoiceHandle& voice = nextVoice(group);
     voice.setNodeSound(music);
@@ -115,7 +130,7 @@ void SoundDirector::playMusic(const FAudioNodeRef& music) {
 
 void SoundDirector::playLine(bool notify, const SoundRef& sound, bool abortable) {
     GroupState& group = m_groups[k_lines];
-    group.route->resume();
+    resumeRoute(group);
     group.armed = notify;
     m_lineAbortable = notify && abortable;
     lineStarted(sound);
@@ -153,7 +168,7 @@ void SoundDirector::playRandomLine(const std::vector<SoundRef>& sounds, bool not
 void SoundDirector::playBackground(const SoundRef& sound, bool notify) {
     if (sound == m_currentBackground) return;
     GroupState& group = m_groups[k_background];
-    group.route->resume();
+    resumeRoute(group);
     m_currentBackground = sound;
     group.fading = false;
     group.listening = notify && group.armed && sound;

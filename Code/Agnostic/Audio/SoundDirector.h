@@ -83,6 +83,14 @@ public:
     // cut.
     virtual void setLinesMuted(bool muted);
 
+    // The show's pause: the four buses pause (music, effects, lines, background) and stay paused
+    // until releaseBuses resumes them (music, background, effects, lines); a sound played
+    // meanwhile starts on its paused bus and is heard from the release on. A release without a
+    // hold resumes the buses all the same.
+    void holdBuses();
+    void releaseBuses();
+    bool busesHeld() const { return m_busesHeld; }
+
     // The listener of the lines heard (null: none). Application thread.
     void setLineListener(LineListener* listener) { m_lineListener = listener; }
 
@@ -162,6 +170,8 @@ private:
     // Attaches the sound (with the group's end listener when asked), unmutes the route and lets
     // the voice play at the volume.
     void startOn(GroupState& group, FAudioVoiceHandle& voice, const SoundRef& sound, bool listen, std::int32_t volume);
+    // The group's bus plays again for a new sound, unless the buses are held.
+    void resumeRoute(GroupState& group);
     // Pauses the current voice, advances the index and answers the new current voice.
     FAudioVoiceHandle& nextVoice(GroupState& group);
     FSharedPtr<FAudioVoiceHandle> voiceOn(const FSharedPtr<FAudioMixer>& mixer);
@@ -175,6 +185,7 @@ private:
     std::array<FSharedPtr<FAudioMixer>, 4> m_busMixers;
     std::array<GroupState, k_groupCount> m_groups;
     bool m_lineAbortable = false;
+    bool m_busesHeld = false;
     std::int32_t m_effectsVolume = 64;
     std::int32_t m_musicVolume = 64;
     std::int32_t m_voiceVolume = 64;

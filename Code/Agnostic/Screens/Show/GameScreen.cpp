@@ -479,9 +479,9 @@ void GameScreen::pauseOwnParts(std::int32_t delta) {
 
 void GameScreen::pauseShow() {
     if (m_gameModel.m_pauseDepth++ != 0) return;
-    for (SoundDirector::Group group :
-         {SoundDirector::k_music, SoundDirector::k_effects, SoundDirector::k_lines, SoundDirector::k_background})
-        director().routeVoice(group).pause();
+    // Held, not only paused: a step that runs in the paused show (posted in the frame of the
+    // pause) plays its sound silently until the resume.
+    director().holdBuses();
     pauseOwnParts(1);
     if (isKeyedShown(gs::k_spinOrPassPanel)) {
         for (std::int32_t key : {gs::k_spinButton, gs::k_passButton}) {
@@ -498,9 +498,7 @@ void GameScreen::pauseShow() {
 void GameScreen::resumeShow() {
     if (m_gameModel.m_pauseDepth <= 0) return;
     if (--m_gameModel.m_pauseDepth != 0) return;
-    for (SoundDirector::Group group :
-         {SoundDirector::k_music, SoundDirector::k_background, SoundDirector::k_effects, SoundDirector::k_lines})
-        director().routeVoice(group).resume();
+    director().releaseBuses();
     setFocus(nullptr);
     if (isKeyedShown(gs::k_spinOrPassPanel)) {
         for (std::int32_t key : {gs::k_spinButton, gs::k_passButton}) {

@@ -717,9 +717,10 @@ public:
     // The show is left: its steps stop (stopShowSteps), the profile keeps the show, the show is
     // reset and the application discards the screen.
     void leaveShow();
-    // Nothing of the show takes a step any more: every effect and timer of the show stops, and
-    // the sound's and the stage camera's end handlers are cleared, at once (the screen may outlive
-    // the leave until the next screen is switched in).
+    // Nothing of the show takes a step any more: every effect and timer of the show stops, its
+    // sounds stop, the sound's and the stage camera's end handlers are cleared and a pause's hold
+    // of the sound is let go, at once (the screen may outlive the leave until the next screen is
+    // switched in).
     void stopShowSteps();
     void resetShow(std::int32_t showNumber, bool restart);
     void onQuitConfirmed();

@@ -828,14 +828,12 @@ void GameScreen::onLeaveClicked() {
     storeQuestionPosition();
     showLook(keyedObject2D(gs::k_leaveResultsButton), interactive::imageOf(sharedObject(shared::k_resultButtonNormal)));
     leaveShow();
-    director().clearAllSounds();
     startup::handOverThroughLoading(k_mainMenuScreen);
 }
 
 void GameScreen::returnToMenu() {
     storeQuestionPosition();
     leaveShow();
-    director().clearAllSounds();
     startup::handOverThroughLoading(k_mainMenuScreen);
 }
 
@@ -854,8 +852,12 @@ void GameScreen::stopShowSteps() {
     // and the stage camera's ends run nothing more.
     for (FGraphSceneObjectBase* object : m_pausable)
         if (auto* effect = dynamic_cast<FEffect2D*>(object)) effect->pauseOnOwnerThread();
+    director().clearAllSounds();
     director().clearEndHooks();
     m_stage->setCameraEndHandler(Handler());
+    // A show left while paused (a step that ran in the paused show) holds the sound no more: the
+    // menus and the next show play on the buses again.
+    if (director().busesHeld()) director().releaseBuses();
 }
 
 void GameScreen::resetShow(std::int32_t showNumber, bool restart) {
@@ -986,7 +988,6 @@ void GameScreen::showPausePanel() {
 
 void GameScreen::quitShow() {
     storeQuestionPosition();
-    director().clearAllSounds();
     leaveShow();
     startup::handOverThroughLoading(k_mainMenuScreen);
 }

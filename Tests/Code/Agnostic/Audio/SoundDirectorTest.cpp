@@ -157,6 +157,20 @@ TEST_F(Director, OnlyAbortableLinesAbortAndTheirHookStillRuns) {
     EXPECT_GT(level(), 0);
 }
 
+// Held buses (the show's pause) stay silent for a line or an effect played meanwhile, which is
+// heard from the release on.
+TEST_F(Director, HeldBusesKeepWhatIsPlayedMeanwhileSilentUntilTheirRelease) {
+    m_director.holdBuses();
+    m_director.playLine(false, tone(100000, 8000), false);
+    m_director.playEffect(tone(100000, 8000), false);
+    run(50);
+    EXPECT_EQ(level(), 0);
+    m_director.releaseBuses();
+    EXPECT_FALSE(m_director.busesHeld());
+    run(50);
+    EXPECT_GT(level(), 0);
+}
+
 // A line or effect with no sound (missing from the content) ends at once: the show does not
 // wait for it forever.
 TEST_F(Director, ALineOrEffectWithoutASoundEndsAtOnce) {

@@ -774,6 +774,23 @@ TEST(GameScreenQuit, LeavingStopsTheShowsTimersAndHooksAtOnce) {
     EXPECT_TRUE(harness.showGone());
 }
 
+// A show left while paused (the results' return to the menu posted in the frame of the pause)
+// holds the sound no more: its buses play again for the menus and the next show.
+TEST(GameScreenQuit, AShowLeftWhilePausedHoldsTheSoundNoMore) {
+    ShowHarness harness;
+    harness.startShow();
+    harness.screens().run(300);
+    SoundDirector& sound = harness.model().soundDirector();
+    harness.show().openPauseMenu(nullptr);
+    ASSERT_TRUE(sound.busesHeld());
+    harness.show().returnToMenu();
+    harness.settle();
+    EXPECT_FALSE(sound.busesHeld());
+    for (auto bus :
+         {SoundDirector::k_music, SoundDirector::k_effects, SoundDirector::k_lines, SoundDirector::k_background})
+        EXPECT_FALSE(busPaused(sound, bus)) << bus;
+}
+
 // The results as a player sees them, won and lost. Set GLINTMOOR_SCREEN_PICTURES to a folder to
 // keep PNGs of them.
 TEST_F(EndTest, TheResultsFramesShowTheWinningsOrTheScoresAndTheChoices) {

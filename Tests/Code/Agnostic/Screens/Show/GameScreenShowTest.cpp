@@ -9,6 +9,7 @@
 #include "Agnostic/Screens/Show/BigBoard.h"
 #include "Agnostic/Screens/Show/StageScene.h"
 #include "Agnostic/Screens/Interactive/ScreenHelpers.h"
+#include "Audio/FAudioModule.h"
 #include "Graph/FButtonWidget.h"
 #include "Graph/FInputService.h"
 #include "Graph/FTextWidget.h"
@@ -367,6 +368,33 @@ TEST_F(ShowTest, PausesNestAndThePauseMenuHoldsTheShow) {
     EXPECT_EQ(scene.m_pauseCount, 0);
     m_harness.screens().run(100);
     EXPECT_LT(show().showTimer().remaining(), left);
+}
+
+// The buzzers' time runs out in the frame the player pauses the show (the pause's click comes
+// first): the step it posted runs in the paused show and starts the host's nobody-buzzed line,
+// which waits silent on its paused bus until Continue instead of speaking over the pause menu.
+TEST_F(ShowTest, AStepPostedInTheFrameOfThePauseDoesNotSpeakOverThePauseMenu) {
+    ASSERT_TRUE(runToBuzzerWindow());
+    SoundDirector& sound = model().soundDirector();
+    const auto busPaused = [&](SoundDirector::Group group) {
+        auto* voice = dynamic_cast<FAudioGraphVoiceHandle*>(&sound.routeVoice(group));
+        return voice && voice->voice() && voice->voice()->m_paused != 0;
+    };
+    const std::size_t heard = m_harness.lines().size();
+    show().showTimer().finishOnOwnerThread();
+    m_harness.screens().application().afterMessages(0);  // the frame: the time-up's step is posted
+    show().openPauseMenu(nullptr);
+    m_harness.screens().runJobs();
+    ASSERT_EQ(model().m_showPhase, GameScreen::k_nobodyBuzzed);
+    ASSERT_GT(m_harness.lines().size(), heard) << "the step played its line";
+    for (SoundDirector::Group group :
+         {SoundDirector::k_music, SoundDirector::k_effects, SoundDirector::k_lines, SoundDirector::k_background})
+        EXPECT_TRUE(busPaused(group)) << group;
+    show().closePauseMenu(nullptr);
+    m_harness.settle();
+    for (SoundDirector::Group group :
+         {SoundDirector::k_music, SoundDirector::k_effects, SoundDirector::k_lines, SoundDirector::k_background})
+        EXPECT_FALSE(busPaused(group)) << group;
 }
 
 namespace {
