@@ -370,6 +370,51 @@ TEST_F(ShowTest, PausesNestAndThePauseMenuHoldsTheShow) {
     EXPECT_LT(show().showTimer().remaining(), left);
 }
 
+// A notice in the game's own box (a save notice) comes up during the show; its OK, by a click on
+// its button or by Enter, answers the notice and does nothing else: it does not cut the opening
+// short, and it buzzes for nobody (a click buzzes for the one-player show's human, Enter is the
+// third player's key in a three-player show).
+TEST(GameScreenNotice, TheOkOfANoticeDuringTheShowOnlyAnswersIt) {
+    const struct {
+        const char* what;
+        std::int32_t mode, players;
+        bool inOpening, byEnter;
+    } cases[] = {
+        {"a click in the opening", GMRGameModelBase::k_modeOnePlayer, 3, true, false},
+        {"a click at the open buzzers", GMRGameModelBase::k_modeOnePlayer, 3, false, false},
+        {"Enter at the open buzzers of three players", GMRGameModelBase::k_modeLocalPlayers, 3, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        showharness::Options options;
+        options.gameMode = c.mode;
+        options.playerCount = c.players;
+        if (c.players == 3 && c.mode == GMRGameModelBase::k_modeLocalPlayers)
+            options.beforeShow = [](GMRGameModel& game) {
+                game.addPresetContestants({AvatarPreset::Girl1, AvatarPreset::Guy2, AvatarPreset::Guy1});
+            };
+        ShowHarness harness(options);
+        harness.startShow();
+        GameScreen& show = harness.show();
+        ASSERT_TRUE(
+            harness.runUntil([&] { return c.inOpening ? harness.showTime() > 1500 : show.localBuzzOpen(); }, 60000));
+        ASSERT_EQ(show.isOpeningRunning(), c.inOpening);
+        show.pushMessage(makeSharedPtr<FString>(u"The profile could not be saved."), PopupMessage::k_oneButton, true,
+                         nullptr, InteractiveScreen::k_kindSaveNotice);
+        harness.settle();
+        if (c.byEnter) {
+            show.onKey(GMRGameModel::k_keyEnter);
+            harness.settle();
+        } else {
+            ASSERT_TRUE(show.firstButton());
+            harness.screens().click(*show.firstButton());
+        }
+        EXPECT_EQ(show.frontMessageKind(), 0) << "the notice is answered";
+        EXPECT_EQ(show.isOpeningRunning(), c.inOpening);
+        EXPECT_TRUE(harness.eventsOf(ShowEvent::k_buzz).empty());
+    }
+}
+
 // The buzzers' time runs out in the frame the player pauses the show (the pause's click comes
 // first): the step it posted runs in the paused show and starts the host's nobody-buzzed line,
 // which waits silent on its paused bus until Continue instead of speaking over the pause menu.
