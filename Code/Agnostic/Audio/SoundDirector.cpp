@@ -194,7 +194,8 @@ void SoundDirector::crossfadeBackground(std::int32_t ms, const SoundRef& sound) 
     group.index = (group.index + 1) % static_cast<std::int32_t>(group.voices.size());
     FAudioVoiceHandle& voice = currentVoice(k_background);
     voice.setVolume(0);
-    voice.fadeVolume(64, ms);
+    // Up to the player's effects volume, at which every background plays (not full volume).
+    voice.fadeVolume(m_backgroundVolume, ms);
     voice.setSound(sound);
     voice.resume();
     m_currentBackground = sound;

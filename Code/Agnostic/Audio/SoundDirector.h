@@ -70,7 +70,8 @@ public:
 
     virtual void fadeOutMusic();
     virtual void fadeBackground(std::int32_t ms, std::int32_t volume);
-    // The current background voice fades out while the next fades in with the new sound.
+    // The current background voice fades out while the next fades in with the new sound, up to
+    // the background's volume (the effects volume).
     virtual void crossfadeBackground(std::int32_t ms, const SoundRef& sound);
 
     virtual void clearAllSounds();

@@ -87,6 +87,8 @@ TEST_F(Director, VolumesApplyTwiceAlongTheChain) {
     EXPECT_NEAR(level(), full / 4, 4);
 }
 
+// A background already playing is not started again; a cross-fade brings the new one up to the
+// effects volume while the old one fades to silence, keeping its sound.
 TEST_F(Director, BackgroundsPlayOnceAndCrossFade) {
     const auto first = tone(1000000, 4000);
     const auto second = tone(1000000, 4000);
@@ -107,6 +109,13 @@ TEST_F(Director, BackgroundsPlayOnceAndCrossFade) {
     EXPECT_TRUE(voiceOf(old).sound());
     EXPECT_EQ(volumeOf(fresh).m_current, 64 << 8);
     EXPECT_GT(level(), 0);
+
+    // The new background comes up to the player's effects volume, as every background plays.
+    m_director.setEffectsVolume(40);
+    m_director.crossfadeBackground(1000, second);
+    FAudioVoiceHandle& quieter = m_director.currentVoice(SoundDirector::k_background);
+    run(1100);
+    EXPECT_EQ(volumeOf(quieter).m_current, 40 << 8);
 }
 
 TEST_F(Director, EndHooksRunFiftyMillisecondsLaterThroughUpdate) {
