@@ -610,8 +610,8 @@ TEST(WholeShow, TwoHumansAtTheKeyboardPlayWithTheThirdFigureUnseen) {
 }
 
 // What a listener hears over whole shows of many seeds: computers only, and one human who
-// buzzes, answers wrong, lets answers and choices run out, passes, skips computer spins and
-// stops the board early and late. The plain build plays a few seeds; GLINTMOOR_SHOW_SEEDS plays
+// buzzes (also while the host reads, which must cut the reading at the buzz), answers wrong, lets
+// answers and choices run out, passes, skips computer spins and stops the board early and late. The plain build plays a few seeds; GLINTMOOR_SHOW_SEEDS plays
 // that many of each (scripts/show-lines); a sanitizer build one show.
 TEST(WholeShowLines, EveryLineIsHeardWholeUnlessTheShowCutsItAndEveryComputerSpinChatters) {
     std::uint32_t seeds = testsupport::k_underSanitizer ? 1u : 2u;
