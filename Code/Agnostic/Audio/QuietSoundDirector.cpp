@@ -40,12 +40,15 @@ void QuietSoundDirector::start(Group group, const SoundRef& sound, bool notify) 
     state.playing = false;
     if (!notify) return;
     const std::int32_t length = sound ? sound->m_length : 0;
-    if (m_ending == Ending::k_atOnce || length <= 0) {
+    const bool atOnce = m_ending == Ending::k_atOnce || length <= 0;
+    if (atOnce && !busesHeld()) {
         end(group);
         return;
     }
+    // On held buses (the show's pause) a sound is not heard before their release: it ends at the
+    // first update after it, or after its length from then on.
     state.playing = true;
-    state.remainingMs = length;
+    state.remainingMs = atOnce ? 0 : length;
 }
 
 void QuietSoundDirector::playEffect(const SoundRef& sound, bool notify) {
@@ -96,6 +99,7 @@ bool QuietSoundDirector::isEndPending(Group group) const {
 }
 
 void QuietSoundDirector::update(std::int32_t elapsedMs) {
+    if (busesHeld()) return;
     for (int g = 0; g < k_groupCount; ++g) {
         QuietGroup& state = m_groups[static_cast<std::size_t>(g)];
         if (!state.playing) continue;

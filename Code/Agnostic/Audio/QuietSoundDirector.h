@@ -6,7 +6,8 @@
 //
 // An end hook runs once per end. A sound that ends while its group has no hook armed leaves the
 // end waiting: the next hook armed on the group runs as it is armed (a step that arms its line's
-// end after starting the line still follows it).
+// end after starting the line still follows it). While the buses are held (the show's pause) no
+// sound ends: one played then ends at the first update after the release, or after its length.
 //
 // Threads: the application thread (no audio output calls back).
 #pragma once

@@ -80,9 +80,24 @@ FAudioVoiceHandle& SoundDirector::nextVoice(GroupState& group) {
     return *group.voices[static_cast<std::size_t>(group.index)];
 }
 
+void SoundDirector::resumeRoute(GroupState& group) {
+    // A held bus waits for its release: a sound played during the show's pause is not heard over it.
+    if (!m_busesHeld) group.route->resume();
+}
+
+void SoundDirector::holdBuses() {
+    m_busesHeld = true;
+    for (Group group : {k_music, k_effects, k_lines, k_background}) routeVoice(group).pause();
+}
+
+void SoundDirector::releaseBuses() {
+    m_busesHeld = false;
+    for (Group group : {k_music, k_background, k_effects, k_lines}) routeVoice(group).resume();
+}
+
 void SoundDirector::playEffect(const SoundRef& sound, bool notify) {
     GroupState& group = m_groups[k_effects];
-    group.route->resume();
+    resumeRoute(group);
     group.fading = false;
     group.listening = notify && group.armed && sound;
     startOn(group, nextVoice(group), sound, notify && group.armed, m_effectsVolume);
@@ -103,7 +118,7 @@ void SoundDirector::startOn(GroupState& group, FAudioVoiceHandle& voice, const S
 
 void SoundDirector::playMusic(const FAudioNodeRef& music) {
     GroupState& group = m_groups[k_music];
-    group.route->resume();
+    resumeRoute(group);
     group.fading = false;
     FAudioVoiceHandle& voice = nextVoice(group);
     voice.setNodeSound(music);
@@ -115,7 +130,7 @@ void SoundDirector::playMusic(const FAudioNodeRef& music) {
 
 void SoundDirector::playLine(bool notify, const SoundRef& sound, bool abortable) {
     GroupState& group = m_groups[k_lines];
-    group.route->resume();
+    resumeRoute(group);
     group.armed = notify;
     m_lineAbortable = notify && abortable;
     lineStarted(sound);
@@ -153,7 +168,7 @@ void SoundDirector::playRandomLine(const std::vector<SoundRef>& sounds, bool not
 void SoundDirector::playBackground(const SoundRef& sound, bool notify) {
     if (sound == m_currentBackground) return;
     GroupState& group = m_groups[k_background];
-    group.route->resume();
+    resumeRoute(group);
     m_currentBackground = sound;
     group.fading = false;
     group.listening = notify && group.armed && sound;
@@ -179,7 +194,8 @@ void SoundDirector::crossfadeBackground(std::int32_t ms, const SoundRef& sound) 
     group.index = (group.index + 1) % static_cast<std::int32_t>(group.voices.size());
     FAudioVoiceHandle& voice = currentVoice(k_background);
     voice.setVolume(0);
-    voice.fadeVolume(64, ms);
+    // Up to the player's effects volume, at which every background plays (not full volume).
+    voice.fadeVolume(m_backgroundVolume, ms);
     voice.setSound(sound);
     voice.resume();
     m_currentBackground = sound;
@@ -221,6 +237,9 @@ void SoundDirector::abortLine() {
     if (!group.armed || !m_lineAbortable) return;
     group.route->pause();
     group.armed = false;
+    // The line's own voice stops too: resuming the lines bus (a show's resume after a pause)
+    // must not bring the aborted line back mid-sentence.
+    currentVoice(k_lines).pause();
     currentVoice(k_lines).removeEndListener(listenerOf(group));
     startEndTimer(group);
     group.listening = false;

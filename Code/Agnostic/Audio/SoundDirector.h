@@ -70,17 +70,27 @@ public:
 
     virtual void fadeOutMusic();
     virtual void fadeBackground(std::int32_t ms, std::int32_t volume);
-    // The current background voice fades out while the next fades in with the new sound.
+    // The current background voice fades out while the next fades in with the new sound, up to
+    // the background's volume (the effects volume).
     virtual void crossfadeBackground(std::int32_t ms, const SoundRef& sound);
 
     virtual void clearAllSounds();
     virtual void stopEffectsAndLines();
     // Only for an abortable line with notify: silences the lines and runs its end hook as a
-    // natural end would.
+    // natural end would. The aborted line stays silent when the lines bus is resumed; the next
+    // line plays again.
     virtual void abortLine();
     // Mutes or unmutes the host-line bus (the next line unmutes it again): the line heard now is
     // cut.
     virtual void setLinesMuted(bool muted);
+
+    // The show's pause: the four buses pause (music, effects, lines, background) and stay paused
+    // until releaseBuses resumes them (music, background, effects, lines); a sound played
+    // meanwhile starts on its paused bus and is heard from the release on. A release without a
+    // hold resumes the buses all the same.
+    void holdBuses();
+    void releaseBuses();
+    bool busesHeld() const { return m_busesHeld; }
 
     // The listener of the lines heard (null: none). Application thread.
     void setLineListener(LineListener* listener) { m_lineListener = listener; }
@@ -110,6 +120,11 @@ public:
     void setMusicEndCallback(Hook* hook) { setEndHook(k_music, hook); }
     void setEffectEndCallback(Hook* hook) { setEndHook(k_effects, hook); }
     void setBackgroundEndCallback(Hook* hook) { setEndHook(k_background, hook); }
+    // The end hooks of the effects, music, lines and background, all cleared (each group stays
+    // armed without one).
+    void clearEndHooks() {
+        for (Group group : {k_effects, k_music, k_lines, k_background}) setEndHook(group, nullptr);
+    }
 
     // Advances the end timers; hooks whose timer passed 50 ms run here.
     virtual void update(std::int32_t elapsedMs);
@@ -156,6 +171,8 @@ private:
     // Attaches the sound (with the group's end listener when asked), unmutes the route and lets
     // the voice play at the volume.
     void startOn(GroupState& group, FAudioVoiceHandle& voice, const SoundRef& sound, bool listen, std::int32_t volume);
+    // The group's bus plays again for a new sound, unless the buses are held.
+    void resumeRoute(GroupState& group);
     // Pauses the current voice, advances the index and answers the new current voice.
     FAudioVoiceHandle& nextVoice(GroupState& group);
     FSharedPtr<FAudioVoiceHandle> voiceOn(const FSharedPtr<FAudioMixer>& mixer);
@@ -169,6 +186,7 @@ private:
     std::array<FSharedPtr<FAudioMixer>, 4> m_busMixers;
     std::array<GroupState, k_groupCount> m_groups;
     bool m_lineAbortable = false;
+    bool m_busesHeld = false;
     std::int32_t m_effectsVolume = 64;
     std::int32_t m_musicVolume = 64;
     std::int32_t m_voiceVolume = 64;

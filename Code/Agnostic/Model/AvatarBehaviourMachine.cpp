@@ -33,6 +33,9 @@ bool contains(const std::vector<std::int32_t>& seats, std::int32_t seat) {
 // The guest's poses belong to the shows numbered 3, 7, 11, ...
 bool isGuestShow(const GMRGameModel& model) { return (model.m_showNumber + 1) % 4 == 0; }
 
+// The show's phase in which the contestant whose turn it is chooses to spin or pass.
+constexpr std::int32_t k_spinOrPassPhase = 13;
+
 // Live machines by serial number. An end report names its machine by serial, so a report that
 // arrives after its machine is gone (the avatar can outlive it) finds nothing and does nothing.
 std::mutex g_liveLock;
@@ -509,7 +512,10 @@ void AvatarBehaviourMachine::runEndStep(std::int32_t step) {
             switchTo(k_idle);
             break;
         case EndStep::k_decide:
-            static_cast<SpinOrPassState&>(*m_states[k_spinOrPass]).decide();
+            // The pose's end decides only while the turn is still open: a time-up or a skip may
+            // have decided for it meanwhile, and the decision would land in the next turn.
+            if (activeStateId() == k_spinOrPass && showPhase() == k_spinOrPassPhase)
+                static_cast<SpinOrPassState&>(*m_states[k_spinOrPass]).decide();
             break;
         case EndStep::k_hitButtonEnd:
             static_cast<HitButtonState&>(*m_states[k_hitButton]).hitButtonEnd();

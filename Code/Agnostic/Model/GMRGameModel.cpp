@@ -11,22 +11,18 @@
 #include "Utilities/FLog.h"
 #include "Utilities/FXmlSerializer.h"
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <utility>
 
 namespace {
 
-// Where the two opponents sit, by the human's seat: {seat, hot key} of opponent 0, then 1.
+// Where the two opponents sit, by the human's seat: the seat of opponent 0, then 1.
 struct OpponentSeats {
     std::int32_t seat[2];
-    std::uint16_t hotKey[2];
 };
-constexpr OpponentSeats k_opponentSeats[GMRGameModel::k_seats] = {
-    {{1, 2}, {GMRGameModel::k_keyOpponentA2, GMRGameModel::k_keyOpponentA1}},
-    {{0, 2}, {GMRGameModel::k_keyOpponentA3, GMRGameModel::k_keyOpponentA1}},
-    {{0, 1}, {GMRGameModel::k_keyOpponentA3, GMRGameModel::k_keyOpponentA2}},
-};
+constexpr OpponentSeats k_opponentSeats[GMRGameModel::k_seats] = {{{1, 2}}, {{0, 2}}, {{0, 1}}};
 
 // Reads the "Guests" array of file names (the list form the pack's builder writes it in); none
 // when the array has no count.
@@ -88,7 +84,8 @@ GSContestant* GMRGameModel::contestantInSeat(std::int32_t seat) const {
 }
 
 std::int32_t GMRGameModel::findSeatByHotKey(std::uint16_t key) const {
-    for (std::int32_t seat = 0; seat < k_seats; ++seat) {
+    if (key == 0) return -1;
+    for (std::int32_t seat = 0; seat < std::min(seatCount(), k_seats); ++seat) {
         const GSContestant* contestant = contestantInSeat(seat);
         if (contestant && contestant->m_hotKey == key) return seat;
     }
@@ -157,7 +154,7 @@ void GMRGameModel::loadAvatarVisual() {
 
     const OpponentSeats& seats = k_opponentSeats[humanSeat];
     for (std::int32_t i = 0; i < 2; ++i) {
-        addContestant(1, seats.seat[i], *opponents[i], seats.hotKey[i]);
+        addContestant(1, seats.seat[i], *opponents[i], computerHotKey(seats.seat[i]));
         applyAiStrengths(seats.seat[i], i);
     }
 }
@@ -174,7 +171,7 @@ void GMRGameModel::addPresetContestants(std::vector<AvatarVisualRecord> records)
     addContestant(0, 0, records[0], k_keyShift);
     addContestant(0, 1, records[1], k_keySpace);
     if (records.size() == 2) {
-        addContestant(1, 2, AvatarPreset::Guy1, 0);
+        addContestant(1, 2, AvatarPreset::Guy1, computerHotKey(2));
     } else {
         addContestant(0, 2, records[2], k_keyEnter);
     }
@@ -190,8 +187,11 @@ void GMRGameModel::restoreSavedContestants() {
             F_LOG(Warn) << "the saved show's player " << seat << " is not a seat of the show: left out";
             continue;
         }
-        GSContestant& contestant = addContestant(history->m_playerType, seat, history->m_playerAvatar,
-                                                 static_cast<std::uint16_t>(history->m_playerHotKey));
+        // A computer takes its seat's own key: a show saved before those keys were given kept
+        // one that a keyboard types (or none).
+        const std::uint16_t hotKey =
+            history->m_playerType == 1 ? computerHotKey(seat) : static_cast<std::uint16_t>(history->m_playerHotKey);
+        GSContestant& contestant = addContestant(history->m_playerType, seat, history->m_playerAvatar, hotKey);
         contestant.m_winnings = history->m_playerScore;
         contestant.setPlayerInfo(history);
     }

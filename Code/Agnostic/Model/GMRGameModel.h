@@ -32,13 +32,16 @@ class FApplicationModule;
 
 class GMRGameModel : public GMRGameModelBase, public GMRShowState {
 public:
-    // Hot keys of the set-ups (engine key codes).
+    // Hot keys of the set-ups (engine key codes): the humans'.
     static constexpr std::uint16_t k_keySpace = 0x0020;
     static constexpr std::uint16_t k_keyEnter = 0xE001;
     static constexpr std::uint16_t k_keyShift = 0xE00C;
-    static constexpr std::uint16_t k_keyOpponentA1 = 0x00A1;
-    static constexpr std::uint16_t k_keyOpponentA2 = 0x00A2;
-    static constexpr std::uint16_t k_keyOpponentA3 = 0x00A3;
+    // A computer contestant's hot key, one a seat: a code no key produces (a Unicode
+    // noncharacter, which no keyboard layout types), so that no player's key buzzes for it. The
+    // computer buzzes by handing it to the show's key handler itself.
+    static constexpr std::uint16_t computerHotKey(std::int32_t seat) {
+        return static_cast<std::uint16_t>(0xFDD0 + seat);
+    }
     static constexpr std::int32_t k_nametagPart = 10;
     static constexpr const char16_t* k_guestList = u"Database/Guests/GMR_Guests.xml";
     static constexpr const char16_t* k_guestFolder = u"Database/Guests/";
@@ -55,8 +58,8 @@ public:
     Contestants::const_iterator findContestantBySeat(std::int32_t seat) const;
     // The contestant in the seat, or null.
     GSContestant* contestantInSeat(std::int32_t seat) const;
-    // The first of seats 0, 1, 2 whose contestant holds the key; -1 when none does. Empty seats
-    // are skipped.
+    // The first seat in play (below seatCount) whose contestant holds the key; -1 when none does.
+    // Empty seats are skipped, and the code 0 (a key that types nothing) is nobody's.
     std::int32_t findSeatByHotKey(std::uint16_t key) const;
     // True when every seated contestant of seats 0, 1, 2 holds an answer (and one is seated).
     bool allContestantsAnswered() const;

@@ -119,8 +119,8 @@ void ShowHarness::startShow() {
     game.setGameMode(m_options.gameMode);
     game.setPlayerCount(m_options.playerCount);
     game.contestants().clear();
-    const std::uint16_t keys[3] = {GMRGameModel::k_keySpace, GMRGameModel::k_keyOpponentA2,
-                                   GMRGameModel::k_keyOpponentA1};
+    const std::uint16_t keys[3] = {GMRGameModel::k_keySpace, GMRGameModel::computerHotKey(1),
+                                   GMRGameModel::computerHotKey(2)};
     for (std::int32_t seat = 0; seat < 3; ++seat) {
         const bool human =
             seat == 0 ? m_options.humanInSeat0

@@ -930,7 +930,8 @@ std::int32_t BigBoard::leadingOpponent() const {
     const std::int32_t seats = m_gameModel->seatCount();
     std::int32_t best = 0, seat = -1;
     for (std::int32_t s = 0; s < seats; ++s) {
-        if (s == m_host->currentPlayer()) continue;
+        // The opponent is one still playing: a seat that is out may have the top winnings.
+        if (s == m_host->currentPlayer() || m_gameModel->isSeatOut(s)) continue;
         const GSContestant* c = m_gameModel->contestantInSeat(s);
         if (c && c->m_winnings >= best) {
             best = c->m_winnings;

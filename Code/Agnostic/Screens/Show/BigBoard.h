@@ -134,7 +134,8 @@ public:
     void prepareLastSpin();
     void showLastSpinViews();
     void hideLastSpinViews();
-    // The other seat with the highest winnings (the later seat on a tie), among seats 0 to n - 1.
+    // The other seat still playing (not out) with the highest winnings (the later seat on a tie),
+    // among seats 0 to n - 1.
     std::int32_t leadingOpponent() const;
 
     // Read by the show.

@@ -313,7 +313,12 @@ void GameScreen::switchEverySeat(std::int32_t state, bool skipOut) {
 // --- Keys and clicks ---
 
 void GameScreen::onKey(std::uint16_t key) {
-    if (key == k_keyEnter) MessageQueueScreen::onKey(key);  // the front message's first button
+    // Enter answers the message in the game's own box (its first button), and that is all it
+    // does then: it is also a player's hot key.
+    if (key == k_keyEnter && frontMessageKind() != 0) {
+        MessageQueueScreen::onKey(key);
+        return;
+    }
     // A paused show takes no buzz and no stop: its timers, sounds and board stand still, and a
     // buzz or a stop would start the next step of a show nobody sees (the pause menu is up).
     if (m_gameModel.m_pauseDepth > 0) return;
@@ -348,6 +353,12 @@ std::int32_t GameScreen::localLobbySeat() const {
 }
 
 void GameScreen::onPointerUp(std::int32_t device, std::int32_t code, const FPoint& position) {
+    if (isMessageShown()) {
+        // The game's own box is up (a notice during the show): the click is its answer only, and
+        // neither skips the opening nor buzzes, stops or skips a spin.
+        GameScreenLayout::onPointerUp(device, code, position);
+        return;
+    }
     const layouts::WidgetHandle& pauseButton = m_gameLayout.keyed[gs::k_pauseButton];
     const bool overPause = pauseButton && pauseButton->isVisible() && pauseButton->containsPoint(position);
     const bool paused = m_gameModel.m_pauseDepth > 0;
@@ -479,9 +490,9 @@ void GameScreen::pauseOwnParts(std::int32_t delta) {
 
 void GameScreen::pauseShow() {
     if (m_gameModel.m_pauseDepth++ != 0) return;
-    for (SoundDirector::Group group :
-         {SoundDirector::k_music, SoundDirector::k_effects, SoundDirector::k_lines, SoundDirector::k_background})
-        director().routeVoice(group).pause();
+    // Held, not only paused: a step that runs in the paused show (posted in the frame of the
+    // pause) plays its sound silently until the resume.
+    director().holdBuses();
     pauseOwnParts(1);
     if (isKeyedShown(gs::k_spinOrPassPanel)) {
         for (std::int32_t key : {gs::k_spinButton, gs::k_passButton}) {
@@ -498,9 +509,7 @@ void GameScreen::pauseShow() {
 void GameScreen::resumeShow() {
     if (m_gameModel.m_pauseDepth <= 0) return;
     if (--m_gameModel.m_pauseDepth != 0) return;
-    for (SoundDirector::Group group :
-         {SoundDirector::k_music, SoundDirector::k_background, SoundDirector::k_effects, SoundDirector::k_lines})
-        director().routeVoice(group).resume();
+    director().releaseBuses();
     setFocus(nullptr);
     if (isKeyedShown(gs::k_spinOrPassPanel)) {
         for (std::int32_t key : {gs::k_spinButton, gs::k_passButton}) {

@@ -485,7 +485,8 @@ protected:
     void stopRevealBursts();
     void settleRoundTitle();
     void slideOutRoundTitle();
-    void playClip(const FSharedPtr<FSoundAsset>& clip, bool notify);
+    // The host reads the question: its end runs the line-end hook; a buzz cuts it.
+    void playReading(const FSharedPtr<FSoundAsset>& clip);
     FTextWidget* captionText() const;
     // The countdown's number (a text of the layout), and the value written into it.
     FTextWidget* countdownText() const;
@@ -621,7 +622,8 @@ protected:
     void playSpinChatter3() { playSpinChatter(3); }
     void playSpinChatter(std::int32_t variant);
     void playStopShout();
-    // The spin-or-pass time ran out: the dispatcher hands the spin.
+    // The spin-or-pass time ran out: the dispatcher hands the spin (only while the choice is
+    // still open).
     void onSpinOrPassTimeUp();
     // The current player becomes the front of the play queue (nobody when it is empty).
     void setCurrentFromQueue();
@@ -712,7 +714,14 @@ public:
     void onReplayClicked();
     void onLeaveClicked();
     void returnToMenu();
+    // The show is left: its steps stop (stopShowSteps), the profile keeps the show, the show is
+    // reset and the application discards the screen.
     void leaveShow();
+    // Nothing of the show takes a step any more: every effect and timer of the show stops, its
+    // sounds stop, the sound's and the stage camera's end handlers are cleared and a pause's hold
+    // of the sound is let go, at once (the screen may outlive the leave until the next screen is
+    // switched in).
+    void stopShowSteps();
     void resetShow(std::int32_t showNumber, bool restart);
     void onQuitConfirmed();
     void onQuitCancelled();

@@ -402,10 +402,7 @@ void GameScreen::startNextRound() {
         setEndStep(*m_secondTimer, m_secondTimerArmed, posted(&GameScreen::slideInRoundTitle));
         m_secondTimer->setDelayOnOwnerThread(boardturns::k_roundTitleDelay, true);
         switchEverySeat(AvatarBehaviourMachine::k_applause, false);
-        sound.setLineEndCallback(nullptr);
-        sound.setEffectEndCallback(nullptr);
-        sound.setMusicEndCallback(nullptr);
-        sound.setBackgroundEndCallback(nullptr);
+        sound.clearEndHooks();
         playRandomLine(k_secondRoundStartLines, false);
         sound.playBackground(soundOf(boardturns::k_mainBackground), false);
         playMusic(boardturns::k_roundMusic);
@@ -585,9 +582,12 @@ void GameScreen::awaitComputerChoice() {
 }
 
 void GameScreen::onSpinOrPassTimeUp() {
+    // Only a choice still open runs out: a pass or a spin in the frame the time ran out (its job
+    // posted behind theirs) has moved the show on, and the dispatcher would start the next turn
+    // over the pass's lines.
     const std::int32_t phase = m_gameModel.m_showPhase;
-    if (phase == k_spinOrPass || phase == k_passedSpinsToPlay)
-        trace(ShowEvent::k_boardTimeUp, m_stageManager.m_currentPlayer, phase);
+    if (phase != k_spinOrPass && phase != k_passedSpinsToPlay) return;
+    trace(ShowEvent::k_boardTimeUp, m_stageManager.m_currentPlayer, phase);
     dispatchPhase();
 }
 

@@ -745,10 +745,7 @@ void GameScreen::showResultButtons() {
 
 void GameScreen::showResultLabels() {
     slideUpResultChoices(gs::k_replayLabel, gs::k_leaveLabel, Handler());
-    director().setLineEndCallback(nullptr);
-    director().setEffectEndCallback(nullptr);
-    director().setMusicEndCallback(nullptr);
-    director().setBackgroundEndCallback(nullptr);
+    director().clearEndHooks();
 }
 
 void GameScreen::setResultButtonListeners(const FSceneObject2D::PointerButtonListener* down,
@@ -831,28 +828,36 @@ void GameScreen::onLeaveClicked() {
     storeQuestionPosition();
     showLook(keyedObject2D(gs::k_leaveResultsButton), interactive::imageOf(sharedObject(shared::k_resultButtonNormal)));
     leaveShow();
-    director().clearAllSounds();
     startup::handOverThroughLoading(k_mainMenuScreen);
 }
 
 void GameScreen::returnToMenu() {
     storeQuestionPosition();
-    director().setLineEndCallback(nullptr);
-    director().setEffectEndCallback(nullptr);
-    director().setMusicEndCallback(nullptr);
-    director().setBackgroundEndCallback(nullptr);
     leaveShow();
-    director().clearAllSounds();
     startup::handOverThroughLoading(k_mainMenuScreen);
 }
 
 void GameScreen::leaveShow() {
     trace(ShowEvent::k_step, k_stepLeaveShow);
+    stopShowSteps();
     if (GMRPlayerProfile* profile = writableProfile()) profile->captureShowState(false);
     restoreOptionsLayout();
     stopResultAnimations();
     resetShow(m_gameModel.m_showNumber, false);
     interactive::interactiveHost().discardGameScreen();
+}
+
+void GameScreen::stopShowSteps() {
+    // Every effect of the show, its timers among them, stops without running its end; the sound's
+    // and the stage camera's ends run nothing more.
+    for (FGraphSceneObjectBase* object : m_pausable)
+        if (auto* effect = dynamic_cast<FEffect2D*>(object)) effect->pauseOnOwnerThread();
+    director().clearAllSounds();
+    director().clearEndHooks();
+    m_stage->setCameraEndHandler(Handler());
+    // A show left while paused (a step that ran in the paused show) holds the sound no more: the
+    // menus and the next show play on the buses again.
+    if (director().busesHeld()) director().releaseBuses();
 }
 
 void GameScreen::resetShow(std::int32_t showNumber, bool restart) {
@@ -983,7 +988,6 @@ void GameScreen::showPausePanel() {
 
 void GameScreen::quitShow() {
     storeQuestionPosition();
-    director().clearAllSounds();
     leaveShow();
     startup::handOverThroughLoading(k_mainMenuScreen);
 }

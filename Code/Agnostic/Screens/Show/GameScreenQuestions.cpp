@@ -136,9 +136,10 @@ void GameScreen::clearRevealEffects() {
     setKeyedShown(gs::k_revealText, false);
 }
 
-void GameScreen::playClip(const FSharedPtr<FSoundAsset>& clip, bool notify) {
+void GameScreen::playReading(const FSharedPtr<FSoundAsset>& clip) {
     trace(ShowEvent::k_line, -1, 0);
-    director().playLine(notify, clip, false);
+    // Abortable: a buzz cuts the reading where it is (abortLine acts only on such a line).
+    director().playLine(true, clip, true);
 }
 
 // --- 1, 2. The buzz help and the opening of the buzzers ---
@@ -209,7 +210,7 @@ void GameScreen::showQuestion() {
     m_msPerChar = chars > 0 ? static_cast<std::int32_t>(clipMs * 0.5 / chars) : 0;
     m_visibleChars = chars > 0 ? 0 : chars + 1;
     armLineEnd(m_clipEndedHandler);
-    playClip(clip, true);
+    playReading(clip);
     if (FTextWidget* caption = captionText()) {
         caption->setVisibleLengthOnOwnerThread(std::min(m_visibleChars, chars));
         caption->setTextOnOwnerThread(question->m_text ? question->m_text : makeSharedPtr<FString>());

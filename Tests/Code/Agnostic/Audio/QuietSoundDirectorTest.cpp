@@ -48,6 +48,23 @@ TEST(QuietSoundDirector, ALineEndArmedAfterTheLineRunsAsItIsArmed) {
     EXPECT_EQ(later, 1);
 }
 
+// As on the director's held buses, a line played while they are held (the show's pause) is not
+// over before their release: it ends at the first update after it.
+TEST(QuietSoundDirector, ALinePlayedOnHeldBusesEndsOnlyAfterTheirRelease) {
+    QuietSoundDirector director;
+    int ends = 0;
+    director.setLineEndCallback(hook(ends));
+    director.holdBuses();
+    director.playLine(true, soundOf(2000), false);
+    director.update(5000);
+    EXPECT_EQ(ends, 0);
+    EXPECT_TRUE(director.isEndPending(SoundDirector::k_lines));
+    director.releaseBuses();
+    EXPECT_EQ(ends, 0);
+    director.update(17);
+    EXPECT_EQ(ends, 1);
+}
+
 TEST(QuietSoundDirector, SoundsEndAfterTheirLengthAsUpdateAdvances) {
     QuietSoundDirector director(Ending::k_afterLength);
     int lines = 0, effects = 0, background = 0;

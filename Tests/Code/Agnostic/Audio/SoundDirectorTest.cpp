@@ -87,6 +87,8 @@ TEST_F(Director, VolumesApplyTwiceAlongTheChain) {
     EXPECT_NEAR(level(), full / 4, 4);
 }
 
+// A background already playing is not started again; a cross-fade brings the new one up to the
+// effects volume while the old one fades to silence, keeping its sound.
 TEST_F(Director, BackgroundsPlayOnceAndCrossFade) {
     const auto first = tone(1000000, 4000);
     const auto second = tone(1000000, 4000);
@@ -107,6 +109,13 @@ TEST_F(Director, BackgroundsPlayOnceAndCrossFade) {
     EXPECT_TRUE(voiceOf(old).sound());
     EXPECT_EQ(volumeOf(fresh).m_current, 64 << 8);
     EXPECT_GT(level(), 0);
+
+    // The new background comes up to the player's effects volume, as every background plays.
+    m_director.setEffectsVolume(40);
+    m_director.crossfadeBackground(1000, second);
+    FAudioVoiceHandle& quieter = m_director.currentVoice(SoundDirector::k_background);
+    run(1100);
+    EXPECT_EQ(volumeOf(quieter).m_current, 40 << 8);
 }
 
 TEST_F(Director, EndHooksRunFiftyMillisecondsLaterThroughUpdate) {
@@ -125,6 +134,7 @@ TEST_F(Director, EndHooksRunFiftyMillisecondsLaterThroughUpdate) {
     EXPECT_EQ(effectEnds, 2);
 }
 
+// An abortable line cut short stays cut: a later resume of the lines bus does not bring it back.
 TEST_F(Director, OnlyAbortableLinesAbortAndTheirHookStillRuns) {
     int lineEnds = 0;
     m_director.setLineEndCallback(hook(lineEnds));
@@ -144,6 +154,30 @@ TEST_F(Director, OnlyAbortableLinesAbortAndTheirHookStillRuns) {
     EXPECT_EQ(lineEnds, 0);
     run(40);
     EXPECT_EQ(lineEnds, 1);
+
+    // A pause of the lines bus and its resume (the show's pause and Continue) leave the aborted
+    // line silent; the next line is heard.
+    m_director.routeVoice(SoundDirector::k_lines).pause();
+    m_director.routeVoice(SoundDirector::k_lines).resume();
+    run(50);
+    EXPECT_EQ(level(), 0);
+    m_director.playLine(false, tone(100000, 8000), false);
+    run(20);
+    EXPECT_GT(level(), 0);
+}
+
+// Held buses (the show's pause) stay silent for a line or an effect played meanwhile, which is
+// heard from the release on.
+TEST_F(Director, HeldBusesKeepWhatIsPlayedMeanwhileSilentUntilTheirRelease) {
+    m_director.holdBuses();
+    m_director.playLine(false, tone(100000, 8000), false);
+    m_director.playEffect(tone(100000, 8000), false);
+    run(50);
+    EXPECT_EQ(level(), 0);
+    m_director.releaseBuses();
+    EXPECT_FALSE(m_director.busesHeld());
+    run(50);
+    EXPECT_GT(level(), 0);
 }
 
 // A line or effect with no sound (missing from the content) ends at once: the show does not

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 #include <thread>
 
 namespace {
@@ -529,6 +530,42 @@ TEST_F(BehaviourTest, TheSpinOrPassDecisionComesAsTheShowAsks) {
     enter(2, Machine::k_spinOrPass);
     machine(2).update(5000);
     EXPECT_TRUE(m_show.calls.empty());
+}
+
+// The guest's decision at the end of its pose comes only while its turn is still open (the
+// spin-or-pass state in the choosing phase): once a time-up has spun for it, or the turn has moved
+// on, the pose's end decides nothing (it once handed a spin or a pass to the turn after).
+TEST_F(BehaviourTest, TheGuestDecidesAtItsPosesEndOnlyWhileItsTurnIsOpen) {
+    model().m_roundIndex = 3;
+    model().setShowNumber(7);
+    const struct {
+        const char* what;
+        std::function<void()> meanwhile;
+        bool decides;
+    } cases[] = {
+        {"the turn still open", [] {}, true},
+        {"a time-up spun for it",
+         [&] {
+             model().m_showPhase = 8;
+             machine(1).switchTo(Machine::k_waitToBuzz);
+         },
+         false},
+        {"the show moved on to the next turn", [&] { model().m_showPhase = 8; }, false},
+        {"the contestant was sent idle", [&] { machine(1).switchTo(Machine::k_idle); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_show = RecordingShow();
+        m_show.values = std::vector<std::int32_t>(46, 0);
+        m_show.values[5] = 1000;
+        m_show.boards.assign(3, std::vector<std::int32_t>(18, 5));
+        model().m_showPhase = 13;
+        enter(1, Machine::k_spinOrPass);
+        c.meanwhile();
+        endOf(1);
+        const std::vector<std::string> decided{"guestPose blend", "action 6"};
+        EXPECT_EQ(m_show.calls, c.decides ? decided : std::vector<std::string>{"guestPose blend"});
+    }
 }
 
 // The avatar reports ends on the drawing thread: each report's step runs later, on the

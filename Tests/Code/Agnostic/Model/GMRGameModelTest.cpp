@@ -55,13 +55,12 @@ protected:
     // What a set-up of this show number seats, with the human in `humanSeat`.
     std::vector<Seated> expected(std::int32_t show, std::int32_t humanSeat) {
         static const std::int32_t opponentSeats[3][2] = {{1, 2}, {0, 2}, {0, 1}};
-        static const std::uint16_t opponentKeys[3][2] = {{0xA2, 0xA1}, {0xA3, 0xA1}, {0xA3, 0xA2}};
         std::vector<Seated> out{{humanSeat, 0, 0x20, u"Ann", {0, 0, 0}}};
         for (std::int32_t o = 0; o < 2; ++o) {
             const std::string name = "E" + std::to_string(show) + "O" + std::to_string(o);
             out.push_back({opponentSeats[humanSeat][o],
                            1,
-                           opponentKeys[humanSeat][o],
+                           GMRGameModel::computerHotKey(opponentSeats[humanSeat][o]),
                            FString::fromUtf8(name),
                            {strength(show, o, 0), strength(show, o, 1), strength(show, o, 2)}});
         }
@@ -97,6 +96,37 @@ TEST_F(OnePlayerShow, EverySeatComesUpForOrdinaryShowsAndOnlySeatZeroForEveryFou
     }
     EXPECT_EQ(ordinary, (std::set<std::int32_t>{0, 1, 2}));
     EXPECT_EQ(fourth, (std::set<std::int32_t>{0}));
+}
+
+// Whatever a keyboard types (any code but the noncharacters no layout has), or a key that types
+// nothing (code 0), buzzes for a human seat in play or for no seat: never for a computer, nor for
+// the unplayed third seat of a two-player show. The computers' keys once were the characters
+// "¡", "¢" and "£" (which Spanish and UK keyboards type) and the third seat's 0.
+TEST_F(OnePlayerShow, NoKeyAKeyboardTypesBuzzesForAComputerOrASeatOutOfPlay) {
+    const auto check = [&](const std::string& setUp) {
+        SCOPED_TRACE(setUp);
+        for (std::uint32_t code = 0; code <= 0xFFFF; ++code) {
+            const bool nonCharacter = (code >= 0xFDD0 && code <= 0xFDEF) || code >= 0xFFFE;
+            if (nonCharacter) continue;
+            const std::int32_t seat = model().findSeatByHotKey(static_cast<std::uint16_t>(code));
+            if (seat < 0) continue;
+            const GSContestant* c = model().contestantInSeat(seat);
+            ASSERT_TRUE(c && !c->m_isComputer && seat < model().seatCount()) << "code " << code << ", seat " << seat;
+        }
+    };
+    for (std::int32_t show : {0, 1, 2, 3}) {
+        model().setShowNumber(show);
+        model().loadAvatarVisual();
+        check("one player, show " + std::to_string(show));
+    }
+    model().setGameMode(GMRGameModel::k_modeLocalPlayers);
+    for (std::int32_t players : {2, 3}) {
+        model().setPlayerCount(players);
+        std::vector<AvatarVisualRecord> records(static_cast<std::size_t>(players), AvatarPreset::Guy1);
+        model().addPresetContestants(records);
+        check(std::to_string(players) + " players");
+    }
+    EXPECT_EQ(model().findSeatByHotKey(GMRGameModel::k_keySpace), 1);
 }
 
 TEST_F(OnePlayerShow, TheWrongGameModeLeavesTheSeatsEmpty) {
@@ -152,14 +182,19 @@ TEST_F(OnePlayerShow, AMissingTableOrOpponentFileEndsWithTheLoadError) {
 
 TEST_F(GameModelTest, LocalShowsSeatTheirPlayersInOrderAndFillASeatForTwo) {
     model().setGameMode(GMRGameModel::k_modeLocalPlayers);
+    model().setPlayerCount(2);
     model().addPresetContestants({AvatarPreset::Girl1, AvatarPreset::Guy2});
+    const std::uint16_t third = GMRGameModel::computerHotKey(2);
     EXPECT_EQ(seated(model()), (std::vector<Seated>{{0, 0, 0xE00C, u"Girl1", {0, 0, 0}},
                                                     {1, 0, 0x0020, u"Guy2", {0, 0, 0}},
-                                                    {2, 1, 0, u"Guy1", {0, 0, 0}}}));
+                                                    {2, 1, third, u"Guy1", {0, 0, 0}}}));
     EXPECT_EQ(model().findSeatByHotKey(0xE00C), 0);
     EXPECT_EQ(model().findSeatByHotKey(0x0020), 1);
     EXPECT_EQ(model().findSeatByHotKey(0xE001), -1);
+    // The third seat is not in play: no key finds it, its own neither.
+    EXPECT_EQ(model().findSeatByHotKey(third), -1);
 
+    model().setPlayerCount(3);
     model().addPresetContestants({AvatarPreset::Guy2, AvatarPreset::Girl1, AvatarPreset::Guy1});
     EXPECT_EQ(seated(model()), (std::vector<Seated>{{0, 0, 0xE00C, u"Guy2", {0, 0, 0}},
                                                     {1, 0, 0x0020, u"Girl1", {0, 0, 0}},
@@ -183,6 +218,7 @@ TEST_F(GameModelTest, AnAddedContestantsMachineStartsThroughOneSwitch) {
 // Known fault: the seat lookups read three seats whether they were filled or not.
 TEST_F(GameModelTest, SeatLookupsSkipEmptySeats) {
     model().setGameMode(GMRGameModel::k_modeLocalPlayers);
+    model().setPlayerCount(3);
     EXPECT_EQ(model().findSeatByHotKey(0x20), -1);
     EXPECT_FALSE(model().allContestantsAnswered());
     model().addContestant(0, 2, AvatarPreset::Guy1, 0x20);
@@ -225,7 +261,8 @@ TEST_F(GameModelTest, AResumedShowRestoresTheContestantsAndSharesTheirRecordsWit
         EXPECT_EQ(c.m_seatId, seat);
         EXPECT_EQ(c.m_winnings, 1000 * (seat + 1));
         EXPECT_EQ(c.m_isComputer, seat == 0 ? 0 : 1);
-        EXPECT_EQ(c.m_hotKey, seat == 0 ? 0x20 : 0xA1 + seat);
+        // A computer takes its seat's own key, whatever key an older save kept for it.
+        EXPECT_EQ(c.m_hotKey, seat == 0 ? 0x20 : GMRGameModel::computerHotKey(seat));
         EXPECT_TRUE(c.m_look.equals(looks[seat]));
         EXPECT_EQ(c.getPlayerInfoRef().get(), profile.m_player[seat].get());
     }

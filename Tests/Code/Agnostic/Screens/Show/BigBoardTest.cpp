@@ -585,7 +585,7 @@ TEST_F(BigBoardTest, ApplauseOnlyAboveTheRoundsLevelAndTheLastSpinViews) {
     EXPECT_TRUE(m_show.saw("background 6759"));
 
     // The last spin of the second board round shows the face-off of the leading opponent (the
-    // later seat on a tie).
+    // later seat on a tie, and never a seat that is out).
     m_show.trace.clear();
     m_model.m_roundIndex = 3;
     m_show.spins = 0;
@@ -597,6 +597,15 @@ TEST_F(BigBoardTest, ApplauseOnlyAboveTheRoundsLevelAndTheLastSpinViews) {
     EXPECT_EQ(last.leadingOpponent(), 2);
     landOn(4);
     EXPECT_TRUE(m_show.saw("music " + std::to_string(bb::k_lastSpinMusic)));
+
+    // A richer contestant who is out (four grumkins) is never the leading opponent: the face-off
+    // shows one still playing.
+    m_show.trace.clear();
+    contestant(2).m_winnings = 9000;
+    contestant(2).m_grumkins = 4;
+    BigBoard& withOneOut = board(rowOf({}), 0);
+    EXPECT_TRUE(m_show.saw("face-off 0 1"));
+    EXPECT_EQ(withOneOut.leadingOpponent(), 1);
 }
 
 TEST_F(BigBoardTest, TheIntroFillsOneSquareEvery200Milliseconds) {

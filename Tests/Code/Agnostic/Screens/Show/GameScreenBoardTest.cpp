@@ -599,6 +599,33 @@ TEST(GameScreenBoard, APassStopsTheChoicesTimerAndItsLinesAreHeardWhole) {
     EXPECT_EQ(passLines, static_cast<std::int32_t>(passes.size()));
 }
 
+// The choice's time runs out in the frame of a human's pass (its time-up job comes after the
+// pass): the time-up finds no choice open and does nothing, so the target's turn starts once,
+// after the host's pass line and the line that names the target, both heard whole (the time-up
+// once started the target's turn at once, over the pass line, and again when the lines ended).
+TEST(GameScreenBoard, ATimeUpInTheFrameOfAPassDoesNotStartTheNextTurnAgain) {
+    BoardRound round(1, {{{2, 0, 0}, {3, 0, 0}, {0, 0, 0}}});
+    ASSERT_TRUE(round.play([&] {
+        return round.has(ShowEvent::k_turn, 0, 13) && round.show().isKeyedShown(layouts::gamescreen::k_spinOrPassPanel);
+    }));
+    round.m_harness.settle();
+    round.show().showTimer().finishOnOwnerThread();  // the time-up fires in this frame ...
+    round.show().onPassClicked(nullptr);  // ... after the pass's click
+    round.m_harness.settle();
+    const std::size_t pass = round.indexOf(ShowEvent::k_pass, 0);
+    ASSERT_LT(pass, round.m_harness.events().size());
+    ASSERT_TRUE(round.play([&] { return round.has(ShowEvent::k_spin, 1); }));
+    EXPECT_TRUE(round.find(ShowEvent::k_boardTimeUp).empty());
+    const std::size_t spin = round.indexOf(ShowEvent::k_spin, 1);
+    EXPECT_EQ(round.find(ShowEvent::k_turn, -1, -1, pass).size() - round.find(ShowEvent::k_turn, -1, -1, spin).size(),
+              1u)
+        << "turns started between the pass and the target's spin";
+    for (const showharness::HeardLine& line : round.m_harness.lines()) {
+        if (line.startEvent < pass || line.startEvent > spin || chatterVariant(line.soundId)) continue;
+        EXPECT_EQ(line.how, SoundDirector::LineEnd::k_ended) << round.m_harness.describe(line);
+    }
+}
+
 // A click on spin as the choice's time runs out hands two spins to the same turn: the board runs
 // once and one spin is spent.
 TEST(GameScreenBoard, ASecondSpinOfTheSameTurnSpendsNothing) {

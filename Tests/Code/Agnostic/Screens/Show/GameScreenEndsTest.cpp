@@ -740,6 +740,57 @@ TEST(GameScreenQuit, ConfirmingLeavesNothingPausedAndDecliningKeepsThePauseMenu)
     EXPECT_TRUE(harness.showGone());
 }
 
+// Leaving while the host reads a question (its end armed, the text typing): the show's timers and
+// effects stop and the sound's end hooks are cleared as the leave is confirmed, not when the
+// screen goes (here something holds it past the switch, as a switch that waits for the window
+// would): the confirm's resume once let them run on, and the show left could still take steps.
+TEST(GameScreenQuit, LeavingStopsTheShowsTimersAndHooksAtOnce) {
+    ShowHarness harness;
+    harness.startShow();
+    ASSERT_TRUE(harness.runUntil([&] { return harness.show().isTyping(); }, 60000));
+    GameScreen& show = harness.show();
+    FSharedPtr<FScreenBase> held = harness.screens().application().getGameScreen();
+    SoundDirector& sound = harness.model().soundDirector();
+    ASSERT_TRUE(sound.hasEndHook(SoundDirector::k_lines));
+    show.openPauseMenu(nullptr);
+    show.askQuitShow(nullptr);
+    harness.settle();
+    show.onPopupConfirmClicked(nullptr);
+    harness.settle();
+    ASSERT_EQ(harness.screens().currentId(), k_loading);
+    ASSERT_FALSE(harness.showGone());
+    for (FGraphSceneObjectBase* effect : show.pausableEffects()) {
+        const auto* running = dynamic_cast<const FEffect2D*>(effect);
+        EXPECT_FALSE(running && running->isRunning()) << "an effect of the show runs on";
+    }
+    for (SoundDirector::Group group :
+         {SoundDirector::k_effects, SoundDirector::k_music, SoundDirector::k_lines, SoundDirector::k_background})
+        EXPECT_FALSE(sound.hasEndHook(group)) << group;
+    const std::size_t left = harness.events().size();
+    harness.screens().run(1000);
+    EXPECT_EQ(harness.events().size(), left) << "the show moved on after it was left";
+    held.release();
+    harness.settle();
+    EXPECT_TRUE(harness.showGone());
+}
+
+// A show left while paused (the results' return to the menu posted in the frame of the pause)
+// holds the sound no more: its buses play again for the menus and the next show.
+TEST(GameScreenQuit, AShowLeftWhilePausedHoldsTheSoundNoMore) {
+    ShowHarness harness;
+    harness.startShow();
+    harness.screens().run(300);
+    SoundDirector& sound = harness.model().soundDirector();
+    harness.show().openPauseMenu(nullptr);
+    ASSERT_TRUE(sound.busesHeld());
+    harness.show().returnToMenu();
+    harness.settle();
+    EXPECT_FALSE(sound.busesHeld());
+    for (auto bus :
+         {SoundDirector::k_music, SoundDirector::k_effects, SoundDirector::k_lines, SoundDirector::k_background})
+        EXPECT_FALSE(busPaused(sound, bus)) << bus;
+}
+
 // The results as a player sees them, won and lost. Set GLINTMOOR_SCREEN_PICTURES to a folder to
 // keep PNGs of them.
 TEST_F(EndTest, TheResultsFramesShowTheWinningsOrTheScoresAndTheChoices) {

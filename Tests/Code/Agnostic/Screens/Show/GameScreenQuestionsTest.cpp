@@ -4,6 +4,7 @@
 #include "Agnostic/Catalogue/GameScreenObjects.h"
 #include "Agnostic/Model/AvatarBehaviourMachine.h"
 #include "Agnostic/Screens/Interactive/ScreenHelpers.h"
+#include "Audio/FAudioModule.h"
 #include "Graph/FImageWidget.h"
 #include "Graph/FSceneGroup2D.h"
 #include "Graph/FTextWidget.h"
@@ -26,8 +27,8 @@ namespace qr = layouts::gamescreen::questionround;
 
 namespace {
 
-constexpr std::uint16_t k_seatKeys[3] = {GMRGameModel::k_keySpace, GMRGameModel::k_keyOpponentA2,
-                                         GMRGameModel::k_keyOpponentA1};
+constexpr std::uint16_t k_seatKeys[3] = {GMRGameModel::k_keySpace, GMRGameModel::computerHotKey(1),
+                                         GMRGameModel::computerHotKey(2)};
 
 // What a scripted human does in one answer window.
 enum class Choice { k_right, k_wrong, k_silent };
@@ -780,6 +781,30 @@ TEST_F(QuestionPanelTest, TheCountdownsPlateDialAndNumberShowThroughAHumansWindo
     EXPECT_LT(show().countdownValue(), 0);  // the time ran out
     EXPECT_TRUE(m_harness.eventsOf(ShowEvent::k_marker).empty());
     EXPECT_EQ(shownParts(), 0);
+}
+
+// A human's buzz while the host reads the question cuts the reading at the buzz (it once read on
+// until the buzzer's turn line), and a pause and Continue right after it do not bring the reading
+// back mid-sentence.
+TEST_F(QuestionPanelTest, ABuzzCutsTheHostsReadingWhichStaysCutThroughAPause) {
+    ASSERT_TRUE(runUntil([&] { return show().isTyping() && show().visibleChars() >= 3; }));
+    ASSERT_FALSE(show().isBuzzOpen()) << "the host still reads";
+    SoundDirector& sound = model().soundDirector();
+    auto* reading = dynamic_cast<FAudioGraphVoiceHandle*>(&sound.currentVoice(SoundDirector::k_lines));
+    ASSERT_TRUE(reading && reading->voice());
+    ASSERT_FALSE(m_harness.lines().empty());
+    const std::size_t line = m_harness.lines().size() - 1;
+    ASSERT_LT(m_harness.lines()[line].endMs, 0);
+    show().onKey(GMRGameModel::k_keySpace);
+    const showharness::HeardLine& heard = m_harness.lines()[line];
+    EXPECT_EQ(heard.how, SoundDirector::LineEnd::k_aborted) << m_harness.describe(heard);
+    EXPECT_EQ(heard.endMs, static_cast<std::int64_t>(m_harness.showTime()));
+    show().openPauseMenu(nullptr);
+    m_harness.screens().run(100);
+    show().closePauseMenu(nullptr);
+    m_harness.settle();
+    m_harness.screens().run(100);
+    EXPECT_TRUE(reading->voice()->m_paused) << "the reading goes on after Continue";
 }
 
 // A click outside a human's answer window is not taken.

@@ -5,9 +5,11 @@
 #include "Agnostic/Application/ScreenFactory.h"
 #include "Agnostic/Catalogue/GameScreenObjects.h"
 #include "Agnostic/Model/AvatarBehaviourMachine.h"
+#include "Agnostic/Model/AvatarPreset.h"
 #include "Agnostic/Screens/Show/BigBoard.h"
 #include "Agnostic/Screens/Show/StageScene.h"
 #include "Agnostic/Screens/Interactive/ScreenHelpers.h"
+#include "Audio/FAudioModule.h"
 #include "Graph/FButtonWidget.h"
 #include "Graph/FInputService.h"
 #include "Graph/FTextWidget.h"
@@ -317,6 +319,28 @@ TEST_F(ShowTest, HotKeysDoNotBuzzWhileTheShowIsPausedNorForAnOutSeat) {
     EXPECT_EQ(count(ShowEvent::k_buzz), 1u);
 }
 
+// A two-player show seated as the menu seats it: a key that types nothing (code 0: Caps Lock, the
+// Windows key, a dead key) buzzes for nobody, where it once buzzed for the empty third podium,
+// whose contestant never answers; the players' own keys buzz.
+TEST(GameScreenKeys, AKeyThatTypesNothingBuzzesForNobodyInATwoPlayerShow) {
+    showharness::Options options;
+    options.gameMode = GMRGameModelBase::k_modeLocalPlayers;
+    options.playerCount = 2;
+    options.beforeShow = [](GMRGameModel& game) {
+        game.addPresetContestants({AvatarPreset::Girl1, AvatarPreset::Guy2});
+    };
+    ShowHarness harness(options);
+    harness.startShow();
+    ASSERT_TRUE(harness.runUntil([&] { return harness.show().localBuzzOpen(); }, 60000));
+    harness.show().onKey(0);
+    harness.settle();
+    EXPECT_TRUE(harness.eventsOf(ShowEvent::k_buzz).empty());
+    EXPECT_EQ(harness.model().m_showPhase, GameScreen::k_buzzersOpen);
+    harness.show().onKey(GMRGameModel::k_keyShift);
+    harness.settle();
+    EXPECT_EQ(harness.eventsOf(ShowEvent::k_buzz), (std::vector<ShowEvent>{{ShowEvent::k_buzz, 0, 0}}));
+}
+
 TEST_F(ShowTest, PausesNestAndThePauseMenuHoldsTheShow) {
     ASSERT_TRUE(runToBuzzerWindow());
     // Nesting: two pauses need two resumes; a resume at depth 0 changes nothing.
@@ -344,6 +368,78 @@ TEST_F(ShowTest, PausesNestAndThePauseMenuHoldsTheShow) {
     EXPECT_EQ(scene.m_pauseCount, 0);
     m_harness.screens().run(100);
     EXPECT_LT(show().showTimer().remaining(), left);
+}
+
+// A notice in the game's own box (a save notice) comes up during the show; its OK, by a click on
+// its button or by Enter, answers the notice and does nothing else: it does not cut the opening
+// short, and it buzzes for nobody (a click buzzes for the one-player show's human, Enter is the
+// third player's key in a three-player show).
+TEST(GameScreenNotice, TheOkOfANoticeDuringTheShowOnlyAnswersIt) {
+    const struct {
+        const char* what;
+        std::int32_t mode, players;
+        bool inOpening, byEnter;
+    } cases[] = {
+        {"a click in the opening", GMRGameModelBase::k_modeOnePlayer, 3, true, false},
+        {"a click at the open buzzers", GMRGameModelBase::k_modeOnePlayer, 3, false, false},
+        {"Enter at the open buzzers of three players", GMRGameModelBase::k_modeLocalPlayers, 3, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        showharness::Options options;
+        options.gameMode = c.mode;
+        options.playerCount = c.players;
+        if (c.players == 3 && c.mode == GMRGameModelBase::k_modeLocalPlayers)
+            options.beforeShow = [](GMRGameModel& game) {
+                game.addPresetContestants({AvatarPreset::Girl1, AvatarPreset::Guy2, AvatarPreset::Guy1});
+            };
+        ShowHarness harness(options);
+        harness.startShow();
+        GameScreen& show = harness.show();
+        ASSERT_TRUE(
+            harness.runUntil([&] { return c.inOpening ? harness.showTime() > 1500 : show.localBuzzOpen(); }, 60000));
+        ASSERT_EQ(show.isOpeningRunning(), c.inOpening);
+        show.pushMessage(makeSharedPtr<FString>(u"The profile could not be saved."), PopupMessage::k_oneButton, true,
+                         nullptr, InteractiveScreen::k_kindSaveNotice);
+        harness.settle();
+        if (c.byEnter) {
+            show.onKey(GMRGameModel::k_keyEnter);
+            harness.settle();
+        } else {
+            ASSERT_TRUE(show.firstButton());
+            harness.screens().click(*show.firstButton());
+        }
+        EXPECT_EQ(show.frontMessageKind(), 0) << "the notice is answered";
+        EXPECT_EQ(show.isOpeningRunning(), c.inOpening);
+        EXPECT_TRUE(harness.eventsOf(ShowEvent::k_buzz).empty());
+    }
+}
+
+// The buzzers' time runs out in the frame the player pauses the show (the pause's click comes
+// first): the step it posted runs in the paused show and starts the host's nobody-buzzed line,
+// which waits silent on its paused bus until Continue instead of speaking over the pause menu.
+TEST_F(ShowTest, AStepPostedInTheFrameOfThePauseDoesNotSpeakOverThePauseMenu) {
+    ASSERT_TRUE(runToBuzzerWindow());
+    SoundDirector& sound = model().soundDirector();
+    const auto busPaused = [&](SoundDirector::Group group) {
+        auto* voice = dynamic_cast<FAudioGraphVoiceHandle*>(&sound.routeVoice(group));
+        return voice && voice->voice() && voice->voice()->m_paused != 0;
+    };
+    const std::size_t heard = m_harness.lines().size();
+    show().showTimer().finishOnOwnerThread();
+    m_harness.screens().application().afterMessages(0);  // the frame: the time-up's step is posted
+    show().openPauseMenu(nullptr);
+    m_harness.screens().runJobs();
+    ASSERT_EQ(model().m_showPhase, GameScreen::k_nobodyBuzzed);
+    ASSERT_GT(m_harness.lines().size(), heard) << "the step played its line";
+    for (SoundDirector::Group group :
+         {SoundDirector::k_music, SoundDirector::k_effects, SoundDirector::k_lines, SoundDirector::k_background})
+        EXPECT_TRUE(busPaused(group)) << group;
+    show().closePauseMenu(nullptr);
+    m_harness.settle();
+    for (SoundDirector::Group group :
+         {SoundDirector::k_music, SoundDirector::k_effects, SoundDirector::k_lines, SoundDirector::k_background})
+        EXPECT_FALSE(busPaused(group)) << group;
 }
 
 namespace {

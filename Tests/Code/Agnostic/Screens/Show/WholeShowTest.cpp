@@ -284,8 +284,8 @@ private:
     std::vector<Spin> m_spinList;
 };
 
-constexpr std::uint16_t k_seatKeys[3] = {GMRGameModel::k_keySpace, GMRGameModel::k_keyOpponentA2,
-                                         GMRGameModel::k_keyOpponentA1};
+constexpr std::uint16_t k_seatKeys[3] = {GMRGameModel::k_keySpace, GMRGameModel::computerHotKey(1),
+                                         GMRGameModel::computerHotKey(2)};
 
 // The humans at the keyboard, playing by a plan drawn from the question and turn numbers: who
 // buzzes, who answers wrong or lets the time run out, who passes, when they stop the board, and
@@ -327,6 +327,13 @@ private:
         const std::int32_t t = m_referee.turns();
         const StageManager& stage = model().m_stageManager;
         if (model().m_pauseDepth > 0) return;
+        // In a one-player show the human cuts the host's reading of every third question (the
+        // next after those it buzzes for once the reading has ended).
+        if (onePlayer() && phase == GameScreen::k_buzzersOpen && show.localBuzzOpen() && !show.isBuzzOpen()) {
+            if (q % 3 == 1 && human(0) && after(5, q, 0, 300 + 100 * static_cast<std::uint32_t>(q % 4)))
+                press(k_seatKeys[0]);
+            return;
+        }
         if (phase == GameScreen::k_buzzersOpen && show.isBuzzOpen()) {
             // Every fourth question nobody buzzes; otherwise the seat of the plan, when human.
             const std::int32_t seat = onePlayer() ? (q % 3 == 0 ? 0 : -1) : (q % 4 == 3 ? -1 : q % 4);
@@ -406,18 +413,19 @@ bool isAnnouncement(std::int32_t sound) {
     return false;
 }
 
-// What a listener heard of a show: its lines, how many were cut where the show cuts them, and
-// the chatter of the computers' spins.
+// What a listener heard of a show: its lines, how many were cut where the show cuts them, the
+// chatter of the computers' spins and the host's readings a buzz cut.
 struct Heard {
-    std::int32_t lines = 0, cut = 0, chatter = 0, computerSpins = 0;
+    std::int32_t lines = 0, cut = 0, chatter = 0, computerSpins = 0, readingsCut = 0;
 };
 
 // Every host and contestant line is heard to its end unless the show cuts it where it means to:
 // a skip or an abort (the buzz over the question), a stop (a computer's stop shout over its
 // chatter; the landing the stop starts at once, whose announcement takes over from the shout),
 // the leave, or a player's own act (a pass or a spin over the host's question); no turn starts
-// over a line. Every computer spin presented with its lines has its chatter, which
-// never repeats the variant just played and ends with the spin's stop.
+// over a line. A buzz while the host reads the question cuts the reading there and then. Every
+// computer spin presented with its lines has its chatter, which never repeats the variant just
+// played and ends with the spin's stop.
 Heard checkLinesHeard(const ShowHarness& harness, const Referee& referee) {
     Heard heard;
     const auto& lines = harness.lines();
@@ -438,6 +446,19 @@ Heard checkLinesHeard(const ShowHarness& harness, const Referee& referee) {
         if (isChatter(line.soundId) && isStopShout(line.bySoundId)) continue;
         if (isStopShout(line.soundId) && isAnnouncement(line.bySoundId) && line.endMs == line.startMs) continue;
         ADD_FAILURE() << "cut by another line: " << harness.describe(line);
+    }
+    // The host's reading of a question starts just before the question is traced.
+    for (const showharness::HeardLine& line : lines) {
+        if (line.startEvent >= events.size() || events[line.startEvent].kind != ShowEvent::k_question) continue;
+        const std::size_t heardUntil = line.endMs < 0 ? events.size() : line.endEvent;
+        for (std::size_t i = line.startEvent; i < heardUntil; ++i) {
+            if (events[i].kind != ShowEvent::k_buzz) continue;
+            ++heard.readingsCut;
+            EXPECT_TRUE(line.how == End::k_aborted && line.endEvent == i + 1)
+                << "seat " << events[i].a << " buzzes (event " << i
+                << ") during the reading, which goes on: " << harness.describe(line);
+            break;
+        }
     }
     for (std::size_t i = 0; i < events.size(); ++i) {
         if (events[i].kind != ShowEvent::k_turn || harness.isPlayersEvent(i)) continue;
@@ -509,8 +530,8 @@ Played playWholeShow(const showharness::Options& options, std::function<void(Sho
     figures << harness.showTime() / 1000 << " s of show, " << referee.questions() << " questions, " << referee.buzzes()
             << " buzzes, " << referee.wrongAnswers() << " wrong answers, " << referee.spins() << " spins, "
             << referee.passes() << " passes, " << referee.skips() << " skips; " << heard.lines << " lines heard, "
-            << heard.cut << " cut by the show, " << heard.chatter << " chatter lines over " << heard.computerSpins
-            << " computer spins";
+            << heard.cut << " cut by the show (" << heard.readingsCut << " readings by a buzz), " << heard.chatter
+            << " chatter lines over " << heard.computerSpins << " computer spins";
     // The screens go with the harness after the referee and the players: they watch no more.
     harness.setWatcher({});
     harness.setPlayer({});
@@ -589,8 +610,8 @@ TEST(WholeShow, TwoHumansAtTheKeyboardPlayWithTheThirdFigureUnseen) {
 }
 
 // What a listener hears over whole shows of many seeds: computers only, and one human who
-// buzzes, answers wrong, lets answers and choices run out, passes, skips computer spins and
-// stops the board early and late. The plain build plays a few seeds; GLINTMOOR_SHOW_SEEDS plays
+// buzzes (also while the host reads, which must cut the reading at the buzz), answers wrong, lets
+// answers and choices run out, passes, skips computer spins and stops the board early and late. The plain build plays a few seeds; GLINTMOOR_SHOW_SEEDS plays
 // that many of each (scripts/show-lines); a sanitizer build one show.
 TEST(WholeShowLines, EveryLineIsHeardWholeUnlessTheShowCutsItAndEveryComputerSpinChatters) {
     std::uint32_t seeds = testsupport::k_underSanitizer ? 1u : 2u;
@@ -610,9 +631,13 @@ TEST(WholeShowLines, EveryLineIsHeardWholeUnlessTheShowCutsItAndEveryComputerSpi
             total.lines += played.heard.lines;
             total.chatter += played.heard.chatter;
             total.computerSpins += played.heard.computerSpins;
+            total.readingsCut += played.heard.readingsCut;
         }
     }
     std::cout << seeds << " seeds: " << total.lines << " lines heard, " << total.chatter << " chatter lines over "
-              << total.computerSpins << " computer spins\n";
+              << total.computerSpins << " computer spins, " << total.readingsCut << " readings cut by a buzz\n";
     EXPECT_GT(total.computerSpins, 0);
+    if (!testsupport::k_underSanitizer) {
+        EXPECT_GT(total.readingsCut, 0);
+    }
 }
