@@ -558,7 +558,8 @@ void planWidgets(PackContext& context, const FolderCatalogue& entry, FolderPlan&
     }
     if (entry.folder == 2) {  // the notice screen's message
         const std::int32_t body = extra.next();
-        plan.texts.push_back(translated(body, "This is placeholder content built from source. The game goes on in a moment."));
+        plan.texts.push_back(
+            translated(body, "This is placeholder content built from source. The game goes on in a moment."));
         PlannedWidget w = widget(key(extraKey++), layouts::k_hashText, 80, 420, k_screenWidth - 160, 40);
         w.text = body;
         w.font = fonts.ids[k_fontBody];

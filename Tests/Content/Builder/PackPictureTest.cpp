@@ -64,8 +64,8 @@ TEST_F(PackPicture, NoticeArtShowsLegibleTextInThePacksFonts) {
     const FFontRef body = fonttest::loadFont(entry("002/008400_0.fnt"));
     const FFontRef title = fonttest::loadFont(entry("002/008402_0.fnt"));
     const FTextWidgetRef heading = label(title, "Notice Screen", {40, 24, 760, 72});
-    const FTextWidgetRef message =
-        label(body, "This is placeholder content built from source. The game goes on in a moment.", {80, 420, 720, 460});
+    const FTextWidgetRef message = label(
+        body, "This is placeholder content built from source. The game goes on in a moment.", {80, 420, 720, 460});
 
     m_scene.onDraw = [&] {
         F2DRenderer& renderer = *m_module->renderer();
