@@ -406,6 +406,45 @@ TEST_F(UserData, ALiveProfileWhoseFileIsHeldIsSavedElsewhereAndTheHoldEnds) {
     FErrorReporter::instance().setMessageBoxForTest(nullptr);
 }
 
+// A live profile whose held file could not be saved elsewhere (no free slot) stays in play; once
+// its file reads again (the player put a copy back), the hold ends and the profile, newer than
+// that copy, is saved over it in its own slot, without a word.
+TEST_F(UserData, ALiveProfileWhoseHeldFileReadsAgainIsSavedOverIt) {
+    {
+        auto data = start();
+        for (const char16_t* name : {u"A", u"B", u"C", u"D", u"E", u"F", u"G", u"H", u"I", u"J", u"K"})
+            ASSERT_TRUE(data->profileManager().createProfile(name));
+    }
+    auto data = start();
+    ProfileManager& profiles = data->profileManager();
+    const std::string copy = read("p1.xml");
+    std::vector<std::string> told;
+    FErrorReporter::instance().setMessageBoxForTest(
+        [&](const std::string& text, const std::string&) { told.push_back(text); });
+    // The free slot's file is held first, then B's.
+    for (const std::string name : {"p11.xml", "p1.xml"}) {
+        write(name, "damaged");
+        for (int n = 1; n < 100; ++n) write(name + ".corrupt" + (n == 1 ? std::string() : std::to_string(n)), "old");
+        told.clear();
+        data->loadUserData();
+    }
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_NE(told[0].find("B could not be saved elsewhere"), std::string::npos) << told[0];
+    EXPECT_TRUE(profiles.isSlotUsed(1));
+    profiles.slot(1)->incrementShowCounter();  // refused: the file is held
+
+    write("p1.xml", copy);
+    told.clear();
+    data->loadUserData();
+    EXPECT_TRUE(told.empty()) << told.front();
+    FErrorReporter::instance().setMessageBoxForTest(nullptr);
+    EXPECT_EQ(profiles.slot(1)->getSavedInformation(), 1);
+    auto next = start();
+    EXPECT_EQ(next->profileManager().slot(1)->getProfileName(), u"B");
+    EXPECT_EQ(next->profileManager().slot(1)->getSavedInformation(), 1);
+    EXPECT_EQ(next->profileManager().countUsedProfiles(), 11);
+}
+
 // What a failed save left newer than its file (a profile, a delete, the settings, the index) is
 // saved again by the next load of the user data (each visit of the main menu), never read over by
 // the older file; when that save fails too, the player is told again and the record stays as it
