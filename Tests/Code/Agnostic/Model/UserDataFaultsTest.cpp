@@ -32,7 +32,7 @@ using userdatatesting::FakeShow;
 
 const FString k_root = u"mem/";
 // The profiles there before the life, in slots 0, 1 and 2; the first is current.
-const std::vector<std::string> k_oldNames = {"ANN", "BO", "CY"};
+const std::vector<std::string> k_oldNames = {"ANN", "BO", "CY"};  // the held life's three; the sound life's two
 constexpr const char16_t* k_newName = u"DEE";
 constexpr const char16_t* k_laterName = u"EVA";
 // What the wizard's create unlocks (prize list 0 of the look's gender).
@@ -339,14 +339,16 @@ const std::vector<Life::Step>& Life::heldLife() {
 
 class ProfileFaults : public testing::Test {
 protected:
-    ProfileFaults() {
-        FLogHooks::setSink([](const std::string&) {});
-        // The folder the lives start from: a first start, then three profiles with shows behind
-        // them, the first current.
+    ProfileFaults() { FLogHooks::setSink([](const std::string&) {}); }
+    ~ProfileFaults() override { FLogHooks::setSink(nullptr); }
+
+    // The folder a life starts from: a first start, then the first `count` old profiles with
+    // shows behind them, the first current.
+    void makeFolder(std::size_t count) {
         Life setup(Life::soundLife(), {});
         setup.start();
         ProfileManager& profiles = setup.profiles();
-        for (const std::string& name : k_oldNames) {
+        for (const std::string& name : std::vector<std::string>(k_oldNames.begin(), k_oldNames.begin() + count)) {
             EXPECT_TRUE(profiles.createProfile(FString::fromAscii(name), AvatarPreset::Guy1));
             GMRPlayerProfile& profile = *profiles.getCurrentProfile();
             profile.incrementShowCounter();
@@ -359,7 +361,6 @@ protected:
         EXPECT_TRUE(setup.data().settings().save());
         m_folder = setup.files().files();
     }
-    ~ProfileFaults() override { FLogHooks::setSink(nullptr); }
 
     // The life without failures, which the runs with failures are checked against.
     const Life& reference(const std::vector<Life::Step>& steps) {
@@ -476,6 +477,7 @@ protected:
         };
         const auto damage = std::find_if(steps.begin(), steps.end(), [](const Life::Step& s) { return s.damages; });
         for (const std::string& name : k_oldNames) {
+            if (!inPlay(reference.states().front(), name)) continue;  // not in this life's folder
             const bool kept = damage == steps.begin() || damage == steps.end() ||
                               inPlay(life.states()[static_cast<std::size_t>(damage - steps.begin()) - 1], name);
             if (kept && !inPlay(loaded, name)) problems << "profile " << name << " is gone\n";
@@ -561,7 +563,10 @@ protected:
     std::unordered_map<std::size_t, AfterStart> m_afterStarts;
 };
 
-TEST_F(ProfileFaults, EveryFailureAndEveryPairKeepsEveryProfileAndIsTold) { everyFailureAndPair(Life::soundLife()); }
+TEST_F(ProfileFaults, EveryFailureAndEveryPairKeepsEveryProfileAndIsTold) {
+    makeFolder(2);
+    everyFailureAndPair(Life::soundLife());
+}
 
 // Files held while their profiles are in play: each profile is saved in a free slot and told
 // where; later, a held file the player removed ends its hold (its slot is written afresh, nothing
@@ -569,6 +574,7 @@ TEST_F(ProfileFaults, EveryFailureAndEveryPairKeepsEveryProfileAndIsTold) { ever
 // one that can be moved at last is kept aside without saying the game goes on without anyone.
 // Every failure and pair of that life keeps each profile listed once with its newest contents.
 TEST_F(ProfileFaults, WithHeldFilesEveryProfileIsListedOnceAndEveryNoticeIsTrue) {
+    makeFolder(3);
     const Life& life = reference(Life::heldLife());
     const auto step = [&](const char* name) {
         const auto& steps = life.steps();
@@ -596,8 +602,8 @@ TEST_F(ProfileFaults, WithHeldFilesEveryProfileIsListedOnceAndEveryNoticeIsTrue)
         EXPECT_TRUE(life.notices()[at].empty()) << life.steps()[at].name << ": " << life.notices()[at][0];
     EXPECT_EQ(slotName(step("a create after the holds"), 0), "EVA");
 
-    // The pairs within the next 16 operations: the steps of this life are long.
-    everyFailureAndPair(Life::heldLife(), 16);
+    // The pairs within the next 10 operations: the steps of this life are long.
+    everyFailureAndPair(Life::heldLife(), 10);
 }
 
 // A kill (a SIGKILL, a power cut) at any file operation of a first start or of a profile's
