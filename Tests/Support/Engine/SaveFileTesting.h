@@ -127,6 +127,7 @@ public:
     void killAt(long number) { m_killedAt = number; }
     void pin(const FString& path) { m_pinned.insert(path); }
     void unpin(const FString& path) { m_pinned.erase(path); }
+    const std::set<FString>& pinned() const { return m_pinned; }
     // The next `times` operations of this kind on this path fail as well.
     void failNext(Op op, const FString& path, int times = 1) { m_next.push_back({op, path, times}); }
     // Operations counted since the last arm.
@@ -140,6 +141,7 @@ public:
     const std::vector<Failure>& failed() const { return m_failed; }
 
     std::map<FString, std::string>& files() { return m_files; }
+    const std::map<FString, std::string>& files() const { return m_files; }
 
 private:
     bool fails(Op op, const FString& path) {

@@ -129,7 +129,8 @@ public:
     // Runs the life with the operations of these numbers failing; after each step its state,
     // the count of operations so far and whether the player was told anything in it. While no
     // other operation has failed than in `same` (a run of the same life with fewer failures), the
-    // state is the one that run had.
+    // state is the one that run had; and once every failure has come, a start on what `same` had
+    // on disk there (a start holds nothing from before it but the disk) goes on as `same` did.
     void run(const std::set<long>& failing, const Life* same = nullptr) {
         m_files.arm(failing);
         FErrorReporter::instance().setMessageBoxForTest(
@@ -138,6 +139,15 @@ public:
             ~Boxes() { FErrorReporter::instance().setMessageBoxForTest({}); }
         } boxes;
         for (const Step& step : steps()) {
+            if (step.start) {
+                m_before[m_states.size()] = {m_files.files(), m_files.pinned(), m_undamaged, m_showNumber};
+                const auto sameBefore = same ? same->m_before.find(m_states.size()) : m_before.end();
+                if (same && !m_states.empty() && m_files.failed().size() == failing.size() &&
+                    sameBefore != same->m_before.end() && sameBefore->second == m_before.at(m_states.size())) {
+                    goOnAs(*same);
+                    return;
+                }
+            }
             m_texts.clear();
             step.run(*this);
             for (const FString& notice : m_data->worker().takeNotices()) m_texts.push_back(notice.toUtf8());
@@ -149,6 +159,21 @@ public:
             m_counts.push_back(m_files.count());
             m_failedBy.push_back(m_files.failed().size());
         }
+    }
+
+    // The rest of the life as `same` lived it from the step reached.
+    void goOnAs(const Life& same) {
+        const std::size_t from = m_states.size();
+        for (std::size_t step = from; step < same.m_states.size(); ++step) {
+            m_states.push_back(same.m_states[step]);
+            m_told.push_back(same.m_told[step]);
+            m_notices.push_back(same.m_notices[step]);
+            m_counts.push_back(m_files.count() + same.m_counts[step] - same.m_counts[from - 1]);
+            m_failedBy.push_back(m_files.failed().size());
+        }
+        for (const auto& [step, before] : same.m_before)
+            if (step > from) m_before[step] = before;
+        m_files.files() = same.m_files.files();
     }
 
     // A start of the game's user data on the folder; then, as the game does once started,
@@ -244,6 +269,15 @@ private:
     std::int32_t m_showNumber = 0;
     std::unique_ptr<GMRUserData> m_data;
     std::map<FString, std::string> m_undamaged;
+    // What a start step found: all that the life carries across a start.
+    struct BeforeStart {
+        std::map<FString, std::string> folder;
+        std::set<FString> pinned;
+        std::map<FString, std::string> undamaged;
+        std::int32_t showNumber;
+        bool operator==(const BeforeStart&) const = default;
+    };
+    std::map<std::size_t, BeforeStart> m_before;  // by step
     std::vector<std::string> m_texts;
     std::vector<State> m_states;
     std::vector<bool> m_told;
@@ -339,7 +373,9 @@ const std::vector<Life::Step>& Life::heldLife() {
 
 class ProfileFaults : public testing::Test {
 protected:
-    ProfileFaults() { FLogHooks::setSink([](const std::string&) {}); }
+    ProfileFaults() {
+        FLogHooks::setSink([](const std::string&) {});
+    }
     ~ProfileFaults() override { FLogHooks::setSink(nullptr); }
 
     // The folder a life starts from: a first start, then the first `count` old profiles with
