@@ -195,6 +195,10 @@ bool ProfileManager::settleMovedProfiles() {
         if (profile && profile->getProfileName() == record->second) {
             F_LOG(Warn) << "the file of slot " << record->first
                         << " holds an older copy of a profile saved in another slot since: the slot is emptied";
+            // Nothing of the copy stays for the next profile made in the slot.
+            const FString file = profile->getFile();
+            *profile = GMRPlayerProfile(m_owner);
+            profile->setFile(file);
             profile->markEmpty();
             written = profile->save() && written;
         }

@@ -636,7 +636,10 @@ TEST_F(ProfileFaults, WithHeldFilesEveryProfileIsListedOnceAndEveryNoticeIsTrue)
     }
     for (std::size_t at = freed + 1; at < life.steps().size(); ++at)
         EXPECT_TRUE(life.notices()[at].empty()) << life.steps()[at].name << ": " << life.notices()[at][0];
-    EXPECT_EQ(slotName(step("a create after the holds"), 0), "EVA");
+    // EVA takes the slot ANN's older copy left, and nothing of ANN's (her shows) with it.
+    const std::string& eva = life.states()[step("a create after the holds")].memory[0];
+    EXPECT_EQ(nameOf(eva), "EVA");
+    EXPECT_EQ(eva.find("showHighScore"), std::string::npos) << eva;
 
     // The pairs within the next 10 operations: the steps of this life are long.
     everyFailureAndPair(Life::heldLife(), 10);
