@@ -649,11 +649,21 @@ TEST_F(ProfileFaults, WithHeldFilesEveryProfileIsListedOnceAndEveryNoticeIsTrue)
 // creation, then a start on what is on disk: nothing is told, no temporary, pending or kept-aside
 // file is left, and the new profile is there whole (its name, look and items) or not at all:
 // there once its whole pair was on disk.
-TEST(ProfileKills, AKillAtAnyFileOperationOfACreateLeavesTheProfileWholeOrNotThere) {
-    FLogHooks::setSink([](const std::string&) {});
+class ProfileKills : public testing::Test {
+protected:
+    ProfileKills() {
+        FLogHooks::setSink([](const std::string&) {});
+        FErrorReporter::instance().setMessageBoxForTest(
+            [this](const std::string& text, const std::string&) { told.push_back(text); });
+    }
+    ~ProfileKills() override {
+        FErrorReporter::instance().setMessageBoxForTest({});
+        FLogHooks::setSink(nullptr);
+    }
     std::vector<std::string> told;
-    FErrorReporter::instance().setMessageBoxForTest(
-        [&](const std::string& text, const std::string&) { told.push_back(text); });
+};
+
+TEST_F(ProfileKills, AKillAtAnyFileOperationOfACreateLeavesTheProfileWholeOrNotThere) {
     const auto life = [](FaultyFiles& files) {
         GMRUserData data;
         data.worker().startWith(k_root, files, salts());
@@ -718,8 +728,6 @@ TEST(ProfileKills, AKillAtAnyFileOperationOfACreateLeavesTheProfileWholeOrNotThe
         }
     }
     EXPECT_TRUE(madeWhole);
-    FErrorReporter::instance().setMessageBoxForTest({});
-    FLogHooks::setSink(nullptr);
 }
 
 }  // namespace
