@@ -78,6 +78,10 @@ bool ProfileManager::loadSlots() {
                    keepAsideUnreadable(m_owner->indexAccess().worker(), k_indexFile, state, files)) {
             written = save() && written;
         }
+        // A rejected file leaves its profile out of play unless the profile left it for another
+        // slot (the index, now read, says which).
+        for (std::int32_t i : report.leftOut) report.notInPlay = report.notInPlay || !m_profiles.count(i);
+        written = settleMovedProfiles() && written;
         unwritten = failed.names();
     }
     tellReport(files, report);
@@ -96,12 +100,15 @@ bool ProfileManager::loadSlot(std::int32_t i, GSKeptFiles& files, LoadReport& re
     // A profile already live in this slot (a later load in this run) is the player's: its file is
     // never read over it when older, nor when held.
     const bool live = m_read[i] && !profile.isEmptySlot();
-    if (mustSaveRatherThanRead(i)) return saveInPlay(i, report);
+    if (mustSaveRatherThanRead(i)) return saveAgain(i, report);
     const GSReadResult::State state = loadSaveFileState(m_owner->profileAccess(), file, profile);
     if (state == GSReadResult::k_verified) {
         // A slot always saves into its own file, whatever name the file recorded.
         profile.setFile(file);
         m_read[i] = true;
+        // A profile owns what it wears (those saved before that rule may lack it).
+        if (!profile.isEmptySlot() && profile.unlockWornItems())
+            F_LOG(Default) << "the profile in slot " << i << " owns the items it wears";
         return true;
     }
     // A file that cannot be read just now changes nothing for the profile in play: it is the
@@ -113,7 +120,7 @@ bool ProfileManager::loadSlot(std::int32_t i, GSKeptFiles& files, LoadReport& re
         // The file stays as it is: the slot is empty in memory only, and not offered.
         profile.markEmpty();
         m_read[i] = false;
-        report.notInPlay = report.notInPlay || files.count() > told;
+        if (files.count() > told) report.leftOut.push_back(i);
         return true;
     }
     m_read[i] = true;
@@ -122,7 +129,7 @@ bool ProfileManager::loadSlot(std::int32_t i, GSKeptFiles& files, LoadReport& re
         report.savedAgain = report.savedAgain || files.count() > told;
         return profile.save();
     }
-    report.notInPlay = report.notInPlay || files.count() > told;
+    if (files.count() > told) report.leftOut.push_back(i);
     // An empty slot, written once: a failed write leaves it free for a new profile, whose save
     // writes the file then.
     profile.markEmpty();
@@ -135,10 +142,19 @@ bool ProfileManager::mustSaveRatherThanRead(std::int32_t i) const {
                          (!profile.isEmptySlot() && m_owner->profileAccess().worker().blocksWrites(slotFileName(i))));
 }
 
+bool ProfileManager::saveAgain(std::int32_t i, LoadReport& report) {
+    // A held file may read again (the player put a copy back): its hold ends, and the profile in
+    // play, the newest, is saved over it rather than moved.
+    GSLoadWorker& worker = m_owner->profileAccess().worker();
+    if (!m_slots[i].isEmptySlot() && worker.blocksWrites(slotFileName(i))) worker.readVerified(slotFileName(i));
+    return saveInPlay(i, report);
+}
+
 bool ProfileManager::saveInPlay(std::int32_t i, LoadReport& report) {
     GMRPlayerProfile& profile = m_slots[i];
     const FString file = slotFileName(i);
-    if (!m_owner->profileAccess().worker().blocksWrites(file)) return profile.save();
+    GSLoadWorker& worker = m_owner->profileAccess().worker();
+    if (!worker.blocksWrites(file)) return profile.save();
     if (profile.isEmptySlot()) return false;  // a delete that cannot be written: the file stays held
     // Its own file is damaged and cannot be moved aside: the profile is written where the next
     // start reads it back, and the held file stays where it is, its slot out of play.
@@ -146,13 +162,19 @@ bool ProfileManager::saveInPlay(std::int32_t i, LoadReport& report) {
         if (j == i || !isFree(j)) continue;
         GMRPlayerProfile moved = profile;
         moved.setFile(slotFileName(j));
-        if (!moved.save()) break;
+        // A save whose last step failed left its new pair, which the next read takes: the
+        // profile is in that slot from now on (newer than its file, so saved again).
+        if (!moved.save() && !worker.newPairStands(moved.getFile())) break;
         F_LOG(Warn) << "the profile in slot " << i << " cannot be saved in " << file << ": it moves to slot " << j;
         m_slots[j] = moved;
         m_read[j] = true;
+        // The index records the move: the held file holds an older copy of the profile, which
+        // no later load lists beside it, in this run or the next.
+        m_profiles[i] = profile.getProfileName();
         profile.markEmpty();
         m_read[i] = false;
-        if (m_currentProfileId == i) selectSlot(j);
+        if (m_currentProfileId == i) m_currentProfileId = j;
+        m_indexNewerThanFile = true;
         report.moved.push_back(moved.getProfileName() + u" is saved in " + moved.getFile() + u" from now on.");
         return true;
     }
@@ -161,11 +183,41 @@ bool ProfileManager::saveInPlay(std::int32_t i, LoadReport& report) {
     return false;
 }
 
+bool ProfileManager::settleMovedProfiles() {
+    bool written = true;
+    bool changed = false;
+    for (auto record = m_profiles.begin(); record != m_profiles.end();) {
+        GMRPlayerProfile* profile = slot(record->first);
+        if (profile && !m_read[static_cast<std::size_t>(record->first)]) {
+            ++record;  // its file is still held or unreadable
+            continue;
+        }
+        if (profile && profile->getProfileName() == record->second) {
+            F_LOG(Warn) << "the file of slot " << record->first
+                        << " holds an older copy of a profile saved in another slot since: the slot is emptied";
+            // Nothing of the copy stays for the next profile made in the slot.
+            const FString file = profile->getFile();
+            *profile = GMRPlayerProfile(m_owner);
+            profile->setFile(file);
+            profile->markEmpty();
+            written = profile->save() && written;
+        }
+        if (profile && profile->isEmptySlot() && profile->isNewerThanFile()) {
+            ++record;  // the copy is still in the file: the next load empties it again
+            continue;
+        }
+        record = m_profiles.erase(record);
+        changed = true;
+    }
+    if (changed) written = save() && written;
+    return written;
+}
+
 bool ProfileManager::saveAgainNewerThanFiles() {
     LoadReport report;
     bool written = true;
     for (std::int32_t i = 0; i < k_slots; ++i)
-        if (mustSaveRatherThanRead(i)) written = saveInPlay(i, report) && written;
+        if (mustSaveRatherThanRead(i)) written = saveAgain(i, report) && written;
     if (m_indexNewerThanFile) written = save() && written;
     tellReport({}, report);
     return written;
@@ -222,7 +274,7 @@ std::int32_t ProfileManager::findNthUsedSlot(std::int32_t n) const {
     return 0;
 }
 
-bool ProfileManager::createProfile(const FString& name) {
+bool ProfileManager::createProfile(const FString& name, const AvatarVisualRecord& look, const GSPrizeList& unlocks) {
     // The name is what the player typed: one over the limit is refused like a name in use
     // rather than raised, since a raised error would end the run.
     if (name.size() > k_maxNameLength) {
@@ -238,10 +290,19 @@ bool ProfileManager::createProfile(const FString& name) {
         GMRPlayerProfile& profile = m_slots[i];
         const GMRPlayerProfile before = profile;
         const std::int32_t current = m_currentProfileId;
-        // Emptied as a reset does, and written once, with its name.
+        // Emptied as a reset does, then made whole (its name, its look, what it owns) and written
+        // once: a file of the profile never holds less.
         profile.markEmpty();
         profile.setProfileName(name);
+        profile.getAvatarVisual() = look;
+        profile.getAvatarVisual().m_name = name;
+        profile.unlockOutfits(unlocks);
+        profile.unlockWornItems();
         m_currentProfileId = i;
+        // A record of a profile that left the slot ends: the slot's file holds the new one.
+        const auto record = m_profiles.find(i);
+        const FString left = record == m_profiles.end() ? FString() : record->second;
+        if (record != m_profiles.end()) m_profiles.erase(record);
         if (profile.save()) return true;
         // A save that failed only at its end left its new pair, which the next read takes: the
         // profile is made (newer than its file, so the next load saves it again).
@@ -250,6 +311,7 @@ bool ProfileManager::createProfile(const FString& name) {
         // slot and the current profile are as they were, and Create may be pressed again.
         profile = before;
         m_currentProfileId = current;
+        if (!left.empty()) m_profiles[i] = left;
         return false;
     }
     save();

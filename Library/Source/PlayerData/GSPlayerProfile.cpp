@@ -11,6 +11,15 @@ void GSPrizeEntry::serialize(FSerializer& serializer) {
     serializeInt(serializer, "Id", m_id);
 }
 
+GSPrizeList wornItemsOf(const AvatarVisualRecord& look) {
+    GSPrizeList items;
+    if (look.m_baseAvatar.empty() || look.m_baseAvatar == u"NULL") return items;
+    const std::int32_t worn[] = {look.m_hairstyle, look.m_eyewear, look.m_top, look.m_bottom, look.m_footwear};
+    for (std::int32_t category = 1; category <= GSPlayerProfile::k_categories; ++category)
+        if (worn[category - 1] >= 0) items.push_back({look.isMale(), worn[category - 1], category});
+    return items;
+}
+
 GSPlayerProfile::GSPlayerProfile() { resetUnlockedOutfits(); }
 
 void GSPlayerProfile::serialize(FSerializer& serializer) {
@@ -103,6 +112,12 @@ void GSPlayerProfile::unlockOutfits(const GSPrizeList& prizes) {
         std::vector<std::int32_t>& ids = m_unlockedOutfits[prize.m_male ? 1 : 0][prize.m_type - 1];
         if (std::find(ids.begin(), ids.end(), prize.m_id) == ids.end()) ids.push_back(prize.m_id);
     }
+}
+
+bool GSPlayerProfile::unlockWornItems() {
+    const auto before = m_unlockedOutfits;
+    unlockOutfits(wornItemsOf(m_avatar));
+    return m_unlockedOutfits != before;
 }
 
 void GSPlayerProfile::resetUnlockedOutfits() {

@@ -28,6 +28,10 @@ struct GSPrizeEntry {
 };
 using GSPrizeList = std::vector<GSPrizeEntry>;
 
+// The items a look wears, one entry per category (1 hairstyle to 5 footwear) for its gender; none
+// for a look without a base avatar, nor for a category it leaves bare (a negative index).
+GSPrizeList wornItemsOf(const AvatarVisualRecord& look);
+
 // A prize entry inside a prize list is a record section holding its elements.
 inline void serializeValue(FSerializer& serializer, const char* name, GSPrizeEntry& entry) {
     std::int32_t section = -1;
@@ -84,6 +88,9 @@ public:
     // Adds each entry's id to its gender and category once. Entries outside the categories are
     // ignored. Does not save.
     void unlockOutfits(const GSPrizeList& prizes);
+    // Adds the items the avatar wears (wornItemsOf): a profile owns what it wears. True when one
+    // was missing. Does not save.
+    bool unlockWornItems();
     void resetUnlockedOutfits();
 
     void setProfileName(const FString& name) { m_profileName = name; }

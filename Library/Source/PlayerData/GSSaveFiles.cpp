@@ -31,6 +31,7 @@ std::string saltSetting(const char16_t* name, std::size_t length, const char* bu
 
 const char16_t k_pendingSuffix[] = u".new";
 const char16_t k_checksumSuffix[] = u".crc";
+const char16_t k_temporarySuffix[] = u".tmp";
 
 // Lines of a warning to the player: each name on a line of its own.
 void appendLines(FString& text, const std::vector<FString>& names) {
@@ -110,7 +111,7 @@ bool GSLoadWorker::exists(const FString& name) const { return m_files->exists(pa
 
 bool GSLoadWorker::replace(const FString& name, const std::string& bytes) const {
     const FString path = pathOf(name);
-    const FString temporary = path + u".tmp";
+    const FString temporary = path + k_temporarySuffix;
     if (!m_files->write(temporary, bytes)) {
         F_LOG(Warn) << "cannot write " << temporary;
     } else if (!m_files->rename(temporary, path, true)) {
@@ -165,35 +166,62 @@ GSReadResult GSLoadWorker::readPair(const FString& name) const {
 }
 
 bool GSLoadWorker::finishInterruptedSave(const FString& name) {
+    removeLeftovers(name);
     const FString pending = name + k_pendingSuffix;
     const bool pendingFile = exists(pending);
-    if (!pendingFile && !exists(pending + k_checksumSuffix)) return true;
+    const bool pendingChecksum = exists(pending + k_checksumSuffix);
+    if (!pendingFile && !pendingChecksum) return true;
     const GSReadResult main = readPair(name);
     if (main.state == GSReadResult::k_unreadable) return false;
-    if (main.state != GSReadResult::k_verified) {
+    if (pendingFile && pendingChecksum) {
         const GSReadResult next = readPair(pending);
         if (next.state == GSReadResult::k_unreadable) return false;
         if (next.state == GSReadResult::k_verified) {
-            F_LOG(File) << "finishing the interrupted save of " << name;
-            const std::vector<std::uint8_t> digest = digestOf(next.bytes);
-            // The integrity file last: until it is in place the pending pair stays the copy that
-            // verifies, for the next attempt.
-            if (!replace(name, next.bytes) ||
-                !replace(name + k_checksumSuffix, std::string(digest.begin(), digest.end())))
-                return false;
-        } else if (pendingFile) {
+            // A pending pair that verifies is the newest copy, whatever the main pair holds: a
+            // save writes it only after finishing every earlier one, and it stays beside a main
+            // pair that verifies only while that pair is older (the save was cut before its main
+            // file was replaced) or the same (its removal was cut).
+            if (main.state != GSReadResult::k_verified || main.bytes != next.bytes) {
+                F_LOG(File) << "finishing the interrupted save of " << name;
+                const std::vector<std::uint8_t> digest = digestOf(next.bytes);
+                // The integrity file last: until it is in place the pending pair stays the copy
+                // that verifies, for the next attempt.
+                if (!replace(name, next.bytes) ||
+                    !replace(name + k_checksumSuffix, std::string(digest.begin(), digest.end())))
+                    return false;
+            }
+        } else if (main.state != GSReadResult::k_verified) {
             // Neither pair verifies: the pending file may be the newest save of an install with
             // other salts sharing the folder. It is kept, never removed.
             keepPendingAside(name);
             return true;
         }
+    } else if (pendingFile && main.state == GSReadResult::k_damaged) {
+        keepPendingAside(name);
+        return true;
     }
-    // The main pair verifies (or a lone pending integrity file holds no save): the pending pair
-    // is an interrupted copy of what is in place, or older. A pending file that cannot be removed
-    // now goes at a later attempt.
+    // What is left holds no save: a pending pair no newer than the main pair, a pending file
+    // whose save was cut before its integrity file was in place (the main pair, or no file, is
+    // what was saved), or a lone pending integrity file. A file that cannot be removed now goes
+    // at a later attempt.
     removeFile(pending + k_checksumSuffix);
     removeFile(pending);
     return true;
+}
+
+void GSLoadWorker::removeLeftovers(const FString& name) {
+    // A hold ends when its file is gone (the player removed it): the name may be written again.
+    std::erase_if(m_held, [&](const FString& held) {
+        const bool gone = (held == name || held == name + k_pendingSuffix) && !exists(held);
+        if (gone) F_LOG(File) << "the held file " << held << " is gone: it is held no longer";
+        return gone;
+    });
+    // Temporary files of a save cut before their rename are never read: they only take room.
+    for (const FString& file : {name, FString(name + k_pendingSuffix)}) {
+        for (const FString& temporary :
+             {FString(file + k_temporarySuffix), FString(file + k_checksumSuffix + k_temporarySuffix)})
+            if (exists(temporary)) removeFile(temporary);
+    }
 }
 
 void GSLoadWorker::keepPendingAside(const FString& name) {
@@ -256,17 +284,29 @@ void GSLoadWorker::tell(const FString& text) {
 }
 
 void GSLoadWorker::tellSaveFailed(const FString& name, const FString& text) {
-    std::vector<FString>* names = m_failedWrites ? m_failedWrites : m_deferred ? &m_unwritten : nullptr;
-    if (names) {
-        if (std::find(names->begin(), names->end(), name) == names->end()) names->push_back(name);
+    if (m_failedWrites) {
+        if (std::find(m_failedWrites->begin(), m_failedWrites->end(), name) == m_failedWrites->end())
+            m_failedWrites->push_back(name);
+        return;
+    }
+    if (m_deferred) {
+        addUnwritten({name});
         return;
     }
     // The player learns that the save did not happen; the run goes on with the previous pair.
     FErrorReporter::instance().warn(text);
 }
 
+void GSLoadWorker::addUnwritten(const std::vector<FString>& names) {
+    for (const FString& name : names)
+        if (std::find(m_unwritten.begin(), m_unwritten.end(), name) == m_unwritten.end()) m_unwritten.push_back(name);
+}
+
 std::vector<FString> GSLoadWorker::takeNotices() {
-    std::vector<FString> notices = std::move(m_notices);
+    // A text told twice in a turn (two loads that found the same file) is one notice.
+    std::vector<FString> notices;
+    for (FString& notice : m_notices)
+        if (std::find(notices.begin(), notices.end(), notice) == notices.end()) notices.push_back(std::move(notice));
     m_notices.clear();
     if (!m_unwritten.empty()) {
         notices.push_back(unwrittenBrief(m_unwritten));
@@ -292,10 +332,7 @@ bool GSLoadWorker::writePair(const FString& name, const std::string& bytes) {
     if (!m_files) return false;
     if (!hasFolder()) return true;  // no folder: nothing is saved in this run, as the player was told
     if (blocksWrites(name)) {
-        F_LOG(Warn) << "the saved file " << name << " is damaged and could not be moved aside: it is not written over";
-        tellSaveFailed(name, u"The saved file " + name +
-                                 u" is damaged and could not be moved aside:\n"
-                                 u"it is not written over, and was not saved.");
+        refuseHeld(name);
         return false;
     }
     if (bytes.size() > static_cast<std::size_t>(k_saveFileCap)) {
@@ -314,6 +351,12 @@ bool GSLoadWorker::writePair(const FString& name, const std::string& bytes) {
         tellSaveFailed(name, u"Could not open file " + pathOf(name));
         return false;
     }
+    // The finishing may have found a pending file that neither verifies nor moves aside: it is
+    // held where this save would write.
+    if (blocksWrites(name)) {
+        refuseHeld(name);
+        return false;
+    }
     const std::vector<std::uint8_t> digestBytes = digestOf(bytes);
     const std::string digest(digestBytes.begin(), digestBytes.end());
     const FString pending = name + k_pendingSuffix;
@@ -324,9 +367,10 @@ bool GSLoadWorker::writePair(const FString& name, const std::string& bytes) {
         if (readPair(name).state == GSReadResult::k_verified || readPair(pending).state != GSReadResult::k_verified) {
             removeFile(pending + k_checksumSuffix);
             removeFile(pending);
-        } else {
-            m_standing.push_back(name);
         }
+        // Whatever of it could not be removed and verifies is read as the newest copy next.
+        const GSReadResult left = readPair(pending);
+        if (left.state == GSReadResult::k_verified && left.bytes == bytes) m_standing.push_back(name);
         F_LOG(Warn) << "Could not open file " << pathOf(name) << ": the previous file is kept";
         tellSaveFailed(name, u"Could not open file " + pathOf(name));
         return false;
@@ -346,6 +390,13 @@ bool GSLoadWorker::writePair(const FString& name, const std::string& bytes) {
     for (std::vector<FString>* names : {m_failedWrites, &m_unwritten})
         if (names) std::erase(*names, name);
     return true;
+}
+
+void GSLoadWorker::refuseHeld(const FString& name) {
+    F_LOG(Warn) << "the saved file " << name << " is damaged and could not be moved aside: it is not written over";
+    tellSaveFailed(name, u"The saved file " + name +
+                             u" is damaged and could not be moved aside:\n"
+                             u"it is not written over, and was not saved.");
 }
 
 FString GSLoadWorker::keepAside(const FString& name) {
@@ -368,7 +419,7 @@ void GSLoadWorker::hold(const FString& name) {
 }
 
 bool GSLoadWorker::isHeld(const FString& name) const {
-    return std::find(m_held.begin(), m_held.end(), name) != m_held.end();
+    return std::find(m_held.begin(), m_held.end(), name) != m_held.end() && exists(name);
 }
 
 bool GSLoadWorker::blocksWrites(const FString& name) const { return isHeld(name) || isHeld(name + k_pendingSuffix); }
@@ -432,7 +483,9 @@ FString keptAsideBrief(const FString& what, const GSKeptFiles& files, const FStr
 }
 
 void tellUnwritten(GSLoadWorker& worker, const FString& what, const std::vector<FString>& names) {
-    worker.tell(worker.defersNotices() ? unwrittenBrief(names) : unwrittenText(what, names, worker.root()));
+    // Deferred, they join the other failed saves of the turn: each file is named once.
+    if (worker.defersNotices()) worker.addUnwritten(names);
+    else worker.tell(unwrittenText(what, names, worker.root()));
 }
 
 void tellKeptAside(GSLoadWorker& worker, const FString& what, const GSKeptFiles& files, const FString& outcome) {

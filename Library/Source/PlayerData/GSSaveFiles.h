@@ -6,12 +6,14 @@
 // A save never leaves a moment without a verifiable pair on disk: the new file and its integrity
 // file are first written whole under the pending names (name + ".new", name + ".new.crc"), then
 // each main file is replaced atomically, then the pending pair is removed. Whoever next reads,
-// saves or asks for the file first finishes such an interrupted save: a main pair that verifies
-// wins, else a pending pair that verifies replaces it. While that cannot be done the pending pair
-// is the newest copy: reads take it, and no save removes or writes over it. A pending pair is
-// removed only when the main pair verifies. A pending file that does not verify while the main
-// pair fails too is never removed (in a folder another install shares, it may be that install's
-// newest save): it is kept aside like any rejected file.
+// saves or asks for the file first finishes such an interrupted save: a pending pair that
+// verifies is the newest copy and replaces the main pair unless that holds the same bytes. While
+// that cannot be done the pending pair is still the newest copy: reads take it, and no save
+// removes or writes over it. A pending pair is removed only when the main pair verifies and is no
+// older; a pending file cut before its integrity file was written holds no save and goes, as do
+// the temporary files of a cut save. A pending file that does not verify while the main pair
+// fails too is never removed (in a folder another install shares, it may be that install's newest
+// save): it is kept aside like any rejected file.
 //
 // A file that cannot be read at the moment (an error of the disk, another program holding it) is
 // not judged: nothing moves it aside or writes over it on the strength of that read.
@@ -106,7 +108,7 @@ public:
     // replaced). The name it was kept as; empty when it could not be moved.
     FString keepAside(const FString& name);
     // A rejected file that could not be moved aside is held: nothing writes over it or its
-    // integrity file until a later keepAside moves it.
+    // integrity file until a later keepAside moves it, it reads again, or it is gone.
     void hold(const FString& name);
     bool isHeld(const FString& name) const;
     // True when a save of `name` would write over a held file: the file itself or its pending
@@ -124,8 +126,11 @@ public:
     // brief forms, which fit the game's own message box.
     void deferNotices() { m_deferred = true; }
     bool defersNotices() const { return m_deferred; }
-    // The queued notices, emptied: the texts told, then one naming every save that failed.
+    // The queued notices, emptied: the texts told (each text once), then one naming every save
+    // that failed.
     std::vector<FString> takeNotices();
+    // Once notices are deferred: files whose save failed, named in that last notice (each once).
+    void addUnwritten(const std::vector<FString>& names);
 
     // While a gatherer is alive, a failed save is logged and its name collected instead of being
     // told to the player at once, so that the caller tells the player once about them all.
@@ -167,6 +172,11 @@ private:
     // file could not be read, or the main pair could not be replaced by a pending pair that
     // verifies.
     bool finishInterruptedSave(const FString& name);
+    // Ends the holds of `name` and its pending file when they are gone, and removes the temporary
+    // files a cut save of them left.
+    void removeLeftovers(const FString& name);
+    // Tells that a save of `name` was refused: a held file stands in its way.
+    void refuseHeld(const FString& name);
     void keepPendingAside(const FString& name);
     bool removeFile(const FString& name) const;
     bool exists(const FString& name) const;

@@ -267,7 +267,9 @@ TEST_F(SaveFiles, AnInterruptedSaveLeavesThePreviousOrTheNewRecord) {
     const Case cases[] = {
         {"pending file half written", {{"s.xml.new", newXml.substr(0, 20)}}, 7},
         {"pending pair without its integrity file", {{"s.xml.new", newXml}}, 7},
-        {"pending pair written", {{"s.xml.new", newXml}, {"s.xml.new.crc", newCrc}}, 7},
+        // A pending pair that verifies is newer than the main pair: it is the save, not thrown away.
+        {"pending pair written", {{"s.xml.new", newXml}, {"s.xml.new.crc", newCrc}}, 99},
+        {"pending pair the same as the main pair", {{"s.xml.new", oldXml}, {"s.xml.new.crc", oldCrc}}, 7},
         {"new file in place beside the old integrity file",
          {{"s.xml.new", newXml}, {"s.xml.new.crc", newCrc}, {"s.xml", newXml}},
          99},
@@ -296,6 +298,18 @@ TEST_F(SaveFiles, AnInterruptedSaveLeavesThePreviousOrTheNewRecord) {
     write("s.xml.new.crc", newCrc);
     EXPECT_FALSE(isSaveFileMissing(m_access, u"s.xml"));
     EXPECT_EQ(read("s.xml"), newXml);
+
+    // A first save cut before its pending integrity file was in place holds no save: the file is
+    // missing, and the cut file goes, not kept aside as damaged; so do the temporary files that
+    // saves cut before their renames left.
+    const char* const leftovers[] = {"s.xml.new", "s.xml.tmp", "s.xml.crc.tmp", "s.xml.new.tmp", "s.xml.new.crc.tmp"};
+    for (const char* name : {"s.xml", "s.xml.crc"}) std::filesystem::remove(file(name));
+    for (const char* name : leftovers) write(name, newXml);
+    Sample loaded{0, u"", {}};
+    EXPECT_FALSE(loadSaveFile(m_access, u"s.xml", loaded));
+    EXPECT_EQ(loadSaveFileState(m_access, u"s.xml", loaded), GSReadResult::k_missing);
+    for (const char* name : leftovers) EXPECT_FALSE(exists(name)) << name;
+    EXPECT_FALSE(exists("s.xml.new.corrupt"));
 }
 
 // A pending save that does not verify while the main file fails too may be the newest save of an
@@ -362,6 +376,16 @@ TEST_F(SaveFiles, APendingSaveThatDoesNotVerifyBesideAFailingMainFileIsKeptAside
     write("s.xml.new", theirXml);
     write("s.xml.new.crc", theirCrc);
     for (int n = 1; n < 100; ++n) write("s.xml.new.corrupt" + (n == 1 ? std::string() : std::to_string(n)), "older");
+    {
+        // A save that comes first finds it itself, holds it, and is refused: it never writes over it.
+        GSLoadWorker first;
+        first.startWith(m_worker.mount(), {savetesting::k_salt1, savetesting::k_salt2});
+        EXPECT_FALSE(saveSaveFile(GSSaveFileAccess{&first}, u"s.xml", Sample{}));
+        EXPECT_TRUE(first.isHeld(u"s.xml.new"));
+        EXPECT_EQ(read("s.xml.new"), theirXml);
+        EXPECT_EQ(read("s.xml.new.crc"), theirCrc);
+        EXPECT_FALSE(exists("s.xml"));
+    }
     EXPECT_FALSE(isSaveFileMissing(m_access, u"s.xml"));  // the held pending file stands for it
     GSKeptFiles files;
     EXPECT_TRUE(keepAsideUnreadable(m_worker, u"s.xml", GSReadResult::k_missing, files));

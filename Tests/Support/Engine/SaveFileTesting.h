@@ -74,7 +74,9 @@ protected:
 // remove and read is counted from 1; the operations whose numbers are armed fail, each once and
 // in its own way: a create makes no file, a write writes half the bytes (a short write), a flush
 // leaves every byte but answers failure, a rename or a remove changes nothing, a read reads
-// nothing. Looking whether a file is there is not counted and never fails.
+// nothing. Looking whether a file is there is not counted and never fails. A kill stops the
+// process at an operation: that one fails in its own way and nothing after it reaches the folder.
+// A pinned file can be neither renamed nor removed (a file the folder's rights hold in place).
 class FaultyFiles final : public GSSaveFileSystem {
 public:
     enum class Op { k_create, k_write, k_flush, k_rename, k_remove, k_read };
@@ -101,7 +103,7 @@ public:
     bool rename(const FString& from, const FString& to, bool replace) override {
         const auto found = m_files.find(from);
         if (found == m_files.end() || (!replace && m_files.count(to))) return false;
-        if (fails(Op::k_rename, from)) return false;
+        if (fails(Op::k_rename, from) || m_pinned.count(from)) return false;
         std::string bytes = std::move(found->second);
         m_files.erase(found);
         m_files[to] = std::move(bytes);
@@ -109,7 +111,7 @@ public:
     }
     bool remove(const FString& path) override {
         if (!m_files.count(path)) return false;
-        if (fails(Op::k_remove, path)) return false;
+        if (fails(Op::k_remove, path) || m_pinned.count(path)) return false;
         m_files.erase(path);
         return true;
     }
@@ -121,6 +123,11 @@ public:
         m_count = 0;
         m_failed.clear();
     }
+    // The process is killed at operation `number` (counted from the last arm).
+    void killAt(long number) { m_killedAt = number; }
+    void pin(const FString& path) { m_pinned.insert(path); }
+    void unpin(const FString& path) { m_pinned.erase(path); }
+    const std::set<FString>& pinned() const { return m_pinned; }
     // The next `times` operations of this kind on this path fail as well.
     void failNext(Op op, const FString& path, int times = 1) { m_next.push_back({op, path, times}); }
     // Operations counted since the last arm.
@@ -134,11 +141,12 @@ public:
     const std::vector<Failure>& failed() const { return m_failed; }
 
     std::map<FString, std::string>& files() { return m_files; }
+    const std::map<FString, std::string>& files() const { return m_files; }
 
 private:
     bool fails(Op op, const FString& path) {
         ++m_count;
-        bool fail = m_failing.count(m_count) != 0;
+        bool fail = m_failing.count(m_count) != 0 || (m_killedAt > 0 && m_count >= m_killedAt);
         for (Next& next : m_next)
             if (!fail && next.times > 0 && next.op == op && next.path == path) {
                 --next.times;
@@ -156,6 +164,8 @@ private:
     std::map<FString, std::string> m_files;
     std::vector<Next> m_next;
     std::set<long> m_failing;
+    std::set<FString> m_pinned;
+    long m_killedAt = 0;
     long m_count = 0;
     std::vector<Failure> m_failed;
 };

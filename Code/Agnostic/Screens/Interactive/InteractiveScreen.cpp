@@ -318,16 +318,26 @@ void InteractiveScreen::showMenuNoticeB() {
 void InteractiveScreen::update(std::int32_t elapsedMs) {
     OptionsMenuLayout::update(elapsedMs);
     if (frontMessageKind() != 0) return;
+    // Notices still unanswered when the queue ran empty were cleared with it (an answered question
+    // clears the queue): they are shown again, before the new ones.
+    std::vector<FString> notices = std::move(m_saveNoticesUp);
+    m_saveNoticesUp.clear();
     for (const FString& notice : interactiveHost().takeSaveNotices()) {
         // The text goes to the message's label as it is, where a backslash (in a folder's path)
         // starts an escape: each is written twice.
         FString text;
         for (char16_t c : notice) text += c == u'\\' ? FString(u"\\\\") : FString(1, c);
+        notices.push_back(std::move(text));
+    }
+    for (FString& text : notices) {
         pushMessage(makeSharedPtr<FString>(text), PopupMessage::k_oneButton, true, nullptr, k_kindSaveNotice);
+        m_saveNoticesUp.push_back(std::move(text));
     }
 }
 
 void InteractiveScreen::onMessageDone(std::int32_t kind) {
+    // The save notice answered is the one nearest the front: the last pushed of those still up.
+    if (kind == k_kindSaveNotice && !m_saveNoticesUp.empty()) m_saveNoticesUp.pop_back();
     if (kind == k_kindStatus || kind == k_kindInputDevices)
         pushMessage(boxText(messagebox::k_textConfirmation), PopupMessage::k_question, false, nullptr,
                     k_kindConfirmation);

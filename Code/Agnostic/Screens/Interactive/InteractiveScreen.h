@@ -12,6 +12,7 @@
 #include "Agnostic/Screens/Widgets/CreditsWidget.h"
 
 #include <array>
+#include <vector>
 
 class CheckBoxWidget;
 
@@ -42,7 +43,8 @@ public:
     // with the seat input map.
     void onActivate() override;
     // Each turn, once no message is up: the notices of saved files that wait are shown, each a
-    // message with one button.
+    // message with one button, until it is answered (one cleared from the queue unanswered comes
+    // back).
     void update(std::int32_t elapsedMs) override;
     void onMessageDone(std::int32_t kind) override;
     void onMessageCancel() override;
@@ -131,4 +133,7 @@ private:
     // The three fill bars' full widths as the screen file lays them out (music, effects, voice),
     // recorded before any slider has shortened them.
     std::array<std::int32_t, CreditsWidget::k_rowCount> m_trackWidths{};
+    // The save notices pushed and not answered yet, in the order pushed: the last is nearest the
+    // queue's front.
+    std::vector<FString> m_saveNoticesUp;
 };

@@ -952,19 +952,16 @@ bool MainMenuScreen::finishWizard() {
         return false;
     }
     if (profiles->countUsedProfiles() >= ProfileManager::k_slots) return false;
-    if (!profiles->createProfile(name)) return false;
-    GMRPlayerProfile* profile = profiles->getCurrentProfile();
-    if (!profile) return false;
     AvatarVisualRecord look = m_previewDescription;
     if (look.m_baseAvatar == u"NULL" && !model->guests().empty())
         look = model->guests()[static_cast<std::size_t>(
             std::clamp<std::int32_t>(m_selectedLook, 0, static_cast<std::int32_t>(model->guests().size()) - 1))];
-    look.m_name = name;
-    profile->getAvatarVisual() = look;
+    // The profile is saved once, whole: its look, prize list 0 for its gender and what it wears.
+    if (!profiles->createProfile(name, look, profiles->prizesForGender(0, look.isMale()))) return false;
+    GMRPlayerProfile* profile = profiles->getCurrentProfile();
+    if (!profile) return false;
     m_previewDescription.m_name = name;
     m_previewSlot = profiles->m_currentProfileId;
-    profile->unlockOutfits(profiles->prizesForGender(0, look.isMale()));
-    profile->save();
     setShown(mm::k_profilesButton, true);
     showProfileInfo(profile);
     if (previousMode() == k_modePlayers) {

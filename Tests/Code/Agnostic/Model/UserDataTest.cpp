@@ -406,6 +406,45 @@ TEST_F(UserData, ALiveProfileWhoseFileIsHeldIsSavedElsewhereAndTheHoldEnds) {
     FErrorReporter::instance().setMessageBoxForTest(nullptr);
 }
 
+// A live profile whose held file could not be saved elsewhere (no free slot) stays in play; once
+// its file reads again (the player put a copy back), the hold ends and the profile, newer than
+// that copy, is saved over it in its own slot, without a word.
+TEST_F(UserData, ALiveProfileWhoseHeldFileReadsAgainIsSavedOverIt) {
+    {
+        auto data = start();
+        for (const char16_t* name : {u"A", u"B", u"C", u"D", u"E", u"F", u"G", u"H", u"I", u"J", u"K"})
+            ASSERT_TRUE(data->profileManager().createProfile(name));
+    }
+    auto data = start();
+    ProfileManager& profiles = data->profileManager();
+    const std::string copy = read("p1.xml");
+    std::vector<std::string> told;
+    FErrorReporter::instance().setMessageBoxForTest(
+        [&](const std::string& text, const std::string&) { told.push_back(text); });
+    // The free slot's file is held first, then B's.
+    for (const std::string name : {"p11.xml", "p1.xml"}) {
+        write(name, "damaged");
+        for (int n = 1; n < 100; ++n) write(name + ".corrupt" + (n == 1 ? std::string() : std::to_string(n)), "old");
+        told.clear();
+        data->loadUserData();
+    }
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_NE(told[0].find("B could not be saved elsewhere"), std::string::npos) << told[0];
+    EXPECT_TRUE(profiles.isSlotUsed(1));
+    profiles.slot(1)->incrementShowCounter();  // refused: the file is held
+
+    write("p1.xml", copy);
+    told.clear();
+    data->loadUserData();
+    EXPECT_TRUE(told.empty()) << told.front();
+    FErrorReporter::instance().setMessageBoxForTest(nullptr);
+    EXPECT_EQ(profiles.slot(1)->getSavedInformation(), 1);
+    auto next = start();
+    EXPECT_EQ(next->profileManager().slot(1)->getProfileName(), u"B");
+    EXPECT_EQ(next->profileManager().slot(1)->getSavedInformation(), 1);
+    EXPECT_EQ(next->profileManager().countUsedProfiles(), 11);
+}
+
 // What a failed save left newer than its file (a profile, a delete, the settings, the index) is
 // saved again by the next load of the user data (each visit of the main menu), never read over by
 // the older file; when that save fails too, the player is told again and the record stays as it
@@ -450,6 +489,47 @@ TEST_F(UserData, ALoadSavesAgainWhatIsNewerThanItsFile) {
     holds(*start());
     EXPECT_EQ(told.size(), 1u);
     FErrorReporter::instance().setMessageBoxForTest(nullptr);
+}
+
+// Once the game runs, the notices of a turn name each file once: a save that failed and the load
+// that saves it again and fails too are one notice naming the file once, and a warning told twice
+// in a turn is one notice.
+TEST_F(UserData, ATurnsNoticesNameEachFailedFileOnce) {
+    auto data = startWithAnnAndBo();
+    data->worker().deferNotices();
+    fs::create_directory(file("p1.xml.new.tmp"));
+    EXPECT_FALSE(data->profileManager().slot(1)->save());
+    data->loadUserData();
+    std::vector<FString> notices = data->worker().takeNotices();
+    ASSERT_EQ(notices.size(), 1u);
+    const std::string text = notices[0].toUtf8();
+    EXPECT_EQ(text.find("p1.xml"), text.rfind("p1.xml")) << text;
+    data->worker().tell(u"The same warning.");
+    data->worker().tell(u"The same warning.");
+    EXPECT_EQ(data->worker().takeNotices().size(), 1u);
+    fs::remove(file("p1.xml.new.tmp"));
+}
+
+// A profile saved before a profile owned what its look wears reads back owning it, beside what it
+// had; the file has it from the profile's next save.
+TEST_F(UserData, AProfileReadsBackOwningWhatItWears) {
+    {
+        auto data = start();
+        ASSERT_TRUE(data->profileManager().createProfile(u"Ann", AvatarPreset::Guy2, {{true, 9, 1}}));
+        GMRPlayerProfile& ann = *data->profileManager().getCurrentProfile();
+        ann.resetUnlockedOutfits();
+        ann.unlockOutfits({{true, 9, 1}});
+        ASSERT_TRUE(ann.save());
+    }
+    const std::string saved = read("p0.xml");
+    auto data = start();
+    const GMRPlayerProfile& ann = *data->profileManager().slot(0);
+    EXPECT_EQ(ann.getUnlockedOutfits(1, 1), (std::vector<std::int32_t>{9, AvatarPreset::Guy2.m_hairstyle}));
+    for (const GSPrizeEntry& item : wornItemsOf(AvatarPreset::Guy2)) {
+        const std::vector<std::int32_t> ids = ann.getUnlockedOutfits(1, item.m_type);
+        EXPECT_NE(std::find(ids.begin(), ids.end(), item.m_id), ids.end()) << item.m_type;
+    }
+    EXPECT_EQ(read("p0.xml"), saved);
 }
 
 // A profile whose save fails is not made: the slot and the current profile stay as they were,
@@ -570,9 +650,10 @@ TEST_F(UserData, ACapturedShowReadsBackWithItsHistories) {
     FakeShow show;
     auto data = start(&show);
     ProfileManager& profiles = data->profileManager();
-    ASSERT_TRUE(profiles.createProfile(u"Host"));
+    ASSERT_TRUE(profiles.createProfile(u"Host", AvatarPreset::Girl1));
     GMRPlayerProfile& profile = *profiles.getCurrentProfile();
-    profile.getAvatarVisual() = AvatarPreset::Girl1;
+    AvatarVisualRecord look = AvatarPreset::Girl1;
+    look.m_name = u"Host";
     profile.storeShowRecord(5, 500, true);
     profile.storeShowRecord(5, 300, true);
     profile.unlockOutfits({{true, 17, 2}, {true, 17, 2}, {false, 3, 1}, {false, 4, 9}});
@@ -583,7 +664,7 @@ TEST_F(UserData, ACapturedShowReadsBackWithItsHistories) {
     auto next = start();
     const GMRPlayerProfile& back = *next->profileManager().slot(0);
     EXPECT_EQ(back.getProfileName(), u"Host");
-    EXPECT_TRUE(back.getAvatarVisual().equals(AvatarPreset::Girl1));
+    EXPECT_TRUE(back.getAvatarVisual().equals(look));
     EXPECT_EQ(back.m_idScreen, 1);
     EXPECT_EQ(back.m_idShow, 5);
     EXPECT_EQ(back.m_phase, 12);
@@ -594,7 +675,7 @@ TEST_F(UserData, ACapturedShowReadsBackWithItsHistories) {
     EXPECT_EQ(back.m_show.at(5)->m_showWinTimes, 2);
     EXPECT_EQ(back.getShowHighScore(6), 0);
     EXPECT_EQ(back.getUnlockedOutfits(1, 2), std::vector<std::int32_t>{17});
-    EXPECT_EQ(back.getUnlockedOutfits(0, 1), std::vector<std::int32_t>{3});
+    EXPECT_EQ(back.getUnlockedOutfits(0, 1), (std::vector<std::int32_t>{0, 3}));  // worn, then won
     EXPECT_TRUE(back.getUnlockedOutfits(2, 1).empty());
     ASSERT_EQ(back.m_player.size(), 3u);
     for (std::int32_t seat = 0; seat < 3; ++seat) {

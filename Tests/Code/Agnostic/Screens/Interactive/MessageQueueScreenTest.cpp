@@ -113,6 +113,43 @@ TEST_F(Messages, TheFailedSavesOfAStepAreToldOnceInTheGamesOwnBox) {
     FErrorReporter::instance().setMessageBoxForTest({});
 }
 
+// A save notice covered by a question about the controllers is not lost when the answer to the
+// question clears the queue: it is shown again, and goes once it is answered itself.
+TEST_F(Messages, ASaveNoticeUnderAControllerQuestionIsShownAgainAfterTheAnswer) {
+    FErrorReporter::instance().setMessageBoxForTest([](const std::string&, const std::string&) {});
+    GMRUserData& data = application().gameModel().userData();
+    ASSERT_TRUE(data.profileManager().createProfile(u"ANN"));
+    std::string folder = data.worker().root().toUtf8();
+    std::replace(folder.begin(), folder.end(), '\\', '/');
+    const std::string block = folder + "p0.xml.new.tmp";
+    std::filesystem::create_directories(block);
+    data.profileManager().getCurrentProfile()->incrementShowCounter();
+    harness().step();
+    ASSERT_EQ(screen().frontMessageKind(), InteractiveScreen::k_kindSaveNotice);
+    const std::string notice = shown();
+    for (const bool confirmed : {true, false}) {
+        SCOPED_TRACE(confirmed);
+        screen().onInputDevicesChanged(1);
+        harness().step();
+        ASSERT_EQ(screen().frontMessageKind(), InteractiveScreen::k_kindInputDevices);
+        if (confirmed) {
+            enter();  // the confirmation, then confirmed: the queue is cleared
+            enter();
+        } else {
+            clickSecond();
+        }
+        harness().step();
+        EXPECT_EQ(screen().frontMessageKind(), InteractiveScreen::k_kindSaveNotice);
+        EXPECT_EQ(shown(), notice);
+    }
+    enter();
+    harness().step();
+    EXPECT_EQ(screen().frontMessageKind(), 0);
+    EXPECT_EQ(screen().queuedMessages(), 0u);
+    std::filesystem::remove(block);
+    FErrorReporter::instance().setMessageBoxForTest({});
+}
+
 TEST_F(Messages, KindsElevenAndTwelveUseTheAlternateFrameWhiteTextAndNoDim) {
     struct Case {
         std::int32_t kind;

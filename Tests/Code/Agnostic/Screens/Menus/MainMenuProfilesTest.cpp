@@ -145,6 +145,34 @@ TEST_F(ProfilePaths, ACreateThatCannotBeSavedIsToldAndCreatePressedAgainMakesIt)
     EXPECT_EQ(menu().frontMessageKind(), 0);
 }
 
+// A new profile owns what its starting look wears (its hairstyle, eyewear, top, bottom and
+// footwear) beside prize list 0 of its gender, whichever of the twelve looks it starts from, from
+// its first save on: the editor lists and marks what the player wears.
+TEST_F(ProfilePaths, ANewProfileOwnsWhatItsStartingLookWears) {
+    open();
+    for (std::int32_t look = 0; look < ProfileManager::k_slots; ++look) {
+        SCOPED_TRACE(look);
+        if (look > 0) openNew();
+        walkWizard(look);
+        ASSERT_EQ(profiles().countUsedProfiles(), look + 1);
+        const std::int32_t slot = profiles().m_currentProfileId;
+        const AvatarVisualRecord& worn = model().guests().at(static_cast<std::size_t>(look));
+        GSPrizeList owned = wornItemsOf(worn);
+        ASSERT_EQ(owned.size(), static_cast<std::size_t>(GSPlayerProfile::k_categories));
+        const GSPrizeList prizes = profiles().prizesForGender(0, worn.isMale());
+        EXPECT_FALSE(prizes.empty());
+        owned.insert(owned.end(), prizes.begin(), prizes.end());
+        for (const GMRPlayerProfile& profile : {*profiles().slot(slot), onDisk(slot)}) {
+            EXPECT_EQ(profile.getAvatarVisual().m_hairstyle, worn.m_hairstyle);
+            for (const GSPrizeEntry& item : owned) {
+                const std::vector<std::int32_t> ids = profile.getUnlockedOutfits(item.m_male ? 1 : 0, item.m_type);
+                EXPECT_NE(std::find(ids.begin(), ids.end(), item.m_id), ids.end())
+                    << "category " << item.m_type << " item " << item.m_id;
+            }
+        }
+    }
+}
+
 // New marks the first guest look, and that look stands in the preview: Create without a pick gives
 // the new profile the look the list shows (it once took the look shown before, another profile's).
 // The proposed name's caret stands after it, where typing goes on.
