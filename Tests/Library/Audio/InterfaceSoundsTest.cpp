@@ -31,6 +31,15 @@ class InterfaceSounds : public ApplicationTest {
 protected:
     InterfaceSounds() { m_audio.createOutput(FAudioPlatformWindows::k_noDevice); }
 
+    // The loudest sample of the output's first 2000 frames, mixed now.
+    int loudestOfTheFirstFrames() {
+        FAudioPlatformWindows& output = *m_audio.service().output();
+        output.refillAt(2000 * 4);
+        int loudest = 0;
+        for (int i = 0; i < 2 * 2000; ++i) loudest = std::max(loudest, std::abs(static_cast<int>(output.samples()[i])));
+        return loudest;
+    }
+
     FThreadPoolModule m_pool;
     SoundLoader m_samples{SoundLoader::k_sample};
     FAudioModule m_audio;
@@ -39,11 +48,7 @@ protected:
 TEST_F(InterfaceSounds, AClickOnAScreenIsHeard) {
     show(1);
     m_module.currentScreen()->playUiSound(packClick(m_samples));
-    FAudioPlatformWindows& output = *m_audio.service().output();
-    output.refillAt(2000 * 4);
-    int loudest = 0;
-    for (int i = 0; i < 2 * 2000; ++i) loudest = std::max(loudest, std::abs(static_cast<int>(output.samples()[i])));
-    EXPECT_GT(loudest, 3000);
+    EXPECT_GT(loudestOfTheFirstFrames(), 3000);
     EXPECT_EQ(m_audio.lockRecord().m_root->inputCount(), 1);
 }
 
@@ -54,11 +59,7 @@ TEST_F(InterfaceSounds, AClickAfterTheInterfaceSoundsWereStoppedIsHeard) {
     for (int i = 0; i < 8; ++i) m_module.currentScreen()->playUiSound(packClick(m_samples));
     m_module.currentScreen()->stopUiSounds();
     m_module.currentScreen()->playUiSound(packClick(m_samples));
-    FAudioPlatformWindows& output = *m_audio.service().output();
-    output.refillAt(2000 * 4);
-    int loudest = 0;
-    for (int i = 0; i < 2 * 2000; ++i) loudest = std::max(loudest, std::abs(static_cast<int>(output.samples()[i])));
-    EXPECT_GT(loudest, 3000);
+    EXPECT_GT(loudestOfTheFirstFrames(), 3000);
 }
 
 // A screen of one button whose pressed state sounds the click.

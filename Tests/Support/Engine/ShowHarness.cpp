@@ -199,6 +199,16 @@ bool ShowHarness::cameraMoving() const {
     return stage && stage->cameraEndAwaited();
 }
 
+bool ShowHarness::runUntilPhase(std::int32_t phase, std::uint32_t limitMs) {
+    const std::size_t from = m_events.size();
+    return runUntil(
+        [&] {
+            return std::any_of(m_events.begin() + static_cast<std::ptrdiff_t>(from), m_events.end(),
+                               [&](const ShowEvent& e) { return e.kind == ShowEvent::k_phase && e.a == phase; });
+        },
+        limitMs);
+}
+
 bool ShowHarness::runUntil(const std::function<bool()>& done, std::uint32_t limitMs) {
     const std::uint32_t until = m_screens->now() + limitMs;
     while (m_screens->now() < until) {

@@ -113,6 +113,8 @@ public:
     void at(std::uint32_t ms, std::function<void(ShowHarness&)> action);
     // Steps until the predicate holds, the show ends or `limitMs` pass; the watchdog runs each step.
     bool runUntil(const std::function<bool()>& done, std::uint32_t limitMs);
+    // Steps until the show enters `phase` (a phase event after this call), as runUntil.
+    bool runUntilPhase(std::int32_t phase, std::uint32_t limitMs = 60000);
     // Runs the show to its end; false when it did not end within the limit.
     bool runToEnd(std::uint32_t limitMs = 600000);
     std::uint32_t showTime() const;

@@ -13,17 +13,6 @@ using showharness::ShowHarness;
 
 namespace {
 
-bool reachedPhase(ShowHarness& harness, std::int32_t phase, std::uint32_t limitMs = 60000) {
-    const std::size_t from = harness.events().size();
-    return harness.runUntil(
-        [&] {
-            const auto& events = harness.events();
-            return std::any_of(events.begin() + static_cast<std::ptrdiff_t>(from), events.end(),
-                               [&](const ShowEvent& e) { return e.kind == ShowEvent::k_phase && e.a == phase; });
-        },
-        limitMs);
-}
-
 FApplicationService& window(ShowHarness& harness) { return harness.screens().application().applicationService(); }
 
 }  // namespace
@@ -40,7 +29,7 @@ TEST(WindowAway, AShowReachedWhileAwayComesUpPausedAndPlaysWithItsSoundOnceBack)
     window(harness).restored();
     harness.screens().runJobs();
     EXPECT_EQ(harness.model().m_pauseDepth, 0);
-    EXPECT_TRUE(reachedPhase(harness, GameScreen::k_buzzersOpen));
+    EXPECT_TRUE(harness.runUntilPhase(GameScreen::k_buzzersOpen));
     ASSERT_FALSE(harness.lines().empty());
     EXPECT_EQ(harness.lines().front().how, SoundDirector::LineEnd::k_ended);
 }
@@ -51,7 +40,7 @@ TEST(WindowAway, AShowReachedWhileAwayComesUpPausedAndPlaysWithItsSoundOnceBack)
 TEST(WindowAway, AShowLeftForTheMenuWhileAwayLeavesNoPauseBehind) {
     ShowHarness harness;
     harness.startShow();
-    ASSERT_TRUE(reachedPhase(harness, GameScreen::k_buzzersOpen));
+    ASSERT_TRUE(harness.runUntilPhase(GameScreen::k_buzzersOpen));
     GMRGameModel& model = harness.model();
     const std::int32_t winnings[3] = {4200, 1000, 0};
     for (std::int32_t seat = 0; seat < 3; ++seat) model.contestantInSeat(seat)->m_winnings = winnings[seat];

@@ -42,17 +42,6 @@ bool has(const std::vector<std::int32_t>& list, std::int32_t value) {
     return std::find(list.begin(), list.end(), value) != list.end();
 }
 
-bool reachedPhase(ShowHarness& harness, std::int32_t phase, std::uint32_t limitMs = 60000) {
-    const std::size_t from = harness.events().size();
-    return harness.runUntil(
-        [&] {
-            const auto& events = harness.events();
-            return std::any_of(events.begin() + static_cast<std::ptrdiff_t>(from), events.end(),
-                               [&](const ShowEvent& e) { return e.kind == ShowEvent::k_phase && e.a == phase; });
-        },
-        limitMs);
-}
-
 // The loading screen before the show hides the mouse cursor.
 void hideCursor() { getService<FInputService>(FEngine::k_slotInput)->setCursorVisible(false); }
 
@@ -76,7 +65,7 @@ TEST(GameScreenOpening, RunsItsStepsThenStartsTheFirstRoundAndOnlyGuestShowsMeet
         // The cursor comes back only with the opening's end.
         ASSERT_TRUE(harness.runUntil([&] { return has(stepsOf(harness), G::k_stepOpeningCamera); }, 60000));
         EXPECT_FALSE(harness.screens().cursorVisible());
-        ASSERT_TRUE(reachedPhase(harness, G::k_buzzersOpen)) << c.show;
+        ASSERT_TRUE(harness.runUntilPhase(G::k_buzzersOpen)) << c.show;
         EXPECT_TRUE(harness.screens().cursorVisible());
         std::vector<std::int32_t> steps = stepsOf(harness);
         steps.erase(std::remove_if(steps.begin(), steps.end(), [](std::int32_t s) { return s < 100; }), steps.end());
@@ -200,7 +189,7 @@ TEST(GameScreenOpening, AClickCutsItShortAndStartsTheRound) {
         EXPECT_FALSE(harness.show().isKeyedShown(gs::k_skipPanel));
         EXPECT_FALSE(harness.show().isOpeningRunning());
         EXPECT_TRUE(harness.screens().cursorVisible());
-        ASSERT_TRUE(reachedPhase(harness, GameScreen::k_buzzersOpen)) << duringCamera;
+        ASSERT_TRUE(harness.runUntilPhase(GameScreen::k_buzzersOpen)) << duringCamera;
         const std::vector<std::int32_t> steps = stepsOf(harness);
         EXPECT_EQ(has(steps, GameScreen::k_stepOpeningBoard), !duringCamera);
         for (std::int32_t later :
@@ -224,7 +213,7 @@ class EndTest : public testing::Test {
 protected:
     explicit EndTest(showharness::Options options = {}) : m_harness(options) {
         m_harness.startShow();
-        EXPECT_TRUE(reachedPhase(m_harness, GameScreen::k_buzzersOpen));
+        EXPECT_TRUE(m_harness.runUntilPhase(GameScreen::k_buzzersOpen));
     }
     showharness::ScriptedShow& show() { return m_harness.show(); }
     GMRGameModel& model() { return m_harness.model(); }
@@ -373,7 +362,7 @@ TEST_F(EndTest, ALoserGetsTheButtonsWhichWaitWhilePausedAndReplayStartsTheShowAg
     EXPECT_EQ(model().m_questionList.m_askedInRound, 0);
     EXPECT_FALSE(show().isKeyedShown(gs::k_resultsPanel));
     // The same screen plays the show again from its first question, without the opening.
-    ASSERT_TRUE(reachedPhase(m_harness, GameScreen::k_buzzersOpen));
+    ASSERT_TRUE(m_harness.runUntilPhase(GameScreen::k_buzzersOpen));
     EXPECT_FALSE(m_harness.showGone());
     for (auto e = m_harness.events().begin() + static_cast<std::ptrdiff_t>(from); e != m_harness.events().end(); ++e)
         EXPECT_FALSE(e->kind == ShowEvent::k_step && e->a == GameScreen::k_stepOpeningGrumkin);
@@ -641,7 +630,7 @@ TEST(GameScreenResults, TheLoserPanelsNameTheFeaturedContestantFirstAndOnlySeats
     twoPlayers.gameMode = GMRGameModelBase::k_modeLocalPlayers;
     ShowHarness harness(twoPlayers);
     harness.startShow();
-    ASSERT_TRUE(reachedPhase(harness, GameScreen::k_buzzersOpen));
+    ASSERT_TRUE(harness.runUntilPhase(GameScreen::k_buzzersOpen));
     showharness::ScriptedShow& show = harness.show();
     harness.model().contestantInSeat(0)->m_winnings = 0;
     harness.model().contestantInSeat(1)->m_winnings = 0;
