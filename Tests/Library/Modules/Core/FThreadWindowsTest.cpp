@@ -244,7 +244,9 @@ TEST_F(Threads, AThreadWhoseWorkThrewNeverGoesBackToThePool) {
         ~Unhook() { setFailedItemDoneHookForTest(nullptr); }
     } unhook;
     const DWORD owner = GetCurrentThreadId();
-    WaitStepRecorder real([&](const WaitStepRecorder::Step& step, std::size_t) -> DWORD {
+    // A pooled thread may take this answer just before the test ends and call its copy after:
+    // the owner's id is copied in, and only the owner (gone by then) touches the latch.
+    WaitStepRecorder real([&ownerWaits, owner](const WaitStepRecorder::Step& step, std::size_t) -> DWORD {
         if (GetCurrentThreadId() == owner) ownerWaits.countDown();
         return WaitForSingleObjectEx(step.handle, step.milliseconds, FALSE);
     });
@@ -287,18 +289,20 @@ TEST_F(Threads, JoiningAnItemWhoseWorkFailsEndsWhenItsThreadDoes) {
         std::mutex lock;
         std::vector<DWORD> results;
         {
-            // The work fails only once the owner waits for it.
-            WaitStepRecorder real([&](const WaitStepRecorder::Step& step, std::size_t) -> DWORD {
-                const bool owner = GetCurrentThreadId() == self && step.milliseconds != 0;
-                if (owner) go.countDown();
-                // Not alertable: the worker's error waits, queued for this thread, until the drain.
-                const DWORD result = WaitForSingleObjectEx(step.handle, step.milliseconds, FALSE);
-                if (owner) {
-                    std::lock_guard guard(lock);
-                    results.push_back(result);
-                }
-                return result;
-            });
+            // The work fails only once the owner waits for it. Other threads may call a copy of
+            // the answer after this block: they read only the owner's id, copied in.
+            WaitStepRecorder real(
+                [&go, &lock, &results, self](const WaitStepRecorder::Step& step, std::size_t) -> DWORD {
+                    const bool owner = GetCurrentThreadId() == self && step.milliseconds != 0;
+                    if (owner) go.countDown();
+                    // Not alertable: the worker's error waits, queued for this thread, until the drain.
+                    const DWORD result = WaitForSingleObjectEx(step.handle, step.milliseconds, FALSE);
+                    if (owner) {
+                        std::lock_guard guard(lock);
+                        results.push_back(result);
+                    }
+                    return result;
+                });
             failing.join();
         }
         EXPECT_EQ(failing.state(), FRunnable::k_stateDone);

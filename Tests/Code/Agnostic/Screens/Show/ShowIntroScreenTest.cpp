@@ -16,19 +16,29 @@
 namespace {
 
 // The game's screens but the show: the intro hands over to a loading screen that finds nothing
-// to load, and stays in the cache (building a screen drops the others from it).
+// to load. The intro is held here as well, so that the test can look at it after its hand-over
+// (building a screen drops the others from the cache).
 class NoShow final : public FScreenFactory {
 public:
     FSharedPtr<FScreenBase> createScreen(std::int32_t id) override {
         if (id == k_gameScreen) return {};
         FSharedPtr<FScreenBase> screen = m_screens.createScreen(id);
-        if (id == k_showIntroScreen) intro = dynamic_cast<ShowIntroScreen*>(screen.get());
+        if (id == k_showIntroScreen) {
+            intro = dynamic_cast<ShowIntroScreen*>(screen.get());
+            m_held = screen;
+        }
         return screen;
+    }
+    // Lets go of the intro while the engine is still there for its destruction.
+    void release() {
+        intro = nullptr;
+        m_held.release();
     }
     ShowIntroScreen* intro = nullptr;
 
 private:
     ScreenFactory m_screens;
+    FSharedPtr<FScreenBase> m_held;
 };
 
 // The lines the sound director plays, as they start and end.
@@ -51,15 +61,17 @@ protected:
         return options;
     }
     ShowIntroAgainst() : m_harness(std::make_unique<screenharness::ScreenHarness>(m_screens, withSound())) {}
-    ~ShowIntroAgainst() override { model().soundDirector().setLineListener(nullptr); }
+    ~ShowIntroAgainst() override {
+        model().soundDirector().setLineListener(nullptr);
+        m_screens.release();
+    }
 
     screenharness::ScreenHarness& harness() { return *m_harness; }
     GMRGameModel& model() { return dynamic_cast<GMRApplication&>(m_harness->application()).gameModel(); }
     ProfileManager& profiles() { return model().userData().profileManager(); }
     ShowIntroScreen& intro() { return *m_screens.intro; }
     // A new profile's first show: the intro, its first line playing. The loading screen is built
-    // first: building a screen drops the others from the cache, and the intro must outlive its
-    // hand-over.
+    // first, so that it is ready for the intro's hand-over.
     void openIntro() {
         makeProfile();
         dynamic_cast<GMRApplication&>(harness().application()).setNextScreenId(-1);
