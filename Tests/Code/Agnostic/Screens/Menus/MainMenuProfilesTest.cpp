@@ -69,6 +69,11 @@ protected:
         click(*menu().button(pm::k_newButton));
         harness().run(1200);
     }
+    // A click on the look list's entry i of New's first step, and the preview built from it.
+    void pickLook(int i) {
+        click(*menu().list()->entries().at(static_cast<std::size_t>(i))->button());
+        harness().run(150);
+    }
     // New, then Next past the look and the attitude to the name.
     void openNameStep() {
         openNew();
@@ -203,8 +208,7 @@ TEST_F(ProfilePaths, EditLookDuringANewProfileDressesTheCurrentProfile) {
     makeProfile(ann);
     open();
     openNew();
-    click(*menu().list()->entries().at(6)->button());
-    harness().run(150);
+    pickLook(6);
     ASSERT_TRUE(menu().previewDescription().equals(model().guests().at(6)));
     press(mm::k_editAvatarButton);
     harness().run(1200);
@@ -229,8 +233,7 @@ TEST_F(ProfilePaths, BackToTheMenuRightAfterAnAttitudeKeepsTheCurrentProfilesLoo
     makeProfile(ann);
     open();
     openNew();
-    click(*menu().list()->entries().at(6)->button());
-    harness().run(150);
+    pickLook(6);
     click(*menu().button(pm::k_nextButton));
     click(*menu().button(pm::k_firstAttitudeButton + 3));
     ASSERT_TRUE(menu().isSpinning());
