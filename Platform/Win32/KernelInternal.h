@@ -65,6 +65,9 @@ struct SignalHandling {
     bool operator==(const SignalHandling&) const = default;
 };
 SignalHandling signalHandlingForTest();
+// The program's close request (after takeCloseSignalsForTheRun) that no handler took and that is
+// held, waiting for the first handler or taken as part of the close: its signal, 0 when none.
+int heldCloseRequestForTest();
 // The action signalsBecomeCloseRequests sets, once for the process's life.
 std::uintptr_t displaySignalActionForTest();
 

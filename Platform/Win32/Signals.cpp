@@ -40,6 +40,9 @@ struct Handlers {
     bool forTheRun = false;
     bool handlerCame = false;
     int waiting = 0;
+    // The program's request that no handler took and the layer holds (waiting, or part of the
+    // close): its signal, 0 when none. For tests.
+    int held = 0;
 };
 
 Handlers& handlers() {
@@ -117,6 +120,7 @@ void runHandlers(int signal) {
         if (h.list != list) continue;  // a handler came meanwhile: it gets the request
         // The program's: held, so that a further signal ends the process at once. Before its
         // first handler the request waits for it; after, the program is closing already.
+        h.held = signal;
         if (!h.handlerCame) {
             h.waiting = signal;
             writeText("a close request came before the program could take it: it is taken once it can\n");
@@ -221,6 +225,12 @@ SignalHandling signalHandlingForTest() {
     return now;
 }
 
+int heldCloseRequestForTest() {
+    Handlers& h = handlers();
+    std::lock_guard guard(h.lock);
+    return h.held;
+}
+
 std::uintptr_t displaySignalActionForTest() { return reinterpret_cast<std::uintptr_t>(&onSignalAsClose); }
 
 }  // namespace win32
@@ -239,6 +249,7 @@ BOOL SetConsoleCtrlHandler(PHANDLER_ROUTINE handler, BOOL add) {
         // A request of the program's that came before its first handler goes to it now.
         if (h.waiting != 0 && ::getpid() == g_wakeOwner.load()) {
             const unsigned char byte = static_cast<unsigned char>(std::exchange(h.waiting, 0));
+            h.held = 0;
             [[maybe_unused]] ssize_t n = ::write(g_wakeFd.load(), &byte, 1);
         }
         return h.installed ? TRUE : FALSE;

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <functional>
 #include <signal.h>
 #include <string>
 #include <sys/wait.h>
@@ -36,10 +37,19 @@ BOOL WINAPI second(DWORD type) {
 int g_previousCalls = 0;
 extern "C" void previousAction(int) { ++g_previousCalls; }
 
+// Polls the condition until it holds (true), with a hang guard of 10 s (false).
+bool waitUntil(const std::function<bool()>& condition) {
+    for (int i = 0; i < 2000 && !condition(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return condition();
+}
+
 bool waitForCalls(int count) {
-    for (int i = 0; i < 2000 && g_callCount.load() < count; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    return g_callCount.load() >= count;
+    return waitUntil([count] { return g_callCount.load() >= count; });
+}
+
+// The layer holds the program's request for `signal` (no handler took it).
+bool requestHeld(int signal) {
+    return waitUntil([signal] { return win32::heldCloseRequestForTest() == signal; });
 }
 
 TEST(ConsoleControl, SignalsReachTheHandlersNewestFirstAndTheOldActionsComeBack) {
@@ -139,7 +149,7 @@ TEST(ConsoleControl, TheProgramsSignalsNeverEndItByTheirDefaultAction) {
         {
             win32::takeCloseSignalsForTheRun();
             std::raise(SIGTERM);
-            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            if (!requestHeld(SIGTERM)) std::_Exit(5);
             g_callCount = 0;
             SetConsoleCtrlHandler(&first, TRUE);
             std::_Exit(waitForCalls(1) && g_calls[0] == 10 + static_cast<int>(CTRL_CLOSE_EVENT) ? 0 : 3);
@@ -162,10 +172,9 @@ TEST(ConsoleControl, TheProgramsSignalsNeverEndItByTheirDefaultAction) {
                 if (c.signalBeforeRemoval) std::raise(c.signal);  // the layer's thread may not have run yet
                 SetConsoleCtrlHandler(&second, FALSE);
                 if (!c.signalBeforeRemoval) std::raise(c.signal);
-                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                if (!requestHeld(c.signal)) std::_Exit(5);
                 std::fprintf(stderr, "still running\n");
-                std::raise(c.signal);
-                std::this_thread::sleep_for(std::chrono::seconds(1));
+                std::raise(c.signal);  // ends the process inside the call
                 std::_Exit(0);
             },
             testing::ExitedWithCode(128 + c.signal), "still running(.|\n)*ending now");

@@ -196,10 +196,9 @@ TEST_F(ProcessModule, TheProgramsRequestsBeforeAndAfterTheModuleAreNotLost) {
             loop.step(1);
             m_module.reset();
             std::raise(SIGTERM);
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            if (!eventually([] { return win32::heldCloseRequestForTest() == SIGTERM; })) std::_Exit(5);
             std::fprintf(stderr, "still running\n");
-            std::raise(SIGTERM);
-            std::this_thread::sleep_for(std::chrono::seconds(1));
+            std::raise(SIGTERM);  // ends the process inside the call
             std::_Exit(0);
         },
         testing::ExitedWithCode(128 + SIGTERM), "still running(.|\n)*ending now");
