@@ -45,10 +45,6 @@ void FErrorReporter::setMessageBoxForTest(TestBox box) {
 }
 
 bool FErrorReporter::report(const std::function<void(const FString& caption, const TestBox& testBox)>& showBox) {
-    if (const HideForegroundWindow hide = m_hideForegroundWindow.load(); hide && hide()) {
-        SleepEx(k_afterHideMilliseconds, TRUE);
-    }
-
     bool first = false;
     FString caption;
     TestBox testBox;
@@ -72,6 +68,11 @@ bool FErrorReporter::report(const std::function<void(const FString& caption, con
             reporter.m_state = k_stateReported;
         }
     } closed{*this};
+    // Only the first error hides the game's window, once it is known to be the first: while its
+    // box is up, the foreground window is that box, which a later error must not take away.
+    if (const HideForegroundWindow hide = m_hideForegroundWindow.load(); hide && hide()) {
+        SleepEx(k_afterHideMilliseconds, TRUE);
+    }
     showBox(caption, testBox);
     return true;
 }

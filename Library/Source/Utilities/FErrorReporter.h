@@ -16,8 +16,9 @@ public:
 
     static FErrorReporter& instance();
 
-    // True for the first error of the run, which is shown (the call returns when the box is
-    // closed); false at once for every later one. Any thread.
+    // True for the first error of the run, which is shown alone (the program's own foreground
+    // window is hidden first; the call returns when the box is closed); false at once for every
+    // later one, which touches no window. Any thread.
     bool report(const FString& text);
     // The same for a narrow (UTF-8) text, such as a standard exception's what().
     bool reportNarrow(const char* text);

@@ -135,4 +135,31 @@ TEST_F(ErrorReporter, HidesAForegroundWindowOfThisProcessBeforeTheBox) {
     EXPECT_EQ(hiddenWhenShown, 1);
 }
 
+// While the first error's box is up, the foreground window is that box: a second error (another
+// thread meeting the same fault) leaves it on the screen.
+TEST_F(ErrorReporter, ASecondErrorWhileTheBoxIsUpHidesNoWindow) {
+    static std::atomic<int> s_hidden{0};
+    s_hidden = 0;
+    reporter().setHideForegroundWindow([] {
+        ++s_hidden;
+        return true;
+    });
+    std::promise<void> shown, close;
+    std::shared_future<void> closed = close.get_future().share();
+    reporter().setMessageBoxForTest([&](const std::string&, const std::string&) {
+        shown.set_value();
+        closed.wait();
+    });
+    std::thread first([&] { EXPECT_TRUE(reporter().report(u"first")); });
+    shown.get_future().wait();
+    EXPECT_FALSE(reporter().report(u"second"));
+    EXPECT_FALSE(reporter().reportNarrow("third"));
+    EXPECT_EQ(s_hidden, 1);
+    close.set_value();
+    first.join();
+    EXPECT_FALSE(reporter().report(u"after the box"));
+    reporter().setHideForegroundWindow(nullptr);
+    EXPECT_EQ(s_hidden, 1);
+}
+
 }  // namespace
