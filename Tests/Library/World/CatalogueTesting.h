@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -60,7 +61,23 @@ protected:
         };
         operation.m_completion = [](const FSharedPtr<WorldOperation>& self) { self->finish(); };
         m_connection.queueOperation(handle);
-        for (int turn = 0; turn < 1500 && !done; ++turn) {
+        deliverUntil([&] { return done; });
+        EXPECT_TRUE(done);
+        return status;
+    }
+    // Queues an operation that has no callback of its own and hands network events to the
+    // connection until it has completed; its status.
+    std::int32_t runToCompletion(const FSharedPtr<WorldOperation>& operation) {
+        bool done = false;
+        operation->m_completion = [&](const FSharedPtr<WorldOperation>&) { done = true; };
+        m_connection.queueOperation(operation);
+        deliverUntil([&] { return done; });
+        EXPECT_TRUE(done);
+        return operation->m_status;
+    }
+    // Hands network events to the connection until `done` holds (or about 15 s pass).
+    void deliverUntil(const std::function<bool()>& done) {
+        for (int turn = 0; turn < 1500 && !done(); ++turn) {
             NetworkEvent event;
             if (!m_listener.pop(event, 10)) continue;
             if (event.kind == NetworkEvent::k_error) m_connection.onNetworkError(event.id, event.code);
@@ -68,8 +85,6 @@ protected:
             if (event.kind == NetworkEvent::k_file) m_connection.onFileReceived(event.id);
             if (event.kind == NetworkEvent::k_finished) m_connection.onFinished(event.id);
         }
-        EXPECT_TRUE(done);
-        return status;
     }
     template <class Operation, class... Args>
     FSharedPtr<WorldOperation> make(Args... args) {

@@ -21,6 +21,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <vector>
 #include <variant>
 
 namespace worldtesting {
@@ -84,6 +85,44 @@ public:
     }
     std::vector<std::int32_t> finished;
 };
+
+// A localization file of strings as the web service serves it: each string in one language.
+struct Text {
+    int id, language;
+    std::string text;
+};
+inline std::string stringsFile(const std::vector<Text>& texts) {
+    std::string list;
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        const Text& t = texts[i];
+        const std::string tag = "_" + std::to_string(i);
+        list += "<" + tag + "><id>" + std::to_string(t.id) + "</id><name>S" + std::to_string(t.id) +
+                "</name><list_languages count=\"1\"><_0><id_language>" + std::to_string(t.language) +
+                "</id_language><string>" + t.text + "</string></_0></list_languages></" + tag + ">";
+    }
+    return "<root><list_strings count=\"" + std::to_string(texts.size()) + "\">" + list + "</list_strings></root>";
+}
+inline std::string stringsFile(int id, int language, const std::string& text) {
+    return stringsFile({{id, language, text}});
+}
+
+// One entry of the answer of "dim_localizations_getList": a file under "/data/loc/" with its
+// bytes' size and checksum (its resource is 60 + the localization's id).
+inline std::string localization(int id, int game, const std::string& file, const std::string& bytes) {
+    return "<id_localization>" + std::to_string(id) + "</id_localization><id_game>" + std::to_string(game) +
+           "</id_game><resource><id_resource>" + std::to_string(60 + id) +
+           "</id_resource><id_type_resource>3</id_type_resource><file_name>" + file +
+           "</file_name><file_prefix>/data/loc/</file_prefix><file_checksum>" +
+           testsupport::LoopbackWorldWebService::md5Hex(bytes) + "</file_checksum><file_size>" +
+           std::to_string(bytes.size()) + "</file_size></resource>";
+}
+// The answer of "dim_localizations_getList" listing `entries` (each made by localization()).
+inline std::string localizationList(const std::vector<std::string>& entries) {
+    std::string list;
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        list += "<_" + std::to_string(i) + ">" + entries[i] + "</_" + std::to_string(i) + ">";
+    return "<list_localizations count=\"" + std::to_string(entries.size()) + "\">" + list + "</list_localizations>";
+}
 
 inline WorldSettings testSettings(std::uint16_t port) {
     WorldSettings settings;

@@ -121,9 +121,13 @@ void FLocalDatabase::copyTemplate(const FString& name) {
     if (!source) raiseError(beginError("Source\\Modules\\FLocalDatabase", 272) << "Can't open database: " << path);
     const std::vector<TableSchema> wanted = describeTables(service, source);
     const std::vector<TableSchema> present = describeTables(service, m_database);
-    // One transaction for the whole copy: one write to the disk instead of one per row.
+    // One transaction for the whole copy, kept only when every statement of it went through: a
+    // copy cut short would leave tables dropped or made anew without their rows. (One write to
+    // the disk, too, instead of one per row.)
     service.execute(u"BEGIN;", {}, m_database);
+    bool copied = m_database->m_status == 0;
     for (const TableSchema& table : wanted) {
+        if (!copied) break;
         // The local table of the same name: a table of another name with the same columns would
         // leave this one never made and its rows never copied.
         bool same = false;
@@ -134,19 +138,31 @@ void FLocalDatabase::copyTemplate(const FString& name) {
                 continue;
             }
             service.execute(u"DROP TABLE IF EXISTS " + quoteSqlIdentifier(table.name), {}, m_database);
-            service.execute(table.creation, {}, m_database);
+            if (m_database->m_status == 0) service.execute(table.creation, {}, m_database);
+            copied = m_database->m_status == 0;
         }
-        copyRows(source, table);
+        copied = copied && copyRows(source, table);
     }
-    service.execute(u"END;", {}, m_database);
+    if (copied) {
+        service.execute(u"END;", {}, m_database);
+        copied = m_database->m_status == 0;
+    }
+    if (!copied) {
+        // Nothing of the copy stays: the database is as it was before it (a failed statement may
+        // have ended the transaction already, then this finds none to end).
+        service.execute(u"ROLLBACK;", {}, m_database);
+        F_LOG(DatabaseLocal) << "the template " << name
+                             << " could not be copied: the local world database is left as it was";
+    }
 }
 
-void FLocalDatabase::copyRows(const FSharedPtr<FSqlDatabase>& from, const TableSchema& table) {
+bool FLocalDatabase::copyRows(const FSharedPtr<FSqlDatabase>& from, const TableSchema& table) {
     const auto held = sql();
     FSqlDatabaseService& service = *held;
     WorldResultSet rows;
     service.query(u"SELECT * FROM " + quoteSqlIdentifier(table.name) + u";", {}, rows, from);
-    if (rows.rows.empty()) return;
+    if (from->m_status != 0) return false;
+    if (rows.rows.empty()) return true;
     // The columns are named: a local table with the template's columns in another order (which
     // counts as the same table) takes each value into its own column.
     FString columns, places;
@@ -160,5 +176,9 @@ void FLocalDatabase::copyRows(const FSharedPtr<FSqlDatabase>& from, const TableS
     }
     const FString statement =
         u"REPLACE INTO " + quoteSqlIdentifier(table.name) + u" (" + columns + u") VALUES (" + places + u");";
-    for (const WorldResultSet::Row& row : rows.rows) service.execute(statement, row, m_database);
+    for (const WorldResultSet::Row& row : rows.rows) {
+        service.execute(statement, row, m_database);
+        if (m_database->m_status != 0) return false;
+    }
+    return true;
 }

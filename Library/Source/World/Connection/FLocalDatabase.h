@@ -2,8 +2,9 @@
 // the data folder. The first query opens it (a file that does not answer is deleted and made
 // anew), then brings it up to the tables and rows of each template database ("config.db"): a
 // table whose columns differ from the template's is dropped and recreated, and the template's
-// rows replace local rows of the same key. Then it runs the statements of the world's local
-// query requests one by one through the SQL database service, handing each outcome back.
+// rows replace local rows of the same key; a copy that fails on the way leaves nothing of it.
+// Then it runs the statements of the world's local query requests one by one through the SQL
+// database service, handing each outcome back.
 //
 // Threads: the thread that drives the world connection; no lock.
 #pragma once
@@ -60,8 +61,10 @@ public:
 
 private:
     void openOrRebuild();
+    // Brings the database up to a template's tables and rows, all or nothing.
     void copyTemplate(const FString& name);
-    void copyRows(const FSharedPtr<FSqlDatabase>& from, const TableSchema& table);
+    // False when a row could not be read or written.
+    bool copyRows(const FSharedPtr<FSqlDatabase>& from, const TableSchema& table);
     // The SQL service, held while the result lives; empty when none is published (no database
     // opens, every statement fails).
     static FServiceUse<FSqlDatabaseService> sql();

@@ -405,12 +405,15 @@ void FKavroWorldModule::setLanguage(const StatusCallback& callback, const std::i
     loadStrings(callback);
 }
 
-void FKavroWorldModule::onLocalizationsLoaded(const FSharedPtr<WorldOperation>&) {
+void FKavroWorldModule::onLocalizationsLoaded(const FSharedPtr<WorldOperation>& operation) {
     m_stringsLoaded = true;  // whatever the sync's outcome: the cache holds what it holds
     m_languageSyncing = false;
-    loadStrings([waiting = std::exchange(m_pendingLanguages, {})](std::int32_t& status) {
+    // A sync that could not write the new strings leaves the old ones in the cache: they load,
+    // and the callers hear of the failed write (the files are fetched again at the next sync).
+    const bool writeFailed = operationAs<LoadLocalizationsOperation>(operation).writeFailed();
+    loadStrings([waiting = std::exchange(m_pendingLanguages, {}), writeFailed](std::int32_t& status) {
         for (const StatusCallback& callback : waiting) {
-            std::int32_t each = status;
+            std::int32_t each = writeFailed && status == k_worldOk ? std::int32_t{k_worldSqlFailed} : status;
             if (callback) callback(each);
         }
     });

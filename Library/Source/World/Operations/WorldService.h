@@ -138,7 +138,8 @@ public:
 
     // Languages and digests (not gated)
     // The first call brings the localization files up to date; the callback gets the status of
-    // the strings' load. A second call with the same language does nothing.
+    // the strings' load, or 8 when the new strings could not be written to the cache (the old
+    // ones are loaded then). A second call with the same language does nothing.
     virtual void setLanguage(const StatusCallback& callback, const std::int32_t& idLanguage) = 0;
     virtual std::int32_t getLanguageId() const = 0;
     // The string, or "Id desc " and the id in decimal.

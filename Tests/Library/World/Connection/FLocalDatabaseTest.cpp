@@ -136,6 +136,27 @@ TEST_F(LocalDatabaseTest, TemplateNamesAreQuotedAndOnlyTableCreationsRun) {
     EXPECT_EQ(sqlRows(kavro, "SELECT count(*) FROM kw_dim_items"), (std::vector<std::string>{"0"}));
 }
 
+// The template's copy is kept whole or not at all: a row the local database refuses (its table
+// has the template's columns and a rule of its own) leaves every table as it was before the copy.
+TEST_F(LocalDatabaseTest, ATemplateCopyThatFailsLeavesTheDatabaseAsItWas) {
+    ASSERT_TRUE(testsupport::writeWorldTemplate(file("config.db")));
+    ASSERT_TRUE(testsupport::runSql(
+        file("client.kavro"),
+        {"CREATE TABLE kw_dim_locations (id_location INTEGER PRIMARY KEY, description INTEGER CHECK (description < "
+         "1002))",
+         "INSERT INTO kw_dim_locations VALUES (1, 5)",
+         "CREATE TABLE kw_dim_milestone_category (id_milestone_category INTEGER PRIMARY KEY, description TEXT)",
+         "INSERT INTO kw_dim_milestone_category VALUES (7, 'local')"}));
+    RowsQuery& query = newQuery(m_owner);
+    query.addStatement(-1, u"SELECT id_location, description FROM kw_dim_locations;");
+    EXPECT_EQ(run(query), 0);
+    EXPECT_EQ(query.seen, (std::vector<std::string>{"-1:1|5;"}));
+    const auto kavro = file("client.kavro");
+    EXPECT_EQ(sqlRows(kavro, "SELECT * FROM kw_dim_milestone_category"), (std::vector<std::string>{"7|local"}));
+    EXPECT_EQ(sqlRows(kavro, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name"),
+              (std::vector<std::string>{"kw_dim_locations", "kw_dim_milestone_category"}));
+}
+
 TEST_F(LocalDatabaseTest, AMissingTemplateIsReportedAndNotCreated) {
     const std::string shown = testsupport::engineError([&] { m_database.ensureOpen(); });
     EXPECT_EQ(shown, "Can't open database: " + (m_folder / "config.db").string());

@@ -439,6 +439,18 @@ TEST_F(WorldModuleTest, LanguageCallsWaitingForTheFirstSyncAreEachAnsweredOnce) 
     EXPECT_EQ(sent(), (Scripts{"dim_localizations_getList"}));
 }
 
+// A language's new strings that cannot be written to the cache: the callers hear of it, and the
+// texts the cache holds stay in use.
+TEST_F(WorldModuleTest, ALanguageSyncThatCannotWriteItsStringsReportsItAndKeepsTheCachedTexts) {
+    const std::string twice = worldtesting::stringsFile({{1, 2, "Hello"}, {1, 2, "Bonjour"}});
+    m_service.addFile("/data/loc/game.xml", twice);
+    m_service.setAnswer("dim_localizations_getList",
+                        worldtesting::localizationList({worldtesting::localization(1, 1, "game.xml", twice)}));
+    EXPECT_EQ(await([&](const WorldService::StatusCallback& done) { m_world.setLanguage(done, 2); }), 8);
+    EXPECT_EQ(m_world.getLocalizedString(1), u"L'été");
+    EXPECT_EQ(sent(), (Scripts{"dim_localizations_getList", "/data/loc/game.xml"}));
+}
+
 TEST_F(WorldModuleTest, CompletionsKeepTheProfileUpToDate) {
     setBareAvatar();
     ASSERT_EQ(login(), 0);

@@ -15,7 +15,10 @@ using testsupport::LoopbackWorldWebService;
 using testsupport::sqlRows;
 using worldtesting::CatalogueTest;
 using worldtesting::fileBytes;
+using worldtesting::localization;
+using worldtesting::localizationList;
 using worldtesting::Scripts;
+using worldtesting::stringsFile;
 
 void writeBytes(const std::filesystem::path& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
@@ -203,20 +206,6 @@ TEST_F(CatalogueTest, ConversionsAskTheWebOnlyWithoutACachedCounterpart) {
                                "dim_palettes_getPalette"}));
 }
 
-std::string stringsFile(int id, int language, const std::string& text) {
-    return "<root><list_strings count=\"1\"><_0><id>" + std::to_string(id) + "</id><name>S" + std::to_string(id) +
-           "</name><list_languages count=\"1\"><_0><id_language>" + std::to_string(language) +
-           "</id_language><string>" + text + "</string></_0></list_languages></_0></list_strings></root>";
-}
-
-std::string localization(int id, int game, const std::string& file, const std::string& bytes) {
-    return "<id_localization>" + std::to_string(id) + "</id_localization><id_game>" + std::to_string(game) +
-           "</id_game><resource><id_resource>" + std::to_string(60 + id) +
-           "</id_resource><id_type_resource>3</id_type_resource><file_name>" + file +
-           "</file_name><file_prefix>/data/loc/</file_prefix><file_checksum>" + LoopbackWorldWebService::md5Hex(bytes) +
-           "</file_checksum><file_size>" + std::to_string(bytes.size()) + "</file_size></resource>";
-}
-
 TEST_F(CatalogueTest, LocalizationsOfEveryChangedFileAreWrittenAndStringsLoadInOrder) {
     writeTemplate();
     const std::string game = stringsFile(9, 2, "nine"), common = stringsFile(3, 2, "three");
@@ -225,21 +214,7 @@ TEST_F(CatalogueTest, LocalizationsOfEveryChangedFileAreWrittenAndStringsLoadInO
     m_service.setAnswer("dim_localizations_getList",
                         "<list_localizations count=\"2\"><_0>" + localization(1, 1, "game.xml", game) + "</_0><_1>" +
                             localization(2, -1, "common.xml", common) + "</_1></list_localizations>");
-    auto load = [&] {
-        auto operation = FSharedPtr<WorldOperation>::wrap(new LoadLocalizationsOperation(1));
-        bool done = false;
-        operation->m_completion = [&](const FSharedPtr<WorldOperation>&) { done = true; };
-        m_connection.queueOperation(operation);
-        for (int turn = 0; turn < 1500 && !done; ++turn) {
-            worldtesting::NetworkEvent event;
-            if (!m_listener.pop(event, 10)) continue;
-            if (event.kind == worldtesting::NetworkEvent::k_data) m_connection.onDataReceived(event.id, event.body);
-            if (event.kind == worldtesting::NetworkEvent::k_error) m_connection.onNetworkError(event.id, event.code);
-            if (event.kind == worldtesting::NetworkEvent::k_file) m_connection.onFileReceived(event.id);
-            if (event.kind == worldtesting::NetworkEvent::k_finished) m_connection.onFinished(event.id);
-        }
-        EXPECT_TRUE(done);
-    };
+    auto load = [&] { runToCompletion(FSharedPtr<WorldOperation>::wrap(new LoadLocalizationsOperation(1))); };
     load();
     EXPECT_EQ(sent(), (Scripts{"dim_localizations_getList", "/data/loc/game.xml", "/data/loc/common.xml"}));
     // Both files' strings, each under its own game.
@@ -280,6 +255,78 @@ TEST_F(CatalogueTest, LocalizationsOfEveryChangedFileAreWrittenAndStringsLoadInO
     none->m_completion = [](const FSharedPtr<WorldOperation>& self) { self->finish(); };
     m_connection.queueOperation(none);
     EXPECT_EQ(status, 11);
+}
+
+// A game whose texts come in several files: when one of them changes, the strings of the others
+// stay, and no file is fetched again afterwards.
+TEST_F(CatalogueTest, AChangedFileReplacesItsOwnStringsAndKeepsThoseOfTheGamesOtherFiles) {
+    writeTemplate();
+    const std::string menus = stringsFile({{20, 2, "Play"}, {21, 2, "Quit"}});
+    const std::string show = stringsFile(30, 2, "Spin");
+    const auto serve = [&](const std::string& showBytes) {
+        m_service.addFile("/data/loc/menus.xml", menus);
+        m_service.addFile("/data/loc/show.xml", showBytes);
+        m_service.setAnswer("dim_localizations_getList", localizationList({localization(1, 1, "menus.xml", menus),
+                                                                           localization(3, 1, "show.xml", showBytes)}));
+    };
+    const auto load = [&] { return runToCompletion(make<LoadLocalizationsOperation>(1)); };
+    const auto strings = [&] {
+        return sqlRows(data("client.kavro"),
+                       "SELECT id_string, string FROM kw_dim_strings WHERE id_game = 1 ORDER BY id_string");
+    };
+    serve(show);
+    EXPECT_EQ(load(), 0);
+    EXPECT_EQ(sent(), (Scripts{"dim_localizations_getList", "/data/loc/menus.xml", "/data/loc/show.xml"}));
+    EXPECT_EQ(strings(), (Scripts{"20|Play", "21|Quit", "30|Spin"}));
+
+    const std::string reworded = stringsFile({{30, 2, "Turn the wheel"}, {31, 2, "Stop"}});
+    serve(reworded);
+    EXPECT_EQ(load(), 0);
+    EXPECT_EQ(sent(), (Scripts{"dim_localizations_getList", "/data/loc/show.xml"}));
+    EXPECT_EQ(strings(), (Scripts{"20|Play", "21|Quit", "30|Turn the wheel", "31|Stop"}));
+    EXPECT_EQ(load(), 0);
+    EXPECT_EQ(sent(), (Scripts{"dim_localizations_getList"}));
+    EXPECT_EQ(strings().size(), 4u);
+
+    // The other file's copy gone from the data folder (or damaged): it is fetched again with the
+    // change.
+    std::filesystem::remove(data("loc/menus.xml"));
+    serve(show);
+    EXPECT_EQ(load(), 0);
+    EXPECT_EQ(sent(), (Scripts{"dim_localizations_getList", "/data/loc/show.xml", "/data/loc/menus.xml"}));
+    EXPECT_EQ(strings(), (Scripts{"20|Play", "21|Quit", "30|Spin"}));
+    EXPECT_EQ(load(), 0);
+    EXPECT_EQ(sent(), (Scripts{"dim_localizations_getList"}));
+}
+
+// Strings the cache refuses (here a file that names one string twice) leave it as it was: the
+// run fails, and no file counts as fetched, so the next run tries again.
+TEST_F(CatalogueTest, StringsThatCannotBeWrittenFailTheRunAndAreFetchedAgain) {
+    writeTemplate();
+    const auto serve = [&](const std::string& bytes) {
+        m_service.addFile("/data/loc/game.xml", bytes);
+        m_service.setAnswer("dim_localizations_getList", localizationList({localization(1, 1, "game.xml", bytes)}));
+    };
+    const auto strings = [&] {
+        return sqlRows(data("client.kavro"),
+                       "SELECT id_string, string, id_language FROM kw_dim_strings WHERE id_game = 1 ORDER BY "
+                       "id_language");
+    };
+    serve(stringsFile({{9, 2, "nine"}, {9, 2, "neuf"}}));
+    for (int run = 0; run < 2; ++run) {
+        auto operation = make<LoadLocalizationsOperation>(1);
+        EXPECT_EQ(runToCompletion(operation), 8);
+        EXPECT_TRUE(static_cast<LoadLocalizationsOperation&>(*operation).writeFailed());
+        EXPECT_EQ(sent(), (Scripts{"dim_localizations_getList", "/data/loc/game.xml"}));
+        EXPECT_EQ(strings(), (Scripts{"1|NULL|1", "1|L'été|2"}));  // the template's, as they were
+        EXPECT_EQ(sqlRows(data("client.kavro"), "SELECT count(*) FROM kw_dim_localizations"), (Scripts{"0"}));
+        EXPECT_EQ(sqlRows(data("client.kavro"), "SELECT count(*) FROM kw_dim_resources"), (Scripts{"0"}));
+    }
+    serve(stringsFile(9, 2, "nine"));
+    EXPECT_EQ(runToCompletion(make<LoadLocalizationsOperation>(1)), 0);
+    EXPECT_EQ(strings(), (Scripts{"9|nine|2"}));
+    EXPECT_EQ(runToCompletion(make<LoadLocalizationsOperation>(1)), 0);
+    EXPECT_EQ(sent(), (Scripts{"dim_localizations_getList", "/data/loc/game.xml", "dim_localizations_getList"}));
 }
 
 }  // namespace
