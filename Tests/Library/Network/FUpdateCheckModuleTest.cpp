@@ -282,6 +282,11 @@ TEST_F(UpdateCheck, FailuresAndOddRepliesStartNormally) {
         {"not a web link", version("1.0.3", "file:///tmp/")},
         {"no root",
          LoopbackHttpServer::withLength("200 OK", "<answer><version>1.0.3</version><link>http://x/</link></answer>")},
+        // The server dies mid-answer: what came reads as a whole reply, but it is cut.
+        {"cut mid-answer",
+         LoopbackHttpServer::answer("200 OK", "Content-Length: 400\r\n",
+                                    "<root><version>1.0.3</version><link>http://dl.example/u/</link></root>")},
+        {"cut in the header", {"HTTP/1.0 200 OK\r\nContent-Len"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

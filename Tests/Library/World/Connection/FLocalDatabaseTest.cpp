@@ -163,6 +163,17 @@ TEST_F(LocalDatabaseTest, AMissingTemplateIsReportedAndNotCreated) {
     EXPECT_FALSE(std::filesystem::exists(file("config.db")));
 }
 
+// A data folder where the database cannot be made (here a file stands where the folder should
+// be) is reported with the database's path, through the engine's error path.
+TEST_F(LocalDatabaseTest, ADatabaseThatCannotBeMadeIsReported) {
+    const std::filesystem::path blocker = m_folder.write("blocker", "a file, not a folder");
+    FLocalDatabase database;
+    database.setDataFolder(FString::fromUtf8((blocker / "").string()));
+    const std::string shown = testsupport::engineError([&] { database.ensureOpen(); });
+    EXPECT_EQ(shown, "Can't open database: " + (blocker / "client.kavro").string());
+    EXPECT_FALSE(database.isOpen());
+}
+
 TEST_F(LocalDatabaseTest, StatementsBindTheirValuesAndFailuresRollBack) {
     ASSERT_TRUE(testsupport::writeWorldTemplate(file("config.db")));
     const FString hostile = u"x'); DROP TABLE kw_dim_items; --";

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -101,8 +102,9 @@ protected:
         m_service.setAnswer("dim_avatars_getItemInventory", "<list_items count=\"0\"/>");
     }
     // Hands network events to the world connection until `done` holds (or about 15 s pass).
-    bool pumpUntil(const std::function<bool()>& done) {
-        WorldConnection& connection = m_world.connection();
+    bool pumpUntil(const std::function<bool()>& done) { return pumpUntil(m_world, done); }
+    bool pumpUntil(FKavroWorldModule& world, const std::function<bool()>& done) {
+        WorldConnection& connection = world.connection();
         for (int turn = 0; turn < 1500 && !done(); ++turn) {
             worldtesting::NetworkEvent event;
             if (!m_listener.pop(event, 10)) continue;
@@ -449,6 +451,39 @@ TEST_F(WorldModuleTest, ALanguageSyncThatCannotWriteItsStringsReportsItAndKeepsT
     EXPECT_EQ(await([&](const WorldService::StatusCallback& done) { m_world.setLanguage(done, 2); }), 8);
     EXPECT_EQ(m_world.getLocalizedString(1), u"L'été");
     EXPECT_EQ(sent(), (Scripts{"dim_localizations_getList", "/data/loc/game.xml"}));
+}
+
+// The online world out of reach while the language syncs (its answer cut short, an error page,
+// a server that refuses): the cache and its files stay as they were, the cached texts load and
+// the callers hear success.
+TEST_F(WorldModuleTest, ALanguageSyncWithoutTheWebServiceLoadsTheCachedTexts) {
+    using Fault = LoopbackWorldWebService::Fault;
+    const std::string file = worldtesting::stringsFile(1, 2, "Hello");
+    m_service.addFile("/data/loc/game.xml", file);
+    m_service.setAnswer("dim_localizations_getList",
+                        worldtesting::localizationList({worldtesting::localization(1, 1, "game.xml", file)}));
+    const Fault faults[] = {{Fault::k_truncated}, {Fault::k_httpStatus, 500}, {Fault::k_malformedXml}};
+    const auto sync = [&](FKavroWorldModule& world) {
+        std::optional<std::int32_t> status;
+        world.setLanguage([&](std::int32_t& s) { status = s; }, 2);
+        EXPECT_TRUE(pumpUntil(world, [&] { return status.has_value(); }));
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(world.getLocalizedString(1), u"L'été");
+    };
+    for (const Fault& fault : faults) {
+        SCOPED_TRACE(fault.kind);
+        m_service.injectFault("dim_localizations_getList", fault);
+        FKavroWorldModule world{makeSharedString(u"1.0.2"), settings(m_service.port())};
+        world.setDataFolder(m_dataFolder);
+        world.setGameId(1);
+        sync(world);
+    }
+    m_service.stop();
+    sync(m_world);
+    EXPECT_EQ(sent(), (Scripts{"dim_localizations_getList", "dim_localizations_getList", "dim_localizations_getList"}));
+    EXPECT_FALSE(std::filesystem::exists(m_data / "data" / "loc"));
+    EXPECT_EQ(testsupport::sqlRows(m_data / "data" / "client.kavro", "SELECT count(*) FROM kw_dim_localizations"),
+              (Scripts{"0"}));
 }
 
 TEST_F(WorldModuleTest, CompletionsKeepTheProfileUpToDate) {
