@@ -21,6 +21,13 @@
 // The 3D stage's call queue: the graphic device's call-queue service's queue; null when none.
 FThreadCallQueue* stageCallQueue();
 
+// Any thread: whether 3D objects may be changed here at once: on the thread now draining the
+// stage's call queue, or on any thread while there is no queue.
+inline bool onStageOwnerThread() {
+    const FThreadCallQueue* queue = stageCallQueue();
+    return !queue || queue->isDrainingThread();
+}
+
 // Runs member on target at once (on the draining thread, or with no queue) or queues it. True
 // when queued.
 template <class Target, class Member, class... Args>

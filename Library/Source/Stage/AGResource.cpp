@@ -33,10 +33,13 @@ std::optional<std::vector<std::uint8_t>> readThroughFileSystem(const std::string
 }
 
 // A name cached as one kind is never handed out as another: its reader made another object.
+[[noreturn]] void raiseKindError(const std::string& name, ResourceKind cached, ResourceKind asked) {
+    F_RAISE(9, "Invalid stage file " << name << ": loaded as kind " << static_cast<int>(cached)
+                                     << ", asked for as kind " << static_cast<int>(asked));
+}
+
 AGResource* checkKind(AGResource& resource, const std::string& name, ResourceKind kind) {
-    if (resource.m_kind != kind)
-        F_RAISE(9, "Invalid stage file " << name << ": loaded as kind " << static_cast<int>(resource.m_kind)
-                                         << ", asked for as kind " << static_cast<int>(kind));
+    if (resource.m_kind != kind) raiseKindError(name, resource.m_kind, kind);
     return &resource;
 }
 
@@ -151,58 +154,104 @@ AGResource* AGResourceManager::get(const std::string& name, const char* alias, R
     return load(name, alias, kind);
 }
 
+AGResource* AGResourceManager::takeCached(std::unique_lock<FMutexWindows>& lock, std::uint32_t key,
+                                          const std::string& name, ResourceKind kind) {
+    AGResource* found = findByPathLocked(key);
+    if (!found) return nullptr;
+    if (found->m_kind != kind) {
+        const ResourceKind cached = found->m_kind;
+        lock.unlock();
+        raiseKindError(name, cached, kind);
+    }
+    ++found->m_useCount;
+    return found;
+}
+
 AGResource* AGResourceManager::load(const std::string& name, const char* alias, ResourceKind kind) {
     const std::uint32_t key = hashAGName(name);
-    AGResource* resource = findByPath(key);
-    if (resource) checkKind(*resource, name, kind);
-    if (!resource) {
-        std::unique_ptr<AGResource> made = create(kind);
-        const std::string path = m_prefix + name;
+    const AGDirectory* directory = nullptr;
+    {
+        std::unique_lock<FMutexWindows> lock(m_lock);
+        if (AGResource* cached = takeCached(lock, key, name, kind)) return cached;
+        if (m_directory && m_directoryThread == GetCurrentThreadId()) directory = m_directory;
+    }
+    // Read and parsed outside the lock (a reader loads what its resource refers to): the other
+    // thread's frames do not wait on files.
+    std::unique_ptr<AGResource> made = create(kind);
+    const std::string path = m_prefix + name;
+    {
         // A member of the attached archive, else the plain file.
-        std::unique_ptr<AGMemBuffer> buffer = m_directory ? m_directory->open(key) : nullptr;
+        std::unique_ptr<AGMemBuffer> buffer = directory ? directory->open(key) : nullptr;
         if (!buffer) buffer = openFile(path);
         made->setPath(path);
         made->m_pathKey = key;
         made->Load(*buffer);
         made->m_kind = kind;
-        resource = made.get();
-        if (isCachedKind(kind)) {
-            m_paths[key] = resource;
-            if (alias) {
-                resource->m_aliasKey = hashAGName(alias);
-                m_aliases[resource->m_aliasKey] = resource;
-            }
-            m_owned.push_back(std::move(made));
-        } else {
-            made.release();  // the caller's: release deletes it
-        }
     }
+    if (!isCachedKind(kind)) {
+        ++made->m_useCount;
+        return made.release();  // the caller's: release deletes it
+    }
+    std::unique_lock<FMutexWindows> lock(m_lock);
+    // Loaded meanwhile by another thread: that one is shared, and this copy goes.
+    if (AGResource* cached = takeCached(lock, key, name, kind)) return cached;
+    AGResource* resource = made.get();
+    m_paths[key] = resource;
+    if (alias) {
+        resource->m_aliasKey = hashAGName(alias);
+        m_aliases[resource->m_aliasKey] = resource;
+    }
+    m_owned.push_back(std::move(made));
     ++resource->m_useCount;
     return resource;
 }
 
 AGResource* AGResourceManager::findByPath(std::uint32_t key) const {
+    const std::lock_guard<FMutexWindows> guard(m_lock);
+    return findByPathLocked(key);
+}
+
+AGResource* AGResourceManager::findByPathLocked(std::uint32_t key) const {
     const auto it = m_paths.find(key);
     return it == m_paths.end() ? nullptr : it->second;
 }
 
 AGResource* AGResourceManager::findByAlias(const std::string& alias) const {
+    const std::lock_guard<FMutexWindows> guard(m_lock);
     const auto it = m_aliases.find(hashAGName(alias));
     return it == m_aliases.end() ? nullptr : it->second;
 }
 
 void AGResourceManager::release(AGResource* resource) {
     if (!resource) return;
+    // An uncached resource is its caller's alone: no table holds it.
     if (!isCachedKind(resource->m_kind)) {
         delete resource;
         return;
     }
+    std::unique_ptr<AGResource> last;  // deleted once the lock is let go
+    const std::lock_guard<FMutexWindows> guard(m_lock);
     // A resource the cache no longer holds (cleared at shut-down) is gone already.
-    if (findByPath(resource->m_pathKey) != resource) return;
+    if (findByPathLocked(resource->m_pathKey) != resource) return;
     if (--resource->m_useCount > 0) return;
     if (resource->m_aliasKey != 0) m_aliases.erase(resource->m_aliasKey);
     m_paths.erase(resource->m_pathKey);
-    std::erase_if(m_owned, [&](const std::unique_ptr<AGResource>& r) { return r.get() == resource; });
+    const auto owned = std::find_if(m_owned.begin(), m_owned.end(),
+                                    [&](const std::unique_ptr<AGResource>& r) { return r.get() == resource; });
+    if (owned == m_owned.end()) return;
+    last = std::move(*owned);
+    m_owned.erase(owned);
+}
+
+void AGResourceManager::setDirectory(const AGDirectory* directory) {
+    const std::lock_guard<FMutexWindows> guard(m_lock);
+    m_directory = directory;
+    m_directoryThread = directory ? GetCurrentThreadId() : 0;
+}
+
+const AGDirectory* AGResourceManager::directory() const {
+    const std::lock_guard<FMutexWindows> guard(m_lock);
+    return m_directory;
 }
 
 void AGResourceManager::releaseOnOwnerThread(AGResource* resource) {
@@ -214,7 +263,9 @@ void AGResourceManager::queueRelease(FThreadCallQueue& queue, AGResourceManager*
 }
 
 void AGResourceManager::clear() {
+    std::vector<std::unique_ptr<AGResource>> owned;  // deleted once the lock is let go
+    const std::lock_guard<FMutexWindows> guard(m_lock);
     m_aliases.clear();
     m_paths.clear();
-    m_owned.clear();
+    owned.swap(m_owned);
 }

@@ -4,16 +4,19 @@
 // ".dir" (little-endian): u32 count n, n entries {u32 hashAGName of the member's path, u32 offset
 // from the start of the file, u32 size}, then the members' bytes anywhere in the file.
 //
-// No locks: the manager, its maps and the resources are used by the thread that builds and
-// updates the 3D stage.
+// Threads: the application thread builds figures and views through the manager while the
+// drawing thread gives resources back (and loads a few) in its frames: the manager's tables and
+// use counts are kept under one lock, and files are read and parsed outside it.
 #pragma once
 
 #include "Stage/AGMemBuffer.h"
+#include "Utilities/FSyncWindows.h"
 
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -104,12 +107,15 @@ public:
     virtual std::unique_ptr<AGResource> createModel() = 0;
     virtual std::unique_ptr<AGResource> createMesh() = 0;
 
-    // The resource under `alias` when one is cached there, else load.
+    // Any thread (as the rest of the manager's operations unless stated). The resource under
+    // `alias` when one is cached there, else load.
     AGResource* get(const std::string& name, const char* alias, ResourceKind kind);
     // Loads a resource (or takes the cached one) and counts one use. Reads the member of the
-    // attached directory under the name's key, else the file prefix + name (openFile: a missing
-    // file raises), and raises the format error when the name is cached as another kind.
+    // directory attached by the calling thread under the name's key, else the file prefix + name
+    // (openFile: a missing file raises), and raises the format error when the name is cached as
+    // another kind. Two threads loading one cached name at once share the first one entered.
     AGResource* load(const std::string& name, const char* alias, ResourceKind kind);
+    // The cached resource, no use counted: it lives while its user holds a use.
     AGResource* findByPath(std::uint32_t key) const;
     AGResource* findByAlias(const std::string& alias) const;
     // Gives back one use: uncached kinds are deleted at once, cached ones with their last use.
@@ -123,9 +129,10 @@ public:
 
     void setPathPrefix(const std::string& prefix) { m_prefix = prefix; }
     const std::string& pathPrefix() const { return m_prefix; }
-    // The archive read from instead of plain files while set (not owned).
-    void setDirectory(const AGDirectory* directory) { m_directory = directory; }
-    const AGDirectory* directory() const { return m_directory; }
+    // The archive read from instead of plain files while set (not owned), by the loads of the
+    // thread that set it: a batch of loads of its own.
+    void setDirectory(const AGDirectory* directory);
+    const AGDirectory* directory() const;
 
     // How whole files are read: through the engine's file system (so files may sit in zip
     // archives) unless replaced.
@@ -137,11 +144,20 @@ public:
 
 private:
     std::unique_ptr<AGResource> create(ResourceKind kind);
+    // With m_lock held: the cached resource under the key, its use counted; null when none.
+    // Raises (after letting the lock go) when it was cached as another kind.
+    AGResource* takeCached(std::unique_lock<FMutexWindows>& lock, std::uint32_t key, const std::string& name,
+                           ResourceKind kind);
+    AGResource* findByPathLocked(std::uint32_t key) const;
 
     static AGResourceManager* s_instance;
+    // The tables, the use counts of cached resources and the attached directory. Re-entrant: a
+    // resource deleted under it gives back what it holds.
+    mutable FMutexWindows m_lock;
     std::map<std::uint32_t, AGResource*> m_paths;
     std::map<std::uint32_t, AGResource*> m_aliases;
     std::vector<std::unique_ptr<AGResource>> m_owned;  // cached resources
     std::string m_prefix;
     const AGDirectory* m_directory = nullptr;
+    DWORD m_directoryThread = 0;  // the thread whose loads read m_directory
 };

@@ -90,6 +90,14 @@ void SceneView::onScreenFilesLoaded() {
 void SceneView::update(std::int32_t now, std::int32_t elapsed) {
     if (!m_initialised.load()) return;
     if (!isVisible()) return;
+    // The 3D part belongs to the thread that drains the call queue, which updates and draws the
+    // screen on show through the same timer delta and camera slot: a screen prepared on the
+    // application thread updates only its 2D children, and its first frame moves the scene on.
+    if (onStageOwnerThread()) update3D(elapsed);
+    FCustomWidget::update(now, elapsed);
+}
+
+void SceneView::update3D(std::int32_t elapsed) {
     const std::int32_t index = m_currentCamera.load();
     // A view without a chosen camera still runs its scene; only the end detection needs one.
     if (AGCamera* camera = currentCamera()) {
@@ -108,7 +116,6 @@ void SceneView::update(std::int32_t now, std::int32_t elapsed) {
             timer->m_delta = static_cast<std::uint32_t>(elapsed > 0 ? elapsed : 0);
         m_scene->update();
     }
-    FCustomWidget::update(now, elapsed);
 }
 
 void SceneView::draw(F2DRenderer& renderer) {
@@ -211,7 +218,13 @@ void SceneView::setAvatar(int slot, AGAvatar* avatar) {
     if (!avatar) return;
     // Built before the slot shows it: the frame's update (the drawing thread) reads the slots.
     avatar->m_scene = m_scene;
-    avatar->rebuild();
+    try {
+        avatar->rebuild();
+    } catch (...) {
+        // The figure is the view's from the call on: it goes behind the parts its build queued.
+        deleteObjectOnOwnerThread(avatar);
+        throw;
+    }
     m_avatars[slot].store(avatar);
     avatar->addToSceneOnOwnerThread(m_scene);
     avatar->showOnOwnerThread();

@@ -9,7 +9,8 @@
 // then sets the initialised flag; until then the view neither updates nor draws anything.
 //
 // Threads: update, draw and the destructor's immediate steps run on the thread that drains the
-// call queue; the other operations may be called from the application thread and change 3D
+// call queue (an update on another thread, a screen's preparation, updates only the 2D
+// children); the other operations may be called from the application thread and change 3D
 // objects only through their owner-thread twins (AGOwnerThread.h).
 #pragma once
 
@@ -77,7 +78,8 @@ public:
     // null when no maker is registered or the slot is out of range.
     AGAvatar* createAvatarInSlot(int slot, const AvatarVisualRecord& description);
     // Deletes the slot's avatar (on the drawing thread), then stores, builds, adds to the scene
-    // and shows the new one.
+    // and shows the new one. A build that throws leaves the slot empty: the figure is deleted
+    // (on the drawing thread) and the error goes on to the caller.
     void setAvatar(int slot, AGAvatar* avatar);
     AGAvatar* avatar(int slot) const;
 
@@ -111,6 +113,8 @@ protected:
     void loadCameras();
 
 private:
+    // The drawing thread's part of update: the current camera's end, the scene by `elapsed`.
+    void update3D(std::int32_t elapsed);
     void applyBounds(float factor);
 
     // Set from the application thread, read by the frame's update.

@@ -367,6 +367,9 @@ void MainMenuScreen::postEndInputBlock() {
 }
 
 void MainMenuScreen::endInputBlock() {
+    // A look or a kit still waiting for its delay keeps the hold: its own end lets go (Done or
+    // Back applies a waiting kit, then may start the rebuild of another look).
+    if (m_rebuildPending || m_kitPending) return;
     if (GMRGameModel* model = gameModel()) model->seatInput().setBlocked(false);
 }
 

@@ -245,6 +245,7 @@ public:
     void applyAnimationKit();
     // The kit change still waiting for its delay, applied at once (nothing when none waits).
     void finishPendingKit();
+    // Lets go of the input hold the spinner took, unless a look or a kit still waits.
     void endInputBlock();
     // The head icon named after the description's head and hairstyle; the default icon when the
     // set has none.

@@ -28,6 +28,11 @@ std::string seatNumber(std::int32_t seat) { return "0" + std::to_string(seat + 1
 
 bool validSeat(std::int32_t seat) { return seat >= 0 && seat < GMRShowState::k_seats; }
 
+// The idle movement of a seat's podium button.
+std::string buttonIdleAnimation(std::int32_t seat) {
+    return stagePath("stage_counter_" + seatNumber(seat) + "_button_top.anm");
+}
+
 AGResourceManager& resources() {
     AGResourceManager* manager = AGResourceManager::instance();
     if (!manager) F_RAISE(3, "No 3D resource manager");
@@ -394,6 +399,10 @@ void StageScene::startPress(std::int32_t seat, std::string animation) {
     if (m_pressController) finishPress();
     // A figure without a kit has no press movement: the button stays where it is.
     if (animation.empty() || !m_background) return;
+    // The idle movement the button goes back to comes with its first press, so that the end of
+    // the press, in a frame, loads nothing.
+    AGModelAnimation*& idle = m_buttonIdle[static_cast<std::size_t>(seat)];
+    if (!idle) idle = loadModelAnimation(buttonIdleAnimation(seat));
     m_pendingSeat = seat;
     m_pendingButtonModel = buttonModel(seat);
     m_pressController = new AGController;
@@ -407,10 +416,7 @@ void StageScene::startPress(std::int32_t seat, std::string animation) {
 
 void StageScene::finishPress() {
     const auto seat = static_cast<std::size_t>(m_pendingSeat);
-    if (m_background && validSeat(m_pendingSeat)) {
-        if (!m_buttonIdle[seat])
-            m_buttonIdle[seat] =
-                loadModelAnimation(stagePath("stage_counter_" + seatNumber(m_pendingSeat) + "_button_top.anm"));
+    if (m_background && validSeat(m_pendingSeat) && m_buttonIdle[seat]) {
         // The button's own looping clock starts the idle movement; the stage's clock then keeps
         // it in time with the set.
         m_background->setModelController(m_pendingButtonModel, nullptr);

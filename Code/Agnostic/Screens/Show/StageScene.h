@@ -166,6 +166,6 @@ private:
     std::array<AGModelAnimation*, GMRShowState::k_seats * k_lightsPerSeat> m_grumkinUp{};
     std::array<AGModelAnimation*, GMRShowState::k_seats * k_lightsPerSeat> m_grumkinDefault{};
     std::array<std::string, GMRShowState::k_seats * k_countersPerSeat> m_counterModels;
-    // The idle animations the buttons get back after a press (loaded at the first).
+    // The idle animations the buttons get back after a press (loaded with a seat's first press).
     std::array<AGModelAnimation*, GMRShowState::k_seats> m_buttonIdle{};
 };

@@ -52,7 +52,9 @@ void FApplicationScreens::show(std::int32_t id) {
 }
 
 // The screen is prepared here, on the application thread, while it is not part of the live
-// scene graph: everything it would draw is made ready before the main thread first draws it.
+// scene graph: everything it would draw is made ready before the main thread first draws it. Its
+// 3D views update only their 2D children here (their scenes share the frame's timer and camera
+// with the screen on show): the first frame moves their scenes on.
 void FApplicationScreens::activate(const FSharedPtr<FScreenBase>& screen, std::int32_t id) {
     if (screen == m_current) return;
     if (FScreenBase* next = screen.get()) {

@@ -1,12 +1,15 @@
 #include "Agnostic/Model/AvatarPreset.h"
 #include "Agnostic/Avatars/GameAvatar.h"
 #include "AvatarTesting.h"
+#include "Stage/AGOwnerThread.h"
 #include "Stage/AGSkin.h"
 #include "Support/Engine/ModuleTesting.h"
 #include "Support/EngineError.h"
 
+#include <atomic>
 #include <cmath>
 #include <set>
+#include <thread>
 
 namespace {
 
@@ -346,6 +349,39 @@ TEST_F(GameAvatarTest, ABadKitFileRaisesAClearError) {
         EXPECT_EQ(testsupport::engineError([&] { avatar->loadAnimationKit(kit); }), message);
         EXPECT_FALSE(avatar->isLoading());
     }
+}
+
+// The application thread changes a shown figure's kit and builds other figures through the
+// resource manager while the drawing thread's frames give back the animations of the kits
+// replaced and of the figures deleted: every use is counted once, and all goes back in the end.
+TEST_F(GameAvatarTest, KitsAndFiguresLoadWhileFramesGiveAnimationsBack) {
+    const FString kits[2] = {u"Database/animation/Kit/male/Kit_GMR_ChM_AtN0000.xml",
+                             u"Database/animation/Kit/male/Kit_GMR_ChM_AtP0000.xml"};
+    auto shown = figure();
+    std::atomic<bool> running{true};
+    std::thread drawing([&] {
+        while (running.load()) {
+            m_queue.drain();
+            FThreadCallQueue::OwnerScope owner(m_queue);
+            shown->update();
+        }
+    });
+    for (int round = 0; round < 60; ++round) {
+        shown->loadAnimationKit(kits[round % 2]);
+        auto other = std::make_unique<GameAvatar>(&m_engine, AvatarPreset::Guy1);
+        other->rebuild();
+        deleteObjectOnOwnerThread(other.release());
+    }
+    running = false;
+    drawing.join();
+    frame(*shown, 0);
+    EXPECT_EQ(shown->getVisual().m_animationKit, kits[1]);
+    EXPECT_EQ(shown->slotAnimations(GameAvatar::k_menuLoop).size(), 2u);
+    shown.reset();
+    for (const FString& kit : kits)
+        for (const std::vector<std::string>& slot : GameAvatar::readKit(kit))
+            for (const std::string& file : slot)
+                EXPECT_EQ(AGResourceManager::instance()->findByPath(hashAGName(file)), nullptr) << file;
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "Stage/AGCamera.h"
 #include "Stage/AGModel.h"
 #include "Stage/AGScene.h"
+#include "Support/EngineError.h"
 #include "Support/GoldenImage.h"
 #include "Writers/PlaceholderStage.h"
 
@@ -138,6 +139,19 @@ TEST_F(MenuAvatarSceneTest, ShowsTheDressedFigureThroughItsFourCameras) {
     EXPECT_EQ(m_view->m_scene->m_avatars.size(), 1u);
     EXPECT_EQ(m_view->m_scene->m_models.size(), m_view->m_background->m_models.size() + 7);
     EXPECT_TRUE(d3d9test::matchesGolden(picture(), "Avatars/figure_girl_menu.png"));
+}
+
+// A figure whose build fails (here its kit file is missing) leaves its slot empty and is deleted
+// behind the parts its build had queued: none of them stays in the scene to be drawn.
+TEST_F(MenuAvatarSceneTest, AFigureWhoseBuildFailsLeavesNothingInTheScene) {
+    AvatarVisualRecord broken = AvatarPreset::Guy2;
+    broken.m_animationKit = u"Database/animation/Kit/male/Kit_Missing.xml";
+    EXPECT_EQ(testsupport::engineError([&] { m_view->createAvatarInSlot(0, broken); }),
+              "System error, File 'Database/animation/Kit/male/Kit_Missing.xml' could not be loaded.");
+    frame(0);
+    EXPECT_EQ(m_view->avatar(0), nullptr);
+    EXPECT_TRUE(m_view->m_scene->m_avatars.empty());
+    EXPECT_EQ(m_view->m_scene->m_models.size(), m_view->m_background->m_models.size());
 }
 
 }  // namespace

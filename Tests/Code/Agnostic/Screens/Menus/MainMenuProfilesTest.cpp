@@ -227,7 +227,8 @@ TEST_F(ProfilePaths, EditLookDuringANewProfileDressesTheCurrentProfile) {
 // Back to the menu pressed while the attitude just chosen for a new profile's look waits for its
 // kit: the kit reaches the guest's figure before the current profile's comes back, and Done in
 // the editor later stores the current profile's own look (the kit once put the guest's look back
-// in its place, which Done then wrote over the profile).
+// in its place, which Done then wrote over the profile). The keys stay held until the profile's
+// look stands (the kit's end once let them go while that look still waited to be built).
 TEST_F(ProfilePaths, BackToTheMenuRightAfterAnAttitudeKeepsTheCurrentProfilesLook) {
     const Made ann{3, "ANN"};
     makeProfile(ann);
@@ -238,7 +239,10 @@ TEST_F(ProfilePaths, BackToTheMenuRightAfterAnAttitudeKeepsTheCurrentProfilesLoo
     click(*menu().button(pm::k_firstAttitudeButton + 3));
     ASSERT_TRUE(menu().isSpinning());
     press(mm::k_profileMenuBackButton);
+    ASSERT_TRUE(menu().isSpinning()) << "the profile's look waits for its delay";
+    EXPECT_TRUE(model().seatInput().isBlocked());
     harness().run(1200);
+    EXPECT_FALSE(model().seatInput().isBlocked());
     ASSERT_EQ(menu().currentPanel(), Panel::Main);
     EXPECT_TRUE(menu().previewDescription().equals(lookOf(ann)));
     press(mm::k_editAvatarButton);

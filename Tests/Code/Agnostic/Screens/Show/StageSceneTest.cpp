@@ -161,11 +161,17 @@ TEST_F(StageSceneView, APressMovesTheButtonWithTheKitAndASecondPressFinishesTheF
     m_view->createAvatarInSlot(2, atN);
     m_view->createAvatarInSlot(0, AvatarPreset::Guy1);
     m_view->showBoardDisplays();
+    const AGResource* idle = AGResourceManager::instance()->findByPath(
+        hashAGName(std::string(StageScene::k_directory) + "stage_counter_03_button_top.anm"));
+    ASSERT_NE(idle, nullptr) << "the set plays it";
+    const std::int32_t idleUses = idle->m_useCount;
     m_view->pressPodiumButton(2);
     EXPECT_FALSE(m_view->pressPending()) << "the press is carried out on the drawing thread";
     frame(0);
     ASSERT_TRUE(m_view->pressPending());
     EXPECT_EQ(m_view->pendingSeat(), 2);
+    EXPECT_EQ(idle->m_useCount, idleUses + 1)
+        << "the button's idle movement is taken with the press: its end, in a frame, takes nothing";
     const AGModelAnimation* press = m_view->pressAnimation();
     ASSERT_NE(press, nullptr);
     EXPECT_EQ(press->m_stem, "GMR_ChF_AtN0000_03_board");
