@@ -81,7 +81,16 @@ void FPulseEffect2D::pause() {
     m_scale.pause();
 }
 
-void FPulseEffect2D::step(std::int32_t elapsed) { m_scale.step(elapsed); }
+void FPulseEffect2D::step(std::int32_t elapsed) {
+    // A phase that ends inside the step hands the rest of the step on to the next phase.
+    while (elapsed > 0) {
+        const std::int32_t phase = m_phase;
+        const std::int32_t left = std::max(m_scale.timeLeft(), 0);
+        m_scale.step(elapsed);
+        if (m_phase == phase || !m_running) return;
+        elapsed -= left;
+    }
+}
 
 void FPulseEffect2D::nextPhase() {
     switch (m_phase) {
