@@ -15,9 +15,7 @@ void FEffect2D::update(std::int32_t now, std::int32_t elapsed) {
     if (!m_running) return;
     if (m_countFromSet) {
         m_countFromSet = false;
-        // The clock's difference, wrapping as the clock does.
-        const auto sinceMark =
-            static_cast<std::int32_t>(static_cast<std::uint32_t>(now) - static_cast<std::uint32_t>(m_countFrom));
+        const std::int32_t sinceMark = clockDifference(now, m_countFrom);
         if (elapsed != 0 && sinceMark > 0) elapsed = sinceMark;
     }
     if (elapsed != 0) step(elapsed);
@@ -80,6 +78,11 @@ void FEffect2D::countFromOnOwnerThread(std::int32_t clockMs) { marshalCall(this,
 void FEffect2D::noteTimeUp(std::int32_t overrun) {
     const double real = m_speed > 0.0f ? overrun / static_cast<double>(m_speed) : 0.0;
     m_endedAt = m_now - static_cast<std::int32_t>(real);
+}
+
+void FEffect2D::stepPart(FEffect2D& part, std::int32_t elapsed) {
+    part.m_now = m_now;
+    part.step(elapsed);
 }
 
 void FEffect2D::setTargetOnOwnerThread(FSceneObject2D* target) {

@@ -85,6 +85,14 @@ protected:
     // The effect's time ran out in this step, `overrun` ms of its own (scaled) time before the
     // step's end: records when on the frame clock (endedAt).
     void noteTimeUp(std::int32_t overrun);
+    // An effect made of others ended when the last of them did.
+    void noteEndedAt(std::int32_t clockMs) { m_endedAt = clockMs; }
+    // later - earlier on the frame clock, which wraps.
+    static std::int32_t clockDifference(std::int32_t later, std::int32_t earlier) {
+        return static_cast<std::int32_t>(static_cast<std::uint32_t>(later) - static_cast<std::uint32_t>(earlier));
+    }
+    // Steps an effect this one runs in its own step, at this update's frame clock.
+    void stepPart(FEffect2D& part, std::int32_t elapsed);
 
     std::uint8_t m_running = 0;
 

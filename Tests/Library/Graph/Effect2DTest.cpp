@@ -302,14 +302,15 @@ TEST_F(Effect2D, AnEffectGroupFinishesInTheFirstStepWithoutARunningChild) {
     group.resume();
     EXPECT_TRUE(shortDelay.isRunning());
 
-    group.update(0, 17);
+    group.update(17, 17);
     EXPECT_FALSE(shortDelay.isRunning());
-    group.update(0, 17);
+    group.update(34, 17);
     EXPECT_FALSE(longDelay.isRunning());
     EXPECT_EQ(ends, 0);
-    group.update(0, 17);
+    group.update(51, 17);
     EXPECT_EQ(ends, 1);
     EXPECT_FALSE(group.isRunning());
+    EXPECT_EQ(group.endedAt(), 34);  // its time ran out with its last child's
 }
 
 TEST_F(Effect2D, APulseRisesToItsHighThenFallsToItsLowAndFinishes) {

@@ -85,14 +85,26 @@ TEST_F(StartupScreens, TheTimeoutGoesBackToTheNoticeAfterAMinuteOrAtTheFirstRele
     EXPECT_EQ(harness().requests(k_noticeScreen, again), 1);
 }
 
+// 700 + 500 + 2500 + 500 ms, whatever the frames' lengths: each step counts from the end of the
+// one before; the last fade ends its group, which asks for the movie, one frame later.
 TEST_F(StartupScreens, TheLogoSequenceRequestsTheIntroMovieOnceAfterItsFourSteps) {
-    table().remove(k_introMovieScreen);
-    harness().request(k_logoScreen);
-    const std::int64_t shown = harness().shownAt(k_logoScreen);
-    harness().run(6000, 10);
-    // 700 + 500 + 2500 + 500 ms; each of the two fades ends its group one frame later.
-    EXPECT_EQ(harness().requestedAt(k_introMovieScreen) - shown, 4200 + 2 * 10);
-    EXPECT_EQ(harness().requests(k_introMovieScreen), 1);
+    const std::vector<std::uint32_t> patterns[] = {{10}, {90, 7, 130, 33, 2, 61}};
+    for (const std::vector<std::uint32_t>& frames : patterns) {
+        SCOPED_TRACE(testing::Message() << "frames from " << frames.front() << " ms");
+        table().remove(k_introMovieScreen);
+        rebuild();
+        harness().request(k_logoScreen);
+        const std::int64_t shown = harness().shownAt(k_logoScreen);
+        std::int64_t askAt = -1;  // the end of the frame after the one in which 4200 ms passed
+        bool passed = false;
+        for (std::size_t k = 0; harness().now() - shown < 6000; ++k) {
+            harness().step(frames[k % frames.size()]);
+            if (passed && askAt < 0) askAt = harness().now() - shown;
+            passed = passed || harness().now() - shown >= 4200;
+        }
+        EXPECT_EQ(harness().requestedAt(k_introMovieScreen) - shown, askAt);
+        EXPECT_EQ(harness().requests(k_introMovieScreen), 1);
+    }
 }
 
 // The application's full-screen flag, and the display modes asked for.
