@@ -2,8 +2,10 @@
 // identity world and view, the 2D projection of a logical screen (x and y from 0..size to -1..1,
 // y up; z from -1..1 to 0..1), no lighting, culling or depth, alpha blending of source over
 // destination with the alpha test dropping fully transparent pixels, texture stage 0 modulating
-// the texture with the vertex colour, and clamped bilinear sampling. Header only: it needs nothing
-// but the device. The thread that owns the device.
+// the texture with the vertex colour at the vertex's own texture coordinates (no generated or
+// transformed ones), no texture bound until an image binds its own, stage 1 off, and clamped
+// bilinear sampling. 3D drawing may change any of these. Header only: it needs nothing but the
+// device. The thread that owns the device.
 #pragma once
 
 #include "Direct3D9/D3D9.h"
@@ -40,6 +42,11 @@ inline void applyDefault2DStates(IDirect3DDevice9& device, float logicalWidth, f
     device.SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
     device.SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
     device.SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_CURRENT);
+    device.SetTextureStageState(0, D3DTSS_TEXCOORDINDEX, 0);
+    device.SetTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_DISABLE);
+    device.SetTexture(0, nullptr);
+    device.SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
+    device.SetTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
     device.SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);
     device.SetSamplerState(0, D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP);
     device.SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);

@@ -8,6 +8,12 @@ F2DRenderer::F2DRenderer(FGraphDX9Module* graphics) : m_noDevice(graphics == nul
 
 F2DRenderer::~F2DRenderer() { m_drawStates.clear(); }
 
+void F2DRenderer::end3DPass() {
+    endViewport();
+    resetRenderStates();
+    resetDepth();
+}
+
 FPointF GlyphQuad::textureCoordinate(int i) const {
     const FPointF& t = texturePoints[i];
     return {textureRect.uL + (textureRect.uR - textureRect.uL) * t.x,

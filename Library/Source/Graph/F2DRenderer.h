@@ -62,6 +62,7 @@ public:
     // Bracket 3D drawing inside the 2D screen; a second begin before the end is ignored.
     virtual void beginViewport(const D3DVIEWPORT9& viewport) = 0;
     virtual void endViewport() = 0;
+    // The default 2D device states again, whatever 3D drawing changed.
     virtual void resetRenderStates() = 0;
     virtual void resetDepth() = 0;
     virtual float getDepth() = 0;
@@ -71,6 +72,11 @@ public:
     virtual void useTexturedVertices() = 0;
     // The per-glyph callback of drawText.
     virtual void drawGlyph(const FGlyphDraw& glyph) = 0;
+
+    // Ends 3D drawing begun with beginViewport: the 2D viewport and vertex format come back, then
+    // the default 2D states (no 3D texture or texture-coordinate source is left for the 2D draws
+    // that follow), and later 2D vertices lie at depth 0.
+    void end3DPass();
 
     F2DDrawStateStack& drawStates() { return m_drawStates; }
     const F2DDrawStateStack& drawStates() const { return m_drawStates; }

@@ -10,11 +10,21 @@ FEffect2D::~FEffect2D() {
     m_endListeners.clear();
 }
 
-void FEffect2D::update(std::int32_t, std::int32_t elapsed) {
-    if (m_running && elapsed != 0) step(elapsed);
+void FEffect2D::update(std::int32_t now, std::int32_t elapsed) {
+    m_now = now;
+    if (!m_running) return;
+    if (m_countFromSet) {
+        m_countFromSet = false;
+        const std::int32_t sinceMark = clockDifference(now, m_countFrom);
+        if (elapsed != 0 && sinceMark > 0) elapsed = sinceMark;
+    }
+    if (elapsed != 0) step(elapsed);
 }
 
-void FEffect2D::resume() { m_running = 1; }
+void FEffect2D::resume() {
+    m_running = 1;
+    m_countFromSet = false;
+}
 
 void FEffect2D::pause() { m_running = 0; }
 
@@ -54,17 +64,44 @@ bool FEffect2D::isRunning() const {
     return callLocked(this, [](const FEffect2D* self) { return self->m_running != 0; });
 }
 
+std::int32_t FEffect2D::endedAt() const {
+    return callLocked(this, [](const FEffect2D* self) { return self->m_endedAt; });
+}
+
+void FEffect2D::countFrom(std::int32_t clockMs) {
+    m_countFrom = clockMs;
+    m_countFromSet = true;
+}
+
+void FEffect2D::countFromOnOwnerThread(std::int32_t clockMs) { marshalCall(this, &FEffect2D::countFrom, clockMs); }
+
+void FEffect2D::noteTimeUp(std::int32_t overrun) {
+    const double real = m_speed > 0.0f ? overrun / static_cast<double>(m_speed) : 0.0;
+    m_endedAt = m_now - static_cast<std::int32_t>(real);
+}
+
+void FEffect2D::stepPart(FEffect2D& part, std::int32_t elapsed) {
+    part.m_now = m_now;
+    part.step(elapsed);
+}
+
 void FEffect2D::setTargetOnOwnerThread(FSceneObject2D* target) {
     marshalCall(this, &FEffect2D::setLinkedObject, target);
 }
 
-std::int32_t FEffect2D::scaled(std::int32_t elapsed) const { return truncToInt(m_speed * static_cast<float>(elapsed)); }
+std::int32_t FEffect2D::scaled(std::int32_t elapsed) {
+    const double exact = static_cast<double>(m_speed) * elapsed + m_speedCarry;
+    const auto whole = static_cast<std::int32_t>(exact);
+    m_speedCarry = exact - whole;
+    return whole;
+}
 
 bool FEasedEffect2D::advance(std::int32_t elapsed) {
     m_elapsed += scaled(elapsed);
     if (m_elapsed < m_duration) return true;
     // A duration of 0 cannot loop: it ends like a single run.
     if (!m_loop || m_duration <= 0) {
+        noteTimeUp(m_elapsed - m_duration);
         onTimeUp();
         return false;
     }

@@ -51,8 +51,22 @@ public:
     void removeEndListener(const Listener& listener);
     bool isRunning() const;
 
+    // The frame clock's time (the `now` of the updates) at which the effect's time last ran out
+    // in an update (0 before it ever did). Any thread.
+    std::int32_t endedAt() const;
+    // Draining thread, once the effect is started: its time counts from the frame clock's
+    // `clockMs` (the endedAt of the effect whose end started this one) instead of from its next
+    // update, so that a chain of effects loses no part of the steps in which its links end. An
+    // update without time before then (a pause), or a new resume, drops it.
+    void countFrom(std::int32_t clockMs);
+    // Any thread: the same, at once or queued behind the start.
+    void countFromOnOwnerThread(std::int32_t clockMs);
+
     // Draining thread, or before the effect is attached: the factor of every step's time.
-    void setSpeed(float speed) { m_speed = speed; }
+    void setSpeed(float speed) {
+        m_speed = speed;
+        m_speedCarry = 0.0;
+    }
     float speed() const { return m_speed; }
     // Draining thread (the twin from any thread): the object the effect changes (not owned).
     void setLinkedObject(FSceneObject2D* target) { m_target = target; }
@@ -65,20 +79,42 @@ protected:
     void notify(const ListenerSet& set);
     // The end listeners, without stopping the effect (an effect that starts over by itself).
     void notifyEnd() { notify(m_endListeners); }
-    // The step's time scaled by the speed, truncated toward zero.
-    std::int32_t scaled(std::int32_t elapsed) const;
+    // The step's time scaled by the speed, in whole milliseconds; the fraction left over counts
+    // toward the next step, so that the scaled clock keeps up with the steps whatever their size.
+    std::int32_t scaled(std::int32_t elapsed);
+    // The effect's time ran out in this step, `overrun` ms of its own (scaled) time before the
+    // step's end: records when on the frame clock (endedAt).
+    void noteTimeUp(std::int32_t overrun);
+    // An effect made of others ended when the last of them did.
+    void noteEndedAt(std::int32_t clockMs) { m_endedAt = clockMs; }
+    // later - earlier on the frame clock, which wraps.
+    static std::int32_t clockDifference(std::int32_t later, std::int32_t earlier) {
+        return static_cast<std::int32_t>(static_cast<std::uint32_t>(later) - static_cast<std::uint32_t>(earlier));
+    }
+    // Steps an effect this one runs in its own step, at this update's frame clock.
+    void stepPart(FEffect2D& part, std::int32_t elapsed);
 
     std::uint8_t m_running = 0;
 
 private:
     ListenerSet m_endListeners;
     float m_speed = 1.0f;
+    double m_speedCarry = 0.0;  // the scaled time not yet counted (under a millisecond)
     FSceneObject2D* m_target = nullptr;
+    std::int32_t m_now = 0;  // the frame clock at the update being run
+    std::int32_t m_endedAt = 0;
+    std::int32_t m_countFrom = 0;
+    bool m_countFromSet = false;
 };
 
 // The eased effects' clock: elapsed and duration in milliseconds, an easing curve (FEasing.h)
 // and, for some kinds, a loop flag.
 class FEasedEffect2D : public FEffect2D {
+public:
+    // Draining thread: the milliseconds of the effect's time still to run (its duration less the
+    // time passed).
+    std::int32_t timeLeft() const { return m_duration - m_elapsed; }
+
 protected:
     // The shared step rule: elapsed advances by the scaled time; when it reaches the duration an
     // effect that does not loop ends (onTimeUp) and false comes back, so the step applies

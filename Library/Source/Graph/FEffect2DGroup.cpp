@@ -31,11 +31,16 @@ void FEffectGroup2D::step(std::int32_t elapsed) {
     const std::vector<FEffect2D*> children = m_children;
     const bool anyRunning = std::any_of(children.begin(), children.end(), [](FEffect2D* c) { return c->isRunning(); });
     if (!anyRunning) {
+        // Its time ran out with the last child's.
+        std::int32_t last = children.empty() ? endedAt() : children.front()->endedAt();
+        for (const FEffect2D* child : children)
+            if (clockDifference(child->endedAt(), last) > 0) last = child->endedAt();
+        noteEndedAt(last);
         finishOnOwnerThread();
         return;
     }
     for (FEffect2D* child : children) {
-        if (child->isRunning()) child->step(elapsed);
+        if (child->isRunning()) stepPart(*child, elapsed);
     }
 }
 
@@ -81,7 +86,16 @@ void FPulseEffect2D::pause() {
     m_scale.pause();
 }
 
-void FPulseEffect2D::step(std::int32_t elapsed) { m_scale.step(elapsed); }
+void FPulseEffect2D::step(std::int32_t elapsed) {
+    // A phase that ends inside the step hands the rest of the step on to the next phase.
+    while (elapsed > 0) {
+        const std::int32_t phase = m_phase;
+        const std::int32_t left = std::max(m_scale.timeLeft(), 0);
+        stepPart(m_scale, elapsed);
+        if (m_phase == phase || !m_running) return;
+        elapsed -= left;
+    }
+}
 
 void FPulseEffect2D::nextPhase() {
     switch (m_phase) {

@@ -14,7 +14,7 @@
 class FSceneGroup2D;
 
 // Steps its child effects (not owned; they are not in an update set themselves) and finishes
-// once none of them runs.
+// once none of them runs; its time ran out (endedAt) with its last child's.
 class FEffectGroup2D : public FEffect2D {
 public:
     // Draining thread.

@@ -31,6 +31,7 @@ void FBlinkEffect2D::step(std::int32_t elapsed) {
     m_elapsed += scaled(elapsed);
     FSceneObject2D* object = target();
     if (!m_endless && m_elapsed >= m_duration) {
+        noteTimeUp(m_elapsed - m_duration);
         if (object) {
             object->setAlpha(static_cast<std::uint8_t>(alphaAt(m_duration)));
             object->setVisibleOnOwnerThread(true);
@@ -73,6 +74,7 @@ void FDelayEffect2D::step(std::int32_t elapsed) {
     m_remaining -= scaled(elapsed);
     if (m_remaining > 0) return;
     if (!m_repeating) {
+        noteTimeUp(-m_remaining);
         finishOnOwnerThread();
         return;
     }
@@ -116,6 +118,7 @@ void FFrameSequenceEffect2D::step(std::int32_t elapsed) {
     if (m_elapsed >= m_duration) {
         // A duration of 0 cannot loop: it ends like a single run.
         if (!m_loop || m_duration <= 0) {
+            noteTimeUp(m_elapsed - m_duration);
             finishOnOwnerThread();
             return;
         }

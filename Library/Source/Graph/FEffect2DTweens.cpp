@@ -146,7 +146,10 @@ void FFadeEffect2D::fadeToOnOwnerThread(std::int32_t to, std::int32_t duration, 
 void FFadeEffect2D::step(std::int32_t elapsed) {
     if (m_startDelay > 0) {
         m_startDelay -= elapsed;
-        return;
+        if (m_startDelay >= 0) return;
+        // The part of the step past the delay is the fade's.
+        elapsed = -m_startDelay;
+        m_startDelay = 0;
     }
     if (!advance(elapsed)) return;
     if (m_extraTargets.empty()) applyAlpha(easeInt(m_from, m_to, m_elapsed, m_duration, m_curve, 1), false);

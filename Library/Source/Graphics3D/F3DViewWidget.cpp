@@ -35,15 +35,13 @@ void F3DViewWidget::draw(F2DRenderer& renderer) {
     m_effectPool->setViewValue(const_cast<D3DPRESENT_PARAMETERS*>(&graphics->presentParameters()));
 
     // The 2D viewport is kept aside while the pass sets its own; afterwards the 2D states come back
-    // (without the pass's last texture) before the outline is drawn in them.
+    // before the outline is drawn in them.
     renderer.beginViewport(viewport);
     renderer.setCurrent3DView(this);
     FrameRenderer3D frame(*m_effectPool);
     m_updater->update(frame, viewport);
     renderer.setCurrent3DView(nullptr);
-    renderer.endViewport();
-    renderer.resetRenderStates();
-    device->SetTexture(0, nullptr);
+    renderer.end3DPass();
     if (const FEngine* engine = FEngine::instance(); engine && engine->m_statisticsSwitch.load() == k_outlineSwitch)
         renderer.drawFrame(k_outlineColour, r);
 }

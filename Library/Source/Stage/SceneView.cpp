@@ -129,8 +129,7 @@ void SceneView::draw(F2DRenderer& renderer) {
     viewport.MaxZ = 1.0f;
     renderer.beginViewport(viewport);
     if (m_scene) m_scene->draw();
-    renderer.endViewport();
-    renderer.resetRenderStates();
+    renderer.end3DPass();
     FCustomWidget::draw(renderer);
 }
 

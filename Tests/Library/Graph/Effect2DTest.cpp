@@ -5,6 +5,8 @@
 #include "Graph/FEffect2DTimed.h"
 #include "Graph/FEffect2DTweens.h"
 
+#include <functional>
+#include <memory>
 #include <vector>
 
 using namespace scenetest;
@@ -50,7 +52,9 @@ TEST_F(Effect2D, AMoveStepsLinearlyAndReachesItsEndOnlyWhenItFinishes) {
     EXPECT_FALSE(move.isRunning());
 }
 
-TEST_F(Effect2D, SpeedScalesEveryStepAndTheStepIsTruncated) {
+// The speed scales every step; the effect's clock counts whole milliseconds, and the fraction a
+// step leaves over counts toward the next one.
+TEST_F(Effect2D, SpeedScalesEveryStepKeepingTheFractions) {
     FMoveEffect2D move;
     move.setLinkedObject(&object);
     move.setSpeed(0.5f);
@@ -58,9 +62,11 @@ TEST_F(Effect2D, SpeedScalesEveryStepAndTheStepIsTruncated) {
     move.update(0, 17);
     EXPECT_EQ(object.getLeft(), 8);
     move.update(0, 17);
-    EXPECT_EQ(object.getLeft(), 16);
+    EXPECT_EQ(object.getLeft(), 17);
     move.update(0, 0);  // no time, no step
-    EXPECT_EQ(object.getLeft(), 16);
+    EXPECT_EQ(object.getLeft(), 17);
+    for (int i = 0; i < 64; ++i) move.update(0, 1);  // steps shorter than the clock's millisecond
+    EXPECT_EQ(object.getLeft(), 49);
 }
 
 TEST_F(Effect2D, EasedMovesStartAtTheirStartAndNeverPassTheirEnd) {
@@ -159,11 +165,12 @@ TEST_F(Effect2D, AFadeWithExtraTargetsNeverChangesTheMainTarget) {
     extras.setStartDelay(30);
     extras.fadeTo(100, 100, true, k_easeOut);
     extras.update(0, 17);
-    extras.update(0, 17);
     EXPECT_EQ(a.getAlpha(), 255);  // still waiting for the start
-    extras.update(0, 50);
-    EXPECT_EQ(a.getAlpha(), 150);  // linear for the extra targets
-    EXPECT_EQ(b.getAlpha(), 150);
+    extras.update(0, 17);
+    EXPECT_EQ(a.getAlpha(), 196);  // the 4 ms past the delay are the fade's, linear for the extra targets
+    EXPECT_EQ(b.getAlpha(), 196);
+    extras.update(0, 46);
+    EXPECT_EQ(a.getAlpha(), 150);
     extras.update(0, 50);
     EXPECT_EQ(a.getAlpha(), 100);
     EXPECT_EQ(object.getAlpha(), 200);
@@ -295,14 +302,15 @@ TEST_F(Effect2D, AnEffectGroupFinishesInTheFirstStepWithoutARunningChild) {
     group.resume();
     EXPECT_TRUE(shortDelay.isRunning());
 
-    group.update(0, 17);
+    group.update(17, 17);
     EXPECT_FALSE(shortDelay.isRunning());
-    group.update(0, 17);
+    group.update(34, 17);
     EXPECT_FALSE(longDelay.isRunning());
     EXPECT_EQ(ends, 0);
-    group.update(0, 17);
+    group.update(51, 17);
     EXPECT_EQ(ends, 1);
     EXPECT_FALSE(group.isRunning());
+    EXPECT_EQ(group.endedAt(), 34);  // its time ran out with its last child's
 }
 
 TEST_F(Effect2D, APulseRisesToItsHighThenFallsToItsLowAndFinishes) {
@@ -329,6 +337,203 @@ TEST_F(Effect2D, APulseRisesToItsHighThenFallsToItsLowAndFinishes) {
     EXPECT_EQ(group.getScale(), (FPointF{0.5f, 0.5f}));
     EXPECT_EQ(ends, 1);
     EXPECT_FALSE(pulse.isRunning());
+}
+
+// Every timed effect ends in the step in which its time has passed, whatever the lengths of the
+// steps: no step's time is lost, neither where an effect hands over inside itself (a fade's start
+// delay, a pulse's rise) nor in a speed's fractions. A group ends in the step after its last child.
+TEST_F(Effect2D, EachEffectEndsInTheStepInWhichItsTimePassesWhateverTheSteps) {
+    TestGroup group(m_log, "g");
+    FrameProxy proxy;
+    struct Case {
+        const char* what;
+        std::int32_t total;  // ms of steps until the end
+        std::function<std::unique_ptr<FEffect2D>()> make;
+        int stepsLater = 0;
+    };
+    const auto made = [](auto* effect) { return std::unique_ptr<FEffect2D>(effect); };
+    std::vector<std::unique_ptr<FDelayEffect2D>> children;
+    const Case cases[] = {
+        {"move", 500,
+         [&] {
+             auto* e = new FMoveEffect2D;
+             e->setLinkedObject(&object);
+             e->start({100, 0}, 500, true, k_easeLinear);
+             return made(e);
+         }},
+        {"eased move at half speed", 1000,
+         [&] {
+             auto* e = new FMoveEffect2D;
+             e->setLinkedObject(&object);
+             e->setSpeed(0.5f);
+             e->start({100, 0}, 500, true, k_easeOut);
+             return made(e);
+         }},
+        {"scroll", 400,
+         [&] {
+             auto* e = new FScrollEffect2D;
+             e->setLinkedObject(&group);
+             e->start({0, 50}, 400, true, k_easeIn);
+             return made(e);
+         }},
+        {"rectangle", 300,
+         [&] {
+             auto* e = new FRectTweenEffect2D;
+             e->setLinkedObject(&object);
+             e->start({0, 0, 40, 40}, 300, true, k_easeOut);
+             return made(e);
+         }},
+        {"scale", 350,
+         [&] {
+             auto* e = new FScaleEffect2D;
+             e->setTarget(&object);
+             e->configure(2.0f, 350, true, k_easeLinear, -1.0f);
+             return made(e);
+         }},
+        {"fade", 450,
+         [&] {
+             auto* e = new FFadeEffect2D;
+             e->setLinkedObject(&object);
+             e->fadeTo(0, 450, true, k_easeOut);
+             return made(e);
+         }},
+        {"fade after a start delay", 330,
+         [&] {
+             auto* e = new FFadeEffect2D;
+             e->setLinkedObject(&object);
+             e->setStartDelay(130);
+             e->fadeTo(0, 200, true, k_easeLinear);
+             return made(e);
+         }},
+        {"rotation", 260,
+         [&] {
+             auto* e = new FRotationEffect2D;
+             e->restart(&group);
+             e->start(90.0f, 260, true);
+             return made(e);
+         }},
+        {"blink", 380,
+         [&] {
+             auto* e = new FBlinkEffect2D;
+             e->setLinkedObject(&object);
+             e->start(0, 0, 380, 100, true);
+             return made(e);
+         }},
+        {"delay at three quarters speed", 400,
+         [&] {
+             auto* e = new FDelayEffect2D;
+             e->setSpeed(0.75f);
+             e->start(300, true);
+             return made(e);
+         }},
+        {"frame sequence", 520,
+         [&] {
+             auto* e = new FFrameSequenceEffect2D;
+             e->setProxy(&proxy);
+             e->start(0, 9, 520, false);
+             e->resume();
+             return made(e);
+         }},
+        {"pulse", 120 + 210,
+         [&] {
+             auto* e = new FPulseEffect2D;
+             e->setTarget(&group);
+             e->setRange(0.5f, 2.0f);
+             e->setTimes(4.0f, 7.0f);  // units of 30 ms
+             e->resume();
+             return made(e);
+         }},
+        {"group", 290,
+         [&] {
+             auto* e = new FEffectGroup2D;
+             for (const std::int32_t ms : {170, 290}) {
+                 children.push_back(std::make_unique<FDelayEffect2D>());
+                 children.back()->start(ms, false);
+                 e->add(children.back().get());
+             }
+             e->resume();
+             return made(e);
+         },
+         1},
+    };
+    const std::vector<std::int32_t> patterns[] = {{1, 33, 7, 50, 3, 120, 16, 2, 61, 9}, {17}, {250, 1, 1, 40}, {90}};
+    for (const Case& c : cases) {
+        for (const std::vector<std::int32_t>& steps : patterns) {
+            SCOPED_TRACE(testing::Message() << c.what << ", steps from " << steps.front() << " ms");
+            object.setRect({0, 0, 20, 20});
+            const std::unique_ptr<FEffect2D> effect = c.make();
+            int ends = 0;
+            effect->addEndListener(counter(ends));
+            std::int32_t time = 0;
+            int due = -1;  // the step in which the effect's time has passed
+            int step = 0;
+            for (; ends == 0 && step < 1000; ++step) {
+                time += steps[static_cast<std::size_t>(step) % steps.size()];
+                if (due < 0 && time >= c.total) due = step;
+                effect->update(0, steps[static_cast<std::size_t>(step) % steps.size()]);
+            }
+            EXPECT_EQ(ends, 1);
+            EXPECT_EQ(step - 1, due + c.stepsLater) << "ended after " << time << " ms";
+            EXPECT_FALSE(effect->isRunning());
+        }
+    }
+}
+
+// Two delays of 100 and 200 ms, the second started by the first one's end.
+struct Chain {
+    FDelayEffect2D* first;
+    FDelayEffect2D* second;
+    int startIn;  // frames from the first one's end until the second starts; 0: at once
+};
+
+void startSecond(Chain* chain) {
+    chain->second->start(200, true);
+    chain->second->countFrom(chain->first->endedAt());
+}
+
+// An effect started by another's end, counting from when that one's time ran out, ends in the
+// frame in which both times have passed: whether it is stepped in the frame of the first one's
+// end (after it in the update set) or from the next, or started frames later (a posted step).
+TEST_F(Effect2D, AnEffectCountingFromAnothersEndKeepsTheChainsTime) {
+    const std::int32_t frames[] = {7, 33, 50, 3, 120, 16};
+    for (const bool secondFirst : {false, true}) {
+        for (const int late : {0, 2}) {
+            SCOPED_TRACE(testing::Message() << (secondFirst ? "second" : "first") << " in the set first, started "
+                                            << late << " frames late");
+            TestGroup group(m_log, "g");
+            const auto first = makeSharedPtr<FDelayEffect2D>();
+            const auto second = makeSharedPtr<FDelayEffect2D>();
+            group.addChildOnOwnerThread(secondFirst ? second : first);
+            group.addChildOnOwnerThread(secondFirst ? first : second);
+            Chain chain{first.get(), second.get(), late};
+            auto onFirstEnd = listener(
+                &chain, +[](Chain* c) {
+                    if (c->startIn == 0) startSecond(c);
+                });
+            first->addEndListener(makeSharedDelegate(onFirstEnd.get()));
+            int ends = 0;
+            second->addEndListener(counter(ends));
+            first->start(100, true);
+
+            std::int32_t now = 1000;
+            std::int32_t dt = 0;
+            bool firstEnded = false;
+            for (int frame = 0; ends == 0 && frame < 100; ++frame) {
+                dt = frames[frame % std::size(frames)];
+                now += dt;
+                group.update(now, dt);
+                if (!firstEnded && !first->isRunning()) {
+                    firstEnded = true;
+                    EXPECT_EQ(first->endedAt(), 1100);
+                } else if (firstEnded && chain.startIn > 0 && --chain.startIn == 0) {
+                    startSecond(&chain);
+                }
+            }
+            EXPECT_EQ(ends, 1);
+            EXPECT_GE(now, 1300);  // in the frame in which 100 + 200 ms have passed
+            EXPECT_LT(now - dt, 1300);
+        }
+    }
 }
 
 TEST_F(Effect2D, AnEffectStartedFromTheApplicationThreadChangesTheSceneOnlyAtTheNextDrain) {

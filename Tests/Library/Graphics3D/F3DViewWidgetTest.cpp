@@ -1,9 +1,10 @@
 // The back end's 3D view object: made by every scene view once the back end registered its maker,
 // kept on the view's rectangle and input-transparent; drawn through the 2D renderer of the
 // graphics module's headless device, it runs its render list into its own rectangle, leaves the
-// 2D states behind it and outlines itself when the statistics switch is 2.
+// 2D states and depth behind it and outlines itself when the statistics switch is 2.
 #include "Graphics3D/F3DViewWidget.h"
 
+#include "Graph/F2DRenderer.h"
 #include "Graphics3D/FEffectPool3DDX9.h"
 #include "Graphics3D/FrameRenderer3D.h"
 #include "Graphics3D/RenderList.h"
@@ -166,7 +167,9 @@ TEST_F(F3DViewWidgetTest, DrawsItsRenderListIntoItsRectangleAndHandsThe2DStatesB
     EXPECT_EQ(view.effectPool().m_viewport.Height, 48u);
     EXPECT_EQ(view.effectPool().m_viewValue, &m_module->presentParameters());
 
-    // The 2D states are back: no depth test, lighting or texture, the whole screen's viewport.
+    // The 2D states are back: no depth test, lighting or texture, the whole screen's viewport,
+    // and later 2D vertices lie at depth 0.
+    EXPECT_EQ(m_module->renderer()->getDepth(), 0.0f);
     DWORD state = 1;
     device()->GetRenderState(D3DRS_ZENABLE, &state);
     EXPECT_EQ(state, static_cast<DWORD>(D3DZB_FALSE));

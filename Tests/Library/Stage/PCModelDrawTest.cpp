@@ -1,3 +1,4 @@
+#include "StageDeviceTesting.h"
 #include "StageModelTesting.h"
 #include "Support/DeviceFixture.h"
 #include "Stage/AGLight.h"
@@ -46,14 +47,8 @@ protected:
         m_engine.create(d3d9test::fakeWindow(), m_device, nullptr);
         for (auto& [path, bytes] : stageSampleFiles()) m_files[path] = bytes;
         for (auto& [path, bytes] : modelSampleFiles()) m_files[path] = bytes;
-        // A left-handed perspective of 60 degrees, near 1, far 100; the view stays identity.
-        const float s = 1.0f / std::tan(30.0f * 0.017453292f), aspect = 64.0f / 48.0f;
-        D3DMATRIX projection{};
-        projection.m[0][0] = s / aspect;
-        projection.m[1][1] = s;
-        projection.m[2][2] = 100.0f / 99.0f;
-        projection.m[2][3] = 1;
-        projection.m[3][2] = -100.0f / 99.0f;
+        // The view stays identity.
+        const D3DMATRIX projection = stagetest::perspective60(64.0f / 48.0f);
         m_device->SetTransform(D3DTS_PROJECTION, &projection);
         m_device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF303840u, 1.0f, 0);
     }

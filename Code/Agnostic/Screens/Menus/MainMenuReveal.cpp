@@ -1,5 +1,7 @@
 // The show panel's reveal of a new show: its effects, its steps and their hand-over from one
-// effect's end to the next.
+// effect's end to the next. Each effect started by another's end counts its time from when that
+// one's time ran out (FEffect2D::countFrom), so the steps keep to their times over the whole
+// chain, whatever the lengths of the frames and however late a posted step runs.
 #include "MainMenuScreen.h"
 
 #include "Agnostic/Audio/SoundDirector.h"
@@ -149,6 +151,7 @@ void MainMenuScreen::revealGrow() {
     highlight->bringToFrontOnOwnerThread();
     playRevealSound(0);
     m_highlightGrow->startOnOwnerThread(drawer->getRect(), k_highlightMs, true, k_curveEaseOut);
+    m_highlightGrow->countFromOnOwnerThread(m_revealDelay->endedAt());
 }
 
 // 2: over the drawer the highlight sparkles.
@@ -157,6 +160,7 @@ void MainMenuScreen::revealSparkle() {
     m_sparkleSound->invoke();
     m_highlightFrames->startOnOwnerThread(0, mm::k_sparkleFrameCount - 1, k_sparkleMs, false);
     m_highlightFrames->resumeOnOwnerThread();
+    m_highlightFrames->countFromOnOwnerThread(m_highlightGrow->endedAt());
 }
 
 // ... then takes its last look and shrinks back to its place.
@@ -166,6 +170,7 @@ void MainMenuScreen::revealShrink() {
         image->setImageOnOwnerThread(menuPicture(mm::k_highlightEndImage), false);
     m_shrinkSound->invoke();
     m_highlightShrink->startOnOwnerThread(m_highlightHome, k_highlightMs, true, k_curveEaseIn);
+    m_highlightShrink->countFromOnOwnerThread(m_highlightFrames->endedAt());
 }
 
 // 3: the highlight goes, the toggle and the prizes come back to their places and the drawer
@@ -177,13 +182,16 @@ void MainMenuScreen::revealCloseDrawer() {
     playRevealSound(3);
     setDrawerOpen(false, true);
     m_revealPause->setDelayOnOwnerThread(k_slideMs + k_drawerPauseMs, true);
+    m_revealPause->countFromOnOwnerThread(m_highlightShrink->endedAt());
 }
 
 // The pauses: after the drawer, the one before the first picture; after that, the first
 // picture; after the second picture's pause, the third picture.
 void MainMenuScreen::revealPauseOver() {
     if (advanceReveal(RevealStep::Closing, RevealStep::FirstPause)) {
+        const std::int32_t ended = m_revealPause->endedAt();
         m_revealPause->setDelayOnOwnerThread(k_firstPauseMs, true);
+        m_revealPause->countFromOnOwnerThread(ended);
     } else if (advanceReveal(RevealStep::FirstPause, RevealStep::FirstPicture)) {
         startRevealPicture(0);
     } else if (advanceReveal(RevealStep::SecondPause, RevealStep::ThirdPicture)) {
@@ -191,8 +199,13 @@ void MainMenuScreen::revealPauseOver() {
     }
 }
 
-// 4: the new show's picture animations, one after another.
+// 4: the new show's picture animations, one after another: the first and the third after a
+// pause, the second and the last at the end of the picture before.
 void MainMenuScreen::startRevealPicture(std::int32_t k) {
+    const FEffect2D* before =
+        k % 2 ? static_cast<const FEffect2D*>(m_pictureEffects[static_cast<std::size_t>(k - 1)].get())
+              : m_revealPause.get();
+    const std::int32_t from = before->endedAt();
     FSceneObject2D* picture = menuObject(mm::k_firstRevealPicture + k);
     FButtonWidget* show = menuButton(mm::k_firstShowButton + std::max(m_revealIndex, 0));
     if (!picture || !show) return;
@@ -208,6 +221,7 @@ void MainMenuScreen::startRevealPicture(std::int32_t k) {
     FFrameSequenceEffect2D& effect = *m_pictureEffects[k];
     effect.startOnOwnerThread(0, mm::k_revealFramesPerPicture - 1, k_revealPictureMs[k], false);
     effect.resumeOnOwnerThread();
+    effect.countFromOnOwnerThread(from);
 }
 
 void MainMenuScreen::hideRevealPicture(std::int32_t k) { setShown(mm::k_firstRevealPicture + k, false); }
@@ -217,8 +231,9 @@ void MainMenuScreen::revealSecondPicture() {
 }
 
 void MainMenuScreen::revealSecondPause() {
-    if (advanceReveal(RevealStep::SecondPicture, RevealStep::SecondPause))
-        m_revealPause->setDelayOnOwnerThread(k_secondPauseMs, true);
+    if (!advanceReveal(RevealStep::SecondPicture, RevealStep::SecondPause)) return;
+    m_revealPause->setDelayOnOwnerThread(k_secondPauseMs, true);
+    m_revealPause->countFromOnOwnerThread(m_pictureEffects[1]->endedAt());
 }
 
 // The third picture's end selects the new show; 5: the last picture and the help bubble, which
@@ -232,6 +247,7 @@ void MainMenuScreen::revealLastPicture() {
         showHelp(menuText(mm::k_textRevealHelp), true, k_revealHelpSpot);
     }
     m_revealHelpTimer->setDelayOnOwnerThread(k_revealHelpMs, true);
+    m_revealHelpTimer->countFromOnOwnerThread(m_pictureEffects[2]->endedAt());
 }
 
 // The hide steps run only while their picture's animation belongs to the running reveal.

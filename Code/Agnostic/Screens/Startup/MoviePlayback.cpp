@@ -24,7 +24,7 @@ MoviePlayback::MoviePlayback(FScreen& screen, const layouts::ObjectHandle& movie
     const FSharedPtr<FVideoAsset> video = assetOf<FVideoAsset>(movie);
     const std::int32_t fps = video ? video->m_framesPerSecond : 0;
     // Movies run at 1 to 100 frames a second; anything else plays at 25.
-    m_period = 1000 / (fps >= 1 && fps <= 100 ? fps : 25);
+    m_fps = fps >= 1 && fps <= 100 ? fps : 25;
     screen.addChildOnOwnerThread(m_delay);
 }
 
@@ -75,9 +75,10 @@ bool MoviePlayback::ranOut() {
 
 bool MoviePlayback::update(std::int32_t elapsedMs) {
     if (!m_playing || m_held) return false;
-    m_accumulator += elapsedMs;
-    const std::int32_t due = m_accumulator / m_period;
-    m_accumulator %= m_period;
+    // Counted in thousandths of a frame: no rounding of the frame's length adds up over the movie.
+    m_accumulator += std::int64_t{elapsedMs} * m_fps;
+    const auto due = static_cast<std::int32_t>(m_accumulator / 1000);
+    m_accumulator %= 1000;
     // A frame asked for in an earlier turn (applied at the drain since) was past the end.
     if (ranOut()) return end();
     const std::int32_t current = m_proxy->currentFrame();

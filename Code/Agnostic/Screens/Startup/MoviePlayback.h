@@ -1,7 +1,9 @@
 // What both start-up movie screens do with their movie: show it full screen through a scene
 // proxy, play its sound track once, step its frames. The screen steps the frames itself, one
-// application turn at a time: the frames due are passed through in order, so a late turn catches
-// up frame by frame, and the movie never goes past its last frame.
+// application turn at a time, at the movie's own rate (frame k is due k / fps seconds after the
+// start, whatever the turns' lengths, so the pictures keep with the sound track): the frames due
+// are passed through in order, so a late turn catches up frame by frame, and the movie never goes
+// past its last frame.
 //
 // The sound track plays on a voice of its own, from the moment the screen is on the display (a
 // switch may wait for the window to come back), and stands still with the frames while the
@@ -46,7 +48,8 @@ public:
     void stop();
 
     bool isPlaying() const { return m_playing; }
-    std::int32_t framePeriod() const { return m_period; }
+    // The rate the frames step at: the movie's own, 1 to 100 (25 for a movie without one).
+    std::int32_t framesPerSecond() const { return m_fps; }
     // The frame the proxy shows (the last one it could show once the movie has run out).
     std::int32_t frameOnScreen() const;
     // The movie's frame count; a video that tells its length only at its end counts the frames
@@ -68,8 +71,8 @@ private:
     FSharedPtr<FAudioVoiceHandle> m_voice;  // the sound track's; made at the first showing
     bool m_playing = false;
     bool m_held = false;
-    std::int32_t m_period = 0;
-    std::int32_t m_accumulator = 0;
+    std::int32_t m_fps = 25;
+    std::int64_t m_accumulator = 0;  // the time played since the last frame due, in ms times fps
     std::int32_t m_endDelay = 0;
     std::int32_t m_asked = 0;  // the last frame asked for
     std::int32_t m_endSeen = FVideoPlayer::k_endOfVideo;  // the first frame the player had not

@@ -89,6 +89,8 @@ void LogoScreen::onActivate() {
     step();
 }
 
+// Each step after the first counts its time from the end of the one before, so the sequence
+// keeps its times whatever the frames' lengths.
 void LogoScreen::step() {
     switch (m_step) {
         case 0:
@@ -107,17 +109,20 @@ void LogoScreen::step() {
             m_fade->fadeToOnOwnerThread(255, k_fadeMs, false, 1);
             m_scale->configureOnOwnerThread(1.0f, k_fadeMs, false, 1, k_smallScale);
             m_group->resumeOnOwnerThread();
+            m_group->countFromOnOwnerThread(m_delay->endedAt());
             m_step = 2;
             requestCallFlush();
             break;
         case 2:
             m_delay->setDelayOnOwnerThread(k_shownMs, true);
+            m_delay->countFromOnOwnerThread(m_group->endedAt());
             m_step = 3;
             break;
         case 3:
             m_fade->fadeToOnOwnerThread(0, k_fadeMs, false, 0);
             m_scale->configureOnOwnerThread(k_smallScale, k_fadeMs, false, 0, -1.0f);
             m_group->resumeOnOwnerThread();
+            m_group->countFromOnOwnerThread(m_delay->endedAt());
             m_step = 4;
             break;
         default:

@@ -143,6 +143,49 @@ TEST_F(ShowReveal, EachStepComesAtItsTimeAndShowsWhatItShould) {
     EXPECT_FALSE(menu().isBusy());
 }
 
+// Each step is started by the end of the one before (most through a job of the application
+// thread), yet the reveal keeps its times over the whole chain whatever the frames' lengths: each
+// step comes in the frame in which its time since the refresh has passed.
+TEST_F(ShowReveal, EachStepComesInTheFrameOfItsTimeWhateverTheFrames) {
+    using M = MainMenuScreen;
+    const std::pair<Step, std::int32_t> steps[] = {
+        {Step::Growing, M::k_revealDelayMs},
+        {Step::Sparkling, M::k_highlightMs},
+        {Step::Shrinking, M::k_sparkleMs},
+        {Step::Closing, M::k_highlightMs},
+        {Step::FirstPause, M::k_slideMs + M::k_drawerPauseMs},
+        {Step::FirstPicture, M::k_firstPauseMs},
+        {Step::SecondPicture, M::k_revealPictureMs[0]},
+        {Step::SecondPause, M::k_revealPictureMs[1]},
+        {Step::ThirdPicture, M::k_secondPauseMs},
+        {Step::LastPicture, M::k_revealPictureMs[2]},
+        {Step::None, M::k_revealHelpMs},
+    };
+    const std::uint32_t frames[] = {3, 41, 17, 120, 9, 66, 1, 30, 250, 12, 90};
+    // The refresh's delay began while the menu came up: in frames of 1 ms its end, where the
+    // times are counted from, is seen in the very frame in which it came.
+    while (harness().now() - harness().shownAt(k_mainMenuScreen) < 900) harness().step();
+    while (menu().revealStep() == Step::Waiting) harness().step(1);
+    ASSERT_EQ(menu().revealStep(), Step::Growing);
+    const std::uint32_t start = harness().now() - M::k_revealDelayMs;
+    std::int64_t due = 0;
+    std::size_t frame = 0;
+    std::uint32_t last = 1;  // the frame the step came in
+    for (const auto& [step, ms] : steps) {
+        due += ms;
+        while (menu().revealStep() != step && harness().now() - start < due + 2000) {
+            last = frames[frame++ % std::size(frames)];
+            harness().step(last);
+        }
+        const std::int64_t at = harness().now() - start;
+        SCOPED_TRACE(testing::Message() << "step " << static_cast<int>(step) << " due at " << due << " ms, came at "
+                                        << at << " ms");
+        EXPECT_EQ(menu().revealStep(), step);
+        EXPECT_GE(at, due);
+        EXPECT_LT(at - last, due) << "a frame late";
+    }
+}
+
 // The reveal takes nothing from the panel: a show picked meanwhile is selected (the reveal still
 // selects the new one at its end), and Back slides away at once; the help bubble then stays away.
 TEST_F(ShowReveal, ThePanelsButtonsWorkWhileItRuns) {

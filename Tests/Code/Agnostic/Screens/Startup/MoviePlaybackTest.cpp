@@ -26,7 +26,7 @@ TEST_F(MoviePlaybackTest, AMovieNoDecoderPlaysEndsAfterItsFirstFrame) {
     EXPECT_EQ(playback.frameCount(), 1);
     playback.activate();
     playback.shown();
-    EXPECT_FALSE(playback.update(playback.framePeriod() - 1));
+    EXPECT_FALSE(playback.update(1000 / playback.framesPerSecond() - 1));
     EXPECT_TRUE(playback.update(1));
     EXPECT_FALSE(playback.isPlaying());
     EXPECT_EQ(playback.frameOnScreen(), 0);

@@ -26,7 +26,7 @@ TEST(StartupChain, WalksFromTheNoticeToTheMainMenu) {
 
     const auto span = [&](std::int32_t from, std::int32_t to) { return harness.shownAt(to) - harness.shownAt(from); };
     EXPECT_EQ(span(k_noticeScreen, k_openingMovieScreen), 10000);
-    EXPECT_EQ(span(k_logoScreen, k_introMovieScreen), 4200 + 2 * 10);
+    EXPECT_EQ(span(k_logoScreen, k_introMovieScreen), 4200 + 10);  // the last fade ends its group a frame later
     EXPECT_EQ(span(k_titleScreen, k_loadingScreen), 10 * 10 + 3000);
     EXPECT_GT(span(k_openingMovieScreen, k_logoScreen), 0);
     EXPECT_GT(span(k_introMovieScreen, k_titleScreen), 0);

@@ -85,14 +85,26 @@ TEST_F(StartupScreens, TheTimeoutGoesBackToTheNoticeAfterAMinuteOrAtTheFirstRele
     EXPECT_EQ(harness().requests(k_noticeScreen, again), 1);
 }
 
+// 700 + 500 + 2500 + 500 ms, whatever the frames' lengths: each step counts from the end of the
+// one before; the last fade ends its group, which asks for the movie, one frame later.
 TEST_F(StartupScreens, TheLogoSequenceRequestsTheIntroMovieOnceAfterItsFourSteps) {
-    table().remove(k_introMovieScreen);
-    harness().request(k_logoScreen);
-    const std::int64_t shown = harness().shownAt(k_logoScreen);
-    harness().run(6000, 10);
-    // 700 + 500 + 2500 + 500 ms; each of the two fades ends its group one frame later.
-    EXPECT_EQ(harness().requestedAt(k_introMovieScreen) - shown, 4200 + 2 * 10);
-    EXPECT_EQ(harness().requests(k_introMovieScreen), 1);
+    const std::vector<std::uint32_t> patterns[] = {{10}, {90, 7, 130, 33, 2, 61}};
+    for (const std::vector<std::uint32_t>& frames : patterns) {
+        SCOPED_TRACE(testing::Message() << "frames from " << frames.front() << " ms");
+        table().remove(k_introMovieScreen);
+        rebuild();
+        harness().request(k_logoScreen);
+        const std::int64_t shown = harness().shownAt(k_logoScreen);
+        std::int64_t askAt = -1;  // the end of the frame after the one in which 4200 ms passed
+        bool passed = false;
+        for (std::size_t k = 0; harness().now() - shown < 6000; ++k) {
+            harness().step(frames[k % frames.size()]);
+            if (passed && askAt < 0) askAt = harness().now() - shown;
+            passed = passed || harness().now() - shown >= 4200;
+        }
+        EXPECT_EQ(harness().requestedAt(k_introMovieScreen) - shown, askAt);
+        EXPECT_EQ(harness().requests(k_introMovieScreen), 1);
+    }
 }
 
 // The application's full-screen flag, and the display modes asked for.
@@ -203,7 +215,7 @@ TEST_F(StartupScreens, EachMoviePlaysThroughAProxyOverItsMovie) {
         EXPECT_TRUE(proxy->isStarted());
         EXPECT_EQ(proxy->currentFrame(), 0);
 
-        harness().run(20 * playback.framePeriod(), 10);
+        harness().run(20 * 1000 / playback.framesPerSecond(), 10);
         EXPECT_GE(proxy->currentFrame(), 17);
         EXPECT_EQ(proxy->currentFrame(), playback.frameOnScreen());
         const d3d9testing::Picture shown = harness().picture();
@@ -273,56 +285,64 @@ TEST_F(StartupScreens, PressesAndKeysDoNotSkipTheTitle) {
     EXPECT_EQ(harness().requestedAt(k_loadingScreen, shown) - shown, 10 * 10 + 3000);
 }
 
+// Frame k is due k / fps seconds after the movie starts, whatever the turns' lengths: the frames
+// keep with the sound track to the end.
 TEST_F(StartupScreens, EachMovieLeavesAfterItsFramesPassingEveryFrameAndNeverBeyondTheLast) {
-    // Each movie at two lengths of short turns and at turns longer than a frame. Under a sanitizer,
-    // where every turn costs several times more, each movie leaves out one of the short lengths:
-    // both movies and every length still play.
+    // Each movie at two lengths of short turns, at turns longer than a frame and at turns of
+    // changing lengths. Under a sanitizer, where every turn costs several times more, each movie
+    // leaves out one of the short lengths: both movies and every kind of turn still play.
+    const std::vector<std::uint32_t> irregular{3, 41, 17, 120, 9, 66, 1, 30, 250, 12};
     const struct {
         std::int32_t id, next;
-        std::uint32_t turn;
+        std::vector<std::uint32_t> turns;
         bool underSanitizer;
     } cases[] = {
-        {k_openingMovieScreen, k_logoScreen, 10, true}, {k_openingMovieScreen, k_logoScreen, 17, false},
-        {k_openingMovieScreen, k_logoScreen, 95, true}, {k_introMovieScreen, k_titleScreen, 10, false},
-        {k_introMovieScreen, k_titleScreen, 17, true},  {k_introMovieScreen, k_titleScreen, 95, true},
+        {k_openingMovieScreen, k_logoScreen, {10}, true}, {k_openingMovieScreen, k_logoScreen, {17}, false},
+        {k_openingMovieScreen, k_logoScreen, {95}, true}, {k_openingMovieScreen, k_logoScreen, irregular, true},
+        {k_introMovieScreen, k_titleScreen, {10}, false}, {k_introMovieScreen, k_titleScreen, {17}, true},
+        {k_introMovieScreen, k_titleScreen, {95}, true},  {k_introMovieScreen, k_titleScreen, irregular, true},
     };
     for (const auto& movie : cases) {
         if (testsupport::k_underSanitizer && !movie.underSanitizer) continue;
         table().remove(movie.next);
-        const std::uint32_t turn = movie.turn;
-        SCOPED_TRACE(testing::Message() << "movie " << movie.id << ", turns of " << turn << " ms");
+        const std::uint32_t longest = *std::max_element(movie.turns.begin(), movie.turns.end());
+        SCOPED_TRACE(testing::Message() << "movie " << movie.id << ", turns of " << movie.turns.front() << " ms"
+                                        << (movie.turns.size() > 1 ? " and more" : ""));
         rebuild();
         harness().step();
         harness().request(movie.id);
         const MoviePlayback& playback = moviePlayback(movie.id);
-        const std::int32_t period = playback.framePeriod();
+        const std::int64_t fps = playback.framesPerSecond();
         const std::int64_t shown = harness().shownAt(movie.id);
         EXPECT_EQ(playback.frameOnScreen(), 0);
         std::int32_t last = 0;
-        while (harness().requests(movie.next, shown) == 0 && harness().now() - shown < 60000u) {
-            harness().step(turn);
+        std::int64_t played = 0;  // the movie's time: the first two turns after the switch settle it
+        std::int64_t settled = 0;
+        for (std::size_t turn = 0; harness().requests(movie.next, shown) == 0 && harness().now() - shown < 60000u;
+             ++turn) {
+            const std::uint32_t ms = movie.turns[turn % movie.turns.size()];
+            harness().step(ms);
+            (turn < 2 ? settled : played) += ms;
             if (!playback.isPlaying()) break;
             const std::int32_t now = playback.frameOnScreen();
-            // The first two turns after the switch settle the screen with no time.
-            const std::int64_t played = static_cast<std::int64_t>(harness().now()) - shown - 2 * turn;
-            const std::int64_t due = std::max<std::int64_t>(played, 0) / period;
-            EXPECT_EQ(now, std::min<std::int64_t>(due, playback.frameCount() - 1));
+            EXPECT_EQ(now, std::min<std::int64_t>(played * fps / 1000, playback.frameCount() - 1))
+                << "after " << played << " ms";
             last = now;
         }
         const std::int32_t frames = playback.frameCount();
         EXPECT_GT(frames, 1);
         // The last turn may end the movie before the last frame was due on its own.
         EXPECT_LE(last, frames - 1);
-        EXPECT_GE(last, frames - 1 - static_cast<std::int32_t>(turn) / period);
+        EXPECT_GE(last, frames - 1 - static_cast<std::int32_t>((longest * fps + 999) / 1000));
         EXPECT_LE(playback.frameOnScreen(), frames - 1);
         // It asks for the next screen in the turn in which frame n is due. A video that tells
         // its length only when asked for a frame past its end (Theora) learns it once that
         // position was applied at the drain: one turn later.
         const bool lengthKnown = playback.proxy()->frameCount() != FVideoPlayer::k_endOfVideo;
-        const std::int64_t leaveAfter = static_cast<std::int64_t>(frames) * period + 2 * turn;
+        const std::int64_t leaveAfter = (frames * 1000 + fps - 1) / fps + settled;
         const std::int64_t left = harness().requestedAt(movie.next, shown) - shown;
         EXPECT_GE(left, leaveAfter);
-        EXPECT_LT(left, leaveAfter + (lengthKnown ? 1 : 2) * turn);
+        EXPECT_LT(left, leaveAfter + (lengthKnown ? 1 : 2) * std::int64_t{longest});
     }
 }
 
