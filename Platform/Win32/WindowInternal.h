@@ -67,7 +67,19 @@ struct Window {
     bool trackLeave = false;
     LONG reportedWidth = -1;  // client size given with the last WM_SIZE
     LONG reportedHeight = -1;
+    // Covering the whole display for a full-screen device: the client area is the display, and
+    // placements asked for meanwhile go to `uncoveredRect`, where the window returns afterwards.
+    bool coversDisplay = false;
+    RECT uncoveredRect{};
     SDL_Window* sdl = nullptr;  // touched on the display thread only
+    // Display thread: what the last picture shown left around it (see presentPixels).
+    SDL_Surface* shownSurface = nullptr;
+    SDL_Rect shownWhole{};
+    SDL_Rect shownArea{};
+    // Display thread: a minimise asked of the display that it has not reported yet (a window
+    // manager carries it out later), and the time it stopped being wanted (0: still wanted).
+    bool minimizeUnseen = false;
+    Uint32 minimizeWithdrawnAt = 0;
 
     // A window of another process found through its class socket.
     bool remote = false;
@@ -111,7 +123,8 @@ std::shared_ptr<WindowClass> lookupClass(const std::string& name, ATOM atom);
 // Adds a record for a window of another process and answers its local handle.
 HWND addRemoteWindow(const std::string& socketPath, std::uint64_t remoteHandle, DWORD process, DWORD thread);
 
-// Frame sizes that AdjustWindowRectEx adds; the client area is what remains of the outer rectangle.
+// Frame sizes that AdjustWindowRectEx adds; the client area is what remains of the outer rectangle
+// (the whole of it while the window covers the display).
 RECT frameOf(DWORD style, DWORD exStyle);
 RECT clientRectOnScreen(const Window& window);  // locked by the caller
 
@@ -126,6 +139,9 @@ LRESULT callWindowProc(HWND handle, UINT message, WPARAM wParam, LPARAM lParam);
 void notify(HWND handle, UINT message, WPARAM wParam, LPARAM lParam);
 // WM_SIZE with the window's state and client size.
 void sendSize(const std::shared_ptr<Window>& window);
+// On the window's own thread: the window starts or stops covering the display (see
+// win32::coverDisplay).
+void coverDisplayOnOwner(const std::shared_ptr<Window>& window, bool cover);
 
 // ---------------------------------------------------------------------------------------------
 // Message queues

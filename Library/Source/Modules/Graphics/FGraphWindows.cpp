@@ -178,7 +178,21 @@ bool FGraphWindows::isWideScreen() const {
 
 void FGraphWindows::layout(std::int32_t width, std::int32_t height) {
     m_clientSize = {width, height};
-    m_fittedRectangle = FRect::fromSize(width, height);
+    m_fittedRectangle = fitLogicalScreen(m_logicalSize, width, height);
+}
+
+FRect FGraphWindows::fitLogicalScreen(const FPoint& logical, std::int32_t width, std::int32_t height) {
+    if (logical.x <= 0 || logical.y <= 0 || width <= 0 || height <= 0) return FRect::fromSize(width, height);
+    // As wide as the client area, unless the height that goes with that is more than it has.
+    std::int64_t w = width;
+    std::int64_t h = w * logical.y / logical.x;
+    if (h > height) {
+        h = height;
+        w = h * logical.x / logical.y;
+    }
+    const auto left = static_cast<std::int32_t>((width - w) / 2);
+    const auto top = static_cast<std::int32_t>((height - h) / 2);
+    return {left, top, left + static_cast<std::int32_t>(w), top + static_cast<std::int32_t>(h)};
 }
 
 RECT FGraphWindows::cursorClipRectangle(const FRect& logical, std::int32_t logicalHeight, const POINT& clientOrigin,
