@@ -256,6 +256,7 @@ void translateWindowEvent(const SDL_WindowEvent& e) {
             pointerLeft(w->handle);
             return;
     }
+    if (e.event == SDL_WINDOWEVENT_EXPOSED) showPictureAgain(*w);
     if (effect == size || effect == sizeAndPaint) sendSize(w);
     if (effect == paint || effect == sizeAndPaint) InvalidateRect(w->handle, nullptr, TRUE);
 }

@@ -72,10 +72,12 @@ struct Window {
     bool coversDisplay = false;
     RECT uncoveredRect{};
     SDL_Window* sdl = nullptr;  // touched on the display thread only
-    // Display thread: what the last picture shown left around it (see presentPixels).
+    // Display thread: the surface the last picture was shown on (null: none, or it failed), and
+    // what that picture left around it (see presentPixels); how often it was shown again.
     SDL_Surface* shownSurface = nullptr;
     SDL_Rect shownWhole{};
     SDL_Rect shownArea{};
+    unsigned shownAgain = 0;
     // Display thread: a minimise asked of the display that it has not reported yet (a window
     // manager carries it out later), and the time it stopped being wanted (0: still wanted).
     bool minimizeUnseen = false;
@@ -202,6 +204,10 @@ bool runOnDisplayThread(const std::function<void()>& work);
 // Reads SDL events and turns them into messages; display thread only.
 void pumpDisplay();
 
+// Display thread: the window surface's picture sent to the display again, where the display
+// lost it (the window was uncovered or mapped again); a still frame is not presented anew.
+void showPictureAgain(Window& window);
+
 // SDL window of a record: created, changed and destroyed on the display thread.
 void createSdlWindow(Window& window);
 void destroySdlWindow(Window& window);
@@ -256,6 +262,7 @@ void applyScreenSaverSetting();
 // thread turns it into messages. Window events name the window by handle.
 bool injectEvent(SDL_Event event);
 Uint32 sdlWindowId(HWND window);  // 0 without an SDL window
+unsigned picturesShownAgain(HWND window);  // showPictureAgain's count for a window
 
 // The picture of a cursor: size, hot spot and A8R8G8B8 pixels with rows from the top.
 bool cursorImage(HCURSOR cursor, int* width, int* height, POINT* hotSpot, std::vector<std::uint32_t>* argb);

@@ -61,6 +61,22 @@ bool presentPixels(HWND handle, const std::uint32_t* pixels, int width, int heig
     return shown;
 }
 
+namespace window {
+
+void showPictureAgain(Window& w) {
+    if (!w.sdl || !w.shownSurface || SDL_GetWindowSurface(w.sdl) != w.shownSurface) return;
+    if (SDL_UpdateWindowSurface(w.sdl) == 0) ++w.shownAgain;
+}
+
+unsigned picturesShownAgain(HWND handle) {
+    auto w = lookupWindow(handle);
+    unsigned count = 0;
+    if (w && !w->remote) runOnDisplayThread([&] { count = w->shownAgain; });
+    return count;
+}
+
+}  // namespace window
+
 bool clientSize(HWND handle, int* width, int* height) {
     RECT r;
     if (!GetClientRect(handle, &r)) return false;

@@ -405,6 +405,13 @@ TEST_F(WindowTest, PresentedPicturesAreStretchedOverTheClientAreaOrAnAreaOfIt) {
     const RECT empty{100, 40, 100, 200};
     EXPECT_FALSE(win32::presentPixels(m_window, picture, 2, 2, 8, &empty));
 
+    // Where the display lost the picture (the window uncovered, or mapped again after being
+    // minimised), the last one is shown again: a still frame is not presented anew.
+    EXPECT_EQ(win32::window::picturesShownAgain(m_window), 0u);
+    injectWindowEvent(m_window, SDL_WINDOWEVENT_EXPOSED);
+    pump();
+    EXPECT_EQ(win32::window::picturesShownAgain(m_window), 1u);
+
     EXPECT_FALSE(win32::presentPixels(m_window, picture, 2, 2, 4));  // pitch shorter than a row
     DestroyWindow(m_window);
     EXPECT_FALSE(win32::presentPixels(m_window, picture, 2, 2, 8));
