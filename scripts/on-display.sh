@@ -3,7 +3,8 @@
 # `display_output` (the output folder's default name in the build folder).
 #
 # First run: installs what is missing, builds the targets in build-play (GLINTMOOR_BUILD_DIR
-# overrides it) and runs the calling script again on a virtual 800 x 600 X display. Second run
+# overrides it) and runs the calling script again on a virtual X display (800 x 600 unless the
+# caller set `display_screen`, as Xvfb takes it: WxHxDEPTH). Second run
 # (--on-display BUILD OUT): sets `build` and `out` and gives the program its own temporary user
 # folders in `work` (removed on exit), so that neither the user's settings nor a running copy of
 # the program (whose instance lock lives in the runtime folder) are touched.
@@ -17,7 +18,7 @@ if [ "${1:-}" != "--on-display" ]; then
   cmake --build "$build" -j "$(nproc)" --target $display_targets
   out=$(realpath -m "${1:-$build/$display_output}")
   mkdir -p "$out"
-  exec xvfb-run -a -s "-screen 0 800x600x24" "$0" --on-display "$build" "$out"
+  exec xvfb-run -a -s "-screen 0 ${display_screen:-800x600x24}" "$0" --on-display "$build" "$out"
 fi
 
 build=$2

@@ -14,6 +14,8 @@ struct AdapterOverrides {
     std::mutex mutex;
     D3DFORMAT desktopFormat = D3DFMT_X8R8G8B8;
     bool refuseFullScreen = false;
+    UINT desktopWidth = 0;  // 0: the display's own size
+    UINT desktopHeight = 0;
 };
 
 AdapterOverrides& overrides() {
@@ -33,6 +35,10 @@ D3DDISPLAYMODE desktopMode() {
     }
     std::lock_guard<std::mutex> lock(overrides().mutex);
     mode.Format = overrides().desktopFormat;
+    if (overrides().desktopWidth != 0) {
+        mode.Width = overrides().desktopWidth;
+        mode.Height = overrides().desktopHeight;
+    }
     return mode;
 }
 
@@ -81,9 +87,16 @@ void refuseFullScreen(bool refuse) {
     d3d9::overrides().refuseFullScreen = refuse;
 }
 
+void setDesktopSize(UINT width, UINT height) {
+    std::lock_guard<std::mutex> lock(d3d9::overrides().mutex);
+    d3d9::overrides().desktopWidth = width;
+    d3d9::overrides().desktopHeight = height;
+}
+
 void resetAdapter() {
     setDesktopFormat(D3DFMT_X8R8G8B8);
     refuseFullScreen(false);
+    setDesktopSize(0, 0);
 }
 
 }  // namespace d3d9testing

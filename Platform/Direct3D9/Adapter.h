@@ -1,5 +1,5 @@
 // The one display adapter: its desktop mode and what it supports. Tests may change the
-// desktop format and refuse full-screen devices (D3D9Testing.h). Any thread.
+// desktop format and size and refuse full-screen devices (D3D9Testing.h). Any thread.
 #pragma once
 
 #include "Direct3D9/D3D9.h"

@@ -53,7 +53,10 @@ void setDesktopFormat(D3DFORMAT format);
 // Full-screen devices fail to be created or reset (D3DERR_NOTAVAILABLE).
 void refuseFullScreen(bool refuse);
 
-// Back to an X8R8G8B8 desktop that allows full screen.
+// The size the adapter's desktop mode reports (0 by 0: the display's own).
+void setDesktopSize(UINT width, UINT height);
+
+// Back to an X8R8G8B8 desktop of the display's size that allows full screen.
 void resetAdapter();
 
 }  // namespace d3d9testing

@@ -82,6 +82,14 @@ HRESULT Device::checkPresentation(D3DPRESENT_PARAMETERS& p, HWND focusWindow) {
         }
         if (!isDisplayFormat(p.BackBufferFormat) || p.BackBufferWidth == 0 || p.BackBufferHeight == 0)
             return D3DERR_INVALIDCALL;
+        // Full screen shows the back buffer over the whole display at the display's own size,
+        // never smaller than the picture: a smaller display offers no mode for it.
+        const D3DDISPLAYMODE display = desktopMode();
+        if (p.BackBufferWidth > display.Width || p.BackBufferHeight > display.Height) {
+            logLine("device: full screen of %u by %u refused: the display is %u by %u", p.BackBufferWidth,
+                    p.BackBufferHeight, display.Width, display.Height);
+            return D3DERR_NOTAVAILABLE;
+        }
     }
     if (!isBackBufferFormat(p.BackBufferFormat) || p.BackBufferWidth > kMaxTextureSize ||
         p.BackBufferHeight > kMaxTextureSize)
@@ -97,7 +105,24 @@ Device::Device(IDirect3D9* direct3d, HWND focusWindow, const D3DPRESENT_PARAMETE
     resetStates();
 }
 
+void Device::applyWindowMode() {
+    HWND window;
+    bool cover;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_mutex);
+        window = m_params.hDeviceWindow ? m_params.hDeviceWindow : m_focusWindow;
+        cover = !m_params.Windowed;
+        if (cover == m_coversDisplay) return;
+        m_coversDisplay = cover;
+    }
+    if (!win32::coverDisplay(window, cover))
+        logLine("device: the device window is no window of this program; full screen %s nothing",
+                cover ? "covers" : "leaves");
+}
+
 Device::~Device() {
+    // A full-screen device gives the display back, as one that restores the display mode would.
+    if (m_coversDisplay) win32::coverDisplay(m_params.hDeviceWindow ? m_params.hDeviceWindow : m_focusWindow, false);
     {
         std::lock_guard<std::mutex> lock(m_link->mutex);
         m_link->device = nullptr;
@@ -215,6 +240,12 @@ HRESULT Device::GetDisplayMode(UINT iSwapChain, D3DDISPLAYMODE* pMode) {
 }
 
 HRESULT Device::Reset(D3DPRESENT_PARAMETERS* pPresentationParameters) {
+    const HRESULT hr = resetLocked(pPresentationParameters);
+    if (SUCCEEDED(hr)) applyWindowMode();
+    return hr;
+}
+
+HRESULT Device::resetLocked(D3DPRESENT_PARAMETERS* pPresentationParameters) {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (!pPresentationParameters) return D3DERR_INVALIDCALL;
     makeHeldCalls();
@@ -243,12 +274,18 @@ HRESULT Device::Reset(D3DPRESENT_PARAMETERS* pPresentationParameters) {
 HRESULT Device::Present(const RECT* pSourceRect, const RECT* pDestRect, HWND hDestWindowOverride,
                         const void* pDirtyRegion) {
     std::unique_lock<std::recursive_mutex> lock(m_mutex);
-    if (pSourceRect || pDestRect || pDirtyRegion) {
-        D3D9_LOG_ONCE("present: only whole back buffers are presented");
+    // The whole back buffer is presented, over the whole client area or, with the copy swap
+    // effect, over a rectangle of it.
+    const bool areaRefused = pDestRect && (m_params.SwapEffect != D3DSWAPEFFECT_COPY ||
+                                           pDestRect->right <= pDestRect->left || pDestRect->bottom <= pDestRect->top);
+    if (pSourceRect || pDirtyRegion || areaRefused) {
+        D3D9_LOG_ONCE(
+            "present: only whole back buffers are presented, over a rectangle only with the copy swap effect");
         makeHeldCalls();
         endFrame(false);
         return D3DERR_INVALIDCALL;
     }
+    const RECT area = pDestRect ? *pDestRect : RECT{};
     if (m_cooperative != D3D_OK) {
         makeHeldCalls();
         endFrame(false);
@@ -269,8 +306,8 @@ HRESULT Device::Present(const RECT* pSourceRect, const RECT* pDestRect, HWND hDe
     // last one and nothing else touched either since.
     const bool repeated = g_skipRepeatedFrames && m_made == 0 && m_frameComplete && m_lastFrameShown &&
                           m_backBuffer->contentId() == m_shownBackBuffer && windowWidth == m_shownWidth &&
-                          windowHeight == m_shownHeight && m_frame.size() == m_lastFrame.size() &&
-                          standsAlone(m_frame) &&
+                          windowHeight == m_shownHeight && std::memcmp(&area, &m_shownArea, sizeof area) == 0 &&
+                          m_frame.size() == m_lastFrame.size() && standsAlone(m_frame) &&
                           std::equal(m_frame.begin(), m_frame.end(), m_lastFrame.begin(), sameCall);
     bool shown;
     if (repeated) {
@@ -283,14 +320,16 @@ HRESULT Device::Present(const RECT* pSourceRect, const RECT* pDestRect, HWND hDe
         // runs on the display thread under the device's lock: the program presents from the
         // display thread itself, and a device presented from another thread must not be used by
         // the display thread meanwhile (its lock waits serve nothing).
-        shown = win32::presentPixels(window, store.texels(), static_cast<int>(store.width()),
-                                     static_cast<int>(store.height()), static_cast<int>(store.texelPitch() * 4));
+        shown =
+            win32::presentPixels(window, store.texels(), static_cast<int>(store.width()),
+                                 static_cast<int>(store.height()), static_cast<int>(store.texelPitch() * 4), pDestRect);
     }
     ++m_presents;
     endFrame(true);
     m_lastFrameOnWindow = shown;
     m_shownWidth = windowWidth;
     m_shownHeight = windowHeight;
+    m_shownArea = area;
     // A repeated frame changes nothing on the display, so it has no refresh to wait for: the
     // caller's own frame timer paces it, and the main thread sleeps once per frame, not twice.
     if (!shown || repeated || m_params.PresentationInterval == D3DPRESENT_INTERVAL_IMMEDIATE) return D3D_OK;

@@ -34,8 +34,15 @@ public:
     Device(IDirect3D9* direct3d, HWND focusWindow, const D3DPRESENT_PARAMETERS& params);
 
     // Fills in the defaults (window size, desktop format, one back buffer) and checks what this
-    // device can do: D3D_OK, D3DERR_INVALIDCALL or D3DERR_NOTAVAILABLE (full screen refused).
+    // device can do: D3D_OK, D3DERR_INVALIDCALL or D3DERR_NOTAVAILABLE (full screen refused, or
+    // a full-screen back buffer larger than the display).
     static HRESULT checkPresentation(D3DPRESENT_PARAMETERS& params, HWND focusWindow);
+
+    // Full screen: the device window covers the whole display at the display's own size (its
+    // mode is never changed) and pictures are stretched over it; windowed, it no longer does.
+    // Made by the creation and by every reset that succeeds; not under the device's lock, as
+    // it runs on the window's thread.
+    void applyWindowMode();
 
     HRESULT TestCooperativeLevel() override;
     HRESULT GetDirect3D(IDirect3D9** ppD3D9) override;
@@ -194,6 +201,7 @@ private:
     // The content ids and offsets of the buffers a draw from buffers reads.
     void streamIds(FrameCall& call) const;
 
+    HRESULT resetLocked(D3DPRESENT_PARAMETERS* pPresentationParameters);
     void createBuffers();
     void settleDepth();
     void resetStates();
@@ -256,6 +264,8 @@ private:
     bool m_lastFrameOnWindow = false;  // the last picture reached a window
     std::uint64_t m_shownBackBuffer = 0;  // the back buffer's content id then
     int m_shownWidth = 0, m_shownHeight = 0;  // the window's client size then
+    RECT m_shownArea{};  // where in the client area the picture went then (all 0: the whole)
+    bool m_coversDisplay = false;  // a full-screen mode made the window cover the display
 
     // Off (a test's switch), the calls are taken, checked and held as ever but never made:
     // nothing is cleared, rasterised or presented, and no frame counts as shown.

@@ -76,7 +76,9 @@ public:
         const HRESULT hr = Device::checkPresentation(params, hFocusWindow);
         if (FAILED(hr)) return hr;
         *pPresentationParameters = params;
-        *ppReturnedDeviceInterface = new Device(this, hFocusWindow, params);
+        auto* device = new Device(this, hFocusWindow, params);
+        device->applyWindowMode();
+        *ppReturnedDeviceInterface = device;
         return D3D_OK;
     }
 };

@@ -173,9 +173,25 @@ void translateWheel(const SDL_MouseWheelEvent& e) {
     postInput(w, WM_MOUSEWHEEL, wParam, MAKELPARAM(p.x, p.y));
 }
 
+// How long a minimise withdrawn before the display reported it is undone when the report comes:
+// a window manager carries out a request within moments, and a report after that is the player's.
+constexpr Uint32 k_withdrawnMinimizeMs = 2000;
+
 void translateWindowEvent(const SDL_WindowEvent& e) {
     auto w = windowOfSdl(e.windowID);
     if (!w) return;
+    if (e.event == SDL_WINDOWEVENT_MINIMIZED || e.event == SDL_WINDOWEVENT_RESTORED) {
+        // The minimise the layer asked for and then withdrew (shown again at once, say) came only
+        // now: the window is restored instead of staying minimised for good.
+        const bool withdrawn = e.event == SDL_WINDOWEVENT_MINIMIZED && w->minimizeWithdrawnAt != 0 &&
+                               SDL_GetTicks() - w->minimizeWithdrawnAt < k_withdrawnMinimizeMs;
+        w->minimizeUnseen = false;
+        w->minimizeWithdrawnAt = 0;
+        if (withdrawn && !IsIconic(w->handle)) {
+            if (w->sdl) SDL_RestoreWindow(w->sdl);
+            return;
+        }
+    }
     enum { none, size, sizeAndPaint, paint } effect = none;
     {
         std::lock_guard guard(windowLock());
@@ -240,6 +256,7 @@ void translateWindowEvent(const SDL_WindowEvent& e) {
             pointerLeft(w->handle);
             return;
     }
+    if (e.event == SDL_WINDOWEVENT_EXPOSED) showPictureAgain(*w);
     if (effect == size || effect == sizeAndPaint) sendSize(w);
     if (effect == paint || effect == sizeAndPaint) InvalidateRect(w->handle, nullptr, TRUE);
 }
@@ -448,7 +465,7 @@ void syncSdlWindow(const std::shared_ptr<Window>& w) {
     std::string title;
     RECT c;
     DWORD style, exStyle;
-    bool visible, minimized, maximized;
+    bool visible, minimized, maximized, covers;
     {
         std::lock_guard guard(windowLock());
         title = w->title;
@@ -458,18 +475,31 @@ void syncSdlWindow(const std::shared_ptr<Window>& w) {
         visible = w->visible;
         minimized = w->minimized;
         maximized = w->maximized;
+        covers = w->coversDisplay;
     }
     SDL_Window* s = w->sdl;
     if (title != SDL_GetWindowTitle(s)) SDL_SetWindowTitle(s, title.c_str());
+    Uint32 flags = SDL_GetWindowFlags(s);
+    if (covers != ((flags & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP)) {
+        if (covers) {
+            // Placed over the display first: without a window manager to carry out the
+            // full-screen state, the window covers the display by its own size and position.
+            SDL_SetWindowPosition(s, c.left, c.top);
+            SDL_SetWindowSize(s, std::max<int>(c.right - c.left, 1), std::max<int>(c.bottom - c.top, 1));
+        }
+        if (SDL_SetWindowFullscreen(s, covers ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0)
+            logLine(std::string("cannot change the full-screen state of a display window: ") + SDL_GetError());
+        flags = SDL_GetWindowFlags(s);
+    }
+    // The frame follows the style once the window no longer covers the display.
     SDL_SetWindowBordered(s, (style & WS_CAPTION) == WS_CAPTION ? SDL_TRUE : SDL_FALSE);
     SDL_SetWindowResizable(s, (style & WS_THICKFRAME) ? SDL_TRUE : SDL_FALSE);
     SDL_SetWindowAlwaysOnTop(s, (exStyle & WS_EX_TOPMOST) ? SDL_TRUE : SDL_FALSE);
-    const Uint32 flags = SDL_GetWindowFlags(s);
     if (!visible) {
         if (flags & SDL_WINDOW_SHOWN) SDL_HideWindow(s);
         return;
     }
-    if (!minimized && !maximized) {
+    if (!minimized && !maximized && !covers) {
         int x, y, cw, ch;
         SDL_GetWindowPosition(s, &x, &y);
         SDL_GetWindowSize(s, &cw, &ch);
@@ -479,8 +509,15 @@ void syncSdlWindow(const std::shared_ptr<Window>& w) {
     }
     if (!(flags & SDL_WINDOW_SHOWN)) SDL_ShowWindow(s);
     if (minimized) {
-        if (!(flags & SDL_WINDOW_MINIMIZED)) SDL_MinimizeWindow(s);
-    } else if (maximized) {
+        if (!(flags & SDL_WINDOW_MINIMIZED)) {
+            SDL_MinimizeWindow(s);
+            w->minimizeUnseen = true;
+            w->minimizeWithdrawnAt = 0;
+        }
+        return;
+    }
+    if (w->minimizeUnseen && !w->minimizeWithdrawnAt) w->minimizeWithdrawnAt = std::max<Uint32>(SDL_GetTicks(), 1);
+    if (maximized) {
         if (!(flags & SDL_WINDOW_MAXIMIZED)) SDL_MaximizeWindow(s);
     } else if (flags & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_MAXIMIZED)) {
         SDL_RestoreWindow(s);

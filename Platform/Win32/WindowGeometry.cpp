@@ -34,7 +34,8 @@ BOOL setPosOnOwner(const std::shared_ptr<Window>& w, HWND insertAfter, int x, in
     bool resized = false;
     {
         std::lock_guard guard(windowLock());
-        RECT& target = w->minimized ? w->normalRect : w->rect;
+        // A window covering the display stays over it; the placement is where it goes after.
+        RECT& target = w->coversDisplay ? w->uncoveredRect : w->minimized ? w->normalRect : w->rect;
         RECT r = target;
         if (!(flags & SWP_NOMOVE)) {
             r.right += x - r.left;
@@ -47,7 +48,7 @@ BOOL setPosOnOwner(const std::shared_ptr<Window>& w, HWND insertAfter, int x, in
             r.bottom = r.top + std::max(cy, 0);
         }
         target = r;
-        if (!w->minimized && !w->maximized) w->normalRect = r;
+        if (!w->coversDisplay && !w->minimized && !w->maximized) w->normalRect = r;
         // The client area may also have changed with the style since the last WM_SIZE.
         LONG cx, cy;
         clientSizeOf(*w, &cx, &cy);
@@ -128,7 +129,9 @@ BOOL showOnOwner(const std::shared_ptr<Window>& w, int command) {
         std::lock_guard guard(windowLock());
         w->visible = visible;
         w->minimized = minimized;
-        if (maximized && !wasMaximized) {
+        if (w->coversDisplay) {
+            // The display stays covered; the state applies once it no longer is.
+        } else if (maximized && !wasMaximized) {
             int sw, sh;
             screenSize(&sw, &sh);
             w->normalRect = w->rect;
@@ -174,7 +177,34 @@ RECT frameOf(DWORD style, DWORD exStyle) {
     return RECT{border, border + caption, border, border};
 }
 
+void coverDisplayOnOwner(const std::shared_ptr<Window>& w, bool cover) {
+    bool resized;
+    {
+        std::lock_guard guard(windowLock());
+        if (cover) {
+            if (!w->coversDisplay) w->uncoveredRect = w->minimized || w->maximized ? w->normalRect : w->rect;
+            int sw, sh;
+            screenSize(&sw, &sh);
+            w->rect = w->normalRect = RECT{0, 0, sw, sh};
+        } else {
+            if (!w->coversDisplay) return;
+            w->rect = w->normalRect = w->uncoveredRect;
+            w->maximized = false;
+        }
+        w->coversDisplay = cover;
+        LONG cx, cy;
+        clientSizeOf(*w, &cx, &cy);
+        resized = !w->minimized && (cx != w->reportedWidth || cy != w->reportedHeight);
+    }
+    syncSdlWindow(w);
+    if (resized) {
+        sendSize(w);
+        invalidateAll(w);
+    }
+}
+
 RECT clientRectOnScreen(const Window& w) {
+    if (w.coversDisplay) return w.rect;
     const RECT f = frameOf(w.style, w.exStyle);
     RECT c{w.rect.left + f.left, w.rect.top + f.top, w.rect.right - f.right, w.rect.bottom - f.bottom};
     c.right = std::max(c.right, c.left);

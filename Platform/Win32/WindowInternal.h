@@ -67,7 +67,21 @@ struct Window {
     bool trackLeave = false;
     LONG reportedWidth = -1;  // client size given with the last WM_SIZE
     LONG reportedHeight = -1;
+    // Covering the whole display for a full-screen device: the client area is the display, and
+    // placements asked for meanwhile go to `uncoveredRect`, where the window returns afterwards.
+    bool coversDisplay = false;
+    RECT uncoveredRect{};
     SDL_Window* sdl = nullptr;  // touched on the display thread only
+    // Display thread: the surface the last picture was shown on (null: none, or it failed), and
+    // what that picture left around it (see presentPixels); how often it was shown again.
+    SDL_Surface* shownSurface = nullptr;
+    SDL_Rect shownWhole{};
+    SDL_Rect shownArea{};
+    unsigned shownAgain = 0;
+    // Display thread: a minimise asked of the display that it has not reported yet (a window
+    // manager carries it out later), and the time it stopped being wanted (0: still wanted).
+    bool minimizeUnseen = false;
+    Uint32 minimizeWithdrawnAt = 0;
 
     // A window of another process found through its class socket.
     bool remote = false;
@@ -111,7 +125,8 @@ std::shared_ptr<WindowClass> lookupClass(const std::string& name, ATOM atom);
 // Adds a record for a window of another process and answers its local handle.
 HWND addRemoteWindow(const std::string& socketPath, std::uint64_t remoteHandle, DWORD process, DWORD thread);
 
-// Frame sizes that AdjustWindowRectEx adds; the client area is what remains of the outer rectangle.
+// Frame sizes that AdjustWindowRectEx adds; the client area is what remains of the outer rectangle
+// (the whole of it while the window covers the display).
 RECT frameOf(DWORD style, DWORD exStyle);
 RECT clientRectOnScreen(const Window& window);  // locked by the caller
 
@@ -126,6 +141,9 @@ LRESULT callWindowProc(HWND handle, UINT message, WPARAM wParam, LPARAM lParam);
 void notify(HWND handle, UINT message, WPARAM wParam, LPARAM lParam);
 // WM_SIZE with the window's state and client size.
 void sendSize(const std::shared_ptr<Window>& window);
+// On the window's own thread: the window starts or stops covering the display (see
+// win32::coverDisplay).
+void coverDisplayOnOwner(const std::shared_ptr<Window>& window, bool cover);
 
 // ---------------------------------------------------------------------------------------------
 // Message queues
@@ -186,6 +204,10 @@ bool runOnDisplayThread(const std::function<void()>& work);
 // Reads SDL events and turns them into messages; display thread only.
 void pumpDisplay();
 
+// Display thread: the window surface's picture sent to the display again, where the display
+// lost it (the window was uncovered or mapped again); a still frame is not presented anew.
+void showPictureAgain(Window& window);
+
 // SDL window of a record: created, changed and destroyed on the display thread.
 void createSdlWindow(Window& window);
 void destroySdlWindow(Window& window);
@@ -240,6 +262,7 @@ void applyScreenSaverSetting();
 // thread turns it into messages. Window events name the window by handle.
 bool injectEvent(SDL_Event event);
 Uint32 sdlWindowId(HWND window);  // 0 without an SDL window
+unsigned picturesShownAgain(HWND window);  // showPictureAgain's count for a window
 
 // The picture of a cursor: size, hot spot and A8R8G8B8 pixels with rows from the top.
 bool cursorImage(HCURSOR cursor, int* width, int* height, POINT* hotSpot, std::vector<std::uint32_t>* argb);

@@ -3,6 +3,7 @@
 #include "Direct3D9/D3DX9.h"
 #include "Direct3D9/Gdi.h"
 #include "Support/DeviceFixture.h"
+#include "Support/WindowTesting.h"
 
 #include <atomic>
 #include <limits>
@@ -128,6 +129,24 @@ TEST_F(Direct3DTest, FullScreenCanBeRefused) {
     EXPECT_EQ(create(0x24, full, &refused), D3DERR_NOTAVAILABLE);
     EXPECT_EQ(refused, nullptr);
     EXPECT_EQ(create(0x24, windowedParams(800, 600), &device), D3D_OK);
+    device->Release();
+}
+
+// Full screen never changes the display's mode: a display smaller than the back buffer offers
+// none for it.
+TEST_F(Direct3DTest, FullScreenLargerThanTheDisplayIsRefused) {
+    d3d9testing::setDesktopSize(640, 480);
+    D3DPRESENT_PARAMETERS full = windowedParams(800, 600);
+    full.Windowed = FALSE;
+    IDirect3DDevice9* device = nullptr;
+    EXPECT_EQ(create(0x24, full, &device), D3DERR_NOTAVAILABLE);
+    EXPECT_EQ(device, nullptr);
+
+    ASSERT_EQ(create(0x24, windowedParams(800, 600), &device), D3D_OK);
+    EXPECT_EQ(device->Reset(&full), D3DERR_NOTAVAILABLE);
+    D3DPRESENT_PARAMETERS fits = windowedParams(640, 480);
+    fits.Windowed = FALSE;
+    EXPECT_EQ(device->Reset(&fits), D3D_OK);
     device->Release();
 }
 
@@ -579,6 +598,105 @@ TEST_F(Device, TextOnTheBackBufferThroughADeviceContext) {
     EXPECT_FALSE(TextOutA(dc, 0, 0, nullptr, 3));
     ASSERT_EQ(back->ReleaseDC(dc), D3D_OK);
     back->Release();
+}
+
+// --- A device on a window of the display ------------------------------------------------------
+
+class DeviceOnAWindow : public windowtest::WindowTest {
+protected:
+    void SetUp() override {
+        windowtest::WindowTest::SetUp();
+        d3d9testing::resetAdapter();
+        m_d3d = Direct3DCreate9(D3D_SDK_VERSION);
+        ASSERT_NE(m_d3d, nullptr);
+        showAndSettle();
+    }
+    void TearDown() override {
+        if (m_device) m_device->Release();
+        m_d3d->Release();
+        windowtest::WindowTest::TearDown();
+    }
+
+    D3DPRESENT_PARAMETERS params(bool windowed) const {
+        D3DPRESENT_PARAMETERS p = windowedParams(800, 600);
+        p.hDeviceWindow = m_window;
+        p.Windowed = windowed ? TRUE : FALSE;
+        return p;
+    }
+    POINT client() const {
+        RECT r{};
+        GetClientRect(m_window, &r);
+        return {r.right, r.bottom};
+    }
+
+    IDirect3D9* m_d3d = nullptr;
+    IDirect3DDevice9* m_device = nullptr;
+};
+
+// Full screen covers the whole display at its own size; a windowed reset, or the device's end,
+// gives the window back its place.
+TEST_F(DeviceOnAWindow, FullScreenCoversTheDisplayUntilAWindowedResetOrTheDeviceGoes) {
+    const POINT screen{GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    const POINT own = client();
+    D3DPRESENT_PARAMETERS p = params(false);
+    ASSERT_EQ(m_d3d->CreateDevice(0, D3DDEVTYPE_HAL, m_window, 0x24, &p, &m_device), D3D_OK);
+    EXPECT_EQ(client().x, screen.x);
+    EXPECT_EQ(client().y, screen.y);
+
+    p = params(true);
+    ASSERT_EQ(m_device->Reset(&p), D3D_OK);
+    EXPECT_EQ(client().x, own.x);
+    EXPECT_EQ(client().y, own.y);
+
+    d3d9testing::refuseFullScreen(true);
+    p = params(false);
+    EXPECT_EQ(m_device->Reset(&p), D3DERR_NOTAVAILABLE);
+    EXPECT_EQ(client().x, own.x);  // a refused reset leaves the window as it was
+    d3d9testing::refuseFullScreen(false);
+    ASSERT_EQ(m_device->Reset(&p), D3D_OK);
+    EXPECT_EQ(client().x, screen.x);
+
+    m_device->Release();
+    m_device = nullptr;
+    EXPECT_EQ(client().x, own.x);
+    EXPECT_EQ(client().y, own.y);
+}
+
+// With the copy swap effect the back buffer can be shown over a rectangle of the client area,
+// black around it; a frame that repeats the last one is shown again when the rectangle moved.
+TEST_F(DeviceOnAWindow, PresentShowsTheBackBufferOverAGivenRectangle) {
+    D3DPRESENT_PARAMETERS p = params(true);
+    ASSERT_EQ(m_d3d->CreateDevice(0, D3DDEVTYPE_HAL, m_window, 0x24, &p, &m_device), D3D_OK);
+    SDL_Window* sdl = SDL_GetWindowFromID(win32::window::sdlWindowId(m_window));
+    ASSERT_NE(sdl, nullptr);
+    auto pixel = [&](int x, int y) {
+        SDL_Surface* surface = SDL_GetWindowSurface(sdl);
+        Uint8 r, g, b;
+        const auto* row = static_cast<const Uint8*>(surface->pixels) + y * surface->pitch;
+        SDL_GetRGB(*reinterpret_cast<const Uint32*>(row + x * 4), surface->format, &r, &g, &b);
+        return (r << 16) | (g << 8) | b;
+    };
+    auto frame = [&](const RECT* area) {
+        m_device->BeginScene();
+        m_device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFFFF0000u, 1.0f, 0);
+        m_device->EndScene();
+        return m_device->Present(nullptr, area, nullptr, nullptr);
+    };
+    const RECT left{0, 0, 160, 120}, right{160, 120, 320, 240};
+    ASSERT_EQ(frame(&left), D3D_OK);
+    EXPECT_EQ(pixel(10, 10), 0xFF0000);
+    EXPECT_EQ(pixel(200, 200), 0);
+    ASSERT_EQ(frame(&right), D3D_OK);
+    EXPECT_EQ(pixel(10, 10), 0);
+    EXPECT_EQ(pixel(200, 200), 0xFF0000);
+
+    const RECT empty{10, 10, 10, 20};
+    EXPECT_EQ(frame(&empty), D3DERR_INVALIDCALL);
+    p = params(true);
+    p.SwapEffect = D3DSWAPEFFECT_DISCARD;
+    ASSERT_EQ(m_device->Reset(&p), D3D_OK);
+    EXPECT_EQ(frame(&left), D3DERR_INVALIDCALL);
+    EXPECT_EQ(frame(nullptr), D3D_OK);
 }
 
 }  // namespace

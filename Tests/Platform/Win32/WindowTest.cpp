@@ -218,8 +218,8 @@ TEST_F(WindowTest, ShowingMinimizingAndRestoringReportSizeAndActivation) {
     ASSERT_TRUE(PeekMessageA(&m, nullptr, 0, 0, PM_NOREMOVE));
     EXPECT_EQ(m.message, static_cast<UINT>(WM_PAINT));  // shown again: repainted
 
-    // Minimised without activation (as a display-mode change does), the window still gives up
-    // activation, and showing it normally activates it again, as not minimised.
+    // Minimised without activation, the window still gives up activation, and showing it
+    // normally activates it again, as not minimised.
     forget();
     ShowWindow(m_window, SW_SHOWMINNOACTIVE);
     EXPECT_EQ(GetForegroundWindow(), nullptr);
@@ -249,6 +249,76 @@ TEST_F(WindowTest, ShowingMinimizingAndRestoringReportSizeAndActivation) {
     EXPECT_TRUE(IsWindowVisible(m_window));  // queued for the window's thread
     pump();
     EXPECT_FALSE(IsWindowVisible(m_window));
+}
+
+// A window manager carries out a minimise after the request, when the window may already have
+// been shown again: the late report restores the window rather than leaving it minimised for
+// good. A minimise still wanted stays when it is reported.
+TEST_F(WindowTest, AMinimiseWithdrawnBeforeTheDisplayReportsItIsUndone) {
+    showAndSettle();
+    ShowWindow(m_window, SW_SHOWMINNOACTIVE);
+    ShowWindow(m_window, SW_SHOWNORMAL);
+    pump();
+    forget();
+    injectWindowEvent(m_window, SDL_WINDOWEVENT_MINIMIZED);
+    pump();
+    EXPECT_FALSE(IsIconic(m_window));
+    EXPECT_TRUE(recorded(WM_SIZE).empty());
+    EXPECT_EQ(GetForegroundWindow(), m_window);
+
+    ShowWindow(m_window, SW_MINIMIZE);
+    pump();
+    forget();
+    injectWindowEvent(m_window, SDL_WINDOWEVENT_MINIMIZED);
+    pump();
+    EXPECT_TRUE(IsIconic(m_window));
+    EXPECT_TRUE(recorded(WM_SIZE).empty());  // already known
+}
+
+// A full-screen device's window covers the whole display at its size, whatever its frame; a
+// placement asked for meanwhile is where it goes when it no longer covers it.
+TEST_F(WindowTest, ACoveringWindowTakesTheWholeDisplayAndComesBackToItsPlace) {
+    showAndSettle();
+    const int screenW = GetSystemMetrics(SM_CXSCREEN), screenH = GetSystemMetrics(SM_CYSCREEN);
+
+    ASSERT_TRUE(win32::coverDisplay(m_window, true));
+    RECT client{}, outer{};
+    GetClientRect(m_window, &client);
+    GetWindowRect(m_window, &outer);
+    EXPECT_EQ(client.right, screenW);
+    EXPECT_EQ(client.bottom, screenH);
+    EXPECT_EQ(outer.left, 0);
+    EXPECT_EQ(outer.top, 0);
+    ASSERT_EQ(recorded(WM_SIZE).size(), 1u);
+    EXPECT_EQ(recorded(WM_SIZE)[0].lParam, MAKELPARAM(screenW, screenH));
+    pump();
+    SDL_Window* sdl = SDL_GetWindowFromID(win32::window::sdlWindowId(m_window));
+    ASSERT_NE(sdl, nullptr);
+    EXPECT_EQ(SDL_GetWindowFlags(sdl) & SDL_WINDOW_FULLSCREEN_DESKTOP,
+              static_cast<Uint32>(SDL_WINDOW_FULLSCREEN_DESKTOP));
+
+    // Still covering after a placement; the pop-up style changes nothing either.
+    forget();
+    SetWindowPos(m_window, nullptr, 100, 50, 400, 300, SWP_NOZORDER);
+    SetWindowLongPtrA(m_window, GWL_STYLE, static_cast<LONG_PTR>(WS_POPUP | WS_VISIBLE));
+    GetClientRect(m_window, &client);
+    EXPECT_EQ(client.right, screenW);
+    EXPECT_EQ(client.bottom, screenH);
+    EXPECT_TRUE(recorded(WM_SIZE).empty());
+
+    ASSERT_TRUE(win32::coverDisplay(m_window, false));
+    GetWindowRect(m_window, &outer);
+    EXPECT_EQ(outer.left, 100);
+    EXPECT_EQ(outer.right, 500);
+    ASSERT_EQ(recorded(WM_SIZE).size(), 1u);
+    EXPECT_EQ(recorded(WM_SIZE)[0].lParam, MAKELPARAM(400, 300));
+    pump();
+    EXPECT_EQ(SDL_GetWindowFlags(sdl) & SDL_WINDOW_FULLSCREEN, 0u);
+    int w = 0, h = 0;
+    SDL_GetWindowSize(sdl, &w, &h);
+    EXPECT_EQ(w, 400);
+    EXPECT_EQ(h, 300);
+    EXPECT_FALSE(win32::coverDisplay(reinterpret_cast<HWND>(static_cast<std::uintptr_t>(0x1234)), true));
 }
 
 TEST_F(WindowTest, WindowPositionFollowsTheOuterSizeOfTheClientArea) {
@@ -304,7 +374,7 @@ TEST_F(WindowTest, CloseRequestOfTheDisplayReachesTheWindowAsClose) {
     EXPECT_TRUE(IsWindow(m_window));
 }
 
-TEST_F(WindowTest, PresentedPicturesAreStretchedOverTheClientArea) {
+TEST_F(WindowTest, PresentedPicturesAreStretchedOverTheClientAreaOrAnAreaOfIt) {
     showAndSettle();
     const std::uint32_t picture[4] = {0x00FF0000u, 0x0000FF00u, 0x000000FFu, 0x00FFFFFFu};
     ASSERT_TRUE(win32::presentPixels(m_window, picture, 2, 2, 8));
@@ -322,6 +392,25 @@ TEST_F(WindowTest, PresentedPicturesAreStretchedOverTheClientArea) {
     EXPECT_EQ(pixel(k_clientWidth - 1, 0), 0x00FF00);
     EXPECT_EQ(pixel(0, k_clientHeight - 1), 0x0000FF);
     EXPECT_EQ(pixel(k_clientWidth - 1, k_clientHeight - 1), 0xFFFFFF);
+
+    // Over an area of the client area: the picture there, black around it.
+    const RECT area{100, 40, 200, 200};
+    ASSERT_TRUE(win32::presentPixels(m_window, picture, 2, 2, 8, &area));
+    surface = SDL_GetWindowSurface(sdl);
+    EXPECT_EQ(pixel(100, 40), 0xFF0000);
+    EXPECT_EQ(pixel(199, 199), 0xFFFFFF);
+    for (const POINT& outside : {POINT{99, 100}, POINT{200, 100}, POINT{150, 39}, POINT{150, 200}, POINT{0, 0},
+                                 POINT{k_clientWidth - 1, k_clientHeight - 1}})
+        EXPECT_EQ(pixel(outside.x, outside.y), 0) << outside.x << "," << outside.y;
+    const RECT empty{100, 40, 100, 200};
+    EXPECT_FALSE(win32::presentPixels(m_window, picture, 2, 2, 8, &empty));
+
+    // Where the display lost the picture (the window uncovered, or mapped again after being
+    // minimised), the last one is shown again: a still frame is not presented anew.
+    EXPECT_EQ(win32::window::picturesShownAgain(m_window), 0u);
+    injectWindowEvent(m_window, SDL_WINDOWEVENT_EXPOSED);
+    pump();
+    EXPECT_EQ(win32::window::picturesShownAgain(m_window), 1u);
 
     EXPECT_FALSE(win32::presentPixels(m_window, picture, 2, 2, 4));  // pitch shorter than a row
     DestroyWindow(m_window);

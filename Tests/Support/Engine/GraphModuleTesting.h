@@ -21,8 +21,15 @@ namespace graphtest {
 
 inline FGraphicsService* graphics() { return getService<FGraphicsService>(FEngine::k_slotGraphics); }
 
+// How many times the window was minimised (WM_SIZE with SIZE_MINIMIZED).
+inline int& minimizedCount() {
+    static int count = 0;
+    return count;
+}
+
 // What the platform module's window procedure does with paint messages.
 inline LRESULT CALLBACK paintingProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_SIZE && wParam == SIZE_MINIMIZED) ++minimizedCount();
     if (message == WM_PAINT) {
         if (FGraphicsService* service = graphics()) service->renderFrame();
         ValidateRect(window, nullptr);
@@ -80,6 +87,7 @@ protected:
     void SetUp() override {
         EngineTest::SetUp();
         d3d9testing::resetAdapter();
+        minimizedCount() = 0;
         WNDCLASSEXA windowClass{};
         windowClass.cbSize = sizeof windowClass;
         windowClass.lpfnWndProc = paintingProc;

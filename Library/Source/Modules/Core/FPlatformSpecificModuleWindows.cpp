@@ -141,7 +141,12 @@ bool FPlatformSpecificModuleWindows::handleMessage(HWND window, UINT message, WP
             return true;
 
         case WM_SIZE:
-            if (graphics->isFullScreen()) return true;
+            if (graphics->isFullScreen()) {
+                // Full screen covers the display, whatever its size: the picture is fitted to it.
+                if (wParam != SIZE_MINIMIZED && GET_X_LPARAM(lParam) > 0 && GET_Y_LPARAM(lParam) > 0)
+                    graphics->layout(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+                return true;
+            }
             if (wParam == SIZE_MINIMIZED) {
                 if (application) application->minimized();
                 return true;

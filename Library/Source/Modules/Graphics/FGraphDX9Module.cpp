@@ -151,6 +151,8 @@ void FGraphDX9Module::onStart() {
         created = createDevice();
     }
     if (!created) F_RAISE(13, "Could not create DX" << 9 << " device!");
+    if (isFullScreen()) layoutClientArea();
+    logWindowMode();
     if (!m_hardwareRasterization) F_RAISE(22, "hardwareAccelerated");
     if (FCallQueueService* callQueue = callQueueService()) callQueue->setFrameContext(renderer());
 }
@@ -243,6 +245,18 @@ HRESULT FGraphDX9Module::resetDevice() {
     return hr;
 }
 
+void FGraphDX9Module::logWindowMode() {
+    const FRect& fitted = fittedRectangle();
+    F_LOG(Graph) << "window mode " << windowMode() << ": client area " << clientSize().x << " by " << clientSize().y
+                 << ", picture " << fitted.width() << " by " << fitted.height() << " at " << fitted.left << ","
+                 << fitted.top;
+}
+
+void FGraphDX9Module::layoutClientArea() {
+    RECT client{};
+    if (GetClientRect(window(), &client) && client.right > 0 && client.bottom > 0) layout(client.right, client.bottom);
+}
+
 void FGraphDX9Module::fallBackToWindow() {
     layout(m_savedWindowedSize.x, m_savedWindowedSize.y);
     SetWindowLongA(window(), GWL_EXSTYLE, 0);
@@ -287,17 +301,14 @@ void FGraphDX9Module::changeWindowMode(std::int32_t mode) {
         m_presentParameters.FullScreen_RefreshRateInHz = display.RefreshRate;
         m_presentParameters.Windowed = FALSE;
         SetWindowPos(window(), nullptr, 0, 0, clientSize().x, clientSize().y, SWP_NOZORDER);
-        // The window still wears its old frame while it moves, and its size message lays the
-        // picture out over the client area inside that frame; the frame goes with the new style
-        // and the picture covers the whole window.
-        layout(logicalSize().x, logicalSize().y);
     } else {
         layout(m_savedWindowedSize.x, m_savedWindowedSize.y);
         m_presentParameters.Windowed = TRUE;
         m_presentParameters.FullScreen_RefreshRateInHz = 0;
         if (!wasFullScreen) placementFlags = SWP_NOSIZE;
     }
-    ShowWindow(window(), SW_SHOWMINNOACTIVE);
+    // The window is not minimised for the change: a window manager would carry that out after
+    // the change is over and keep the game on the task bar. The device resets either way.
     setWindowMode(mode);
     const HRESULT reset = resetDevice();
     SetWindowLongA(window(), GWL_EXSTYLE, 0);
@@ -305,7 +316,10 @@ void FGraphDX9Module::changeWindowMode(std::int32_t mode) {
     ShowWindow(window(), SW_SHOWNORMAL);
     if (mode != 0) {
         placeWindowed(placementFlags);
-    } else if (FAILED(reset)) {
+    } else if (SUCCEEDED(reset)) {
+        // The full-screen device covers the display: the picture is fitted to all of it.
+        layoutClientArea();
+    } else {
         // A device that refuses full screen would stay unusable: go back to a window.
         F_LOG(Graph) << "full screen refused; back to a window";
         fallBackToWindow();
@@ -313,6 +327,7 @@ void FGraphDX9Module::changeWindowMode(std::int32_t mode) {
         m_presentParameters.FullScreen_RefreshRateInHz = 0;
         resetDevice();
     }
+    logWindowMode();
 }
 
 void FGraphDX9Module::showWindow() {
@@ -346,7 +361,9 @@ bool FGraphDX9Module::setLogicalSize(std::int32_t width, std::int32_t height) {
     }
     m_presentParameters.BackBufferWidth = static_cast<UINT>(width);
     m_presentParameters.BackBufferHeight = static_cast<UINT>(height);
-    return SUCCEEDED(resetDevice());
+    const bool reset = SUCCEEDED(resetDevice());
+    if (reset && isFullScreen()) layoutClientArea();
+    return reset;
 }
 
 void FGraphDX9Module::releaseDeviceObjects() {
@@ -383,7 +400,11 @@ void FGraphDX9Module::renderFrame() {
     }
     drawScene();
     if (const FEngine* engine = getEngine(); engine && engine->m_statisticsSwitch.load() != 0) writeStatisticsOverlay();
-    m_device->Present(nullptr, nullptr, nullptr, nullptr);
+    // The picture goes where the layout fitted it, black around it.
+    const FRect& fitted = fittedRectangle();
+    const RECT area{fitted.left, fitted.top, fitted.right, fitted.bottom};
+    const bool fits = fitted.width() > 0 && fitted.height() > 0;
+    m_device->Present(nullptr, fits ? &area : nullptr, nullptr, nullptr);
 }
 
 void FGraphDX9Module::drawScene() {

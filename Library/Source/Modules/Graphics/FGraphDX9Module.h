@@ -7,7 +7,8 @@
 // written into the back buffer before it is presented.
 //
 // The back buffer always has the logical size (800 by 600); the device stretches it over the
-// client area when presenting.
+// fitted rectangle of the client area when presenting, black around it. In full screen the
+// window covers the whole display at the display's own size.
 #pragma once
 
 #include "Direct3D9/D3D9.h"
@@ -106,6 +107,10 @@ private:
     bool createDevice();
     void setUpDevice();
     HRESULT resetDevice();
+    // Lays the picture out over the window's client area as it is now.
+    void layoutClientArea();
+    // The log's line of the window mode the window is in, its client area and the picture's place.
+    void logWindowMode();
     // Leaves full screen for a fixed window of the saved windowed size at the saved position.
     void fallBackToWindow();
     // Moves and sizes the window for the saved windowed size; `flags` as SetWindowPos takes them.

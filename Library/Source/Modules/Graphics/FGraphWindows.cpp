@@ -7,6 +7,7 @@
 #include "Utilities/FDebug.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 // The service posts what changes the window to the main thread and answers the rest at once.
@@ -178,7 +179,24 @@ bool FGraphWindows::isWideScreen() const {
 
 void FGraphWindows::layout(std::int32_t width, std::int32_t height) {
     m_clientSize = {width, height};
-    m_fittedRectangle = FRect::fromSize(width, height);
+    m_fittedRectangle = fitLogicalScreen(m_logicalSize, width, height);
+}
+
+FRect FGraphWindows::fitLogicalScreen(const FPoint& logical, std::int32_t width, std::int32_t height) {
+    if (logical.x <= 0 || logical.y <= 0 || width <= 0 || height <= 0) return FRect::fromSize(width, height);
+    // The logical screen scaled by the smaller of the two ratios; a side that comes within 1 % of
+    // the client area's takes it whole, rather than leave a band a few pixels wide.
+    const double scale = std::min(static_cast<double>(width) / logical.x, static_cast<double>(height) / logical.y);
+    const auto side = [scale](std::int32_t logicalSide, std::int32_t clientSide) {
+        const double scaled = logicalSide * scale;
+        return std::abs(scaled - clientSide) <= clientSide * 0.01 ? clientSide
+                                                                  : static_cast<std::int32_t>(std::lround(scaled));
+    };
+    const std::int32_t w = std::min(side(logical.x, width), width);
+    const std::int32_t h = std::min(side(logical.y, height), height);
+    const std::int32_t left = (width - w) / 2;
+    const std::int32_t top = (height - h) / 2;
+    return {left, top, left + w, top + h};
 }
 
 RECT FGraphWindows::cursorClipRectangle(const FRect& logical, std::int32_t logicalHeight, const POINT& clientOrigin,

@@ -61,9 +61,13 @@ public:
     bool isFullScreen() const;
     bool isWideScreen() const;
 
-    // Any thread: the client size becomes `width` by `height` and the fitted rectangle the whole
-    // client area, where the back buffer is stretched.
+    // Any thread: the client size becomes `width` by `height` and the fitted rectangle the part
+    // of the client area where the back buffer is shown: the largest of the logical screen's
+    // proportions, centred (the whole client area when it has them, or nearly).
     void layout(std::int32_t width, std::int32_t height);
+    // The fitted rectangle of a logical screen in a client area of `width` by `height`; the
+    // whole client area when either is empty. Any thread.
+    static FRect fitLogicalScreen(const FPoint& logical, std::int32_t width, std::int32_t height);
 
     // --- Frames --------------------------------------------------------------------------------
     // Any thread: frames that reached the end of their scene.

@@ -135,16 +135,20 @@ TEST_F(PlatformTest, WindowStateReachesTheApplication) {
     }
 }
 
-TEST_F(PlatformTest, NewClientSizesAreLaidOutOutsideFullScreen) {
+// In full screen too: the display the window covers may change size, and the picture is fitted
+// to it. A minimised window has no size to lay out.
+TEST_F(PlatformTest, NewClientSizesAreLaidOut) {
     m_graphics->m_layouts.clear();
     SendMessageA(m_window, WM_SIZE, SIZE_MAXIMIZED, MAKELPARAM(1024, 768));
     SendMessageA(m_window, WM_SIZE, SIZE_RESTORED, MAKELPARAM(640, 480));  // back from maximised
     SendMessageA(m_window, WM_SIZE, SIZE_MINIMIZED, 0);
     m_graphics->m_fullScreen = true;
-    SendMessageA(m_window, WM_SIZE, SIZE_MAXIMIZED, MAKELPARAM(800, 600));
-    ASSERT_EQ(m_graphics->m_layouts.size(), 2u);
+    SendMessageA(m_window, WM_SIZE, SIZE_RESTORED, MAKELPARAM(1920, 1080));
+    SendMessageA(m_window, WM_SIZE, SIZE_MINIMIZED, 0);
+    ASSERT_EQ(m_graphics->m_layouts.size(), 3u);
     EXPECT_EQ(m_graphics->m_layouts[0], (FPoint{1024, 768}));
     EXPECT_EQ(m_graphics->m_layouts[1], (FPoint{640, 480}));
+    EXPECT_EQ(m_graphics->m_layouts[2], (FPoint{1920, 1080}));
 }
 
 TEST_F(PlatformTest, MovingOrSizingTheWindowRunsMainThreadJobs) {

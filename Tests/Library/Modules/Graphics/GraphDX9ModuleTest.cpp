@@ -10,6 +10,7 @@
 #include "Modules/Core/FProcessModule.h"
 #include "Modules/Input/FInputModule.h"
 #include "Support/GoldenImage.h"
+#include "Support/WindowTesting.h"
 
 #include <gtest/gtest.h>
 
@@ -190,21 +191,42 @@ TEST_F(GraphDX9Module, AChangedDesktopFormatResetsTheDeviceOnceWithTheNewFormat)
     EXPECT_EQ(module.frameCount(), 2u);
 }
 
-TEST_F(GraphDX9Module, FullScreenRefusedAtStartEndsInAFixedWindowOf800By600) {
-    d3d9testing::refuseFullScreen(true);
-    FGraphDX9Module& module = start(0);
-    EXPECT_EQ(module.windowMode(), 1);
-    EXPECT_FALSE(graphics()->isFullScreen());
-    EXPECT_EQ(clientSize(), (FPoint{800, 600}));
-    EXPECT_EQ(static_cast<DWORD>(GetWindowLongA(module.window(), GWL_STYLE)),
-              static_cast<DWORD>(WS_VISIBLE | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX));
-    EXPECT_EQ(GetWindowLongA(module.window(), GWL_EXSTYLE), 0);
-    EXPECT_TRUE(module.presentParameters().Windowed);
-    EXPECT_EQ(picture().width, 800);
+// The display: its size, and where the 800 by 600 picture goes on it with its proportions kept.
+FPoint displaySize() { return {GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)}; }
+FRect fittedOnDisplay() { return FGraphWindows::fitLogicalScreen({800, 600}, displaySize().x, displaySize().y); }
+
+// A display whose modes have no full screen for the picture: the adapter refuses it, or the
+// display is smaller than the picture.
+enum class NoFullScreen { refused, smallDisplay };
+void withoutFullScreen(NoFullScreen why) {
+    if (why == NoFullScreen::refused) d3d9testing::refuseFullScreen(true);
+    if (why == NoFullScreen::smallDisplay) d3d9testing::setDesktopSize(640, 480);
 }
 
-TEST_F(GraphDX9Module, FullScreenStartsAPopUpWithAFullScreenDevice) {
-    FGraphDX9Module& module = start(0);
+TEST_F(GraphDX9Module, FullScreenRefusedAtStartEndsInAFixedWindowOf800By600) {
+    for (NoFullScreen why : {NoFullScreen::refused, NoFullScreen::smallDisplay}) {
+        SCOPED_TRACE(static_cast<int>(why));
+        d3d9testing::resetAdapter();
+        withoutFullScreen(why);
+        FGraphDX9Module& module = start(0);
+        EXPECT_EQ(module.windowMode(), 1);
+        EXPECT_FALSE(graphics()->isFullScreen());
+        EXPECT_EQ(clientSize(), (FPoint{800, 600}));
+        EXPECT_EQ(graphics()->fittedRectangle(), (FRect{0, 0, 800, 600}));
+        EXPECT_EQ(static_cast<DWORD>(GetWindowLongA(module.window(), GWL_STYLE)),
+                  static_cast<DWORD>(WS_VISIBLE | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX));
+        EXPECT_EQ(GetWindowLongA(module.window(), GWL_EXSTYLE), 0);
+        EXPECT_TRUE(module.presentParameters().Windowed);
+        EXPECT_EQ(picture().width, 800);
+        const HWND window = module.window();
+        m_module.reset();
+        if (IsWindow(window)) DestroyWindow(window);
+    }
+}
+
+// Full screen covers the whole display at the display's own size; the picture is fitted to it.
+TEST_F(GraphDX9Module, FullScreenCoversTheDisplayWithTheFittedPicture) {
+    FGraphDX9Module& module = startDrawing(0);
     EXPECT_EQ(module.windowMode(), 0);
     EXPECT_TRUE(graphics()->isFullScreen());
     EXPECT_FALSE(module.presentParameters().Windowed);
@@ -212,6 +234,12 @@ TEST_F(GraphDX9Module, FullScreenStartsAPopUpWithAFullScreenDevice) {
     EXPECT_EQ(static_cast<DWORD>(GetWindowLongA(module.window(), GWL_STYLE)),
               static_cast<DWORD>(WS_POPUP | WS_VISIBLE));
     EXPECT_EQ(static_cast<DWORD>(GetWindowLongA(module.window(), GWL_EXSTYLE)), static_cast<DWORD>(WS_EX_TOPMOST));
+    EXPECT_EQ(clientSize(), displaySize());
+    EXPECT_EQ(module.clientSize(), displaySize());
+    EXPECT_EQ(graphics()->fittedRectangle(), fittedOnDisplay());
+    paint();
+    EXPECT_EQ(presents(), 1u);
+    EXPECT_EQ(picture().width, 800);  // the back buffer keeps the logical size
 }
 
 TEST_F(GraphDX9Module, ResizingKeepsTheBackBufferAtTheLogicalSize) {
@@ -234,7 +262,8 @@ TEST_F(GraphDX9Module, ResizingAFullScreenWindowDoesNothing) {
     markDevice(device());
     module.resizeClient(640, 480);
     EXPECT_FALSE(wasReset(device()));
-    EXPECT_EQ(graphics()->fittedRectangle(), (FRect{0, 0, 800, 600}));
+    EXPECT_EQ(clientSize(), displaySize());
+    EXPECT_EQ(graphics()->fittedRectangle(), fittedOnDisplay());
 }
 
 TEST_F(GraphDX9Module, AChangeToTheCurrentModeOrToThePopUpDoesNothing) {
@@ -256,7 +285,8 @@ TEST_F(GraphDX9Module, ModeChangesRestyleTheWindowAndComeBackToTheSavedWindow) {
     EXPECT_FALSE(module.presentParameters().Windowed);
     EXPECT_EQ(static_cast<DWORD>(GetWindowLongA(module.window(), GWL_STYLE)),
               static_cast<DWORD>(WS_POPUP | WS_VISIBLE));
-    EXPECT_EQ(clientSize(), (FPoint{800, 600}));
+    EXPECT_EQ(clientSize(), displaySize());
+    EXPECT_EQ(graphics()->fittedRectangle(), fittedOnDisplay());
 
     module.changeWindowMode(1);
     EXPECT_EQ(module.windowMode(), 1);
@@ -269,17 +299,31 @@ TEST_F(GraphDX9Module, ModeChangesRestyleTheWindowAndComeBackToTheSavedWindow) {
     paint();
     EXPECT_EQ(presents(), 1u);
     EXPECT_EQ(picture().width, 800);
+    // Shown all along: a window manager would carry out a minimise after the change is over.
+    EXPECT_EQ(minimizedCount(), 0);
+    EXPECT_TRUE(IsWindowVisible(module.window()));
+    EXPECT_FALSE(IsIconic(module.window()));
+    EXPECT_EQ(GetForegroundWindow(), module.window());
 }
 
 TEST_F(GraphDX9Module, FullScreenRefusedOnAModeChangeGoesBackToAWindow) {
-    FGraphDX9Module& module = startDrawing(1);
-    d3d9testing::refuseFullScreen(true);
-    module.changeWindowMode(0);
-    EXPECT_EQ(module.windowMode(), 1);
-    EXPECT_TRUE(module.presentParameters().Windowed);
-    EXPECT_EQ(device()->TestCooperativeLevel(), D3D_OK);
-    paint();
-    EXPECT_EQ(presents(), 1u);
+    for (NoFullScreen why : {NoFullScreen::refused, NoFullScreen::smallDisplay}) {
+        SCOPED_TRACE(static_cast<int>(why));
+        d3d9testing::resetAdapter();
+        FGraphDX9Module& module = startDrawing(1);
+        withoutFullScreen(why);
+        module.changeWindowMode(0);
+        EXPECT_EQ(module.windowMode(), 1);
+        EXPECT_TRUE(module.presentParameters().Windowed);
+        EXPECT_EQ(device()->TestCooperativeLevel(), D3D_OK);
+        EXPECT_EQ(clientSize(), (FPoint{800, 600}));
+        EXPECT_EQ(graphics()->fittedRectangle(), (FRect{0, 0, 800, 600}));
+        paint();
+        EXPECT_EQ(presents(), 1u);
+        const HWND window = module.window();
+        m_module.reset();
+        if (IsWindow(window)) DestroyWindow(window);
+    }
 }
 
 TEST_F(GraphDX9Module, WindowModeSetBeforeStartIsTheModeTheWindowIsCreatedIn) {
@@ -439,9 +483,9 @@ TEST_F(GraphOnPlatform, ThePumpsPaintMessagesDrawFramesOnceTheQueueWasDrained) {
 }
 
 // A click lands on the point drawn under it after every change of window mode: the picture is
-// laid over the whole client area, although the move into full screen reports the client area
-// inside the frame of the window style it leaves.
-TEST_F(GraphOnPlatform, ThePictureCoversTheClientAreaAfterEveryModeChange) {
+// fitted to the client area, which in full screen is the whole display (although the move into
+// full screen reports the client area inside the frame of the window style it leaves).
+TEST_F(GraphOnPlatform, ThePictureIsFittedToTheClientAreaAfterEveryModeChange) {
     m_engine.addModule(&m_platform);
     m_graphics = std::make_unique<FGraphDX9Module>();
     m_graphics->start();
@@ -451,15 +495,44 @@ TEST_F(GraphOnPlatform, ThePictureCoversTheClientAreaAfterEveryModeChange) {
         m_platform.pumpMessages(20);
         RECT client{};
         ASSERT_TRUE(GetClientRect(m_graphics->window(), &client));
-        EXPECT_EQ(graphics()->fittedRectangle(), (FRect{0, 0, client.right, client.bottom})) << "mode " << mode;
+        const FRect fitted = graphics()->fittedRectangle();
+        EXPECT_EQ(fitted, FGraphWindows::fitLogicalScreen({800, 600}, client.right, client.bottom)) << "mode " << mode;
         if (mode == 0) {
-            EXPECT_EQ(client.right, 800);
-            EXPECT_EQ(client.bottom, 600);
-            FPoint logical;
-            ASSERT_TRUE(FInputModule::logicalPosition(graphics()->fittedRectangle(), graphics()->logicalSize(), 799,
-                                                      599, logical));
-            EXPECT_EQ(logical, (FPoint{799, 599}));
+            EXPECT_EQ(client.right, GetSystemMetrics(SM_CXSCREEN));
+            EXPECT_EQ(client.bottom, GetSystemMetrics(SM_CYSCREEN));
         }
+        FPoint logical;
+        ASSERT_TRUE(FInputModule::logicalPosition(fitted, graphics()->logicalSize(), fitted.right - 1,
+                                                  fitted.bottom - 1, logical));
+        EXPECT_EQ(logical, (FPoint{799, 599})) << "mode " << mode;
+    }
+}
+
+// The display a full-screen window covers changes size, or something outside resizes the window
+// (a window manager, a display smaller than the picture): the picture is fitted to the new client
+// area with its proportions kept and centred, and clicks are mapped to it.
+TEST_F(GraphOnPlatform, AFullScreenWindowResizedFromOutsideMapsClicksToItsFittedPicture) {
+    m_engine.addModule(&m_platform);
+    m_graphics = std::make_unique<FGraphDX9Module>();
+    graphics()->setWindowMode(0);
+    m_graphics->start();
+    ASSERT_TRUE(m_graphics->isFullScreen());
+    struct Case {
+        int width, height;
+        FRect fitted;
+    } cases[] = {{1280, 600, {240, 0, 1040, 600}}, {640, 800, {0, 160, 640, 640}}, {640, 480, {0, 0, 640, 480}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        windowtest::injectWindowEvent(m_graphics->window(), SDL_WINDOWEVENT_SIZE_CHANGED, c.width, c.height);
+        m_platform.pumpMessages(20);
+        ASSERT_EQ(graphics()->fittedRectangle(), c.fitted);
+        FPoint logical;
+        ASSERT_TRUE(
+            FInputModule::logicalPosition(c.fitted, graphics()->logicalSize(), c.fitted.left, c.fitted.top, logical));
+        EXPECT_EQ(logical, (FPoint{0, 0}));
+        ASSERT_TRUE(FInputModule::logicalPosition(c.fitted, graphics()->logicalSize(), c.fitted.center().x,
+                                                  c.fitted.center().y, logical));
+        EXPECT_EQ(logical, (FPoint{400, 300}));
     }
 }
 

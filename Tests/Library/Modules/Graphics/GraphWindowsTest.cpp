@@ -59,9 +59,24 @@ TEST(GraphWindows, CursorClipIsTheLogicalRectangleAtTheClientOrigin) {
     }
 }
 
+// The picture keeps its proportions, centred; within 1 % of the client area a side takes it whole.
+TEST(GraphWindows, TheLogicalScreenIsFittedWithItsProportionsCentred) {
+    const struct {
+        std::int32_t width, height;
+        FRect fitted;
+    } cases[] = {
+        {800, 600, {0, 0, 800, 600}},       {1024, 768, {0, 0, 1024, 768}},   {1280, 1024, {0, 32, 1280, 992}},
+        {1920, 1080, {240, 0, 1680, 1080}}, {640, 480, {0, 0, 640, 480}},     {640, 800, {0, 160, 640, 640}},
+        {810, 610, {0, 0, 810, 610}},       {1366, 768, {171, 0, 1195, 768}}, {0, 0, {0, 0, 0, 0}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FGraphWindows::fitLogicalScreen({800, 600}, c.width, c.height), c.fitted)
+            << c.width << "x" << c.height;
+}
+
 using GraphWindowsModule = GraphModuleTest;
 
-TEST_F(GraphWindowsModule, LayoutFitsTheWholeClientAreaAndWideScreenFollowsTheLogicalSize) {
+TEST_F(GraphWindowsModule, LayoutFitsTheLogicalScreenAndWideScreenFollowsTheLogicalSize) {
     FGraphDX9Module& module = start();
     EXPECT_EQ(module.videoMemory(), 64 * k_mebibyte);  // the platform layer reports no video memory
     EXPECT_EQ(module.videoMemoryTier(), 2);
