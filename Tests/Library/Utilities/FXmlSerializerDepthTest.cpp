@@ -1,42 +1,14 @@
 #include "Utilities/FXmlSerializerDepth.h"
 
-#include <gtest/gtest.h>
-#include <tinyxml.h>
+#include "Library/Utilities/XmlTesting.h"
 
-#include <algorithm>
+#include <gtest/gtest.h>
+
 #include <string>
-#include <utility>
-#include <vector>
 
 namespace {
 
-// What the parser itself builds of `text`, read as the serializer hands it over (up to the first
-// NUL, condensing no white space): the depth of its deepest element, which is how deep its calls
-// went, also when the parse fails (the elements read before the fault stay in the document), and
-// the most attributes of one element.
-FXmlDemands parse(std::string text) {
-    text.resize(std::min(text.size(), text.find('\0')));
-    text.append(4, '\0');
-    TiXmlBase::SetCondenseWhiteSpace(false);
-    TiXmlDocument document;
-    document.Parse(text.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
-    FXmlDemands parsed;
-    std::vector<std::pair<const TiXmlNode*, std::size_t>> open{{&document, 0}};
-    while (!open.empty()) {
-        const auto [node, depth] = open.back();
-        open.pop_back();
-        for (const TiXmlNode* child = node->FirstChild(); child; child = child->NextSibling()) {
-            const TiXmlElement* element = child->ToElement();
-            if (!element) continue;
-            parsed.depth = std::max(parsed.depth, depth + 1);
-            std::size_t attributes = 0;
-            for (const TiXmlAttribute* a = element->FirstAttribute(); a; a = a->Next()) ++attributes;
-            parsed.attributes = std::max(parsed.attributes, attributes);
-            open.emplace_back(element, depth + 1);
-        }
-    }
-    return parsed;
-}
+using xmltest::parsedDemands;
 
 std::string times(std::size_t n, const std::string& piece) {
     std::string text;
@@ -75,7 +47,7 @@ TEST(FXmlSerializerDepth, FollowsTheParsersReadingOfTags) {
         {"top-level markup around the document", "<!-- c --><?xml version=\"1.0\"?><!D><r><x/></r></s><!-- -->", true},
     };
     for (const Case& c : cases) {
-        const FXmlDemands parsed = parse(c.text);
+        const FXmlDemands parsed = parsedDemands(c.text);
         const FXmlDemands measured = measureXml(c.text, 1000, 1000);
         EXPECT_GE(measured.depth, parsed.depth) << c.what;
         EXPECT_GE(measured.attributes, parsed.attributes) << c.what;
@@ -84,10 +56,10 @@ TEST(FXmlSerializerDepth, FollowsTheParsersReadingOfTags) {
         }
     }
     // The tricks work on the parser: each case nests as deep as it claims.
-    EXPECT_EQ(parse(cases[3].text).depth, n + 1);
-    EXPECT_EQ(parse(cases[7].text).depth, 2 * n + 1);
-    EXPECT_EQ(parse(cases[9].text).depth, 2 * n + 1);
-    EXPECT_EQ(parse("<r a='1' b=\"2\" c=3 d=\"&amp;\"/>").attributes, 4u);
+    EXPECT_EQ(parsedDemands(cases[3].text).depth, n + 1);
+    EXPECT_EQ(parsedDemands(cases[7].text).depth, 2 * n + 1);
+    EXPECT_EQ(parsedDemands(cases[9].text).depth, 2 * n + 1);
+    EXPECT_EQ(parsedDemands("<r a='1' b=\"2\" c=3 d=\"&amp;\"/>").attributes, 4u);
     EXPECT_EQ(measureXml("<r a='1' b=\"2\" c=3 d=\"&amp;\"/>", 10, 10).attributes, 4u);
 }
 

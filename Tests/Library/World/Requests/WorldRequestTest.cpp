@@ -1,3 +1,4 @@
+#include "Library/Utilities/XmlTesting.h"
 #include "Library/World/WorldTesting.h"
 #include "Network/FHttpConnection.h"
 #include "Support/TestEnvironment.h"
@@ -107,6 +108,7 @@ TEST(WorldWebRequest, AnswersMapToTheirStatus) {
         {"an error that is no number", "<root><error>x</error></root>", 4, -5},
         {"not XML", "<root><error>0</error><count>3", 4, -5},
         {"empty", "", 4, -5},
+        {"nested 100 000 levels deep", "<root><error>0</error><count>3</count>" + xmltest::nestedLevels(100000), 4, -5},
     };
     for (const Case& c : cases) {
         RecordingOperation owner;
