@@ -95,7 +95,7 @@ std::unique_ptr<FXmlSerializer> FXmlSerializer::parse(std::string text, const st
     // end): the text ends at its first NUL, with NULs enough behind it for the longest step.
     text.resize(std::min(text.size(), text.find('\0')));
     // Refused before the parser sees it: a document nested deeper than the parser's calls can go,
-    // or whose attributes it would take hours to file (see FXmlSerializerDepth.h).
+    // or whose attributes it would take minutes or hours to file (see FXmlSerializerDepth.h).
     const FXmlDemands demands = measureXml(text, k_deepestNesting, k_mostAttributes);
     if (demands.depth > k_deepestNesting || demands.attributes > k_mostAttributes) {
         F_LOG(Warn) << "XML: " << source << " does not parse: "

@@ -2,7 +2,7 @@
 // later frees, each level of element nesting by a call of its own, and looks each attribute up
 // among those of its element before adding it: a document nested tens of thousands of levels deep
 // overflows the stack, and one element with a hundred thousand attributes holds the reader for
-// hours. The serializer measures both here, in one pass over the text that follows the parser's
+// minutes (the million an answer has room for, for hours). The serializer measures both here, in one pass over the text that follows the parser's
 // own reading of it, and refuses such a document unparsed. Any thread.
 #pragma once
 
