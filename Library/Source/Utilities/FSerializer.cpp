@@ -34,10 +34,12 @@ void serializeIntArray(FSerializer& serializer, const char* name, std::vector<st
     ArrayElementCursor cursor(serializer);
     if (serializer.m_reading == 1) {
         values.clear();
-        for (std::int32_t i = 0; i < count; ++i) {
+        // A tolerant reader goes on past a missing element: the count is the data's word, and
+        // reading stops at the first element it lacks.
+        for (std::int32_t i = 0; i < count && serializer.m_complete; ++i) {
             std::int32_t value = 0;
             cursor.read(value);
-            values.push_back(value);
+            if (serializer.m_complete) values.push_back(value);
         }
     } else {
         for (std::int32_t& value : values) cursor.write(value);

@@ -1,11 +1,13 @@
 #include "Utilities/FXmlSerializer.h"
 
 #include "Utilities/FDebug.h"
+#include "Utilities/FXmlSerializerDepth.h"
 #include "Utilities/FLog.h"
 #include "Utilities/FMemory.h"
 
 #include <tinyxml.h>
 
+#include <algorithm>
 #include <cstring>
 #include <iterator>
 #include <locale>
@@ -13,6 +15,16 @@
 #include <sstream>
 
 namespace {
+
+// Far more than any document the game reads or writes: its deepest nest a dozen levels (an
+// answer's list of avatars, their items, their palettes and resources), and every element carries
+// at most its "count".
+constexpr std::size_t k_deepestNesting = 256;
+constexpr std::size_t k_mostAttributes = 64;
+
+// Lookups compare a section's first children in order (a record's fields); one that passes this
+// many makes the section an index of all of them (a list's elements).
+constexpr std::size_t k_scannedChildren = 32;
 
 // Numbers are written the way a default output stream formats them (doubles with 6
 // significant digits) and read back the way a default input stream extracts them.
@@ -70,14 +82,29 @@ std::unique_ptr<FXmlSerializer> FXmlSerializer::createReader(std::streambuf* in)
         F_LOG(Warn) << "XML: no stream to read";
         return nullptr;
     }
-    return parse({std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()}, "the stream");
+    return parse(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), "the stream");
 }
 
 std::unique_ptr<FXmlSerializer> FXmlSerializer::createReader(const FSharedPtr<FInStreambuf>& in) {
     return createReader(FAsyncResult::wait(in));
 }
 
-std::unique_ptr<FXmlSerializer> FXmlSerializer::parse(const std::string& text, const std::string& source) {
+std::unique_ptr<FXmlSerializer> FXmlSerializer::parse(std::string text, const std::string& source) {
+    // The parser ends the text at its first NUL, but reads a multi-byte character of a UTF-8
+    // document whole, and so would step over a NUL behind a lead byte and read on (or past the
+    // end): the text ends at its first NUL, with NULs enough behind it for the longest step.
+    text.resize(std::min(text.size(), text.find('\0')));
+    // Refused before the parser sees it: a document nested deeper than the parser's calls can go,
+    // or whose attributes it would take minutes or hours to file (see FXmlSerializerDepth.h).
+    const FXmlDemands demands = measureXml(text, k_deepestNesting, k_mostAttributes);
+    if (demands.depth > k_deepestNesting || demands.attributes > k_mostAttributes) {
+        F_LOG(Warn) << "XML: " << source << " does not parse: "
+                    << (demands.depth > k_deepestNesting ? "its elements nest deeper than "
+                                                         : "an element has more attributes than ")
+                    << (demands.depth > k_deepestNesting ? k_deepestNesting : k_mostAttributes);
+        return nullptr;
+    }
+    text.append(4, '\0');
     // The document keeps every value's white space: a value reads back exactly as it was written,
     // its leading, trailing and doubled blanks its own (a profile named "A  B" is not "A B").
     // Readers of documents from outside condense it as they read (condenseWhiteSpace). The
@@ -135,11 +162,36 @@ TiXmlNode* FXmlSerializer::currentNode() const {
     return m_sectionStack.empty() ? static_cast<TiXmlNode*>(m_document.get()) : m_sectionStack.back();
 }
 
+TiXmlElement* FXmlSerializer::childElement(TiXmlNode& parent, const char* name) {
+    // A writer's sections change as it writes: they are only ever searched in order.
+    if (m_reading != 1) return parent.FirstChildElement(name);
+    auto indexed = m_childIndexes.find(&parent);
+    if (indexed == m_childIndexes.end()) {
+        // The first few children are compared in order; past them the section gets its index.
+        TiXmlElement* child = parent.FirstChildElement();
+        for (std::size_t compared = 0; child && compared < k_scannedChildren; ++compared) {
+            ++m_elementsCompared;
+            if (std::strcmp(child->Value(), name) == 0) return child;
+            child = child->NextSiblingElement();
+        }
+        if (!child) return nullptr;
+        auto& index = m_childIndexes[&parent];
+        for (child = parent.FirstChildElement(); child; child = child->NextSiblingElement()) {
+            ++m_elementsCompared;
+            index.emplace(child->ValueStr(), child);  // the first of each name
+        }
+        indexed = m_childIndexes.find(&parent);
+    }
+    ++m_elementsCompared;
+    const auto found = indexed->second.find(name);
+    return found == indexed->second.end() ? nullptr : found->second;
+}
+
 void FXmlSerializer::enterSection(const char* name) {
     TiXmlNode* current = currentNode();
     TiXmlElement* element = nullptr;
     if (m_reading == 1) {
-        element = current->FirstChildElement(name);
+        element = childElement(*current, name);
         if (!element && m_tolerant) {
             m_complete = false;
             if (!m_placeholder) m_placeholder = std::make_unique<TiXmlElement>("");
@@ -159,7 +211,7 @@ void FXmlSerializer::leaveSection() {
     if (m_sectionStack.size() > 1) m_sectionStack.pop_back();
 }
 
-bool FXmlSerializer::hasSection(const char* name) const { return currentNode()->FirstChildElement(name) != nullptr; }
+bool FXmlSerializer::hasSection(const char* name) { return childElement(*currentNode(), name) != nullptr; }
 
 // ---- writing
 

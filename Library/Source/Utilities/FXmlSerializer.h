@@ -13,9 +13,12 @@
 #include "Utilities/FSerializer.h"
 #include "Utilities/FSharedPtr.h"
 
+#include <cstdint>
 #include <memory>
 #include <streambuf>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 class TiXmlDocument;
@@ -30,8 +33,8 @@ public:
     // The same over an engine stream result, once it is ready.
     static std::unique_ptr<FXmlSerializer> createReader(const FSharedPtr<FInStreambuf>& in);
     // A reader of a file; null when the file is missing or unreadable, and (logged) when it is
-    // malformed.
-    static std::unique_ptr<FXmlSerializer> readFile(const FString& path);
+    // malformed or holds more than `most` bytes.
+    static std::unique_ptr<FXmlSerializer> readFile(const FString& path, std::int64_t most = 0x7FFFFFFF);
 
     // A writer whose document is printed into `out` by the destructor (nothing when null).
     explicit FXmlSerializer(std::streambuf* out);
@@ -52,6 +55,11 @@ public:
     // indentation a server sets around a value are no part of it. Without it a value reads back
     // exactly as written (the game's own files: a name keeps its blanks).
     void condenseWhiteSpace() { m_condense = true; }
+
+    // Reader: the elements its lookups have compared with a key so far. Each element is found
+    // at once however many siblings it has, so reading a document compares a few times as many
+    // elements as it holds, never their square (a list of n elements read in order: about n).
+    std::uint64_t elementsCompared() const { return m_elementsCompared; }
 
     // Writer: the document as it would be printed now.
     std::string print() const;
@@ -92,14 +100,16 @@ public:
 private:
     explicit FXmlSerializer(std::unique_ptr<TiXmlDocument> document);
     // A reader of `text`; `source` names it in the log line of a malformed document.
-    static std::unique_ptr<FXmlSerializer> parse(const std::string& text, const std::string& source);
+    static std::unique_ptr<FXmlSerializer> parse(std::string text, const std::string& source);
 
     TiXmlNode* currentNode() const;
+    // Reading: the first child element of `parent` named `name`, null when there is none.
+    TiXmlElement* childElement(TiXmlNode& parent, const char* name);
     // Writing appends a new element and enters it; reading enters the first element of that
     // name and raises "Could not go in section <name>" when there is none.
     void enterSection(const char* name);
     void leaveSection();
-    bool hasSection(const char* name) const;
+    bool hasSection(const char* name);
 
     void writeText(const char* name, const std::string& text);
     // The text of the value element `name` (condensed when asked); null when its first child is
@@ -118,6 +128,10 @@ private:
     bool m_condense = false;
     std::string m_condensed;  // the text readText answers while condensing
     std::vector<TiXmlElement*> m_sectionStack;
+    // Reading: for each section with many children, the first child element of each name, made
+    // in one pass over them the first time a lookup passes its first few.
+    std::unordered_map<const TiXmlNode*, std::unordered_map<std::string_view, TiXmlElement*>> m_childIndexes;
+    std::uint64_t m_elementsCompared = 0;
     std::streambuf* m_outStream = nullptr;
     FSharedPtr<FOutStreambuf> m_outStreamResult;
 };

@@ -1,6 +1,7 @@
 #include "Support/Engine/SaveFileTesting.h"
 #include "Library/Network/LocalWebServer.h"
 #include "Library/Network/NetworkTesting.h"
+#include "Library/Utilities/XmlTesting.h"
 #include "Modules/Core/FProcessModule.h"
 #include "Network/FUpdateCheckModule.h"
 #include "Support/Engine/NullMainLoopService.h"
@@ -287,6 +288,9 @@ TEST_F(UpdateCheck, FailuresAndOddRepliesStartNormally) {
          LoopbackHttpServer::answer("200 OK", "Content-Length: 400\r\n",
                                     "<root><version>1.0.3</version><link>http://dl.example/u/</link></root>")},
         {"cut in the header", {"HTTP/1.0 200 OK\r\nContent-Len"}},
+        {"nested 100 000 levels deep",
+         LoopbackHttpServer::withLength(
+             "200 OK", "<root><version>1.0.3</version><link>http://x/</link>" + xmltest::nestedLevels(100000))},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -421,6 +421,73 @@ TEST(FXmlSerializer, MalformedDocumentsFailTheReadAndAreLogged) {
     EXPECT_FALSE(FXmlSerializer::createReader(nullptr));
 }
 
+// The parser would take a call per level of nesting, and the square of an element's attributes
+// in time: such documents are refused before it sees them, as a document that does not parse.
+TEST(FXmlSerializer, DocumentsDeeperOrWiderThanAnyTheGameReadsAreRefusedUnparsed) {
+    const auto nested = [](int levels) {
+        std::string text;
+        for (int i = 0; i < levels; ++i) text += i == 0 ? "<root>" : "<a>";
+        for (int i = levels - 1; i >= 0; --i) text += i == 0 ? "</root>" : "</a>";
+        return text;
+    };
+    const auto wide = [](int attributes) {
+        std::string text = "<root";
+        for (int i = 0; i < attributes; ++i) text += " a" + std::to_string(i) + "=\"1\"";
+        return text + "/>";
+    };
+    struct Case {
+        std::string text;
+        const char* refusal;  // what the log line says, null for a document that reads
+    };
+    const Case cases[] = {
+        {nested(100000), "its elements nest deeper than 256"},
+        {nested(257), "its elements nest deeper than 256"},
+        {nested(256), nullptr},
+        {wide(100000), "an element has more attributes than 64"},
+        {wide(65), "an element has more attributes than 64"},
+        {wide(64), nullptr},
+    };
+    for (const Case& c : cases) {
+        LogCapture log;
+        auto r = reader(c.text);
+        EXPECT_EQ(!r, c.refusal != nullptr) << c.text.size();
+        if (!c.refusal) continue;
+        ASSERT_EQ(log.lines.size(), 1u);
+        EXPECT_NE(log.lines[0].find(std::string("the stream does not parse: ") + c.refusal), std::string::npos)
+            << log.lines[0];
+    }
+}
+
+// A large section is searched through an index of its children (which reads a long list in one
+// pass, WorldRecords.AListAsLongAsTheCapReadsInOnePass): each name still finds its first element.
+TEST(FXmlSerializer, LargeSectionsFindTheFirstElementOfEachName) {
+    std::string list = "<list count=\"40\">";
+    for (int i = 0; i < 40; ++i)
+        list += "<_" + std::to_string(i) + ">" + std::to_string(i) + "</_" + std::to_string(i) + ">";
+    list += "<_39>99</_39><_7>99</_7></list>";
+    auto r = readerOf(list);
+    std::vector<std::int32_t> values;
+    serializeIntArray(*r, "list", values);
+    ASSERT_EQ(values.size(), 40u);
+    for (std::int32_t i = 0; i < 40; ++i) EXPECT_EQ(values[static_cast<std::size_t>(i)], i);
+    std::int32_t count = 0, value = 0;
+    r->beginArray("list", count);
+    r->readIntDef("_40", value, -1);
+    EXPECT_EQ(value, -1);
+    EXPECT_EQ(engineError([&] { r->readInt("_41", value); }), "Could not go in section _41");
+}
+
+// A reader that goes on past missing elements stops an array at the first it lacks, whatever
+// count the data announces.
+TEST(FXmlSerializer, ATolerantReaderStopsAnArrayAtItsFirstMissingElement) {
+    auto r = readerOf("<a count=\"2147483647\"><_0>7</_0><_1>8</_1></a>");
+    r->tolerateMissing();
+    std::vector<std::int32_t> values;
+    serializeIntArray(*r, "a", values);
+    EXPECT_EQ(values, (std::vector<std::int32_t>{7, 8}));
+    EXPECT_FALSE(r->m_complete);
+}
+
 TEST(FXmlSerializer, OptionsKeepTheFirstValueOfAKey) {
     FXmlSerializer w(nullptr);
     std::int32_t first = 1, second = 2;

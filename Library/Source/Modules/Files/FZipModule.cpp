@@ -17,6 +17,8 @@ constexpr std::int64_t k_endRecordSize = 22;
 constexpr std::int64_t k_centralRecordSize = 46;
 constexpr std::int64_t k_localRecordSize = 30;
 constexpr std::int64_t k_endSearchLength = 1024;
+// The most bytes deflate makes of one byte of its input: a match of 258 bytes coded in two bits.
+constexpr std::int64_t k_deflateMostRatio = 1032;
 
 std::uint16_t le16(const unsigned char* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
 std::uint32_t le32(const unsigned char* p) {
@@ -219,6 +221,12 @@ FInStreamPtr FZipModuleArchive::open(const FFile& record) {
             stream = new FZipStoredStreambuf(params);
             break;
         case FZipFile::k_deflate: {
+            // The size is the readers' to allocate before a byte is inflated: one its compressed
+            // bytes cannot make is refused here.
+            if (params.uncompressedSize > (params.compressedSize - header) * k_deflateMostRatio)
+                F_RAISE(9, "Damaged entry " << entry->m_name << ": size (" << params.uncompressedSize
+                                            << ") <= " << k_deflateMostRatio << " * compressed size ("
+                                            << params.compressedSize - header << ")");
             const FServiceUse<FZLibStreamService> zlib(FEngine::k_slotZlib);
             if (!zlib) F_RAISE(9, "Deflated entry " << entry->m_name << ": no zlib stream service");
             stream = zlib->makeInflateStream(params);

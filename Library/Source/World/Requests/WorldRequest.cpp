@@ -1,5 +1,6 @@
 #include "World/Requests/WorldRequest.h"
 
+#include "Network/FHttpConnection.h"
 #include "Utilities/FLog.h"
 #include "Utilities/FMd5.h"
 #include "Utilities/FSha1Digest.h"
@@ -188,7 +189,9 @@ void WorldImmediateRequest::notifyOwner() {
         }
     }
     std::unique_ptr<FXmlSerializer> reader =
-        inside && fileExists(dataFolder() + m_path) ? FXmlSerializer::readFile(dataFolder() + m_path) : nullptr;
+        inside && fileExists(dataFolder() + m_path)
+            ? FXmlSerializer::readFile(dataFolder() + m_path, FHttpConnection::k_memoryBodyCap)
+            : nullptr;
     m_strings.clear();
     if (reader) {
         reader->tolerateMissing();

@@ -283,8 +283,9 @@ private:
 // The immediate request (kind 2): when the connection reaches it, it reads a downloaded text file
 // of localized strings ("root" holding "list_strings") from the data folder, its values read as
 // the web service's answers are (without the white space around them). Status 0 when the
-// whole list was read, 1 when the file is missing, lies outside the data folder or is not
-// readable (the strings read before the fault stay).
+// whole list was read, 1 when the file is missing, lies outside the data folder, is larger than
+// the largest answer the service may send (FHttpConnection::k_memoryBodyCap) or is not readable
+// (the strings read before the fault stay).
 class WorldImmediateRequest : public WorldRequest {
 public:
     // `path`: the file's path under the data folder (a resource's local folder and file name).

@@ -253,6 +253,27 @@ TEST_F(ZipArchive, DamagedOrWronglyKeyedEntriesRaiseWhenRead) {
     expectEngineError([&] { read(*mount(badLocal.bytes), u"s.bin"); }, "Invalid file signature");
 }
 
+// The size of a deflated entry is what its readers allocate before anything is inflated: a size
+// its compressed bytes cannot make (deflate makes at most 1032 bytes of one) is refused when the
+// entry is opened. Zeros, which deflate the furthest, still read.
+TEST_F(ZipArchive, ADeflatedEntryLargerThanItsBytesCanMakeIsRefusedWhenOpened) {
+    const std::string zeros(4 << 20, '\0');
+    const std::string bytes = makeZip(m_dir, {{"zeros.bin", zeros}, {"a.txt", std::string(1000, 'a')}}, "-9");
+    EXPECT_EQ(read(*mount(bytes), u"zeros.bin"), zeros);
+    Patched claimed{bytes};
+    std::size_t central = claimed.central();
+    while (central != std::string::npos && claimed.bytes.compare(central + 46, 5, "a.txt") != 0)
+        central = claimed.bytes.find("PK\x01\x02", central + 4);
+    ASSERT_NE(central, std::string::npos);
+    claimed.put32(central + 24, 0xFFFFFFFF);
+    const auto archive = mount(claimed.bytes);
+    const FFilePtr record = entry(*archive, u"a.txt");
+    ASSERT_TRUE(record);
+    const std::string what =
+        expectEngineError([&] { archive->open(*record); }, "Damaged entry a.txt: size (4294967295)");
+    EXPECT_EQ(what.rfind(k_corrupted, 0), 0u) << what;
+}
+
 // A thread keeps its last inflate state for the next entry it reads: entries after a damaged
 // one, and damaged ones after a good one, read as they would on a fresh state.
 TEST_F(ZipArchive, EntriesAfterADamagedOneReadAsOnAFreshState) {

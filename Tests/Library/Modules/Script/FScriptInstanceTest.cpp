@@ -128,6 +128,56 @@ TEST_F(FScriptInstanceTest, FailedRunsShowLuasStatusAndLogItsMessage) {
     EXPECT_EQ(runError("absent.lua"), "Unable to find script (Scripts/absent.lua)");
 }
 
+// Scripts nested 100 000 levels deep, or recursing without end, end in Lua's own errors (its
+// parser's and its C calls' limit of 200 levels, its stack's limit), never in a crash.
+TEST_F(FScriptInstanceTest, DeeplyNestedScriptsEndInLuasOwnError) {
+    const auto times = [](const char* piece) {
+        std::string text;
+        for (int i = 0; i < 100000; ++i) text += piece;
+        return text;
+    };
+    const std::map<std::string, std::string> scripts = {
+        {"parens.lua", "x = " + times("(") + "1" + times(")")},
+        {"tables.lua", "x = " + times("{") + times("}")},
+        {"blocks.lua", times("do ") + times("end ")},
+        {"functions.lua", "x = " + times("function() return ") + "1" + times(" end")},
+        {"operators.lua", "x = " + times("not ") + "1" + times(" .. 1")},
+        {"calls.lua", "x = " + times("f(") + times(")")},
+        {"assignment.lua", "a" + times(", a") + " = 1"},
+        {"recursion.lua", "local function f(n) return 1 + f(n) end x = f(1)"},
+        {"metamethods.lua", "t = setmetatable({}, {__index = function(t, k) return t[k] end}) x = t.y"},
+        {"tostring.lua", "t = setmetatable({}, {__tostring = function(t) return tostring(t) end}) x = tostring(t)"},
+    };
+    FScriptInstance::setScriptReader([&](const std::string& path, std::string& text) {
+        const auto found = scripts.find(path.substr(path.find('/') + 1));
+        if (found == scripts.end()) return false;
+        text = found->second;
+        return true;
+    });
+    const struct {
+        const char* script;
+        int code;
+        const char* message;
+    } cases[] = {
+        {"parens.lua", 3, "chunk has too many syntax levels"},
+        {"tables.lua", 3, "chunk has too many syntax levels"},
+        {"blocks.lua", 3, "chunk has too many syntax levels"},
+        {"functions.lua", 3, "chunk has too many syntax levels"},
+        {"operators.lua", 3, "chunk has too many syntax levels"},
+        {"calls.lua", 3, "chunk has too many syntax levels"},
+        {"assignment.lua", 3, "variables in assignment"},
+        {"recursion.lua", 2, "stack overflow"},
+        {"metamethods.lua", 2, "C stack overflow"},
+        {"tostring.lua", 2, "C stack overflow"},
+    };
+    for (const auto& c : cases) {
+        LogLines log;
+        EXPECT_EQ(runError(c.script), std::string(c.code == 3 ? "Error while parsing" : "Error while executing") +
+                                          " Scripts/" + c.script + " (error code = " + std::to_string(c.code) + ")");
+        EXPECT_TRUE(logged(log, c.script, c.message)) << c.script;
+    }
+}
+
 TEST_F(FScriptInstanceTest, FailedRunIsRaisedInTheMainThread) {
     FEngine engine;  // this thread is the main thread
     std::string shown;

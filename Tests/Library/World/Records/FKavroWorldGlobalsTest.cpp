@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <list>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -249,6 +250,27 @@ TEST(WorldRecords, ListsFollowTheirCountAndReplaceTheContainer) {
     std::list<std::int32_t> none;
     serializeIntList(writer, "list_palettes", none);
     EXPECT_EQ(writer.print(), "<root><list_palettes count=\"0\" /></root>");
+}
+
+// A list as long as an answer may hold is read in one pass: each element is found at once, not
+// by comparing every sibling before it (which held the reading thread for over a minute).
+TEST(WorldRecords, AListAsLongAsTheCapReadsInOnePass) {
+    std::string document = "<root><list_silhouettes count=\"" + std::to_string(k_worldListCap) + "\">";
+    for (std::int32_t i = 0; i < k_worldListCap; ++i) {
+        const std::string n = std::to_string(i);
+        document +=
+            "<_" + n + "><id_silhouette>" + n + "</id_silhouette><description>" + n + "</description></_" + n + ">";
+    }
+    document += "</list_silhouettes></root>";
+    auto r = reader(document);
+    r->condenseWhiteSpace();
+    std::list<FKWSilhouette> silhouettes;
+    serializeSilhouetteList(*r, silhouettes);
+    ASSERT_EQ(silhouettes.size(), static_cast<std::size_t>(k_worldListCap));
+    EXPECT_EQ(silhouettes.back().description, k_worldListCap - 1);
+    EXPECT_TRUE(r->m_complete && r->m_ok);
+    const std::uint64_t elements = 3ull * k_worldListCap + 2;
+    EXPECT_LE(r->elementsCompared(), 3 * elements);
 }
 
 TEST(WorldRecords, SocialAndTextRecordsRoundTrip) {

@@ -1,4 +1,7 @@
+#include "Library/Utilities/XmlTesting.h"
 #include "Library/World/WorldTesting.h"
+#include "Network/FHttpConnection.h"
+#include "Support/TestEnvironment.h"
 #include "World/Database/WorldResultSet.h"
 #include "World/Records/FKavroWorldGlobals.h"
 #include "World/Requests/LoginRequests.h"
@@ -105,6 +108,7 @@ TEST(WorldWebRequest, AnswersMapToTheirStatus) {
         {"an error that is no number", "<root><error>x</error></root>", 4, -5},
         {"not XML", "<root><error>0</error><count>3", 4, -5},
         {"empty", "", 4, -5},
+        {"nested 100 000 levels deep", "<root><error>0</error><count>3</count>" + xmltest::nestedLevels(100000), 4, -5},
     };
     for (const Case& c : cases) {
         RecordingOperation owner;
@@ -139,6 +143,27 @@ TEST(WorldWebRequest, NetworkCodesMapToTheirStatus) {
         EXPECT_EQ(request.m_status, status) << code;
         request.onNetworkError(code);  // a request ends once
         EXPECT_EQ(owner.finished.size(), 1u);
+    }
+}
+
+// A strings file is read whole into memory: one larger than the largest answer the service may
+// send is not read (status 1), one of that size is.
+TEST(WorldImmediateRequest, AStringsFileLargerThanAnAnswerIsNotRead) {
+    testsupport::TempDir data;
+    const std::string head =
+        "<root><list_strings count=\"1\"><_0><id>4</id><name>Bio</name><list_languages count=\"1\"><_0>"
+        "<id_language>1</id_language><string>";
+    const std::string tail = "</string></_0></list_languages></_0></list_strings></root>";
+    const std::size_t text = static_cast<std::size_t>(FHttpConnection::k_memoryBodyCap) - head.size() - tail.size();
+    data.write("at.xml", head + std::string(text, 'x') + tail);
+    data.write("past.xml", head + std::string(text + 1, 'x') + tail);
+    for (const auto& [name, status] : {std::pair{u"at.xml", 0}, std::pair{u"past.xml", 1}}) {
+        RecordingOperation owner;
+        WorldImmediateRequest request(&owner, name, 1);
+        request.setDataFolder(FString::fromUtf8(data.path().string() + "/"));
+        request.notifyOwner();
+        EXPECT_EQ(owner.finished, (std::vector<std::int32_t>{status})) << FString(name).toUtf8();
+        EXPECT_EQ(request.m_strings.size(), status == 0 ? 1u : 0u);
     }
 }
 
