@@ -278,6 +278,16 @@ void SceneNodeBase::updateColours(float elapsed) {
     }
 }
 
+// A node updates its parent first, and that one its own: a parent key that leads back to the
+// node (files naming each other), or a chain deeper than any scene has, is not followed.
+bool SceneNodeBase::canFollow(const SceneNodeBase& parent) const {
+    std::size_t depth = 0;
+    for (const SceneNodeBase* above = &parent; above; above = above->m_parent) {
+        if (above == this || ++depth > k_maxParentChain) return false;
+    }
+    return true;
+}
+
 void SceneNodeBase::update(FrameRenderer3D& frame) {
     if (m_parent) m_parent->update(frame);
     enterFrame(frame);
@@ -295,7 +305,7 @@ void SceneNodeBase::update(FrameRenderer3D& frame) {
             GraphicsResource* found =
                 GraphicsResourceManager::instance().find({0, static_cast<std::uint32_t>(m_parentKey >> 32)});
             m_parent = dynamic_cast<SceneNodeBase*>(found);
-            if (m_parent == this) m_parent = nullptr;
+            if (m_parent && !canFollow(*m_parent)) m_parent = nullptr;
         }
         if (m_parent) m_world = m_parent->m_world;
     }

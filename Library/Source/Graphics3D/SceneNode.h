@@ -113,6 +113,11 @@ protected:
     void parseRecord(ResourceCursor& values) override;
 
 private:
+    // The deepest chain of parents a node follows (each level is one call deep in update).
+    static constexpr std::size_t k_maxParentChain = 256;
+    // Whether parent's chain of parents is short enough and never comes back to this node.
+    bool canFollow(const SceneNodeBase& parent) const;
+
     bool addCamera(std::array<SceneCamera*, 4>& slots, SceneCamera* camera);
 };
 

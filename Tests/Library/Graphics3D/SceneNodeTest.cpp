@@ -210,6 +210,27 @@ TEST_F(SceneNodeTest, ABoneKeyUsesTheParentsSkeletonAndAnUnknownBoneTakesTheFirs
     parent->m_skeleton = child->m_skeleton = nullptr;
 }
 
+TEST_F(SceneNodeTest, NodesWhoseParentKeysLeadBackToThemUpdateWithoutFollowingTheLoop) {
+    // "a" and "b" name each other; "c" names itself. Each update resolves the parent it can follow.
+    NodeRecord a = sampleNode(), b = sampleNode(), c = sampleNode();
+    a.parentName = "b";
+    b.parentName = "a";
+    c.parentName = "c";
+    SceneNode* first = load("a", a);
+    SceneNode* second = load("b", b);
+    SceneNode* self = load("c", c);
+    FEffectPool3DDX9 pool;
+    FrameRenderer3D frame(pool);
+    for (int round = 0; round < 2; ++round) {
+        first->update(frame);
+        second->update(frame);
+        self->update(frame);
+    }
+    EXPECT_EQ(first->m_parent, second);  // resolved first: "b" had no parent then
+    EXPECT_EQ(second->m_parent, nullptr);
+    EXPECT_EQ(self->m_parent, nullptr);
+}
+
 struct ShadingCase {
     FMeshDX9::TextureUse use;
     std::uint32_t sets;
