@@ -175,7 +175,7 @@ void translateWheel(const SDL_MouseWheelEvent& e) {
 
 // How long a minimise withdrawn before the display reported it is undone when the report comes:
 // a window manager carries out a request within moments, and a report after that is the player's.
-constexpr Uint32 k_withdrawnMinimizeMs = 2000;
+constexpr Uint64 k_withdrawnMinimizeMs = 2000;
 
 void translateWindowEvent(const SDL_WindowEvent& e) {
     auto w = windowOfSdl(e.windowID);
@@ -184,7 +184,7 @@ void translateWindowEvent(const SDL_WindowEvent& e) {
         // The minimise the layer asked for and then withdrew (shown again at once, say) came only
         // now: the window is restored instead of staying minimised for good.
         const bool withdrawn = e.event == SDL_WINDOWEVENT_MINIMIZED && w->minimizeWithdrawnAt != 0 &&
-                               SDL_GetTicks() - w->minimizeWithdrawnAt < k_withdrawnMinimizeMs;
+                               SDL_GetTicks64() + 1 - w->minimizeWithdrawnAt < k_withdrawnMinimizeMs;
         w->minimizeUnseen = false;
         w->minimizeWithdrawnAt = 0;
         if (withdrawn && !IsIconic(w->handle)) {
@@ -516,7 +516,7 @@ void syncSdlWindow(const std::shared_ptr<Window>& w) {
         }
         return;
     }
-    if (w->minimizeUnseen && !w->minimizeWithdrawnAt) w->minimizeWithdrawnAt = std::max<Uint32>(SDL_GetTicks(), 1);
+    if (w->minimizeUnseen && !w->minimizeWithdrawnAt) w->minimizeWithdrawnAt = SDL_GetTicks64() + 1;
     if (maximized) {
         if (!(flags & SDL_WINDOW_MAXIMIZED)) SDL_MaximizeWindow(s);
     } else if (flags & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_MAXIMIZED)) {

@@ -79,9 +79,10 @@ struct Window {
     SDL_Rect shownArea{};
     unsigned shownAgain = 0;
     // Display thread: a minimise asked of the display that it has not reported yet (a window
-    // manager carries it out later), and the time it stopped being wanted (0: still wanted).
+    // manager carries it out later), and when it stopped being wanted: SDL's milliseconds + 1,
+    // so that the first millisecond of the run counts too (0: still wanted).
     bool minimizeUnseen = false;
-    Uint32 minimizeWithdrawnAt = 0;
+    Uint64 minimizeWithdrawnAt = 0;
 
     // A window of another process found through its class socket.
     bool remote = false;
