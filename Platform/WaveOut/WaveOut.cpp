@@ -2,6 +2,7 @@
 // copies queued headers into SDL's buffer and counts the bytes it took), the caller's thread
 // and a notifier thread that delivers MM_WOM_DONE to the caller's callback function.
 #include "WaveOut/WaveOut.h"
+#include "WaveOut/WaveOutTesting.h"
 
 #include <SDL.h>
 
@@ -53,6 +54,8 @@ struct DeviceState {
     bool breakLoop = false;
     bool paused = false;
     bool stopping = false;
+    bool gone = false;  // unplugged: nothing plays, the position cannot be read
+    bool closing = false;  // SDL's device is being closed or is closed
     std::uint64_t bytesPlayed = 0;
     LPWAVECALLBACK callback = nullptr;
     DWORD_PTR instance = 0;
@@ -63,7 +66,7 @@ struct DeviceState {
     // SDL's audio thread, with `mutex` free.
     void fill(Uint8* out, int length) {
         std::lock_guard<std::mutex> guard(mutex);
-        while (length > 0 && !paused && !queue.empty()) {
+        while (length > 0 && !paused && !gone && !queue.empty()) {
             const Queued& front = queue.front();
             WAVEHDR* header = front.header;
             if (!loopStarted) {
@@ -124,7 +127,25 @@ struct DeviceState {
     }
 };
 
+// The devices open now, for the test hook that unplugs them.
+std::mutex openDevicesMutex;
+std::vector<std::weak_ptr<DeviceState>> openDevices;
+
+void forgetClosedDevices() {
+    std::erase_if(openDevices, [](const std::weak_ptr<DeviceState>& state) { return state.expired(); });
+}
+
 }  // namespace
+
+void waveouttesting::unplugOpenDevices() {
+    std::lock_guard<std::mutex> guard(openDevicesMutex);
+    for (const auto& weak : openDevices) {
+        if (const auto state = weak.lock()) {
+            std::lock_guard<std::mutex> stateGuard(state->mutex);
+            state->gone = true;
+        }
+    }
+}
 
 struct HWAVEOUT__ {
     std::shared_ptr<DeviceState> state;
@@ -194,6 +215,11 @@ MMRESULT waveOutOpen(LPHWAVEOUT device, UINT deviceId, LPCWAVEFORMATEX format, D
     }
     std::thread(&DeviceState::notify, handle->state).detach();
     SDL_PauseAudioDevice(handle->device, 0);
+    {
+        std::lock_guard<std::mutex> guard(openDevicesMutex);
+        forgetClosedDevices();
+        openDevices.push_back(handle->state);
+    }
     *device = handle.release();
     return MMSYSERR_NOERROR;
 }
@@ -201,6 +227,10 @@ MMRESULT waveOutOpen(LPHWAVEOUT device, UINT deviceId, LPCWAVEFORMATEX format, D
 MMRESULT waveOutClose(HWAVEOUT device) {
     if (!device) return MMSYSERR_INVALHANDLE;
     sdlCalledOnThisThread();
+    {
+        std::lock_guard<std::mutex> guard(device->state->mutex);
+        device->state->closing = true;  // SDL's stopped device is no longer a lost one
+    }
     SDL_CloseAudioDevice(device->device);  // SDL's thread is gone after this
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     {
@@ -267,6 +297,17 @@ MMRESULT waveOutGetPosition(HWAVEOUT device, LPMMTIME time, UINT size) {
     if (!device) return MMSYSERR_INVALHANDLE;
     if (!time || size < sizeof(MMTIME)) return MMSYSERR_INVALPARAM;
     DeviceState& state = *device->state;
+    sdlCalledOnThisThread();
+    {
+        // SDL goes on calling a lost device's callback as if it played: the device is gone once
+        // SDL has stopped it (asked under the lock, which a close takes before it closes SDL's).
+        std::lock_guard<std::mutex> guard(state.mutex);
+        if (!state.gone && !state.closing && SDL_GetAudioDeviceStatus(device->device) == SDL_AUDIO_STOPPED) {
+            state.gone = true;
+            logLine("the audio device is gone");
+        }
+        if (state.gone) return MMSYSERR_NODRIVER;
+    }
     // The caller refills looping headers behind the position it asks for: the device takes their
     // bytes again now, on the caller's thread, so it never reads them while they are written. The
     // copy is made outside the lock (SDL's thread does not wait for it) and swapped in under it.

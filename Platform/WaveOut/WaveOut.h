@@ -9,7 +9,9 @@
 // refills a playing loop in place (behind the position it asked for) is heard from its next
 // ask on, and the device never reads the caller's bytes while the caller writes them. With
 // SDL's dummy or disk driver it runs headless. The callback runs on a thread of the layer's own,
-// never on SDL's audio thread, so it may wait for the caller of waveOutClose.
+// never on SDL's audio thread, so it may wait for the caller of waveOutClose. A device that is
+// gone (unplugged, or its driver stopped it) plays nothing more, and asking its position answers
+// MMSYSERR_NODRIVER; it is still closed as any other.
 #pragma once
 
 #include "Win32/Types.h"
@@ -99,5 +101,6 @@ MMRESULT waveOutRestart(HWAVEOUT device);
 // The looping header plays to the end of its current pass, then is done.
 MMRESULT waveOutBreakLoop(HWAVEOUT device);
 // TIME_BYTES (other kinds answer bytes too, as the real call does for kinds it lacks). The
-// device takes the bytes of queued looping headers again.
+// device takes the bytes of queued looping headers again. MMSYSERR_NODRIVER once the device is
+// gone.
 MMRESULT waveOutGetPosition(HWAVEOUT device, LPMMTIME time, UINT size);

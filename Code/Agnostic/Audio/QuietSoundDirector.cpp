@@ -72,13 +72,13 @@ void QuietSoundDirector::playRandomLine(const std::vector<SoundRef>& sounds, boo
 }
 
 void QuietSoundDirector::playBackground(const SoundRef& sound, bool notify) {
-    if (sound == m_currentBackground) return;
-    m_currentBackground = sound;
+    if (!takeBackground(sound)) return;
     start(k_background, sound, notify && at(k_background).armed);
 }
 
 void QuietSoundDirector::clearAllSounds() {
     for (QuietGroup& group : m_groups) group.playing = false;
+    backgroundCleared();
 }
 
 void QuietSoundDirector::stopEffectsAndLines() {

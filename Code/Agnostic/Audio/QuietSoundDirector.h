@@ -34,8 +34,9 @@ public:
     void playBackground(const SoundRef& sound, bool notify) override;
 
     void fadeOutMusic() override {}
-    void fadeBackground(std::int32_t, std::int32_t) override {}
-    void crossfadeBackground(std::int32_t, const SoundRef& sound) override { m_currentBackground = sound; }
+    // A background faded out (to 0) is started again by the next playBackground of it.
+    void fadeBackground(std::int32_t, std::int32_t volume) override { backgroundFades(volume); }
+    void crossfadeBackground(std::int32_t, const SoundRef& sound) override { takeBackground(sound); }
 
     // Sounds still playing (after their length) stop without ending.
     void clearAllSounds() override;
@@ -82,5 +83,4 @@ private:
     std::array<QuietGroup, k_groupCount> m_groups;
     std::unique_ptr<FAudioVoiceHandle> m_voice;
     bool m_lineAbortable = false;
-    SoundRef m_currentBackground;
 };

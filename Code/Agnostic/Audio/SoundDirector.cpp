@@ -165,11 +165,17 @@ void SoundDirector::playRandomLine(const std::vector<SoundRef>& sounds, bool not
     playLine(notify, sounds[static_cast<std::size_t>(pick)], abortable);
 }
 
+bool SoundDirector::takeBackground(const SoundRef& sound) {
+    if (sound == m_currentBackground && (m_backgroundPlays || !sound)) return false;
+    m_currentBackground = sound;
+    m_backgroundPlays = true;
+    return true;
+}
+
 void SoundDirector::playBackground(const SoundRef& sound, bool notify) {
-    if (sound == m_currentBackground) return;
+    if (!takeBackground(sound)) return;
     GroupState& group = m_groups[k_background];
     resumeRoute(group);
-    m_currentBackground = sound;
     group.fading = false;
     group.listening = notify && group.armed && sound;
     startOn(group, nextVoice(group), sound, notify && group.armed, m_backgroundVolume);
@@ -183,11 +189,12 @@ void SoundDirector::fadeOutMusic() {
 
 void SoundDirector::fadeBackground(std::int32_t ms, std::int32_t volume) {
     m_groups[k_background].fading = true;
+    backgroundFades(volume);
     currentVoice(k_background).fadeVolume(volume, ms);
 }
 
 void SoundDirector::crossfadeBackground(std::int32_t ms, const SoundRef& sound) {
-    if (sound == m_currentBackground) return;
+    if (!takeBackground(sound)) return;
     GroupState& group = m_groups[k_background];
     group.fading = false;
     currentVoice(k_background).fadeVolume(0, ms);
@@ -198,7 +205,6 @@ void SoundDirector::crossfadeBackground(std::int32_t ms, const SoundRef& sound) 
     voice.fadeVolume(m_backgroundVolume, ms);
     voice.setSound(sound);
     voice.resume();
-    m_currentBackground = sound;
 }
 
 void SoundDirector::clearAllSounds() {
@@ -209,6 +215,7 @@ void SoundDirector::clearAllSounds() {
             voice->setSound({});
         }
     }
+    backgroundCleared();
     // Every lines voice, the first one too: the lines alternate between the two, and a line left
     // on the first would go on under the menu after the show is left (and the first voice carries
     // the spare group only until the first line replaces it).

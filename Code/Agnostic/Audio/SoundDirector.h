@@ -65,13 +65,15 @@ public:
     virtual void playLine(bool notify, const SoundRef& sound, bool abortable);
     // One of the sounds, drawn with the engine's random service; an empty list plays nothing.
     virtual void playRandomLine(const std::vector<SoundRef>& sounds, bool notify, bool abortable);
-    // Nothing when the sound is the current background.
+    // Nothing when the sound is the current background and still plays: one faded out (to 0) or
+    // detached (clearAllSounds) since it started is started again.
     virtual void playBackground(const SoundRef& sound, bool notify);
 
     virtual void fadeOutMusic();
     virtual void fadeBackground(std::int32_t ms, std::int32_t volume);
     // The current background voice fades out while the next fades in with the new sound, up to
-    // the background's volume (the effects volume).
+    // the background's volume (the effects volume). Nothing when the sound is the current
+    // background and still plays, as playBackground.
     virtual void crossfadeBackground(std::int32_t ms, const SoundRef& sound);
 
     virtual void clearAllSounds();
@@ -135,6 +137,13 @@ protected:
     // Arms the group with a copy of the hook (empty: armed without one) and frees the given one.
     virtual void setEndHook(Group group, Hook* hook);
     FRandomService* random() const { return m_random; }
+    // The background: `sound` becomes the current one, playing; false, and nothing changes, when
+    // it is the current one already and still plays.
+    bool takeBackground(const SoundRef& sound);
+    // The current background fades to `volume`: faded out at 0, it no longer plays.
+    void backgroundFades(std::int32_t volume) { m_backgroundPlays = (volume & 255) != 0; }
+    // The current background was detached: it no longer plays.
+    void backgroundCleared() { m_backgroundPlays = false; }
 
 private:
     struct GroupState {
@@ -192,6 +201,7 @@ private:
     std::int32_t m_voiceVolume = 64;
     std::int32_t m_backgroundVolume = 64;
     FSharedPtr<FSoundAsset> m_currentBackground;
+    bool m_backgroundPlays = false;  // not faded out or detached since it started
     mutable FMutexWindows m_timerLock;  // the end timers: the refill worker starts them, update runs them
     std::uint32_t m_lineCount = 0;  // under m_timerLock: the lines started so far
     LineListener* m_lineListener = nullptr;

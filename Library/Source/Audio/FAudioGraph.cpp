@@ -182,34 +182,42 @@ void FAudioVoice::makeComponent(FAudioMixParams& block) {
 void FAudioVoice::setSound(const FAudioNodeRef& sound, FMutexWindows* lock) {
     FAudioNodeRef old;
     std::uint8_t wasPaused = 0;
+    // The old sound's state is released outside the lock: a streamed sound's decoder is joined
+    // there, which may take a while, and the output's refill waits for nothing of it.
+    FAudioMixParams previous;
     {
         if (lock) lock->lock();
         wasPaused = m_paused;
         m_paused = 1;
         old = m_sound;
         m_sound = sound;
+        previous.swapComponents(m_block);
         m_block.reset();
         if (lock) lock->unlock();
     }
+    previous.reset();
     if (FAudioNode* node = sound.get()) {
         try {
             takeUses(*node);
             node->makeComponent(m_block);
         } catch (...) {
+            FAudioMixParams made;
             if (lock) lock->lock();
             m_sound.release();
+            made.swapComponents(m_block);
             m_block.reset();
             m_paused = wasPaused;
             if (lock) lock->unlock();
+            made.reset();
             dropUses(*node);
-            if (FAudioNode* previous = old.get()) dropUses(*previous);
+            if (FAudioNode* previousSound = old.get()) dropUses(*previousSound);
             throw;
         }
     }
     if (lock) lock->lock();
     m_paused = wasPaused;
     if (lock) lock->unlock();
-    if (FAudioNode* previous = old.get()) dropUses(*previous);
+    if (FAudioNode* previousSound = old.get()) dropUses(*previousSound);
     old.release();
 }
 
@@ -234,17 +242,28 @@ void FAudioVoice::render(FAudioMixParams& block) {
         if (range->m_done >= range->m_count) return;
     }
     if (volume->m_fadeMs > 0) {
-        const double passMs = static_cast<double>(range->m_count) * 1000.0 / destination->m_rate;
-        const double passes = volume->m_fadeMs / passMs;
-        std::int32_t step = static_cast<std::int32_t>(std::trunc((volume->m_target - volume->m_current) / passes));
-        if (step == 0) step = volume->m_target > volume->m_current ? 1 : -1;
-        volume->m_step = step;
+        // A fade lasts the frames of its time at the output's rate, however the passes cut them.
+        volume->m_fadeFrames = std::max<std::int64_t>(
+            1, std::llround(static_cast<double>(volume->m_fadeMs) * destination->m_rate / 1000.0));
         volume->m_fadeMs = -1;
     }
     if (volume->m_fadeMs < 0) {
-        volume->m_current += volume->m_step;
-        if ((volume->m_step < 0 && volume->m_current <= volume->m_target) ||
-            (volume->m_step > 0 && volume->m_current >= volume->m_target)) {
+        // This pass's share of what is left: its frames over the frames still to go.
+        const std::int64_t frames = std::max<std::int64_t>(1, range->m_count - range->m_done);
+        const std::int64_t left = volume->m_fadeFrames;
+        std::int32_t step = 0;
+        if (frames >= left) {
+            step = volume->m_target - volume->m_current;
+        } else {
+            step = static_cast<std::int32_t>((static_cast<std::int64_t>(volume->m_target) - volume->m_current) *
+                                             frames / left);
+            if (step == 0) step = volume->m_target > volume->m_current ? 1 : -1;
+        }
+        volume->m_step = step;
+        volume->m_fadeFrames = left - frames;
+        volume->m_current += step;
+        if (volume->m_fadeFrames <= 0 || (step < 0 && volume->m_current <= volume->m_target) ||
+            (step > 0 && volume->m_current >= volume->m_target)) {
             volume->m_current = volume->m_target;
             volume->m_fadeMs = 0;
             const auto listeners = volume->m_fadeEndListeners;

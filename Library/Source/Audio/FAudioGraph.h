@@ -83,9 +83,10 @@ public:
     // An FAudioVolume in the block's kind 28.
     void makeComponent(FAudioMixParams& block) override;
 
-    // Swaps in a new sound (or none): under `lock` the voice is paused and the sound swapped;
-    // outside it the voice's block is reset, the new sound takes an owner and a use (loading it)
-    // and makes its component; then the pause flag is restored and the old sound's owner and
+    // Swaps in a new sound (or none): under `lock` the voice is paused, the sound swapped and the
+    // old sound's components taken out of the voice's block; outside it they are released (a
+    // streamed sound's decoder is joined there), the new sound takes an owner and a use (loading
+    // it) and makes its component; then the pause flag is restored and the old sound's owner and
     // use end (the last use may unload it). `lock` may be null when the caller holds the audio
     // lock.
     void setSound(const FAudioNodeRef& sound, FMutexWindows* lock);

@@ -2,6 +2,8 @@
 
 #include "Audio/FAudioSampleFormat.h"
 
+#include <utility>
+
 FAudioBus::FAudioBus() : m_cursor(new FAudioCursor), m_inputRange(makeSharedPtr<FAudioRange>()) {}
 
 FAudioBus::~FAudioBus() { delete m_cursor; }
@@ -26,6 +28,16 @@ void FAudioMixParams::reset() {
     m_volumeState.release();
     m_position.release();
     m_volume = 64;
+}
+
+void FAudioMixParams::swapComponents(FAudioMixParams& other) {
+    std::swap(m_position, other.m_position);
+    std::swap(m_range, other.m_range);
+    std::swap(m_format, other.m_format);
+    std::swap(m_soundState, other.m_soundState);
+    std::swap(m_musicState, other.m_musicState);
+    std::swap(m_bus, other.m_bus);
+    std::swap(m_volumeState, other.m_volumeState);
 }
 
 void FAudioMixParams::setRange(std::int32_t start, std::int32_t count) {

@@ -66,7 +66,8 @@ struct FAudioVolume : FHeapObject {
     std::uint8_t m_muted = 0;
     std::int32_t m_target = 0;
     std::int32_t m_fadeMs = 0;  // > 0 requested over that many ms, -1 running, 0 none
-    std::int32_t m_step = 0;
+    std::int32_t m_step = 0;  // the change of the last pass
+    std::int64_t m_fadeFrames = 0;  // frames of the running fade still to render
     std::set<FAudioFadeEndListener> m_fadeEndListeners;
     std::int32_t m_delayFrames = 0;
     std::int32_t m_declickFrames = 0;
@@ -97,6 +98,8 @@ public:
 
     // Empties every component and sets the volume to 64; the counters keep their values.
     void reset();
+    // Exchanges the seven components with another block's (nothing else).
+    void swapComponents(FAudioMixParams& other);
     // Kind 8 becomes {start, count, 0, 0, 0}, reusing the record there is.
     void setRange(std::int32_t start, std::int32_t count);
 

@@ -1,11 +1,13 @@
 #include "Audio/FAudioPlatformWindows.h"
 
 #include "Modules/Core/FThreadWindows.h"
+#include "Modules/Core/FTimerModule.h"
 #include "Utilities/FDebug.h"
 #include "Utilities/FLog.h"
 #include "WaveOut/WaveOut.h"
 #include "Win32/Windows.h"
 
+#include <algorithm>
 #include <cstring>
 
 // The device state: the handle, the looping header and the close hand-shake.
@@ -38,7 +40,7 @@ void raiseOnFailure(MMRESULT result, const char* call) {
 }  // namespace
 
 // The refill worker: a pooled thread at time-critical priority that refills every 37 ms until
-// stopped.
+// stopped, from the device or on the clock.
 class FAudioPlatformWindows::Refill : public FRunnable {
 public:
     explicit Refill(FAudioPlatformWindows& output) : m_output(output) {}
@@ -59,9 +61,7 @@ public:
 protected:
     void work() override {
         SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_TIME_CRITICAL);
-        while (!m_stop.wait(FAudioPlatformWindows::k_refillMs)) {
-            if (m_output.isOpen()) m_output.refill();
-        }
+        while (!m_stop.wait(FAudioPlatformWindows::k_refillMs)) m_output.refill();
     }
 
 private:
@@ -107,8 +107,10 @@ void FAudioPlatformWindows::openDevice() {
     if (waveOutOpen(&device->m_handle, WAVE_MAPPER, &format, reinterpret_cast<DWORD_PTR>(&deviceCallback),
                     reinterpret_cast<DWORD_PTR>(device), CALLBACK_FUNCTION) != MMSYSERR_NOERROR) {
         F_LOG(System) << "no audio device: the game runs silent";
-        m_openFailed = true;
         delete device;
+        playOnClock();
+        m_refill = std::make_unique<Refill>(*this);
+        m_refill->start();
         return;
     }
     m_device = device;
@@ -150,19 +152,50 @@ void FAudioPlatformWindows::closeDevice() {
 }
 
 std::int32_t FAudioPlatformWindows::timeUntilHeard(std::int64_t frame) const {
-    if (m_openFailed) return 0;
     const std::int64_t position = static_cast<std::int64_t>(m_block.m_position->m_frames);
     return static_cast<std::int32_t>(((frame - position + m_lead + k_clockLeadFrames) * 1000) / k_rate);
 }
 
 void FAudioPlatformWindows::refill() {
-    if (!m_device) return;
-    refillFrom([this] {
-        MMTIME time{};
-        time.wType = TIME_BYTES;
-        waveOutGetPosition(m_device->m_handle, &time, sizeof time);
-        return static_cast<std::uint64_t>(time.u.cb);
-    });
+    FScopedLock serial(m_refillSection);
+    if (!m_onClock.load()) {
+        if (!m_device) return;
+        std::uint64_t bytes = 0;
+        while (devicePosition(bytes)) {
+            if (!refillPass(bytes)) return;
+        }
+        F_LOG(System) << "the audio device is gone: the game runs silent";
+        playOnClock();
+    }
+    refillFromClock();
+}
+
+bool FAudioPlatformWindows::devicePosition(std::uint64_t& bytes) const {
+    MMTIME time{};
+    time.wType = TIME_BYTES;
+    if (waveOutGetPosition(m_device->m_handle, &time, sizeof time) != MMSYSERR_NOERROR) return false;
+    bytes = time.u.cb;
+    return true;
+}
+
+void FAudioPlatformWindows::playOnClock() {
+    m_clockBaseFrames = m_clockFrames = static_cast<std::uint64_t>(m_lastWrite);
+    m_clockMs = 0;
+    m_clockLastMs = clockNow();
+    m_onClock.store(true);
+}
+
+void FAudioPlatformWindows::refillFromClock() {
+    const std::uint32_t now = clockNow();
+    // A clock set back plays nothing until it has moved on again.
+    const auto moved = static_cast<std::int32_t>(now - m_clockLastMs);
+    m_clockLastMs = now;
+    if (moved > 0) m_clockMs += static_cast<std::uint64_t>(moved);
+    const std::uint64_t played = m_clockBaseFrames + m_clockMs * k_rate / 1000;
+    while (m_clockFrames < played) {
+        m_clockFrames = std::min(played, m_clockFrames + k_frames / 2);
+        while (refillPass(m_clockFrames * 4)) {}
+    }
 }
 
 void FAudioPlatformWindows::refillAt(std::uint64_t bytes) {

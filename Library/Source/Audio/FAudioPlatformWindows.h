@@ -2,9 +2,14 @@
 // every 37 ms from the root mixer with what the device has just played, and the clock that tells
 // how long until an output frame is heard.
 //
+// With no device to play to (none could be opened, or the one playing is gone) the output goes on
+// without one: its refill worker renders what the engine's clock says has been played since, so
+// sounds advance, fade and end by their length as if heard, silently.
+//
 // Threads: built and destroyed on the audio module's thread; the refill worker renders (inside
-// the audio lock); any thread may ask the clock. Tests drive `refillAt` with a fake device
-// position on an output built without a device.
+// the audio lock); any thread may ask the clock. Refills are one at a time: a test that steps the
+// engine's clock may refill too. Tests drive `refillAt` with a fake device position on an output
+// built without a device.
 #pragma once
 
 #include "Audio/FAudioGraph.h"
@@ -37,7 +42,8 @@ public:
     enum DeviceMode { k_openDevice, k_noDevice };
 
     // Builds the root block and, with k_openDevice, opens the device and starts the refill
-    // worker. A device that cannot be opened leaves the output silent (nothing is raised).
+    // worker. A device that cannot be opened leaves the output playing on the clock (nothing is
+    // raised). With k_noDevice nothing refills but `refillAt`.
     explicit FAudioPlatformWindows(FAudioLockRecord& lock, DeviceMode mode = k_openDevice);
     ~FAudioPlatformWindows();
 
@@ -47,8 +53,13 @@ public:
     bool waitsForDecoders() const override { return m_waitsForDecoders.load(); }
     void setWaitsForDecoders(bool waits) { m_waitsForDecoders.store(waits); }
 
+    // A device was opened (it may have gone since).
     bool isOpen() const { return m_device != nullptr; }
-    // One refill from the device's play position. The refill worker.
+    // The output renders on the engine's clock: no device could be opened, or it is gone.
+    bool playsOnClock() const { return m_onClock.load(); }
+    // One refill from the device's play position, or on the clock with no device to play to. A
+    // device found gone moves the output to the clock from where it was. The refill worker; any
+    // thread.
     void refill();
     // One refill as if the device had played `bytes` bytes since it opened.
     void refillAt(std::uint64_t bytes);
@@ -56,6 +67,7 @@ public:
     // each pass that reached the end of the buffer (the device has played on meanwhile).
     template <class Position>
     void refillFrom(Position position) {
+        FScopedLock serial(m_refillSection);
         while (refillPass(position())) {}
     }
 
@@ -72,6 +84,13 @@ private:
 
     void openDevice();
     void closeDevice();
+    // The device's bytes played; false when the device is gone.
+    bool devicePosition(std::uint64_t& bytes) const;
+    // From now on the clock tells what has been played, from the last frame written on.
+    void playOnClock();
+    // Renders what the clock says has been played since the last refill, in parts of at most
+    // half the buffer, so that a long wait is rendered whole.
+    void refillFromClock();
     // Renders from the last write up to the device's position `bytes`, or to the buffer's end
     // when the device has wrapped; true in that case, when the refill goes on from the start.
     bool refillPass(std::uint64_t bytes);
@@ -83,6 +102,13 @@ private:
     std::int32_t m_lead = 0;
     std::unique_ptr<Refill> m_refill;
     Device* m_device = nullptr;
-    bool m_openFailed = false;  // the clock then answers 0
+    FMutexWindows m_refillSection;  // one refill at a time
+    // Playing on the clock: the frames counted so far (from the last frame written when it
+    // began), the milliseconds the clock has moved on since, and its last reading.
+    std::atomic<bool> m_onClock{false};
+    std::uint64_t m_clockBaseFrames = 0;
+    std::uint64_t m_clockFrames = 0;
+    std::uint64_t m_clockMs = 0;
+    std::uint32_t m_clockLastMs = 0;
     std::atomic<bool> m_waitsForDecoders{false};
 };

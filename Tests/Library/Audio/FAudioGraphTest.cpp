@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <latch>
+#include <random>
+#include <thread>
+
 using namespace audiotest;
 
 namespace {
@@ -40,6 +44,8 @@ protected:
     FAudioVolume& volumeOf(const FSharedPtr<FAudioVoiceHandle>& voice) {
         return *static_cast<FAudioGraphVoiceHandle*>(voice.get())->volume();
     }
+
+    std::uint64_t m_frame = 0;  // played so far, for tests that play on from where they are
 };
 
 TEST_F(AudioGraph, AMixerPassesSixtyOfSixtyFourthsAndItsBusVolumeLaw) {
@@ -133,6 +139,46 @@ TEST_F(AudioGraph, FadingToZeroOverASecondSilencesTheVoiceWithinIt) {
     EXPECT_EQ(at(static_cast<std::int32_t>(frame % FAudioPlatformWindows::k_frames) - 1).first, 0);
 }
 
+// A fade lasts the frames of its time however the output's passes cut them: a refill that wraps
+// the buffer renders a short pass first, and a fade that starts on one still ends on time, having
+// moved evenly on the way.
+TEST_F(AudioGraph, AFadeLastsItsTimeWhateverThePassSizes) {
+    struct Case {
+        const char* name;
+        std::int32_t first;  // the first pass after the request
+        std::int32_t least, most;  // the passes after it, drawn between these
+    } cases[] = {{"a short first pass", 100, 1630, 1630},
+                 {"a one-frame first pass", 1, 1630, 1630},
+                 {"passes of every size", 100, 1, 3000}};
+    constexpr std::int64_t k_fadeFrames = 44100;  // 1000 ms
+    std::mt19937 random(7);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto voice = voiceWith(6400, 6400);
+        FAudioVolume& volume = volumeOf(voice);
+        playTo(m_frame += 1000);
+        voice->fadeVolume(0, 1000);
+        std::uniform_int_distribution<std::int32_t> size(c.least, c.most);
+        std::int64_t rendered = 0;
+        std::int32_t pass = c.first;
+        bool halfSeen = false;
+        while (volume.m_fadeMs != 0 && rendered < 4 * k_fadeFrames) {
+            playTo(m_frame += static_cast<std::uint64_t>(pass));
+            rendered += pass;
+            if (!halfSeen && rendered >= k_fadeFrames / 2) {
+                // Half the time: half the volume, within what one pass moves.
+                halfSeen = true;
+                const double expected = 0x4000 * (1.0 - static_cast<double>(rendered) / k_fadeFrames);
+                EXPECT_NEAR(volume.m_current, expected, 0x4000 * static_cast<double>(pass) / k_fadeFrames + 2);
+            }
+            if (volume.m_fadeMs != 0) pass = size(random);
+        }
+        EXPECT_EQ(volume.m_current, 0);
+        EXPECT_GE(rendered, k_fadeFrames) << "the fade ended early";
+        EXPECT_LT(rendered - pass, k_fadeFrames) << "the fade ended more than one pass late";
+    }
+}
+
 TEST_F(AudioGraph, MutingFreezesAFadeAndUnmutingRestoresTheVolume) {
     auto voice = voiceWith(6400, 6400);
     voice->fadeVolume(0, 1000);
@@ -193,6 +239,40 @@ TEST_F(AudioGraph, AfterAWrapTheOutputAsksTheDeviceForItsPositionAgain) {
     EXPECT_EQ(out.lead(), FAudioPlatformWindows::k_frames - 250);
     EXPECT_EQ(at(6614).first, 937);
     EXPECT_EQ(at(249).first, 937);
+}
+
+// A stream decoder that, told to stop, holds its worker until the test lets it go: the join of
+// the ring that owns it waits meanwhile.
+struct HeldDecoder {
+    static inline std::latch* stopping = nullptr;
+    static inline std::latch* letGo = nullptr;
+    static void decode(FSoundAsset&, FAudioStreamRing& ring) {
+        while (ring.waitFree()) {}
+        stopping->count_down();
+        letGo->wait();
+    }
+};
+
+// A sound replaced on its voice is let go outside the audio lock: joining a streamed sound's
+// decoder may take a while, and the output's refill must not wait for it.
+TEST_F(AudioGraph, ASoundReplacedOnItsVoiceIsLetGoOutsideTheAudioLock) {
+    std::latch stopping(1), letGo(1);
+    HeldDecoder::stopping = &stopping;
+    HeldDecoder::letGo = &letGo;
+    auto streamed = makeSharedPtr<FSoundAsset>();
+    streamed->setStreamDecoder(&HeldDecoder::decode, memoryStream({0}));
+    FSharedPtr<FAudioVoiceHandle> voice;
+    audio().createVoice(voice);
+    voice->setSound(streamed);
+    std::thread replacing([&] { voice->setSound({}); });
+    stopping.wait();  // the old sound's decoder is being joined now
+    FMutexWindows& audioLock = m_audio.lockRecord().m_section;
+    const bool refillCouldRun = audioLock.tryLock();
+    if (refillCouldRun) audioLock.unlock();
+    letGo.count_down();
+    replacing.join();
+    EXPECT_TRUE(refillCouldRun) << "the old sound's decoder was joined inside the audio lock";
+    EXPECT_FALSE(static_cast<FAudioGraphVoiceHandle*>(voice.get())->voice()->sound());
 }
 
 }  // namespace

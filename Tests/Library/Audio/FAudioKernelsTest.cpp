@@ -103,12 +103,13 @@ public:
 };
 
 // The hash the mix has given since the bus loops were first written: every later form of them
-// must leave it as it is.
+// must leave it as it is. (It changed once, with nothing else, when fades came to last their time
+// whatever the passes: the two fades of the run end elsewhere.)
 TEST_F(MixOfVoices, ComesOutAsItAlwaysHasOnEveryPath) {
     KernelPaths restore;
     for (FAudioKernelPath path : KernelPaths::all()) {
         setAudioKernelPath(path);
-        EXPECT_EQ(mixHash(), 0x80cd898148c7d3f6ull) << "path " << static_cast<int>(path);
+        EXPECT_EQ(mixHash(), 0xa1b63cf775a35e06ull) << "path " << static_cast<int>(path);
     }
 }
 

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <random>
 
 using namespace audiotest;
 
@@ -127,6 +128,32 @@ TEST_F(Music, PatternsAndBeatsFallWhereTempoAndSpeedPutThem) {
                                     {1, pattern + 6 * row},
                                     {0, 2 * pattern}}));
     EXPECT_NE(at(100).first, 0);  // the note plays
+}
+
+// Ticks, rows, patterns and beats are counted in frames, whatever the output's passes: after
+// every pass of an irregular run the player stands where the frames played put it, and each
+// pattern and beat has been announced once as its first frame was rendered.
+TEST_F(Music, ThePlayerKeepsTimeWhateverThePassSizes) {
+    auto music = load(writeMusic(song(2)));
+    FMusicPlayerState& state = play(music);
+    Events events;
+    state.m_patternListeners.insert({&Events::pattern, &events});
+    state.m_beatListeners.insert({&Events::beat, &events});
+    const std::uint64_t tick = 882, row = 6 * tick, pattern = 8 * row, beat = 2 * row;
+    std::mt19937 random(5);
+    std::uniform_int_distribution<std::uint64_t> size(1, 3000);
+    std::uint64_t frame = 0;
+    while (frame < 5 * pattern) {
+        playTo(frame += size(random));
+        const std::uint64_t ticks = frame / tick;
+        ASSERT_EQ(state.m_tickFrames, static_cast<std::int32_t>(frame % tick)) << frame;
+        ASSERT_EQ(state.m_tick, static_cast<std::int32_t>(ticks % 6)) << frame;
+        ASSERT_EQ(state.m_row, static_cast<std::int32_t>(ticks / 6 % 8)) << frame;
+        ASSERT_EQ(state.m_order, static_cast<std::int32_t>(ticks / 48 % 2)) << frame;
+        // An event falls in the pass that renders its first frame.
+        ASSERT_EQ(events.patterns.size(), (frame + pattern - 1) / pattern) << frame;
+        ASSERT_EQ(events.beats.size(), (frame + beat - 1) / beat) << frame;
+    }
 }
 
 TEST_F(Music, EffectsChangeTheClockJumpOnceAndSkipWhatTheyCannotApply) {

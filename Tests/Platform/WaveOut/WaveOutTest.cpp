@@ -1,4 +1,5 @@
 #include "WaveOut/WaveOut.h"
+#include "WaveOut/WaveOutTesting.h"
 #include "Support/AudioCapture.h"
 
 #include <gtest/gtest.h>
@@ -115,6 +116,30 @@ TEST(WaveOut, ClosingWithAQueuedHeaderReportsItDone) {
     header.dwLoops = 0xFFFFFFFFu;
     waveOutPrepareHeader(device, &header, sizeof header);
     waveOutWrite(device, &header, sizeof header);
+    ASSERT_EQ(waveOutClose(device), MMSYSERR_NOERROR);
+    EXPECT_TRUE(waitFor([&] { return done.count == 1; }));
+}
+
+// An unplugged device plays no more and cannot tell its position; it still closes as any other.
+TEST(WaveOut, AnUnpluggedDeviceStopsAndCannotTellItsPosition) {
+    testsupport::AudioCapture disk;
+    Done done;
+    HWAVEOUT device = openReporting(done);
+    ASSERT_NE(device, nullptr);
+    std::vector<std::int16_t> samples(4000, 1000);
+    WAVEHDR header = endlessLoop(samples);
+    ASSERT_EQ(waveOutPrepareHeader(device, &header, sizeof header), MMSYSERR_NOERROR);
+    ASSERT_EQ(waveOutWrite(device, &header, sizeof header), MMSYSERR_NOERROR);
+    ASSERT_TRUE(waitFor([&] { return position(device) > 0; }));
+    waveouttesting::unplugOpenDevices();
+    MMTIME time{};
+    time.wType = TIME_BYTES;
+    EXPECT_EQ(waveOutGetPosition(device, &time, sizeof time), MMSYSERR_NODRIVER);
+    const std::size_t heard = disk.samples().size();
+    ASSERT_TRUE(waitFor([&] { return disk.samples().size() > heard + 8000; }));  // SDL goes on taking sound
+    const auto after = disk.samples();
+    EXPECT_TRUE(std::all_of(after.end() - 4000, after.end(), [](std::int16_t s) { return s == 0; }))
+        << "the unplugged device still plays";
     ASSERT_EQ(waveOutClose(device), MMSYSERR_NOERROR);
     EXPECT_TRUE(waitFor([&] { return done.count == 1; }));
 }

@@ -297,9 +297,16 @@ void ScreenHarness::frame(bool draw) {
 
 void ScreenHarness::playAudioToNow() {
     Modules& m = *m_modules;
-    if (!m.virtualAudio || !m.audio) return;
+    if (!m.audio) return;
     FAudioPlatformWindows* output = m.audio->service().output();
     if (!output) return;
+    // An output with no device to play to (none opened, or it is gone) plays on the clock by
+    // itself: the step has it render what the clock played at once, as its worker would soon.
+    if (output->playsOnClock()) {
+        output->refill();
+        return;
+    }
+    if (!m.virtualAudio) return;
     const std::uint64_t target =
         static_cast<std::uint64_t>(m.clock.now() - m.audioStartMs) * FAudioPlatformWindows::k_rate / 1000;
     // The output's buffer holds 150 ms: a longer step renders in parts.

@@ -55,7 +55,8 @@ struct Options {
     bool platformWindow = false;
     // An audio module whose output plays on SDL's audio device in real time (the test chooses
     // the driver, e.g. the disk driver of testsupport::AudioCapture); unset: no audio module, and
-    // interface sounds go nowhere.
+    // interface sounds go nowhere. A device that cannot be opened, or is gone, leaves the output
+    // playing on the clock: each step then renders up to the clock's time.
     bool audioDevice = false;
     // An audio module whose output has no device: each step renders the mixer up to the clock's
     // time, as a device playing in step with the clock would, so a sound ends (and its end is

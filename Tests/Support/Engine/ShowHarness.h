@@ -63,7 +63,8 @@ struct Options {
     std::function<void(GMRGameModel&)> beforeShow;
     // How long the watchdog waits with nothing pending before it fails the test.
     std::uint32_t stallMs = 2000;
-    // An audio module on SDL's audio device (host lines take their real, wall-clock time).
+    // An audio module on SDL's audio device (host lines take their real, wall-clock time; with
+    // no device to open, their length in virtual time).
     bool audioDevice = false;
     // An audio module whose output renders in step with the harness's clock (host lines last
     // their sounds' lengths in virtual time); unset (and no device): no audio service.

@@ -89,6 +89,35 @@ TEST(QuietSoundDirector, SoundsEndAfterTheirLengthAsUpdateAdvances) {
     EXPECT_FALSE(director.isEndPending(SoundDirector::k_lines));
 }
 
+// As with audio, a background is not started again while it plays, but is once faded out (to 0)
+// or cleared: played with notify, it then ends again after its length.
+TEST(QuietSoundDirector, ABackgroundFadedOutOrClearedIsStartedAgain) {
+    QuietSoundDirector director(Ending::k_afterLength);
+    int ends = 0;
+    const auto background = soundOf(100);
+    director.setBackgroundEndCallback(hook(ends));
+    director.playBackground(background, true);
+    director.update(100);
+    ASSERT_EQ(ends, 1);
+    director.setBackgroundEndCallback(hook(ends));
+    director.playBackground(background, true);  // the current one, not faded out: nothing
+    director.update(100);
+    EXPECT_EQ(ends, 1);
+    director.fadeBackground(2000, 64);
+    director.playBackground(background, true);
+    director.update(100);
+    EXPECT_EQ(ends, 1);
+    director.fadeBackground(3000, 0);
+    director.playBackground(background, true);
+    director.update(100);
+    EXPECT_EQ(ends, 2) << "faded out, it starts again";
+    director.setBackgroundEndCallback(hook(ends));
+    director.clearAllSounds();
+    director.playBackground(background, true);
+    director.update(100);
+    EXPECT_EQ(ends, 3) << "cleared, it starts again";
+}
+
 TEST(QuietSoundDirector, EffectsEndOnlyWhenArmedAndStoppedSoundsNeverEnd) {
     QuietSoundDirector director(Ending::k_afterLength);
     int effects = 0, lines = 0;

@@ -9,8 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <random>
 #include <thread>
 
 using namespace audiotest;
@@ -94,8 +96,8 @@ TEST_F(Director, BackgroundsPlayOnceAndCrossFade) {
     const auto second = tone(1000000, 4000);
     m_director.playBackground(first, false);
     const int index = m_director.currentIndex(SoundDirector::k_background);
-    m_director.clearAllSounds();
-    m_director.playBackground(first, false);  // still the current background: nothing
+    m_director.playBackground(first, false);  // still playing: nothing
+    m_director.crossfadeBackground(1000, first);
     EXPECT_EQ(m_director.currentIndex(SoundDirector::k_background), index);
 
     m_director.playBackground(second, false);
@@ -116,6 +118,121 @@ TEST_F(Director, BackgroundsPlayOnceAndCrossFade) {
     FAudioVoiceHandle& quieter = m_director.currentVoice(SoundDirector::k_background);
     run(1100);
     EXPECT_EQ(volumeOf(quieter).m_current, 40 << 8);
+}
+
+// A background faded out (the results fade the board's to 0 before the replay) or detached with
+// every sound is started again by the next play or cross-fade of it: the replayed show's opening
+// has its background.
+TEST_F(Director, ABackgroundFadedOutOrClearedIsStartedAgain) {
+    const auto background = tone(1000000, 4000);
+    const auto other = tone(1000000, 4000);
+    struct Case {
+        const char* name;
+        bool cleared;  // else faded out
+        bool crossfade;  // else played
+    } cases[] = {{"faded out, played", false, false},
+                 {"faded out, cross-faded", false, true},
+                 {"cleared, played", true, false},
+                 {"cleared, cross-faded", true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_director.playBackground(other, false);
+        m_director.playBackground(background, false);
+        run(20);
+        ASSERT_GT(level(), 0);
+        if (c.cleared) {
+            m_director.clearAllSounds();
+        } else {
+            m_director.fadeBackground(300, 0);
+        }
+        run(400);
+        ASSERT_EQ(level(), 0);
+        if (c.crossfade) {
+            m_director.crossfadeBackground(200, background);
+        } else {
+            m_director.playBackground(background, false);
+        }
+        run(300);
+        EXPECT_GT(level(), 0) << "the background is heard again";
+    }
+}
+
+// Fades and cross-fades last what they were asked however the output's passes cut their time (a
+// refill that wraps the buffer renders a short pass first): the music's fade-out, the results'
+// fade of the background to silence, and the background cross-fades, each started on a pass of
+// about 100 frames and played on in passes of every size, end within one pass of their time.
+TEST_F(Director, FadesAndCrossFadesEndOnTimeWhateverThePassSizes) {
+    const auto sound = tone(10000000, 4000);
+    const auto other = tone(10000000, 4000);
+    std::mt19937 random(11);
+    std::uniform_int_distribution<std::int32_t> size(1, 3000);
+    // Renders in irregular passes until every volume's fade has ended; the frames rendered and
+    // the size of the last pass.
+    const auto playUntilEnded = [&](std::vector<FAudioVolume*> volumes) {
+        std::int64_t rendered = 0;
+        std::int32_t pass = 100;
+        for (;;) {
+            playTo(m_frame += static_cast<std::uint64_t>(pass));
+            rendered += pass;
+            const bool running =
+                std::any_of(volumes.begin(), volumes.end(), [](FAudioVolume* v) { return v->m_fadeMs != 0; });
+            if (!running || rendered > 44100 * 20) return std::pair{rendered, pass};
+            pass = size(random);
+        }
+    };
+    const auto expectOnTime = [](std::pair<std::int64_t, std::int32_t> ended, std::int32_t ms) {
+        const std::int64_t frames = std::int64_t{ms} * 441 / 10;
+        EXPECT_GE(ended.first, frames) << "ended early";
+        EXPECT_LT(ended.first - ended.second, frames) << "ended more than one pass late";
+    };
+
+    m_director.playMusic(FAudioNodeRef(sound));
+    run(20);
+    m_director.fadeOutMusic();
+    FAudioVolume& music = volumeOf(m_director.currentVoice(SoundDirector::k_music));
+    expectOnTime(playUntilEnded({&music}), 1000);
+    EXPECT_EQ(music.m_current, 0);
+
+    for (const std::int32_t ms : {3000, 8000}) {
+        SCOPED_TRACE(ms);
+        m_director.playBackground(ms == 3000 ? other : sound, false);
+        run(20);
+        FAudioVolume& old = volumeOf(m_director.currentVoice(SoundDirector::k_background));
+        m_director.crossfadeBackground(ms, ms == 3000 ? sound : other);
+        FAudioVolume& fresh = volumeOf(m_director.currentVoice(SoundDirector::k_background));
+        expectOnTime(playUntilEnded({&old, &fresh}), ms);
+        EXPECT_EQ(old.m_current, 0);
+        EXPECT_EQ(fresh.m_current, 64 << 8);
+    }
+
+    m_director.fadeBackground(2900, 0);
+    FAudioVolume& background = volumeOf(m_director.currentVoice(SoundDirector::k_background));
+    expectOnTime(playUntilEnded({&background}), 2900);
+    EXPECT_EQ(background.m_current, 0);
+}
+
+// The 50 ms before an end hook runs pass with the updates, whatever their steps: the hook of an
+// effect of 10 ms runs in the step in which 60 ms have passed, give or take one step.
+TEST_F(Director, AnEndHookWaitsItsFiftyMillisecondsWhateverTheSteps) {
+    for (const std::vector<std::int32_t>& steps :
+         {std::vector<std::int32_t>{7, 13, 1, 29, 3, 11}, {1}, {9}, {49}, {51}, {120, 5}}) {
+        SCOPED_TRACE(steps.front());
+        int ends = 0;
+        m_director.setEffectEndCallback(hook(ends));
+        m_director.playEffect(tone(441, 1000), true);
+        const std::int32_t longest = *std::max_element(steps.begin(), steps.end());
+        const std::uint64_t start = m_frame;
+        std::int32_t passed = 0, last = 0;
+        for (std::size_t i = 0; ends == 0 && passed < 1000; ++i) {
+            last = steps[i % steps.size()];
+            passed += last;
+            playTo(m_frame = start + static_cast<std::uint64_t>(passed) * 441 / 10);
+            m_director.update(last);
+        }
+        EXPECT_EQ(ends, 1);
+        EXPECT_GE(passed, 60 - longest) << "the hook ran early";
+        EXPECT_LT(passed - last, 60) << "the hook ran more than one step late";
+    }
 }
 
 TEST_F(Director, EndHooksRunFiftyMillisecondsLaterThroughUpdate) {
