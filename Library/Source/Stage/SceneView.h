@@ -110,11 +110,12 @@ protected:
     // of the view rectangle.
     void loadCameras();
 
+    mutable FMutexWindows m_callbackLock;  // the end callbacks: set by game code, invoked by update
+
 private:
     void applyBounds(float factor);
 
     // Set from the application thread, read by the frame's update.
     std::atomic<AGAvatar*> m_avatars[k_avatarSlots] = {};
     FSceneObject2DRef m_renderObject;
-    mutable FMutexWindows m_callbackLock;  // the end callbacks: set by game code, invoked by update
 };
