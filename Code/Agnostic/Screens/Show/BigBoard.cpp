@@ -230,10 +230,16 @@ void BigBoard::playIntroFill() {
             showPicture(highlight(m_square), bb::k_grumkinHighlight);
         }
         m_square += 1;
-        setEndCallback(*m_highlightTimer, m_highlightTimerCallback, m_introStep);
-        m_highlightTimer->waitOnOwnerThread(k_introStep);
+        // The squares come on the timer's own beat, one a step however late each job runs.
+        if (!m_introFilling) {
+            m_introFilling = true;
+            setEndCallback(*m_highlightTimer, m_highlightTimerCallback, m_introStep);
+            m_highlightTimer->beatOnOwnerThread(k_introStep);
+        }
         return;
     }
+    m_introFilling = false;
+    m_highlightTimer->pauseOnOwnerThread();
     m_square = 0;
     setEndCallback(*m_highlightTimer, m_highlightTimerCallback, m_redraw);
     if (m_host && m_host->introRunning()) m_host->continueIntroAfter(k_introPause);

@@ -251,6 +251,7 @@ private:
     std::int32_t m_applauseLevel2 = 0;
     bool m_choosing = false;
     std::int32_t m_jumpCount = 0;
+    bool m_introFilling = false;  // the intro fill's beat runs
     bool m_landingDeferred = false;
     std::int32_t m_choiceDefault = 0;
     std::int32_t m_stopTime = 0;

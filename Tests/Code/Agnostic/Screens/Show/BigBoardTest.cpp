@@ -685,6 +685,29 @@ TEST_F(BigBoardTest, TheIntroFillsOneSquareEvery200Milliseconds) {
     EXPECT_EQ(b.square(), 0);
 }
 
+// The intro fill keeps its 200 ms a square whatever the frames (each square once lost what its
+// frame went past it): after t ms of fill, 1 + t / 200 squares show, and the hand-over to the
+// opening comes within a frame of the eighteenth step.
+TEST_F(BigBoardTest, TheIntroFillKeepsItsStepsWhateverTheFrames) {
+    m_show.intro = true;
+    BigBoard& b = board(rowOf({}), 0);
+    b.playIntroFill();
+    const std::int32_t frames[] = {7, 250, 33, 120, 16, 190, 61, 99, 1, 230};
+    std::int32_t filled = 0, last = 0;
+    for (std::size_t i = 0; !m_show.saw("intro next 2000") && filled < 10000; ++i) {
+        last = frames[i % std::size(frames)];
+        m_board->update(0, last);
+        m_calls.run();
+        filled += last;
+        if (filled < 18 * 200) {
+            EXPECT_EQ(b.square(), 1 + filled / 200) << "at " << filled << " ms";
+        }
+    }
+    EXPECT_GE(filled, 18 * 200);
+    EXPECT_LT(filled - last, 18 * 200) << "the hand-over came a frame late";
+    EXPECT_EQ(b.square(), 0);
+}
+
 // The board as the program runs it, on two threads: a thread of the test is the drawing thread
 // (each frame it runs the calls queued for the scene, then steps the board's effects by 100 ms: a
 // jump every frame, a blink's half every second one) while the test thread is the application
