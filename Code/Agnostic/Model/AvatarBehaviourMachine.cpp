@@ -151,10 +151,16 @@ public:
         }
         ShowFloor* floor = show();
         if (m_machine.isBoardRound() || !m_machine.isComputer() || !floor || !floor->isBuzzOpen()) return;
+        // One roll for every stretch of the window above the roll time: what a frame brings past
+        // one roll counts toward the next, so the rolls keep their pace at any frame rate.
         m_buzzAccumulator += elapsedMs;
-        if (m_buzzAccumulator <= Machine::k_buzzRollMs) return;
-        m_buzzAccumulator = 0;
-        if (m_machine.roll(1, 10) <= m_machine.m_buzzerSpeed) floor->onKey(m_machine.m_contestant->m_hotKey);
+        while (m_buzzAccumulator > Machine::k_buzzRollMs) {
+            m_buzzAccumulator -= Machine::k_buzzRollMs;
+            if (m_machine.roll(1, 10) <= m_machine.m_buzzerSpeed) {
+                floor->onKey(m_machine.m_contestant->m_hotKey);
+                return;
+            }
+        }
     }
 
 private:

@@ -112,6 +112,8 @@ protected:
     // of the view rectangle.
     void loadCameras();
 
+    mutable FMutexWindows m_callbackLock;  // the end callbacks: set by game code, invoked by update
+
 private:
     // The drawing thread's part of update: the current camera's end, the scene by `elapsed`.
     void update3D(std::int32_t elapsed);
@@ -120,5 +122,4 @@ private:
     // Set from the application thread, read by the frame's update.
     std::atomic<AGAvatar*> m_avatars[k_avatarSlots] = {};
     FSceneObject2DRef m_renderObject;
-    mutable FMutexWindows m_callbackLock;  // the end callbacks: set by game code, invoked by update
 };

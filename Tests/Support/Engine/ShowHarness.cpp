@@ -221,7 +221,8 @@ bool ShowHarness::runUntil(const std::function<bool()>& done, std::uint32_t limi
             m_screens->runJobs();
             m_playerActing = false;
         }
-        m_screens->step();
+        if (m_options.stepsMs.empty()) m_screens->step();
+        else m_screens->step(m_options.stepsMs[m_nextStep++ % m_options.stepsMs.size()]);
         if (cameraMoving()) m_screens->drawUnseenFrame();
         for (const auto& figure : m_figures) figure->tick(m_screens->now());
         if (continuationPending() || (m_show && m_show->ended())) {

@@ -69,6 +69,8 @@ struct Options {
     // An audio module whose output renders in step with the harness's clock (host lines last
     // their sounds' lengths in virtual time); unset (and no device): no audio service.
     bool virtualAudio = true;
+    // The lengths of runUntil's steps (ms), taken in turn; empty: the application's period.
+    std::vector<std::uint32_t> stepsMs;
 };
 
 class ShowHarness;
@@ -92,6 +94,7 @@ public:
     using GameScreen::m_returnToMenuHandler;
     using GameScreen::objectById;
     using GameScreen::optionsKeyed;
+    using GameScreen::showResultAvatar;
     using GameScreen::stopShowTimer;
 
 private:
@@ -183,6 +186,7 @@ private:
     std::vector<std::unique_ptr<Figure>> m_figures;
     std::uint32_t m_startMs = 0;
     std::uint32_t m_idleSinceMs = 0;
+    std::size_t m_nextStep = 0;  // into m_options.stepsMs
     bool m_stalled = false;
     bool m_showGone = false;
     friend class ScriptedShow;

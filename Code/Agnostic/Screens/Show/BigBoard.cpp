@@ -88,12 +88,16 @@ void BigBoard::buildEffectsAndDelegates() {
         *fade = makeSharedPtr<FFadeEffect2D>();
         addChildOnOwnerThread(FSceneObjectRef(*fade));
     }
-    for (FSharedPtr<FDelayEffect2D>* timer : {&m_stopTimer, &m_highlightTimer, &m_choiceTimer, &m_prizeTimer}) {
+    for (FSharedPtr<ShowTimer>* timer : {&m_stopTimer, &m_highlightTimer}) {
+        *timer = makeSharedPtr<ShowTimer>();
+        addChildOnOwnerThread(FSceneObjectRef(*timer));
+    }
+    for (FSharedPtr<FDelayEffect2D>* timer : {&m_choiceTimer, &m_prizeTimer}) {
         *timer = makeSharedPtr<FDelayEffect2D>();
         addChildOnOwnerThread(FSceneObjectRef(*timer));
     }
     m_pressStop = posted(&BigBoard::pressStop);
-    m_jump = direct(&BigBoard::jumpHighlight);
+    m_jump = posted(&BigBoard::jumpHighlight);
     m_nextByDefault = posted(&BigBoard::chooseNext);
     m_takeCashByDefault = posted(&BigBoard::optionAByDefault);
     m_removeGrumkinByDefault = posted(&BigBoard::optionBByDefault);
@@ -101,13 +105,14 @@ void BigBoard::buildEffectsAndDelegates() {
     m_finishLanding = posted(&BigBoard::finishLanding);
     m_dispatch = posted(&BigBoard::runDispatcher);
     m_introStep = posted(&BigBoard::playIntroFill);
-    m_redraw = direct(&BigBoard::redrawContents);
-    m_blinkLandedUp = direct(&BigBoard::blinkLandedUp);
-    m_blinkLandedDown = direct(&BigBoard::blinkLandedDown);
-    m_blinkNextUp = direct(&BigBoard::blinkNextUp);
-    m_blinkNextDown = direct(&BigBoard::blinkNextDown);
-    m_blinkPreviousUp = direct(&BigBoard::blinkPreviousUp);
-    m_blinkPreviousDown = direct(&BigBoard::blinkPreviousDown);
+    m_redraw = posted(&BigBoard::redrawContents);
+    // Each blink's two halves: two handles, so that the armed one tells which half comes next.
+    m_blinkLandedUp = posted(&BigBoard::continueLandedBlink);
+    m_blinkLandedDown = posted(&BigBoard::continueLandedBlink);
+    m_blinkNextUp = posted(&BigBoard::continueNextBlink);
+    m_blinkNextDown = posted(&BigBoard::continueNextBlink);
+    m_blinkPreviousUp = posted(&BigBoard::continuePreviousBlink);
+    m_blinkPreviousDown = posted(&BigBoard::continuePreviousBlink);
 }
 
 BigBoard::Listener BigBoard::posted(void (BigBoard::*member)()) {
@@ -225,10 +230,16 @@ void BigBoard::playIntroFill() {
             showPicture(highlight(m_square), bb::k_grumkinHighlight);
         }
         m_square += 1;
-        setEndCallback(*m_highlightTimer, m_highlightTimerCallback, m_introStep);
-        m_highlightTimer->setDelayOnOwnerThread(k_introStep, true);
+        // The squares come on the timer's own beat, one a step however late each job runs.
+        if (!m_introFilling) {
+            m_introFilling = true;
+            setEndCallback(*m_highlightTimer, m_highlightTimerCallback, m_introStep);
+            m_highlightTimer->beatOnOwnerThread(k_introStep);
+        }
         return;
     }
+    m_introFilling = false;
+    m_highlightTimer->pauseOnOwnerThread();
     m_square = 0;
     setEndCallback(*m_highlightTimer, m_highlightTimerCallback, m_redraw);
     if (m_host && m_host->introRunning()) m_host->continueIntroAfter(k_introPause);
@@ -268,6 +279,8 @@ void BigBoard::startTurn() {
     resetSquareAlphas();
     relay(&BigBoard::relayedSwitchBoard, 0);
     jumpHighlight();
+    // The later jumps keep the timer's own rhythm, however late each one's job runs.
+    m_highlightTimer->beatOnOwnerThread(skipped() ? m_skippedHighlightMoveTime : m_highlightMoveTime);
     std::int32_t base = m_answerTime;
     if (skipped()) base = m_skippedTurnTime;
     m_stopTime = base;
@@ -275,7 +288,7 @@ void BigBoard::startTurn() {
         const std::int32_t h = base / 2;
         m_stopTime = base + randomRange(-h, h);
     }
-    m_stopTimer->setDelayOnOwnerThread(m_stopTime, true);
+    m_stopTimer->waitOnOwnerThread(m_stopTime);
     prepareLastSpin();
     relay(&BigBoard::relayedArmDefaults, m_choiceDefault);
     m_lastGain = 0;
@@ -311,7 +324,6 @@ void BigBoard::showHighlightAt(std::int32_t square) {
     m_squareType = typeOnBoard(square);
     if (FImageWidget* picture = content(square)) picture->setImageOnOwnerThread(typePicture(m_squareType), false);
     if (FImageWidget* h = highlight(square)) h->setVisibleOnOwnerThread(true);
-    m_highlightTimer->setDelayOnOwnerThread(skipped() ? m_skippedHighlightMoveTime : m_highlightMoveTime, true);
 }
 
 void BigBoard::switchBoardAndRedraw() {
@@ -376,7 +388,7 @@ void BigBoard::revealAtStop() {
 }
 
 void BigBoard::skipTurn() {
-    if (m_stopTimer->remaining() > 0) m_stopTimer->finishOnOwnerThread();
+    m_stopTimer->endWaitOnOwnerThread();
     hideBoardAndResetCamera();
 }
 
@@ -465,7 +477,7 @@ void BigBoard::resolveLanding() {
     }
     updateApplause();
     setEndCallback(*m_stopTimer, m_stopTimerCallback, m_finishLanding);
-    m_stopTimer->setDelayOnOwnerThread(m_showingTime, true);
+    m_stopTimer->waitOnOwnerThread(m_showingTime);
 }
 
 void BigBoard::finishLanding() {
@@ -483,7 +495,7 @@ void BigBoard::finishLanding() {
         playOutcomeLine(m_squareType);
     } else {
         setEndCallback(*m_stopTimer, m_stopTimerCallback, m_dispatch);
-        m_stopTimer->setDelayOnOwnerThread(m_showingTime, true);
+        m_stopTimer->waitOnOwnerThread(m_showingTime);
     }
 }
 
@@ -519,7 +531,7 @@ void BigBoard::commonFinish() {
         // move or a grumkin; a move chain that came back): no line will end, so the result
         // shows for the showing time.
         setEndCallback(*m_stopTimer, m_stopTimerCallback, m_finishLanding);
-        m_stopTimer->setDelayOnOwnerThread(m_showingTime, true);
+        m_stopTimer->waitOnOwnerThread(m_showingTime);
     }
     updateApplause();
     m_outcomePlayed = true;
@@ -824,6 +836,21 @@ void BigBoard::blinkPreviousDown() {
 
 void BigBoard::blinkPreviousUp() {
     blinkStep(*m_previousPictureFade, *m_previousHighlightFade, m_previousBlinkCallback, 255, m_blinkPreviousDown);
+}
+
+void BigBoard::continueLandedBlink() {
+    if (m_landedBlinkCallback == m_blinkLandedUp) blinkLandedUp();
+    else if (m_landedBlinkCallback == m_blinkLandedDown) blinkLandedDown();
+}
+
+void BigBoard::continueNextBlink() {
+    if (m_nextBlinkCallback == m_blinkNextUp) blinkNextUp();
+    else if (m_nextBlinkCallback == m_blinkNextDown) blinkNextDown();
+}
+
+void BigBoard::continuePreviousBlink() {
+    if (m_previousBlinkCallback == m_blinkPreviousUp) blinkPreviousUp();
+    else if (m_previousBlinkCallback == m_blinkPreviousDown) blinkPreviousDown();
 }
 
 void BigBoard::stopLandedBlink() {

@@ -5,13 +5,15 @@
 // applied: cash, spins, moves, choices, grumkins. The widget is built by the widget factory when
 // the game screen's folder loads; the game screen then connects it (setHost).
 //
-// Threads: set-up, turns, stops and landings on the application thread; the jump, the redraw
-// and the blink steps run where their effect ends (the draining thread). Every scene change goes
-// through the OnOwnerThread setters.
+// Threads: every step of the board runs on the application thread: set-up, turns, stops and
+// landings, and the jump, the redraw and the blink steps, which the board's timers and fades post
+// there when they end, so the square, its type, the current board and the blinks' armed steps
+// have one thread. Every scene change goes through the OnOwnerThread setters.
 #pragma once
 
 #include "Agnostic/Model/GSContestant.h"
 #include "Agnostic/Screens/Show/BoardHost.h"
+#include "Agnostic/Screens/Show/ShowTimer.h"
 #include "Graph/FEffect2DTimed.h"
 #include "Graph/FEffect2DTweens.h"
 #include "Graph/FImageWidget.h"
@@ -129,6 +131,11 @@ public:
     void blinkPreviousDown();
     void blinkPreviousUp();
     void stopLandedBlink();
+    // A blink's fade ended: its next half, while the blink still waits for that end (a blink
+    // stopped meanwhile has no step armed and stays stopped).
+    void continueLandedBlink();
+    void continueNextBlink();
+    void continuePreviousBlink();
 
     // The last spin.
     void prepareLastSpin();
@@ -220,7 +227,8 @@ private:
     FSharedPtr<FFadeEffect2D> m_landedPictureFade, m_landedHighlightFade;
     FSharedPtr<FFadeEffect2D> m_nextPictureFade, m_nextHighlightFade;
     FSharedPtr<FFadeEffect2D> m_previousPictureFade, m_previousHighlightFade;
-    FSharedPtr<FDelayEffect2D> m_stopTimer, m_highlightTimer, m_choiceTimer, m_prizeTimer;
+    FSharedPtr<ShowTimer> m_stopTimer, m_highlightTimer;
+    FSharedPtr<FDelayEffect2D> m_choiceTimer, m_prizeTimer;
     std::int32_t m_square = 0;
     std::int32_t m_squareType = 0;
     std::int32_t m_nextSquare = -1;
@@ -243,6 +251,7 @@ private:
     std::int32_t m_applauseLevel2 = 0;
     bool m_choosing = false;
     std::int32_t m_jumpCount = 0;
+    bool m_introFilling = false;  // the intro fill's beat runs
     bool m_landingDeferred = false;
     std::int32_t m_choiceDefault = 0;
     std::int32_t m_stopTime = 0;

@@ -59,12 +59,12 @@ GameScreen::GameScreen()
     m_timeForSpinOrpass = script.getInt(ParamsTable::k_timeForSpinOrpass);
 
     // Timers: in the screen's update set and in the application's pause list.
-    m_showTimer = makeSharedPtr<FDelayEffect2D>();
+    m_showTimer = makeSharedPtr<ShowTimer>();
     m_secondTimer = makeSharedPtr<FDelayEffect2D>();
-    for (const FSharedPtr<FDelayEffect2D>& timer : {m_showTimer, m_secondTimer}) {
-        addChildOnOwnerThread(timer);
-        pauseWithShow(timer.get());
-    }
+    addChildOnOwnerThread(m_showTimer);
+    addChildOnOwnerThread(m_secondTimer);
+    pauseWithShow(m_showTimer.get());
+    pauseWithShow(m_secondTimer.get());
     m_dispatch = posted(&GameScreen::dispatchPhase);
     m_instruction = posted(&GameScreen::displayInstruction);
     m_askNextInTurnHandler = posted(&GameScreen::askNextInTurn);
@@ -371,7 +371,9 @@ void GameScreen::onPointerUp(std::int32_t device, std::int32_t code, const FPoin
     } else if (!overPause && !paused) {
         if (isHelpShown()) {
             hideHelp();
-            if (m_showTimer->remaining() > 0) m_showTimer->finishOnOwnerThread();
+            // Ended on the drawing thread, and only while it still waits: a wait whose time ran out
+            // in this frame has posted its step already and must not run it again.
+            m_showTimer->endWaitOnOwnerThread();
         } else if (boardWaits) {
             if (isHuman(m_stageManager.m_currentPlayer)) {
                 onStopClicked(nullptr);
@@ -474,6 +476,24 @@ std::vector<FGraphSceneObjectBase*> GameScreen::pausedViews() const {
     add(gs::k_stageScene, true);
     add(gs::k_bigBoard, true);
     return views;
+}
+
+void GameScreen::holdShownView(std::int32_t key) {
+    if (m_gameModel.m_pauseDepth <= 0) return;
+    FSceneObject2D* view = keyedObject2D(key);
+    if (!view || std::find(m_pausedViews.begin(), m_pausedViews.end(), view) != m_pausedViews.end()) return;
+    m_pausedViews.push_back(view);
+    marshalCall(this, &GameScreen::applyPause, 1, std::vector<FGraphSceneObjectBase*>{view});
+    if (!m_pauseMenuOpen) return;
+    // The pause menu as it stands over the show: the dimming, then the pause panel or the options
+    // panel opened from it (the question to leave is in the message layer, in front of all).
+    m_overlay->bringToFrontOnOwnerThread();
+    if (m_pauseDialogOpen) {
+        if (CreditsWidget* options = optionsPanel(); options && options->isVisible())
+            options->bringToFrontOnOwnerThread();
+    } else if (FSceneObject2D* panel = keyedObject2D(gs::k_pausePanel)) {
+        panel->bringToFrontOnOwnerThread();
+    }
 }
 
 void GameScreen::pauseOwnParts(std::int32_t delta) {

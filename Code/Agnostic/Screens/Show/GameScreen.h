@@ -17,6 +17,7 @@
 #include "Agnostic/Screens/Show/BoardHost.h"
 #include "Agnostic/Screens/Show/GameScreenLayout.h"
 #include "Agnostic/Screens/Show/ShowStage.h"
+#include "Agnostic/Screens/Show/ShowTimer.h"
 #include "Agnostic/Screens/Show/StageSceneAdapter.h"
 #include "Graph/FButtonSkin.h"
 #include "Graph/FDataAsset.h"
@@ -250,7 +251,7 @@ public:
     void loadQuestions();
     GMRGameModel& model() { return m_gameModel; }
     ShowStage& stage() { return *m_stage; }
-    FDelayEffect2D& showTimer() { return *m_showTimer; }
+    ShowTimer& showTimer() { return *m_showTimer; }
     // The effects this screen put into the application's pause list (pauseWithShow).
     const std::vector<FGraphSceneObjectBase*>& pausableEffects() const { return m_pausable; }
     const std::vector<FSharedPtr<FSoundAsset>>& hostLines(std::int32_t list) const {
@@ -354,7 +355,7 @@ protected:
     static constexpr float k_onlineScale = 0.78125f;  // the online show's screen and 3D view
     std::unique_ptr<StageSceneAdapter> m_sceneStage;
     ShowStage* m_stage = nullptr;
-    FSharedPtr<FDelayEffect2D> m_showTimer;
+    FSharedPtr<ShowTimer> m_showTimer;
     FSharedPtr<FDelayEffect2D> m_secondTimer;
     Handler m_showTimerArmed;  // the callback the show timer holds
     Handler m_secondTimerArmed;  // the callback the second timer holds
@@ -853,6 +854,10 @@ protected:
     AGAvatar* seatFigure(std::int32_t seat) const;
     // The views a pause stood still besides the pausable effects, which its resume lets go again.
     std::vector<FGraphSceneObjectBase*> pausedViews() const;
+    // A view (keyed) that a step shows while the show is paused (a step posted in the frame of the
+    // pause runs in the paused show) stands still with the show until the resume lets it go, and
+    // the pause menu stays in front of it. Nothing while the show runs.
+    void holdShownView(std::int32_t key);
     void setCursorShown(bool shown);
     // The podiums' big-board displays (the stage's own, or its backgrounds resumed).
     void showBoardDisplays();

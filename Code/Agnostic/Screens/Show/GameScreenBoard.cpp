@@ -304,6 +304,8 @@ void GameScreen::buildFaceOffAvatars(std::int32_t spinningSeat, std::int32_t opp
                     ContestantAvatar::k_loop, true);
         boardturns::playViewCamera(*view, boardturns::k_faceOffCamera);
     }
+    // The spin that shows them may run in the show paused in its frame.
+    for (std::int32_t key : views) holdShownView(key);
 }
 
 void GameScreen::deleteFaceOffAvatars() {

@@ -534,6 +534,7 @@ void GameScreen::presentResults() {
     setKeyedShown(gs::k_resultsAnimation, true);
     setKeyedShown(gs::k_resultsPanel, true);
     if (FSceneObject2D* panel = keyedObject2D(gs::k_resultsPanel)) panel->bringToFrontOnOwnerThread();
+    holdShownView(gs::k_resultsPanel);
     setKeyedShown(gs::k_resultsBackdrop, true);
     fadeKeyed(gs::k_resultsBackdrop, 255, 800);
 
@@ -605,6 +606,7 @@ void GameScreen::showResultAvatar() {
     setKeyedShown(gs::k_results3DView, true);
     // Over the results' shade, which the results panel brought to the front.
     if (FSceneObject2D* view = keyedObject2D(gs::k_results3DView)) view->bringToFrontOnOwnerThread();
+    holdShownView(gs::k_results3DView);
     if (auto* view = dynamic_cast<SceneView*>(keyedObject2D(gs::k_results3DView)); view && m_resultAvatar) {
         view->playCameraMove();  // camera 0, the set-up's and the reset's
         if (auto* figure = dynamic_cast<GameAvatar*>(view->avatar(0)))

@@ -83,7 +83,7 @@ void GameScreen::setShowTimerCallback(const Handler& handler) {
 
 void GameScreen::armShowTimer(const Handler& handler, std::int32_t ms) {
     setShowTimerCallback(handler);
-    m_showTimer->setDelayOnOwnerThread(ms, true);
+    m_showTimer->waitOnOwnerThread(ms);
 }
 
 void GameScreen::stopShowTimer() { m_showTimer->pauseOnOwnerThread(); }

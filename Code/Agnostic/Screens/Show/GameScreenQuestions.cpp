@@ -294,20 +294,24 @@ void GameScreen::startAnswerCountdown() {
     m_countdownValue = k_countdownStart;
     m_countdownShown = true;
     showCountdownValue();
-    armShowTimer(m_countdownTickHandler, k_countdownStepMs);
+    // The seconds are the timer's own beat: a second's tick waits for no turn of this thread
+    // before the next second is timed, so the window lasts its ten seconds at any frame rate.
+    setShowTimerCallback(m_countdownTickHandler);
+    m_showTimer->beatOnOwnerThread(k_countdownStepMs);
 }
 
 void GameScreen::onCountdownTick() {
     if (!m_countdownShown) return;
     --m_countdownValue;
     if (m_countdownValue < 0) {
-        armShowTimer(m_dispatch, 0);  // time up
+        // Time up, with the tenth second's beat: the dispatcher runs now.
+        setShowTimerCallback(m_dispatch);
+        m_showTimer->endOnOwnerThread();
         return;
     }
     showCountdownValue();
     playSound(gs::k_countdownTick, false, false);
     if (m_countdownValue == 5) playRandomLine(k_hurryUpLines, false);
-    armShowTimer(m_countdownTickHandler, k_countdownStepMs);
 }
 
 void GameScreen::hideAnswerCountdown() {

@@ -138,6 +138,31 @@ TEST_F(GameAvatarTest, IdleBreaksReturnToTheSameVariant) {
     }
 }
 
+// An idle loop's break comes in the frame its delay runs out, whatever the frames' lengths.
+TEST_F(GameAvatarTest, AnIdleBreakComesWithinAFrameOfItsDelayWhateverTheFrames) {
+    const std::uint32_t frames[] = {7, 250, 33, 120, 16, 190, 61, 99, 1, 230};
+    for (const auto& [loop, pause] : {std::pair{GameAvatar::k_idleLoop, GameAvatar::k_idleLoopBreak},
+                                      std::pair{GameAvatar::k_idlePressMuteLoop, GameAvatar::k_idlePressLoopBreak},
+                                      std::pair{GameAvatar::k_menuLoop, GameAvatar::k_menuLoopBreak}}) {
+        SCOPED_TRACE(GameAvatar::slotNames()[loop]);
+        auto avatar = figure();
+        if (loop != GameAvatar::k_menuLoop) {
+            avatar->playAnimation(loop, AGController::k_loop, false);
+            m_queue.drain();
+        }
+        const auto breakAt = static_cast<std::uint32_t>(avatar->breakAt(loop));
+        std::uint32_t idled = 0, last = 0;
+        for (std::size_t i = 0; avatar->currentSlot() != pause && idled < 40000; ++i) {
+            last = frames[i % std::size(frames)];
+            frame(*avatar, last);
+            idled += last;
+        }
+        ASSERT_EQ(avatar->currentSlot(), pause);
+        EXPECT_GE(idled, breakAt);
+        EXPECT_LT(idled - last, breakAt) << "the break came a frame late";
+    }
+}
+
 TEST_F(GameAvatarTest, AHeldControllerGathersNoIdleTime) {
     auto avatar = figure();
     avatar->m_controllers[AGAvatar::k_playSlot].setModeOnOwnerThread(AGController::k_hold);

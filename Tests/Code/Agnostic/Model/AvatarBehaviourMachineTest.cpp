@@ -318,8 +318,8 @@ TEST_F(BehaviourTest, HittingTheButtonMovesOnAtTheAnimationsEnd) {
     }
 }
 
-// A computer rolls once for every stretch of more than 300 ms of open buzzer window; with speed
-// 10 every roll buzzes, so its key presses show the rolls.
+// A computer rolls once for every stretch of more than 300 ms of open buzzer window, whatever the
+// frames that bring the time; with speed 10 every roll buzzes, so its key presses show the rolls.
 TEST_F(BehaviourTest, AComputerRollsForItsBuzzEveryThreeHundredMilliseconds) {
     machine(1).m_buzzerSpeed = 10;
     std::vector<std::int32_t> pressedAt;
@@ -335,16 +335,31 @@ TEST_F(BehaviourTest, AComputerRollsForItsBuzzEveryThreeHundredMilliseconds) {
     const std::int32_t opened = now;
     for (; now < opened + 3000; ++now) machine(1).update(1);
     std::vector<std::int32_t> expected;
-    for (std::int32_t k = 1; k <= 9; ++k) expected.push_back(opened + 301 * k - 1);
+    for (std::int32_t k = 1; k <= 9; ++k) expected.push_back(opened + 300 * k);
     EXPECT_EQ(pressedAt, expected) << "at most nine rolls in 3000 ms";
 
-    // Frames of 100 ms roll at every fourth frame; entering again starts the count afresh.
+    // Frames of any sizes: roll k comes in the frame that brings the window past 300 k ms, so
+    // the rolls keep their pace (the time a frame brings past a roll counts toward the next);
+    // entering again starts the count afresh.
+    const std::int32_t frames[] = {100, 100, 100, 100, 17, 250, 33, 120, 299, 1, 180, 64, 211, 300, 5};
     pressedAt.clear();
     enter(1, Machine::k_waitToBuzz);
-    for (int frame = 1; frame <= 3; ++frame) machine(1).update(100);
-    EXPECT_TRUE(pressedAt.empty());
-    machine(1).update(100);
-    EXPECT_EQ(pressedAt.size(), 1u);
+    now = 0;
+    std::vector<std::int32_t> frameOf;  // each press's frame length
+    for (std::int32_t round = 0; round < 4; ++round)
+        for (std::int32_t ms : frames) {
+            now += ms;
+            const std::size_t before = pressedAt.size();
+            machine(1).update(ms);
+            if (pressedAt.size() > before) frameOf.push_back(ms);
+        }
+    EXPECT_EQ(pressedAt.size(), static_cast<std::size_t>((now - 1) / 300));
+    for (std::size_t k = 1; k <= pressedAt.size(); ++k) {
+        const std::int32_t due = 300 * static_cast<std::int32_t>(k) + 1;  // more than 300 k ms
+        EXPECT_GE(pressedAt[k - 1], due) << "roll " << k;
+        EXPECT_LT(pressedAt[k - 1] - frameOf[k - 1], due) << "roll " << k;
+    }
+    EXPECT_EQ(pressedAt[0], 400) << "frames of 100 ms: at the fourth";
 
     // A human, a board round and a closed buzzer never roll.
     pressedAt.clear();

@@ -9,16 +9,21 @@
 #include "Agnostic/Model/SquareKinds.h"
 #include "Agnostic/Screens/Widgets/WidgetHandles.h"
 #include "Graph/FButtonWidget.h"
+#include "Modules/Core/FEngine.h"
 #include "Modules/Core/FRandomModule.h"
 #include "Modules/Script/FScriptInstance.h"
+#include "Support/Engine/SceneTestLoop.h"
 
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <atomic>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -26,13 +31,13 @@ namespace {
 namespace gs = layouts::gamescreen;
 namespace bb = layouts::gamescreen::bigboard;
 
-// Queued draws first, then the low end of each range.
+// Queued draws first, then the low end of each range (or, spread, values across it).
 class DrawQueue : public FRandomService {
 public:
     void seed(std::uint32_t) override {}
     std::int32_t range(std::int32_t low, std::int32_t high) override {
         ranges.push_back({low, high});
-        if (draws.empty()) return low;
+        if (draws.empty()) return spread ? low + static_cast<std::int32_t>(m_next++ * 7u % (high - low + 1u)) : low;
         const std::int32_t v = draws.front();
         draws.pop_front();
         return v;
@@ -40,18 +45,24 @@ public:
     std::uint32_t next() override { return 0; }
     std::deque<std::int32_t> draws;
     std::vector<std::pair<std::int32_t, std::int32_t>> ranges;
+    bool spread = false;
+
+private:
+    std::uint32_t m_next = 1;
 };
 
-// Posted calls wait here until the test runs them.
+// Posted calls wait here until the test runs them (the application thread's jobs). Any thread
+// posts.
 class HeldCalls : public FCallDispatcher {
 public:
     ~HeldCalls() { drop(); }
-    void post(FPostedCall* job) override { m_jobs.push_back(job); }
+    void post(FPostedCall* job) override {
+        const std::lock_guard<std::mutex> guard(m_lock);
+        m_jobs.push_back(job);
+    }
     int run() {
         int ran = 0;
-        while (!m_jobs.empty()) {
-            FPostedCall* job = m_jobs.front();
-            m_jobs.pop_front();
+        while (FPostedCall* job = take()) {
             job->invoke();
             delete job;
             ++ran;
@@ -59,11 +70,21 @@ public:
         return ran;
     }
     void drop() {
+        const std::lock_guard<std::mutex> guard(m_lock);
         for (FPostedCall* job : m_jobs) delete job;
         m_jobs.clear();
     }
 
 private:
+    FPostedCall* take() {
+        const std::lock_guard<std::mutex> guard(m_lock);
+        if (m_jobs.empty()) return nullptr;
+        FPostedCall* job = m_jobs.front();
+        m_jobs.pop_front();
+        return job;
+    }
+
+    std::mutex m_lock;
     std::deque<FPostedCall*> m_jobs;
 };
 
@@ -97,6 +118,10 @@ public:
         return image;
     }
     FImageWidget* image(std::int32_t index) { return dynamic_cast<FImageWidget*>(keyedObject(index)); }
+    // Draining thread: the objects join (or leave) the live scene, as the game screen's do.
+    void attachObjects(bool attach) {
+        for (auto& [index, object] : m_objects) attach ? object->attach() : object->detach();
+    }
 
     bool boardStopArmed() const override { return armed; }
     void onStopClicked() override { note("stop"); }
@@ -226,8 +251,12 @@ protected:
         m_board->revealAtStop();
         m_board->onBoardAction(BigBoard::k_stopComplete);
     }
+    // Frames of 10 ms, each followed by the jobs its effects posted (the application thread's turn).
     void advance(std::int32_t ms) {
-        for (std::int32_t t = 0; t < ms; t += 10) m_board->update(0, 10);
+        for (std::int32_t t = 0; t < ms; t += 10) {
+            m_board->update(0, 10);
+            m_calls.run();
+        }
     }
     // The human lands on the neighbour choice of square 7 (before it 6, $3000; after it 8, $200)
     // and its announcement ends: the options are offered.
@@ -275,10 +304,10 @@ TEST_F(BigBoardTest, TheHighlightJumpsTheBoardSwitchesEverySecondJumpAndACompute
     EXPECT_EQ(b.square(), 9);
     EXPECT_EQ(m_model.m_boardSet.m_current, 2);
 
-    // The stop timer ends after the stop time: the game screen's stop, posted.
-    advance(4501 - 200);
+    // The stop timer ends after the stop time: the game screen's stop.
+    advance(4501 - 200 - 10);
     EXPECT_TRUE(m_show.trace.empty());
-    m_calls.run();
+    advance(10);
     EXPECT_TRUE(m_show.saw("stop"));
     // A jump after the stop changes nothing.
     m_show.armed = false;
@@ -287,6 +316,30 @@ TEST_F(BigBoardTest, TheHighlightJumpsTheBoardSwitchesEverySecondJumpAndACompute
     b.jumpHighlight();
     b.showHighlightAt((stopped + 1) % 18);
     EXPECT_EQ(b.square(), stopped);
+}
+
+// The spin keeps its times whatever the frames: the highlight jumps once for every
+// "BBTimeForHighLightMove" (100 ms here) that passes, several in a long frame (each jump once lost
+// what its frame went past it), and a human's board stops within a frame of its answer time.
+TEST_F(BigBoardTest, TheSpinKeepsItsTimesWhateverTheFrames) {
+    board(rowOf({}), 0);
+    const auto jumps = [&] {
+        return std::count(m_random.ranges.begin(), m_random.ranges.end(), std::make_pair(0, BigBoard::k_squares - 1));
+    };
+    ASSERT_EQ(jumps(), 1);  // the set-up's
+    const std::int32_t frames[] = {7, 250, 33, 120, 16, 190, 61, 99, 1, 230};
+    std::int32_t spun = 0, last = 0;
+    for (std::size_t i = 0; !m_show.saw("stop") && spun < 20000; ++i) {
+        last = frames[i % std::size(frames)];
+        m_board->update(0, last);
+        m_calls.run();
+        spun += last;
+        if (spun < 10000) {
+            EXPECT_EQ(jumps(), 1 + spun / 100) << "at " << spun << " ms";
+        }
+    }
+    EXPECT_GE(spun, 10000);
+    EXPECT_LT(spun - last, 10000) << "the stop came a frame late";
 }
 
 TEST_F(BigBoardTest, AHumansBoardStopsByItselfAfterExactlyItsAnswerTime) {
@@ -630,6 +683,135 @@ TEST_F(BigBoardTest, TheIntroFillsOneSquareEvery200Milliseconds) {
     m_calls.run();
     EXPECT_TRUE(m_show.saw("intro next 2000"));
     EXPECT_EQ(b.square(), 0);
+}
+
+// The intro fill keeps its 200 ms a square whatever the frames (each square once lost what its
+// frame went past it): after t ms of fill, 1 + t / 200 squares show, and the hand-over to the
+// opening comes within a frame of the eighteenth step.
+TEST_F(BigBoardTest, TheIntroFillKeepsItsStepsWhateverTheFrames) {
+    m_show.intro = true;
+    BigBoard& b = board(rowOf({}), 0);
+    b.playIntroFill();
+    const std::int32_t frames[] = {7, 250, 33, 120, 16, 190, 61, 99, 1, 230};
+    std::int32_t filled = 0, last = 0;
+    for (std::size_t i = 0; !m_show.saw("intro next 2000") && filled < 10000; ++i) {
+        last = frames[i % std::size(frames)];
+        m_board->update(0, last);
+        m_calls.run();
+        filled += last;
+        if (filled < 18 * 200) {
+            EXPECT_EQ(b.square(), 1 + filled / 200) << "at " << filled << " ms";
+        }
+    }
+    EXPECT_GE(filled, 18 * 200);
+    EXPECT_LT(filled - last, 18 * 200) << "the hand-over came a frame late";
+    EXPECT_EQ(b.square(), 0);
+}
+
+// The board as the program runs it, on two threads: a thread of the test is the drawing thread
+// (each frame it runs the calls queued for the scene, then steps the board's effects by 100 ms: a
+// jump every frame, a blink's half every second one) while the test thread is the application
+// thread: it runs the jobs the effects post, stops each spin as the game screen does, and stops
+// and starts the landed square's blink as the frames go on. The square a stop applies is the one
+// whose highlight shows and blinks, with the current board's type, and a stopped blink stays
+// stopped.
+TEST_F(BigBoardTest, TheSpinAndItsBlinksKeepToTheApplicationThreadWhileTheFramesRun) {
+    FEngine engine;
+    FThreadCallQueue queue;
+    const TestCallQueueService published(queue);
+    m_random.spread = true;
+    board::Row row{};
+    const std::int32_t cash[BigBoard::k_squares] = {0, 1, 2, 21, 22, 23, 24, 25, 26, 27, 3, 28, 29, 30, 4, 5, 31, 32};
+    std::copy(std::begin(cash), std::end(cash), row.begin());
+    BigBoard& b = board(row, 0);
+    {
+        FThreadCallQueue::OwnerScope drawing(queue);
+        b.attach();
+        m_show.attachObjects(true);
+    }
+    // One frame as the drawing thread runs it.
+    const auto frame = [&] {
+        queue.drain();
+        FThreadCallQueue::OwnerScope drawing(queue);
+        FGraphSceneObjectBase::updateSceneObject(0, 100, b);
+    };
+    // The two threads keep step as in the program, each at most one frame ahead of the other: a
+    // frame runs while the application thread takes its turn and acts.
+    std::atomic<bool> drawing{true};
+    std::atomic<int> frames{0}, turns{0};
+    std::thread drawingThread([&] {
+        while (drawing.load()) {
+            if (frames.load() > turns.load()) {
+                std::this_thread::yield();
+                continue;
+            }
+            frame();
+            frames.fetch_add(1);
+        }
+    });
+    const auto turnsWhile = [&](int count) {
+        for (int turn = 0; turn < count; ++turn) {
+            m_calls.run();
+            const int taken = turns.fetch_add(1) + 1;
+            while (frames.load() < taken) std::this_thread::yield();
+        }
+    };
+    const auto stopSpin = [&] {
+        m_show.armed = false;
+        b.stopTimers();
+        b.revealAtStop();
+        b.onBoardAction(BigBoard::k_stopComplete);
+    };
+    for (int spin = 0; spin < 12; ++spin) {
+        SCOPED_TRACE(spin);
+        if (spin > 0) {
+            m_show.armed = true;
+            b.startTurn();
+        }
+        turnsWhile(2 + spin % 4);
+        stopSpin();
+        EXPECT_EQ(b.squareType(), m_model.m_boardSet.currentType(b.square()));
+        for (int again = 0; again < 120; ++again) {
+            turnsWhile(1 + again % 3);
+            b.stopLandedBlink();
+            b.blinkLandedDown();
+        }
+        turnsWhile(1);
+        b.stopLandedBlink();
+    }
+    m_show.armed = true;
+    b.startTurn();
+    turnsWhile(3);
+    stopSpin();
+    const std::int32_t landed = b.square();
+    turnsWhile(3);
+    drawing = false;
+    drawingThread.join();
+    for (int settle = 0; settle < 2; ++settle) {
+        queue.drain();
+        m_calls.run();
+    }
+    EXPECT_EQ(b.squareType(), m_model.m_boardSet.currentType(landed));
+    for (std::int32_t square = 0; square < BigBoard::k_squares; ++square) {
+        EXPECT_EQ(m_show.image(bb::k_firstHighlight + square)->isVisible(), square == landed) << square;
+        if (square == landed) continue;
+        EXPECT_EQ(m_show.image(bb::k_firstHighlight + square)->getAlpha(), 255) << square;
+        EXPECT_EQ(m_show.image(bb::k_firstContent + square)->getAlpha(), 255) << square;
+    }
+
+    b.stopLandedBlink();
+    for (int late = 0; late < 6; ++late) {
+        frame();
+        m_calls.run();
+    }
+    for (std::int32_t square = 0; square < BigBoard::k_squares; ++square) {
+        EXPECT_FALSE(m_show.image(bb::k_firstHighlight + square)->isVisible()) << square;
+        EXPECT_EQ(m_show.image(bb::k_firstHighlight + square)->getAlpha(), 255) << square;
+        EXPECT_EQ(m_show.image(bb::k_firstContent + square)->getAlpha(), 255) << square;
+    }
+    FThreadCallQueue::OwnerScope drawingAgain(queue);
+    b.detach();
+    m_show.attachObjects(false);
 }
 
 }  // namespace

@@ -430,6 +430,38 @@ TEST(GameScreenBoard, TheLastSpinShowsTheFaceOffAndCancelsASkipAgainstAHuman) {
     EXPECT_EQ(round.model().m_roundIndex, 4);
 }
 
+// The human's last spin of the show, taken in the frame the player pauses the show (the pause's
+// click first): the spin runs in the paused show, and the face-off's two 3D views it shows stand
+// still with the show, behind the pause menu, until Continue.
+TEST(GameScreenBoard, AFaceOffShownInThePausesFrameStandsStillBehindThePauseMenu) {
+    namespace gs = layouts::gamescreen;
+    BoardRound round(3, {{{1, 0, 0}, {0, 0, 0}, {0, 0, 0}}});
+    GameScreen& show = round.show();
+    ASSERT_TRUE(round.play([&] {
+        return round.model().m_showPhase == GameScreen::k_spinOrPass &&
+               round.model().m_stageManager.m_currentPlayer == 0 && show.isKeyedShown(gs::k_spinOrPassPanel);
+    }));
+    show.onSpinClicked(nullptr);  // the spin's job, posted
+    show.openPauseMenu(nullptr);
+    round.m_harness.settle();
+    ASSERT_TRUE(round.has(ShowEvent::k_lastSpin, 0));
+    const auto place = [&](std::int32_t key) {
+        for (std::size_t i = 0; i < show.childCount(); ++i)
+            if (show.getChildAt(static_cast<std::int32_t>(i)).get() == show.keyedObject(key)) return i;
+        ADD_FAILURE() << "keyed object " << key << " is not the screen's own";
+        return std::size_t{0};
+    };
+    for (std::int32_t view : {gs::k_lastSpinViewA, gs::k_lastSpinViewB}) {
+        EXPECT_TRUE(show.isKeyedShown(view)) << view;
+        EXPECT_EQ(show.keyedObject(view)->m_pauseCount, 1) << view;
+        EXPECT_GT(place(gs::k_pausePanel), place(view)) << view;
+    }
+    show.closePauseMenu(nullptr);
+    round.m_harness.settle();
+    for (std::int32_t view : {gs::k_lastSpinViewA, gs::k_lastSpinViewB})
+        EXPECT_EQ(show.keyedObject(view)->m_pauseCount, 0) << view;
+}
+
 // A human's turn inside the game screen, drawn from the pack: the host's caption names the
 // player and the choice over the spin-or-pass panel, then the board runs mid-spin. The first spin
 // of the profile's first show brings the board's help for a while; the second does not. Set

@@ -807,6 +807,40 @@ TEST_F(EndTest, TheResultsFramesShowTheWinningsOrTheScoresAndTheChoices) {
     }
 }
 
+// The end of the show and the results' 738 ms step, each posted in the frame the player pauses
+// the show (the pause's click is taken first), run in the paused show: the results panel and the
+// results' 3D view they show stand still with the show, behind the pause menu, until Continue.
+TEST_F(EndTest, ResultsShownInThePausesFrameStandStillBehindThePauseMenu) {
+    const auto place = [&](std::int32_t key) {
+        for (std::size_t i = 0; i < show().childCount(); ++i)
+            if (show().getChildAt(static_cast<std::int32_t>(i)).get() == show().keyedObject(key)) return i;
+        ADD_FAILURE() << "keyed object " << key << " is not the screen's own";
+        return std::size_t{0};
+    };
+    const auto heldAndBehind = [&](std::int32_t view) {
+        EXPECT_TRUE(show().isKeyedShown(view)) << view;
+        EXPECT_EQ(show().keyedObject(view)->m_pauseCount, 1) << view;
+        EXPECT_GT(place(gs::k_pausePanel), place(view)) << view;
+    };
+    for (std::int32_t s = 0; s < 3; ++s) seat(s).m_winnings = 100 * (s + 1);
+    show().stopShowTimer();
+    model().m_roundIndex = 4;
+    show().setPhase(GameScreen::k_endOfShow);
+    show().dispatchPhase();  // the end of the show, posted
+    show().openPauseMenu(nullptr);
+    m_harness.settle();
+    ASSERT_TRUE(has(stepsOf(m_harness), GameScreen::k_stepPresentResults));
+    heldAndBehind(gs::k_resultsPanel);
+    show().showResultAvatar();  // the results view's step, as its timer would post it in that frame
+    m_harness.settle();
+    heldAndBehind(gs::k_results3DView);
+    heldAndBehind(gs::k_resultsPanel);
+    show().closePauseMenu(nullptr);
+    m_harness.settle();
+    for (std::int32_t view : {gs::k_resultsPanel, gs::k_results3DView})
+        EXPECT_EQ(show().keyedObject(view)->m_pauseCount, 0) << view;
+}
+
 // The results view shows the featured human's figure, won or lost: a figure in the view's scene
 // on its first camera, whose pixels go when the figure is hidden.
 TEST_F(EndTest, TheResultsViewShowsTheFeaturedHumansFigure) {

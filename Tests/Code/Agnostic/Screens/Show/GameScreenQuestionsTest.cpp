@@ -783,6 +783,47 @@ TEST_F(QuestionPanelTest, TheCountdownsPlateDialAndNumberShowThroughAHumansWindo
     EXPECT_EQ(shownParts(), 0);
 }
 
+// The show's timers last their time whatever the frames: the buzzers' window (a single wait of
+// the show timer, as the answer times and the help's are) ends within a frame of its ten seconds,
+// each second of the human's countdown shows within a frame of its time and the time runs out
+// within a frame of the tenth (each second once lost what its frame went past it, and the window
+// ran long).
+TEST(QuestionRound, TheBuzzersWindowAndTheHumansCountdownLastTheirTimeWhateverTheFrames) {
+    showharness::Options options;
+    options.stepsMs = {250, 16, 190, 33, 240, 7, 120, 201};
+    const std::uint32_t longest = *std::max_element(options.stepsMs.begin(), options.stepsMs.end());
+    ShowHarness harness(options);
+    std::vector<std::pair<std::int32_t, std::uint32_t>> shown;  // value, show time
+    std::int64_t opened = -1, nobodyBuzzed = -1, timeUp = -1;
+    harness.setWatcher([&](const ShowEvent& e) {
+        if (e.kind == ShowEvent::k_phase && e.a == GameScreen::k_nobodyBuzzed && nobodyBuzzed < 0)
+            nobodyBuzzed = harness.showTime();
+        if (e.kind == ShowEvent::k_countdown) shown.emplace_back(e.a, harness.showTime());
+        if (e.kind == ShowEvent::k_line && e.b == gs::k_timeUpLine && timeUp < 0) timeUp = harness.showTime();
+    });
+    harness.startShow();
+    // Nobody buzzes; the human's turn to answer comes after the window, and its time runs out.
+    ASSERT_TRUE(harness.runUntil(
+        [&] {
+            if (opened < 0 && harness.show().isBuzzOpen()) opened = harness.showTime();  // the step that armed it
+            return timeUp >= 0;
+        },
+        180000));
+    ASSERT_GE(opened, 0);
+    EXPECT_GE(nobodyBuzzed - opened, 10000);
+    EXPECT_LT(nobodyBuzzed - opened, 10000 + longest);
+    ASSERT_EQ(shown.size(), 10u);
+    const std::uint32_t start = shown.front().second;
+    for (std::size_t second = 0; second < shown.size(); ++second) {
+        SCOPED_TRACE(second);
+        EXPECT_EQ(shown[second].first, 9 - static_cast<std::int32_t>(second));
+        EXPECT_GE(shown[second].second - start, 1000 * second);
+        EXPECT_LT(shown[second].second - start, 1000 * second + longest);
+    }
+    EXPECT_GE(timeUp - start, 10000);
+    EXPECT_LT(timeUp - start, 10000 + longest);
+}
+
 // A human's buzz while the host reads the question cuts the reading at the buzz (it once read on
 // until the buzzer's turn line), and a pause and Continue right after it do not bring the reading
 // back mid-sentence.

@@ -897,6 +897,58 @@ TEST_F(ShowTest, APauseHoldsTheViewsShownAndTheResumeLetsThemGo) {
     }
 }
 
+// A click on the help bubble hides it and ends the show timer's wait at once: its step runs now,
+// and once. In the frame the wait's own time runs out (its step is posted already) the click only
+// hides the help: the step once ran a second time there. Over a human's countdown the pending
+// second comes at once and the next one a second later.
+TEST(GameScreenHelp, AClickOnTheHelpRunsTheStepItsTimerWaitsForOnceAndAtOnce) {
+    enum When { k_timeLeft, k_lastFrame, k_countdown };
+    for (When when : {k_timeLeft, k_lastFrame, k_countdown}) {
+        SCOPED_TRACE(when);
+        ShowHarness harness;
+        harness.startShow();
+        GameScreen& show = harness.show();
+        ASSERT_TRUE(harness.runUntil(
+            [&] { return harness.model().m_showPhase == GameScreen::k_buzzersOpen && show.isBuzzOpen(); }, 120000));
+        if (when == k_countdown) {
+            show.onKey(GMRGameModel::k_keySpace);
+            ASSERT_TRUE(harness.runUntilPhase(GameScreen::k_buzzerAnswering));
+        }
+        harness.settle();
+        show.showHelp(makeSharedPtr<FString>(u"help"), false, {10, 10});
+        harness.settle();
+        ASSERT_TRUE(show.isHelpShown());
+        const auto nobodyBuzzed = [&] {
+            std::size_t n = 0;
+            for (const ShowEvent& e : harness.eventsOf(ShowEvent::k_phase)) n += e.a == GameScreen::k_nobodyBuzzed;
+            return n;
+        };
+        const FPoint onTheHelp = show.helpPanel()->getRect().center();
+        const std::uint32_t clickedAt = harness.showTime();
+        if (when == k_lastFrame) {
+            ASSERT_TRUE(harness.runUntil([&] { return show.showTimer().remaining() <= 16; }, 20000));
+            const std::int32_t left = show.showTimer().remaining();
+            ASSERT_GT(left, 0);
+            show.onPointerUp(0, 8, onTheHelp);  // the click's turn, then the frame that ends the wait
+            harness.screens().step(static_cast<std::uint32_t>(left));
+        } else {
+            show.onPointerUp(0, 8, onTheHelp);
+        }
+        harness.settle();
+        EXPECT_FALSE(show.isHelpShown());
+        if (when != k_countdown) {
+            EXPECT_EQ(harness.model().m_showPhase, GameScreen::k_nobodyBuzzed);
+            EXPECT_EQ(nobodyBuzzed(), 1u);
+            EXPECT_TRUE(harness.eventsOf(ShowEvent::k_hiddenAnswer).empty()) << "the step ran again";
+            continue;
+        }
+        EXPECT_EQ(show.countdownValue(), 8);
+        ASSERT_TRUE(harness.runUntil([&] { return show.countdownValue() == 7; }, 2000));
+        EXPECT_GE(harness.showTime() - clickedAt, 1000u);
+        EXPECT_LT(harness.showTime() - clickedAt, 1000u + FApplicationModule::k_periodMs);
+    }
+}
+
 // The announcement of a right answer's spins is made of the folder's texts: the player text, the
 // seat, the earns text, the count and the spins text.
 TEST_F(ShowTest, TheSpinAnnouncementIsMadeOfTheFoldersTexts) {

@@ -235,6 +235,52 @@ TEST_F(StageSceneView, FiguresStandAtTheirPodiumsAndACameraReportsItsEndOnce) {
     EXPECT_EQ(ends, 1);
 }
 
+// A camera's move ends in the frame its time runs out, whatever the frames, and its end callback
+// runs in that frame (it once waited for the next one). An end in the frame the show switches to
+// another camera is seen all the same, so that the camera's next move plays out before its end
+// is reported: with that end missed, a frame drawn before the new move's rewind was taken (the
+// show's calls wait for the drain) reported the new move ended at once.
+TEST_F(StageSceneView, ACameraMoveEndsInItsOwnFrameAndASwitchInThatFrameHidesNoEnd) {
+    int ends = 0, nextEnds = 0;
+    std::unique_ptr<SceneView::EndCallback, void (*)(const SceneView::EndCallback*)> end(
+        makeFunctionDelegate(&ends, &StageSceneView::count), &freeDelegate<void()>);
+    std::unique_ptr<SceneView::EndCallback, void (*)(const SceneView::EndCallback*)> nextEnd(
+        makeFunctionDelegate(&nextEnds, &StageSceneView::count), &freeDelegate<void()>);
+    const AGController& move = m_view->m_cameras[9]->m_controller;
+    const std::uint32_t steps[] = {7, 180, 33, 95, 250, 16, 120, 61};
+    m_view->flyToCamera(9);
+    m_view->setCameraEndCallback(end.get());
+    std::uint32_t flown = 0, last = 0;
+    for (std::size_t i = 0; ends == 0 && flown < 60000; ++i) {
+        last = steps[i % std::size(steps)];
+        frame(last);
+        flown += last;
+    }
+    ASSERT_EQ(ends, 1);
+    EXPECT_GE(static_cast<float>(flown), move.m_endTime);
+    EXPECT_LT(static_cast<float>(flown - last), move.m_endTime) << "the end came a frame late";
+
+    // The same move again; the show cuts to camera 7 just after the frame in which it ends.
+    m_view->flyToCamera(9);
+    frame(0);
+    for (std::size_t i = 0; move.m_state != AGController::k_ended; ++i) frame(steps[i % std::size(steps)]);
+    m_view->cutToCamera(ShowStage::k_wideCamera);
+    frame(50);
+    EXPECT_EQ(ends, 2);
+    // Camera 9 flies once more, with another end step; the drawing thread's next frame comes before
+    // the drain that rewinds it.
+    m_view->flyToCamera(9);
+    m_view->setCameraEndCallback(nextEnd.get());
+    {
+        FThreadCallQueue::OwnerScope drawing(m_queue);
+        m_view->update(static_cast<std::int32_t>(m_now += 16), 16);
+    }
+    EXPECT_EQ(nextEnds, 0) << "the new move was taken for ended";
+    EXPECT_TRUE(m_view->cameraEndAwaited());
+    for (std::size_t i = 0; nextEnds == 0 && i < 1000; ++i) frame(steps[i % std::size(steps)]);
+    EXPECT_EQ(nextEnds, 1);
+}
+
 // The game screen's stage: the show's operations reach the scene (counter number first), the
 // cameras fly, cut and hold, and the figures go into the seats' slots.
 TEST_F(StageSceneView, TheShowsStageReachesTheSceneItsCamerasAndItsSlots) {

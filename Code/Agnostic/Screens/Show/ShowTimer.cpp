@@ -1,0 +1,39 @@
+#include "Agnostic/Screens/Show/ShowTimer.h"
+
+#include "Utilities/FCallOnOwnerThread.h"
+
+void ShowTimer::wait(std::int32_t ms) {
+    m_beatMs = 0;
+    start(ms, true);
+}
+
+void ShowTimer::beat(std::int32_t periodMs) {
+    m_beatMs = periodMs > 0 ? periodMs : 0;
+    startRepeating(periodMs);
+}
+
+void ShowTimer::endWait() {
+    // Stopped, or already at its end (its step posted by the frame that ended it): nothing waits.
+    if (!m_running || remaining() <= 0) return;
+    if (m_beatMs == 0) {
+        finish();
+        return;
+    }
+    const std::int32_t period = m_beatMs;
+    notifyEnd();
+    beat(period);
+}
+
+void ShowTimer::end() {
+    if (!m_running) return;
+    m_beatMs = 0;
+    finish();
+}
+
+void ShowTimer::waitOnOwnerThread(std::int32_t ms) { marshalCall(this, &ShowTimer::wait, ms); }
+
+void ShowTimer::beatOnOwnerThread(std::int32_t periodMs) { marshalCall(this, &ShowTimer::beat, periodMs); }
+
+void ShowTimer::endWaitOnOwnerThread() { marshalCall(this, &ShowTimer::endWait); }
+
+void ShowTimer::endOnOwnerThread() { marshalCall(this, &ShowTimer::end); }

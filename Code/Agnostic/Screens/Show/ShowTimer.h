@@ -1,0 +1,40 @@
+// ShowTimer: a timer the show's steps wait on (the show timer, the big board's stop and highlight
+// timers). It waits once (a delay whose end runs the step armed on it) or beats (its step once
+// every period, the time a frame goes past one beat counting toward the next, so that the beats
+// keep their rhythm whatever the frames and however late the application thread takes them),
+// and a player can end a wait at once.
+//
+// Threads: as every delay effect (FEffect2DTimed.h): set up, stepped and finished on the drawing
+// thread; the OnOwnerThread twins from any thread.
+#pragma once
+
+#include "Graph/FEffect2DTimed.h"
+
+#include <cstdint>
+
+class ShowTimer final : public FDelayEffect2D {
+public:
+    // Any thread: one wait of `ms`; or a beat of `periodMs` from now until it is stopped or armed
+    // anew.
+    void waitOnOwnerThread(std::int32_t ms);
+    void beatOnOwnerThread(std::int32_t periodMs);
+    // Any thread: the wait the timer still runs ends now and its step runs (a beat's next step
+    // comes a whole period later). A wait that ended by itself before this reaches the drawing
+    // thread, or that was stopped, runs nothing more: its step has run, or was dropped.
+    void endWaitOnOwnerThread();
+    // Any thread: the step armed runs now and the timer waits no more (a beat ends too); nothing
+    // when it was stopped.
+    void endOnOwnerThread();
+
+    // Drawing thread: the same.
+    void wait(std::int32_t ms);
+    void beat(std::int32_t periodMs);
+    void endWait();
+    void end();
+
+    // Whether it beats (drawing thread, or after a drain).
+    bool beats() const { return m_beatMs > 0; }
+
+private:
+    std::int32_t m_beatMs = 0;  // the period while it beats; 0 for a single wait
+};
