@@ -15,8 +15,9 @@ void FEffect2D::update(std::int32_t now, std::int32_t elapsed) {
     if (!m_running) return;
     if (m_countFromSet) {
         m_countFromSet = false;
+        // Started by an end in this very update (later in the set): no time since the mark yet.
         const std::int32_t sinceMark = clockDifference(now, m_countFrom);
-        if (elapsed != 0 && sinceMark > 0) elapsed = sinceMark;
+        if (elapsed != 0 && sinceMark >= 0) elapsed = sinceMark;
     }
     if (elapsed != 0) step(elapsed);
 }
@@ -24,11 +25,16 @@ void FEffect2D::update(std::int32_t now, std::int32_t elapsed) {
 void FEffect2D::resume() {
     m_running = 1;
     m_countFromSet = false;
+    m_runEnded = false;
 }
 
 void FEffect2D::pause() { m_running = 0; }
 
 void FEffect2D::finish() {
+    if (m_runEnded) return;
+    // Marked first: a finish from the end value's set-up or from a listener ends nothing more.
+    m_runEnded = true;
+    onFinish();
     pauseOnOwnerThread();
     notify(m_endListeners);
 }
@@ -112,6 +118,7 @@ bool FEasedEffect2D::advance(std::int32_t elapsed) {
 void FEasedEffect2D::onTimeUp() { finishOnOwnerThread(); }
 
 void FEasedEffect2D::resetClock(std::int32_t duration, std::int32_t curve) {
+    beginRun();
     m_elapsed = 0;
     m_duration = duration;
     m_curve = curve;

@@ -3,7 +3,9 @@
 // one). An effect is a scene object but not a 2D object: it has no rectangle and is never drawn.
 // It runs while it sits in a group's update set, is resumed and receives the frame update; it
 // changes its target through the target's plain setters, and when its time is up it finishes:
-// it stops and calls its end listeners. Speed scales its clock.
+// it stops and calls its end listeners. A run (from a start or a resume to its finish) ends once:
+// a finish after it, as a player's act that comes in the frame in which the time ran out, does
+// nothing. Speed scales its clock.
 //
 // Threads: an effect is set up, stepped and finished on the thread that drains the call queue;
 // other threads use the OnOwnerThread twins, which queue the call while the effect is attached.
@@ -32,12 +34,15 @@ public:
     bool needsLock() const override { return true; }
     // Draining thread: steps the effect while it runs and time has passed.
     void update(std::int32_t now, std::int32_t elapsed) override;
-    // Draining thread: starts (or continues) and stops the effect.
+    // Draining thread: starts the effect (a new run, once the last one has ended) or continues
+    // it, and stops it.
     virtual void resume();
     virtual void pause();
-    // Draining thread: stops the effect and calls its end listeners in set order (from a copy:
-    // a listener may change the set). Effects whose end value must be exact set it first.
-    virtual void finish();
+    // Draining thread: ends the run: the effect's end value (onFinish), then it stops and calls
+    // its end listeners in set order (from a copy: a listener may change the set). Nothing when
+    // the run has ended already (its time ran out, or it was finished) and the effect was not
+    // started or resumed since.
+    void finish();
     // Draining thread: advances the effect by the elapsed milliseconds. Nothing here.
     virtual void step(std::int32_t elapsed);
 
@@ -74,6 +79,11 @@ public:
     FSceneObject2D* target() const { return m_target; }
 
 protected:
+    // The end of a run, before the effect stops and its listeners are called: effects whose end
+    // value must be exact set it here. Nothing here.
+    virtual void onFinish() {}
+    // A new run begins (the start-ups call it): the next finish ends it.
+    void beginRun() { m_runEnded = false; }
     // Calls the listeners of a set held by this effect, from a copy taken under the effect's lock
     // (a listener may change the set); null handles are skipped.
     void notify(const ListenerSet& set);
@@ -105,6 +115,7 @@ private:
     std::int32_t m_endedAt = 0;
     std::int32_t m_countFrom = 0;
     bool m_countFromSet = false;
+    bool m_runEnded = false;  // the run's finish has come
 };
 
 // The eased effects' clock: elapsed and duration in milliseconds, an easing curve (FEasing.h)

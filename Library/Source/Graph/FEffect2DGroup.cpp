@@ -22,9 +22,8 @@ void FEffectGroup2D::pause() {
     for (FEffect2D* child : m_children) child->pauseOnOwnerThread();
 }
 
-void FEffectGroup2D::finish() {
+void FEffectGroup2D::onFinish() {
     for (FEffect2D* child : m_children) child->finish();
-    FEffect2D::finish();
 }
 
 void FEffectGroup2D::step(std::int32_t elapsed) {

@@ -26,9 +26,11 @@ public:
     // The children are resumed and paused with the group.
     void resume() override;
     void pause() override;
-    // Finishes every child, then the group.
-    void finish() override;
     void step(std::int32_t elapsed) override;
+
+protected:
+    // Finishes every child (a child whose run has ended stays as it is), then the group.
+    void onFinish() override;
 
 private:
     std::vector<FEffect2D*> m_children;

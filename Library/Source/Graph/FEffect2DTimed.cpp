@@ -14,6 +14,7 @@ void FBlinkEffect2D::start(std::int32_t minAlpha, std::int32_t phase, std::int32
     m_duration = duration;
     m_period = period;
     m_endless = duration == 0 ? 1 : 0;
+    beginRun();
     if (FSceneObject2D* object = target()) object->setAlpha(255);
     if (startFlag) resumeOnOwnerThread();
 }
@@ -45,14 +46,14 @@ void FBlinkEffect2D::step(std::int32_t elapsed) {
     }
 }
 
-void FBlinkEffect2D::finish() {
+void FBlinkEffect2D::onFinish() {
     if (FSceneObject2D* object = target()) object->setAlpha(255);
-    FEffect2D::finish();
 }
 
 void FDelayEffect2D::start(std::int32_t delay, bool startFlag) {
     m_total = m_remaining = delay;
     m_repeating = false;
+    beginRun();
     if (startFlag) resumeOnOwnerThread();
 }
 
@@ -102,6 +103,7 @@ void FFrameSequenceEffect2D::start(std::int32_t first, std::int32_t last, std::i
     show(first);
     m_current = first;
     m_elapsed = 0;
+    beginRun();
 }
 
 void FFrameSequenceEffect2D::startOnOwnerThread(std::int32_t first, std::int32_t last, std::int32_t duration,
@@ -137,9 +139,8 @@ void FFrameSequenceEffect2D::step(std::int32_t elapsed) {
     show(m_current);
 }
 
-void FFrameSequenceEffect2D::finish() {
+void FFrameSequenceEffect2D::onFinish() {
     while (m_current < m_last) show(++m_current);
-    FEffect2D::finish();
 }
 
 void FFrameSequenceEffect2D::show(std::int32_t frame) {

@@ -22,11 +22,13 @@ public:
                             bool startFlag);
 
     void step(std::int32_t elapsed) override;
-    // Leaves the target opaque.
-    void finish() override;
 
     // The alpha at `elapsed` ms.
     std::int32_t alphaAt(std::int32_t elapsed) const;
+
+protected:
+    // Leaves the target opaque.
+    void onFinish() override;
 
 private:
     std::int32_t m_base = 0;
@@ -93,10 +95,12 @@ public:
     void addFrameListener(std::int32_t frame, const Listener& listener);
 
     void step(std::int32_t elapsed) override;
-    // Shows the remaining frames up to the last (without their listeners), then finishes.
-    void finish() override;
 
     std::int32_t currentFrame() const { return m_current; }
+
+protected:
+    // Shows the remaining frames up to the last (without their listeners).
+    void onFinish() override;
 
 private:
     void show(std::int32_t frame);

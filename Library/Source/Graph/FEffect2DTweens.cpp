@@ -29,10 +29,7 @@ void FPointTweenEffect2D::step(std::int32_t elapsed) {
     if (advance(elapsed)) applyPoint(easePoint(m_from, m_to, m_elapsed, m_duration, m_curve));
 }
 
-void FPointTweenEffect2D::finish() {
-    applyPoint(m_to);
-    FEasedEffect2D::finish();
-}
+void FPointTweenEffect2D::onFinish() { applyPoint(m_to); }
 
 FPoint FMoveEffect2D::readPoint() const { return target() ? target()->getPosition() : FPoint{}; }
 
@@ -70,9 +67,8 @@ void FRectTweenEffect2D::step(std::int32_t elapsed) {
     if (FSceneObject2D* object = target()) object->setRect(rect);
 }
 
-void FRectTweenEffect2D::finish() {
+void FRectTweenEffect2D::onFinish() {
     if (FSceneObject2D* object = target()) object->setRect(m_to);
-    FEasedEffect2D::finish();
 }
 
 void FScaleEffect2D::setTarget(FSceneObject2D* object) {
@@ -114,9 +110,8 @@ void FScaleEffect2D::step(std::int32_t elapsed) {
     if (advance(elapsed)) apply(easeFloat(m_from, m_to, m_elapsed, m_duration, m_curve, 1.0f));
 }
 
-void FScaleEffect2D::finish() {
+void FScaleEffect2D::onFinish() {
     apply(m_to);
-    FEasedEffect2D::finish();
     m_elapsed = 0;
 }
 
@@ -195,10 +190,7 @@ void FRotationEffect2D::step(std::int32_t elapsed) {
     if (advance(elapsed)) apply(easeFloat(m_from, m_to, m_elapsed, m_duration, k_easeLinear, m_to));
 }
 
-void FRotationEffect2D::finish() {
-    apply(m_to);
-    FEasedEffect2D::finish();
-}
+void FRotationEffect2D::onFinish() { apply(m_to); }
 
 void FRotationEffect2D::apply(float angle) {
     if (m_value) *m_value = angle;

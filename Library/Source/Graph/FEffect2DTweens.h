@@ -25,9 +25,9 @@ public:
     void startOnOwnerThread(const FPoint& to, std::int32_t duration, bool startFlag, std::int32_t curve);
 
     void step(std::int32_t elapsed) override;
-    void finish() override;
 
 protected:
+    void onFinish() override;
     virtual FPoint readPoint() const = 0;
     virtual void applyPoint(const FPoint& point) = 0;
 
@@ -61,7 +61,9 @@ public:
     void startOnOwnerThread(const FRect& to, std::int32_t duration, bool startFlag, std::int32_t curve);
 
     void step(std::int32_t elapsed) override;
-    void finish() override;
+
+protected:
+    void onFinish() override;
 
 private:
     FRect m_from;
@@ -86,9 +88,11 @@ public:
     void configureOnOwnerThread(float to, std::int32_t duration, bool startFlag, std::int32_t curve, float from);
 
     void step(std::int32_t elapsed) override;
-    void finish() override;
 
     float goal() const { return m_to; }
+
+protected:
+    void onFinish() override;
 
 private:
     void apply(float factor);
@@ -142,7 +146,9 @@ public:
     void startOnOwnerThread(float to, std::int32_t duration, bool startFlag);
 
     void step(std::int32_t elapsed) override;
-    void finish() override;
+
+protected:
+    void onFinish() override;
 
 private:
     void apply(float angle);

@@ -493,46 +493,124 @@ void startSecond(Chain* chain) {
 
 // An effect started by another's end, counting from when that one's time ran out, ends in the
 // frame in which both times have passed: whether it is stepped in the frame of the first one's
-// end (after it in the update set) or from the next, or started frames later (a posted step).
+// end (after it in the update set: with no time left of that frame when the first one ended just
+// at its end) or from the next, or started frames later (a posted step).
 TEST_F(Effect2D, AnEffectCountingFromAnothersEndKeepsTheChainsTime) {
-    const std::int32_t frames[] = {7, 33, 50, 3, 120, 16};
+    const std::vector<std::int32_t> patterns[] = {{7, 33, 50, 3, 120, 16}, {50}};
     for (const bool secondFirst : {false, true}) {
         for (const int late : {0, 2}) {
-            SCOPED_TRACE(testing::Message() << (secondFirst ? "second" : "first") << " in the set first, started "
-                                            << late << " frames late");
-            TestGroup group(m_log, "g");
-            const auto first = makeSharedPtr<FDelayEffect2D>();
-            const auto second = makeSharedPtr<FDelayEffect2D>();
-            group.addChildOnOwnerThread(secondFirst ? second : first);
-            group.addChildOnOwnerThread(secondFirst ? first : second);
-            Chain chain{first.get(), second.get(), late};
-            auto onFirstEnd = listener(
-                &chain, +[](Chain* c) {
-                    if (c->startIn == 0) startSecond(c);
-                });
-            first->addEndListener(makeSharedDelegate(onFirstEnd.get()));
-            int ends = 0;
-            second->addEndListener(counter(ends));
-            first->start(100, true);
+            for (const std::vector<std::int32_t>& frames : patterns) {
+                SCOPED_TRACE(testing::Message() << (secondFirst ? "second" : "first") << " in the set first, started "
+                                                << late << " frames late, frames from " << frames.front() << " ms");
+                TestGroup group(m_log, "g");
+                const auto first = makeSharedPtr<FDelayEffect2D>();
+                const auto second = makeSharedPtr<FDelayEffect2D>();
+                group.addChildOnOwnerThread(secondFirst ? second : first);
+                group.addChildOnOwnerThread(secondFirst ? first : second);
+                Chain chain{first.get(), second.get(), late};
+                auto onFirstEnd = listener(
+                    &chain, +[](Chain* c) {
+                        if (c->startIn == 0) startSecond(c);
+                    });
+                first->addEndListener(makeSharedDelegate(onFirstEnd.get()));
+                int ends = 0;
+                second->addEndListener(counter(ends));
+                first->start(100, true);
 
-            std::int32_t now = 1000;
-            std::int32_t dt = 0;
-            bool firstEnded = false;
-            for (int frame = 0; ends == 0 && frame < 100; ++frame) {
-                dt = frames[frame % std::size(frames)];
-                now += dt;
-                group.update(now, dt);
-                if (!firstEnded && !first->isRunning()) {
-                    firstEnded = true;
-                    EXPECT_EQ(first->endedAt(), 1100);
-                } else if (firstEnded && chain.startIn > 0 && --chain.startIn == 0) {
-                    startSecond(&chain);
+                std::int32_t now = 1000;
+                std::int32_t dt = 0;
+                bool firstEnded = false;
+                for (int frame = 0; ends == 0 && frame < 100; ++frame) {
+                    dt = frames[static_cast<std::size_t>(frame) % frames.size()];
+                    now += dt;
+                    group.update(now, dt);
+                    if (!firstEnded && !first->isRunning()) {
+                        firstEnded = true;
+                        EXPECT_EQ(first->endedAt(), 1100);
+                    } else if (firstEnded && chain.startIn > 0 && --chain.startIn == 0) {
+                        startSecond(&chain);
+                    }
                 }
+                EXPECT_EQ(ends, 1);
+                EXPECT_GE(now, 1300);  // in the frame in which 100 + 200 ms have passed
+                EXPECT_LT(now - dt, 1300);
             }
-            EXPECT_EQ(ends, 1);
-            EXPECT_GE(now, 1300);  // in the frame in which 100 + 200 ms have passed
-            EXPECT_LT(now - dt, 1300);
         }
+    }
+}
+
+// A run's end listeners are called once: a finish that comes after the effect's time ran out (a
+// player's act in that very frame, say) neither calls them again nor puts the end value back on
+// a target changed since. A new start begins a new run, which a finish may end early, once.
+TEST_F(Effect2D, AFinishAfterTheRunsEndDoesNothing) {
+    TestGroup group(m_log, "g");
+    FrameProxy proxy;
+    FDelayEffect2D children[2];
+    struct Case {
+        const char* what;
+        std::unique_ptr<FEffect2D> effect;
+        std::function<void()> start;
+    };
+    std::vector<Case> cases;
+    auto* move = new FMoveEffect2D;
+    move->setLinkedObject(&object);
+    cases.push_back({"move", std::unique_ptr<FEffect2D>(move), [=] {
+                         move->start({100, 0}, 100, true, k_easeLinear);
+                     }});
+    auto* fade = new FFadeEffect2D;
+    fade->setLinkedObject(&object);
+    cases.push_back({"fade", std::unique_ptr<FEffect2D>(fade), [=] { fade->fadeTo(0, 100, true, k_easeLinear); }});
+    auto* delay = new FDelayEffect2D;
+    cases.push_back({"delay", std::unique_ptr<FEffect2D>(delay), [=] { delay->start(100, true); }});
+    auto* blink = new FBlinkEffect2D;
+    blink->setLinkedObject(&object);
+    cases.push_back({"blink", std::unique_ptr<FEffect2D>(blink), [=] { blink->start(0, 0, 100, 60, true); }});
+    auto* frames = new FFrameSequenceEffect2D;
+    frames->setProxy(&proxy);
+    cases.push_back({"frame sequence", std::unique_ptr<FEffect2D>(frames), [=] {
+                         frames->start(0, 9, 100, false);
+                         frames->resume();
+                     }});
+    auto* pulse = new FPulseEffect2D;
+    pulse->setTarget(&group);
+    cases.push_back({"pulse", std::unique_ptr<FEffect2D>(pulse), [=] { pulse->resume(); }});
+    auto* both = new FEffectGroup2D;
+    for (FDelayEffect2D& child : children) both->add(&child);
+    cases.push_back({"group", std::unique_ptr<FEffect2D>(both), [&children, both] {
+                         children[0].start(60, false);
+                         children[1].start(100, false);
+                         both->resume();
+                     }});
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        int ends = 0;
+        c.effect->addEndListener(counter(ends));
+        object.setRect({0, 0, 20, 20});
+        object.setAlpha(255);
+        c.start();
+        for (int step = 0; c.effect->isRunning() && step < 100; ++step) c.effect->update(0, 40);
+        ASSERT_EQ(ends, 1);
+        // Changed since the end: a late finish leaves it so.
+        object.setRect({5, 5, 25, 25});
+        object.setAlpha(77);
+        group.setScale(3.0f, 3.0f);
+        const std::size_t shown = proxy.shown.size();
+        c.effect->finishOnOwnerThread();
+        c.effect->finish();
+        EXPECT_EQ(ends, 1);
+        EXPECT_EQ(object.getRect(), (FRect{5, 5, 25, 25}));
+        EXPECT_EQ(object.getAlpha(), 77);
+        EXPECT_EQ(proxy.shown.size(), shown);
+        EXPECT_FLOAT_EQ(group.getScale().x, 3.0f);
+        EXPECT_FALSE(c.effect->isRunning());
+
+        // Started again and finished before its time: its listeners once more, and only once.
+        c.start();
+        c.effect->update(0, 10);
+        c.effect->finish();
+        c.effect->finishOnOwnerThread();
+        EXPECT_EQ(ends, 2);
+        EXPECT_FALSE(c.effect->isRunning());
     }
 }
 

@@ -264,13 +264,17 @@ void MainMenuScreen::setBadgesVisible(bool visible) {
 }
 
 // The two steps of the badges' glow, where the fades end; each starts the other while the glow
-// lasts.
+// lasts, counting from the other's end, so that the glow keeps its rhythm whatever the frames.
 void MainMenuScreen::onBadgesFaded() {
-    if (m_badgesGlowing) m_badgeFades[1]->fadeToOnOwnerThread(255, k_badgeFadeMs, true, k_curveEaseOut);
+    if (!m_badgesGlowing) return;
+    m_badgeFades[1]->fadeToOnOwnerThread(255, k_badgeFadeMs, true, k_curveEaseOut);
+    m_badgeFades[1]->countFromOnOwnerThread(m_badgeFades[0]->endedAt());
 }
 
 void MainMenuScreen::onBadgesLit() {
-    if (m_badgesGlowing) m_badgeFades[0]->fadeToOnOwnerThread(0, k_badgeFadeMs, true, k_curveEaseOut);
+    if (!m_badgesGlowing) return;
+    m_badgeFades[0]->fadeToOnOwnerThread(0, k_badgeFadeMs, true, k_curveEaseOut);
+    m_badgeFades[0]->countFromOnOwnerThread(m_badgeFades[1]->endedAt());
 }
 
 void MainMenuScreen::enableMainButtons(bool enabled) {
@@ -306,7 +310,7 @@ void MainMenuScreen::switchPanel(Panel panel) {
         m_panelMover->startOnOwnerThread(drawnAt(k_parkedX), k_slideMs, true, k_curveEaseIn);
     } else {
         // Nothing to slide out: the first step ends at once.
-        onSlideOutDone();
+        slideInPanel({});
     }
     showDecorationsFor(panel);
     setPanelButtonsEnabled(panel);
@@ -315,9 +319,12 @@ void MainMenuScreen::switchPanel(Panel panel) {
     if (panel != Panel::Show) hideRevealHelpBubble();
 }
 
+void MainMenuScreen::onSlideOutDone() { slideInPanel(m_panelMover->endedAt()); }
+
 // A job on the application thread: the panel that comes in is made ready (the profile panel
-// shows the pick it comes back for) while it is still parked, then it slides in.
-void MainMenuScreen::onSlideOutDone() {
+// shows the pick it comes back for) while it is still parked, then it slides in, from the end of
+// the slide out when there was one: the two slides keep their time however late this job runs.
+void MainMenuScreen::slideInPanel(std::optional<std::int32_t> from) {
     // The options panel or the credits page that slid out is hidden now that it is out of sight.
     if (m_previous != m_current && (m_previous == Panel::Options || m_previous == Panel::Credits))
         if (FSceneGroup2D* left = panelWidget(m_previous)) left->setVisibleOnOwnerThread(false);
@@ -345,6 +352,7 @@ void MainMenuScreen::onSlideOutDone() {
     startup::setEndHandler(*m_panelMover, m_slideInDone);
     m_panelMover->setTargetOnOwnerThread(entering);
     m_panelMover->startOnOwnerThread({0, 0}, k_slideMs, true, k_curveEaseOut);
+    if (from) m_panelMover->countFromOnOwnerThread(*from);
 }
 
 // Where the effect ends: only the busy flag, which the application thread reads.

@@ -204,6 +204,8 @@ public:
     // 750 ms steps; hidden, both fades stop.
     void setBadgesVisible(bool visible);
     bool areBadgesGlowing() const { return m_badgesGlowing; }
+    // While they glow: whether they are fading out (else back in).
+    bool areBadgesFadingOut() const { return m_badgeFades[0]->isRunning(); }
     static constexpr std::int32_t k_glowPeriodMs = 1000;
     static constexpr std::int32_t k_glowMinAlpha = 100;
     static constexpr std::int32_t k_badgeFadeMs = 750;
@@ -312,7 +314,11 @@ private:
     std::optional<AvatarVisualRecord> playerLook(std::int32_t source, std::int32_t index) const;
     // The number of used slots before the slot.
     static std::int32_t usedIndexOfSlot(std::int32_t slot);
+    // The panel that slid out has gone (its mover's end, posted): the next one slides in.
     void onSlideOutDone();
+    // The current panel is made ready and slides in; its slide counts from `from` (the slide
+    // out's end on the frame clock) when one came before it.
+    void slideInPanel(std::optional<std::int32_t> from);
     void onSlideInDone();
     void openNewProfileList();
     void deleteCurrentProfile();

@@ -31,6 +31,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class BigBoard;
@@ -339,6 +340,12 @@ protected:
     void pauseWithShow(FGraphSceneObjectBase* effect);
     // A posted handler of a member of this screen.
     Handler posted(void (GameScreen::*member)());
+    // Where an effect started by a step counts its time from: the frame clock's time at which
+    // the effect whose end ran the step ran out (FEffect2D::endedAt), so that a chain of steps
+    // keeps its times whatever the frames; none for a step nothing timed started.
+    using CountFrom = std::optional<std::int32_t>;
+    // The effect counts from `from` (queued behind its start); nothing without a time.
+    static void countFrom(FEffect2D& effect, CountFrom from);
     SoundDirector& director() { return m_soundDirector; }
     std::int32_t gameMode() const { return m_gameModel.gameMode(); }
 
@@ -462,12 +469,14 @@ protected:
     virtual void revealAnswer();
     virtual void checkQRResults();
     void buildQuestionWidgets();
-    // The question panel's copy moves to its corner `corner` (0 to 2); then `then` runs.
-    void swoopToCorner(std::int32_t corner, const Handler& then);
+    // The question panel's copy moves to its corner `corner` (0 to 2), from `from`; then `then`
+    // runs.
+    void swoopToCorner(std::int32_t corner, const Handler& then, CountFrom from = {});
     void questionPanelIntroStep2();
     void questionPanelIntroStep3();
     void onQuestionPanelShown();
-    void flyAnswerMarker();
+    // The marker's first leg, from `from` (the computer's pointer delay's end).
+    void flyAnswerMarker(CountFrom from = {});
     void continueMarkerFlight();
     void onMarkerLanded();
     void onComputerPointerShown();
@@ -475,8 +484,8 @@ protected:
     void buildAnswerLooks();
     void buildFrames();
     // The chosen button (lastHumanAnswer) shows the human's or the computer's chosen look for
-    // two seconds.
-    void markChosenAnswer(bool human);
+    // two seconds (counted from `from`).
+    void markChosenAnswer(bool human, CountFrom from = {});
     FImageWidget* keyedImage(std::int32_t key) const;
     FSceneGroup2D* keyedGroup(std::int32_t key) const;
     // An answer button takes a look.
@@ -766,19 +775,23 @@ protected:
     void showResultLabels();
     void slideResultsImageHome();
     void pulseResultHighlight();
-    void showWinnerPanel(std::int32_t picture, std::int32_t text);
-    void showLoserPanel(std::size_t panel, std::int32_t fadeMs);
+    void showWinnerPanel(std::int32_t picture, std::int32_t text, CountFrom since);
+    void showLoserPanel(std::size_t panel, std::int32_t fadeMs, CountFrom since);
+    // When the result timer's or the moved object's effect last ran out (its end ran the step).
+    std::int32_t resultTimerEnded(std::size_t timer) const;
+    std::int32_t resultMoveEnded(std::int32_t key) const;
     // The label of a result button (the replay or the leave button) takes a colour.
     void setResultLabelColour(FSceneObject2D* button, std::uint32_t colour);
     // The two buttons' (or labels') rise from under the screen into their places, fading in;
     // the first one's end runs `end`.
-    void slideUpResultChoices(std::int32_t first, std::int32_t second, const Handler& end);
+    void slideUpResultChoices(std::int32_t first, std::int32_t second, const Handler& end, CountFrom since);
     // The results image's first (0) and second (1) stop: over the middle, then framing the
     // results view.
     FRect resultsImageStop(std::size_t stop) const;
     // Plays an animation of the asset set once on a results image through frame effect
     // `effect` (0 or 1); its end runs `end`. False when there is nothing to play.
-    bool playResultAnimation(std::size_t effect, std::int32_t imageKey, std::int32_t animation, const Handler& end);
+    bool playResultAnimation(std::size_t effect, std::int32_t imageKey, std::int32_t animation, const Handler& end,
+                             CountFrom since = {});
     void hideResults();
     // The job the reset posts: the results animations' proxies of the show before are stopped
     // and the three animation assets unloaded.
@@ -792,7 +805,9 @@ protected:
     // The opening's and the results' handlers and effects, then the results' set-up (the
     // constructor).
     void prepareEnds();
-    void armResultTimer(std::size_t timer, const Handler& handler, std::int32_t ms);
+    // The results' effects below count from `since` when a step started by an effect's end
+    // starts them (CountFrom).
+    void armResultTimer(std::size_t timer, const Handler& handler, std::int32_t ms, CountFrom since = {});
     // The result buttons' four pointer listeners (null: none).
     void setResultButtonListeners(const FSceneObject2D::PointerButtonListener* down,
                                   const FSceneObject2D::PointerListener* enter,
@@ -802,9 +817,10 @@ protected:
     GMRPlayerProfile* writableProfile();
     void storeQuestionPosition();
     FSceneObject2D* keyedObject2D(std::int32_t key) const;
-    void fadeKeyed(std::int32_t key, std::int32_t to, std::int32_t ms);
+    void fadeKeyed(std::int32_t key, std::int32_t to, std::int32_t ms, CountFrom since = {});
     // A moved object of the results: put at `from`, then tweened to `to`; its end runs `end`.
-    void moveKeyed(std::int32_t key, const FRect& from, const FRect& to, std::int32_t ms, const Handler& end);
+    void moveKeyed(std::int32_t key, const FRect& from, const FRect& to, std::int32_t ms, const Handler& end,
+                   CountFrom since = {});
     // The layout rectangle of a moved object of the results, as the set-up recorded it.
     FRect resultHome(std::int32_t key) const;
     FSharedPtr<FString> layoutText(std::int32_t id) const;

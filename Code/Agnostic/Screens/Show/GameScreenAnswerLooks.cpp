@@ -153,10 +153,11 @@ FButtonSkinRef GameScreen::lookOf(std::int32_t objectId) const {
     return handle ? startup::assetOf<FButtonSkin>(*handle) : FButtonSkinRef();
 }
 
-void GameScreen::markChosenAnswer(bool human) {
+void GameScreen::markChosenAnswer(bool human, CountFrom from) {
     if (m_lastHumanAnswer < 0 || m_lastHumanAnswer >= gs::k_answerButtonCount) return;
     giveButtonLook(m_lastHumanAnswer, lookOf(human ? qr::k_humanChosenLook : qr::k_computerChosenLook));
     m_chosenLookTimer->setDelayOnOwnerThread(k_chosenLookMs, true);
+    countFrom(*m_chosenLookTimer, from);
 }
 
 void GameScreen::restoreChosenAnswer() {

@@ -187,13 +187,14 @@ FSceneObject2D* GameScreen::keyedObject2D(std::int32_t key) const {
     return m_gameLayout.keyed.at(static_cast<std::size_t>(key)).get();
 }
 
-void GameScreen::fadeKeyed(std::int32_t key, std::int32_t to, std::int32_t ms) {
+void GameScreen::fadeKeyed(std::int32_t key, std::int32_t to, std::int32_t ms, CountFrom since) {
     const std::size_t slot = slotOf(k_fadedObjects, key);
     FSceneObject2D* object = keyedObject2D(key);
     if (slot >= m_resultFades.size() || !object) return;
     FFadeEffect2D& fade = *m_resultFades[slot];
     fade.setTargetOnOwnerThread(object);
     fade.fadeToOnOwnerThread(to, ms, true, 0);
+    countFrom(fade, since);
 }
 
 FRect GameScreen::resultHome(std::int32_t key) const {
@@ -201,7 +202,8 @@ FRect GameScreen::resultHome(std::int32_t key) const {
     return slot < m_resultRects.size() ? m_resultRects[slot] : FRect{};
 }
 
-void GameScreen::moveKeyed(std::int32_t key, const FRect& from, const FRect& to, std::int32_t ms, const Handler& end) {
+void GameScreen::moveKeyed(std::int32_t key, const FRect& from, const FRect& to, std::int32_t ms, const Handler& end,
+                           CountFrom since) {
     const std::size_t slot = slotOf(k_movedObjects, key);
     FSceneObject2D* object = keyedObject2D(key);
     if (slot >= m_resultMoves.size() || !object) return;
@@ -210,7 +212,15 @@ void GameScreen::moveKeyed(std::int32_t key, const FRect& from, const FRect& to,
     armEnd(move, m_armedEnds[k_firstMoveEnd + slot], end);
     move.setTargetOnOwnerThread(object);
     move.startOnOwnerThread(to, ms, true, k_easeOut);
+    countFrom(move, since);
 }
+
+std::int32_t GameScreen::resultMoveEnded(std::int32_t key) const {
+    const std::size_t slot = slotOf(k_movedObjects, key);
+    return slot < m_resultMoves.size() ? m_resultMoves[slot]->endedAt() : 0;
+}
+
+std::int32_t GameScreen::resultTimerEnded(std::size_t timer) const { return m_resultTimers.at(timer)->endedAt(); }
 
 FSharedPtr<FString> GameScreen::layoutText(std::int32_t id) const {
     return interactive::textOf(interactive::objectById(layouts::catalogueFolder(k_folder), m_gameLayout.ids, id));
@@ -221,9 +231,10 @@ GMRPlayerProfile* GameScreen::writableProfile() {
     return profile && !profile->isEmptySlot() ? profile : nullptr;
 }
 
-void GameScreen::armResultTimer(std::size_t timer, const Handler& handler, std::int32_t ms) {
+void GameScreen::armResultTimer(std::size_t timer, const Handler& handler, std::int32_t ms, CountFrom since) {
     armEnd(*m_resultTimers[timer], m_armedEnds[timer], handler);
     m_resultTimers[timer]->setDelayOnOwnerThread(ms, true);
+    countFrom(*m_resultTimers[timer], since);
 }
 
 void GameScreen::storeQuestionPosition() {
@@ -579,7 +590,7 @@ FRect GameScreen::resultsImageStop(std::size_t stop) const {
 }
 
 bool GameScreen::playResultAnimation(std::size_t effect, std::int32_t imageKey, std::int32_t animation,
-                                     const Handler& end) {
+                                     const Handler& end, CountFrom since) {
     const FSharedPtr<FAsset> asset = resultAnimation(animation);
     auto* image = dynamic_cast<FImageWidget*>(keyedObject2D(imageKey));
     if (!asset || !image) return false;
@@ -594,12 +605,15 @@ bool GameScreen::playResultAnimation(std::size_t effect, std::int32_t imageKey, 
     // Frames 0 to n - 1, one every 41 ms.
     sequence.startOnOwnerThread(0, frames - 1, (frames - 1) * k_frameMs, false);
     sequence.resumeOnOwnerThread();
+    countFrom(sequence, since);
     return true;
 }
 
+// Each timed step of the results counts its effects from the end of the timer or the effect that
+// ran it, so that the results keep their times over their chains of steps whatever the frames.
 void GameScreen::slideResultsImageHome() {
     moveKeyed(gs::k_resultsAnimation, resultsImageStop(0), resultsImageStop(1), k_imageSlideMs,
-              m_resultHandlers[k_captionStep]);
+              m_resultHandlers[k_captionStep], resultMoveEnded(gs::k_resultsAnimation));
 }
 
 void GameScreen::showResultAvatar() {
@@ -617,45 +631,52 @@ void GameScreen::showResultAvatar() {
 
 void GameScreen::playSecondResultAnimation() {
     if (playResultAnimation(1, gs::k_resultsSecondAnimation, assets::k_winnerSecondAnimation,
-                            m_resultHandlers[k_hideSecondAnimationStep]))
+                            m_resultHandlers[k_hideSecondAnimationStep], resultTimerEnded(k_secondAnimationTimer)))
         setKeyedShown(gs::k_resultsSecondAnimation, true);
 }
 
 void GameScreen::hideSecondResultAnimation() { setKeyedShown(gs::k_resultsSecondAnimation, false); }
 
-void GameScreen::showWinnerPanel(std::int32_t picture, std::int32_t text) {
+void GameScreen::showWinnerPanel(std::int32_t picture, std::int32_t text, CountFrom since) {
     setKeyedShown(picture, true);
     const FRect home = resultHome(picture);
-    moveKeyed(picture, scaledAbout(home, 0.5f), home, k_winnerPanelMs, Handler());
+    moveKeyed(picture, scaledAbout(home, 0.5f), home, k_winnerPanelMs, Handler(), since);
     setKeyedShown(text, true);
-    fadeKeyed(text, 255, k_winnerPanelMs);
+    fadeKeyed(text, 255, k_winnerPanelMs, since);
 }
 
-void GameScreen::showFirstWinnerPanel() { showWinnerPanel(gs::k_firstWinnerPanel, gs::k_firstWinnerText); }
+void GameScreen::showFirstWinnerPanel() {
+    showWinnerPanel(gs::k_firstWinnerPanel, gs::k_firstWinnerText, resultTimerEnded(k_firstPanelTimer));
+}
 
-void GameScreen::showSecondWinnerPanel() { showWinnerPanel(gs::k_secondWinnerPanel, gs::k_secondWinnerText); }
+void GameScreen::showSecondWinnerPanel() {
+    showWinnerPanel(gs::k_secondWinnerPanel, gs::k_secondWinnerText, resultTimerEnded(k_secondPanelTimer));
+}
 
 void GameScreen::showResultHighlight() {
+    const std::int32_t since = resultTimerEnded(k_prizeTimer);
     setKeyedShown(gs::k_resultsHighlight, true);
     // Its two parts fade together; the second also grows about its centre.
-    fadeKeyed(gs::k_resultsHighlight, 255, k_highlightMs);
-    fadeKeyed(gs::k_resultsHighlightScale, 255, k_highlightMs);
+    fadeKeyed(gs::k_resultsHighlight, 255, k_highlightMs, since);
+    fadeKeyed(gs::k_resultsHighlightScale, 255, k_highlightMs, since);
     const FRect home = resultHome(gs::k_resultsHighlightScale);
     moveKeyed(gs::k_resultsHighlightScale, scaledAbout(home, 0.25f), home, k_highlightMs,
-              m_resultHandlers[k_highlightAgainStep]);
+              m_resultHandlers[k_highlightAgainStep], since);
 }
 
 void GameScreen::pulseResultHighlight() {
-    fadeKeyed(gs::k_resultsHighlight, 0, k_highlightMs);
-    fadeKeyed(gs::k_resultsHighlightScale, 0, k_highlightMs);
+    const std::int32_t since = resultMoveEnded(gs::k_resultsHighlightScale);
+    fadeKeyed(gs::k_resultsHighlight, 0, k_highlightMs, since);
+    fadeKeyed(gs::k_resultsHighlightScale, 0, k_highlightMs, since);
     const FRect home = resultHome(gs::k_resultsHighlightScale);
     moveKeyed(gs::k_resultsHighlightScale, home, scaledAbout(home, 1.5f), k_highlightMs,
-              m_resultHandlers[k_winningsStep]);
+              m_resultHandlers[k_winningsStep], since);
 }
 
 void GameScreen::showResultWinnings() {
-    fadeKeyed(gs::k_firstWinnerText, 0, k_winnerTextFadeMs);
-    fadeKeyed(gs::k_secondWinnerText, 0, k_winnerTextFadeMs);
+    const std::int32_t since = resultMoveEnded(gs::k_resultsHighlightScale);
+    fadeKeyed(gs::k_firstWinnerText, 0, k_winnerTextFadeMs, since);
+    fadeKeyed(gs::k_secondWinnerText, 0, k_winnerTextFadeMs, since);
     // Each winnings picture grows from half its size above its placeholder onto the
     // placeholder's place and size.
     const std::int32_t pictures[2][2] = {{gs::k_firstWinningsPicture, gs::k_firstWinningsText},
@@ -665,49 +686,51 @@ void GameScreen::showResultWinnings() {
         const FRect from = scaledAbout(shifted(onto, 0, -onto.height()), 0.5f);
         setKeyedShown(picture, true);
         moveKeyed(picture, from, onto, k_winningsMs,
-                  picture == gs::k_firstWinningsPicture ? m_resultHandlers[k_moneyStep] : Handler());
-        fadeKeyed(picture, 255, k_winningsMs);
+                  picture == gs::k_firstWinningsPicture ? m_resultHandlers[k_moneyStep] : Handler(), since);
+        fadeKeyed(picture, 255, k_winningsMs, since);
     }
 }
 
 void GameScreen::showResultMoney() {
+    const std::int32_t since = resultMoveEnded(gs::k_firstWinningsPicture);
     setKeyedShown(gs::k_moneyPicture, true);
     setKeyedShown(gs::k_moneyText, true);
     if (auto* money = dynamic_cast<FTextWidget*>(keyedObject2D(gs::k_moneyText)))
         money->setTextOnOwnerThread(makeSharedPtr<FString>(FString::fromAscii(startup::formatMoney(m_resultWinnings))));
-    fadeKeyed(gs::k_moneyText, 255, k_winningsMs);
+    fadeKeyed(gs::k_moneyText, 255, k_winningsMs, since);
     // Up from under its place, with its picture.
     const bool returns = gameMode() == GMRGameModelBase::k_modeOnePlayer;
     for (std::int32_t key : {gs::k_moneyPicture, gs::k_moneyText}) {
         const FRect home = resultHome(key);
         moveKeyed(key, shifted(home, 0, home.height()), home, k_winningsMs,
-                  key == gs::k_moneyText && returns ? m_resultHandlers[k_afterMoneyStep] : Handler());
+                  key == gs::k_moneyText && returns ? m_resultHandlers[k_afterMoneyStep] : Handler(), since);
     }
     if (gameMode() == GMRGameModelBase::k_modeLocalPlayers) bindResultButtons();
 }
 
 void GameScreen::afterResultMoney() {
     if (gameMode() != GMRGameModelBase::k_modeOnePlayer) return;
-    armResultTimer(k_prizeTimer, m_returnToMenuHandler, k_returnToMenuMs);
+    armResultTimer(k_prizeTimer, m_returnToMenuHandler, k_returnToMenuMs, resultMoveEnded(gs::k_moneyText));
     director().fadeBackground(2900, 0);
 }
 
-void GameScreen::showLoserPanel(std::size_t panel, std::int32_t fadeMs) {
+void GameScreen::showLoserPanel(std::size_t panel, std::int32_t fadeMs, CountFrom since) {
     if (panel >= m_loserPanelCount) return;  // no contestant for it (a two-player show)
     // The panel rises into its place from under it while its text fades in.
     for (std::int32_t key : gs::k_loserPanels[panel]) {
         setKeyedShown(key, true);
         const FRect home = resultHome(key);
-        moveKeyed(key, shifted(home, 0, 3 * home.height() / 2), home, k_loserSlideMs, Handler());
+        moveKeyed(key, shifted(home, 0, 3 * home.height() / 2), home, k_loserSlideMs, Handler(), since);
     }
-    fadeKeyed(gs::k_loserPanels[panel][1], 255, fadeMs);
+    fadeKeyed(gs::k_loserPanels[panel][1], 255, fadeMs, since);
 }
 
-void GameScreen::showFirstLoserPanel() { showLoserPanel(0, k_loserFadeMs); }
+void GameScreen::showFirstLoserPanel() { showLoserPanel(0, k_loserFadeMs, resultTimerEnded(k_firstPanelTimer)); }
 
 void GameScreen::showOtherLoserPanels() {
-    showLoserPanel(1, k_secondLoserFadeMs);
-    showLoserPanel(2, k_loserFadeMs);
+    const std::int32_t since = resultTimerEnded(k_secondPanelTimer);
+    showLoserPanel(1, k_secondLoserFadeMs, since);
+    showLoserPanel(2, k_loserFadeMs, since);
     bindResultButtons();
 }
 
@@ -727,26 +750,29 @@ void GameScreen::afterResultSlides() {
     // The caption comes down from over the screen's top edge.
     setKeyedShown(gs::k_resultsCaption, true);
     const FRect home = resultHome(gs::k_resultsCaption);
-    moveKeyed(gs::k_resultsCaption, shifted(home, 0, -home.bottom), home, k_captionMs, m_resultHandlers[k_buttonsStep]);
-    fadeKeyed(gs::k_resultsCaption, 255, k_captionMs);
+    const std::int32_t since = resultMoveEnded(gs::k_resultsAnimation);
+    moveKeyed(gs::k_resultsCaption, shifted(home, 0, -home.bottom), home, k_captionMs, m_resultHandlers[k_buttonsStep],
+              since);
+    fadeKeyed(gs::k_resultsCaption, 255, k_captionMs, since);
     director().fadeBackground(3000, 0);
 }
 
-void GameScreen::slideUpResultChoices(std::int32_t first, std::int32_t second, const Handler& end) {
+void GameScreen::slideUpResultChoices(std::int32_t first, std::int32_t second, const Handler& end, CountFrom since) {
     for (std::int32_t key : {first, second}) {
         const FRect home = resultHome(key);
         moveKeyed(key, shifted(home, 0, startup::k_screenHeight - home.top), home, k_choicesMs,
-                  key == first ? end : Handler());
-        fadeKeyed(key, 255, k_choicesMs);
+                  key == first ? end : Handler(), since);
+        fadeKeyed(key, 255, k_choicesMs, since);
     }
 }
 
 void GameScreen::showResultButtons() {
-    slideUpResultChoices(gs::k_replayButton, gs::k_leaveResultsButton, m_resultHandlers[k_labelsStep]);
+    slideUpResultChoices(gs::k_replayButton, gs::k_leaveResultsButton, m_resultHandlers[k_labelsStep],
+                         resultMoveEnded(gs::k_resultsCaption));
 }
 
 void GameScreen::showResultLabels() {
-    slideUpResultChoices(gs::k_replayLabel, gs::k_leaveLabel, Handler());
+    slideUpResultChoices(gs::k_replayLabel, gs::k_leaveLabel, Handler(), resultMoveEnded(gs::k_replayButton));
     director().clearEndHooks();
 }
 

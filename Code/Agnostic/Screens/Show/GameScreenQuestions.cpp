@@ -178,15 +178,21 @@ void GameScreen::openBuzzers() {
     }
 }
 
-void GameScreen::swoopToCorner(std::int32_t corner, const Handler& then) {
+void GameScreen::swoopToCorner(std::int32_t corner, const Handler& then, CountFrom from) {
     setEndStep(*m_panelMove, m_panelArmed, then);
     m_panelMove->startOnOwnerThread(m_panelCorners[static_cast<std::size_t>(corner)],
                                     k_swoopMs[static_cast<std::size_t>(corner)], true, FEasingCurve::k_easeLinear);
+    countFrom(*m_panelMove, from);
 }
 
-void GameScreen::questionPanelIntroStep2() { swoopToCorner(1, posted(&GameScreen::questionPanelIntroStep3)); }
+// Each move of the swoop counts from the end of the one before.
+void GameScreen::questionPanelIntroStep2() {
+    swoopToCorner(1, posted(&GameScreen::questionPanelIntroStep3), m_panelMove->endedAt());
+}
 
-void GameScreen::questionPanelIntroStep3() { swoopToCorner(2, posted(&GameScreen::onQuestionPanelShown)); }
+void GameScreen::questionPanelIntroStep3() {
+    swoopToCorner(2, posted(&GameScreen::onQuestionPanelShown), m_panelMove->endedAt());
+}
 
 void GameScreen::onQuestionPanelShown() {
     if (NineSliceFrame* copy = m_frames[k_panelIntroFrame].get()) {
@@ -378,19 +384,22 @@ void GameScreen::recordAnswer() {
     }
 }
 
+// The marker leaves, and the chosen look's two seconds begin, when the pointer's half second is
+// over.
 void GameScreen::onComputerPointerShown() {
     if (m_markerIndex < 0) return;
+    const CountFrom pointed = m_pointerDelay->endedAt();
     const std::int32_t answer = m_markerIndex % 4;
     if (auto* button = dynamic_cast<FButtonWidget*>(
             m_gameLayout.keyed[static_cast<std::size_t>(gs::k_firstAnswerButton + answer)].get()))
         button->setEnabledOnOwnerThread(false);
     giveAnswerLook(answer, false);
-    flyAnswerMarker();
+    flyAnswerMarker(pointed);
     m_lastHumanAnswer = answer;
-    markChosenAnswer(false);
+    markChosenAnswer(false, pointed);
 }
 
-void GameScreen::flyAnswerMarker() {
+void GameScreen::flyAnswerMarker(CountFrom from) {
     const GSContestant* who = answerer(k_buzzerAnswering);
     const bool computer = who && who->m_isComputer;
     // A human's answer sounds are two of the shared set; the computer's is the folder's own.
@@ -408,12 +417,16 @@ void GameScreen::flyAnswerMarker() {
     setEndStep(*m_markerFlight, m_markerArmed, posted(&GameScreen::continueMarkerFlight));
     m_markerFlight->startOnOwnerThread(keyedRect(gs::k_firstMarkerWaypoint + 2 * m_markerIndex + 1), k_markerLegMs,
                                        true, FEasingCurve::k_easeLinear);
+    countFrom(*m_markerFlight, from);
 }
 
+// The second leg counts from the end of the first.
 void GameScreen::continueMarkerFlight() {
+    const std::int32_t firstLegEnded = m_markerFlight->endedAt();
     setEndStep(*m_markerFlight, m_markerArmed, posted(&GameScreen::onMarkerLanded));
     m_markerFlight->startOnOwnerThread(keyedRect(gs::k_firstMarkerWaypoint + 2 * m_markerIndex), k_markerLegMs, true,
                                        FEasingCurve::k_easeLinear);
+    countFrom(*m_markerFlight, firstLegEnded);
 }
 
 void GameScreen::onMarkerLanded() {
@@ -622,17 +635,23 @@ void GameScreen::slideInRoundTitle() {
     F_LOG(Default) << "show title card";
 }
 
+// The card's steps each count from the end of the one before: the settling and the hold from
+// the slide in, the slide out from the hold.
 void GameScreen::settleRoundTitle() {
+    const std::int32_t slidIn = m_titleTween->endedAt();
     setEndStep(*m_titleTween, m_titleArmed, Handler());
     m_titleTween->startOnOwnerThread(m_titlePlaces[k_titleSecondStop], k_titleSettleMs, true,
                                      FEasingCurve::k_easeLinear);
+    countFrom(*m_titleTween, slidIn);
     // The second question round's card stays a little longer.
     m_titleHold->setDelayOnOwnerThread(k_titleSettleMs + (m_gameModel.m_roundIndex == 2 ? 2250 : 2100), true);
+    countFrom(*m_titleHold, slidIn);
 }
 
 void GameScreen::slideOutRoundTitle() {
     setEndStep(*m_titleTween, m_titleArmed, posted(&GameScreen::hideRoundTitle));
     m_titleTween->startOnOwnerThread(m_titlePlaces[k_titleExit], k_titleOutMs, true, FEasingCurve::k_easeIn);
+    countFrom(*m_titleTween, m_titleHold->endedAt());
 }
 
 void GameScreen::hideRoundTitle() {

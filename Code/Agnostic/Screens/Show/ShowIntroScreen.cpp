@@ -100,7 +100,7 @@ void ShowIntroScreen::holdAnimations(std::int32_t delta) {
 }
 
 void ShowIntroScreen::play(FFrameSequenceEffect2D& effect, Animation animation, std::int32_t first, std::int32_t last,
-                           std::int32_t ms, bool loop) {
+                           std::int32_t ms, bool loop, std::optional<std::int32_t> from) {
     SceneProxy* proxy = m_animations[static_cast<std::size_t>(animation)].get();
     // Frames beyond a short animation show its last one; a still is one frame.
     const std::int32_t lastFrame = std::max(proxy->frameCount(), 1) - 1;
@@ -112,6 +112,7 @@ void ShowIntroScreen::play(FFrameSequenceEffect2D& effect, Animation animation, 
         requestCallQueueFlush();
     effect.startOnOwnerThread(first, last, ms, loop);
     effect.resumeOnOwnerThread();
+    if (from) effect.countFromOnOwnerThread(*from);
 }
 
 // ---- activation and frames
@@ -206,28 +207,36 @@ void ShowIntroScreen::step6() {
     play(*m_sideEffect, k_side2, 0, -1, 3000, false);
 }
 
-void ShowIntroScreen::hostLoop() { play(*m_hostEffect, k_hostLoop, 0, -1, loopMs(k_hostLoop), true); }
+// The loops and the closing steps begin where the animation before them ended: each counts its
+// time from that end, so the closing keeps its times however late its posted steps run.
+void ShowIntroScreen::hostLoop() {
+    play(*m_hostEffect, k_hostLoop, 0, -1, loopMs(k_hostLoop), true, m_hostEffect->endedAt());
+}
 
-void ShowIntroScreen::sideLoop() { play(*m_sideEffect, k_sideLoop, 0, -1, loopMs(k_sideLoop), true); }
+void ShowIntroScreen::sideLoop() {
+    play(*m_sideEffect, k_sideLoop, 0, -1, loopMs(k_sideLoop), true, m_sideEffect->endedAt());
+}
 
 // The closing steps are posted: one that comes after the finish (a click) does nothing.
 void ShowIntroScreen::closingStep1() {
     if (m_finished) return;
     m_lastStep = 7;
+    const std::int32_t sideEnded = m_sideEffect->endedAt();
     m_hostEffect->removeEndListener(m_hostLoopHandler);
-    play(*m_hostEffect, k_hostClosing, 0, 8, 450, false);
+    play(*m_hostEffect, k_hostClosing, 0, 8, 450, false, sideEnded);
     setSideEnd(m_closing2Handler);
-    play(*m_sideEffect, k_side3, 0, -1, 500, false);
+    play(*m_sideEffect, k_side3, 0, -1, 500, false, sideEnded);
 }
 
 void ShowIntroScreen::closingStep2() {
     if (m_finished) return;
     m_lastStep = 8;
+    const std::int32_t sideEnded = m_sideEffect->endedAt();
     playEffect(3);
-    play(*m_hostEffect, k_hostClosing, 9, -1, 1050, false);
+    play(*m_hostEffect, k_hostClosing, 9, -1, 1050, false, sideEnded);
     if (FSceneObject2D* closing = closingPanel()) closing->setVisibleOnOwnerThread(false);
     setSideEnd(m_closing3Handler);
-    play(*m_sideEffect, k_side4, 0, -1, 1400, false);
+    play(*m_sideEffect, k_side4, 0, -1, 1400, false, sideEnded);
 }
 
 void ShowIntroScreen::closingStep3() {
@@ -237,6 +246,7 @@ void ShowIntroScreen::closingStep3() {
     m_sideEffect->removeEndListener(m_sideLoopHandler);
     if (FSceneObject2D* side = keyed(si::k_sidePicture)) side->setVisibleOnOwnerThread(false);
     m_delay->setDelayOnOwnerThread(k_closingDelayMs, true);
+    m_delay->countFromOnOwnerThread(m_sideEffect->endedAt());
 }
 
 // Once per visit: the click and the closing delay may both come.

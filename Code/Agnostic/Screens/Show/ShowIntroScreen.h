@@ -22,6 +22,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 class FSoundAsset;
 
@@ -88,9 +89,10 @@ private:
     void playLine(std::int32_t line, void (ShowIntroScreen::*next)());
     void playEffect(std::int32_t effect);
     void showPanel(std::int32_t panel, bool shown);
-    // Shows the animation's proxy on its picture and runs frames first..last (-1: the last) over `ms`.
+    // Shows the animation's proxy on its picture and runs frames first..last (-1: the last) over
+    // `ms`; started by an effect's end, its time counts from that end's (`from`, FEffect2D::endedAt).
     void play(FFrameSequenceEffect2D& effect, Animation animation, std::int32_t first, std::int32_t last,
-              std::int32_t ms, bool loop);
+              std::int32_t ms, bool loop, std::optional<std::int32_t> from = {});
     std::int32_t loopMs(Animation animation) const;
     // The side effect's end runs `handler` only.
     void setSideEnd(const startup::EndHandler& handler);

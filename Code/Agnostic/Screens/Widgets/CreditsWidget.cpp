@@ -17,7 +17,8 @@ CreditsScroller::~CreditsScroller() {
 
 void CreditsScroller::update(std::int32_t now, std::int32_t elapsed) {
     if (m_scroll && m_scroll->isRunning() && elapsed != 0) {
-        m_scroll->step(elapsed);
+        // On the frame clock, so that the pass's end is known to the next one.
+        m_scroll->update(now, elapsed);
         updateShownLines();
     }
     FSceneGroup2D::update(now, elapsed);
@@ -70,21 +71,23 @@ void CreditsScroller::updateShownLines() {
     for (; it != m_lines.end(); ++it) (*it)->setVisibleOnOwnerThread(false);
 }
 
-void CreditsScroller::restartOnOwnerThread(const EndDelegate& onEnd) {
-    if (marshalCall(this, &CreditsScroller::restart, onEnd)) requestCallQueueFlush();
+void CreditsScroller::restartOnOwnerThread(const EndDelegate& onEnd, bool again) {
+    if (marshalCall(this, &CreditsScroller::restart, onEnd, again)) requestCallQueueFlush();
 }
 
 void CreditsScroller::rewindOnOwnerThread() {
     if (marshalCall(this, &CreditsScroller::rewind)) requestCallQueueFlush();
 }
 
-void CreditsScroller::restart(EndDelegate onEnd) {
+void CreditsScroller::restart(EndDelegate onEnd, bool again) {
     setOffset({0, -getHeight()});
     if (!m_scroll) return;
+    const std::int32_t ended = m_scroll->endedAt();
     if (!m_onEnd.isNull()) m_scroll->removeEndListener(m_onEnd);
     m_onEnd = std::move(onEnd);
     m_scroll->addEndListener(m_onEnd);
     m_scroll->start({0, m_contentHeight}, k_scrollMilliseconds, true, 0);
+    if (again) m_scroll->countFrom(ended);
     updateShownLines();
 }
 
@@ -95,7 +98,7 @@ void CreditsScroller::rewind() {
 
 namespace {
 
-void restartRoll(CreditsWidget* widget) { widget->start(); }
+void restartRoll(CreditsWidget* widget) { widget->rollAgain(); }
 
 }  // namespace
 
@@ -159,11 +162,15 @@ void CreditsWidget::buildCredits(CreditsSource& source) {
     }
 }
 
-void CreditsWidget::start() {
+void CreditsWidget::start() { startRoll(false); }
+
+void CreditsWidget::rollAgain() { startRoll(true); }
+
+void CreditsWidget::startRoll(bool again) {
     CreditsSource* credits = source();
     if (!m_creditsBuilt && credits) buildCredits(*credits);
     if (!m_scroller) return;
-    m_scroller->restartOnOwnerThread(m_restartDelegate);
+    m_scroller->restartOnOwnerThread(m_restartDelegate, again);
     if (FSceneGroup2D* page = credits ? credits->creditsPage() : nullptr) {
         page->setVisibleOnOwnerThread(true);
         page->bringToFrontOnOwnerThread();

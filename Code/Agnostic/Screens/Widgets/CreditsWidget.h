@@ -68,9 +68,10 @@ public:
     // Hides the lines outside the window and shows those inside.
     void updateShownLines();
 
-    // Any thread: the roll from just below the window to its end, with the end callback; and the
-    // roll back at its start, stopped.
-    void restartOnOwnerThread(const EndDelegate& onEnd);
+    // Any thread: the roll from just below the window to its end, with the end callback (`again`:
+    // started by the end of the pass before, whose time it counts from, so that the passes keep
+    // their length whatever the frames); and the roll back at its start, stopped.
+    void restartOnOwnerThread(const EndDelegate& onEnd, bool again = false);
     void rewindOnOwnerThread();
 
     std::int32_t contentHeight() const { return m_contentHeight; }
@@ -80,7 +81,7 @@ public:
     std::size_t lastShown() const { return m_lastShown; }
 
 private:
-    void restart(EndDelegate onEnd);
+    void restart(EndDelegate onEnd, bool again);
     void rewind();
 
     FSharedPtr<FScrollEffect2D> m_scroll;
@@ -107,8 +108,10 @@ public:
     void onFirstInsert() override;
 
     // Shows the credits page and starts the roll from the bottom (building the lines the first
-    // time); the roll's end starts it again.
+    // time); the roll's end starts it again (rollAgain).
     void start();
+    // The roll's end: the same, the next pass counting from when this one's time ran out.
+    void rollAgain();
     // Moves the roll back to its start and stops it.
     void rewind();
 
@@ -125,6 +128,7 @@ public:
     static bool gapAfter(std::int32_t id);
 
 private:
+    void startRoll(bool again);
     void buildCredits(CreditsSource& source);
     CreditsSource* source() const;
 

@@ -9,6 +9,7 @@
 #include "Audio/FAudioModule.h"
 #include "Audio/FMusicAsset.h"
 #include "Agnostic/Screens/Show/ShowIntroScreen.h"
+#include "Support/Engine/Milestones.h"
 #include "Support/GoldenImage.h"
 #include "Graph/FImageWidget.h"
 #include "Graph/FTextWidget.h"
@@ -207,6 +208,30 @@ TEST_F(MainMenu, ASlideTakesTwoHalvesAndASecondPressMeanwhileIsIgnored) {
     EXPECT_FALSE(menu().isBusy());
     EXPECT_EQ(count->getOffset(), (FPoint{0, 0}));
     EXPECT_EQ(model().gameMode(), 2);
+}
+
+// The two halves of a slide keep their time whatever the frames: the panel that comes in starts
+// (a posted job) when the one that leaves has gone, counting from that end: out in 500 ms, in by
+// 1000 ms.
+TEST_F(MainMenu, ASlidesTwoHalvesKeepTheirTimeWhateverTheFrames) {
+    makeProfile(u"Ann", 1);
+    open();
+    ASSERT_FALSE(menu().isBusy());
+    const FSceneGroup2D& main = *menu().panelWidget(Panel::Main);
+    menu().onMultiplayer(nullptr);
+    harness().step(0);  // the turn's end hands the slide's start over to the frames
+    testsupport::Milestones slide;
+    slide.add("the main panel is out", MainMenuScreen::k_slideMs,
+              [&] { return drawnX(main) == MainMenuScreen::k_parkedX; });
+    slide.add("the player-count panel is in", 2 * MainMenuScreen::k_slideMs, [&] { return !menu().isBusy(); });
+    slide.start(harness().now());
+    const std::uint32_t frames[] = {130, 61, 250, 7, 90, 33};
+    for (std::size_t k = 0; !slide.allCame() && k < 100; ++k) {
+        harness().step(frames[k % std::size(frames)]);
+        slide.look(harness().now(), frames[k % std::size(frames)]);
+    }
+    slide.expectOnTime();
+    EXPECT_EQ(menu().currentPanel(), Panel::PlayerCount);
 }
 
 // Every activation plays the preview's first camera move again from its start.
@@ -790,6 +815,31 @@ TEST_F(ShowPanelDrawer, TheBadgesGlowWhileTheirAreaIsShown) {
     EXPECT_FALSE(menu().areBadgesGlowing());
     EXPECT_FALSE(badge.isVisible());
     EXPECT_EQ(badge.getAlpha(), 255);
+}
+
+// The badges' glow keeps its rhythm whatever the frames: each fade starts where the other ends (in
+// that frame's update), counting from that end, so that every cycle lasts 1500 ms: the fade out
+// ends 750 ms into each cycle and the fade back in at its end, cycle after cycle.
+TEST_F(ShowPanelDrawer, TheBadgesGlowKeepsItsRhythmWhateverTheFrames) {
+    menu().setBadgesVisible(false);
+    menu().setBadgesVisible(true);
+    harness().step(0);  // the turn's end hands the glow's start over to the frames
+    ASSERT_TRUE(menu().areBadgesFadingOut());
+    testsupport::Milestones glow;
+    constexpr std::int32_t k_fade = MainMenuScreen::k_badgeFadeMs;
+    for (std::int32_t cycle = 0; cycle < 12; ++cycle) {
+        glow.add("out in cycle " + std::to_string(cycle), (2 * cycle + 1) * k_fade,
+                 [&] { return !menu().areBadgesFadingOut(); });
+        glow.add("back in at the end of cycle " + std::to_string(cycle), (2 * cycle + 2) * k_fade,
+                 [&] { return menu().areBadgesFadingOut(); });
+    }
+    glow.start(harness().now());
+    const std::uint32_t frames[] = {130, 61, 250, 7, 90, 33, 16};
+    for (std::size_t k = 0; !glow.allCame() && k < 1000; ++k) {
+        harness().step(frames[k % std::size(frames)]);
+        glow.look(harness().now(), frames[k % std::size(frames)]);
+    }
+    glow.expectOnTime();
 }
 
 }  // namespace

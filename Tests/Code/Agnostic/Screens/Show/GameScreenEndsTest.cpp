@@ -15,6 +15,7 @@
 #include "Modules/Core/FEngine.h"
 #include "Stage/AGAvatar.h"
 #include "Stage/SceneView.h"
+#include "Support/Engine/Milestones.h"
 #include "Support/Engine/ShowHarness.h"
 
 #include <gtest/gtest.h>
@@ -619,6 +620,63 @@ TEST_F(EndTest, TheResultsSlideScaleAndFadeInTheirOrder) {
         show().resetShow(0, false);
         m_harness.settle();
         for (const auto& [key, rect] : home) EXPECT_EQ(show().keyedObject2D(key)->getRect(), rect) << key;
+    }
+}
+
+// The results keep their times over their chains of steps whatever the frames: each step, run by
+// the end of the timer or the effect before it (a posted job, which once lost the rest of that
+// frame at every link), counts from that end. A fade in or out ends exactly with its time, so
+// each shows when its step's time has passed. Lost: the results image slides twice (300 ms each),
+// the caption comes in (400 ms), the buttons (800 ms), then their labels (800 ms); the first loser
+// panel's text fades in over 500 ms at 1271 ms. Won (one human): the highlight fades in (500 ms)
+// at 1927 ms and out (500 ms), the winnings pictures fade in (416 ms), then the money text
+// (416 ms), and the show goes back to the menu 3000 ms after; the winner panels' texts fade in
+// (167 ms) at 1271 and 1599 ms.
+TEST_F(EndTest, TheResultsKeepTheirTimesWhateverTheFrames) {
+    makeProfile(2);
+    const std::uint32_t frames[] = {90, 7, 130, 33, 2, 61, 250, 16, 120};
+    std::size_t frame = 0;
+    for (const bool won : {false, true}) {
+        SCOPED_TRACE(won ? "won" : "lost");
+        const auto alphaIs = [this](std::int32_t key, std::int32_t alpha) {
+            return [this, key, alpha] { return show().keyedObject2D(key)->getAlpha() == alpha; };
+        };
+        std::vector<testsupport::Milestones> chains(2);
+        if (!won) {
+            chains[0].add("the caption is in", 300 + 300 + 400, alphaIs(gs::k_resultsCaption, 255));
+            chains[0].add("the buttons are in", 1800, alphaIs(gs::k_replayButton, 255));
+            chains[0].add("their labels are in", 2600, alphaIs(gs::k_replayLabel, 255));
+            chains[1].add("the first loser panel is in", 1271 + 500, alphaIs(gs::k_loserPanels[0][1], 255));
+        } else {
+            const std::uint32_t since = m_harness.screens().now();
+            chains[0].add("the highlight is in", 1927 + 500, alphaIs(gs::k_resultsHighlight, 255));
+            chains[0].add("the highlight is out", 2927, alphaIs(gs::k_resultsHighlight, 0));
+            chains[0].add("the winnings are in", 2927 + 416, alphaIs(gs::k_firstWinningsPicture, 255));
+            chains[0].add("the money is in", 3343 + 416, alphaIs(gs::k_moneyText, 255));
+            chains[0].add("back to the menu", 3759 + 3000,
+                          [&, since] { return m_harness.screens().requests(k_loading, since) > 0; });
+            chains[1].add("the first winner panel is in", 1271 + 167, alphaIs(gs::k_firstWinnerText, 255));
+            chains[1].add("the second winner panel is in", 1599 + 167, alphaIs(gs::k_secondWinnerText, 255));
+        }
+        m_harness.setWatcher([&](const ShowEvent& e) {
+            if (e.kind == ShowEvent::k_step && e.a == GameScreen::k_stepPresentResults)
+                for (testsupport::Milestones& chain : chains) chain.start(m_harness.showTime());
+        });
+        endWith(won ? 12500 : 0, 3000, 0);
+        m_harness.setWatcher(nullptr);
+        ASSERT_TRUE(chains[0].started());
+        const auto allCame = [&] {
+            return std::all_of(chains.begin(), chains.end(), [](const auto& c) { return c.allCame(); });
+        };
+        for (int k = 0; k < 2000 && !allCame(); ++k) {
+            const std::uint32_t ms = frames[frame++ % std::size(frames)];
+            m_harness.screens().step(ms);
+            for (testsupport::Milestones& chain : chains) chain.look(m_harness.showTime(), ms);
+        }
+        for (const testsupport::Milestones& chain : chains) chain.expectOnTime();
+        if (won) break;  // the show is gone
+        show().resetShow(0, false);
+        m_harness.settle();
     }
 }
 

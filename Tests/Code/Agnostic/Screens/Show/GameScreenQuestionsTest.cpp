@@ -10,6 +10,7 @@
 #include "Graph/FTextWidget.h"
 #include "Graph/FVideoAsset.h"
 #include "Graph/SceneProxy.h"
+#include "Support/Engine/Milestones.h"
 #include "Support/Engine/ShowHarness.h"
 
 #include <gtest/gtest.h>
@@ -805,7 +806,10 @@ TEST(QuestionRound, TheBuzzersWindowAndTheHumansCountdownLastTheirTimeWhateverTh
     // Nobody buzzes; the human's turn to answer comes after the window, and its time runs out.
     ASSERT_TRUE(harness.runUntil(
         [&] {
-            if (opened < 0 && harness.show().isBuzzOpen()) opened = harness.showTime();  // the step that armed it
+            // The step that armed it, once its start has reached the drawing thread (the turn's
+            // flush hands it over).
+            if (opened < 0 && harness.show().isBuzzOpen() && harness.show().showTimer().isRunning())
+                opened = harness.showTime();
             return timeUp >= 0;
         },
         180000));
@@ -822,6 +826,84 @@ TEST(QuestionRound, TheBuzzersWindowAndTheHumansCountdownLastTheirTimeWhateverTh
     }
     EXPECT_GE(timeUp - start, 10000);
     EXPECT_LT(timeUp - start, 10000 + longest);
+}
+
+// The round's chains of 2D steps keep their times whatever the frames: each step is started by
+// the end of the one before (most through a posted job, which once lost the rest of that frame at
+// every link), yet each comes in the frame in which its time since the chain began has passed.
+// The title card slides in (400 ms), settles (100 ms), holds (2100 ms in the first round) and
+// slides out (200 ms); the question panel's copy swoops by its three corners (300, 120, 60 ms)
+// before the question shows; a computer points for half a second before its marker flies its two
+// legs (175 ms each).
+TEST(QuestionRound, ItsChainsOfStepsKeepTheirTimesWhateverTheFrames) {
+    showharness::Options options;
+    options.stepsMs = {250, 16, 190, 33, 240, 7, 120, 201, 95};
+    ShowHarness harness(options);
+    harness.startShow();
+    showharness::ScriptedShow& show = harness.show();
+    GMRGameModel& model = harness.model();
+    testsupport::Milestones title, swoop, computerMarker;
+    const auto at = [&](std::int32_t key, const FRect& place) { return show.keyedRect(key) == place; };
+    const auto cornerAt = [&](std::int32_t k) {
+        const FRect copy = show.frame(GameScreen::k_panelIntroFrame)->getRect();
+        const FRect corner = show.keyedRect(gs::k_firstPanelCorner + k);
+        return copy.left == corner.left && copy.top == corner.top;
+    };
+    const auto shown = [&] { return !harness.eventsOf(ShowEvent::k_question).empty(); };
+    swoop.add("at its first corner", 300, [&] { return cornerAt(0) || cornerAt(1) || shown(); });
+    swoop.add("at its second corner", 420, [&] { return cornerAt(1) || shown(); });
+    swoop.add("the question", 480, shown);
+    // The first computer's answer (the second marker, after the human's): its pointing, then its
+    // marker's legs.
+    std::int32_t markers = 0, pointingSeat = -1;
+    harness.setWatcher([&](const ShowEvent& e) {
+        if (e.kind != ShowEvent::k_marker || ++markers != 2) return;
+        const std::int32_t index = gs::k_answerButtonCount * e.b + e.a;
+        const FRect passing = show.keyedRect(gs::k_firstMarkerWaypoint + 2 * index + 1);
+        const FRect landing = show.keyedRect(gs::k_firstMarkerWaypoint + 2 * index);
+        const std::int32_t marker = gs::k_firstAnswerMarker + index;
+        computerMarker.add("the marker leaves", 500, [&, e] { return show.isMarkerShown(e.a, e.b); });
+        computerMarker.add("at its waypoint", 675,
+                           [&, marker, passing, landing] { return at(marker, passing) || at(marker, landing); });
+        computerMarker.add("the marker lands", 850, [&, marker, landing] { return at(marker, landing); });
+        pointingSeat = show.currentPlayer();
+    });
+    std::uint32_t last = 0;
+    bool buzzed = false, answered = false;
+    harness.setPlayer([&](ShowHarness& h) {
+        const std::uint32_t now = h.showTime();
+        // Each chain starts when what it moves is shown (with its first step, in one hand-over).
+        if (!swoop.started() && show.frame(GameScreen::k_panelIntroFrame)->isVisible()) swoop.start(now);
+        if (!computerMarker.started() && pointingSeat >= 0 && show.isPointerShown(pointingSeat))
+            computerMarker.start(now);
+        if (!title.started() && show.isRoundTitleShown()) {
+            const std::int32_t hold = model.m_roundIndex == 2 ? 2250 : 2100;
+            title.add("at its first stop", 400, [&] {
+                return at(gs::k_roundTitleCard, show.keyedRect(gs::k_firstRoundTitlePlace + 1)) ||
+                       at(gs::k_roundTitleCard, show.keyedRect(gs::k_firstRoundTitlePlace + 2));
+            });
+            title.add("at its second stop", 500,
+                      [&] { return at(gs::k_roundTitleCard, show.keyedRect(gs::k_firstRoundTitlePlace + 2)); });
+            title.add("slid out", 500 + hold + 200, [&] { return !show.isRoundTitleShown(); });
+            title.start(now);
+        }
+        for (testsupport::Milestones* chain : {&title, &swoop, &computerMarker}) chain->look(now, now - last);
+        last = now;
+        // The human buzzes as soon as it may and answers right.
+        if (!buzzed && model.m_showPhase == GameScreen::k_buzzersOpen && show.isBuzzOpen()) {
+            buzzed = true;
+            show.onKey(GMRGameModel::k_keySpace);
+        } else if (buzzed && !answered && model.m_showPhase == GameScreen::k_buzzerAnswering) {
+            answered = true;
+            show.takeAnswerClick(model.m_questionList.currentQuestion()->m_correctPosition);
+        }
+    });
+    ASSERT_TRUE(harness.runUntil([&] { return computerMarker.started() && computerMarker.allCame(); }, 180000));
+    for (const auto& [what, chain] :
+         {std::pair{"title card", &title}, {"swoop", &swoop}, {"computer's marker", &computerMarker}}) {
+        SCOPED_TRACE(what);
+        chain->expectOnTime();
+    }
 }
 
 // A human's buzz while the host reads the question cuts the reading at the buzz (it once read on

@@ -7,6 +7,7 @@
 #include "Agnostic/Model/ProfileManager.h"
 #include "Agnostic/Screens/Show/ShowIntroScreen.h"
 #include "Graph/FInputService.h"
+#include "Support/Engine/Milestones.h"
 #include "Support/Engine/ScreenHarness.h"
 
 #include <gtest/gtest.h>
@@ -129,6 +130,29 @@ TEST_F(ShowIntroAgainst, AClickDuringTheLastLineEndsTheClosingSteps) {
     harness().step(200);
     EXPECT_TRUE(intro().hasFinished());
     EXPECT_EQ(intro().lastStep(), 6);
+}
+
+// The closing keeps its times whatever the frames: the side picture's 3000 ms from the last line,
+// then its 500 and 1400 ms and the delay's 1000 ms, each started by the end of the one before
+// through a posted step (which once lost the rest of that frame at every link), come in the
+// frames in which their times have passed.
+TEST_F(ShowIntroAgainst, TheClosingKeepsItsTimesWhateverTheFrames) {
+    openIntro();
+    intro().step6();
+    harness().step(0);  // the turn's end hands the animation's start over to the frames
+    testsupport::Milestones closing;
+    closing.add("closing step 1", 3000, [&] { return intro().lastStep() >= 7; });
+    closing.add("closing step 2", 3500, [&] { return intro().lastStep() >= 8; });
+    closing.add("closing step 3", 4900, [&] { return intro().lastStep() >= 9; });
+    closing.add("the finish", 5900, [&] { return intro().hasFinished(); });
+    closing.start(harness().now());
+    const std::uint32_t frames[] = {90, 7, 130, 33, 2, 61, 250, 16};
+    for (std::size_t k = 0; !closing.allCame() && k < 1000; ++k) {
+        const std::uint32_t ms = frames[k % std::size(frames)];
+        harness().step(ms);
+        closing.look(harness().now(), ms);
+    }
+    closing.expectOnTime();
 }
 
 // Away from the window the intro waits: in a window that is not active the frames go on, but

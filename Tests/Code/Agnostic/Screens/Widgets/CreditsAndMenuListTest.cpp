@@ -5,6 +5,7 @@
 #include "Agnostic/Screens/Widgets/WidgetHandles.h"
 #include "Graph/FScreen.h"
 #include "Images/FBuiltInImages.h"
+#include "Support/Engine/Milestones.h"
 #include "Support/Engine/TestFont.h"
 
 #include <gtest/gtest.h>
@@ -101,6 +102,35 @@ TEST(CreditsRoll, OnlyLinesInsideTheWindowAreVisibleAndTheRollStartsAgainAtItsEn
     scroller.update(0, 5000);
     EXPECT_FALSE(scroller.isRolling());
     EXPECT_EQ(scroller.getOffset(), (FPoint{0, -100}));
+}
+
+// Each pass of the roll lasts its 130 seconds whatever the frames: the pass that starts at the end
+// of the one before counts from when that one's time ran out (the rest of its last frame was once
+// lost at every pass).
+TEST(CreditsRoll, EachPassLastsItsTimeWhateverTheFrames) {
+    CreditsScreen screen;
+    screen.panel->start();
+    CreditsScroller& scroller = *screen.panel->scroller();
+    std::int32_t passes = 0;
+    std::int32_t lastY = scroller.getOffset().y;
+    testsupport::Milestones roll;
+    for (std::int32_t pass = 1; pass <= 3; ++pass)
+        roll.add("pass " + std::to_string(pass) + " ends", pass * CreditsScroller::k_scrollMilliseconds,
+                 [&passes, pass] { return passes >= pass; });
+    std::int32_t now = 5000;
+    roll.start(now);
+    const std::int32_t frames[] = {250, 7, 130, 61, 190, 33};
+    for (std::size_t k = 0; !roll.allCame() && k < 10000; ++k) {
+        const std::int32_t ms = frames[k % std::size(frames)];
+        now += ms;
+        scroller.update(now, ms);
+        // A pass ends where the roll starts again from the bottom.
+        if (scroller.getOffset().y < lastY) ++passes;
+        lastY = scroller.getOffset().y;
+        roll.look(now, ms);
+    }
+    roll.expectOnTime();
+    EXPECT_TRUE(scroller.isRolling());
 }
 
 // The templates of a menu list's owner.
