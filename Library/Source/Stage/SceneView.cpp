@@ -98,23 +98,33 @@ void SceneView::update(std::int32_t now, std::int32_t elapsed) {
 }
 
 void SceneView::update3D(std::int32_t elapsed) {
+    // A camera that moves again is waited on anew.
     const std::int32_t index = m_currentCamera.load();
-    // A view without a chosen camera still runs its scene; only the end detection needs one.
-    if (AGCamera* camera = currentCamera()) {
+    if (const AGCamera* camera = currentCamera(); camera && camera->m_controller.m_state == AGController::k_running) {
         const auto c = static_cast<std::size_t>(index);
-        std::uint8_t* ended = c < m_endFlags.size() ? &m_endFlags[c] : nullptr;
-        if (camera->m_controller.m_state == AGController::k_ended && ended && !*ended) {
-            *ended = 1;
-            m_cameraAtEnd.store(true);
-            std::lock_guard<FMutexWindows> guard(m_callbackLock);
-            if (c < m_endCallbacks.size() && m_endCallbacks[c]) m_endCallbacks[c]->invoke();
-        }
-        if (camera->m_controller.m_state == AGController::k_running && ended && *ended) *ended = 0;
+        if (c < m_endFlags.size()) m_endFlags[c] = 0;
     }
     if (m_scene) {
         if (PCTimerManager* timer = PCTimerManager::instance())
             timer->m_delta = static_cast<std::uint32_t>(elapsed > 0 ? elapsed : 0);
         m_scene->update();
+    }
+    noteCameraEnds();
+}
+
+// After the scene's step: every move that ended in it is seen as ended in this frame. The current
+// camera's end runs its end callback now; a camera switched away from in that frame has its end
+// noted without it, so that its next move is not taken for ended before it has played.
+void SceneView::noteCameraEnds() {
+    const std::int32_t current = m_currentCamera.load();
+    for (std::size_t c = 0; c < m_cameras.size() && c < m_endFlags.size(); ++c) {
+        const AGCamera* camera = m_cameras[c];
+        if (!camera || camera->m_controller.m_state != AGController::k_ended || m_endFlags[c]) continue;
+        m_endFlags[c] = 1;
+        if (static_cast<std::int32_t>(c) != current) continue;
+        m_cameraAtEnd.store(true);
+        std::lock_guard<FMutexWindows> guard(m_callbackLock);
+        if (c < m_endCallbacks.size() && m_endCallbacks[c]) m_endCallbacks[c]->invoke();
     }
 }
 

@@ -112,14 +112,15 @@ protected:
     // of the view rectangle.
     void loadCameras();
 
-    mutable FMutexWindows m_callbackLock;  // the end callbacks: set by game code, invoked by update
-
 private:
-    // The drawing thread's part of update: the current camera's end, the scene by `elapsed`.
+    // The drawing thread's part of update: the scene by `elapsed`, then the camera moves that
+    // ended in that step.
     void update3D(std::int32_t elapsed);
+    void noteCameraEnds();
     void applyBounds(float factor);
 
     // Set from the application thread, read by the frame's update.
     std::atomic<AGAvatar*> m_avatars[k_avatarSlots] = {};
     FSceneObject2DRef m_renderObject;
+    mutable FMutexWindows m_callbackLock;  // the end callbacks: set by game code, invoked by update
 };

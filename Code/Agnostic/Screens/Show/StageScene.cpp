@@ -18,7 +18,6 @@
 #include "Utilities/FDebug.h"
 
 #include <memory>
-#include <mutex>
 #include <utility>
 
 namespace {
@@ -449,19 +448,4 @@ void StageScene::update(std::int32_t now, std::int32_t elapsed) {
         }
     }
     SceneView::update(now, elapsed);
-    noteCameraEnds();
-}
-
-void StageScene::noteCameraEnds() {
-    if (!m_initialised.load() || !isVisible()) return;
-    const std::int32_t current = m_currentCamera.load();
-    for (std::size_t c = 0; c < m_cameras.size() && c < m_endFlags.size(); ++c) {
-        const AGCamera* camera = m_cameras[c];
-        if (!camera || camera->m_controller.m_state != AGController::k_ended || m_endFlags[c]) continue;
-        m_endFlags[c] = 1;
-        if (static_cast<std::int32_t>(c) != current) continue;
-        m_cameraAtEnd.store(true);
-        std::lock_guard<FMutexWindows> guard(m_callbackLock);
-        if (c < m_endCallbacks.size() && m_endCallbacks[c]) m_endCallbacks[c]->invoke();
-    }
 }

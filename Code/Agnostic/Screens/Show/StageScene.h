@@ -154,11 +154,6 @@ private:
     void showCounterText(std::int32_t counter, const std::string& text);
     // Makes the camera current (false when there is no such camera).
     bool makeCameraCurrent(std::int32_t camera);
-    // Drawing thread, after the scene's step: every camera move that ended in it is seen as ended
-    // in this frame. The current camera's end runs its end callback now, in the frame the move
-    // ended; a camera the show switched away from in that frame has its end noted without it, so
-    // that its next move is not taken for ended before it has played.
-    void noteCameraEnds();
 
     std::array<StageAnimationList, k_groupCount> m_groups;
     std::uint8_t m_boardMode = 0;
