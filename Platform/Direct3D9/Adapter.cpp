@@ -1,6 +1,7 @@
 #include "Direct3D9/Adapter.h"
 
 #include "Direct3D9/D3D9Testing.h"
+#include "Win32/WindowSurface.h"
 
 #include <SDL.h>
 
@@ -88,9 +89,13 @@ void refuseFullScreen(bool refuse) {
 }
 
 void setDesktopSize(UINT width, UINT height) {
-    std::lock_guard<std::mutex> lock(d3d9::overrides().mutex);
-    d3d9::overrides().desktopWidth = width;
-    d3d9::overrides().desktopHeight = height;
+    {
+        std::lock_guard<std::mutex> lock(d3d9::overrides().mutex);
+        d3d9::overrides().desktopWidth = width;
+        d3d9::overrides().desktopHeight = height;
+    }
+    // One display: the windows see it at the same size.
+    win32::setDisplaySizeForTest(static_cast<int>(width), static_cast<int>(height));
 }
 
 void resetAdapter() {

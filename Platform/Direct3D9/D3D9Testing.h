@@ -53,7 +53,8 @@ void setDesktopFormat(D3DFORMAT format);
 // Full-screen devices fail to be created or reset (D3DERR_NOTAVAILABLE).
 void refuseFullScreen(bool refuse);
 
-// The size the adapter's desktop mode reports (0 by 0: the display's own).
+// The size the adapter's desktop mode reports, and the windows' display with it (0 by 0: the
+// display's own).
 void setDesktopSize(UINT width, UINT height);
 
 // Back to an X8R8G8B8 desktop of the display's size that allows full screen.

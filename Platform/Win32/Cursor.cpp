@@ -557,6 +557,11 @@ BOOL SystemParametersInfoA(UINT action, UINT uiParam, PVOID pvParam, UINT) {
             *static_cast<BOOL*>(pvParam) = input().screenSaverActive ? TRUE : FALSE;
             return TRUE;
         }
+        case SPI_GETWORKAREA: {
+            if (!pvParam) break;
+            *static_cast<RECT*>(pvParam) = workArea();
+            return TRUE;
+        }
         case SPI_SETSCREENSAVEACTIVE: {
             {
                 std::lock_guard guard(input().lock);

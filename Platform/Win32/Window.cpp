@@ -57,17 +57,17 @@ HWND createWindow(const std::shared_ptr<WindowClass>& c, DWORD exStyle, Text cla
         return nullptr;
     }
     ensureDisplay();
-    int screenW, screenH;
-    screenSize(&screenW, &screenH);
+    // The default place is the middle of the part of the screen windows may take.
+    const RECT work = workArea();
     if (cx == CW_USEDEFAULT) {
-        cx = screenW * 3 / 4;
-        cy = screenH * 3 / 4;
+        cx = (work.right - work.left) * 3 / 4;
+        cy = (work.bottom - work.top) * 3 / 4;
     }
     cx = std::max(cx, 0);
     cy = std::max(cy, 0);
     if (x == CW_USEDEFAULT) {
-        x = std::max((screenW - cx) / 2, 0);
-        y = std::max((screenH - cy) / 2, 0);
+        x = work.left + std::max<int>((work.right - work.left - cx) / 2, 0);
+        y = work.top + std::max<int>((work.bottom - work.top - cy) / 2, 0);
     }
 
     auto w = std::make_shared<Window>();

@@ -2,6 +2,7 @@
 // translation of SDL events into window messages.
 #include "Win32/KernelInternal.h"
 #include "Win32/WindowInternal.h"
+#include "Win32/WindowSurface.h"
 
 #include <algorithm>
 #include <atomic>
@@ -177,9 +178,45 @@ void translateWheel(const SDL_MouseWheelEvent& e) {
 // a window manager carries out a request within moments, and a report after that is the player's.
 constexpr Uint64 k_withdrawnMinimizeMs = 2000;
 
+// How long after the layer placed a window the display's report of it a frame off is taken for
+// the frame put where the client area should be: a window manager carries a placement out within
+// moments, and a move after that is the player's.
+constexpr Uint64 k_placementSettleMs = 2000;
+
+std::atomic<int> g_testFrameLeft{0};
+std::atomic<int> g_testFrameTop{0};
+
+// The window manager's frame left of and above a display window's client area, as the display
+// knows it now (0, 0 without a frame or a window manager).
+POINT windowManagerFrame(SDL_Window* s) {
+    const POINT test{g_testFrameLeft.load(), g_testFrameTop.load()};
+    if (test.x != 0 || test.y != 0) return test;
+    int top = 0, left = 0, bottom = 0, right = 0;
+    if (SDL_GetWindowBordersSize(s, &top, &left, &bottom, &right) != 0) return POINT{0, 0};
+    return POINT{left, top};
+}
+
+// Display thread: the window is reported at (x, y) exactly the window manager's frame below and
+// right of where the layer just placed it. The display moved the frame's corner to the place
+// meant for the client area, not knowing the frame yet (it has none in full screen): the place is
+// asked again, once, now that the frame is known, and the report is not the window's new place.
+bool placedOneFrameOff(Window& w, int x, int y) {
+    if (!w.sdl || w.placedUntil == 0) return false;
+    if (SDL_GetTicks64() >= w.placedUntil) {
+        w.placedUntil = 0;
+        return false;
+    }
+    const POINT frame = windowManagerFrame(w.sdl);
+    if ((frame.x == 0 && frame.y == 0) || x != w.placedAt.x + frame.x || y != w.placedAt.y + frame.y) return false;
+    w.placedUntil = 0;
+    SDL_SetWindowPosition(w.sdl, w.placedAt.x, w.placedAt.y);
+    return true;
+}
+
 void translateWindowEvent(const SDL_WindowEvent& e) {
     auto w = windowOfSdl(e.windowID);
     if (!w) return;
+    if (e.event == SDL_WINDOWEVENT_MOVED && placedOneFrameOff(*w, e.data1, e.data2)) return;
     if (e.event == SDL_WINDOWEVENT_MINIMIZED || e.event == SDL_WINDOWEVENT_RESTORED) {
         // The minimise the layer asked for and then withdrew (shown again at once, say) came only
         // now: the window is restored instead of staying minimised for good.
@@ -480,7 +517,12 @@ void syncSdlWindow(const std::shared_ptr<Window>& w) {
     SDL_Window* s = w->sdl;
     if (title != SDL_GetWindowTitle(s)) SDL_SetWindowTitle(s, title.c_str());
     Uint32 flags = SDL_GetWindowFlags(s);
+    const bool framed = (style & WS_CAPTION) == WS_CAPTION;
+    // Leaving full screen, taking a frame or being shown, a window is put in its place again:
+    // the display may still think it where it was, or not know the frame it gets.
+    bool placeAgain = !(flags & SDL_WINDOW_SHOWN) || framed != !(flags & SDL_WINDOW_BORDERLESS);
     if (covers != ((flags & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP)) {
+        placeAgain = true;
         if (covers) {
             // Placed over the display first: without a window manager to carry out the
             // full-screen state, the window covers the display by its own size and position.
@@ -492,7 +534,7 @@ void syncSdlWindow(const std::shared_ptr<Window>& w) {
         flags = SDL_GetWindowFlags(s);
     }
     // The frame follows the style once the window no longer covers the display.
-    SDL_SetWindowBordered(s, (style & WS_CAPTION) == WS_CAPTION ? SDL_TRUE : SDL_FALSE);
+    SDL_SetWindowBordered(s, framed ? SDL_TRUE : SDL_FALSE);
     SDL_SetWindowResizable(s, (style & WS_THICKFRAME) ? SDL_TRUE : SDL_FALSE);
     SDL_SetWindowAlwaysOnTop(s, (exStyle & WS_EX_TOPMOST) ? SDL_TRUE : SDL_FALSE);
     if (!visible) {
@@ -505,7 +547,11 @@ void syncSdlWindow(const std::shared_ptr<Window>& w) {
         SDL_GetWindowSize(s, &cw, &ch);
         const int wantW = std::max<int>(c.right - c.left, 1), wantH = std::max<int>(c.bottom - c.top, 1);
         if (cw != wantW || ch != wantH) SDL_SetWindowSize(s, wantW, wantH);
-        if (x != c.left || y != c.top) SDL_SetWindowPosition(s, c.left, c.top);
+        if (placeAgain || x != c.left || y != c.top) {
+            SDL_SetWindowPosition(s, c.left, c.top);
+            w->placedAt = POINT{c.left, c.top};
+            w->placedUntil = SDL_GetTicks64() + k_placementSettleMs;
+        }
     }
     if (!(flags & SDL_WINDOW_SHOWN)) SDL_ShowWindow(s);
     if (minimized) {
@@ -524,7 +570,19 @@ void syncSdlWindow(const std::shared_ptr<Window>& w) {
     }
 }
 
+namespace {
+
+std::atomic<int> g_testDisplayWidth{0};
+std::atomic<int> g_testDisplayHeight{0};
+
+}  // namespace
+
 void screenSize(int* width, int* height) {
+    if (const int testWidth = g_testDisplayWidth.load(); testWidth > 0) {
+        *width = testWidth;
+        *height = g_testDisplayHeight.load();
+        return;
+    }
     SDL_DisplayMode mode;
     if (displayAvailable() && SDL_GetDesktopDisplayMode(0, &mode) == 0 && mode.w > 0 && mode.h > 0) {
         *width = mode.w;
@@ -535,9 +593,27 @@ void screenSize(int* width, int* height) {
     }
 }
 
+RECT workArea() {
+    int width, height;
+    screenSize(&width, &height);
+    RECT area{0, 0, width, height};
+    if (g_testDisplayWidth.load() > 0 || !displayAvailable()) return area;
+    runOnDisplayThread([&] {
+        SDL_Rect usable;
+        if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0)
+            area = RECT{usable.x, usable.y, usable.x + usable.w, usable.y + usable.h};
+    });
+    return area;
+}
+
 bool injectEvent(SDL_Event event) {
     if (!display().started) return false;
     return SDL_PushEvent(&event) == 1;
+}
+
+void setWindowManagerFrameForTest(int left, int top) {
+    g_testFrameLeft = left;
+    g_testFrameTop = top;
 }
 
 Uint32 sdlWindowId(HWND handle) {
@@ -548,3 +624,8 @@ Uint32 sdlWindowId(HWND handle) {
 }
 
 }  // namespace win32::window
+
+void win32::setDisplaySizeForTest(int width, int height) {
+    window::g_testDisplayWidth = width;
+    window::g_testDisplayHeight = height;
+}

@@ -83,6 +83,13 @@ struct Window {
     // so that the first millisecond of the run counts too (0: still wanted).
     bool minimizeUnseen = false;
     Uint64 minimizeWithdrawnAt = 0;
+    // Display thread: where the layer last put the client area of a window it does not cover the
+    // display with, and until when (SDL's milliseconds; 0: no longer) a report of it exactly the
+    // window manager's frame lower and to the right is taken for the frame put there instead (a
+    // placement made while the display did not know the frame yet: after full screen, at the first
+    // show) and asked again, not taken as the window's new place.
+    POINT placedAt{};
+    Uint64 placedUntil = 0;
 
     // A window of another process found through its class socket.
     bool remote = false;
@@ -216,6 +223,8 @@ void syncSdlWindow(const std::shared_ptr<Window>& window);  // position, size, v
 
 // Screen size from the display (a fixed default without one).
 void screenSize(int* width, int* height);
+// The part of the screen windows may take: the screen less the desktop's panels.
+RECT workArea();
 
 // ---------------------------------------------------------------------------------------------
 // Keyboard, mouse, activation
@@ -264,6 +273,9 @@ void applyScreenSaverSetting();
 bool injectEvent(SDL_Event event);
 Uint32 sdlWindowId(HWND window);  // 0 without an SDL window
 unsigned picturesShownAgain(HWND window);  // showPictureAgain's count for a window
+// The frame a window manager draws around framed windows, as the display reports it (left and
+// top; 0 by 0: what the display itself says); for a display without one.
+void setWindowManagerFrameForTest(int left, int top);
 
 // The picture of a cursor: size, hot spot and A8R8G8B8 pixels with rows from the top.
 bool cursorImage(HCURSOR cursor, int* width, int* height, POINT* hotSpot, std::vector<std::uint32_t>* argb);

@@ -25,4 +25,8 @@ bool clientSize(HWND window, int* width, int* height);
 // not one of this process's.
 bool coverDisplay(HWND window, bool cover);
 
+// For tests: the display's size as the windows see it (screen metrics, work area, covering);
+// 0 by 0 for the display's own.
+void setDisplaySizeForTest(int width, int height);
+
 }  // namespace win32

@@ -321,6 +321,61 @@ TEST_F(WindowTest, ACoveringWindowTakesTheWholeDisplayAndComesBackToItsPlace) {
     EXPECT_FALSE(win32::coverDisplay(reinterpret_cast<HWND>(static_cast<std::uintptr_t>(0x1234)), true));
 }
 
+// Under a window manager's frame (1 pixel at the left, 20 above), a window that leaves full
+// screen may be reported a frame lower and to the right of where it was put: the display moved
+// the frame's corner there, not knowing the frame yet. The layer puts it back rather than take
+// that for its new place, so however often it leaves full screen, the client area comes back to
+// the same point; a move of the player's is its new place.
+TEST_F(WindowTest, AWindowLeavingFullScreenUnderAFrameComesBackToTheSamePoint) {
+    win32::window::setWindowManagerFrameForTest(1, 20);
+    struct NoFrame {
+        ~NoFrame() { win32::window::setWindowManagerFrameForTest(0, 0); }
+    } noFrameAfter;
+    showAndSettle();
+    const auto corner = [&] {
+        POINT origin{0, 0};
+        ClientToScreen(m_window, &origin);
+        return origin;
+    };
+    const auto leaveFullScreen = [&](POINT home) {
+        ASSERT_TRUE(win32::coverDisplay(m_window, true));
+        pump();
+        ASSERT_TRUE(win32::coverDisplay(m_window, false));
+        pump();
+        injectWindowEvent(m_window, SDL_WINDOWEVENT_MOVED, home.x + 1, home.y + 20);
+        pump();
+    };
+    SDL_Window* sdl = SDL_GetWindowFromID(win32::window::sdlWindowId(m_window));
+    ASSERT_NE(sdl, nullptr);
+    for (const POINT home : {POINT{243, 226}, POINT{300, 260}}) {
+        if (home.x != corner().x) {
+            // The player drags the window: the display reports it there, and there it is.
+            SDL_SetWindowPosition(sdl, home.x, home.y);
+            injectWindowEvent(m_window, SDL_WINDOWEVENT_MOVED, home.x, home.y);
+            pump();
+        } else {
+            RECT outer{};
+            GetWindowRect(m_window, &outer);
+            const POINT now = corner();
+            SetWindowPos(m_window, nullptr, home.x - (now.x - outer.left), home.y - (now.y - outer.top), 0, 0,
+                         SWP_NOZORDER | SWP_NOSIZE);
+            pump();
+        }
+        ASSERT_EQ(corner().x, home.x);
+        ASSERT_EQ(corner().y, home.y);
+        for (int round = 1; round <= 3; ++round) {
+            SCOPED_TRACE("return " + std::to_string(round) + " to " + std::to_string(home.x));
+            leaveFullScreen(home);
+            EXPECT_EQ(corner().x, home.x);
+            EXPECT_EQ(corner().y, home.y);
+            int x = 0, y = 0;
+            SDL_GetWindowPosition(sdl, &x, &y);
+            EXPECT_EQ(x, home.x);
+            EXPECT_EQ(y, home.y);
+        }
+    }
+}
+
 TEST_F(WindowTest, WindowPositionFollowsTheOuterSizeOfTheClientArea) {
     showAndSettle();
     RECT outer{0, 0, 800, 600};

@@ -42,9 +42,27 @@ FPoint outerSize(FPoint client, DWORD style, DWORD exStyle) {
     return {outer.right - outer.left, outer.bottom - outer.top};
 }
 
-FPoint outerSizeOfWindow(HWND window, FPoint client) {
-    return outerSize(client, static_cast<DWORD>(GetWindowLongA(window, GWL_STYLE)),
-                     static_cast<DWORD>(GetWindowLongA(window, GWL_EXSTYLE)));
+DWORD styleOfWindow(HWND window) { return static_cast<DWORD>(GetWindowLongA(window, GWL_STYLE)); }
+
+DWORD exStyleOfWindow(HWND window) { return static_cast<DWORD>(GetWindowLongA(window, GWL_EXSTYLE)); }
+
+// The part of the display windows may take; empty when it cannot be read.
+RECT usableArea() {
+    RECT work{};
+    if (!SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0) || work.right <= work.left || work.bottom <= work.top)
+        return RECT{};
+    return work;
+}
+
+bool sameArea(const RECT& a, const RECT& b) {
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+// The display's size as the adapter reports it; 0 by 0 when it cannot be read.
+FPoint displaySize(IDirect3D9* direct3d) {
+    D3DDISPLAYMODE mode{};
+    if (FAILED(direct3d->GetAdapterDisplayMode(D3DADAPTER_DEFAULT, &mode))) return {};
+    return {static_cast<std::int32_t>(mode.Width), static_cast<std::int32_t>(mode.Height)};
 }
 
 // The platform module of the run, whose window procedure serves the window; null without one.
@@ -140,12 +158,17 @@ void FGraphDX9Module::onStart() {
     createBuiltIns();
     setLogicalSizeField(k_logicalWidth, k_logicalHeight);
     m_savedWindowedSize = {k_logicalWidth, k_logicalHeight};
-    layout(k_logicalWidth, k_logicalHeight);
     const std::int32_t requested = requestedMode();
+    // A window is made as large as the display's usable area lets it be.
+    const FPoint client = requested == 1 || requested == 2 ? windowedPlace(styleOfMode(requested), 0).client
+                                                           : FPoint{k_logicalWidth, k_logicalHeight};
+    layout(client.x, client.y);
+    m_placedClientSize = client;
     setWindowMode(requested);
     createWindow();
     bool created = createDevice();
     if (!created && requested == 0) {
+        m_fullScreenRefusedOn = displaySize(m_direct3d);
         F_LOG(Graph) << "full screen refused; a window of " << m_savedWindowedSize.x << " by " << m_savedWindowedSize.y;
         fallBackToWindow();
         created = createDevice();
@@ -174,6 +197,9 @@ void FGraphDX9Module::createWindow() {
     std::memcpy(title, text.data(), std::min(text.size(), sizeof title - 1));
     setWindow(CreateWindowExA(exStyle, "Glintmoor", title, styleOfMode(mode), x, y, size.x, size.y, nullptr, nullptr,
                               nullptr, platformModule()));
+    RECT outer{};
+    if (window() && GetWindowRect(window(), &outer)) m_placedPosition = {outer.left, outer.top};
+    m_placedWorkArea = usableArea();
 }
 
 bool FGraphDX9Module::createDevice() {
@@ -246,6 +272,7 @@ HRESULT FGraphDX9Module::resetDevice() {
 }
 
 void FGraphDX9Module::logWindowMode() {
+    m_loggedClientSize = clientSize();
     const FRect& fitted = fittedRectangle();
     F_LOG(Graph) << "window mode " << windowMode() << ": client area " << clientSize().x << " by " << clientSize().y
                  << ", picture " << fitted.width() << " by " << fitted.height() << " at " << fitted.left << ","
@@ -258,7 +285,8 @@ void FGraphDX9Module::layoutClientArea() {
 }
 
 void FGraphDX9Module::fallBackToWindow() {
-    layout(m_savedWindowedSize.x, m_savedWindowedSize.y);
+    const FPoint client = windowedPlace(k_fixedWindowStyle, 0).client;
+    layout(client.x, client.y);
     SetWindowLongA(window(), GWL_EXSTYLE, 0);
     SetWindowLongA(window(), GWL_STYLE, static_cast<LONG>(k_fixedWindowStyle));
     ShowWindow(window(), SW_SHOWNORMAL);
@@ -266,9 +294,35 @@ void FGraphDX9Module::fallBackToWindow() {
     placeWindowed(0);
 }
 
+FGraphDX9Module::WindowPlace FGraphDX9Module::windowedPlace(DWORD style, DWORD exStyle) const {
+    WindowPlace place{m_savedWindowPosition, m_savedWindowedSize};
+    const RECT work = usableArea();
+    if (work.right == 0) return place;
+    const FPoint frame = outerSize({0, 0}, style, exStyle);
+    place.client.x = std::clamp(place.client.x, 1, std::max<std::int32_t>(work.right - work.left - frame.x, 1));
+    place.client.y = std::clamp(place.client.y, 1, std::max<std::int32_t>(work.bottom - work.top - frame.y, 1));
+    // Where the player put the window on this display, it goes back; a position from elsewhere
+    // (the start's, or one the display has changed size since) is moved onto the display.
+    if (sameArea(work, m_savedWorkArea)) return place;
+    const FPoint outer{place.client.x + frame.x, place.client.y + frame.y};
+    place.position.x =
+        std::max<std::int32_t>(std::min<std::int32_t>(place.position.x, work.right - outer.x), work.left);
+    place.position.y =
+        std::max<std::int32_t>(std::min<std::int32_t>(place.position.y, work.bottom - outer.y), work.top);
+    return place;
+}
+
 void FGraphDX9Module::placeWindowed(UINT flags) {
-    const FPoint outer = outerSizeOfWindow(window(), m_savedWindowedSize);
-    SetWindowPos(window(), HWND_NOTOPMOST, m_savedWindowPosition.x, m_savedWindowPosition.y, outer.x, outer.y, flags);
+    const DWORD style = styleOfWindow(window()), exStyle = exStyleOfWindow(window());
+    const WindowPlace place = windowedPlace(style, exStyle);
+    if (!(flags & SWP_NOSIZE)) {
+        layout(place.client.x, place.client.y);
+        m_placedClientSize = place.client;
+    }
+    const FPoint outer = outerSize(place.client, style, exStyle);
+    SetWindowPos(window(), HWND_NOTOPMOST, place.position.x, place.position.y, outer.x, outer.y, flags);
+    m_placedPosition = place.position;
+    m_placedWorkArea = usableArea();
 }
 
 // --- Window operations ---------------------------------------------------------------------------
@@ -277,7 +331,7 @@ void FGraphDX9Module::resizeClient(std::int32_t width, std::int32_t height) {
     const std::int32_t mode = windowMode();
     if ((FPoint{width, height} == clientSize()) || mode == 0 || mode == 3 || !window()) return;
     layout(width, height);
-    const FPoint outer = outerSizeOfWindow(window(), {width, height});
+    const FPoint outer = outerSize({width, height}, styleOfWindow(window()), exStyleOfWindow(window()));
     SetWindowPos(window(), nullptr, 0, 0, outer.x, outer.y, SWP_NOZORDER | SWP_NOMOVE);
     m_presentParameters.BackBufferWidth = static_cast<UINT>(logicalSize().x);
     m_presentParameters.BackBufferHeight = static_cast<UINT>(logicalSize().y);
@@ -286,13 +340,19 @@ void FGraphDX9Module::resizeClient(std::int32_t width, std::int32_t height) {
 
 void FGraphDX9Module::changeWindowMode(std::int32_t mode) {
     if (mode == windowMode() || mode < 0 || mode > 2 || !window()) return;
+    // A display that refused full screen refuses it again until it changes: it is not asked twice.
+    if (mode == 0 && m_fullScreenRefusedOn != FPoint{} && m_fullScreenRefusedOn == displaySize(m_direct3d)) return;
     const bool wasFullScreen = isFullScreen();
     if (!wasFullScreen) {
         WINDOWPLACEMENT placement{};
         placement.length = sizeof placement;
         if (GetWindowPlacement(window(), &placement))
             m_savedWindowPosition = {placement.rcNormalPosition.left, placement.rcNormalPosition.top};
-        m_savedWindowedSize = clientSize();
+        // Moved by the player since the module placed it: on this display as it is now.
+        m_savedWorkArea = m_savedWindowPosition == m_placedPosition ? m_placedWorkArea : usableArea();
+        // A window made smaller to fit the display keeps the size it was meant to have; a size
+        // it was given otherwise (a resize) is the one it comes back to.
+        if (clientSize() != m_placedClientSize) m_savedWindowedSize = clientSize();
     }
     UINT placementFlags = 0;
     if (mode == 0) {
@@ -302,7 +362,8 @@ void FGraphDX9Module::changeWindowMode(std::int32_t mode) {
         m_presentParameters.Windowed = FALSE;
         SetWindowPos(window(), nullptr, 0, 0, clientSize().x, clientSize().y, SWP_NOZORDER);
     } else {
-        layout(m_savedWindowedSize.x, m_savedWindowedSize.y);
+        const FPoint client = windowedPlace(styleOfMode(mode), 0).client;
+        layout(client.x, client.y);
         m_presentParameters.Windowed = TRUE;
         m_presentParameters.FullScreen_RefreshRateInHz = 0;
         if (!wasFullScreen) placementFlags = SWP_NOSIZE;
@@ -321,6 +382,7 @@ void FGraphDX9Module::changeWindowMode(std::int32_t mode) {
         layoutClientArea();
     } else {
         // A device that refuses full screen would stay unusable: go back to a window.
+        m_fullScreenRefusedOn = displaySize(m_direct3d);
         F_LOG(Graph) << "full screen refused; back to a window";
         fallBackToWindow();
         m_presentParameters.Windowed = TRUE;
@@ -398,6 +460,9 @@ void FGraphDX9Module::renderFrame() {
         resetDevice();
         return;
     }
+    // The display gave the full-screen window another size than it was thought to have (it
+    // changed size): the log says what the window has now.
+    if (isFullScreen() && clientSize() != m_loggedClientSize) logWindowMode();
     drawScene();
     if (const FEngine* engine = getEngine(); engine && engine->m_statisticsSwitch.load() != 0) writeStatisticsOverlay();
     // The picture goes where the layout fitted it, black around it.

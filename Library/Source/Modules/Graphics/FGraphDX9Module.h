@@ -113,7 +113,16 @@ private:
     void logWindowMode();
     // Leaves full screen for a fixed window of the saved windowed size at the saved position.
     void fallBackToWindow();
-    // Moves and sizes the window for the saved windowed size; `flags` as SetWindowPos takes them.
+    // Where a window of these styles goes for the saved windowed size and position: as they are
+    // where the framed window fits the display's usable area; else as large as fits. A position
+    // not saved on this display as it is now is moved onto it.
+    struct WindowPlace {
+        FPoint position;
+        FPoint client;
+    };
+    WindowPlace windowedPlace(DWORD style, DWORD exStyle) const;
+    // Moves and sizes the window for the saved windowed size, as windowedPlace puts it, and lays
+    // the picture out over it; `flags` as SetWindowPos takes them.
     void placeWindowed(UINT flags);
     void drawScene();
     void writeStatisticsOverlay();
@@ -128,9 +137,15 @@ private:
     IDirect3DVertexBuffer9* m_quadBuffer = nullptr;
     IDirect3DVertexBuffer9* m_streamBuffer = nullptr;  // always none: binding it unbinds stream 0
     FPoint m_savedWindowPosition;
+    RECT m_savedWorkArea{};  // the display's usable area the saved position was taken on; empty: none
+    FPoint m_placedPosition;  // where the module last put the window, on this usable area:
+    RECT m_placedWorkArea{};
     FReleaseQueue m_releaseQueue;
     FDeviceObjectRegistry m_deviceObjects{m_releaseQueue};
     FPoint m_savedWindowedSize{k_logicalWidth, k_logicalHeight};
+    FPoint m_placedClientSize;  // the client size the module last gave a window
+    FPoint m_loggedClientSize;  // the client size the log last named (main thread)
+    FPoint m_fullScreenRefusedOn;  // the display size full screen was refused on; 0 by 0: none
     bool m_hardwareRasterization = false;
     bool m_supportsDepth16 = false;
     std::unique_ptr<F3DStageEngine> m_stage;

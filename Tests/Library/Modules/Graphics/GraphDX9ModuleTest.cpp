@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
 
 using namespace graphtest;
@@ -203,6 +204,22 @@ void withoutFullScreen(NoFullScreen why) {
     if (why == NoFullScreen::smallDisplay) d3d9testing::setDesktopSize(640, 480);
 }
 
+// The window that takes full screen's place: the framed 800 by 600, or on a display of 640 by 480
+// as much of it as fits (the frame takes 6 by 29), the picture fitted into it.
+FPoint windowWithoutFullScreen(NoFullScreen why) {
+    return why == NoFullScreen::refused ? FPoint{800, 600} : FPoint{634, 451};
+}
+
+// The window lies on the display's usable area.
+void expectOnTheDisplay(HWND window, FPoint display) {
+    RECT outer{};
+    ASSERT_TRUE(GetWindowRect(window, &outer));
+    EXPECT_GE(outer.left, 0);
+    EXPECT_GE(outer.top, 0);
+    EXPECT_LE(outer.right, display.x);
+    EXPECT_LE(outer.bottom, display.y);
+}
+
 TEST_F(GraphDX9Module, FullScreenRefusedAtStartEndsInAFixedWindowOf800By600) {
     for (NoFullScreen why : {NoFullScreen::refused, NoFullScreen::smallDisplay}) {
         SCOPED_TRACE(static_cast<int>(why));
@@ -211,8 +228,10 @@ TEST_F(GraphDX9Module, FullScreenRefusedAtStartEndsInAFixedWindowOf800By600) {
         FGraphDX9Module& module = start(0);
         EXPECT_EQ(module.windowMode(), 1);
         EXPECT_FALSE(graphics()->isFullScreen());
-        EXPECT_EQ(clientSize(), (FPoint{800, 600}));
-        EXPECT_EQ(graphics()->fittedRectangle(), (FRect{0, 0, 800, 600}));
+        const FPoint client = windowWithoutFullScreen(why);
+        EXPECT_EQ(clientSize(), client);
+        EXPECT_EQ(graphics()->fittedRectangle(), FGraphWindows::fitLogicalScreen({800, 600}, client.x, client.y));
+        expectOnTheDisplay(module.window(), displaySize());
         EXPECT_EQ(static_cast<DWORD>(GetWindowLongA(module.window(), GWL_STYLE)),
                   static_cast<DWORD>(WS_VISIBLE | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX));
         EXPECT_EQ(GetWindowLongA(module.window(), GWL_EXSTYLE), 0);
@@ -316,14 +335,97 @@ TEST_F(GraphDX9Module, FullScreenRefusedOnAModeChangeGoesBackToAWindow) {
         EXPECT_EQ(module.windowMode(), 1);
         EXPECT_TRUE(module.presentParameters().Windowed);
         EXPECT_EQ(device()->TestCooperativeLevel(), D3D_OK);
-        EXPECT_EQ(clientSize(), (FPoint{800, 600}));
-        EXPECT_EQ(graphics()->fittedRectangle(), (FRect{0, 0, 800, 600}));
+        const FPoint client = windowWithoutFullScreen(why);
+        EXPECT_EQ(clientSize(), client);
+        EXPECT_EQ(graphics()->fittedRectangle(), FGraphWindows::fitLogicalScreen({800, 600}, client.x, client.y));
+        expectOnTheDisplay(module.window(), displaySize());
         paint();
         EXPECT_EQ(presents(), 1u);
+        // The display that refused full screen is not asked again: the device is left as it is.
+        markDevice(device());
+        module.changeWindowMode(0);
+        EXPECT_FALSE(wasReset(device()));
+        EXPECT_EQ(module.windowMode(), 1);
+        EXPECT_EQ(clientSize(), client);
         const HWND window = module.window();
         m_module.reset();
         if (IsWindow(window)) DestroyWindow(window);
     }
+}
+
+// A window never larger than the display's usable area: where the framed 800 by 600 window does
+// not fit (a display smaller than it, or one lower, as a small laptop's), the client area is as
+// large as fits, on the display, with the picture fitted into it and clicks mapped to it; back
+// on a display it fits, it has its 800 by 600 again.
+TEST_F(GraphDX9Module, AWindowIsAsLargeAsTheDisplayLetsItBe) {
+    struct Case {
+        FPoint display;
+        std::int32_t from;  // the mode the window comes from: 1 is the window the module starts in
+        FPoint client;
+    } cases[] = {{{640, 480}, 1, {634, 451}},
+                 {{1024, 600}, 1, {800, 571}},
+                 {{1024, 600}, 0, {800, 571}},
+                 {{1280, 1024}, 0, {800, 600}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.display.x) + "x" + std::to_string(c.display.y) + " from mode " +
+                     std::to_string(c.from));
+        d3d9testing::resetAdapter();
+        d3d9testing::setDesktopSize(static_cast<UINT>(c.display.x), static_cast<UINT>(c.display.y));
+        FGraphDX9Module& module = startDrawing(c.from);
+        if (c.from != 1) module.changeWindowMode(1);
+        ASSERT_EQ(module.windowMode(), 1);
+        EXPECT_EQ(clientSize(), c.client);
+        EXPECT_EQ(module.clientSize(), c.client);
+        expectOnTheDisplay(module.window(), c.display);
+        const FRect fitted = graphics()->fittedRectangle();
+        EXPECT_EQ(fitted, FGraphWindows::fitLogicalScreen({800, 600}, c.client.x, c.client.y));
+        // A click lands on the point of the picture under it (a scaled picture has fewer pixels
+        // than the logical screen: within one).
+        struct Click {
+            FPoint at, lands;
+        } clicks[] = {{{fitted.left, fitted.top}, {0, 0}},
+                      {fitted.center(), {400, 300}},
+                      {{fitted.right - 1, fitted.bottom - 1}, {799, 599}}};
+        for (const Click& click : clicks) {
+            FPoint logical;
+            ASSERT_TRUE(
+                FInputModule::logicalPosition(fitted, graphics()->logicalSize(), click.at.x, click.at.y, logical));
+            EXPECT_NEAR(logical.x, click.lands.x, 1);
+            EXPECT_NEAR(logical.y, click.lands.y, 1);
+        }
+        paint();
+        EXPECT_EQ(presents(), 1u);
+        EXPECT_EQ(picture().width, 800);
+
+        // The display grows (it is plugged into a larger one): the next window is 800 by 600 again.
+        d3d9testing::setDesktopSize(1280, 1024);
+        module.changeWindowMode(0);
+        module.changeWindowMode(1);
+        EXPECT_EQ(clientSize(), (FPoint{800, 600}));
+        const HWND window = module.window();
+        m_module.reset();
+        if (IsWindow(window)) DestroyWindow(window);
+    }
+}
+
+// Back from full screen the window goes where the player put it, even partly off the display;
+// after the display changed size it is moved onto it.
+TEST_F(GraphDX9Module, AWindowComesBackWhereThePlayerPutItUnlessTheDisplayChanged) {
+    d3d9testing::setDesktopSize(1024, 600);
+    FGraphDX9Module& module = startDrawing(1);
+    SetWindowPos(module.window(), nullptr, 150, -20, 0, 0, SWP_NOZORDER | SWP_NOSIZE);  // dragged up
+    module.changeWindowMode(0);
+    module.changeWindowMode(1);
+    RECT outer{};
+    GetWindowRect(module.window(), &outer);
+    EXPECT_EQ(outer.left, 150);
+    EXPECT_EQ(outer.top, -20);
+
+    module.changeWindowMode(0);
+    d3d9testing::setDesktopSize(900, 560);
+    module.changeWindowMode(1);
+    EXPECT_EQ(clientSize(), (FPoint{800, 531}));
+    expectOnTheDisplay(module.window(), {900, 560});
 }
 
 TEST_F(GraphDX9Module, WindowModeSetBeforeStartIsTheModeTheWindowIsCreatedIn) {
@@ -510,13 +612,16 @@ TEST_F(GraphOnPlatform, ThePictureIsFittedToTheClientAreaAfterEveryModeChange) {
 
 // The display a full-screen window covers changes size, or something outside resizes the window
 // (a window manager, a display smaller than the picture): the picture is fitted to the new client
-// area with its proportions kept and centred, and clicks are mapped to it.
+// area with its proportions kept and centred, and clicks are mapped to it; the log names the
+// window's new size with the next frame.
 TEST_F(GraphOnPlatform, AFullScreenWindowResizedFromOutsideMapsClicksToItsFittedPicture) {
     m_engine.addModule(&m_platform);
     m_graphics = std::make_unique<FGraphDX9Module>();
     graphics()->setWindowMode(0);
     m_graphics->start();
     ASSERT_TRUE(m_graphics->isFullScreen());
+    graphics()->afterDrain();
+    LogLines log;
     struct Case {
         int width, height;
         FRect fitted;
@@ -533,6 +638,15 @@ TEST_F(GraphOnPlatform, AFullScreenWindowResizedFromOutsideMapsClicksToItsFitted
         ASSERT_TRUE(FInputModule::logicalPosition(c.fitted, graphics()->logicalSize(), c.fitted.center().x,
                                                   c.fitted.center().y, logical));
         EXPECT_EQ(logical, (FPoint{400, 300}));
+        graphics()->renderFrame();
+        const std::string named = "window mode 0: client area " + std::to_string(c.width) + " by " +
+                                  std::to_string(c.height) + ", picture " + std::to_string(c.fitted.width()) + " by " +
+                                  std::to_string(c.fitted.height()) + " at " + std::to_string(c.fitted.left) + "," +
+                                  std::to_string(c.fitted.top);
+        const std::vector<std::string> lines = log.lines();
+        EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                                [&](const std::string& line) { return line.rfind(named, 0) == 0; }),
+                  1);
     }
 }
 
