@@ -990,6 +990,49 @@ TEST(GameScreenHelp, AClickOnTheHelpRunsTheStepItsTimerWaitsForOnceAndAtOnce) {
     }
 }
 
+// In the profile's first show the human buzzer's answer window opens when the answer help's wait
+// runs out. A click on the help taken in that frame's turn, after the window's step and before its
+// calls have reached the scene (the help still shows, the countdown's beat is only queued), finds no
+// wait left to end: the countdown keeps its first second. The click's end once landed behind the
+// countdown's first beat and ended that second at once, leaving the human nine seconds.
+TEST(GameScreenHelp, AClickInTheFrameTheAnswerHelpRunsOutLeavesTheCountdownWhole) {
+    showharness::Options options;
+    options.beforeShow = showharness::playFirstShow;
+    ShowHarness harness(options);
+    harness.startShow();
+    GameScreen& show = harness.show();
+    // The buzz help comes and goes by itself before the first question.
+    ASSERT_TRUE(harness.runUntil(
+        [&] { return harness.model().m_showPhase == GameScreen::k_buzzersOpen && show.isBuzzOpen(); }, 120000));
+    show.onKey(GMRGameModel::k_keySpace);
+    ASSERT_TRUE(harness.runUntil(
+        [&] {
+            return harness.model().m_showPhase == GameScreen::k_buzzerAtButton && show.isHelpShown() &&
+                   show.showTimer().isRunning();
+        },
+        20000));
+    ASSERT_TRUE(harness.runUntil([&] { return show.showTimer().remaining() <= 16; }, 20000));
+    const std::int32_t left = show.showTimer().remaining();
+    ASSERT_GT(left, 0);
+    const FPoint onTheHelp = show.helpPanel()->getRect().center();
+    std::int64_t opened = -1;
+    harness.setWatcher([&](const ShowEvent& e) {
+        if (e.kind != ShowEvent::k_phase || e.a != GameScreen::k_buzzerAnswering || opened >= 0) return;
+        opened = harness.showTime();
+        ASSERT_TRUE(show.isHelpShown());
+        show.onPointerUp(0, 8, onTheHelp);
+    });
+    harness.screens().step(static_cast<std::uint32_t>(left));
+    harness.setWatcher(nullptr);
+    harness.settle();
+    ASSERT_GE(opened, 0) << "the help's wait did not run out in the frame";
+    EXPECT_FALSE(show.isHelpShown());
+    EXPECT_EQ(show.countdownValue(), 9);
+    ASSERT_TRUE(harness.runUntil([&] { return show.countdownValue() == 8; }, 2000));
+    EXPECT_GE(harness.showTime() - opened, 1000);
+    EXPECT_LT(harness.showTime() - opened, 1000 + FApplicationModule::k_periodMs);
+}
+
 // The announcement of a right answer's spins is made of the folder's texts: the player text, the
 // seat, the earns text, the count and the spins text.
 TEST_F(ShowTest, TheSpinAnnouncementIsMadeOfTheFoldersTexts) {
