@@ -26,6 +26,15 @@ constexpr std::int32_t k_gameScreenId = 3;
 
 }  // namespace
 
+void playFirstShow(GMRGameModel& model) {
+    ProfileManager& profiles = model.profileManager();
+    if (!profiles.getCurrentProfile()) {
+        EXPECT_TRUE(profiles.createProfile(u"Ann"));
+    }
+    GMRPlayerProfile& profile = *profiles.getCurrentProfile();
+    while (profile.getSavedInformation() < 1) profile.incrementShowCounter();
+}
+
 // --- The stand-ins ---
 
 ScriptedShow::~ScriptedShow() {

@@ -75,6 +75,10 @@ struct Options {
 
 class ShowHarness;
 
+// For Options::beforeShow: the current profile (a new one, Ann, when there is none) plays its
+// first show, which brings the first-show helps.
+void playFirstShow(GMRGameModel& model);
+
 // The game screen as the harness runs it: it reports its end to the harness and puts the flow's
 // helpers in the tests' reach.
 class ScriptedShow : public GameScreen {

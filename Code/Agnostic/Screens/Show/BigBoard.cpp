@@ -104,7 +104,7 @@ void BigBoard::buildEffectsAndDelegates() {
     m_previousByDefault = posted(&BigBoard::choosePrevious);
     m_finishLanding = posted(&BigBoard::finishLanding);
     m_dispatch = posted(&BigBoard::runDispatcher);
-    m_introStep = posted(&BigBoard::playIntroFill);
+    m_introStep = posted(&BigBoard::continueIntroFill);
     m_redraw = posted(&BigBoard::redrawContents);
     // Each blink's two halves: two handles, so that the armed one tells which half comes next.
     m_blinkLandedUp = posted(&BigBoard::continueLandedBlink);
@@ -243,6 +243,10 @@ void BigBoard::playIntroFill() {
     m_square = 0;
     setEndCallback(*m_highlightTimer, m_highlightTimerCallback, m_redraw);
     if (m_host && m_host->introRunning()) m_host->continueIntroAfter(k_introPause);
+}
+
+void BigBoard::continueIntroFill() {
+    if (m_introFilling) playIntroFill();
 }
 
 // ---- a turn

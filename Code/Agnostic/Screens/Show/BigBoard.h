@@ -180,6 +180,9 @@ private:
     Listener posted(void (BigBoard::*member)());
     Listener direct(void (BigBoard::*member)());
     void setEndCallback(FEffect2D& effect, Listener& current, const Listener& callback);
+    // The intro fill's beat: the next square, while the fill runs (a long frame posts several
+    // steps at once, and those after the fill's end start nothing over).
+    void continueIntroFill();
     // One half of a blink: picture and highlight fade to `alpha` over 200 ms; `then` follows.
     void blinkStep(FFadeEffect2D& picture, FFadeEffect2D& highlight, Listener& current, std::int32_t alpha,
                    const Listener& then);

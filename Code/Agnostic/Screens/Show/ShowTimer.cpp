@@ -26,6 +26,12 @@ void ShowTimer::endWait() {
 
 void ShowTimer::end() {
     if (!m_running) return;
+    // Held by a pause: the step waits for the resume (a wait of 0 ends at the first update with
+    // time), rather than run in the paused show.
+    if (m_pauseCount > 0) {
+        wait(0);
+        return;
+    }
     m_beatMs = 0;
     finish();
 }

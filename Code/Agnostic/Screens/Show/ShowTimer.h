@@ -23,7 +23,8 @@ public:
     // thread, or that was stopped, runs nothing more: its step has run, or was dropped.
     void endWaitOnOwnerThread();
     // Any thread: the step armed runs now and the timer waits no more (a beat ends too); nothing
-    // when it was stopped.
+    // when it was stopped. While a pause holds the timer (its pause count), the step runs at the
+    // first update with time after the resume instead.
     void endOnOwnerThread();
 
     // Drawing thread: the same.

@@ -708,6 +708,32 @@ TEST_F(BigBoardTest, TheIntroFillKeepsItsStepsWhateverTheFrames) {
     EXPECT_EQ(b.square(), 0);
 }
 
+// A frame that stalls at the last square (a figure's animation loaded in it, a busy machine) takes
+// the fill's end step and one or more after it at once: the fill still ends once and hands over
+// to the opening once. The step after the end once started the fill over, and the opening held
+// its wide shot another 3.6 s.
+TEST_F(BigBoardTest, TheIntroFillEndsOnceWhateverTheStallAtItsLastSquare) {
+    for (std::int32_t stall : {200, 650}) {
+        SCOPED_TRACE(stall);
+        m_show.trace.clear();
+        m_show.intro = true;
+        BigBoard& b = board(rowOf({}), 0);
+        b.playIntroFill();
+        for (int frame = 0; frame < 1000 && b.square() < 18; ++frame) {
+            m_board->update(0, 16);
+            m_calls.run();
+        }
+        ASSERT_EQ(b.square(), 18);
+        m_board->update(0, b.highlightTimer().remaining() + stall);
+        m_calls.run();
+        EXPECT_EQ(b.square(), 0);
+        EXPECT_FALSE(b.highlightTimer().isRunning());
+        advance(4000);
+        EXPECT_EQ(std::count(m_show.trace.begin(), m_show.trace.end(), "intro next 2000"), 1);
+        EXPECT_EQ(b.square(), 0);
+    }
+}
+
 // The board as the program runs it, on two threads: a thread of the test is the drawing thread
 // (each frame it runs the calls queued for the scene, then steps the board's effects by 100 ms: a
 // jump every frame, a blink's half every second one) while the test thread is the application

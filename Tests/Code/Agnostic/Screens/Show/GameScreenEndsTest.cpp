@@ -933,13 +933,7 @@ TEST_F(EndTest, TheResultsViewShowsTheFeaturedHumansFigure) {
 // without it.
 TEST(GameScreenReplay, AReplayOfTheFirstShowStartsTheShowMusicAndBringsNoBuzzHelpAgain) {
     showharness::Options options;
-    options.beforeShow = [](GMRGameModel& model) {
-        if (!model.profileManager().getCurrentProfile()) {
-            EXPECT_TRUE(model.profileManager().createProfile(u"Ann"));
-        }
-        GMRPlayerProfile& profile = *model.profileManager().getCurrentProfile();
-        while (profile.getSavedInformation() < 1) profile.incrementShowCounter();
-    };
+    options.beforeShow = showharness::playFirstShow;
     ShowHarness harness(options);
     harness.startShow();
     showharness::ScriptedShow& show = harness.show();

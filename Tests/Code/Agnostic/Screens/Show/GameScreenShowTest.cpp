@@ -539,6 +539,47 @@ TEST_F(ShowTest, AHumanWhoChoseBeforeThePauseGetsTheAnswersBackDisabled) {
     EXPECT_FALSE(show().isAnswerButtonEnabled(0));
 }
 
+// The tenth second of a human's countdown runs out in the frame the player pauses the show (the
+// pause button's click is taken before the tick that frame posts): the time-up waits behind the
+// pause menu, the countdown still up and no time's-up line, and comes after Continue, the answer
+// buttons disabled through its line. It once ran in the paused show: the countdown went, the line
+// waited on the held bus, and Continue gave the buttons back enabled with every click ignored.
+TEST_F(ShowTest, ATimeUpDueInThePausesFrameWaitsForContinue) {
+    ASSERT_TRUE(runToQuestionShown());
+    show().onKey(GMRGameModel::k_keySpace);
+    ASSERT_TRUE(runToPhase(GameScreen::k_buzzerAnswering));
+    ASSERT_TRUE(m_harness.runUntil([&] { return show().countdownValue() == 0; }, 12000));
+    m_harness.settle();
+    const std::int32_t left = show().showTimer().remaining();
+    ASSERT_GT(left, 0);
+    const auto timeUpLines = [&] {
+        std::size_t n = 0;
+        for (const ShowEvent& e : m_harness.eventsOf(ShowEvent::k_line)) n += e.b == gs::k_timeUpLine;
+        return n;
+    };
+    // The click on the pause button waits for the application's turn; the frame then posts the tick.
+    const FPoint onPause = screenharness::centreOf(*show().keyedObject(gs::k_pauseButton));
+    auto* input = getService<FInputListener>(FEngine::k_slotInputListener);
+    input->pointerDown(0, 8, onPause);
+    input->pointerUp(0, 8, onPause);
+    m_harness.screens().step(static_cast<std::uint32_t>(left));
+    m_harness.settle();
+    ASSERT_TRUE(show().m_pauseMenuOpen);
+    ASSERT_EQ(show().countdownValue(), -1) << "the tick ran";
+    for (int look = 0; look < 2; ++look) {
+        SCOPED_TRACE(look == 0 ? "in the pause's frame" : "a second later");
+        EXPECT_EQ(model().m_showPhase, GameScreen::k_buzzerAnswering);
+        EXPECT_TRUE(show().m_countdownShown);
+        EXPECT_EQ(timeUpLines(), 0u);
+        m_harness.screens().run(1000);
+    }
+    show().closePauseMenu(nullptr);
+    ASSERT_TRUE(m_harness.runUntil([&] { return timeUpLines() == 1; }, 1000));
+    m_harness.settle();
+    EXPECT_FALSE(show().m_countdownShown);
+    for (std::int32_t i = 0; i < 4; ++i) EXPECT_FALSE(show().isAnswerButtonEnabled(i)) << i;
+}
+
 // The board round as the pass finds it: round 1, seat 0 playing with 3 earned spins.
 class PassTest : public ShowTest {
 protected:
@@ -947,6 +988,49 @@ TEST(GameScreenHelp, AClickOnTheHelpRunsTheStepItsTimerWaitsForOnceAndAtOnce) {
         EXPECT_GE(harness.showTime() - clickedAt, 1000u);
         EXPECT_LT(harness.showTime() - clickedAt, 1000u + FApplicationModule::k_periodMs);
     }
+}
+
+// In the profile's first show the human buzzer's answer window opens when the answer help's wait
+// runs out. A click on the help taken in that frame's turn, after the window's step and before its
+// calls have reached the scene (the help still shows, the countdown's beat is only queued), finds no
+// wait left to end: the countdown keeps its first second. The click's end once landed behind the
+// countdown's first beat and ended that second at once, leaving the human nine seconds.
+TEST(GameScreenHelp, AClickInTheFrameTheAnswerHelpRunsOutLeavesTheCountdownWhole) {
+    showharness::Options options;
+    options.beforeShow = showharness::playFirstShow;
+    ShowHarness harness(options);
+    harness.startShow();
+    GameScreen& show = harness.show();
+    // The buzz help comes and goes by itself before the first question.
+    ASSERT_TRUE(harness.runUntil(
+        [&] { return harness.model().m_showPhase == GameScreen::k_buzzersOpen && show.isBuzzOpen(); }, 120000));
+    show.onKey(GMRGameModel::k_keySpace);
+    ASSERT_TRUE(harness.runUntil(
+        [&] {
+            return harness.model().m_showPhase == GameScreen::k_buzzerAtButton && show.isHelpShown() &&
+                   show.showTimer().isRunning();
+        },
+        20000));
+    ASSERT_TRUE(harness.runUntil([&] { return show.showTimer().remaining() <= 16; }, 20000));
+    const std::int32_t left = show.showTimer().remaining();
+    ASSERT_GT(left, 0);
+    const FPoint onTheHelp = show.helpPanel()->getRect().center();
+    std::int64_t opened = -1;
+    harness.setWatcher([&](const ShowEvent& e) {
+        if (e.kind != ShowEvent::k_phase || e.a != GameScreen::k_buzzerAnswering || opened >= 0) return;
+        opened = harness.showTime();
+        ASSERT_TRUE(show.isHelpShown());
+        show.onPointerUp(0, 8, onTheHelp);
+    });
+    harness.screens().step(static_cast<std::uint32_t>(left));
+    harness.setWatcher(nullptr);
+    harness.settle();
+    ASSERT_GE(opened, 0) << "the help's wait did not run out in the frame";
+    EXPECT_FALSE(show.isHelpShown());
+    EXPECT_EQ(show.countdownValue(), 9);
+    ASSERT_TRUE(harness.runUntil([&] { return show.countdownValue() == 8; }, 2000));
+    EXPECT_GE(harness.showTime() - opened, 1000);
+    EXPECT_LT(harness.showTime() - opened, 1000 + FApplicationModule::k_periodMs);
 }
 
 // The announcement of a right answer's spins is made of the folder's texts: the player text, the
