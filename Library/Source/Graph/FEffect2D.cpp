@@ -79,8 +79,6 @@ void FEffect2D::countFrom(std::int32_t clockMs) {
     m_countFromSet = true;
 }
 
-void FEffect2D::countFromOnOwnerThread(std::int32_t clockMs) { marshalCall(this, &FEffect2D::countFrom, clockMs); }
-
 void FEffect2D::noteTimeUp(std::int32_t overrun) {
     const double real = m_speed > 0.0f ? overrun / static_cast<double>(m_speed) : 0.0;
     m_endedAt = m_now - static_cast<std::int32_t>(real);

@@ -13,12 +13,16 @@
 // draining thread. End listeners run on the draining thread inside the finishing step.
 #pragma once
 
+#include "Utilities/FCallOnOwnerThread.h"
 #include "Utilities/FGraphSceneObjectBase.h"
 #include "Utilities/FDelegate.h"
 #include "Utilities/FSharedPtr.h"
 
 #include <cstdint>
+#include <optional>
 #include <set>
+#include <type_traits>
+#include <utility>
 
 class FSceneObject2D;
 
@@ -64,8 +68,17 @@ public:
     // update, so that a chain of effects loses no part of the steps in which its links end. An
     // update without time before then (a pause), or a new resume, drops it.
     void countFrom(std::int32_t clockMs);
-    // Any thread: the same, at once or queued behind the start.
-    void countFromOnOwnerThread(std::int32_t clockMs);
+    // Draining thread: a link of a chain. The set-up that starts the effect (a member of its own
+    // class: a start or a fade with its start flag set, a delay's start, a frame sequence's play,
+    // a resume) with its arguments, then, when `clockMs` holds a time, countFrom(clockMs).
+    template <class Effect, class... Params>
+    void startFrom(std::optional<std::int32_t> clockMs, void (Effect::*setUp)(Params...),
+                   std::decay_t<Params>... values);
+    // Any thread: the same as one call, at once or queued as one record, so that no drain and
+    // frame come between the start and its mark (the link would count that frame twice and end
+    // up to a frame early).
+    template <class Effect, class... Params, class... Args>
+    void startFromOnOwnerThread(std::optional<std::int32_t> clockMs, void (Effect::*setUp)(Params...), Args&&... args);
 
     // Draining thread, or before the effect is attached: the factor of every step's time.
     void setSpeed(float speed) {
@@ -117,6 +130,22 @@ private:
     bool m_countFromSet = false;
     bool m_runEnded = false;  // the run's finish has come
 };
+
+template <class Effect, class... Params>
+void FEffect2D::startFrom(std::optional<std::int32_t> clockMs, void (Effect::*setUp)(Params...),
+                          std::decay_t<Params>... values) {
+    static_assert(std::is_base_of_v<FEffect2D, Effect>, "the set-up of an effect");
+    auto* self = dynamic_cast<Effect*>(this);
+    if (!self) return;  // a set-up of another kind of effect: nothing to start
+    (self->*setUp)(values...);
+    if (clockMs) countFrom(*clockMs);
+}
+
+template <class Effect, class... Params, class... Args>
+void FEffect2D::startFromOnOwnerThread(std::optional<std::int32_t> clockMs, void (Effect::*setUp)(Params...),
+                                       Args&&... args) {
+    marshalCall(this, &FEffect2D::startFrom<Effect, Params...>, clockMs, setUp, std::forward<Args>(args)...);
+}
 
 // The eased effects' clock: elapsed and duration in milliseconds, an easing curve (FEasing.h)
 // and, for some kinds, a loop flag.

@@ -111,6 +111,11 @@ void FFrameSequenceEffect2D::startOnOwnerThread(std::int32_t first, std::int32_t
     marshalCall(this, &FFrameSequenceEffect2D::start, first, last, duration, loop);
 }
 
+void FFrameSequenceEffect2D::play(std::int32_t first, std::int32_t last, std::int32_t duration, bool loop) {
+    start(first, last, duration, loop);
+    resume();
+}
+
 void FFrameSequenceEffect2D::addFrameListener(std::int32_t frame, const Listener& listener) {
     m_frameListeners[frame].insert(listener);
 }

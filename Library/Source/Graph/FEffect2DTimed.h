@@ -91,6 +91,9 @@ public:
     void start(std::int32_t first, std::int32_t last, std::int32_t duration, bool loop);
     // Any thread.
     void startOnOwnerThread(std::int32_t first, std::int32_t last, std::int32_t duration, bool loop);
+    // Draining thread: start, then resume: the sequence plays (the set-up of a chain's link,
+    // startFrom).
+    void play(std::int32_t first, std::int32_t last, std::int32_t duration, bool loop);
     // Draining thread, after start: a listener called when the sequence reaches the frame.
     void addFrameListener(std::int32_t frame, const Listener& listener);
 

@@ -279,13 +279,25 @@ void SceneNodeBase::updateColours(float elapsed) {
 }
 
 // A node updates its parent first, and that one its own: a parent key that leads back to the
-// node (files naming each other), or a chain deeper than any scene has, is not followed.
+// node (files naming each other), or a chain deeper than any scene has, is not followed. Nodes
+// link in whatever order they are updated, so the chain's depth counts the nodes already linked
+// below this one as well as those above the parent.
 bool SceneNodeBase::canFollow(const SceneNodeBase& parent) const {
-    std::size_t depth = 0;
+    std::size_t depth = m_linksBelow;
     for (const SceneNodeBase* above = &parent; above; above = above->m_parent) {
         if (above == this || ++depth > k_maxParentChain) return false;
     }
     return true;
+}
+
+void SceneNodeBase::follow(SceneNodeBase& parent) {
+    m_parent = &parent;
+    std::size_t below = m_linksBelow;
+    for (SceneNodeBase* above = &parent; above; above = above->m_parent) {
+        // A node with as long a chain below it already: so have the nodes above it.
+        if (above->m_linksBelow > below) break;
+        above->m_linksBelow = ++below;
+    }
 }
 
 void SceneNodeBase::update(FrameRenderer3D& frame) {
@@ -304,8 +316,8 @@ void SceneNodeBase::update(FrameRenderer3D& frame) {
         if (!m_parent) {
             GraphicsResource* found =
                 GraphicsResourceManager::instance().find({0, static_cast<std::uint32_t>(m_parentKey >> 32)});
-            m_parent = dynamic_cast<SceneNodeBase*>(found);
-            if (m_parent && !canFollow(*m_parent)) m_parent = nullptr;
+            auto* parent = dynamic_cast<SceneNodeBase*>(found);
+            if (parent && canFollow(*parent)) follow(*parent);
         }
         if (m_parent) m_world = m_parent->m_world;
     }

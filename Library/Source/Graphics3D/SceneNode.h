@@ -115,8 +115,14 @@ protected:
 private:
     // The deepest chain of parents a node follows (each level is one call deep in update).
     static constexpr std::size_t k_maxParentChain = 256;
-    // Whether parent's chain of parents is short enough and never comes back to this node.
+    // Whether the chain through parent is short enough, counting parent's chain of parents and
+    // the nodes that hang below this one already, and never comes back to this node.
     bool canFollow(const SceneNodeBase& parent) const;
+    // Links the node to parent; the nodes above learn how deep the chain below them now is.
+    void follow(SceneNodeBase& parent);
+
+    // The longest chain of nodes that follow this one (0: none), as far as they have linked.
+    std::size_t m_linksBelow = 0;
 
     bool addCamera(std::array<SceneCamera*, 4>& slots, SceneCamera* camera);
 };

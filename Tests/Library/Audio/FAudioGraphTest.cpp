@@ -1,10 +1,10 @@
 #include "Audio/FAudioGraph.h"
 #include "Support/Engine/AudioTesting.h"
+#include "Support/Latch.h"
 #include "Utilities/FErrorReporter.h"
 
 #include <gtest/gtest.h>
 
-#include <latch>
 #include <random>
 #include <thread>
 
@@ -244,11 +244,11 @@ TEST_F(AudioGraph, AfterAWrapTheOutputAsksTheDeviceForItsPositionAgain) {
 // A stream decoder that, told to stop, holds its worker until the test lets it go: the join of
 // the ring that owns it waits meanwhile.
 struct HeldDecoder {
-    static inline std::latch* stopping = nullptr;
-    static inline std::latch* letGo = nullptr;
+    static inline testsupport::Latch* stopping = nullptr;
+    static inline testsupport::Latch* letGo = nullptr;
     static void decode(FSoundAsset&, FAudioStreamRing& ring) {
         while (ring.waitFree()) {}
-        stopping->count_down();
+        stopping->countDown();
         letGo->wait();
     }
 };
@@ -256,7 +256,7 @@ struct HeldDecoder {
 // A sound replaced on its voice is let go outside the audio lock: joining a streamed sound's
 // decoder may take a while, and the output's refill must not wait for it.
 TEST_F(AudioGraph, ASoundReplacedOnItsVoiceIsLetGoOutsideTheAudioLock) {
-    std::latch stopping(1), letGo(1);
+    testsupport::Latch stopping(1), letGo(1);
     HeldDecoder::stopping = &stopping;
     HeldDecoder::letGo = &letGo;
     auto streamed = makeSharedPtr<FSoundAsset>();
@@ -269,7 +269,7 @@ TEST_F(AudioGraph, ASoundReplacedOnItsVoiceIsLetGoOutsideTheAudioLock) {
     FMutexWindows& audioLock = m_audio.lockRecord().m_section;
     const bool refillCouldRun = audioLock.tryLock();
     if (refillCouldRun) audioLock.unlock();
-    letGo.count_down();
+    letGo.countDown();
     replacing.join();
     EXPECT_TRUE(refillCouldRun) << "the old sound's decoder was joined inside the audio lock";
     EXPECT_FALSE(static_cast<FAudioGraphVoiceHandle*>(voice.get())->voice()->sound());

@@ -539,6 +539,111 @@ TEST_F(Effect2D, AnEffectCountingFromAnothersEndKeepsTheChainsTime) {
     }
 }
 
+// The main thread's drain and frame as the application thread meets them between any two records
+// it writes: once armed, the queue's waker (which runs on the writing thread after every record)
+// drains and updates one frame of 17 ms with the writing thread as the draining thread.
+struct DrainAfterEveryRecord {
+    FThreadCallQueue* queue = nullptr;
+    FSceneGroup2D* group = nullptr;
+    std::int32_t now = 1000;
+    bool armed = false;
+
+    void frame() {
+        FThreadCallQueue::OwnerScope owner(*queue);
+        queue->drain();
+        now += 17;
+        group->update(now, 17);
+    }
+};
+
+// A chain's link started from the application thread counts from the end of the link before
+// whatever the drains: its start and its mark are one record, so that no drain and frame come
+// between them (the link once ran that frame before its mark too, and ended a frame early). For
+// each set-up a chain's link starts with: a link of 200 ms after one of 100 ms ends 300 ms after
+// the chain began.
+TEST_F(Effect2D, AChainsLinkStartedFromTheApplicationThreadCountsFromTheEndBeforeWhateverTheDrains) {
+    DrainAfterEveryRecord drains;
+    auto waker = listener(
+        &drains, +[](DrainAfterEveryRecord* d) {
+            if (d->armed) d->frame();
+        });
+    FThreadCallQueue queue(waker.get());
+    TestCallQueueService service(queue);
+    FrameProxy proxy;
+    FDelayEffect2D children[2];
+    struct Link {
+        const char* what;
+        FSceneObjectRef keep;
+        FEffect2D* effect;
+        std::function<void(std::int32_t from)> start;
+    };
+    const auto delay = makeSharedPtr<FDelayEffect2D>();
+    const auto fade = makeSharedPtr<FFadeEffect2D>();
+    fade->setLinkedObject(&object);
+    const auto move = makeSharedPtr<FMoveEffect2D>();
+    move->setLinkedObject(&object);
+    const auto tween = makeSharedPtr<FRectTweenEffect2D>();
+    tween->setLinkedObject(&object);
+    const auto frames = makeSharedPtr<FFrameSequenceEffect2D>();
+    frames->setProxy(&proxy);
+    const auto group = makeSharedPtr<FEffectGroup2D>();
+    for (FDelayEffect2D& child : children) group->add(&child);
+    const Link links[] = {
+        {"delay", delay, delay.get(),
+         [&](std::int32_t from) { delay->startFromOnOwnerThread(from, &FDelayEffect2D::start, 200, true); }},
+        {"fade", fade, fade.get(),
+         [&](std::int32_t from) {
+             fade->startFromOnOwnerThread(from, &FFadeEffect2D::fadeTo, 0, 200, true, k_easeLinear);
+         }},
+        {"move", move, move.get(),
+         [&](std::int32_t from) {
+             move->startFromOnOwnerThread(from, &FMoveEffect2D::start, FPoint{100, 0}, 200, true, k_easeLinear);
+         }},
+        {"rectangle tween", tween, tween.get(),
+         [&](std::int32_t from) {
+             tween->startFromOnOwnerThread(from, &FRectTweenEffect2D::start, FRect{0, 0, 40, 40}, 200, true, k_easeOut);
+         }},
+        {"frame sequence", frames, frames.get(),
+         [&](std::int32_t from) {
+             frames->startFromOnOwnerThread(from, &FFrameSequenceEffect2D::play, 0, 9, 200, false);
+         }},
+        {"group", group, group.get(),
+         [&](std::int32_t from) {
+             children[0].start(120, false);
+             children[1].start(200, false);
+             group->startFromOnOwnerThread(from, &FEffect2D::resume);
+         }},
+    };
+    for (const Link& link : links) {
+        SCOPED_TRACE(link.what);
+        TestGroup scene(m_log, "scene");
+        const auto first = makeSharedPtr<FDelayEffect2D>();
+        scene.addChildOnOwnerThread(first);
+        scene.addChildOnOwnerThread(link.keep);
+        drains = {&queue, &scene};
+        {
+            FThreadCallQueue::OwnerScope owner(queue);
+            scene.attach();
+            first->start(100, true);
+        }
+        ASSERT_TRUE(link.effect->isMarshalled());
+        object.setRect({0, 0, 20, 20});
+        int ends = 0;
+        link.effect->addEndListener(counter(ends));
+
+        for (int frame = 0; first->isRunning() && frame < 100; ++frame) drains.frame();
+        ASSERT_EQ(first->endedAt(), 1100);
+        drains.armed = true;
+        link.start(first->endedAt());
+        drains.armed = false;
+        for (int frame = 0; ends == 0 && frame < 100; ++frame) drains.frame();
+        EXPECT_EQ(ends, 1);
+        EXPECT_EQ(link.effect->endedAt(), 1300);
+        FThreadCallQueue::OwnerScope owner(queue);
+        scene.detach();
+    }
+}
+
 // A run's end listeners are called once: a finish that comes after the effect's time ran out (a
 // player's act in that very frame, say) neither calls them again nor puts the end value back on
 // a target changed since. A new start begins a new run, which a finish may end early, once.

@@ -11,8 +11,11 @@
 #include "Writers/ModelWriters.h"
 #include "Writers/StageWriters.h"
 
+#include <algorithm>
 #include <fstream>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -229,6 +232,38 @@ TEST_F(SceneNodeTest, NodesWhoseParentKeysLeadBackToThemUpdateWithoutFollowingTh
     EXPECT_EQ(first->m_parent, second);  // resolved first: "b" had no parent then
     EXPECT_EQ(second->m_parent, nullptr);
     EXPECT_EQ(self->m_parent, nullptr);
+}
+
+// A chain of parents longer than any scene's is followed only as deep as an update may go,
+// whatever order its nodes link in: from the top (each node's parent already linked to its own)
+// or from the bottom (each node links while the nodes below it are linked already).
+TEST_F(SceneNodeTest, AParentChainIsFollowedNoDeeperThanTheBoundInEitherOrderOfLinking) {
+    constexpr int k_nodes = 300;
+    constexpr std::size_t k_deepest = 256;
+    FEffectPool3DDX9 pool;
+    FrameRenderer3D frame(pool);
+    for (const bool childFirst : {false, true}) {
+        SCOPED_TRACE(childFirst ? "child first" : "top first");
+        const std::string prefix = childFirst ? "child" : "top";
+        std::vector<SceneNode*> chain;  // chain[i] names chain[i + 1] as its parent
+        for (int i = 0; i < k_nodes; ++i) {
+            NodeRecord r = sampleNode();
+            if (i + 1 < k_nodes) r.parentName = prefix + std::to_string(i + 1);
+            chain.push_back(load(prefix + std::to_string(i), r));
+        }
+        for (int round = 0; round < 2; ++round) {
+            for (int i = 0; i < k_nodes; ++i)
+                chain[static_cast<std::size_t>(childFirst ? i : k_nodes - 1 - i)]->update(frame);
+        }
+        std::size_t deepest = 0;
+        for (SceneNode* node : chain) {
+            std::size_t parents = 0;
+            for (const SceneNodeBase* above = node->m_parent; above && parents <= k_nodes; above = above->m_parent)
+                ++parents;
+            deepest = std::max(deepest, parents);
+        }
+        EXPECT_EQ(deepest, k_deepest);
+    }
 }
 
 struct ShadingCase {

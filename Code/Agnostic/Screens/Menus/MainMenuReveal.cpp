@@ -150,17 +150,16 @@ void MainMenuScreen::revealGrow() {
     highlight->setVisibleOnOwnerThread(true);
     highlight->bringToFrontOnOwnerThread();
     playRevealSound(0);
-    m_highlightGrow->startOnOwnerThread(drawer->getRect(), k_highlightMs, true, k_curveEaseOut);
-    m_highlightGrow->countFromOnOwnerThread(m_revealDelay->endedAt());
+    m_highlightGrow->startFromOnOwnerThread(m_revealDelay->endedAt(), &FRectTweenEffect2D::start, drawer->getRect(),
+                                            k_highlightMs, true, k_curveEaseOut);
 }
 
 // 2: over the drawer the highlight sparkles.
 void MainMenuScreen::revealSparkle() {
     if (!advanceReveal(RevealStep::Growing, RevealStep::Sparkling)) return;
     m_sparkleSound->invoke();
-    m_highlightFrames->startOnOwnerThread(0, mm::k_sparkleFrameCount - 1, k_sparkleMs, false);
-    m_highlightFrames->resumeOnOwnerThread();
-    m_highlightFrames->countFromOnOwnerThread(m_highlightGrow->endedAt());
+    m_highlightFrames->startFromOnOwnerThread(m_highlightGrow->endedAt(), &FFrameSequenceEffect2D::play, 0,
+                                              mm::k_sparkleFrameCount - 1, k_sparkleMs, false);
 }
 
 // ... then takes its last look and shrinks back to its place.
@@ -169,8 +168,8 @@ void MainMenuScreen::revealShrink() {
     if (auto* image = widgetOf<FImageWidget>(m_menuLayout.keyed[mm::k_revealHighlight]))
         image->setImageOnOwnerThread(menuPicture(mm::k_highlightEndImage), false);
     m_shrinkSound->invoke();
-    m_highlightShrink->startOnOwnerThread(m_highlightHome, k_highlightMs, true, k_curveEaseIn);
-    m_highlightShrink->countFromOnOwnerThread(m_highlightFrames->endedAt());
+    m_highlightShrink->startFromOnOwnerThread(m_highlightFrames->endedAt(), &FRectTweenEffect2D::start, m_highlightHome,
+                                              k_highlightMs, true, k_curveEaseIn);
 }
 
 // 3: the highlight goes, the toggle and the prizes come back to their places and the drawer
@@ -181,8 +180,8 @@ void MainMenuScreen::revealCloseDrawer() {
     showPrizes(true);
     playRevealSound(3);
     setDrawerOpen(false, true);
-    m_revealPause->setDelayOnOwnerThread(k_slideMs + k_drawerPauseMs, true);
-    m_revealPause->countFromOnOwnerThread(m_highlightShrink->endedAt());
+    m_revealPause->startFromOnOwnerThread(m_highlightShrink->endedAt(), &FDelayEffect2D::start,
+                                          k_slideMs + k_drawerPauseMs, true);
 }
 
 // The pauses: after the drawer, the one before the first picture; after that, the first
@@ -190,8 +189,7 @@ void MainMenuScreen::revealCloseDrawer() {
 void MainMenuScreen::revealPauseOver() {
     if (advanceReveal(RevealStep::Closing, RevealStep::FirstPause)) {
         const std::int32_t ended = m_revealPause->endedAt();
-        m_revealPause->setDelayOnOwnerThread(k_firstPauseMs, true);
-        m_revealPause->countFromOnOwnerThread(ended);
+        m_revealPause->startFromOnOwnerThread(ended, &FDelayEffect2D::start, k_firstPauseMs, true);
     } else if (advanceReveal(RevealStep::FirstPause, RevealStep::FirstPicture)) {
         startRevealPicture(0);
     } else if (advanceReveal(RevealStep::SecondPause, RevealStep::ThirdPicture)) {
@@ -219,9 +217,8 @@ void MainMenuScreen::startRevealPicture(std::int32_t k) {
     picture->bringToFrontOnOwnerThread();
     playRevealSound(4 + k);
     FFrameSequenceEffect2D& effect = *m_pictureEffects[k];
-    effect.startOnOwnerThread(0, mm::k_revealFramesPerPicture - 1, k_revealPictureMs[k], false);
-    effect.resumeOnOwnerThread();
-    effect.countFromOnOwnerThread(from);
+    effect.startFromOnOwnerThread(from, &FFrameSequenceEffect2D::play, 0, mm::k_revealFramesPerPicture - 1,
+                                  k_revealPictureMs[k], false);
 }
 
 void MainMenuScreen::hideRevealPicture(std::int32_t k) { setShown(mm::k_firstRevealPicture + k, false); }
@@ -232,8 +229,8 @@ void MainMenuScreen::revealSecondPicture() {
 
 void MainMenuScreen::revealSecondPause() {
     if (!advanceReveal(RevealStep::SecondPicture, RevealStep::SecondPause)) return;
-    m_revealPause->setDelayOnOwnerThread(k_secondPauseMs, true);
-    m_revealPause->countFromOnOwnerThread(m_pictureEffects[1]->endedAt());
+    m_revealPause->startFromOnOwnerThread(m_pictureEffects[1]->endedAt(), &FDelayEffect2D::start, k_secondPauseMs,
+                                          true);
 }
 
 // The third picture's end selects the new show; 5: the last picture and the help bubble, which
@@ -246,8 +243,8 @@ void MainMenuScreen::revealLastPicture() {
         m_revealHelpShown = true;
         showHelp(menuText(mm::k_textRevealHelp), true, k_revealHelpSpot);
     }
-    m_revealHelpTimer->setDelayOnOwnerThread(k_revealHelpMs, true);
-    m_revealHelpTimer->countFromOnOwnerThread(m_pictureEffects[2]->endedAt());
+    m_revealHelpTimer->startFromOnOwnerThread(m_pictureEffects[2]->endedAt(), &FDelayEffect2D::start, k_revealHelpMs,
+                                              true);
 }
 
 // The hide steps run only while their picture's animation belongs to the running reveal.

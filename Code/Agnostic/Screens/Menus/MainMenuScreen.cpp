@@ -267,14 +267,14 @@ void MainMenuScreen::setBadgesVisible(bool visible) {
 // lasts, counting from the other's end, so that the glow keeps its rhythm whatever the frames.
 void MainMenuScreen::onBadgesFaded() {
     if (!m_badgesGlowing) return;
-    m_badgeFades[1]->fadeToOnOwnerThread(255, k_badgeFadeMs, true, k_curveEaseOut);
-    m_badgeFades[1]->countFromOnOwnerThread(m_badgeFades[0]->endedAt());
+    m_badgeFades[1]->startFromOnOwnerThread(m_badgeFades[0]->endedAt(), &FFadeEffect2D::fadeTo, 255, k_badgeFadeMs,
+                                            true, k_curveEaseOut);
 }
 
 void MainMenuScreen::onBadgesLit() {
     if (!m_badgesGlowing) return;
-    m_badgeFades[0]->fadeToOnOwnerThread(0, k_badgeFadeMs, true, k_curveEaseOut);
-    m_badgeFades[0]->countFromOnOwnerThread(m_badgeFades[1]->endedAt());
+    m_badgeFades[0]->startFromOnOwnerThread(m_badgeFades[1]->endedAt(), &FFadeEffect2D::fadeTo, 0, k_badgeFadeMs, true,
+                                            k_curveEaseOut);
 }
 
 void MainMenuScreen::enableMainButtons(bool enabled) {
@@ -351,8 +351,7 @@ void MainMenuScreen::slideInPanel(std::optional<std::int32_t> from) {
     m_panelMover->removeEndListener(m_slideOutDone);
     startup::setEndHandler(*m_panelMover, m_slideInDone);
     m_panelMover->setTargetOnOwnerThread(entering);
-    m_panelMover->startOnOwnerThread({0, 0}, k_slideMs, true, k_curveEaseOut);
-    if (from) m_panelMover->countFromOnOwnerThread(*from);
+    m_panelMover->startFromOnOwnerThread(from, &FScrollEffect2D::start, FPoint{0, 0}, k_slideMs, true, k_curveEaseOut);
 }
 
 // Where the effect ends: only the busy flag, which the application thread reads.

@@ -192,10 +192,6 @@ void GameScreen::pauseWithShow(FGraphSceneObjectBase* effect) {
 
 GameScreen::Handler GameScreen::posted(void (GameScreen::*member)()) { return startup::postedEndHandler(this, member); }
 
-void GameScreen::countFrom(FEffect2D& effect, CountFrom from) {
-    if (from) effect.countFromOnOwnerThread(*from);
-}
-
 // --- Widgets ---
 
 bool GameScreen::isHelpShown() const {

@@ -342,10 +342,9 @@ protected:
     Handler posted(void (GameScreen::*member)());
     // Where an effect started by a step counts its time from: the frame clock's time at which
     // the effect whose end ran the step ran out (FEffect2D::endedAt), so that a chain of steps
-    // keeps its times whatever the frames; none for a step nothing timed started.
+    // keeps its times whatever the frames; none for a step nothing timed started. The effect's
+    // start and its mark go as one call (FEffect2D::startFromOnOwnerThread).
     using CountFrom = std::optional<std::int32_t>;
-    // The effect counts from `from` (queued behind its start); nothing without a time.
-    static void countFrom(FEffect2D& effect, CountFrom from);
     SoundDirector& director() { return m_soundDirector; }
     std::int32_t gameMode() const { return m_gameModel.gameMode(); }
 

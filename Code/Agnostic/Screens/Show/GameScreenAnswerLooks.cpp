@@ -156,8 +156,7 @@ FButtonSkinRef GameScreen::lookOf(std::int32_t objectId) const {
 void GameScreen::markChosenAnswer(bool human, CountFrom from) {
     if (m_lastHumanAnswer < 0 || m_lastHumanAnswer >= gs::k_answerButtonCount) return;
     giveButtonLook(m_lastHumanAnswer, lookOf(human ? qr::k_humanChosenLook : qr::k_computerChosenLook));
-    m_chosenLookTimer->setDelayOnOwnerThread(k_chosenLookMs, true);
-    countFrom(*m_chosenLookTimer, from);
+    m_chosenLookTimer->startFromOnOwnerThread(from, &FDelayEffect2D::start, k_chosenLookMs, true);
 }
 
 void GameScreen::restoreChosenAnswer() {

@@ -193,8 +193,7 @@ void GameScreen::fadeKeyed(std::int32_t key, std::int32_t to, std::int32_t ms, C
     if (slot >= m_resultFades.size() || !object) return;
     FFadeEffect2D& fade = *m_resultFades[slot];
     fade.setTargetOnOwnerThread(object);
-    fade.fadeToOnOwnerThread(to, ms, true, 0);
-    countFrom(fade, since);
+    fade.startFromOnOwnerThread(since, &FFadeEffect2D::fadeTo, to, ms, true, 0);
 }
 
 FRect GameScreen::resultHome(std::int32_t key) const {
@@ -211,8 +210,7 @@ void GameScreen::moveKeyed(std::int32_t key, const FRect& from, const FRect& to,
     FRectTweenEffect2D& move = *m_resultMoves[slot];
     armEnd(move, m_armedEnds[k_firstMoveEnd + slot], end);
     move.setTargetOnOwnerThread(object);
-    move.startOnOwnerThread(to, ms, true, k_easeOut);
-    countFrom(move, since);
+    move.startFromOnOwnerThread(since, &FRectTweenEffect2D::start, to, ms, true, k_easeOut);
 }
 
 std::int32_t GameScreen::resultMoveEnded(std::int32_t key) const {
@@ -233,8 +231,7 @@ GMRPlayerProfile* GameScreen::writableProfile() {
 
 void GameScreen::armResultTimer(std::size_t timer, const Handler& handler, std::int32_t ms, CountFrom since) {
     armEnd(*m_resultTimers[timer], m_armedEnds[timer], handler);
-    m_resultTimers[timer]->setDelayOnOwnerThread(ms, true);
-    countFrom(*m_resultTimers[timer], since);
+    m_resultTimers[timer]->startFromOnOwnerThread(since, &FDelayEffect2D::start, ms, true);
 }
 
 void GameScreen::storeQuestionPosition() {
@@ -603,9 +600,8 @@ bool GameScreen::playResultAnimation(std::size_t effect, std::int32_t imageKey, 
     sequence.setProxy(proxy.get());
     armEnd(sequence, m_armedEnds[k_firstFrameEnd + effect], end);
     // Frames 0 to n - 1, one every 41 ms.
-    sequence.startOnOwnerThread(0, frames - 1, (frames - 1) * k_frameMs, false);
-    sequence.resumeOnOwnerThread();
-    countFrom(sequence, since);
+    sequence.startFromOnOwnerThread(since, &FFrameSequenceEffect2D::play, 0, frames - 1, (frames - 1) * k_frameMs,
+                                    false);
     return true;
 }
 

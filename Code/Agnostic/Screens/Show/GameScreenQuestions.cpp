@@ -180,9 +180,8 @@ void GameScreen::openBuzzers() {
 
 void GameScreen::swoopToCorner(std::int32_t corner, const Handler& then, CountFrom from) {
     setEndStep(*m_panelMove, m_panelArmed, then);
-    m_panelMove->startOnOwnerThread(m_panelCorners[static_cast<std::size_t>(corner)],
-                                    k_swoopMs[static_cast<std::size_t>(corner)], true, FEasingCurve::k_easeLinear);
-    countFrom(*m_panelMove, from);
+    m_panelMove->startFromOnOwnerThread(from, &FMoveEffect2D::start, m_panelCorners[static_cast<std::size_t>(corner)],
+                                        k_swoopMs[static_cast<std::size_t>(corner)], true, FEasingCurve::k_easeLinear);
 }
 
 // Each move of the swoop counts from the end of the one before.
@@ -415,18 +414,18 @@ void GameScreen::flyAnswerMarker(CountFrom from) {
     marker->setVisibleOnOwnerThread(true);
     m_markerFlight->setTargetOnOwnerThread(marker);
     setEndStep(*m_markerFlight, m_markerArmed, posted(&GameScreen::continueMarkerFlight));
-    m_markerFlight->startOnOwnerThread(keyedRect(gs::k_firstMarkerWaypoint + 2 * m_markerIndex + 1), k_markerLegMs,
-                                       true, FEasingCurve::k_easeLinear);
-    countFrom(*m_markerFlight, from);
+    m_markerFlight->startFromOnOwnerThread(from, &FRectTweenEffect2D::start,
+                                           keyedRect(gs::k_firstMarkerWaypoint + 2 * m_markerIndex + 1), k_markerLegMs,
+                                           true, FEasingCurve::k_easeLinear);
 }
 
 // The second leg counts from the end of the first.
 void GameScreen::continueMarkerFlight() {
     const std::int32_t firstLegEnded = m_markerFlight->endedAt();
     setEndStep(*m_markerFlight, m_markerArmed, posted(&GameScreen::onMarkerLanded));
-    m_markerFlight->startOnOwnerThread(keyedRect(gs::k_firstMarkerWaypoint + 2 * m_markerIndex), k_markerLegMs, true,
-                                       FEasingCurve::k_easeLinear);
-    countFrom(*m_markerFlight, firstLegEnded);
+    m_markerFlight->startFromOnOwnerThread(firstLegEnded, &FRectTweenEffect2D::start,
+                                           keyedRect(gs::k_firstMarkerWaypoint + 2 * m_markerIndex), k_markerLegMs,
+                                           true, FEasingCurve::k_easeLinear);
 }
 
 void GameScreen::onMarkerLanded() {
@@ -640,18 +639,17 @@ void GameScreen::slideInRoundTitle() {
 void GameScreen::settleRoundTitle() {
     const std::int32_t slidIn = m_titleTween->endedAt();
     setEndStep(*m_titleTween, m_titleArmed, Handler());
-    m_titleTween->startOnOwnerThread(m_titlePlaces[k_titleSecondStop], k_titleSettleMs, true,
-                                     FEasingCurve::k_easeLinear);
-    countFrom(*m_titleTween, slidIn);
+    m_titleTween->startFromOnOwnerThread(slidIn, &FRectTweenEffect2D::start, m_titlePlaces[k_titleSecondStop],
+                                         k_titleSettleMs, true, FEasingCurve::k_easeLinear);
     // The second question round's card stays a little longer.
-    m_titleHold->setDelayOnOwnerThread(k_titleSettleMs + (m_gameModel.m_roundIndex == 2 ? 2250 : 2100), true);
-    countFrom(*m_titleHold, slidIn);
+    m_titleHold->startFromOnOwnerThread(slidIn, &FDelayEffect2D::start,
+                                        k_titleSettleMs + (m_gameModel.m_roundIndex == 2 ? 2250 : 2100), true);
 }
 
 void GameScreen::slideOutRoundTitle() {
     setEndStep(*m_titleTween, m_titleArmed, posted(&GameScreen::hideRoundTitle));
-    m_titleTween->startOnOwnerThread(m_titlePlaces[k_titleExit], k_titleOutMs, true, FEasingCurve::k_easeIn);
-    countFrom(*m_titleTween, m_titleHold->endedAt());
+    m_titleTween->startFromOnOwnerThread(m_titleHold->endedAt(), &FRectTweenEffect2D::start, m_titlePlaces[k_titleExit],
+                                         k_titleOutMs, true, FEasingCurve::k_easeIn);
 }
 
 void GameScreen::hideRoundTitle() {

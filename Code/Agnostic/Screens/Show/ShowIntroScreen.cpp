@@ -110,9 +110,7 @@ void ShowIntroScreen::play(FFrameSequenceEffect2D& effect, Animation animation, 
         picture->assignImage(SceneProxy::imageRef(m_animations[static_cast<std::size_t>(animation)]), false);
     if (marshalCall(&effect, &FFrameSequenceEffect2D::setProxy, static_cast<FFrameSequenceTarget*>(proxy)))
         requestCallQueueFlush();
-    effect.startOnOwnerThread(first, last, ms, loop);
-    effect.resumeOnOwnerThread();
-    if (from) effect.countFromOnOwnerThread(*from);
+    effect.startFromOnOwnerThread(from, &FFrameSequenceEffect2D::play, first, last, ms, loop);
 }
 
 // ---- activation and frames
@@ -245,8 +243,7 @@ void ShowIntroScreen::closingStep3() {
     setSideEnd(m_sideLoopHandler);
     m_sideEffect->removeEndListener(m_sideLoopHandler);
     if (FSceneObject2D* side = keyed(si::k_sidePicture)) side->setVisibleOnOwnerThread(false);
-    m_delay->setDelayOnOwnerThread(k_closingDelayMs, true);
-    m_delay->countFromOnOwnerThread(m_sideEffect->endedAt());
+    m_delay->startFromOnOwnerThread(m_sideEffect->endedAt(), &FDelayEffect2D::start, k_closingDelayMs, true);
 }
 
 // Once per visit: the click and the closing delay may both come.

@@ -108,21 +108,18 @@ void LogoScreen::step() {
             frame().bringToFrontOnOwnerThread();
             m_fade->fadeToOnOwnerThread(255, k_fadeMs, false, 1);
             m_scale->configureOnOwnerThread(1.0f, k_fadeMs, false, 1, k_smallScale);
-            m_group->resumeOnOwnerThread();
-            m_group->countFromOnOwnerThread(m_delay->endedAt());
+            m_group->startFromOnOwnerThread(m_delay->endedAt(), &FEffect2D::resume);
             m_step = 2;
             requestCallFlush();
             break;
         case 2:
-            m_delay->setDelayOnOwnerThread(k_shownMs, true);
-            m_delay->countFromOnOwnerThread(m_group->endedAt());
+            m_delay->startFromOnOwnerThread(m_group->endedAt(), &FDelayEffect2D::start, k_shownMs, true);
             m_step = 3;
             break;
         case 3:
             m_fade->fadeToOnOwnerThread(0, k_fadeMs, false, 0);
             m_scale->configureOnOwnerThread(k_smallScale, k_fadeMs, false, 0, -1.0f);
-            m_group->resumeOnOwnerThread();
-            m_group->countFromOnOwnerThread(m_delay->endedAt());
+            m_group->startFromOnOwnerThread(m_delay->endedAt(), &FEffect2D::resume);
             m_step = 4;
             break;
         default:

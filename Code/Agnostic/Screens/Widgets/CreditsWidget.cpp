@@ -16,10 +16,12 @@ CreditsScroller::~CreditsScroller() {
 }
 
 void CreditsScroller::update(std::int32_t now, std::int32_t elapsed) {
-    if (m_scroll && m_scroll->isRunning() && elapsed != 0) {
-        // On the frame clock, so that the pass's end is known to the next one.
+    if (m_scroll && m_scroll->isRunning()) {
+        // On the frame clock, so that the pass's end is known to the next one. An update without
+        // time reaches the scroll too: it moves nothing, but it drops the mark of a pass started
+        // by the end of the one before, so that frames without time (a minimise) do not count.
         m_scroll->update(now, elapsed);
-        updateShownLines();
+        if (elapsed != 0) updateShownLines();
     }
     FSceneGroup2D::update(now, elapsed);
 }

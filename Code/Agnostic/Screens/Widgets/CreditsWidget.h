@@ -52,8 +52,8 @@ public:
     CreditsScroller();
     ~CreditsScroller() override;
 
-    // Draining thread: while the roll runs, advances it and runs the visibility pass; then the
-    // group's own update.
+    // Draining thread: while the roll runs, advances it and runs the visibility pass (an update
+    // without time only reaches the scroll); then the group's own update.
     void update(std::int32_t now, std::int32_t elapsed) override;
     // Draining thread: the same for every line.
     void setVisible(std::uint8_t visible) override;

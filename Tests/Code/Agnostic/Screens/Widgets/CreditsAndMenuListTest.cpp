@@ -133,6 +133,42 @@ TEST(CreditsRoll, EachPassLastsItsTimeWhateverTheFrames) {
     EXPECT_TRUE(scroller.isRolling());
 }
 
+// A minimise in the frame after a pass ended takes nothing of the next pass: the frames while the
+// window is away, and the first one after its return, pass no time, and the new pass counts from
+// the frames that do (it once counted from the end of the pass before, so that the roll jumped
+// ahead by the time the window was away, and a long absence ran pass after pass, one a frame).
+TEST(CreditsRoll, AMinimiseRightAfterAPassEndsTakesNothingOfTheNextPass) {
+    CreditsScreen screen;
+    screen.panel->start();
+    CreditsScroller& scroller = *screen.panel->scroller();
+    const std::int32_t bottom = scroller.getOffset().y;
+    std::int32_t now = 5000;
+    std::int32_t lastY = bottom;
+    bool passEnded = false;
+    for (int k = 0; !passEnded && k < 1000; ++k) {
+        now += 250;
+        scroller.update(now, 250);
+        passEnded = scroller.getOffset().y < lastY;
+        lastY = scroller.getOffset().y;
+    }
+    ASSERT_TRUE(passEnded);
+    ASSERT_EQ(scroller.getOffset().y, bottom);
+
+    // Away for 300 seconds (more than two passes), then back.
+    for (int k = 0; k < 3; ++k) {
+        now += 100000;
+        scroller.update(now, 0);
+    }
+    for (int k = 0; k < 10; ++k) {
+        now += 17;
+        scroller.update(now, 17);
+    }
+    // 170 ms into the pass from the bottom to the end.
+    EXPECT_EQ(scroller.getOffset().y,
+              bottom + (scroller.contentHeight() - bottom) * 170 / CreditsScroller::k_scrollMilliseconds);
+    EXPECT_TRUE(scroller.isRolling());
+}
+
 // The templates of a menu list's owner.
 class MenuOwner : public FScreen, public MenuListOwner {
 public:
