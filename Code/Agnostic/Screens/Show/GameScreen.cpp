@@ -541,7 +541,10 @@ void GameScreen::resumeShow() {
     }
     pauseOwnParts(-1);
     const std::int32_t phase = m_gameModel.m_showPhase;
-    if ((phase == k_buzzerAnswering || phase == k_answeringInTurn) && m_stageManager.m_currentPlayer >= 0) {
+    // The answers open again only while the countdown still runs: a time-up that came before
+    // the pause, or waits for this resume, leaves them closed.
+    if ((phase == k_buzzerAnswering || phase == k_answeringInTurn) && m_stageManager.m_currentPlayer >= 0 &&
+        m_countdownValue >= 0) {
         if (GSContestant* c = answerer(k_buzzerAnswering); c && !c->m_isComputer && c->m_answerChosen < 0)
             setAnswerButtonsEnabled(true);
     }

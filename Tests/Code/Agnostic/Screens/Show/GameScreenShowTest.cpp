@@ -580,6 +580,23 @@ TEST_F(ShowTest, ATimeUpDueInThePausesFrameWaitsForContinue) {
     for (std::int32_t i = 0; i < 4; ++i) EXPECT_FALSE(show().isAnswerButtonEnabled(i)) << i;
 }
 
+// The player pauses once the countdown has run out (its time-up still to come): Continue leaves
+// the answer buttons closed. They once came back enabled for the whole time's-up line, every
+// click on them ignored.
+TEST_F(ShowTest, ContinueAfterTheCountdownRanOutLeavesTheAnswersClosed) {
+    ASSERT_TRUE(runToQuestionShown());
+    show().onKey(GMRGameModel::k_keySpace);
+    ASSERT_TRUE(runToPhase(GameScreen::k_buzzerAnswering));
+    ASSERT_TRUE(m_harness.runUntil([&] { return show().countdownValue() < 0; }, 12000));
+    m_harness.settle();
+    ASSERT_EQ(model().m_showPhase, GameScreen::k_buzzerAnswering);
+    show().openPauseMenu(nullptr);
+    m_harness.settle();
+    show().closePauseMenu(nullptr);
+    m_harness.settle();
+    for (std::int32_t i = 0; i < 4; ++i) EXPECT_FALSE(show().isAnswerButtonEnabled(i)) << i;
+}
+
 // The board round as the pass finds it: round 1, seat 0 playing with 3 earned spins.
 class PassTest : public ShowTest {
 protected:
