@@ -309,7 +309,8 @@ void GameScreen::onCountdownTick() {
     if (!m_countdownShown) return;
     --m_countdownValue;
     if (m_countdownValue < 0) {
-        // Time up, with the tenth second's beat: the dispatcher runs now.
+        // Time up, with the tenth second's beat: the dispatcher runs at the timer's next update
+        // with time, held there by a pause taken later in this turn.
         setShowTimerCallback(m_dispatch);
         m_showTimer->endOnOwnerThread();
         return;

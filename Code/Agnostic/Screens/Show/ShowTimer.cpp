@@ -26,14 +26,10 @@ void ShowTimer::endWait() {
 
 void ShowTimer::end() {
     if (!m_running) return;
-    // Held by a pause: the step waits for the resume (a wait of 0 ends at the first update with
-    // time), rather than run in the paused show.
-    if (m_pauseCount > 0) {
-        wait(0);
-        return;
-    }
-    m_beatMs = 0;
-    finish();
+    // Not finished here: a wait of 0 ends at the first update with time, so a pause taken in the
+    // same turn of the application thread holds the step until the resume, whether it reached
+    // this thread before the end or after it.
+    wait(0);
 }
 
 void ShowTimer::waitOnOwnerThread(std::int32_t ms) { marshalCall(this, &ShowTimer::wait, ms); }

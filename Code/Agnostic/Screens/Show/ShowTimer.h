@@ -22,9 +22,10 @@ public:
     // comes a whole period later). A wait that ended by itself before this reaches the drawing
     // thread, or that was stopped, runs nothing more: its step has run, or was dropped.
     void endWaitOnOwnerThread();
-    // Any thread: the step armed runs now and the timer waits no more (a beat ends too); nothing
-    // when it was stopped. While a pause holds the timer (its pause count), the step runs at the
-    // first update with time after the resume instead.
+    // Any thread: the timer waits no more (a beat ends too) and the step armed runs at its next
+    // update with time, as a wait of 0 does; nothing when it was stopped. A pause that holds the
+    // timer by then (its pause count), taken before this call or after it, holds the step until
+    // the resume; a stop before that update drops it.
     void endOnOwnerThread();
 
     // Drawing thread: the same.

@@ -26,6 +26,7 @@
 
 #include <gtest/gtest-spi.h>
 #include <atomic>
+#include <optional>
 #include <set>
 #include <gtest/gtest.h>
 
@@ -539,12 +540,51 @@ TEST_F(ShowTest, AHumanWhoChoseBeforeThePauseGetsTheAnswersBackDisabled) {
     EXPECT_FALSE(show().isAnswerButtonEnabled(0));
 }
 
-// The tenth second of a human's countdown runs out in the frame the player pauses the show (the
-// pause button's click is taken before the tick that frame posts): the time-up waits behind the
-// pause menu, the countdown still up and no time's-up line, and comes after Continue, the answer
-// buttons disabled through its line. It once ran in the paused show: the countdown went, the line
-// waited on the held bus, and Continue gave the buttons back enabled with every click ignored.
-TEST_F(ShowTest, ATimeUpDueInThePausesFrameWaitsForContinue) {
+namespace {
+
+// The pause button's click queued behind the jobs that the show timer's next end posts (the
+// countdown's tick): a listener of the timer posts a job, and the job queues the click.
+class ClickBehindTheTimersEnd final : public FBase {
+public:
+    ClickBehindTheTimersEnd(ShowTimer& timer, const FPoint& at) : m_timer(timer), m_at(at) {
+        m_timer.addEndListener(m_listener);
+    }
+    ~ClickBehindTheTimersEnd() {
+        m_timer.removeEndListener(m_listener);
+        untrack();  // a job still queued for it is dropped
+    }
+
+private:
+    void queueClick() {
+        if (!m_armed) return;
+        m_armed = false;
+        m_timer.removeEndListener(m_listener);
+        auto* input = getService<FInputListener>(FEngine::k_slotInputListener);
+        input->pointerDown(0, 8, m_at);
+        input->pointerUp(0, 8, m_at);
+    }
+
+    ShowTimer& m_timer;
+    FPoint m_at;
+    bool m_armed = true;
+    startup::EndHandler m_listener = startup::postedEndHandler(this, &ClickBehindTheTimersEnd::queueClick);
+};
+
+// Where the pause button's click comes in the turn that takes the countdown's last tick.
+enum class PauseClick { k_beforeTheTick, k_afterTheTick };
+
+class TimeUpPause : public ShowTest, public testing::WithParamInterface<PauseClick> {};
+
+}  // namespace
+
+// The tenth second of a human's countdown runs out in the frame the player pauses the show, the
+// pause button's click taken in the same turn of the application thread before the tick that
+// frame posts or after it: either way the time-up waits behind the pause menu, the countdown
+// still up and no time's-up line, and comes after Continue, the answer buttons disabled through
+// its line. It once ran in the paused show, in either order (the tick first: its end of the
+// timer ran the step before the pause reached the timer): the countdown went, the line waited on
+// the held bus, and Continue gave the buttons back enabled with every click ignored.
+TEST_P(TimeUpPause, ATimeUpDueInThePausesTurnWaitsForContinue) {
     ASSERT_TRUE(runToQuestionShown());
     show().onKey(GMRGameModel::k_keySpace);
     ASSERT_TRUE(runToPhase(GameScreen::k_buzzerAnswering));
@@ -557,11 +597,16 @@ TEST_F(ShowTest, ATimeUpDueInThePausesFrameWaitsForContinue) {
         for (const ShowEvent& e : m_harness.eventsOf(ShowEvent::k_line)) n += e.b == gs::k_timeUpLine;
         return n;
     };
-    // The click on the pause button waits for the application's turn; the frame then posts the tick.
     const FPoint onPause = screenharness::centreOf(*show().keyedObject(gs::k_pauseButton));
-    auto* input = getService<FInputListener>(FEngine::k_slotInputListener);
-    input->pointerDown(0, 8, onPause);
-    input->pointerUp(0, 8, onPause);
+    std::optional<ClickBehindTheTimersEnd> lateClick;
+    if (GetParam() == PauseClick::k_beforeTheTick) {
+        // The click waits for the application's turn; the frame then posts the tick behind it.
+        auto* input = getService<FInputListener>(FEngine::k_slotInputListener);
+        input->pointerDown(0, 8, onPause);
+        input->pointerUp(0, 8, onPause);
+    } else {
+        lateClick.emplace(show().showTimer(), onPause);
+    }
     m_harness.screens().step(static_cast<std::uint32_t>(left));
     m_harness.settle();
     ASSERT_TRUE(show().m_pauseMenuOpen);
@@ -579,6 +624,12 @@ TEST_F(ShowTest, ATimeUpDueInThePausesFrameWaitsForContinue) {
     EXPECT_FALSE(show().m_countdownShown);
     for (std::int32_t i = 0; i < 4; ++i) EXPECT_FALSE(show().isAnswerButtonEnabled(i)) << i;
 }
+
+INSTANTIATE_TEST_SUITE_P(Show, TimeUpPause, testing::Values(PauseClick::k_beforeTheTick, PauseClick::k_afterTheTick),
+                         [](const testing::TestParamInfo<PauseClick>& info) {
+                             return info.param == PauseClick::k_beforeTheTick ? "ClickBeforeTheTick"
+                                                                              : "ClickAfterTheTick";
+                         });
 
 // The player pauses once the countdown has run out (its time-up still to come): Continue leaves
 // the answer buttons closed. They once came back enabled for the whole time's-up line, every
