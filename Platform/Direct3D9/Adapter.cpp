@@ -30,8 +30,11 @@ D3DDISPLAYMODE desktopMode() {
     D3DDISPLAYMODE mode{1024, 768, 60, D3DFMT_X8R8G8B8};
     SDL_DisplayMode display;
     if (SDL_WasInit(SDL_INIT_VIDEO) && SDL_GetDesktopDisplayMode(0, &display) == 0 && display.w > 0 && display.h > 0) {
-        mode.Width = static_cast<UINT>(display.w);
-        mode.Height = static_cast<UINT>(display.h);
+        // The size as the display has it now: SDL keeps the one it started with.
+        int width = display.w, height = display.h;
+        win32::displaySize(&width, &height);
+        mode.Width = static_cast<UINT>(width);
+        mode.Height = static_cast<UINT>(height);
         if (display.refresh_rate > 0) mode.RefreshRate = static_cast<UINT>(display.refresh_rate);
     }
     std::lock_guard<std::mutex> lock(overrides().mutex);

@@ -153,13 +153,28 @@ void translateButton(const SDL_MouseButtonEvent& e) {
             return;
     }
     setAsyncKey(key, down);
+    // SDL places the pointer in a window by its last motion, which a window moved or resized under
+    // a still pointer leaves behind (a manager's drag, a change of mode): the click would land
+    // where the pointer was in the window before, or be taken for one outside it and name no
+    // window (the active one, then). Where the display can say where the pointer is in the
+    // window, that is where the click lands.
     auto w = windowOfSdl(e.windowID);
+    if (!w) w = localWindowOf(GetForegroundWindow());
     if (!w) return;
     const POINT origin = clientOrigin(*w);
-    const POINT screen{origin.x + e.x, origin.y + e.y};
-    setPointerPosition(screen);
+    POINT at{e.x, e.y};
+    const bool asked = pointerInWindow(w->sdl, origin, &at);
+    const POINT screen{origin.x + at.x, origin.y + at.y};
     POINT client;
     auto target = mouseTarget(w, screen, &client);
+    const POINT last = pointerPosition();
+    setPointerPosition(screen);
+    // A pointer the display finds elsewhere than it was last seen moved there, as far as the
+    // window can tell.
+    if (asked && (last.x != screen.x || last.y != screen.y)) {
+        pointerEntered(w->handle);
+        postInput(target, WM_MOUSEMOVE, mouseKeyFlags(), MAKELPARAM(client.x, client.y));
+    }
     postInput(target, message, mouseKeyFlags(), MAKELPARAM(client.x, client.y));
 }
 
@@ -169,7 +184,12 @@ void translateWheel(const SDL_MouseWheelEvent& e) {
     if (!w) return;
     int steps = e.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.y : e.y;
     if (steps == 0) return;
-    const POINT p = pointerPosition();  // wheel messages carry screen coordinates
+    POINT p = pointerPosition();  // wheel messages carry screen coordinates
+    const POINT origin = clientOrigin(*w);
+    if (POINT at; pointerInWindow(w->sdl, origin, &at)) {
+        p = POINT{origin.x + at.x, origin.y + at.y};
+        setPointerPosition(p);
+    }
     const WPARAM wParam = MAKEWPARAM(mouseKeyFlags(), static_cast<WORD>(static_cast<short>(steps * WHEEL_DELTA)));
     postInput(w, WM_MOUSEWHEEL, wParam, MAKELPARAM(p.x, p.y));
 }
@@ -178,45 +198,116 @@ void translateWheel(const SDL_MouseWheelEvent& e) {
 // a window manager carries out a request within moments, and a report after that is the player's.
 constexpr Uint64 k_withdrawnMinimizeMs = 2000;
 
-// How long after the layer placed a window the display's report of it a frame off is taken for
-// the frame put where the client area should be: a window manager carries a placement out within
-// moments, and a move after that is the player's.
+// How long after the layer placed a window the display's reports of it are taken for the window
+// manager carrying the placement out: a manager does so within moments, and a move after that
+// is the player's.
 constexpr Uint64 k_placementSettleMs = 2000;
 
-std::atomic<int> g_testFrameLeft{0};
-std::atomic<int> g_testFrameTop{0};
-
-// The window manager's frame left of and above a display window's client area, as the display
-// knows it now (0, 0 without a frame or a window manager).
-POINT windowManagerFrame(SDL_Window* s) {
-    const POINT test{g_testFrameLeft.load(), g_testFrameTop.load()};
-    if (test.x != 0 || test.y != 0) return test;
-    int top = 0, left = 0, bottom = 0, right = 0;
-    if (SDL_GetWindowBordersSize(s, &top, &left, &bottom, &right) != 0) return POINT{0, 0};
-    return POINT{left, top};
+// Display thread: the frame the window manager will draw around a window once it has taken the
+// window's style. A framed window gets the manager's frame for framed windows (as far as it is
+// known: else the one SDL knows, so that nothing is made up for). An unframed one gets none
+// where a manager of the full-screen kind honours the style; one of the older kind frames every
+// window as it does now.
+RECT frameToCome(Window& w, bool framed) {
+    if (framed) {
+        if (const std::optional<RECT> manager = managerFrame()) return *manager;
+        return frameKnownToDisplay(w.sdl);
+    }
+    return managerCoversDisplay() ? RECT{} : frameAroundNow(w.sdl);
 }
 
-// Display thread: the window is reported at (x, y) exactly the window manager's frame below and
-// right of where the layer just placed it. The display moved the frame's corner to the place
-// meant for the client area, not knowing the frame yet (it has none in full screen): the place is
-// asked again, once, now that the frame is known, and the report is not the window's new place.
-bool placedOneFrameOff(Window& w, int x, int y) {
+// Display thread: asks SDL to put the client area where `askedOfDisplay` says. SDL reports no
+// move to a place it already takes the window to be at: the one it saw the window land on while
+// it waited a moment for the window manager, or the place it was asked for, where the window
+// manager put the client area right there. Such a place is reported here as the display would.
+void askDisplay(Window& w) {
+    const POINT asked = w.askedOfDisplay;
+    SDL_SetWindowPosition(w.sdl, asked.x, asked.y);
+    POINT landed;
+    SDL_GetWindowPosition(w.sdl, &landed.x, &landed.y);
+    if (landed.x == asked.x && landed.y == asked.y) {
+        if (!clientOriginOnDisplay(w.sdl, &landed) || landed.x != asked.x || landed.y != asked.y) return;
+    }
+    if (landed.x == w.shownAt.x && landed.y == w.shownAt.y) return;
+    SDL_Event report{};
+    report.type = SDL_WINDOWEVENT;
+    report.window.windowID = SDL_GetWindowID(w.sdl);
+    report.window.event = SDL_WINDOWEVENT_MOVED;
+    report.window.data1 = landed.x;
+    report.window.data2 = landed.y;
+    SDL_PushEvent(&report);
+}
+
+// Display thread: places a window's client area at `at` and notes the placement, so that the
+// display's reports of it within moments are the manager carrying it out (Window::placedAt).
+// SDL puts the frame's corner by the frame it takes the manager to draw, which may not be the
+// one the window will get (it knows none in full screen, and never one where the manager says
+// nothing of its frames): the difference is made up for.
+void placeClientArea(Window& w, POINT at, bool framed) {
+    const RECT frame = frameToCome(w, framed), known = frameKnownToDisplay(w.sdl);
+    w.askedOfDisplay = POINT{at.x - (frame.left - known.left), at.y - (frame.top - known.top)};
+    w.knownAtAsk = known;
+    w.shownAt = at;
+    w.placedAt = at;
+    w.placedUntil = SDL_GetTicks64() + k_placementSettleMs;
+    w.placementChecked = false;
+    askDisplay(w);
+}
+
+// Display thread: the frame the window manager drew around a window of the program's that shows,
+// learnt as its frame for framed windows (the layer's own boxes may be framed otherwise). A
+// manager that says what it drew says so for the frames it draws, none around a full-screen or
+// unframed window; one that says nothing frames every window alike; a maximised window may lose
+// part of its frame. A frame other than the one known (asked of the manager before any window
+// showed, for a window like no other) is announced to every window, as a change of the frame
+// metrics (WM_SETTINGCHANGE with SPI_SETNONCLIENTMETRICS): a window the new frame takes off the
+// display may be placed again.
+void learnFrameOf(const std::shared_ptr<Window>& w) {
+    if (!w->sdl || w->windowClass->atom == 0) return;
+    const Uint32 flags = SDL_GetWindowFlags(w->sdl);
+    if (!(flags & SDL_WINDOW_SHOWN) || (flags & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_MAXIMIZED))) return;
+    const RECT frame = frameAroundNow(w->sdl);
+    {
+        std::lock_guard guard(windowLock());
+        if (!learnManagerFrame(frame)) return;
+    }
+    for (const auto& each : localWindows())
+        postToThread(each->threadId, each->handle, WM_SETTINGCHANGE, SPI_SETNONCLIENTMETRICS, 0);
+}
+
+// Display thread: the display reports the window at (x, y). True when that is the window manager
+// carrying out the layer's last placement of it: the window is there, but the place it was put
+// stays its place. The first such report off that place asks for it once more, moved back by as
+// much as the window landed off it (from a manager that takes a position otherwise than SDL
+// thinks: inside its frame's border, say), and by what SDL has learnt of the frame meanwhile
+// (which it takes off what it is asked); a manager that moves the window again by a rule of its
+// own (to keep it above its panel, say) leaves it there, as it does at every return.
+bool carriesOutPlacement(Window& w, int x, int y) {
     if (!w.sdl || w.placedUntil == 0) return false;
     if (SDL_GetTicks64() >= w.placedUntil) {
         w.placedUntil = 0;
         return false;
     }
-    const POINT frame = windowManagerFrame(w.sdl);
-    if ((frame.x == 0 && frame.y == 0) || x != w.placedAt.x + frame.x || y != w.placedAt.y + frame.y) return false;
-    w.placedUntil = 0;
-    SDL_SetWindowPosition(w.sdl, w.placedAt.x, w.placedAt.y);
+    if ((x != w.placedAt.x || y != w.placedAt.y) && !w.placementChecked) {
+        w.placementChecked = true;
+        const RECT known = frameKnownToDisplay(w.sdl);
+        w.askedOfDisplay.x += w.placedAt.x - x + known.left - w.knownAtAsk.left;
+        w.askedOfDisplay.y += w.placedAt.y - y + known.top - w.knownAtAsk.top;
+        w.knownAtAsk = known;
+        w.shownAt = POINT{x, y};
+        askDisplay(w);
+    }
     return true;
 }
 
 void translateWindowEvent(const SDL_WindowEvent& e) {
     auto w = windowOfSdl(e.windowID);
     if (!w) return;
-    if (e.event == SDL_WINDOWEVENT_MOVED && placedOneFrameOff(*w, e.data1, e.data2)) return;
+    if (e.event == SDL_WINDOWEVENT_MOVED || e.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+        e.event == SDL_WINDOWEVENT_SHOWN || e.event == SDL_WINDOWEVENT_EXPOSED)
+        learnFrameOf(w);
+    const bool carryingOut = e.event == SDL_WINDOWEVENT_MOVED && carriesOutPlacement(*w, e.data1, e.data2);
+    if (e.event == SDL_WINDOWEVENT_MOVED) w->shownAt = POINT{e.data1, e.data2};
     if (e.event == SDL_WINDOWEVENT_MINIMIZED || e.event == SDL_WINDOWEVENT_RESTORED) {
         // The minimise the layer asked for and then withdrew (shown again at once, say) came only
         // now: the window is restored instead of staying minimised for good.
@@ -241,7 +332,6 @@ void translateWindowEvent(const SDL_WindowEvent& e) {
                 break;
             case SDL_WINDOWEVENT_MAXIMIZED:
                 if (!w->maximized || w->minimized) {
-                    if (!w->maximized) w->normalRect = w->rect;
                     w->maximized = true;
                     w->minimized = false;
                     effect = sizeAndPaint;
@@ -259,7 +349,10 @@ void translateWindowEvent(const SDL_WindowEvent& e) {
                 if (c.right - c.left != e.data1 || c.bottom - c.top != e.data2) {
                     w->rect.right += e.data1 - (c.right - c.left);
                     w->rect.bottom += e.data2 - (c.bottom - c.top);
-                    if (!w->maximized) w->normalRect = w->rect;
+                    if (!w->maximized) {
+                        w->normalRect.right = w->normalRect.left + (w->rect.right - w->rect.left);
+                        w->normalRect.bottom = w->normalRect.top + (w->rect.bottom - w->rect.top);
+                    }
                     effect = w->minimized ? none : sizeAndPaint;
                 }
                 break;
@@ -268,7 +361,8 @@ void translateWindowEvent(const SDL_WindowEvent& e) {
                 const RECT c = clientRectOnScreen(*w);
                 const LONG dx = e.data1 - c.left, dy = e.data2 - c.top;
                 w->rect = RECT{w->rect.left + dx, w->rect.top + dy, w->rect.right + dx, w->rect.bottom + dy};
-                if (!w->maximized && !w->minimized) w->normalRect = w->rect;
+                // A move of the player's (or one the layer did not ask for) is the window's new place.
+                if (!w->maximized && !w->minimized && !carryingOut) w->normalRect = w->rect;
                 break;
             }
             case SDL_WINDOWEVENT_EXPOSED:
@@ -391,6 +485,65 @@ bool translateBoxEvent(const SDL_Event& e) {
     return true;
 }
 
+// How long a window manager may take to fit a full-screen window to a display that changed size
+// before the layer asks it again.
+constexpr Uint64 k_coverCheckMs = 500;
+
+bool g_coverChecksDue = false;  // display thread: a window's coverCheckAt is set
+
+// Display thread: the display's size or usable area changed. Windows covering it cover it as it
+// is now; every top-level window hears of the change (WM_DISPLAYCHANGE with the bits per pixel
+// and the new size, or WM_SETTINGCHANGE with SPI_SETWORKAREA where only the usable area changed).
+void displayChanged(bool resized) {
+    const RECT bounds = displayBounds();
+    const LPARAM size = MAKELPARAM(bounds.right - bounds.left, bounds.bottom - bounds.top);
+    for (const auto& w : localWindows()) {
+        bool covers;
+        {
+            std::lock_guard guard(windowLock());
+            covers = w->coversDisplay && !w->destroyed;
+        }
+        if (covers) {
+            w->coverCheckAt = SDL_GetTicks64() + k_coverCheckMs;
+            g_coverChecksDue = true;
+            postWorkToThread(w->threadId, [w] { coverDisplayOnOwner(w, true); });
+        }
+        if (resized) postToThread(w->threadId, w->handle, WM_DISPLAYCHANGE, 32, size);
+        else postToThread(w->threadId, w->handle, WM_SETTINGCHANGE, SPI_SETWORKAREA, 0);
+    }
+}
+
+// Display thread: a window covering the display that its window manager did not fit to the
+// display as it is now, some moments after the display changed, has its full-screen state asked
+// again.
+void checkCovering() {
+    if (!g_coverChecksDue) return;
+    g_coverChecksDue = false;
+    const Uint64 now = SDL_GetTicks64();
+    for (const auto& w : localWindows()) {
+        if (w->coverCheckAt == 0) continue;
+        if (now < w->coverCheckAt) {
+            g_coverChecksDue = true;
+            continue;
+        }
+        w->coverCheckAt = 0;
+        RECT display;
+        {
+            std::lock_guard guard(windowLock());
+            if (!w->coversDisplay || !w->sdl) continue;
+            display = w->rect;
+        }
+        int width = 0, height = 0;
+        SDL_GetWindowSize(w->sdl, &width, &height);
+        if (width == display.right - display.left && height == display.bottom - display.top) continue;
+        {
+            std::lock_guard guard(windowLock());
+            w->coverAgain = true;
+        }
+        syncSdlWindow(w);
+    }
+}
+
 thread_local bool t_pumping = false;  // inside pumpDisplay: its translation may be what waits
 
 // The display thread's service in its waits: the display work other threads handed it, and the
@@ -432,6 +585,7 @@ bool ensureDisplay() {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
         d.available = true;
         SDL_StopTextInput();  // characters come from the key messages
+        openDesktop();
     } else {
         logLine(std::string("no display, windows will show nothing: ") + SDL_GetError());
     }
@@ -465,6 +619,8 @@ void pumpDisplay() {
     SDL_PumpEvents();
     SDL_Event e;
     while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) translate(e);
+    if (bool resized = false; desktopChanged(&resized)) displayChanged(resized);
+    checkCovering();
     if (takeSignalledClose() || display().closePending) deliverClose();
     releaseRetiredCursors();
 }
@@ -484,6 +640,7 @@ void createSdlWindow(Window& w) {
     }
     w.sdl = SDL_CreateWindow(title.c_str(), c.left, c.top, std::max<int>(c.right - c.left, 1),
                              std::max<int>(c.bottom - c.top, 1), flags);
+    w.shownAt = w.askedOfDisplay = POINT{c.left, c.top};
     if (!w.sdl) logLine(std::string("cannot create a display window: ") + SDL_GetError());
 }
 
@@ -502,9 +659,11 @@ void syncSdlWindow(const std::shared_ptr<Window>& w) {
     std::string title;
     RECT c;
     DWORD style, exStyle;
-    bool visible, minimized, maximized, covers;
+    bool visible, minimized, maximized, covers, coverAgain;
     {
         std::lock_guard guard(windowLock());
+        coverAgain = w->coverAgain;
+        w->coverAgain = false;
         title = w->title;
         c = clientRectOnScreen(*w);
         style = w->style;
@@ -521,15 +680,20 @@ void syncSdlWindow(const std::shared_ptr<Window>& w) {
     // Leaving full screen, taking a frame or being shown, a window is put in its place again:
     // the display may still think it where it was, or not know the frame it gets.
     bool placeAgain = !(flags & SDL_WINDOW_SHOWN) || framed != !(flags & SDL_WINDOW_BORDERLESS);
-    if (covers != ((flags & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP)) {
+    if (covers != w->coverShown || (covers && coverAgain)) {
         placeAgain = true;
-        if (covers) {
-            // Placed over the display first: without a window manager to carry out the
-            // full-screen state, the window covers the display by its own size and position.
-            SDL_SetWindowPosition(s, c.left, c.top);
-            SDL_SetWindowSize(s, std::max<int>(c.right - c.left, 1), std::max<int>(c.bottom - c.top, 1));
-        }
-        if (SDL_SetWindowFullscreen(s, covers ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0)
+        w->placedUntil = 0;
+        // Leaving full screen, or asking for it again where the display changed size under a
+        // window its manager left as it was.
+        if ((flags & SDL_WINDOW_FULLSCREEN) && SDL_SetWindowFullscreen(s, 0) != 0)
+            logLine(std::string("cannot leave the full-screen state of a display window: ") + SDL_GetError());
+        // Where the window manager carries out the full-screen state, it covers the display with
+        // the window (given no place or size first: one manager kept its title bar over the
+        // picture then). Without one the window covers the display by its own place and size,
+        // below: any frame a manager draws around it lies off the display.
+        w->coverShown = covers;
+        w->coverByState = covers && managerCoversDisplay();
+        if (w->coverByState && SDL_SetWindowFullscreen(s, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0)
             logLine(std::string("cannot change the full-screen state of a display window: ") + SDL_GetError());
         flags = SDL_GetWindowFlags(s);
     }
@@ -541,17 +705,18 @@ void syncSdlWindow(const std::shared_ptr<Window>& w) {
         if (flags & SDL_WINDOW_SHOWN) SDL_HideWindow(s);
         return;
     }
-    if (!minimized && !maximized && !covers) {
-        int x, y, cw, ch;
-        SDL_GetWindowPosition(s, &x, &y);
+    if (!minimized && (covers ? !w->coverByState : !maximized)) {
+        int cw, ch;
         SDL_GetWindowSize(s, &cw, &ch);
         const int wantW = std::max<int>(c.right - c.left, 1), wantH = std::max<int>(c.bottom - c.top, 1);
-        if (cw != wantW || ch != wantH) SDL_SetWindowSize(s, wantW, wantH);
-        if (placeAgain || x != c.left || y != c.top) {
-            SDL_SetWindowPosition(s, c.left, c.top);
-            w->placedAt = POINT{c.left, c.top};
-            w->placedUntil = SDL_GetTicks64() + k_placementSettleMs;
+        // A resize is placed again too: a window manager may take the window's place otherwise
+        // with its new size.
+        if (cw != wantW || ch != wantH) {
+            SDL_SetWindowSize(s, wantW, wantH);
+            placeAgain = true;
         }
+        if (placeAgain || w->shownAt.x != c.left || w->shownAt.y != c.top)
+            placeClientArea(*w, POINT{c.left, c.top}, framed && !covers);
     }
     if (!(flags & SDL_WINDOW_SHOWN)) SDL_ShowWindow(s);
     if (minimized) {
@@ -570,50 +735,20 @@ void syncSdlWindow(const std::shared_ptr<Window>& w) {
     }
 }
 
-namespace {
-
-std::atomic<int> g_testDisplayWidth{0};
-std::atomic<int> g_testDisplayHeight{0};
-
-}  // namespace
-
-void screenSize(int* width, int* height) {
-    if (const int testWidth = g_testDisplayWidth.load(); testWidth > 0) {
-        *width = testWidth;
-        *height = g_testDisplayHeight.load();
-        return;
-    }
-    SDL_DisplayMode mode;
-    if (displayAvailable() && SDL_GetDesktopDisplayMode(0, &mode) == 0 && mode.w > 0 && mode.h > 0) {
-        *width = mode.w;
-        *height = mode.h;
-    } else {
-        *width = 1024;
-        *height = 768;
-    }
-}
-
-RECT workArea() {
-    int width, height;
-    screenSize(&width, &height);
-    RECT area{0, 0, width, height};
-    if (g_testDisplayWidth.load() > 0 || !displayAvailable()) return area;
-    runOnDisplayThread([&] {
-        SDL_Rect usable;
-        if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0)
-            area = RECT{usable.x, usable.y, usable.x + usable.w, usable.y + usable.h};
-    });
-    return area;
-}
-
 bool injectEvent(SDL_Event event) {
     if (!display().started) return false;
     return SDL_PushEvent(&event) == 1;
 }
 
-void setWindowManagerFrameForTest(int left, int top) {
-    g_testFrameLeft = left;
-    g_testFrameTop = top;
+POINT askedOfDisplayForTest(HWND handle) {
+    auto w = localWindowOf(handle);
+    POINT asked{};
+    if (w) runOnDisplayThread([&] { asked = w->askedOfDisplay; });
+    return asked;
+}
+
+void endPlacementsForTest() {
+    for (const auto& w : localWindows()) w->placedUntil = 0;
 }
 
 Uint32 sdlWindowId(HWND handle) {
@@ -624,8 +759,3 @@ Uint32 sdlWindowId(HWND handle) {
 }
 
 }  // namespace win32::window
-
-void win32::setDisplaySizeForTest(int width, int height) {
-    window::g_testDisplayWidth = width;
-    window::g_testDisplayHeight = height;
-}

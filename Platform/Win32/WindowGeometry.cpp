@@ -132,10 +132,7 @@ BOOL showOnOwner(const std::shared_ptr<Window>& w, int command) {
         if (w->coversDisplay) {
             // The display stays covered; the state applies once it no longer is.
         } else if (maximized && !wasMaximized) {
-            int sw, sh;
-            screenSize(&sw, &sh);
-            w->normalRect = w->rect;
-            w->rect = RECT{0, 0, sw, sh};
+            w->rect = displayBounds();
         } else if (!maximized && wasMaximized) {
             w->rect = w->normalRect;
         }
@@ -164,6 +161,12 @@ void sendSize(const std::shared_ptr<Window>& w) {
 }
 
 RECT frameOf(DWORD style, DWORD exStyle) {
+    const int edge = (exStyle & WS_EX_CLIENTEDGE) ? 2 : 0;
+    // A window manager draws its own frame around a framed window: that frame, once known.
+    if ((style & WS_CAPTION) == WS_CAPTION) {
+        if (const std::optional<RECT> manager = managerFrame())
+            return RECT{manager->left + edge, manager->top + edge, manager->right + edge, manager->bottom + edge};
+    }
     int border = 0;
     if (style & WS_THICKFRAME) {
         border = k_sizingFrame;
@@ -182,10 +185,9 @@ void coverDisplayOnOwner(const std::shared_ptr<Window>& w, bool cover) {
     {
         std::lock_guard guard(windowLock());
         if (cover) {
-            if (!w->coversDisplay) w->uncoveredRect = w->minimized || w->maximized ? w->normalRect : w->rect;
-            int sw, sh;
-            screenSize(&sw, &sh);
-            w->rect = w->normalRect = RECT{0, 0, sw, sh};
+            // The window comes back to the place it was put, wherever a window manager shifted it.
+            if (!w->coversDisplay) w->uncoveredRect = w->normalRect;
+            w->rect = w->normalRect = displayBounds();
         } else {
             if (!w->coversDisplay) return;
             w->rect = w->normalRect = w->uncoveredRect;
@@ -292,7 +294,7 @@ BOOL GetWindowPlacement(HWND handle, WINDOWPLACEMENT* placement) {
                                         : SW_SHOWNORMAL;
     placement->ptMinPosition = POINT{-1, -1};
     placement->ptMaxPosition = POINT{-1, -1};
-    placement->rcNormalPosition = w->maximized || w->minimized ? w->normalRect : w->rect;
+    placement->rcNormalPosition = w->normalRect;  // where it was put, wherever a window manager shifted it
     return TRUE;
 }
 

@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -84,12 +85,30 @@ struct Window {
     bool minimizeUnseen = false;
     Uint64 minimizeWithdrawnAt = 0;
     // Display thread: where the layer last put the client area of a window it does not cover the
-    // display with, and until when (SDL's milliseconds; 0: no longer) a report of it exactly the
-    // window manager's frame lower and to the right is taken for the frame put there instead (a
-    // placement made while the display did not know the frame yet: after full screen, at the first
-    // show) and asked again, not taken as the window's new place.
+    // display with, and until when (SDL's milliseconds; 0: no longer) the display's reports of it
+    // are the window manager carrying that placement out: the window is where they say, but the
+    // place it was put stays its place (GetWindowPlacement's), however the manager shifted it.
+    // The first report off that place asks for it once more (`placementChecked`), with what was
+    // learnt of the frame meanwhile.
     POINT placedAt{};
     Uint64 placedUntil = 0;
+    bool placementChecked = false;
+    // Display thread: the place last asked of SDL for the client area, and the frame SDL then
+    // took the manager to draw.
+    POINT askedOfDisplay{};
+    RECT knownAtAsk{};
+    // Display thread: where the display has the client area as far as the layer knows (the place
+    // it last asked for, or the display's last report of it).
+    POINT shownAt{};
+    // Display thread: when to look whether a window covering the display covers it as it is now
+    // after the display changed size (0: not to look), and that its full-screen state is to be
+    // asked again for the display as it is now.
+    Uint64 coverCheckAt = 0;
+    bool coverAgain = false;
+    // Display thread: the display window covers the display, by the window manager's full-screen
+    // state (`coverByState`) or else by its own place and size.
+    bool coverShown = false;
+    bool coverByState = false;
 
     // A window of another process found through its class socket.
     bool remote = false;
@@ -221,10 +240,46 @@ void createSdlWindow(Window& window);
 void destroySdlWindow(Window& window);
 void syncSdlWindow(const std::shared_ptr<Window>& window);  // position, size, visibility, title, style
 
+// ---------------------------------------------------------------------------------------------
+// The desktop (WindowDesktop.cpp): what the layer learns of the display and its window manager
+// beyond SDL's answers, on an X display through a connection of its own.
+
+// Display thread, once SDL video is up: opens that connection (X displays only) and asks the
+// window manager for the frame it draws around framed windows.
+void openDesktop();
+// The display's bounds as they are now (SDL keeps those it started with), a fixed default
+// without a display.
+RECT displayBounds();
 // Screen size from the display (a fixed default without one).
 void screenSize(int* width, int* height);
 // The part of the screen windows may take: the screen less the desktop's panels.
 RECT workArea();
+// Display thread: takes the desktop's reports; true when the display's bounds or usable area
+// changed since the last call, `resized` telling which.
+bool desktopChanged(bool* resized);
+// Display thread: a window manager runs that carries out the full-screen state (it covers the
+// display with the window that asks for it).
+bool managerCoversDisplay();
+// The frame (left, top, right, bottom) the window manager draws around framed windows, once
+// learnt (from the manager's answer at the start, or a framed window). Any thread.
+std::optional<RECT> managerFrame();
+// Learns the manager's frame around framed windows; framed windows keep their client areas and
+// take it into their outer rectangles. An empty frame teaches nothing. True when the frame is new.
+// The caller holds windowLock().
+bool learnManagerFrame(const RECT& frame);
+// Display thread: the frame around a display window as the display shows it now (the manager's
+// own word, else its frame window's place); empty without one.
+RECT frameAroundNow(SDL_Window* window);
+// Display thread: the frame SDL takes the manager to draw around a window, by which it places
+// the frame's corner when asked for the window's place.
+RECT frameKnownToDisplay(SDL_Window* window);
+// Display thread: where the pointer is now in a display window's client area, as the display
+// says (a stand-in pointer of the tests' is on the screen: less `clientOrigin`); false where it
+// cannot say.
+bool pointerInWindow(SDL_Window* window, POINT clientOrigin, POINT* at);
+// Display thread: where the display has a display window's client area on the screen now; false
+// where it cannot say.
+bool clientOriginOnDisplay(SDL_Window* window, POINT* at);
 
 // ---------------------------------------------------------------------------------------------
 // Keyboard, mouse, activation
@@ -273,9 +328,30 @@ void applyScreenSaverSetting();
 bool injectEvent(SDL_Event event);
 Uint32 sdlWindowId(HWND window);  // 0 without an SDL window
 unsigned picturesShownAgain(HWND window);  // showPictureAgain's count for a window
-// The frame a window manager draws around framed windows, as the display reports it (left and
-// top; 0 by 0: what the display itself says); for a display without one.
-void setWindowManagerFrameForTest(int left, int top);
+// A window manager standing in for the display's (which the offscreen display lacks): the frame
+// it draws around framed windows (none in full screen), whether SDL hears of that frame, and
+// whether it carries out the full-screen state. Null: none again.
+struct TestWindowManager {
+    RECT frame{};
+    bool framePublished = true;
+    bool coversDisplay = false;
+};
+void setWindowManagerForTest(const TestWindowManager* manager);
+// The frame the layer knows the window manager to draw around framed windows (null: none known),
+// as if the manager had answered the layer's question with it; set with the manager above, and
+// learnt anew from a window the manager framed otherwise.
+void setManagerFrameForTest(const RECT* frame);
+// The place the layer last asked SDL to put a window's client area at (SDL's coordinates).
+POINT askedOfDisplayForTest(HWND window);
+// Display thread: the moments in which a window manager carries out the layer's placements have
+// passed for every window (a report from now on is a move of the player's).
+void endPlacementsForTest();
+// Where the display says the pointer is (screen coordinates); null: it cannot say (as the
+// offscreen display cannot).
+void setPointerOnDisplayForTest(const POINT* screen);
+// The display reports a change of its size or usable area (set through setDisplaySizeForTest):
+// the display thread takes it at its next look at the display.
+void reportDisplayChangeForTest();
 
 // The picture of a cursor: size, hot spot and A8R8G8B8 pixels with rows from the top.
 bool cursorImage(HCURSOR cursor, int* width, int* height, POINT* hotSpot, std::vector<std::uint32_t>* argb);

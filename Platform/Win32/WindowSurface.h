@@ -25,6 +25,9 @@ bool clientSize(HWND window, int* width, int* height);
 // not one of this process's.
 bool coverDisplay(HWND window, bool cover);
 
+// The display's size as it is now (it may have changed since the program started).
+void displaySize(int* width, int* height);
+
 // For tests: the display's size as the windows see it (screen metrics, work area, covering);
 // 0 by 0 for the display's own.
 void setDisplaySizeForTest(int width, int height);

@@ -76,6 +76,10 @@ public:
     // once the first drain has run.
     virtual void afterDrain() = 0;
     virtual void beforeDrain() = 0;
+    // Main thread (the window procedure): the display changed size, or the part of it windows may
+    // take did, or the frame around windows. A window no longer wholly on that part is put back on
+    // it, as large as fits.
+    virtual void displayChanged() {}
     // Any thread: the built-in images, made when the module started (null before).
     virtual const FBuiltInImages* builtInImages() { return nullptr; }
     // Any thread: the engine's statistics-overlay setting (0 off; at 2 the widgets outline their

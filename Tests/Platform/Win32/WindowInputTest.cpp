@@ -178,6 +178,46 @@ TEST_F(WindowTest, MouseMessagesCarryClientPointsAndButtonFlags) {
     EXPECT_EQ(cursor.y, screen.y);
 }
 
+// A window moved or resized under a still pointer (a window manager's drag, a change of mode):
+// SDL keeps the pointer where it last saw it in the window, and may take it for outside the
+// window and name no window for the click. Where the display tells where the pointer is, the
+// click lands there, after a move there; such a click was once dropped, or landed where the
+// pointer had been in the window before.
+TEST_F(WindowTest, AClickLandsWhereTheDisplaySaysThePointerIs) {
+    showAndSettle();
+    injectMotion(m_window, 10, 20);
+    pump();
+    POINT under{150, 100};
+    ClientToScreen(m_window, &under);
+    win32::window::setPointerOnDisplayForTest(&under);
+    struct NoPointer {
+        ~NoPointer() { win32::window::setPointerOnDisplayForTest(nullptr); }
+    } noPointerAfter;
+    for (const bool named : {false, true}) {
+        SCOPED_TRACE(named ? "SDL names the window" : "SDL names none");
+        forget();
+        SDL_Event e{};
+        e.type = SDL_MOUSEBUTTONDOWN;
+        e.button.windowID = named ? win32::window::sdlWindowId(m_window) : 0;
+        e.button.button = SDL_BUTTON_LEFT;
+        e.button.state = SDL_PRESSED;
+        e.button.x = 10;  // where SDL last saw the pointer in the window
+        e.button.y = 340;
+        ASSERT_TRUE(win32::window::injectEvent(e));
+        e.type = SDL_MOUSEBUTTONUP;
+        e.button.state = SDL_RELEASED;
+        ASSERT_TRUE(win32::window::injectEvent(e));
+        pump();
+        ASSERT_EQ(recorded(WM_LBUTTONDOWN).size(), 1u);
+        EXPECT_EQ(recorded(WM_LBUTTONDOWN)[0].lParam, MAKELPARAM(150, 100));
+        ASSERT_EQ(recorded(WM_LBUTTONUP).size(), 1u);
+        EXPECT_EQ(recorded(WM_LBUTTONUP)[0].lParam, MAKELPARAM(150, 100));
+        EXPECT_EQ(messageNumbers({WM_MOUSEMOVE, WM_LBUTTONDOWN, WM_LBUTTONUP}),
+                  named ? (std::vector<UINT>{WM_LBUTTONDOWN, WM_LBUTTONUP})
+                        : (std::vector<UINT>{WM_MOUSEMOVE, WM_LBUTTONDOWN, WM_LBUTTONUP}));
+    }
+}
+
 TEST_F(WindowTest, LeaveIsReportedOnceAfterTracking) {
     showAndSettle();
     injectMotion(m_window, 5, 5);

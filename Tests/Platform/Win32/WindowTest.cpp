@@ -3,6 +3,7 @@
 #include <atomic>
 #include <csignal>
 #include <ctime>
+#include <optional>
 #include <pthread.h>
 #include <thread>
 
@@ -294,8 +295,13 @@ TEST_F(WindowTest, ACoveringWindowTakesTheWholeDisplayAndComesBackToItsPlace) {
     pump();
     SDL_Window* sdl = SDL_GetWindowFromID(win32::window::sdlWindowId(m_window));
     ASSERT_NE(sdl, nullptr);
-    EXPECT_EQ(SDL_GetWindowFlags(sdl) & SDL_WINDOW_FULLSCREEN_DESKTOP,
-              static_cast<Uint32>(SDL_WINDOW_FULLSCREEN_DESKTOP));
+    int x = -1, y = -1, w = 0, h = 0;  // no window manager here: covered by place and size
+    SDL_GetWindowPosition(sdl, &x, &y);
+    SDL_GetWindowSize(sdl, &w, &h);
+    EXPECT_EQ(x, 0);
+    EXPECT_EQ(y, 0);
+    EXPECT_EQ(w, screenW);
+    EXPECT_EQ(h, screenH);
 
     // Still covering after a placement; the pop-up style changes nothing either.
     forget();
@@ -314,66 +320,210 @@ TEST_F(WindowTest, ACoveringWindowTakesTheWholeDisplayAndComesBackToItsPlace) {
     EXPECT_EQ(recorded(WM_SIZE)[0].lParam, MAKELPARAM(400, 300));
     pump();
     EXPECT_EQ(SDL_GetWindowFlags(sdl) & SDL_WINDOW_FULLSCREEN, 0u);
-    int w = 0, h = 0;
     SDL_GetWindowSize(sdl, &w, &h);
     EXPECT_EQ(w, 400);
     EXPECT_EQ(h, 300);
     EXPECT_FALSE(win32::coverDisplay(reinterpret_cast<HWND>(static_cast<std::uintptr_t>(0x1234)), true));
 }
 
-// Under a window manager's frame (1 pixel at the left, 20 above), a window that leaves full
-// screen may be reported a frame lower and to the right of where it was put: the display moved
-// the frame's corner there, not knowing the frame yet. The layer puts it back rather than take
-// that for its new place, so however often it leaves full screen, the client area comes back to
-// the same point; a move of the player's is its new place.
-TEST_F(WindowTest, AWindowLeavingFullScreenUnderAFrameComesBackToTheSamePoint) {
-    win32::window::setWindowManagerFrameForTest(1, 20);
-    struct NoFrame {
-        ~NoFrame() { win32::window::setWindowManagerFrameForTest(0, 0); }
-    } noFrameAfter;
-    showAndSettle();
-    const auto corner = [&] {
-        POINT origin{0, 0};
-        ClientToScreen(m_window, &origin);
-        return origin;
-    };
-    const auto leaveFullScreen = [&](POINT home) {
-        ASSERT_TRUE(win32::coverDisplay(m_window, true));
-        pump();
-        ASSERT_TRUE(win32::coverDisplay(m_window, false));
-        pump();
-        injectWindowEvent(m_window, SDL_WINDOWEVENT_MOVED, home.x + 1, home.y + 20);
-        pump();
-    };
-    SDL_Window* sdl = SDL_GetWindowFromID(win32::window::sdlWindowId(m_window));
-    ASSERT_NE(sdl, nullptr);
-    for (const POINT home : {POINT{243, 226}, POINT{300, 260}}) {
-        if (home.x != corner().x) {
-            // The player drags the window: the display reports it there, and there it is.
-            SDL_SetWindowPosition(sdl, home.x, home.y);
-            injectWindowEvent(m_window, SDL_WINDOWEVENT_MOVED, home.x, home.y);
+// A window manager as the display's reports show it. Each time the layer asks SDL for a window's
+// place, SDL asks the display for that place less the frame it knows the manager to draw (it
+// knows none while the window is full screen, nor until the display's next report after), the
+// manager puts the client area where it takes such a position to put it (the frame's corner
+// there, for most) and no lower than it lets windows lie (above its panel), and the display
+// reports the window there.
+struct ModelManager {
+    const char* name;
+    RECT frame;
+    bool published;  // the manager tells the frame it draws
+    bool coversDisplay;  // it carries out the full-screen state
+    POINT clientFromAsked;  // where the client area lands from the position the display is asked for
+    LONG lowest;  // the lowest a client area may lie
+};
+
+class ModelDisplay {
+public:
+    ModelDisplay(HWND window, const ModelManager& manager) : m_window(window), m_manager(manager) {
+        tellFrame(manager.published);
+        m_sdl = SDL_GetWindowFromID(win32::window::sdlWindowId(window));
+        m_asked = win32::window::askedOfDisplayForTest(window);
+    }
+    ~ModelDisplay() { win32::window::setWindowManagerForTest(nullptr); }
+
+    // Carries out what the layer asked of the display since the last look, and takes the reports.
+    void carryOut() {
+        for (int round = 0; round < 4; ++round) {
             pump();
-        } else {
-            RECT outer{};
-            GetWindowRect(m_window, &outer);
-            const POINT now = corner();
-            SetWindowPos(m_window, nullptr, home.x - (now.x - outer.left), home.y - (now.y - outer.top), 0, 0,
-                         SWP_NOZORDER | SWP_NOSIZE);
-            pump();
-        }
-        ASSERT_EQ(corner().x, home.x);
-        ASSERT_EQ(corner().y, home.y);
-        for (int round = 1; round <= 3; ++round) {
-            SCOPED_TRACE("return " + std::to_string(round) + " to " + std::to_string(home.x));
-            leaveFullScreen(home);
-            EXPECT_EQ(corner().x, home.x);
-            EXPECT_EQ(corner().y, home.y);
-            int x = 0, y = 0;
-            SDL_GetWindowPosition(sdl, &x, &y);
-            EXPECT_EQ(x, home.x);
-            EXPECT_EQ(y, home.y);
+            const bool full = SDL_GetWindowFlags(m_sdl) & SDL_WINDOW_FULLSCREEN;
+            if (full && !m_full) tellFrame(false);
+            // Out of full screen the window is placed again, wherever it was.
+            const bool left = m_full && !full;
+            m_full = full;
+            const POINT asked = win32::window::askedOfDisplayForTest(m_window);
+            if (full || (!left && asked.x == m_asked.x && asked.y == m_asked.y)) return;
+            m_asked = asked;
+            const RECT known = m_knows ? m_manager.frame : RECT{};
+            const POINT at{asked.x - known.left + m_manager.clientFromAsked.x,
+                           std::min(asked.y - known.top + m_manager.clientFromAsked.y, m_manager.lowest)};
+            SDL_SetWindowPosition(m_sdl, at.x, at.y);
+            injectWindowEvent(m_window, SDL_WINDOWEVENT_MOVED, at.x, at.y);
+            tellFrame(m_manager.published);
         }
     }
+    // The player drags the window's client area to `to`.
+    void drag(POINT to) {
+        win32::window::endPlacementsForTest();
+        SDL_SetWindowPosition(m_sdl, to.x, to.y);
+        injectWindowEvent(m_window, SDL_WINDOWEVENT_MOVED, to.x, to.y);
+        pump();
+    }
+
+private:
+    void tellFrame(bool known) {
+        m_knows = known;
+        const win32::window::TestWindowManager stand{m_manager.frame, known, m_manager.coversDisplay};
+        win32::window::setWindowManagerForTest(&stand);
+    }
+
+    HWND m_window;
+    ModelManager m_manager;
+    SDL_Window* m_sdl = nullptr;
+    POINT m_asked{};
+    bool m_full = false;
+    bool m_knows = false;
+};
+
+// A window that leaves full screen comes back to the place it was put, however the window
+// manager carries the layer's placements out: one whose frame SDL forgets in full screen, one
+// that keeps windows above its panel, one that says nothing of its frame and takes a position
+// asked as inside its frame's border. Its client area comes back to the same point every time
+// (moved at most once by the manager's own rule), and a move of the player's is its new place.
+// Each placement once became the window's place, so the window walked on by the frame, or part
+// of it, at every return.
+TEST_F(WindowTest, AWindowLeavingFullScreenComesBackToTheSamePointUnderAnyWindowManager) {
+    constexpr LONG k_anywhere = 100000;
+    const ModelManager managers[] = {
+        {"forgets its frame in full screen", {1, 20, 1, 1}, true, true, {1, 20}, k_anywhere},
+        {"keeps windows above its panel", {5, 24, 5, 5}, true, true, {5, 24}, 213},
+        {"says nothing of its frame", {2, 29, 2, 2}, false, false, {0, 27}, k_anywhere}};
+    for (const ModelManager& manager : managers) {
+        SCOPED_TRACE(manager.name);
+        ModelDisplay display(m_window, manager);
+        RECT outer{0, 0, k_clientWidth, k_clientHeight};
+        AdjustWindowRectEx(&outer, k_style, FALSE, 0);
+        SetWindowPos(m_window, nullptr, 240 + outer.left, 223 + outer.top, outer.right - outer.left,
+                     outer.bottom - outer.top, SWP_NOZORDER);
+        showAndSettle();
+        display.carryOut();
+        const auto corner = [&] {
+            POINT origin{0, 0};
+            ClientToScreen(m_window, &origin);
+            return origin;
+        };
+        const auto placed = [&] {
+            WINDOWPLACEMENT placement{};
+            GetWindowPlacement(m_window, &placement);
+            return POINT{placement.rcNormalPosition.left, placement.rcNormalPosition.top};
+        };
+        for (const POINT home : {POINT{240, 223}, POINT{341, 334}}) {
+            if (home.x != 240) display.drag(home);
+            const POINT put = placed();
+            for (int round = 1; round <= 3; ++round) {
+                SCOPED_TRACE("return " + std::to_string(round) + " to " + std::to_string(home.x));
+                ASSERT_TRUE(win32::coverDisplay(m_window, true));
+                display.carryOut();
+                ASSERT_TRUE(win32::coverDisplay(m_window, false));
+                display.carryOut();
+                EXPECT_EQ(corner().x, home.x);
+                EXPECT_EQ(corner().y, std::min(home.y, manager.lowest));
+                EXPECT_EQ(placed().x, put.x);
+                EXPECT_EQ(placed().y, put.y);
+            }
+        }
+        win32::window::endPlacementsForTest();
+    }
+}
+
+// Full screen is left to a window manager that carries the full-screen state out: the window is
+// not placed over the display first (given the display's place and size, one such manager kept
+// its title bar over the top of the picture). Without one the window covers the display by its
+// own place and size (the state would be asked of no one): under a manager that frames every
+// window, its client area is on the display's corner and the frame off the display.
+TEST_F(WindowTest, FullScreenIsLeftToAWindowManagerThatCarriesItOut) {
+    struct Case {
+        const char* name;
+        std::optional<win32::window::TestWindowManager> manager;
+        std::optional<POINT> asked;  // where SDL is asked to put the client area before full screen
+    } cases[] = {
+        {"no window manager", std::nullopt, POINT{0, 0}},
+        {"one that carries full screen out", win32::window::TestWindowManager{{1, 20, 1, 1}, true, true}, std::nullopt},
+        {"one of the older kind", win32::window::TestWindowManager{{2, 29, 2, 2}, false, false}, POINT{-2, -29}}};
+    SDL_Window* sdl = SDL_GetWindowFromID(win32::window::sdlWindowId(m_window));
+    ASSERT_NE(sdl, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        win32::window::setWindowManagerForTest(c.manager ? &*c.manager : nullptr);
+        struct NoManager {
+            ~NoManager() { win32::window::setWindowManagerForTest(nullptr); }
+        } noManagerAfter;
+        showAndSettle();
+        const POINT before = win32::window::askedOfDisplayForTest(m_window);
+        ASSERT_TRUE(win32::coverDisplay(m_window, true));
+        pump();
+        EXPECT_EQ((SDL_GetWindowFlags(sdl) & SDL_WINDOW_FULLSCREEN) != 0, !c.asked);
+        const POINT asked = win32::window::askedOfDisplayForTest(m_window);
+        EXPECT_EQ(asked.x, c.asked ? c.asked->x : before.x);
+        EXPECT_EQ(asked.y, c.asked ? c.asked->y : before.y);
+        if (c.asked) {
+            int w = 0, h = 0;
+            SDL_GetWindowSize(sdl, &w, &h);
+            EXPECT_EQ(w, GetSystemMetrics(SM_CXSCREEN));
+            EXPECT_EQ(h, GetSystemMetrics(SM_CYSCREEN));
+        }
+        ASSERT_TRUE(win32::coverDisplay(m_window, false));
+        pump();
+        win32::window::endPlacementsForTest();
+    }
+}
+
+// The display changes size: a window covering it covers it as it is now (a WM_SIZE of the new
+// size), and every window hears of the change (WM_DISPLAYCHANGE with the new size); the
+// display's size as the program reads it is the new one.
+TEST_F(WindowTest, ADisplayThatChangesSizeIsCoveredAgainAndEveryWindowHearsOfIt) {
+    win32::setDisplaySizeForTest(1920, 1080);
+    struct OwnDisplay {
+        ~OwnDisplay() { win32::setDisplaySizeForTest(0, 0); }
+    } ownDisplayAfter;
+    showAndSettle();
+    ASSERT_TRUE(win32::coverDisplay(m_window, true));
+    pump();
+    forget();
+    win32::setDisplaySizeForTest(1024, 600);
+    win32::window::reportDisplayChangeForTest();
+    pump();
+    pump();
+    RECT client{};
+    GetClientRect(m_window, &client);
+    EXPECT_EQ(client.right, 1024);
+    EXPECT_EQ(client.bottom, 600);
+    ASSERT_FALSE(recorded(WM_SIZE).empty());
+    EXPECT_EQ(recorded(WM_SIZE).back().lParam, MAKELPARAM(1024, 600));
+    ASSERT_EQ(recorded(WM_DISPLAYCHANGE).size(), 1u);
+    EXPECT_EQ(recorded(WM_DISPLAYCHANGE)[0].lParam, MAKELPARAM(1024, 600));
+    EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 1024);
+
+    // A window no longer covering it hears of the next change too; nothing comes without one.
+    ASSERT_TRUE(win32::coverDisplay(m_window, false));
+    pump();
+    forget();
+    pump();
+    EXPECT_TRUE(recorded(WM_DISPLAYCHANGE).empty());
+    win32::setDisplaySizeForTest(1280, 720);
+    win32::window::reportDisplayChangeForTest();
+    pump();
+    ASSERT_EQ(recorded(WM_DISPLAYCHANGE).size(), 1u);
+    EXPECT_EQ(recorded(WM_DISPLAYCHANGE)[0].lParam, MAKELPARAM(1280, 720));
+    EXPECT_TRUE(recorded(WM_SIZE).empty());
 }
 
 TEST_F(WindowTest, WindowPositionFollowsTheOuterSizeOfTheClientArea) {

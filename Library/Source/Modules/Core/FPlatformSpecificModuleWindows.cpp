@@ -157,6 +157,16 @@ bool FPlatformSpecificModuleWindows::handleMessage(HWND window, UINT message, WP
                 graphics->layout(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
             return true;
 
+        case WM_DISPLAYCHANGE:
+            graphics->displayChanged();
+            return true;
+
+        case WM_SETTINGCHANGE:
+            // The part of the display windows may take, or the frame around them, changed.
+            if (wParam != SPI_SETWORKAREA && wParam != SPI_SETNONCLIENTMETRICS) return false;
+            graphics->displayChanged();
+            return true;
+
         case WM_ACTIVATE:
             if (!application) return true;
             if (graphics->isFullScreen()) {

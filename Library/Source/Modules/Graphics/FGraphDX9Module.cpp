@@ -169,8 +169,8 @@ void FGraphDX9Module::onStart() {
     bool created = createDevice();
     if (!created && requested == 0) {
         m_fullScreenRefusedOn = displaySize(m_direct3d);
-        F_LOG(Graph) << "full screen refused; a window of " << m_savedWindowedSize.x << " by " << m_savedWindowedSize.y;
         fallBackToWindow();
+        F_LOG(Graph) << "full screen refused; a window of " << clientSize().x << " by " << clientSize().y;
         created = createDevice();
     }
     if (!created) F_RAISE(13, "Could not create DX" << 9 << " device!");
@@ -389,6 +389,23 @@ void FGraphDX9Module::changeWindowMode(std::int32_t mode) {
         m_presentParameters.FullScreen_RefreshRateInHz = 0;
         resetDevice();
     }
+    logWindowMode();
+}
+
+void FGraphDX9Module::displayChanged() {
+    const std::int32_t mode = windowMode();
+    if (!window() || (mode != 1 && mode != 2) || IsIconic(window())) return;
+    WINDOWPLACEMENT placement{};
+    placement.length = sizeof placement;
+    if (!GetWindowPlacement(window(), &placement)) return;
+    // Where the window is now, as if it came from another display: windowedPlace keeps a position
+    // that lies on this one and moves any other onto it.
+    m_savedWindowPosition = {placement.rcNormalPosition.left, placement.rcNormalPosition.top};
+    m_savedWorkArea = RECT{};
+    if (clientSize() != m_placedClientSize) m_savedWindowedSize = clientSize();
+    const WindowPlace place = windowedPlace(styleOfWindow(window()), exStyleOfWindow(window()));
+    if (place.position == m_savedWindowPosition && place.client == clientSize()) return;
+    placeWindowed(0);
     logWindowMode();
 }
 

@@ -76,6 +76,10 @@ public:
     void createImageMaterial(const FSharedPtr<FImage>& image) override;
     bool setLogicalSize(std::int32_t width, std::int32_t height) override;
     void renderFrame() override;
+    // A window no longer wholly on the display's usable area is put back on it, as large as fits
+    // (as large as it was meant to be where the display has grown); a full-screen window covers
+    // the display as the platform reports it, its picture fitted on the size it is given.
+    void displayChanged() override;
 
     // Main thread: the default 2D states of every frame (also after 3D drawing inside one).
     void applyDefault2DStates();

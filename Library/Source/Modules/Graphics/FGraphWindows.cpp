@@ -35,6 +35,7 @@ public:
         post(&FGraphWindows::changeWindowMode, mode);
     }
     void showWindow() override { post(&FGraphWindows::showWindow); }
+    void displayChanged() override { m_module.displayChanged(); }
     void destroyWindow() override;
     void minimize() override { m_module.minimize(); }
     void createImageMaterial(const FSharedPtr<FImage>& image) override { m_module.createImageMaterial(image); }

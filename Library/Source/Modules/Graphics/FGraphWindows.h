@@ -46,6 +46,8 @@ public:
     virtual bool setLogicalSize(std::int32_t width, std::int32_t height) = 0;
     // Main thread, on every paint message.
     virtual void renderFrame() = 0;
+    // Main thread: the display changed size or usable area (see FGraphicsService).
+    virtual void displayChanged() {}
 
     // --- Window record and screen --------------------------------------------------------------
     // Any thread. The window record: the handle (null until the window exists) and the mode the

@@ -225,11 +225,19 @@ TEST_F(GraphDX9Module, FullScreenRefusedAtStartEndsInAFixedWindowOf800By600) {
         SCOPED_TRACE(static_cast<int>(why));
         d3d9testing::resetAdapter();
         withoutFullScreen(why);
+        LogLines log;
         FGraphDX9Module& module = start(0);
         EXPECT_EQ(module.windowMode(), 1);
         EXPECT_FALSE(graphics()->isFullScreen());
         const FPoint client = windowWithoutFullScreen(why);
         EXPECT_EQ(clientSize(), client);
+        // The log names the window the game runs in (on a small display, as large as fits).
+        const std::vector<std::string> lines = log.lines();
+        const std::string named =
+            "full screen refused; a window of " + std::to_string(client.x) + " by " + std::to_string(client.y);
+        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
+            return line.rfind(named, 0) == 0;
+        })) << named;
         EXPECT_EQ(graphics()->fittedRectangle(), FGraphWindows::fitLogicalScreen({800, 600}, client.x, client.y));
         expectOnTheDisplay(module.window(), displaySize());
         EXPECT_EQ(static_cast<DWORD>(GetWindowLongA(module.window(), GWL_STYLE)),
@@ -355,22 +363,32 @@ TEST_F(GraphDX9Module, FullScreenRefusedOnAModeChangeGoesBackToAWindow) {
 
 // A window never larger than the display's usable area: where the framed 800 by 600 window does
 // not fit (a display smaller than it, or one lower, as a small laptop's), the client area is as
-// large as fits, on the display, with the picture fitted into it and clicks mapped to it; back
-// on a display it fits, it has its 800 by 600 again.
+// large as fits, its frame on the display (the window manager's, where the display tells it),
+// with the picture fitted into it and clicks mapped to it; back on a display it fits, it has its
+// 800 by 600 again.
 TEST_F(GraphDX9Module, AWindowIsAsLargeAsTheDisplayLetsItBe) {
     struct Case {
         FPoint display;
         std::int32_t from;  // the mode the window comes from: 1 is the window the module starts in
         FPoint client;
-    } cases[] = {{{640, 480}, 1, {634, 451}},
-                 {{1024, 600}, 1, {800, 571}},
-                 {{1024, 600}, 0, {800, 571}},
-                 {{1280, 1024}, 0, {800, 600}}};
+        RECT managerFrame;  // empty: no window manager
+    } cases[] = {{{640, 480}, 1, {634, 451}, {}},
+                 {{1024, 600}, 1, {800, 571}, {}},
+                 {{1024, 600}, 0, {800, 571}, {}},
+                 {{1280, 1024}, 0, {800, 600}, {}},
+                 {{640, 480}, 1, {630, 451}, {5, 24, 5, 5}},
+                 {{1024, 600}, 0, {800, 566}, {5, 29, 5, 5}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.display.x) + "x" + std::to_string(c.display.y) + " from mode " +
-                     std::to_string(c.from));
+                     std::to_string(c.from) + " in a frame " + std::to_string(c.managerFrame.left) + "," +
+                     std::to_string(c.managerFrame.top));
         d3d9testing::resetAdapter();
         d3d9testing::setDesktopSize(static_cast<UINT>(c.display.x), static_cast<UINT>(c.display.y));
+        const win32::window::TestWindowManager manager{c.managerFrame, true, true};
+        win32::window::setWindowManagerForTest(c.managerFrame.top > 0 ? &manager : nullptr);
+        struct NoManager {
+            ~NoManager() { win32::window::setWindowManagerForTest(nullptr); }
+        } noManagerAfter;
         FGraphDX9Module& module = startDrawing(c.from);
         if (c.from != 1) module.changeWindowMode(1);
         ASSERT_EQ(module.windowMode(), 1);
@@ -549,7 +567,19 @@ protected:
     void TearDown() override {
         m_graphics.reset();
         m_engine.modules().clear();
+        win32::window::setWindowManagerForTest(nullptr);
+        d3d9testing::resetAdapter();
         EngineTest::TearDown();
+    }
+
+    // The module started in a window and drawing; its window.
+    HWND startInAWindow() {
+        m_engine.addModule(&m_platform);
+        m_graphics = std::make_unique<FGraphDX9Module>();
+        m_graphics->start();
+        graphics()->afterDrain();
+        EXPECT_EQ(m_graphics->windowMode(), 1);
+        return m_graphics->window();
     }
 
     testsupport::ScopedUserEnvironment m_environment;
@@ -648,6 +678,95 @@ TEST_F(GraphOnPlatform, AFullScreenWindowResizedFromOutsideMapsClicksToItsFitted
                                 [&](const std::string& line) { return line.rfind(named, 0) == 0; }),
                   1);
     }
+}
+
+// The display changes size while the game runs (a laptop plugged into another screen, another
+// resolution chosen): a window no longer wholly on the display is moved onto it, as large as
+// fits, and the log names it; one the display has grown around gets its 800 by 600 back; a
+// full-screen window covers the new display with the picture fitted to it. A window once stayed
+// where it was, most of it off a display that had shrunk, and a full-screen window kept the old
+// display's size.
+TEST_F(GraphOnPlatform, TheWindowFollowsADisplayThatChangesSize) {
+    d3d9testing::setDesktopSize(1920, 1080);
+    const HWND window = startInAWindow();
+    SetWindowPos(window, nullptr, 1061, 420, 0, 0, SWP_NOZORDER | SWP_NOSIZE);  // where the player put it
+    LogLines log;
+    const auto changeTo = [&](FPoint display) {
+        d3d9testing::setDesktopSize(static_cast<UINT>(display.x), static_cast<UINT>(display.y));
+        win32::window::reportDisplayChangeForTest();
+        for (int turn = 0; turn < 3; ++turn) m_platform.pumpMessages(20);
+    };
+    const auto logged = [&](const std::string& line) {
+        const std::vector<std::string> lines = log.lines();
+        return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(line, 0) == 0; });
+    };
+    struct Step {
+        FPoint display, client;
+    } steps[] = {{{1280, 720}, {800, 600}}, {{1024, 600}, {800, 571}}, {{1920, 1080}, {800, 600}}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(std::to_string(step.display.x) + "x" + std::to_string(step.display.y));
+        changeTo(step.display);
+        RECT outer{}, client{};
+        ASSERT_TRUE(GetWindowRect(window, &outer));
+        ASSERT_TRUE(GetClientRect(window, &client));
+        EXPECT_GE(outer.left, 0);
+        EXPECT_GE(outer.top, 0);
+        EXPECT_LE(outer.right, step.display.x);
+        EXPECT_LE(outer.bottom, step.display.y);
+        EXPECT_EQ((FPoint{client.right, client.bottom}), step.client);
+        EXPECT_EQ(graphics()->fittedRectangle(),
+                  FGraphWindows::fitLogicalScreen({800, 600}, client.right, client.bottom));
+        EXPECT_TRUE(logged("window mode 1: client area " + std::to_string(step.client.x) + " by " +
+                           std::to_string(step.client.y)));
+    }
+    RECT before{};
+    GetWindowRect(window, &before);
+
+    m_graphics->changeWindowMode(0);
+    m_platform.pumpMessages(20);
+    changeTo({1280, 720});
+    RECT client{};
+    ASSERT_TRUE(GetClientRect(window, &client));
+    EXPECT_EQ((FPoint{client.right, client.bottom}), (FPoint{1280, 720}));
+    EXPECT_EQ(graphics()->fittedRectangle(), (FRect{160, 0, 1120, 720}));
+    graphics()->renderFrame();
+    EXPECT_TRUE(logged("window mode 0: client area 1280 by 720, picture 960 by 720 at 160,0"));
+
+    // Back in a window, on the display it has now: where it was, which lies on it.
+    m_graphics->changeWindowMode(1);
+    RECT after{};
+    GetWindowRect(window, &after);
+    EXPECT_EQ(after.left, before.left);
+    EXPECT_EQ(after.top, before.top);
+}
+
+// The window manager frames the game's window otherwise than it said it would when asked before
+// any window showed (a fixed window's frame, say, for a window it takes for a resizable one): the
+// frame the window shows is learnt and announced, and a window it takes off a small display is
+// made as large as fits in it. Fitted for the frame named, the window once stayed 6 pixels wider
+// and 6 higher than a 640 by 480 display could show.
+TEST_F(GraphOnPlatform, AWindowIsFittedAgainToTheFrameItWasGiven) {
+    d3d9testing::setDesktopSize(640, 480);
+    const win32::window::TestWindowManager manager{{5, 24, 5, 5}, true, true};
+    win32::window::setWindowManagerForTest(&manager);
+    const RECT named{2, 21, 2, 2};
+    win32::window::setManagerFrameForTest(&named);
+    const HWND window = startInAWindow();
+    RECT client{};
+    ASSERT_TRUE(GetClientRect(window, &client));
+    ASSERT_EQ((FPoint{client.right, client.bottom}), (FPoint{636, 457}));
+
+    windowtest::injectWindowEvent(window, SDL_WINDOWEVENT_EXPOSED);
+    for (int turn = 0; turn < 3; ++turn) m_platform.pumpMessages(20);
+    ASSERT_TRUE(GetClientRect(window, &client));
+    EXPECT_EQ((FPoint{client.right, client.bottom}), (FPoint{630, 451}));
+    EXPECT_EQ(graphics()->fittedRectangle(), FGraphWindows::fitLogicalScreen({800, 600}, 630, 451));
+    RECT outer{};
+    ASSERT_TRUE(GetWindowRect(window, &outer));
+    EXPECT_GE(outer.left, 0);
+    EXPECT_GE(outer.top, 0);
+    EXPECT_LE(outer.right, 640);
+    EXPECT_LE(outer.bottom, 480);
 }
 
 TEST(FrameRate, CountsTheFramesOfTheLastWholeSecond) {
