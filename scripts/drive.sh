@@ -1,7 +1,7 @@
 # shellcheck shell=bash disable=SC2154  # drive and out are the sourcing script's
 # The one way the scripts that drive the program on the virtual display (menu-shots, play-show,
-# editor-shots, box-shots, second-start, walk-menus, full-screen) start it, follow its log, click
-# and take pictures. Sourced after on-display.sh's second run, with `drive` set to the script's name: every
+# editor-shots, box-shots, second-start, walk-menus, full-screen, display-change) start it, follow
+# its log, click and take pictures. Sourced after on-display.sh's second run, with `drive` set to the script's name: every
 # message starts with it and with the seconds since the start.
 #
 #   shot NAME                  the display as $out/NAME.png ($out/NN-NAME.png, numbered in order,
