@@ -48,8 +48,7 @@ struct DesktopState {
     bool known = false;
     RECT bounds{};
     RECT usable{};
-    bool seen = false;  // the bounds and usable area of the last change report
-    RECT seenBounds{};
+    RECT seenBounds{};  // the bounds and usable area of the last change report
     RECT seenUsable{};
 };
 
@@ -267,7 +266,6 @@ void openDesktop() {
     {
         DesktopState& s = desktopState();
         std::lock_guard guard(s.lock);
-        s.seen = true;
         s.seenBounds = s.bounds;
         s.seenUsable = s.usable;
     }
@@ -422,18 +420,19 @@ bool desktopChanged(bool* resized) {
                 d.dirty = true;
             }
         }
-        if (d.dirty) {
-            d.dirty = false;
-            readDesktop();
-        }
     }
+    // Nothing changes but what the display reports (SDL reports no change of size).
     const bool testChange = g_testDisplayChange.exchange(false);
+    if (!d.dirty && !testChange) return false;
+    if (d.dirty) {
+        d.dirty = false;
+        readDesktop();
+    }
     const RECT bounds = displayBounds(), usable = workArea();
     DesktopState& s = desktopState();
     std::lock_guard guard(s.lock);
-    *resized = testChange || (s.seen && !sameRect(bounds, s.seenBounds));
-    const bool changed = *resized || (s.seen && !sameRect(usable, s.seenUsable));
-    s.seen = true;
+    *resized = testChange || !sameRect(bounds, s.seenBounds);
+    const bool changed = *resized || !sameRect(usable, s.seenUsable);
     s.seenBounds = bounds;
     s.seenUsable = usable;
     return changed;
@@ -505,10 +504,6 @@ void setPointerOnDisplayForTest(const POINT* screen) {
 void win32::setDisplaySizeForTest(int width, int height) {
     window::g_testDisplayWidth = width;
     window::g_testDisplayHeight = height;
-    // A test's display is not a change the display reports (reportDisplayChangeForTest is).
-    window::DesktopState& s = window::desktopState();
-    std::lock_guard guard(s.lock);
-    s.seen = false;
 }
 
 void win32::displaySize(int* width, int* height) { window::screenSize(width, height); }

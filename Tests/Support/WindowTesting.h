@@ -213,6 +213,10 @@ protected:
     void TearDown() override {
         if (IsWindow(m_window)) DestroyWindow(m_window);
         pump();
+        // The display's own again: no stand-in window manager, pointer or size.
+        win32::window::setWindowManagerForTest(nullptr);
+        win32::window::setPointerOnDisplayForTest(nullptr);
+        win32::setDisplaySizeForTest(0, 0);
         EXPECT_TRUE(UnregisterClassA(k_class, nullptr));
     }
 

@@ -190,9 +190,6 @@ TEST_F(WindowTest, AClickLandsWhereTheDisplaySaysThePointerIs) {
     POINT under{150, 100};
     ClientToScreen(m_window, &under);
     win32::window::setPointerOnDisplayForTest(&under);
-    struct NoPointer {
-        ~NoPointer() { win32::window::setPointerOnDisplayForTest(nullptr); }
-    } noPointerAfter;
     for (const bool named : {false, true}) {
         SCOPED_TRACE(named ? "SDL names the window" : "SDL names none");
         forget();

@@ -463,9 +463,6 @@ TEST_F(WindowTest, FullScreenIsLeftToAWindowManagerThatCarriesItOut) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         win32::window::setWindowManagerForTest(c.manager ? &*c.manager : nullptr);
-        struct NoManager {
-            ~NoManager() { win32::window::setWindowManagerForTest(nullptr); }
-        } noManagerAfter;
         showAndSettle();
         const POINT before = win32::window::askedOfDisplayForTest(m_window);
         ASSERT_TRUE(win32::coverDisplay(m_window, true));
@@ -491,9 +488,6 @@ TEST_F(WindowTest, FullScreenIsLeftToAWindowManagerThatCarriesItOut) {
 // display's size as the program reads it is the new one.
 TEST_F(WindowTest, ADisplayThatChangesSizeIsCoveredAgainAndEveryWindowHearsOfIt) {
     win32::setDisplaySizeForTest(1920, 1080);
-    struct OwnDisplay {
-        ~OwnDisplay() { win32::setDisplaySizeForTest(0, 0); }
-    } ownDisplayAfter;
     showAndSettle();
     ASSERT_TRUE(win32::coverDisplay(m_window, true));
     pump();

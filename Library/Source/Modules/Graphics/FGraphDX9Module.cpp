@@ -312,6 +312,16 @@ FGraphDX9Module::WindowPlace FGraphDX9Module::windowedPlace(DWORD style, DWORD e
     return place;
 }
 
+void FGraphDX9Module::saveWindowedPlace() {
+    WINDOWPLACEMENT placement{};
+    placement.length = sizeof placement;
+    if (GetWindowPlacement(window(), &placement))
+        m_savedWindowPosition = {placement.rcNormalPosition.left, placement.rcNormalPosition.top};
+    // A window made smaller to fit the display keeps the size it was meant to have; a size it
+    // was given otherwise (a resize) is the one it comes back to.
+    if (clientSize() != m_placedClientSize) m_savedWindowedSize = clientSize();
+}
+
 void FGraphDX9Module::placeWindowed(UINT flags) {
     const DWORD style = styleOfWindow(window()), exStyle = exStyleOfWindow(window());
     const WindowPlace place = windowedPlace(style, exStyle);
@@ -344,15 +354,9 @@ void FGraphDX9Module::changeWindowMode(std::int32_t mode) {
     if (mode == 0 && m_fullScreenRefusedOn != FPoint{} && m_fullScreenRefusedOn == displaySize(m_direct3d)) return;
     const bool wasFullScreen = isFullScreen();
     if (!wasFullScreen) {
-        WINDOWPLACEMENT placement{};
-        placement.length = sizeof placement;
-        if (GetWindowPlacement(window(), &placement))
-            m_savedWindowPosition = {placement.rcNormalPosition.left, placement.rcNormalPosition.top};
+        saveWindowedPlace();
         // Moved by the player since the module placed it: on this display as it is now.
         m_savedWorkArea = m_savedWindowPosition == m_placedPosition ? m_placedWorkArea : usableArea();
-        // A window made smaller to fit the display keeps the size it was meant to have; a size
-        // it was given otherwise (a resize) is the one it comes back to.
-        if (clientSize() != m_placedClientSize) m_savedWindowedSize = clientSize();
     }
     UINT placementFlags = 0;
     if (mode == 0) {
@@ -395,14 +399,10 @@ void FGraphDX9Module::changeWindowMode(std::int32_t mode) {
 void FGraphDX9Module::displayChanged() {
     const std::int32_t mode = windowMode();
     if (!window() || (mode != 1 && mode != 2) || IsIconic(window())) return;
-    WINDOWPLACEMENT placement{};
-    placement.length = sizeof placement;
-    if (!GetWindowPlacement(window(), &placement)) return;
     // Where the window is now, as if it came from another display: windowedPlace keeps a position
     // that lies on this one and moves any other onto it.
-    m_savedWindowPosition = {placement.rcNormalPosition.left, placement.rcNormalPosition.top};
+    saveWindowedPlace();
     m_savedWorkArea = RECT{};
-    if (clientSize() != m_placedClientSize) m_savedWindowedSize = clientSize();
     const WindowPlace place = windowedPlace(styleOfWindow(window()), exStyleOfWindow(window()));
     if (place.position == m_savedWindowPosition && place.client == clientSize()) return;
     placeWindowed(0);

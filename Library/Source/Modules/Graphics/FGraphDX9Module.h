@@ -125,6 +125,9 @@ private:
         FPoint client;
     };
     WindowPlace windowedPlace(DWORD style, DWORD exStyle) const;
+    // Remembers the window's normal position and, where something other than the module sized
+    // it, its client size as the place to return to.
+    void saveWindowedPlace();
     // Moves and sizes the window for the saved windowed size, as windowedPlace puts it, and lays
     // the picture out over it; `flags` as SetWindowPos takes them.
     void placeWindowed(UINT flags);
