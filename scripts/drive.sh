@@ -23,7 +23,8 @@
 #                              number LINE (`seen` is the number read so far)
 #   fail TEXT                  the run fails: the message, the caller's `on_fail` when it defines
 #                              one, the followed log's tail, a last picture, every process in
-#                              `game` and `others` killed, exit code 1
+#                              `game` and `others` killed, exit code 1 (in a subshell with
+#                              trying=1, a check tried before it holds: that subshell ends alone)
 #   make_profile LOOK_X LOOK_Y ATTITUDE_X [NAME]
 #                              the new-profile wizard clicked through (see its comment)
 #   quit_game                  Quit on the main panel: the program must end by itself with 0
@@ -58,6 +59,9 @@ click() {  # x y [seconds to wait]
 }
 
 fail() {  # text
+  # A check tried in a subshell (window-checks.sh's expect_within) that does not hold yet: that
+  # subshell ends, and nothing else.
+  [ "${trying:-0}" != 1 ] || exit 1
   echo "$drive: $(elapsed) FAILED: $1" >&2
   ! declare -F on_fail >/dev/null || on_fail
   if [ -n "$followed" ] && [ -f "$followed" ]; then

@@ -5,7 +5,50 @@
 # full-screen window and of a framed one. The caller sets `manager`, `screen_w` and `screen_h`
 # (the display's size, kept up to date where it changes) and, once it shows, `window`.
 
-# Starts the window manager named by `manager` (openbox, fluxbox, icewm, xfwm4 or twm) on the
+# The display's size as it is (a nested server may not take the size asked): `screen_w`, `screen_h`.
+read_display_size() {
+  local size
+  size=$(xdpyinfo 2>/dev/null | sed -n 's/^ *dimensions: *\([0-9]*x[0-9]*\) pixels.*/\1/p')
+  [ -n "$size" ] || fail "the display's size cannot be read"
+  screen_w=${size%x*}
+  screen_h=${size#*x}
+}
+
+# Runs a check (window-checks.sh's or drive.sh's, failing through `fail`) with a picture of the
+# display named NAME until it holds, for at most SECONDS: what the player sees once the window
+# manager and the game have taken their moments, longer on a machine busy with other work. Then
+# it runs once more for good (failing the run when it still does not hold).
+expect_within() {  # seconds name check [arguments...]
+  local until=$((SECONDS + $1)) name=$2
+  shift 2
+  until (trying=1 && look "$name" && "$@") >/dev/null 2>&1 || [ $SECONDS -ge $until ]; do
+    sleep 0.5
+  done
+  look "$name"
+  "$@"
+}
+
+# The player drags the window by its title bar: pressed on the frame's top edge above the client
+# area's middle, moved by DX, DY in steps, let go.
+drag_title_bar() {  # dx dy
+  client_area
+  window_frame
+  local x=$((win_x + win_w / 2)) y=$((win_y - (frame_t + 1) / 2)) step
+  xdotool mousemove "$x" "$y"
+  sleep 0.3
+  xdotool mousedown 1
+  sleep 0.3
+  for step in 1 2 3 4 5 6 7 8; do
+    xdotool mousemove $((x + $1 * step / 8)) $((y + $2 * step / 8))
+    sleep 0.05
+  done
+  sleep 0.3
+  xdotool mouseup 1
+  sleep 1
+}
+
+# Starts the window manager named by `manager` (openbox, fluxbox, icewm, xfwm4, twm, metacity,
+# marco, mutter or kwin) on the
 # display and waits until it runs: `wm` is its process.
 start_window_manager() {
   case $manager in
@@ -22,6 +65,12 @@ start_window_manager() {
     # xfwm4 reads its settings through the session's message bus.
     xfwm4) dbus-run-session -- xfwm4 --compositor=off >"$work/wm.log" 2>&1 & ;;
     twm) twm >"$work/wm.log" 2>&1 & ;;
+    # The desktops' managers: GNOME's (on X11), MATE's, GNOME's older one and KDE's, each with a
+    # message bus of its own, as a session gives them.
+    metacity) dbus-run-session -- metacity >"$work/wm.log" 2>&1 & ;;
+    marco) dbus-run-session -- marco >"$work/wm.log" 2>&1 & ;;
+    mutter) dbus-run-session -- mutter --x11 --replace --sm-disable >"$work/wm.log" 2>&1 & ;;
+    kwin) dbus-run-session -- kwin_x11 --replace >"$work/wm.log" 2>&1 & ;;
   esac
   wm=$!
   others=$wm

@@ -2,16 +2,20 @@
 // (used on the display thread only) to learn whether a window manager carries out the full-screen
 // state, the frame the manager draws around framed windows, and the display's size and usable
 // area as they are now (SDL keeps the size the display had when it started), with the reports of
-// their changes. Without an X display (another video driver, the tests' offscreen one) it knows
-// nothing of its own and SDL's answers stand; tests may stand in a window manager and a change of
-// the display instead.
+// their changes; and it asks the window manager itself for its windows' places, sizes, frames and
+// full-screen state, reading back what the display shows of them (XDisplayWindows). Without an X
+// display (another video driver, the tests' offscreen one) it knows nothing of its own and SDL's
+// calls and answers stand; tests may stand in a window manager, a display of windows and a change
+// of the display instead.
 #include "Win32/WindowInternal.h"
 #include "Win32/WindowSurface.h"
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <optional>
+#include <unistd.h>
 
 // Last: the X headers define macros (None, Status, Bool...) nothing above may see.
 #include <SDL_syswm.h>
@@ -31,10 +35,11 @@ constexpr Uint64 k_frameRequestMs = 100;
 struct XDesktop {
     ::Display* x = nullptr;  // display thread only
     ::Window root = 0;
-    Atom supported = 0, supportingCheck = 0, fullScreenState = 0, frameExtents = 0, workArea = 0, currentDesktop = 0,
-         requestFrameExtents = 0;
+    Atom supported = 0, supportingCheck = 0, wmState = 0, fullScreenState = 0, maximizedVert = 0, maximizedHorz = 0,
+         hiddenState = 0, frameExtents = 0, workArea = 0, currentDesktop = 0, requestFrameExtents = 0, motifHints = 0;
     int randrEvents = -1;  // the RandR extension's first event number; -1 without it
     bool dirty = false;  // a report came that the display or its usable area may have changed
+    bool windowsReported = false;  // a report came of one of the program's windows
 };
 
 XDesktop& xDesktop() {
@@ -87,17 +92,41 @@ RECT frameOfExtents(const std::vector<long>& extents) {
                 static_cast<LONG>(extents[3])};
 }
 
-// X errors on the layer's own connection (a window gone between two requests, say) are noted
-// and dropped; those of SDL's connection go where they went before.
-XErrorHandler g_previousHandler = nullptr;
+// X errors. Those of the layer's own connection (a window gone between two of its requests, say)
+// are noted for the request that looks for them. Those of any other connection (SDL's) come of
+// requests the program made of a display that changed meanwhile (a window manager that destroyed
+// a frame window SDL asked about, a window not viewable any more): logged, and the program goes
+// on, where Xlib's own handler would end it with its threads still running.
 std::atomic<bool> g_xError{false};
+
+void writeLine(const char* text) {
+    std::size_t length = 0;
+    while (text[length]) ++length;
+    [[maybe_unused]] ssize_t n = ::write(STDERR_FILENO, text, length);
+}
 
 int onXError(::Display* display, XErrorEvent* error) {
     if (display == xDesktop().x) {
         g_xError = true;
         return 0;
     }
-    return g_previousHandler ? g_previousHandler(display, error) : 0;
+    char text[160] = {};
+    XGetErrorText(display, error->error_code, text, sizeof text);
+    char line[320];
+    std::snprintf(line, sizeof line,
+                  "win32 window: X error %s (request %u.%u, resource 0x%lx) on the display; the program goes on\n",
+                  text, static_cast<unsigned>(error->request_code), static_cast<unsigned>(error->minor_code),
+                  static_cast<unsigned long>(error->resourceid));
+    writeLine(line);
+    return 0;
+}
+
+// The connection to the display is lost (the X server ended, say): nothing of the program's can be
+// shown any more. The program ends at once with a line saying so, as Xlib would after this
+// handler, but without running the destructors of objects its other threads still use.
+int onXIOError(::Display*) {
+    writeLine("win32 window: the connection to the X display is lost; the program ends\n");
+    ::_exit(1);
 }
 
 // Reads a property of 32-bit items; false when the window has none of that type.
@@ -246,11 +275,16 @@ void openDesktop() {
         logLine("cannot open a connection of the layer's own to the X display");
         return;
     }
-    g_previousHandler = XSetErrorHandler(&onXError);
+    installXErrorHandlers();
     d.root = DefaultRootWindow(d.x);
     d.supported = XInternAtom(d.x, "_NET_SUPPORTED", False);
     d.supportingCheck = XInternAtom(d.x, "_NET_SUPPORTING_WM_CHECK", False);
+    d.wmState = XInternAtom(d.x, "_NET_WM_STATE", False);
     d.fullScreenState = XInternAtom(d.x, "_NET_WM_STATE_FULLSCREEN", False);
+    d.maximizedVert = XInternAtom(d.x, "_NET_WM_STATE_MAXIMIZED_VERT", False);
+    d.maximizedHorz = XInternAtom(d.x, "_NET_WM_STATE_MAXIMIZED_HORZ", False);
+    d.hiddenState = XInternAtom(d.x, "_NET_WM_STATE_HIDDEN", False);
+    d.motifHints = XInternAtom(d.x, "_MOTIF_WM_HINTS", False);
     d.frameExtents = XInternAtom(d.x, "_NET_FRAME_EXTENTS", False);
     d.workArea = XInternAtom(d.x, "_NET_WORKAREA", False);
     d.currentDesktop = XInternAtom(d.x, "_NET_CURRENT_DESKTOP", False);
@@ -285,13 +319,6 @@ bool managerCoversDisplay() {
     if (!readLongs(d.root, d.supportingCheck, XA_WINDOW, &check)) return false;
     if (!readLongs(d.root, d.supported, XA_ATOM, &supported)) return false;
     return std::find(supported.begin(), supported.end(), static_cast<long>(d.fullScreenState)) != supported.end();
-}
-
-RECT frameKnownToDisplay(SDL_Window* window) {
-    if (const auto test = testManager()) return test->framePublished ? test->frame : RECT{};
-    int top = 0, left = 0, bottom = 0, right = 0;
-    if (!window || SDL_GetWindowBordersSize(window, &top, &left, &bottom, &right) != 0) return RECT{};
-    return RECT{left, top, right, bottom};
 }
 
 RECT frameAroundNow(SDL_Window* window) {
@@ -352,18 +379,192 @@ bool pointerInWindow(SDL_Window* window, POINT clientOrigin, POINT* at) {
     return true;
 }
 
-bool clientOriginOnDisplay(SDL_Window* window, POINT* at) {
-    XDesktop& d = xDesktop();
-    const ::Window client = d.x ? xWindowOf(window) : 0;
-    if (!client) return false;
-    g_xError = false;
-    ::Window child = 0;
-    int x = 0, y = 0;
-    const bool translated = XTranslateCoordinates(d.x, client, d.root, 0, 0, &x, &y, &child);
-    XSync(d.x, False);
-    if (!translated || g_xError) return false;
-    *at = POINT{x, y};
-    return true;
+namespace {
+
+// On an X display: the layer asks the window manager itself, over its own connection, and reads
+// back from the display. Every place asked is the client area's: the window's gravity is static,
+// which every conforming manager takes as the client area's own place whatever its frame, at the
+// first showing and at every later request. SDL's own calls for places and sizes are not used:
+// they place the frame's corner by the frame SDL last heard of (none in full screen), and wait for
+// the manager in loops that ask about its frame window, which it may be destroying meanwhile.
+class XDisplayWindows final : public DisplayWindows {
+public:
+    void prepare(SDL_Window* window) override {
+        XDesktop& d = xDesktop();
+        const ::Window w = xWindowOf(window);
+        if (!w) return;
+        // Its moves and state changes reach the layer's connection too.
+        XSelectInput(d.x, w, StructureNotifyMask | PropertyChangeMask);
+        updateHints(w, [](XSizeHints* hints) { (void)hints; });
+        XSync(d.x, False);
+    }
+
+    void place(SDL_Window* window, const RECT& client, bool fixedSize) override {
+        XDesktop& d = xDesktop();
+        const ::Window w = xWindowOf(window);
+        if (!w) return;
+        const int width = std::max<int>(client.right - client.left, 1),
+                  height = std::max<int>(client.bottom - client.top, 1);
+        updateHints(w, [&](XSizeHints* hints) {
+            if (fixedSize) {
+                hints->flags |= PMinSize | PMaxSize;
+                hints->min_width = hints->max_width = width;
+                hints->min_height = hints->max_height = height;
+            } else {
+                hints->flags &= ~(PMinSize | PMaxSize);
+            }
+            hints->flags |= USPosition | USSize;
+            hints->x = client.left;
+            hints->y = client.top;
+            hints->width = width;
+            hints->height = height;
+        });
+        XMoveResizeWindow(d.x, w, client.left, client.top, static_cast<unsigned>(width), static_cast<unsigned>(height));
+        XSync(d.x, False);
+    }
+
+    void askFullScreen(SDL_Window* window, bool on) override {
+        XDesktop& d = xDesktop();
+        const ::Window w = xWindowOf(window);
+        if (!w) return;
+        // A manager refuses the state to a window of a fixed size.
+        if (on) updateHints(w, [](XSizeHints* hints) { hints->flags &= ~(PMinSize | PMaxSize); });
+        XWindowAttributes attributes{};
+        g_xError = false;
+        const bool mapped = XGetWindowAttributes(d.x, w, &attributes) && attributes.map_state != IsUnmapped;
+        if (mapped) {
+            XEvent request{};
+            request.xclient.type = ClientMessage;
+            request.xclient.window = w;
+            request.xclient.message_type = d.wmState;
+            request.xclient.format = 32;
+            request.xclient.data.l[0] = on ? 1 : 0;  // _NET_WM_STATE_ADD, _NET_WM_STATE_REMOVE
+            request.xclient.data.l[1] = static_cast<long>(d.fullScreenState);
+            request.xclient.data.l[3] = 1;  // from an application
+            XSendEvent(d.x, d.root, False, SubstructureRedirectMask | SubstructureNotifyMask, &request);
+        } else {
+            // Before it shows, the window names the state itself: the manager shows it so at once.
+            std::vector<long> states;
+            readLongs(w, d.wmState, XA_ATOM, &states);
+            states.erase(std::remove(states.begin(), states.end(), static_cast<long>(d.fullScreenState)), states.end());
+            if (on) states.push_back(static_cast<long>(d.fullScreenState));
+            if (states.empty()) {
+                XDeleteProperty(d.x, w, d.wmState);
+            } else {
+                XChangeProperty(d.x, w, d.wmState, XA_ATOM, 32, PropModeReplace,
+                                reinterpret_cast<const unsigned char*>(states.data()), static_cast<int>(states.size()));
+            }
+        }
+        XSync(d.x, False);
+    }
+
+    void setFramed(SDL_Window* window, bool framed) override {
+        XDesktop& d = xDesktop();
+        const ::Window w = xWindowOf(window);
+        if (!w) return;
+        // The frame as the managers of the desktops take it: decorations or none.
+        const long hints[5] = {1L << 1, 0, framed ? 1L : 0L, 0, 0};
+        XChangeProperty(d.x, w, d.motifHints, d.motifHints, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(hints), 5);
+        XSync(d.x, False);
+    }
+
+    bool look(SDL_Window* window, DisplayShown* shown) override {
+        XDesktop& d = xDesktop();
+        const ::Window w = xWindowOf(window);
+        if (!w) return false;
+        g_xError = false;
+        XWindowAttributes attributes{};
+        int x = 0, y = 0;
+        ::Window child = 0;
+        if (!XGetWindowAttributes(d.x, w, &attributes) || !XTranslateCoordinates(d.x, w, d.root, 0, 0, &x, &y, &child))
+            return false;
+        std::vector<long> states;
+        readLongs(w, d.wmState, XA_ATOM, &states);
+        XSync(d.x, False);
+        if (g_xError) return false;
+        const auto has = [&](Atom state) {
+            return std::find(states.begin(), states.end(), static_cast<long>(state)) != states.end();
+        };
+        shown->client = RECT{x, y, x + attributes.width, y + attributes.height};
+        shown->fullScreen = has(d.fullScreenState);
+        shown->maximized = has(d.maximizedVert) && has(d.maximizedHorz);
+        shown->hidden = attributes.map_state != IsViewable || has(d.hiddenState);
+        return true;
+    }
+
+private:
+    // WM_NORMAL_HINTS as SDL wrote them, with static gravity and the change asked for.
+    template <typename Change>
+    void updateHints(::Window w, Change change) {
+        XDesktop& d = xDesktop();
+        XSizeHints* hints = XAllocSizeHints();
+        if (!hints) return;
+        long supplied = 0;
+        if (!XGetWMNormalHints(d.x, w, hints, &supplied)) hints->flags = 0;
+        hints->flags |= PWinGravity;
+        hints->win_gravity = StaticGravity;
+        change(hints);
+        XSetWMNormalHints(d.x, w, hints);
+        XFree(hints);
+    }
+};
+
+// Elsewhere: SDL's calls, and SDL's word on what the display shows.
+class SdlDisplayWindows final : public DisplayWindows {
+public:
+    void prepare(SDL_Window*) override {}
+
+    void place(SDL_Window* window, const RECT& client, bool fixedSize) override {
+        SDL_SetWindowResizable(window, fixedSize ? SDL_FALSE : SDL_TRUE);
+        int x = 0, y = 0, width = 0, height = 0;
+        SDL_GetWindowSize(window, &width, &height);
+        const int wantW = std::max<int>(client.right - client.left, 1),
+                  wantH = std::max<int>(client.bottom - client.top, 1);
+        if (width != wantW || height != wantH) SDL_SetWindowSize(window, wantW, wantH);
+        SDL_GetWindowPosition(window, &x, &y);
+        if (x != client.left || y != client.top) SDL_SetWindowPosition(window, client.left, client.top);
+    }
+
+    void askFullScreen(SDL_Window* window, bool on) override {
+        if (SDL_SetWindowFullscreen(window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0)
+            logLine(std::string("cannot change the full-screen state of a display window: ") + SDL_GetError());
+    }
+
+    void setFramed(SDL_Window* window, bool framed) override {
+        SDL_SetWindowBordered(window, framed ? SDL_TRUE : SDL_FALSE);
+    }
+
+    bool look(SDL_Window* window, DisplayShown* shown) override {
+        int x = 0, y = 0, width = 0, height = 0;
+        SDL_GetWindowPosition(window, &x, &y);
+        SDL_GetWindowSize(window, &width, &height);
+        const Uint32 flags = SDL_GetWindowFlags(window);
+        shown->client = RECT{x, y, x + width, y + height};
+        shown->fullScreen = flags & SDL_WINDOW_FULLSCREEN;
+        shown->maximized = flags & SDL_WINDOW_MAXIMIZED;
+        shown->hidden = !(flags & SDL_WINDOW_SHOWN) || (flags & SDL_WINDOW_MINIMIZED);
+        return true;
+    }
+};
+
+std::atomic<DisplayWindows*> g_testDisplayWindows{nullptr};
+
+}  // namespace
+
+DisplayWindows& displayWindows() {
+    if (DisplayWindows* test = g_testDisplayWindows.load()) return *test;
+    static XDisplayWindows* x = new XDisplayWindows;
+    static SdlDisplayWindows* sdl = new SdlDisplayWindows;
+    if (xDesktop().x) return *x;
+    return *sdl;
+}
+
+void setDisplayWindowsForTest(DisplayWindows* display) { g_testDisplayWindows = display; }
+
+void installXErrorHandlers() {
+    XSetErrorHandler(&onXError);
+    XSetIOErrorHandler(&onXIOError);
 }
 
 std::optional<RECT> managerFrame() {
@@ -403,24 +604,46 @@ bool learnManagerFrame(const RECT& frame) {
     return true;
 }
 
-bool desktopChanged(bool* resized) {
+namespace {
+
+// Takes the reports of the layer's own connection: of the display and its usable area, and of the
+// program's windows.
+void takeDesktopEvents() {
     XDesktop& d = xDesktop();
-    if (d.x) {
-        while (XPending(d.x)) {
-            XEvent e;
-            XNextEvent(d.x, &e);
-            if (d.randrEvents >= 0 &&
-                (e.type == d.randrEvents + RRScreenChangeNotify || e.type == d.randrEvents + RRNotify)) {
-                XRRUpdateConfiguration(&e);
+    if (!d.x) return;
+    while (XPending(d.x)) {
+        XEvent e;
+        XNextEvent(d.x, &e);
+        if (d.randrEvents >= 0 &&
+            (e.type == d.randrEvents + RRScreenChangeNotify || e.type == d.randrEvents + RRNotify)) {
+            XRRUpdateConfiguration(&e);
+            d.dirty = true;
+        } else if (e.xany.window == d.root) {
+            if (e.type == ConfigureNotify ||
+                (e.type == PropertyNotify && (e.xproperty.atom == d.workArea || e.xproperty.atom == d.currentDesktop)))
                 d.dirty = true;
-            } else if (e.type == ConfigureNotify && e.xconfigure.window == d.root) {
-                d.dirty = true;
-            } else if (e.type == PropertyNotify && e.xproperty.window == d.root &&
-                       (e.xproperty.atom == d.workArea || e.xproperty.atom == d.currentDesktop)) {
-                d.dirty = true;
-            }
+        } else if (e.type == ConfigureNotify || e.type == MapNotify || e.type == UnmapNotify ||
+                   e.type == ReparentNotify ||
+                   (e.type == PropertyNotify &&
+                    (e.xproperty.atom == d.wmState || e.xproperty.atom == d.frameExtents))) {
+            d.windowsReported = true;
         }
     }
+}
+
+}  // namespace
+
+bool windowsReported() {
+    takeDesktopEvents();
+    XDesktop& d = xDesktop();
+    const bool reported = d.windowsReported;
+    d.windowsReported = false;
+    return reported;
+}
+
+bool desktopChanged(bool* resized) {
+    XDesktop& d = xDesktop();
+    takeDesktopEvents();
     // Nothing changes but what the display reports (SDL reports no change of size).
     const bool testChange = g_testDisplayChange.exchange(false);
     if (!d.dirty && !testChange) return false;

@@ -123,6 +123,7 @@ std::shared_ptr<Window> mouseTarget(const std::shared_ptr<Window>& under, POINT 
 void translateMotion(const SDL_MouseMotionEvent& e) {
     auto w = windowOfSdl(e.windowID);
     if (!w) return;
+    w->pointerStale = false;
     const POINT origin = clientOrigin(*w);
     const POINT screen{origin.x + e.x, origin.y + e.y};
     setPointerPosition(screen);
@@ -153,17 +154,19 @@ void translateButton(const SDL_MouseButtonEvent& e) {
             return;
     }
     setAsyncKey(key, down);
-    // SDL places the pointer in a window by its last motion, which a window moved or resized under
-    // a still pointer leaves behind (a manager's drag, a change of mode): the click would land
-    // where the pointer was in the window before, or be taken for one outside it and name no
-    // window (the active one, then). Where the display can say where the pointer is in the
-    // window, that is where the click lands.
+    // SDL gives a press the pointer's place at its last motion in the window. A window moved or
+    // resized under a still pointer since (a manager's drag, a change of mode) leaves that place
+    // behind, and SDL may name no window at all: the press would land where the pointer was in
+    // the window before. Then, and only then, the display is asked where the pointer is now; a
+    // press SDL places in a window that has not moved since keeps its own place, wherever the
+    // pointer went after it.
     auto w = windowOfSdl(e.windowID);
+    const bool named = w != nullptr;
     if (!w) w = localWindowOf(GetForegroundWindow());
     if (!w) return;
     const POINT origin = clientOrigin(*w);
     POINT at{e.x, e.y};
-    const bool asked = pointerInWindow(w->sdl, origin, &at);
+    const bool asked = (!named || w->pointerStale) && pointerInWindow(w->sdl, origin, &at);
     const POINT screen{origin.x + at.x, origin.y + at.y};
     POINT client;
     auto target = mouseTarget(w, screen, &client);
@@ -198,62 +201,6 @@ void translateWheel(const SDL_MouseWheelEvent& e) {
 // a window manager carries out a request within moments, and a report after that is the player's.
 constexpr Uint64 k_withdrawnMinimizeMs = 2000;
 
-// How long after the layer placed a window the display's reports of it are taken for the window
-// manager carrying the placement out: a manager does so within moments, and a move after that
-// is the player's.
-constexpr Uint64 k_placementSettleMs = 2000;
-
-// Display thread: the frame the window manager will draw around a window once it has taken the
-// window's style. A framed window gets the manager's frame for framed windows (as far as it is
-// known: else the one SDL knows, so that nothing is made up for). An unframed one gets none
-// where a manager of the full-screen kind honours the style; one of the older kind frames every
-// window as it does now.
-RECT frameToCome(Window& w, bool framed) {
-    if (framed) {
-        if (const std::optional<RECT> manager = managerFrame()) return *manager;
-        return frameKnownToDisplay(w.sdl);
-    }
-    return managerCoversDisplay() ? RECT{} : frameAroundNow(w.sdl);
-}
-
-// Display thread: asks SDL to put the client area where `askedOfDisplay` says. SDL reports no
-// move to a place it already takes the window to be at: the one it saw the window land on while
-// it waited a moment for the window manager, or the place it was asked for, where the window
-// manager put the client area right there. Such a place is reported here as the display would.
-void askDisplay(Window& w) {
-    const POINT asked = w.askedOfDisplay;
-    SDL_SetWindowPosition(w.sdl, asked.x, asked.y);
-    POINT landed;
-    SDL_GetWindowPosition(w.sdl, &landed.x, &landed.y);
-    if (landed.x == asked.x && landed.y == asked.y) {
-        if (!clientOriginOnDisplay(w.sdl, &landed) || landed.x != asked.x || landed.y != asked.y) return;
-    }
-    if (landed.x == w.shownAt.x && landed.y == w.shownAt.y) return;
-    SDL_Event report{};
-    report.type = SDL_WINDOWEVENT;
-    report.window.windowID = SDL_GetWindowID(w.sdl);
-    report.window.event = SDL_WINDOWEVENT_MOVED;
-    report.window.data1 = landed.x;
-    report.window.data2 = landed.y;
-    SDL_PushEvent(&report);
-}
-
-// Display thread: places a window's client area at `at` and notes the placement, so that the
-// display's reports of it within moments are the manager carrying it out (Window::placedAt).
-// SDL puts the frame's corner by the frame it takes the manager to draw, which may not be the
-// one the window will get (it knows none in full screen, and never one where the manager says
-// nothing of its frames): the difference is made up for.
-void placeClientArea(Window& w, POINT at, bool framed) {
-    const RECT frame = frameToCome(w, framed), known = frameKnownToDisplay(w.sdl);
-    w.askedOfDisplay = POINT{at.x - (frame.left - known.left), at.y - (frame.top - known.top)};
-    w.knownAtAsk = known;
-    w.shownAt = at;
-    w.placedAt = at;
-    w.placedUntil = SDL_GetTicks64() + k_placementSettleMs;
-    w.placementChecked = false;
-    askDisplay(w);
-}
-
 // Display thread: the frame the window manager drew around a window of the program's that shows,
 // learnt as its frame for framed windows (the layer's own boxes may be framed otherwise). A
 // manager that says what it drew says so for the frames it draws, none around a full-screen or
@@ -275,29 +222,64 @@ void learnFrameOf(const std::shared_ptr<Window>& w) {
         postToThread(each->threadId, each->handle, WM_SETTINGCHANGE, SPI_SETNONCLIENTMETRICS, 0);
 }
 
-// Display thread: the display reports the window at (x, y). True when that is the window manager
-// carrying out the layer's last placement of it: the window is there, but the place it was put
-// stays its place. The first such report off that place asks for it once more, moved back by as
-// much as the window landed off it (from a manager that takes a position otherwise than SDL
-// thinks: inside its frame's border, say), and by what SDL has learnt of the frame meanwhile
-// (which it takes off what it is asked); a manager that moves the window again by a rule of its
-// own (to keep it above its panel, say) leaves it there, as it does at every return.
-bool carriesOutPlacement(Window& w, int x, int y) {
-    if (!w.sdl || w.placedUntil == 0) return false;
-    if (SDL_GetTicks64() >= w.placedUntil) {
-        w.placedUntil = 0;
-        return false;
+bool sameRect(const RECT& a, const RECT& b) {
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+// Display thread: the display shows the window elsewhere, at another size or in another state
+// than at the last look. Where it shows a window that does not cover the display is the window's
+// place, whoever moved it there (the player, the window manager, a placement of the layer's that
+// it carried out): the layer never moves a window by a reckoning of its own, and a return from full
+// screen asks for the place the record holds. What the display shows of a window on its way (still
+// full screen, or not yet covering the display) changes nothing.
+void report(const std::shared_ptr<Window>& w, const DisplayShown& now) {
+    if (now.hidden) return;
+    bool resized = false;
+    {
+        std::lock_guard guard(windowLock());
+        if (w->destroyed || w->minimized) return;
+        RECT rect;
+        if (w->coversDisplay) {
+            const bool covering = w->asked.cover == Cover::byState   ? now.fullScreen
+                                  : w->asked.cover == Cover::byPlace ? sameRect(now.client, displayBounds())
+                                                                     : false;
+            if (!covering && !w->coverSeen) return;
+            w->coverSeen = true;
+            if (w->asked.cover == Cover::byState && !now.fullScreen) return;
+            // The display (or its window manager) gave the covering window this size.
+            rect = now.client;
+        } else {
+            if (now.fullScreen) return;
+            const RECT f = frameOf(w->style, w->exStyle);
+            rect = RECT{now.client.left - f.left, now.client.top - f.top, now.client.right + f.right,
+                        now.client.bottom + f.bottom};
+        }
+        const RECT before = clientRectOnScreen(*w);
+        w->rect = rect;
+        if (!w->coversDisplay && !w->maximized && !now.maximized) w->normalRect = rect;
+        const RECT after = clientRectOnScreen(*w);
+        resized = after.right - after.left != before.right - before.left ||
+                  after.bottom - after.top != before.bottom - before.top;
     }
-    if ((x != w.placedAt.x || y != w.placedAt.y) && !w.placementChecked) {
-        w.placementChecked = true;
-        const RECT known = frameKnownToDisplay(w.sdl);
-        w.askedOfDisplay.x += w.placedAt.x - x + known.left - w.knownAtAsk.left;
-        w.askedOfDisplay.y += w.placedAt.y - y + known.top - w.knownAtAsk.top;
-        w.knownAtAsk = known;
-        w.shownAt = POINT{x, y};
-        askDisplay(w);
+    if (resized) {
+        sendSize(w);
+        InvalidateRect(w->handle, nullptr, TRUE);
     }
-    return true;
+}
+
+// Display thread: looks at what the display shows of a window now (never at what an event said
+// it showed when it was sent: such a report may come after the window moved on).
+void lookAt(const std::shared_ptr<Window>& w) {
+    w->lookDue = false;
+    DisplayShown now;
+    if (!w->sdl || !displayWindows().look(w->sdl, &now)) return;
+    const DisplayShown before = w->seen;
+    w->seen = now;
+    if (sameRect(now.client, before.client) && now.fullScreen == before.fullScreen &&
+        now.maximized == before.maximized && now.hidden == before.hidden)
+        return;
+    if (!sameRect(now.client, before.client)) w->pointerStale = true;
+    report(w, now);
 }
 
 void translateWindowEvent(const SDL_WindowEvent& e) {
@@ -306,8 +288,11 @@ void translateWindowEvent(const SDL_WindowEvent& e) {
     if (e.event == SDL_WINDOWEVENT_MOVED || e.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
         e.event == SDL_WINDOWEVENT_SHOWN || e.event == SDL_WINDOWEVENT_EXPOSED)
         learnFrameOf(w);
-    const bool carryingOut = e.event == SDL_WINDOWEVENT_MOVED && carriesOutPlacement(*w, e.data1, e.data2);
-    if (e.event == SDL_WINDOWEVENT_MOVED) w->shownAt = POINT{e.data1, e.data2};
+    // Where the window is and how large is looked at once the events in hand are taken (see lookAt).
+    if (e.event == SDL_WINDOWEVENT_MOVED || e.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+        e.event == SDL_WINDOWEVENT_RESIZED || e.event == SDL_WINDOWEVENT_SHOWN ||
+        e.event == SDL_WINDOWEVENT_MAXIMIZED || e.event == SDL_WINDOWEVENT_RESTORED)
+        w->lookDue = true;
     if (e.event == SDL_WINDOWEVENT_MINIMIZED || e.event == SDL_WINDOWEVENT_RESTORED) {
         // The minimise the layer asked for and then withdrew (shown again at once, say) came only
         // now: the window is restored instead of staying minimised for good.
@@ -344,27 +329,6 @@ void translateWindowEvent(const SDL_WindowEvent& e) {
                     effect = sizeAndPaint;
                 }
                 break;
-            case SDL_WINDOWEVENT_SIZE_CHANGED: {
-                const RECT c = clientRectOnScreen(*w);
-                if (c.right - c.left != e.data1 || c.bottom - c.top != e.data2) {
-                    w->rect.right += e.data1 - (c.right - c.left);
-                    w->rect.bottom += e.data2 - (c.bottom - c.top);
-                    if (!w->maximized) {
-                        w->normalRect.right = w->normalRect.left + (w->rect.right - w->rect.left);
-                        w->normalRect.bottom = w->normalRect.top + (w->rect.bottom - w->rect.top);
-                    }
-                    effect = w->minimized ? none : sizeAndPaint;
-                }
-                break;
-            }
-            case SDL_WINDOWEVENT_MOVED: {
-                const RECT c = clientRectOnScreen(*w);
-                const LONG dx = e.data1 - c.left, dy = e.data2 - c.top;
-                w->rect = RECT{w->rect.left + dx, w->rect.top + dy, w->rect.right + dx, w->rect.bottom + dy};
-                // A move of the player's (or one the layer did not ask for) is the window's new place.
-                if (!w->maximized && !w->minimized && !carryingOut) w->normalRect = w->rect;
-                break;
-            }
             case SDL_WINDOWEVENT_EXPOSED:
                 effect = paint;
                 break;
@@ -533,9 +497,8 @@ void checkCovering() {
             if (!w->coversDisplay || !w->sdl) continue;
             display = w->rect;
         }
-        int width = 0, height = 0;
-        SDL_GetWindowSize(w->sdl, &width, &height);
-        if (width == display.right - display.left && height == display.bottom - display.top) continue;
+        DisplayShown now;
+        if (displayWindows().look(w->sdl, &now) && sameRect(now.client, display)) continue;
         {
             std::lock_guard guard(windowLock());
             w->coverAgain = true;
@@ -581,6 +544,10 @@ bool ensureDisplay() {
     // SDL would put that surface behind a GL texture, which on a machine without a graphics card
     // means a software GL with threads of its own, costing more than the picture did to draw.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // A click that gives the window the focus is a click too, as a window of the program's takes
+    // it elsewhere: SDL would drop a press that comes within moments of the focus, which a window
+    // manager that focuses on a click gives just before it.
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     if (SDL_InitSubSystem(SDL_INIT_EVENTS) != 0) logLine(std::string("no event subsystem: ") + SDL_GetError());
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
         d.available = true;
@@ -620,6 +587,13 @@ void pumpDisplay() {
     SDL_Event e;
     while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) translate(e);
     if (bool resized = false; desktopChanged(&resized)) displayChanged(resized);
+    // What the record asks of the display first, then what the display shows: a report taken
+    // before a placement the engine made in the same turn would undo it in the record.
+    syncDueWindows();
+    const bool reported = windowsReported();
+    for (const auto& w : localWindows()) {
+        if (reported || w->lookDue) lookAt(w);
+    }
     checkCovering();
     if (takeSignalledClose() || display().closePending) deliverClose();
     releaseRetiredCursors();
@@ -640,8 +614,13 @@ void createSdlWindow(Window& w) {
     }
     w.sdl = SDL_CreateWindow(title.c_str(), c.left, c.top, std::max<int>(c.right - c.left, 1),
                              std::max<int>(c.bottom - c.top, 1), flags);
-    w.shownAt = w.askedOfDisplay = POINT{c.left, c.top};
-    if (!w.sdl) logLine(std::string("cannot create a display window: ") + SDL_GetError());
+    if (!w.sdl) {
+        logLine(std::string("cannot create a display window: ") + SDL_GetError());
+        return;
+    }
+    displayWindows().prepare(w.sdl);
+    w.asked = DisplayAsked{};
+    w.seen = DisplayShown{c, false, false, true};
 }
 
 void destroySdlWindow(Window& w) {
@@ -649,12 +628,11 @@ void destroySdlWindow(Window& w) {
     w.sdl = nullptr;
 }
 
-void syncSdlWindow(const std::shared_ptr<Window>& w) {
-    if (!displayAvailable()) return;
-    if (!onDisplayThread()) {
-        postDisplayWork(display().thread, [w] { syncSdlWindow(w); });
-        return;
-    }
+namespace {
+
+// Display thread: asks the display for what the record holds of a window now, as far as it
+// differs from what was asked before.
+void syncWindow(const std::shared_ptr<Window>& w) {
     if (!w->sdl) return;
     std::string title;
     RECT c;
@@ -662,6 +640,7 @@ void syncSdlWindow(const std::shared_ptr<Window>& w) {
     bool visible, minimized, maximized, covers, coverAgain;
     {
         std::lock_guard guard(windowLock());
+        if (w->destroyed) return;
         coverAgain = w->coverAgain;
         w->coverAgain = false;
         title = w->title;
@@ -674,51 +653,55 @@ void syncSdlWindow(const std::shared_ptr<Window>& w) {
         covers = w->coversDisplay;
     }
     SDL_Window* s = w->sdl;
+    DisplayWindows& display = displayWindows();
     if (title != SDL_GetWindowTitle(s)) SDL_SetWindowTitle(s, title.c_str());
-    Uint32 flags = SDL_GetWindowFlags(s);
-    const bool framed = (style & WS_CAPTION) == WS_CAPTION;
-    // Leaving full screen, taking a frame or being shown, a window is put in its place again:
-    // the display may still think it where it was, or not know the frame it gets.
-    bool placeAgain = !(flags & SDL_WINDOW_SHOWN) || framed != !(flags & SDL_WINDOW_BORDERLESS);
-    if (covers != w->coverShown || (covers && coverAgain)) {
-        placeAgain = true;
-        w->placedUntil = 0;
-        // Leaving full screen, or asking for it again where the display changed size under a
-        // window its manager left as it was.
-        if ((flags & SDL_WINDOW_FULLSCREEN) && SDL_SetWindowFullscreen(s, 0) != 0)
-            logLine(std::string("cannot leave the full-screen state of a display window: ") + SDL_GetError());
-        // Where the window manager carries out the full-screen state, it covers the display with
-        // the window (given no place or size first: one manager kept its title bar over the
-        // picture then). Without one the window covers the display by its own place and size,
-        // below: any frame a manager draws around it lies off the display.
-        w->coverShown = covers;
-        w->coverByState = covers && managerCoversDisplay();
-        if (w->coverByState && SDL_SetWindowFullscreen(s, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0)
-            logLine(std::string("cannot change the full-screen state of a display window: ") + SDL_GetError());
-        flags = SDL_GetWindowFlags(s);
-    }
-    // The frame follows the style once the window no longer covers the display.
-    SDL_SetWindowBordered(s, framed ? SDL_TRUE : SDL_FALSE);
-    SDL_SetWindowResizable(s, (style & WS_THICKFRAME) ? SDL_TRUE : SDL_FALSE);
+    // Before the states the window names itself (SDL writes its own over them while it is hidden).
     SDL_SetWindowAlwaysOnTop(s, (exStyle & WS_EX_TOPMOST) ? SDL_TRUE : SDL_FALSE);
+    const Uint32 flags = SDL_GetWindowFlags(s);
     if (!visible) {
         if (flags & SDL_WINDOW_SHOWN) SDL_HideWindow(s);
+        // A window manager forgets what it knew of a window it no longer shows: it is all asked again.
+        w->asked = DisplayAsked{};
         return;
     }
-    if (!minimized && (covers ? !w->coverByState : !maximized)) {
-        int cw, ch;
-        SDL_GetWindowSize(s, &cw, &ch);
-        const int wantW = std::max<int>(c.right - c.left, 1), wantH = std::max<int>(c.bottom - c.top, 1);
-        // A resize is placed again too: a window manager may take the window's place otherwise
-        // with its new size.
-        if (cw != wantW || ch != wantH) {
-            SDL_SetWindowSize(s, wantW, wantH);
-            placeAgain = true;
-        }
-        if (placeAgain || w->shownAt.x != c.left || w->shownAt.y != c.top)
-            placeClientArea(*w, POINT{c.left, c.top}, framed && !covers);
+    const bool framed = (style & WS_CAPTION) == WS_CAPTION;
+    const Cover cover = !covers ? Cover::none : managerCoversDisplay() ? Cover::byState : Cover::byPlace;
+    bool placeAgain = !w->asked.shown;
+    // Full screen by the manager's state where it carries that out (the window given no place or
+    // size of its own meanwhile: one manager kept its title bar over the picture then); without
+    // one, the window covers the display by its own place and size, any frame a manager draws
+    // around it off the display. A window that leaves full screen is placed where the record has
+    // it, in the same turn.
+    // Out of the state first where it was asked (the window leaves full screen), where a manager
+    // might have kept it for a window shown anew, and for a display that changed size under a
+    // window covering it (asked again at once).
+    if (cover != w->asked.cover || !w->asked.shown || (cover != Cover::none && coverAgain)) {
+        const bool leave = cover == Cover::byState ? coverAgain : w->asked.cover == Cover::byState || !w->asked.shown;
+        if (leave) display.askFullScreen(s, false);
+        if (cover == Cover::byState) display.askFullScreen(s, true);
+        if (cover != w->asked.cover || coverAgain) w->coverSeen = false;
+        w->asked.cover = cover;
+        placeAgain = true;
     }
-    if (!(flags & SDL_WINDOW_SHOWN)) SDL_ShowWindow(s);
+    // The frame follows the style while the window does not cover the display.
+    if (cover == Cover::none && (framed != w->asked.framed || !w->asked.shown)) {
+        display.setFramed(s, framed);
+        w->asked.framed = framed;
+        placeAgain = true;
+    }
+    if (!minimized && cover != Cover::byState && !(cover == Cover::none && maximized)) {
+        const RECT target = cover == Cover::byPlace ? displayBounds() : c;
+        if (placeAgain || !w->asked.placed || !sameRect(target, w->asked.client) || !sameRect(target, w->seen.client)) {
+            display.place(s, target, cover == Cover::byPlace || !(style & WS_THICKFRAME));
+            w->asked.placed = true;
+            w->asked.client = target;
+        }
+    }
+    if (!(flags & SDL_WINDOW_SHOWN)) {
+        SDL_ShowWindow(s);
+        w->pointerStale = true;
+    }
+    w->asked.shown = true;
     if (minimized) {
         if (!(flags & SDL_WINDOW_MINIMIZED)) {
             SDL_MinimizeWindow(s);
@@ -735,20 +718,23 @@ void syncSdlWindow(const std::shared_ptr<Window>& w) {
     }
 }
 
+}  // namespace
+
+void syncSdlWindow(const std::shared_ptr<Window>& w) {
+    if (!displayAvailable()) return;
+    w->syncDue = true;
+    if (!onDisplayThread()) postDisplayWork(display().thread, [] { syncDueWindows(); });
+}
+
+void syncDueWindows() {
+    for (const auto& w : localWindows()) {
+        if (w->syncDue.exchange(false)) syncWindow(w);
+    }
+}
+
 bool injectEvent(SDL_Event event) {
     if (!display().started) return false;
     return SDL_PushEvent(&event) == 1;
-}
-
-POINT askedOfDisplayForTest(HWND handle) {
-    auto w = localWindowOf(handle);
-    POINT asked{};
-    if (w) runOnDisplayThread([&] { asked = w->askedOfDisplay; });
-    return asked;
-}
-
-void endPlacementsForTest() {
-    for (const auto& w : localWindows()) w->placedUntil = 0;
 }
 
 Uint32 sdlWindowId(HWND handle) {

@@ -8,6 +8,7 @@
 
 #include <SDL.h>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -42,6 +43,28 @@ struct WindowClass {
     HINSTANCE instance = nullptr;
     HICON icon = nullptr;
     HCURSOR cursor = nullptr;
+};
+
+// How a display window covers the display: not at all, by the window manager's full-screen
+// state, or by its own place and size (where no manager carries that state out).
+enum class Cover { none, byState, byPlace };
+
+// What the layer last asked the display to show of a window (display thread).
+struct DisplayAsked {
+    bool shown = false;
+    Cover cover = Cover::none;
+    bool framed = false;
+    bool placed = false;  // `client` was asked for
+    RECT client{};  // the client area, on the screen
+};
+
+// What the display shows of a window (display thread): its client area on the screen and the
+// window manager's states.
+struct DisplayShown {
+    RECT client{};
+    bool fullScreen = false;  // in the manager's full-screen state
+    bool maximized = false;
+    bool hidden = false;  // not shown, or minimised
 };
 
 struct Window {
@@ -84,31 +107,26 @@ struct Window {
     // so that the first millisecond of the run counts too (0: still wanted).
     bool minimizeUnseen = false;
     Uint64 minimizeWithdrawnAt = 0;
-    // Display thread: where the layer last put the client area of a window it does not cover the
-    // display with, and until when (SDL's milliseconds; 0: no longer) the display's reports of it
-    // are the window manager carrying that placement out: the window is where they say, but the
-    // place it was put stays its place (GetWindowPlacement's), however the manager shifted it.
-    // The first report off that place asks for it once more (`placementChecked`), with what was
-    // learnt of the frame meanwhile.
-    POINT placedAt{};
-    Uint64 placedUntil = 0;
-    bool placementChecked = false;
-    // Display thread: the place last asked of SDL for the client area, and the frame SDL then
-    // took the manager to draw.
-    POINT askedOfDisplay{};
-    RECT knownAtAsk{};
-    // Display thread: where the display has the client area as far as the layer knows (the place
-    // it last asked for, or the display's last report of it).
-    POINT shownAt{};
+    // A change of the record that the display has not been asked for yet. The display thread asks
+    // for the record as it is at its next look at the display, so that the steps of one change
+    // (a placement, a style, full screen) reach the display together, never one by one.
+    std::atomic<bool> syncDue{false};
+    // Display thread: what the display was last asked to show (see syncDueWindows), what it
+    // showed at the last look, and that it is to be looked at again (it reported something).
+    DisplayAsked asked;
+    DisplayShown seen;
+    bool lookDue = false;
+    // Display thread: the display has shown the window covering it since it was last asked to
+    // (reports before that are of the window it was on the way).
+    bool coverSeen = false;
+    // Display thread: SDL's pointer position in the window is out of date (the window moved or
+    // changed size under the pointer since SDL last saw it move).
+    bool pointerStale = true;
     // Display thread: when to look whether a window covering the display covers it as it is now
     // after the display changed size (0: not to look), and that its full-screen state is to be
     // asked again for the display as it is now.
     Uint64 coverCheckAt = 0;
     bool coverAgain = false;
-    // Display thread: the display window covers the display, by the window manager's full-screen
-    // state (`coverByState`) or else by its own place and size.
-    bool coverShown = false;
-    bool coverByState = false;
 
     // A window of another process found through its class socket.
     bool remote = false;
@@ -238,7 +256,11 @@ void showPictureAgain(Window& window);
 // SDL window of a record: created, changed and destroyed on the display thread.
 void createSdlWindow(Window& window);
 void destroySdlWindow(Window& window);
-void syncSdlWindow(const std::shared_ptr<Window>& window);  // position, size, visibility, title, style
+// A change of a window's record (position, size, visibility, title, style, full screen) for the
+// display: asked of it at the display thread's next look at the display (any thread).
+void syncSdlWindow(const std::shared_ptr<Window>& window);
+// Display thread: asks the display for the changes of every window whose record changed.
+void syncDueWindows();
 
 // ---------------------------------------------------------------------------------------------
 // The desktop (WindowDesktop.cpp): what the layer learns of the display and its window manager
@@ -270,16 +292,41 @@ bool learnManagerFrame(const RECT& frame);
 // Display thread: the frame around a display window as the display shows it now (the manager's
 // own word, else its frame window's place); empty without one.
 RECT frameAroundNow(SDL_Window* window);
-// Display thread: the frame SDL takes the manager to draw around a window, by which it places
-// the frame's corner when asked for the window's place.
-RECT frameKnownToDisplay(SDL_Window* window);
 // Display thread: where the pointer is now in a display window's client area, as the display
 // says (a stand-in pointer of the tests' is on the screen: less `clientOrigin`); false where it
 // cannot say.
 bool pointerInWindow(SDL_Window* window, POINT clientOrigin, POINT* at);
-// Display thread: where the display has a display window's client area on the screen now; false
-// where it cannot say.
-bool clientOriginOnDisplay(SDL_Window* window, POINT* at);
+// Display thread: the display's reports since the last call named one of the program's windows
+// (it moved, changed size or state): they are to be looked at.
+bool windowsReported();
+
+// The display's side of the program's windows, on the display thread: what the layer asks of it
+// and what it reads back. On an X display the layer asks the window manager itself, over its own
+// connection: a window's place is its client area's, wherever the manager puts its frame (the
+// window's gravity is static), so a placement needs nothing of the frame. Elsewhere (another
+// video driver, the tests' offscreen display) SDL's calls stand in.
+class DisplayWindows {
+public:
+    virtual ~DisplayWindows() = default;
+    // A new window, before it first shows.
+    virtual void prepare(SDL_Window* window) = 0;
+    // The client area to `client` (on the screen, with its size) in one request; a window of a
+    // fixed size keeps that size.
+    virtual void place(SDL_Window* window, const RECT& client, bool fixedSize) = 0;
+    // The window manager's full-screen state asked for, or given up.
+    virtual void askFullScreen(SDL_Window* window, bool on) = 0;
+    // The window manager's frame around the window, or none.
+    virtual void setFramed(SDL_Window* window, bool framed) = 0;
+    // What the display shows of the window now; false where it cannot say.
+    virtual bool look(SDL_Window* window, DisplayShown* shown) = 0;
+};
+DisplayWindows& displayWindows();
+
+// X errors: one that a request of the program's causes (a window the window manager destroyed
+// meanwhile, one not viewable) is logged and the program goes on, on every connection the
+// process has (SDL's too); a connection lost ends the program with a line saying so. Installed
+// as the display opens; any thread may call it again.
+void installXErrorHandlers();
 
 // ---------------------------------------------------------------------------------------------
 // Keyboard, mouse, activation
@@ -329,11 +376,10 @@ bool injectEvent(SDL_Event event);
 Uint32 sdlWindowId(HWND window);  // 0 without an SDL window
 unsigned picturesShownAgain(HWND window);  // showPictureAgain's count for a window
 // A window manager standing in for the display's (which the offscreen display lacks): the frame
-// it draws around framed windows (none in full screen), whether SDL hears of that frame, and
-// whether it carries out the full-screen state. Null: none again.
+// it draws around framed windows (none in full screen) and whether it carries out the
+// full-screen state. Null: none again.
 struct TestWindowManager {
     RECT frame{};
-    bool framePublished = true;
     bool coversDisplay = false;
 };
 void setWindowManagerForTest(const TestWindowManager* manager);
@@ -341,11 +387,8 @@ void setWindowManagerForTest(const TestWindowManager* manager);
 // as if the manager had answered the layer's question with it; set with the manager above, and
 // learnt anew from a window the manager framed otherwise.
 void setManagerFrameForTest(const RECT* frame);
-// The place the layer last asked SDL to put a window's client area at (SDL's coordinates).
-POINT askedOfDisplayForTest(HWND window);
-// Display thread: the moments in which a window manager carries out the layer's placements have
-// passed for every window (a report from now on is a move of the player's).
-void endPlacementsForTest();
+// A display of the test's own in place of SDL's calls (null: SDL's again).
+void setDisplayWindowsForTest(DisplayWindows* display);
 // Where the display says the pointer is (screen coordinates); null: it cannot say (as the
 // offscreen display cannot).
 void setPointerOnDisplayForTest(const POINT* screen);

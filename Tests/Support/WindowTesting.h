@@ -126,6 +126,14 @@ inline void injectWindowEvent(HWND window, Uint8 event, int data1 = 0, int data2
     ASSERT_TRUE(win32::window::injectEvent(e));
 }
 
+// The display gives a window another size (a window manager, a display that changed): SDL's
+// window takes it, and SDL reports it.
+inline void displayResizes(HWND window, int width, int height) {
+    SDL_Window* sdl = SDL_GetWindowFromID(win32::window::sdlWindowId(window));
+    ASSERT_NE(sdl, nullptr);
+    SDL_SetWindowSize(sdl, width, height);
+}
+
 // A click of the left button at a point of a window's client area.
 inline void injectClick(HWND window, POINT at) {
     injectMotion(window, at.x, at.y);

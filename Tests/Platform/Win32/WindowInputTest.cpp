@@ -178,40 +178,61 @@ TEST_F(WindowTest, MouseMessagesCarryClientPointsAndButtonFlags) {
     EXPECT_EQ(cursor.y, screen.y);
 }
 
-// A window moved or resized under a still pointer (a window manager's drag, a change of mode):
-// SDL keeps the pointer where it last saw it in the window, and may take it for outside the
-// window and name no window for the click. Where the display tells where the pointer is, the
-// click lands there, after a move there; such a click was once dropped, or landed where the
-// pointer had been in the window before.
-TEST_F(WindowTest, AClickLandsWhereTheDisplaySaysThePointerIs) {
+// SDL gives a press the pointer's place at its last motion in the window. Where the window has
+// not moved since, that is where the press lands, wherever the pointer went after it (the display
+// asked when the press is taken would say where it is by then: a press at 10,20 followed by a move
+// landed at 60,20). Where the window moved or changed size under a still pointer since (a window
+// manager's drag, a change of mode), SDL's place is left behind, and it may name no window at all:
+// the press lands where the display says the pointer is, after a move there; such a press was once
+// dropped, or landed where the pointer had been in the window before.
+TEST_F(WindowTest, APressLandsWhereItWasMadeOrWhereTheDisplaySaysThePointerIs) {
     showAndSettle();
-    injectMotion(m_window, 10, 20);
-    pump();
-    POINT under{150, 100};
-    ClientToScreen(m_window, &under);
-    win32::window::setPointerOnDisplayForTest(&under);
-    for (const bool named : {false, true}) {
-        SCOPED_TRACE(named ? "SDL names the window" : "SDL names none");
+    SDL_Window* sdl = SDL_GetWindowFromID(win32::window::sdlWindowId(m_window));
+    ASSERT_NE(sdl, nullptr);
+    struct Case {
+        const char* name;
+        bool named;  // SDL names the window
+        bool moved;  // the window moved under the pointer since its last motion
+        POINT lands;
+        bool movesFirst;  // a WM_MOUSEMOVE comes before the press
+    } cases[] = {{"the window still", true, false, {10, 20}, false},
+                 {"SDL names none", false, false, {150, 100}, true},
+                 {"the window moved", true, true, {150, 100}, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        win32::window::setPointerOnDisplayForTest(nullptr);
+        injectMotion(m_window, 10, 20);
+        pump();
+        if (c.moved) {
+            int x = 0, y = 0;
+            SDL_GetWindowPosition(sdl, &x, &y);
+            SDL_SetWindowPosition(sdl, x + 30, y + 10);
+            injectWindowEvent(m_window, SDL_WINDOWEVENT_MOVED, x + 30, y + 10);
+            pump();
+        }
+        // The pointer has gone on since the press: where the display says it is now.
+        POINT under{c.moved ? 150 : 60, c.moved ? 100 : 20};
+        if (!c.named) under = POINT{150, 100};
+        ClientToScreen(m_window, &under);
+        win32::window::setPointerOnDisplayForTest(&under);
         forget();
         SDL_Event e{};
         e.type = SDL_MOUSEBUTTONDOWN;
-        e.button.windowID = named ? win32::window::sdlWindowId(m_window) : 0;
+        e.button.windowID = c.named ? win32::window::sdlWindowId(m_window) : 0;
         e.button.button = SDL_BUTTON_LEFT;
         e.button.state = SDL_PRESSED;
         e.button.x = 10;  // where SDL last saw the pointer in the window
-        e.button.y = 340;
+        e.button.y = 20;
         ASSERT_TRUE(win32::window::injectEvent(e));
         e.type = SDL_MOUSEBUTTONUP;
         e.button.state = SDL_RELEASED;
         ASSERT_TRUE(win32::window::injectEvent(e));
         pump();
         ASSERT_EQ(recorded(WM_LBUTTONDOWN).size(), 1u);
-        EXPECT_EQ(recorded(WM_LBUTTONDOWN)[0].lParam, MAKELPARAM(150, 100));
-        ASSERT_EQ(recorded(WM_LBUTTONUP).size(), 1u);
-        EXPECT_EQ(recorded(WM_LBUTTONUP)[0].lParam, MAKELPARAM(150, 100));
-        EXPECT_EQ(messageNumbers({WM_MOUSEMOVE, WM_LBUTTONDOWN, WM_LBUTTONUP}),
-                  named ? (std::vector<UINT>{WM_LBUTTONDOWN, WM_LBUTTONUP})
-                        : (std::vector<UINT>{WM_MOUSEMOVE, WM_LBUTTONDOWN, WM_LBUTTONUP}));
+        EXPECT_EQ(recorded(WM_LBUTTONDOWN)[0].lParam, MAKELPARAM(c.lands.x, c.lands.y));
+        EXPECT_EQ(
+            messageNumbers({WM_MOUSEMOVE, WM_LBUTTONDOWN}),
+            c.movesFirst ? (std::vector<UINT>{WM_MOUSEMOVE, WM_LBUTTONDOWN}) : (std::vector<UINT>{WM_LBUTTONDOWN}));
     }
 }
 

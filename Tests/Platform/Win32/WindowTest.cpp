@@ -6,6 +6,7 @@
 #include <optional>
 #include <pthread.h>
 #include <thread>
+#include <utility>
 
 namespace windowtest {
 namespace {
@@ -235,7 +236,7 @@ TEST_F(WindowTest, ShowingMinimizingAndRestoringReportSizeAndActivation) {
     // Display events that repeat the known state say nothing; new ones are reported.
     forget();
     injectWindowEvent(m_window, SDL_WINDOWEVENT_RESTORED);
-    injectWindowEvent(m_window, SDL_WINDOWEVENT_SIZE_CHANGED, 400, 300);
+    displayResizes(m_window, 400, 300);
     injectWindowEvent(m_window, SDL_WINDOWEVENT_FOCUS_LOST);
     pump();
     ASSERT_EQ(recorded(WM_SIZE).size(), 1u);
@@ -258,6 +259,7 @@ TEST_F(WindowTest, ShowingMinimizingAndRestoringReportSizeAndActivation) {
 TEST_F(WindowTest, AMinimiseWithdrawnBeforeTheDisplayReportsItIsUndone) {
     showAndSettle();
     ShowWindow(m_window, SW_SHOWMINNOACTIVE);
+    pump();  // asked of the display
     ShowWindow(m_window, SW_SHOWNORMAL);
     pump();
     forget();
@@ -326,160 +328,244 @@ TEST_F(WindowTest, ACoveringWindowTakesTheWholeDisplayAndComesBackToItsPlace) {
     EXPECT_FALSE(win32::coverDisplay(reinterpret_cast<HWND>(static_cast<std::uintptr_t>(0x1234)), true));
 }
 
-// A window manager as the display's reports show it. Each time the layer asks SDL for a window's
-// place, SDL asks the display for that place less the frame it knows the manager to draw (it
-// knows none while the window is full screen, nor until the display's next report after), the
-// manager puts the client area where it takes such a position to put it (the frame's corner
-// there, for most) and no lower than it lets windows lie (above its panel), and the display
-// reports the window there.
-struct ModelManager {
-    const char* name;
-    RECT frame;
-    bool published;  // the manager tells the frame it draws
-    bool coversDisplay;  // it carries out the full-screen state
-    POINT clientFromAsked;  // where the client area lands from the position the display is asked for
-    LONG lowest;  // the lowest a client area may lie
-};
-
-class ModelDisplay {
+// A display and its window manager as the layer meets them. The layer's requests wait until the
+// test has the manager carry them out, in order and the way it takes them: a client area asked for
+// lands there (no lower than the manager lets windows lie: above its panel), full screen covers the
+// display, and leaving it puts the window back where the manager saved it before. The display's
+// reports are prompts to look at what it shows, whatever they say.
+class ModelDisplay final : public win32::window::DisplayWindows {
 public:
-    ModelDisplay(HWND window, const ModelManager& manager) : m_window(window), m_manager(manager) {
-        tellFrame(manager.published);
-        m_sdl = SDL_GetWindowFromID(win32::window::sdlWindowId(window));
-        m_asked = win32::window::askedOfDisplayForTest(window);
-    }
-    ~ModelDisplay() { win32::window::setWindowManagerForTest(nullptr); }
+    enum Kind { placement, fullScreen, windowed };
+    struct Request {
+        Kind kind;
+        RECT client;
+    };
 
-    // Carries out what the layer asked of the display since the last look, and takes the reports.
-    void carryOut() {
-        for (int round = 0; round < 4; ++round) {
-            pump();
-            const bool full = SDL_GetWindowFlags(m_sdl) & SDL_WINDOW_FULLSCREEN;
-            if (full && !m_full) tellFrame(false);
-            // Out of full screen the window is placed again, wherever it was.
-            const bool left = m_full && !full;
-            m_full = full;
-            const POINT asked = win32::window::askedOfDisplayForTest(m_window);
-            if (full || (!left && asked.x == m_asked.x && asked.y == m_asked.y)) return;
-            m_asked = asked;
-            const RECT known = m_knows ? m_manager.frame : RECT{};
-            const POINT at{asked.x - known.left + m_manager.clientFromAsked.x,
-                           std::min(asked.y - known.top + m_manager.clientFromAsked.y, m_manager.lowest)};
-            SDL_SetWindowPosition(m_sdl, at.x, at.y);
-            injectWindowEvent(m_window, SDL_WINDOWEVENT_MOVED, at.x, at.y);
-            tellFrame(m_manager.published);
-        }
+    explicit ModelDisplay(HWND window, LONG lowest = 100000) : m_window(window), m_lowest(lowest) {
+        POINT origin{0, 0};
+        ClientToScreen(window, &origin);
+        RECT client{};
+        GetClientRect(window, &client);
+        m_shown.client = RECT{origin.x, origin.y, origin.x + client.right, origin.y + client.bottom};
+        const win32::window::TestWindowManager manager{{1, 20, 1, 1}, true};
+        win32::window::setWindowManagerForTest(&manager);
+        win32::window::setDisplayWindowsForTest(this);
     }
-    // The player drags the window's client area to `to`.
-    void drag(POINT to) {
-        win32::window::endPlacementsForTest();
-        SDL_SetWindowPosition(m_sdl, to.x, to.y);
-        injectWindowEvent(m_window, SDL_WINDOWEVENT_MOVED, to.x, to.y);
+    ~ModelDisplay() override {
+        win32::window::setDisplayWindowsForTest(nullptr);
+        win32::window::setWindowManagerForTest(nullptr);
+    }
+
+    void prepare(SDL_Window*) override {}
+    void place(SDL_Window*, const RECT& client, bool) override { ask({placement, client}); }
+    void askFullScreen(SDL_Window*, bool on) override { ask({on ? fullScreen : windowed, {}}); }
+    void setFramed(SDL_Window*, bool) override {}
+    bool look(SDL_Window* window, win32::window::DisplayShown* shown) override {
+        *shown = m_shown;
+        shown->hidden = !(SDL_GetWindowFlags(window) & SDL_WINDOW_SHOWN);
+        return true;
+    }
+
+    // The layer's turn, then the manager carries out what it was asked and the display reports it.
+    void carryOut() {
         pump();
+        for (const Request& r : m_requests) {
+            switch (r.kind) {
+                case placement: {
+                    const LONG y = std::min(r.client.top, m_lowest);
+                    m_shown.client = RECT{r.client.left, y, r.client.right, y + r.client.bottom - r.client.top};
+                    break;
+                }
+                case fullScreen:
+                    if (m_shown.fullScreen) break;
+                    m_saved = m_shown.client;
+                    m_shown.client = RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+                    m_shown.fullScreen = true;
+                    break;
+                case windowed:
+                    if (!m_shown.fullScreen) break;
+                    m_shown.client = m_saved;
+                    m_shown.fullScreen = false;
+                    break;
+            }
+        }
+        m_requests.clear();
+        report(m_shown.client.left, m_shown.client.top);
+    }
+    // The manager moves the window's client area to `to` on its own (a keyboard move, a program's).
+    void moveTo(POINT to) {
+        m_shown.client = RECT{to.x, to.y, to.x + m_shown.client.right - m_shown.client.left,
+                              to.y + m_shown.client.bottom - m_shown.client.top};
+        report(to.x, to.y);
+    }
+    // A report that comes after the window moved on from where it says.
+    void report(int x, int y) {
+        injectWindowEvent(m_window, SDL_WINDOWEVENT_MOVED, x, y);
+        pump();
+    }
+    // What the layer asked since the last call.
+    std::vector<Request> asked() {
+        pump();
+        return std::exchange(m_asked, {});
     }
 
 private:
-    void tellFrame(bool known) {
-        m_knows = known;
-        const win32::window::TestWindowManager stand{m_manager.frame, known, m_manager.coversDisplay};
-        win32::window::setWindowManagerForTest(&stand);
+    void ask(const Request& request) {
+        m_requests.push_back(request);
+        m_asked.push_back(request);
     }
 
     HWND m_window;
-    ModelManager m_manager;
-    SDL_Window* m_sdl = nullptr;
-    POINT m_asked{};
-    bool m_full = false;
-    bool m_knows = false;
+    LONG m_lowest;
+    win32::window::DisplayShown m_shown;
+    RECT m_saved{};
+    std::vector<Request> m_requests, m_asked;
 };
 
-// A window that leaves full screen comes back to the place it was put, however the window
-// manager carries the layer's placements out: one whose frame SDL forgets in full screen, one
-// that keeps windows above its panel, one that says nothing of its frame and takes a position
-// asked as inside its frame's border. Its client area comes back to the same point every time
-// (moved at most once by the manager's own rule), and a move of the player's is its new place.
-// Each placement once became the window's place, so the window walked on by the frame, or part
-// of it, at every return.
-TEST_F(WindowTest, AWindowLeavingFullScreenComesBackToTheSamePointUnderAnyWindowManager) {
-    constexpr LONG k_anywhere = 100000;
-    const ModelManager managers[] = {
-        {"forgets its frame in full screen", {1, 20, 1, 1}, true, true, {1, 20}, k_anywhere},
-        {"keeps windows above its panel", {5, 24, 5, 5}, true, true, {5, 24}, 213},
-        {"says nothing of its frame", {2, 29, 2, 2}, false, false, {0, 27}, k_anywhere}};
-    for (const ModelManager& manager : managers) {
-        SCOPED_TRACE(manager.name);
-        ModelDisplay display(m_window, manager);
-        RECT outer{0, 0, k_clientWidth, k_clientHeight};
-        AdjustWindowRectEx(&outer, k_style, FALSE, 0);
-        SetWindowPos(m_window, nullptr, 240 + outer.left, 223 + outer.top, outer.right - outer.left,
-                     outer.bottom - outer.top, SWP_NOZORDER);
+POINT clientCorner(HWND window) {
+    POINT origin{0, 0};
+    ClientToScreen(window, &origin);
+    return origin;
+}
+
+// Where the window returns to: its normal position's client area.
+POINT placedCorner(HWND window) {
+    WINDOWPLACEMENT placement{};
+    GetWindowPlacement(window, &placement);
+    RECT outer = placement.rcNormalPosition;
+    RECT frame{0, 0, 0, 0};
+    AdjustWindowRectEx(&frame, static_cast<DWORD>(GetWindowLongPtrA(window, GWL_STYLE)), FALSE, 0);
+    return POINT{outer.left - frame.left, outer.top - frame.top};
+}
+
+// A window that leaves full screen comes back to its place, however the window manager carries
+// the layer's requests out and whatever the display reports late: its client area comes back to
+// the same point every time (moved at most once by the manager's own rule, above its panel), and a
+// move of the manager's own, made right after the window came back, is its new place. The layer
+// once took a late report of the full-screen place (0,0) for the manager carrying out its
+// placement off the point asked, and asked again moved by the whole place: the window came back
+// at twice its place; and it took any move in the two seconds after a placement for the manager
+// carrying that placement out, so the manager's own move was undone.
+TEST_F(WindowTest, AWindowLeavingFullScreenComesBackToItsPlaceWhateverTheDisplayReports) {
+    struct Case {
+        const char* name;
+        LONG lowest;
+        POINT lateReport;  // what the display reports after each return, late
+    } cases[] = {{"the manager puts the window where asked", 100000, {0, 0}},
+                 {"the manager keeps windows above its panel", 213, {0, 0}},
+                 {"the display reports where the frame was", 100000, {239, 203}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetWindowPos(m_window, nullptr, 239, 203, 0, 0, SWP_NOZORDER | SWP_NOSIZE);
+        ModelDisplay display(m_window, c.lowest);
         showAndSettle();
         display.carryOut();
-        const auto corner = [&] {
-            POINT origin{0, 0};
-            ClientToScreen(m_window, &origin);
-            return origin;
-        };
-        const auto placed = [&] {
-            WINDOWPLACEMENT placement{};
-            GetWindowPlacement(m_window, &placement);
-            return POINT{placement.rcNormalPosition.left, placement.rcNormalPosition.top};
-        };
-        for (const POINT home : {POINT{240, 223}, POINT{341, 334}}) {
-            if (home.x != 240) display.drag(home);
-            const POINT put = placed();
+        const POINT home{240, std::min<LONG>(223, c.lowest)};
+        ASSERT_EQ(clientCorner(m_window).x, home.x);
+        ASSERT_EQ(clientCorner(m_window).y, home.y);
+        for (const POINT place : {home, POINT{341, std::min<LONG>(334, c.lowest)}}) {
             for (int round = 1; round <= 3; ++round) {
-                SCOPED_TRACE("return " + std::to_string(round) + " to " + std::to_string(home.x));
+                SCOPED_TRACE("return " + std::to_string(round) + " to " + std::to_string(place.x));
                 ASSERT_TRUE(win32::coverDisplay(m_window, true));
                 display.carryOut();
                 ASSERT_TRUE(win32::coverDisplay(m_window, false));
                 display.carryOut();
-                EXPECT_EQ(corner().x, home.x);
-                EXPECT_EQ(corner().y, std::min(home.y, manager.lowest));
-                EXPECT_EQ(placed().x, put.x);
-                EXPECT_EQ(placed().y, put.y);
+                EXPECT_EQ(clientCorner(m_window).x, place.x);
+                EXPECT_EQ(clientCorner(m_window).y, place.y);
+                display.asked();
+                display.report(c.lateReport.x, c.lateReport.y);
+                EXPECT_TRUE(display.asked().empty());  // nothing more is asked of the display
+                EXPECT_EQ(clientCorner(m_window).x, place.x);
+                EXPECT_EQ(placedCorner(m_window).x, place.x);
+                EXPECT_EQ(placedCorner(m_window).y, place.y);
             }
+            // The manager moves the window right after it came back: that is its place from now on.
+            display.moveTo(POINT{341, 334});
         }
-        win32::window::endPlacementsForTest();
+        ASSERT_TRUE(win32::coverDisplay(m_window, true));
+        display.carryOut();
+        ASSERT_TRUE(win32::coverDisplay(m_window, false));
+        display.carryOut();
+        EXPECT_EQ(clientCorner(m_window).x, 341);
+        EXPECT_EQ(clientCorner(m_window).y, std::min<LONG>(334, c.lowest));
+        ShowWindow(m_window, SW_HIDE);
+        pump();
+    }
+}
+
+// A window goes full screen as the graphics module takes it there, in one turn: shown (at its
+// creation, when it starts full screen), placed at the display's corner at the picture's size, made
+// to cover the display, given the pop-up style. The display is asked for the full-screen state
+// alone, never for the window's own place and size on the way (a framed window at the corner,
+// shown for moments before the manager covered the display with it, 800 x 563 under one manager).
+// What the display shows of the window before the manager covers the display with it (its earlier
+// place and size) changes nothing; once it has, the covering window has the size the display gives.
+TEST_F(WindowTest, AWindowGoesFullScreenWithNoWindowOnTheWay) {
+    const int screenW = GetSystemMetrics(SM_CXSCREEN), screenH = GetSystemMetrics(SM_CYSCREEN);
+    for (const bool atStart : {true, false}) {
+        SCOPED_TRACE(atStart ? "at the start" : "from a window");
+        ModelDisplay display(m_window);
+        if (!atStart) {
+            showAndSettle();
+            display.carryOut();
+            display.asked();
+        }
+        ShowWindow(m_window, SW_SHOWNORMAL);
+        SetWindowPos(m_window, nullptr, 0, 0, 800, 600, SWP_NOZORDER);
+        ASSERT_TRUE(win32::coverDisplay(m_window, true));
+        SetWindowLongPtrA(m_window, GWL_STYLE, static_cast<LONG_PTR>(WS_POPUP | WS_VISIBLE));
+        ShowWindow(m_window, SW_SHOWNORMAL);
+        const std::vector<ModelDisplay::Request> asked = display.asked();
+        ASSERT_EQ(asked.size(), 1u);
+        EXPECT_EQ(asked[0].kind, ModelDisplay::fullScreen);
+        SDL_Window* sdl = SDL_GetWindowFromID(win32::window::sdlWindowId(m_window));
+        ASSERT_NE(sdl, nullptr);
+        EXPECT_TRUE(SDL_GetWindowFlags(sdl) & SDL_WINDOW_SHOWN);
+
+        forget();
+        display.report(40, 30);  // the window where it was, before the manager took it
+        RECT client{};
+        GetClientRect(m_window, &client);
+        EXPECT_EQ(client.right, screenW);
+        EXPECT_EQ(client.bottom, screenH);
+        EXPECT_TRUE(recorded(WM_SIZE).empty());
+        display.carryOut();
+        GetClientRect(m_window, &client);
+        EXPECT_EQ(client.right, screenW);
+        EXPECT_TRUE(recorded(WM_SIZE).empty());
+
+        ASSERT_TRUE(win32::coverDisplay(m_window, false));
+        SetWindowLongPtrA(m_window, GWL_STYLE, static_cast<LONG_PTR>(k_style | WS_VISIBLE));
+        ShowWindow(m_window, SW_HIDE);
+        pump();
     }
 }
 
 // Full screen is left to a window manager that carries the full-screen state out: the window is
 // not placed over the display first (given the display's place and size, one such manager kept
 // its title bar over the top of the picture). Without one the window covers the display by its
-// own place and size (the state would be asked of no one): under a manager that frames every
-// window, its client area is on the display's corner and the frame off the display.
+// own place and size (the state would be asked of no one): its client area on the display's
+// corner, any frame a manager draws around it off the display.
 TEST_F(WindowTest, FullScreenIsLeftToAWindowManagerThatCarriesItOut) {
-    struct Case {
-        const char* name;
-        std::optional<win32::window::TestWindowManager> manager;
-        std::optional<POINT> asked;  // where SDL is asked to put the client area before full screen
-    } cases[] = {
-        {"no window manager", std::nullopt, POINT{0, 0}},
-        {"one that carries full screen out", win32::window::TestWindowManager{{1, 20, 1, 1}, true, true}, std::nullopt},
-        {"one of the older kind", win32::window::TestWindowManager{{2, 29, 2, 2}, false, false}, POINT{-2, -29}}};
-    SDL_Window* sdl = SDL_GetWindowFromID(win32::window::sdlWindowId(m_window));
-    ASSERT_NE(sdl, nullptr);
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        win32::window::setWindowManagerForTest(c.manager ? &*c.manager : nullptr);
+    for (const bool covers : {true, false}) {
+        SCOPED_TRACE(covers ? "a manager that carries full screen out" : "none that does");
+        ModelDisplay display(m_window);
+        const win32::window::TestWindowManager manager{{2, 29, 2, 2}, covers};
+        win32::window::setWindowManagerForTest(&manager);
         showAndSettle();
-        const POINT before = win32::window::askedOfDisplayForTest(m_window);
+        display.asked();
         ASSERT_TRUE(win32::coverDisplay(m_window, true));
-        pump();
-        EXPECT_EQ((SDL_GetWindowFlags(sdl) & SDL_WINDOW_FULLSCREEN) != 0, !c.asked);
-        const POINT asked = win32::window::askedOfDisplayForTest(m_window);
-        EXPECT_EQ(asked.x, c.asked ? c.asked->x : before.x);
-        EXPECT_EQ(asked.y, c.asked ? c.asked->y : before.y);
-        if (c.asked) {
-            int w = 0, h = 0;
-            SDL_GetWindowSize(sdl, &w, &h);
-            EXPECT_EQ(w, GetSystemMetrics(SM_CXSCREEN));
-            EXPECT_EQ(h, GetSystemMetrics(SM_CYSCREEN));
+        const std::vector<ModelDisplay::Request> asked = display.asked();
+        ASSERT_EQ(asked.size(), 1u);
+        EXPECT_EQ(asked[0].kind, covers ? ModelDisplay::fullScreen : ModelDisplay::placement);
+        if (!covers) {
+            EXPECT_EQ(asked[0].client.left, 0);
+            EXPECT_EQ(asked[0].client.top, 0);
+            EXPECT_EQ(asked[0].client.right, GetSystemMetrics(SM_CXSCREEN));
+            EXPECT_EQ(asked[0].client.bottom, GetSystemMetrics(SM_CYSCREEN));
         }
         ASSERT_TRUE(win32::coverDisplay(m_window, false));
         pump();
-        win32::window::endPlacementsForTest();
     }
 }
 

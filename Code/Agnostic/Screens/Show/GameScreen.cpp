@@ -374,7 +374,8 @@ void GameScreen::onPointerUp(std::int32_t device, std::int32_t code, const FPoin
             // Ended on the drawing thread, and only while it still waits: a wait whose time ran out
             // in this frame has posted its step already and must not run it again. A wait that had
             // ended before the click is not the one the player saw: what its step armed since (the
-            // answer window's countdown) is left alone.
+            // answer window's countdown) is left alone. The countdown under the help of an answer
+            // window in turn is the timer's beat, which the click leaves to its rhythm.
             if (m_showTimer->isRunning()) m_showTimer->endWaitOnOwnerThread();
         } else if (boardWaits) {
             if (isHuman(m_stageManager.m_currentPlayer)) {

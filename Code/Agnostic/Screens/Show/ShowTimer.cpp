@@ -14,14 +14,9 @@ void ShowTimer::beat(std::int32_t periodMs) {
 
 void ShowTimer::endWait() {
     // Stopped, or already at its end (its step posted by the frame that ended it): nothing waits.
-    if (!m_running || remaining() <= 0) return;
-    if (m_beatMs == 0) {
-        finish();
-        return;
-    }
-    const std::int32_t period = m_beatMs;
-    notifyEnd();
-    beat(period);
+    // A beat is no wait: it keeps its rhythm, its running period whole.
+    if (!m_running || remaining() <= 0 || m_beatMs > 0) return;
+    finish();
 }
 
 void ShowTimer::end() {

@@ -2,7 +2,7 @@
 // timers). It waits once (a delay whose end runs the step armed on it) or beats (its step once
 // every period, the time a frame goes past one beat counting toward the next, so that the beats
 // keep their rhythm whatever the frames and however late the application thread takes them),
-// and a player can end a wait at once.
+// and a player can end a wait at once (never a beat).
 //
 // Threads: as every delay effect (FEffect2DTimed.h): set up, stepped and finished on the drawing
 // thread; the OnOwnerThread twins from any thread.
@@ -18,9 +18,9 @@ public:
     // anew.
     void waitOnOwnerThread(std::int32_t ms);
     void beatOnOwnerThread(std::int32_t periodMs);
-    // Any thread: the wait the timer still runs ends now and its step runs (a beat's next step
-    // comes a whole period later). A wait that ended by itself before this reaches the drawing
-    // thread, or that was stopped, runs nothing more: its step has run, or was dropped.
+    // Any thread: the wait the timer still runs ends now and its step runs. A wait that ended by
+    // itself before this reaches the drawing thread, or that was stopped, runs nothing more: its
+    // step has run, or was dropped. A beat that runs then is left to its rhythm: nothing runs.
     void endWaitOnOwnerThread();
     // Any thread: the timer waits no more (a beat ends too) and the step armed runs at its next
     // update with time, as a wait of 0 does; nothing when it was stopped. A pause that holds the

@@ -398,7 +398,10 @@ void FGraphDX9Module::changeWindowMode(std::int32_t mode) {
 
 void FGraphDX9Module::displayChanged() {
     const std::int32_t mode = windowMode();
-    if (!window() || (mode != 1 && mode != 2) || IsIconic(window())) return;
+    if (!window() || (mode != 1 && mode != 2)) return;
+    // A minimised window is looked at when it shows again (its first frame after).
+    m_displayChangedWhileMinimized = IsIconic(window());
+    if (m_displayChangedWhileMinimized) return;
     // Where the window is now, as if it came from another display: windowedPlace keeps a position
     // that lies on this one and moves any other onto it.
     saveWindowedPlace();
@@ -462,6 +465,8 @@ void FGraphDX9Module::releaseBuffers() {
 void FGraphDX9Module::renderFrame() {
     if (!window() || !m_device || !renderer()) return;
     if (!isDrawingEnabled()) return;
+    // The display changed while the window was minimised: it comes back onto the display as it is.
+    if (m_displayChangedWhileMinimized && !IsIconic(window())) displayChanged();
     const HRESULT cooperative = m_device->TestCooperativeLevel();
     D3DDISPLAYMODE mode{};
     const bool modeKnown = SUCCEEDED(m_direct3d->GetAdapterDisplayMode(m_caps.AdapterOrdinal, &mode));

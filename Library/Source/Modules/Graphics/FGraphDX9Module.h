@@ -153,6 +153,7 @@ private:
     FPoint m_placedClientSize;  // the client size the module last gave a window
     FPoint m_loggedClientSize;  // the client size the log last named (main thread)
     FPoint m_fullScreenRefusedOn;  // the display size full screen was refused on; 0 by 0: none
+    bool m_displayChangedWhileMinimized = false;  // main thread: looked at again once it shows
     bool m_hardwareRasterization = false;
     bool m_supportsDepth16 = false;
     std::unique_ptr<F3DStageEngine> m_stage;

@@ -384,7 +384,7 @@ TEST_F(GraphDX9Module, AWindowIsAsLargeAsTheDisplayLetsItBe) {
                      std::to_string(c.managerFrame.top));
         d3d9testing::resetAdapter();
         d3d9testing::setDesktopSize(static_cast<UINT>(c.display.x), static_cast<UINT>(c.display.y));
-        const win32::window::TestWindowManager manager{c.managerFrame, true, true};
+        const win32::window::TestWindowManager manager{c.managerFrame, true};
         win32::window::setWindowManagerForTest(c.managerFrame.top > 0 ? &manager : nullptr);
         struct NoManager {
             ~NoManager() { win32::window::setWindowManagerForTest(nullptr); }
@@ -651,6 +651,7 @@ TEST_F(GraphOnPlatform, AFullScreenWindowResizedFromOutsideMapsClicksToItsFitted
     m_graphics->start();
     ASSERT_TRUE(m_graphics->isFullScreen());
     graphics()->afterDrain();
+    m_platform.pumpMessages(20);  // the window shows, covering the display
     LogLines log;
     struct Case {
         int width, height;
@@ -658,7 +659,7 @@ TEST_F(GraphOnPlatform, AFullScreenWindowResizedFromOutsideMapsClicksToItsFitted
     } cases[] = {{1280, 600, {240, 0, 1040, 600}}, {640, 800, {0, 160, 640, 640}}, {640, 480, {0, 0, 640, 480}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
-        windowtest::injectWindowEvent(m_graphics->window(), SDL_WINDOWEVENT_SIZE_CHANGED, c.width, c.height);
+        windowtest::displayResizes(m_graphics->window(), c.width, c.height);
         m_platform.pumpMessages(20);
         ASSERT_EQ(graphics()->fittedRectangle(), c.fitted);
         FPoint logical;
@@ -740,6 +741,30 @@ TEST_F(GraphOnPlatform, TheWindowFollowsADisplayThatChangesSize) {
     EXPECT_EQ(after.top, before.top);
 }
 
+// A window minimised while the display shrinks under it comes back onto the display when it shows
+// again, as large as fits; it once came back where it had been, most of it off the display.
+TEST_F(GraphOnPlatform, AWindowMinimisedWhileTheDisplayShrinksComesBackOntoIt) {
+    d3d9testing::setDesktopSize(1920, 1080);
+    const HWND window = startInAWindow();
+    SetWindowPos(window, nullptr, 1061, 420, 0, 0, SWP_NOZORDER | SWP_NOSIZE);
+    ShowWindow(window, SW_MINIMIZE);
+    m_platform.pumpMessages(20);
+    d3d9testing::setDesktopSize(1024, 600);
+    win32::window::reportDisplayChangeForTest();
+    for (int turn = 0; turn < 3; ++turn) m_platform.pumpMessages(20);
+    ASSERT_TRUE(IsIconic(window));
+    ShowWindow(window, SW_RESTORE);
+    for (int turn = 0; turn < 3; ++turn) m_platform.pumpMessages(20);
+    RECT outer{}, client{};
+    ASSERT_TRUE(GetWindowRect(window, &outer));
+    ASSERT_TRUE(GetClientRect(window, &client));
+    EXPECT_GE(outer.left, 0);
+    EXPECT_GE(outer.top, 0);
+    EXPECT_LE(outer.right, 1024);
+    EXPECT_LE(outer.bottom, 600);
+    EXPECT_EQ((FPoint{client.right, client.bottom}), (FPoint{800, 571}));
+}
+
 // The window manager frames the game's window otherwise than it said it would when asked before
 // any window showed (a fixed window's frame, say, for a window it takes for a resizable one): the
 // frame the window shows is learnt and announced, and a window it takes off a small display is
@@ -747,7 +772,7 @@ TEST_F(GraphOnPlatform, TheWindowFollowsADisplayThatChangesSize) {
 // and 6 higher than a 640 by 480 display could show.
 TEST_F(GraphOnPlatform, AWindowIsFittedAgainToTheFrameItWasGiven) {
     d3d9testing::setDesktopSize(640, 480);
-    const win32::window::TestWindowManager manager{{5, 24, 5, 5}, true, true};
+    const win32::window::TestWindowManager manager{{5, 24, 5, 5}, true};
     win32::window::setWindowManagerForTest(&manager);
     const RECT named{2, 21, 2, 2};
     win32::window::setManagerFrameForTest(&named);

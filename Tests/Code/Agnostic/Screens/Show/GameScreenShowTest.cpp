@@ -1008,8 +1008,8 @@ TEST_F(ShowTest, APauseHoldsTheViewsShownAndTheResumeLetsThemGo) {
 
 // A click on the help bubble hides it and ends the show timer's wait at once: its step runs now,
 // and once. In the frame the wait's own time runs out (its step is posted already) the click only
-// hides the help: the step once ran a second time there. Over a human's countdown the pending
-// second comes at once and the next one a second later.
+// hides the help: the step once ran a second time there. Over a human's countdown (the timer's
+// beat, no wait) the click only hides the help: the second it falls in stays whole.
 TEST(GameScreenHelp, AClickOnTheHelpRunsTheStepItsTimerWaitsForOnceAndAtOnce) {
     enum When { k_timeLeft, k_lastFrame, k_countdown };
     for (When when : {k_timeLeft, k_lastFrame, k_countdown}) {
@@ -1019,9 +1019,15 @@ TEST(GameScreenHelp, AClickOnTheHelpRunsTheStepItsTimerWaitsForOnceAndAtOnce) {
         GameScreen& show = harness.show();
         ASSERT_TRUE(harness.runUntil(
             [&] { return harness.model().m_showPhase == GameScreen::k_buzzersOpen && show.isBuzzOpen(); }, 120000));
+        std::int64_t opened = -1;
         if (when == k_countdown) {
+            harness.setWatcher([&](const ShowEvent& e) {
+                if (e.kind == ShowEvent::k_phase && e.a == GameScreen::k_buzzerAnswering) opened = harness.showTime();
+            });
             show.onKey(GMRGameModel::k_keySpace);
             ASSERT_TRUE(harness.runUntilPhase(GameScreen::k_buzzerAnswering));
+            harness.setWatcher(nullptr);
+            ASSERT_GE(opened, 0);
         }
         harness.settle();
         show.showHelp(makeSharedPtr<FString>(u"help"), false, {10, 10});
@@ -1033,7 +1039,6 @@ TEST(GameScreenHelp, AClickOnTheHelpRunsTheStepItsTimerWaitsForOnceAndAtOnce) {
             return n;
         };
         const FPoint onTheHelp = show.helpPanel()->getRect().center();
-        const std::uint32_t clickedAt = harness.showTime();
         if (when == k_lastFrame) {
             ASSERT_TRUE(harness.runUntil([&] { return show.showTimer().remaining() <= 16; }, 20000));
             const std::int32_t left = show.showTimer().remaining();
@@ -1051,10 +1056,10 @@ TEST(GameScreenHelp, AClickOnTheHelpRunsTheStepItsTimerWaitsForOnceAndAtOnce) {
             EXPECT_TRUE(harness.eventsOf(ShowEvent::k_hiddenAnswer).empty()) << "the step ran again";
             continue;
         }
-        EXPECT_EQ(show.countdownValue(), 8);
-        ASSERT_TRUE(harness.runUntil([&] { return show.countdownValue() == 7; }, 2000));
-        EXPECT_GE(harness.showTime() - clickedAt, 1000u);
-        EXPECT_LT(harness.showTime() - clickedAt, 1000u + FApplicationModule::k_periodMs);
+        EXPECT_EQ(show.countdownValue(), 9);
+        ASSERT_TRUE(harness.runUntil([&] { return show.countdownValue() == 8; }, 2000));
+        EXPECT_GE(harness.showTime() - opened, 1000);
+        EXPECT_LT(harness.showTime() - opened, 1000 + FApplicationModule::k_periodMs);
     }
 }
 
@@ -1099,6 +1104,45 @@ TEST(GameScreenHelp, AClickInTheFrameTheAnswerHelpRunsOutLeavesTheCountdownWhole
     ASSERT_TRUE(harness.runUntil([&] { return show.countdownValue() == 8; }, 2000));
     EXPECT_GE(harness.showTime() - opened, 1000);
     EXPECT_LT(harness.showTime() - opened, 1000 + FApplicationModule::k_periodMs);
+}
+
+// In the profile's first show the human's first answer window in turn opens under the answer
+// help, the countdown already running. A click that hides the help in the middle of a second
+// leaves that second whole: each count comes on the countdown's own beat, "0" nine seconds after
+// "9". The click once ended the running second at once ("8" at the click, "0" up to a second
+// early).
+TEST(GameScreenHelp, AClickOnTheHelpOfAnAnswerWindowInTurnLeavesTheRunningSecondWhole) {
+    showharness::Options options;
+    options.beforeShow = showharness::playFirstShow;
+    ShowHarness harness(options);
+    harness.startShow();
+    GameScreen& show = harness.show();
+    std::vector<std::pair<std::int32_t, std::int64_t>> counts;  // the count shown, and when
+    harness.setWatcher([&](const ShowEvent& e) {
+        if (e.kind == ShowEvent::k_countdown) counts.emplace_back(e.a, harness.showTime());
+    });
+    // The computers never buzz and the human does not: the answers go round from seat 0.
+    ASSERT_TRUE(harness.runUntil(
+        [&] { return harness.model().m_showPhase == GameScreen::k_answeringInTurn && show.isHelpShown(); }, 180000));
+    ASSERT_EQ(harness.model().m_stageManager.m_currentPlayer, 0);
+    ASSERT_EQ(counts.size(), 1u);
+    const std::int64_t started = counts[0].second;
+    ASSERT_TRUE(harness.runUntil([&] { return harness.showTime() - started >= 612; }, 2000));
+    ASSERT_EQ(show.countdownValue(), 9);
+    show.onPointerUp(0, 8, show.helpPanel()->getRect().center());
+    harness.settle();
+    EXPECT_FALSE(show.isHelpShown());
+    EXPECT_EQ(show.countdownValue(), 9) << "the click ended the running second";
+    ASSERT_TRUE(harness.runUntil([&] { return show.countdownValue() == 0; }, 10000));
+    harness.setWatcher(nullptr);
+    ASSERT_EQ(counts.size(), 10u);
+    for (std::int64_t i = 0; i < 10; ++i) {
+        const auto& [count, at] = counts[static_cast<std::size_t>(i)];
+        SCOPED_TRACE(count);
+        EXPECT_EQ(count, 9 - i);
+        EXPECT_GE(at - started, 1000 * i);
+        EXPECT_LT(at - started, 1000 * i + FApplicationModule::k_periodMs);
+    }
 }
 
 // The announcement of a right answer's spins is made of the folder's texts: the player text, the
