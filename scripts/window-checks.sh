@@ -64,9 +64,15 @@ start_window_manager() {
     icewm) icewm >"$work/wm.log" 2>&1 & ;;
     # xfwm4 reads its settings through the session's message bus.
     xfwm4) dbus-run-session -- xfwm4 --compositor=off >"$work/wm.log" 2>&1 & ;;
-    twm) twm >"$work/wm.log" 2>&1 & ;;
-    # The desktops' managers: GNOME's (on X11), MATE's, GNOME's older one and KDE's, each with a
-    # message bus of its own, as a session gives them.
+    # Its own settings with windows moved as they are (its outline move holds the whole display
+    # while the button is down, which a pointer driven by xdotool would never let go).
+    twm)
+      { cat /etc/X11/twm/system.twmrc; echo OpaqueMove; } >"$work/twmrc"
+      twm -f "$work/twmrc" >"$work/wm.log" 2>&1 &
+      ;;
+    # The desktops' managers: GNOME's (on X11), MATE's, GNOME's older one and KDE's (with its own
+    # frames, Breeze: without a decoration it frames nothing), each with a message bus of its own,
+    # as a session gives them.
     metacity) dbus-run-session -- metacity >"$work/wm.log" 2>&1 & ;;
     marco) dbus-run-session -- marco >"$work/wm.log" 2>&1 & ;;
     mutter) dbus-run-session -- mutter --x11 --replace --sm-disable >"$work/wm.log" 2>&1 & ;;

@@ -240,9 +240,10 @@ void report(const std::shared_ptr<Window>& w, const DisplayShown& now) {
         if (w->destroyed || w->minimized) return;
         RECT rect;
         if (w->coversDisplay) {
-            const bool covering = w->asked.cover == Cover::byState   ? now.fullScreen
-                                  : w->asked.cover == Cover::byPlace ? sameRect(now.client, displayBounds())
-                                                                     : false;
+            // Covering once the display shows it over all of the display (in the manager's state
+            // where asked: a state the window named itself before it showed says nothing yet).
+            const bool covering = (w->asked.cover == Cover::byPlace || now.fullScreen) &&
+                                  sameRect(now.client, displayBounds());
             if (!covering && !w->coverSeen) return;
             w->coverSeen = true;
             if (w->asked.cover == Cover::byState && !now.fullScreen) return;
@@ -603,13 +604,15 @@ void createSdlWindow(Window& w) {
     if (!displayAvailable()) return;
     std::string title;
     RECT c;
+    // Framed or not as its first showing decides (see syncWindow): a window a manager first showed
+    // without a frame may never get one from it (one that covers the display needs none until it
+    // leaves it, and then gets one).
     Uint32 flags = SDL_WINDOW_HIDDEN;
     {
         std::lock_guard guard(windowLock());
         title = w.title;
         c = clientRectOnScreen(w);
         if (w.style & WS_THICKFRAME) flags |= SDL_WINDOW_RESIZABLE;
-        if ((w.style & WS_CAPTION) != WS_CAPTION) flags |= SDL_WINDOW_BORDERLESS;
         if (w.exStyle & WS_EX_TOPMOST) flags |= SDL_WINDOW_ALWAYS_ON_TOP;
     }
     w.sdl = SDL_CreateWindow(title.c_str(), c.left, c.top, std::max<int>(c.right - c.left, 1),
