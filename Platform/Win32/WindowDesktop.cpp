@@ -634,7 +634,6 @@ void takeDesktopEvents() {
 }  // namespace
 
 bool windowsReported() {
-    takeDesktopEvents();
     XDesktop& d = xDesktop();
     const bool reported = d.windowsReported;
     d.windowsReported = false;

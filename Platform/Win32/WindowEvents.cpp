@@ -242,8 +242,8 @@ void report(const std::shared_ptr<Window>& w, const DisplayShown& now) {
         if (w->coversDisplay) {
             // Covering once the display shows it over all of the display (in the manager's state
             // where asked: a state the window named itself before it showed says nothing yet).
-            const bool covering = (w->asked.cover == Cover::byPlace || now.fullScreen) &&
-                                  sameRect(now.client, displayBounds());
+            const bool covering =
+                (w->asked.cover == Cover::byPlace || now.fullScreen) && sameRect(now.client, displayBounds());
             if (!covering && !w->coverSeen) return;
             w->coverSeen = true;
             if (w->asked.cover == Cover::byState && !now.fullScreen) return;

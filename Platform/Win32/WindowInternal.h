@@ -296,8 +296,8 @@ RECT frameAroundNow(SDL_Window* window);
 // says (a stand-in pointer of the tests' is on the screen: less `clientOrigin`); false where it
 // cannot say.
 bool pointerInWindow(SDL_Window* window, POINT clientOrigin, POINT* at);
-// Display thread: the display's reports since the last call named one of the program's windows
-// (it moved, changed size or state): they are to be looked at.
+// Display thread: the display's reports taken by desktopChanged since the last call named one of
+// the program's windows (it moved, changed size or state): they are to be looked at.
 bool windowsReported();
 
 // The display's side of the program's windows, on the display thread: what the layer asks of it

@@ -317,9 +317,11 @@ void FGraphDX9Module::saveWindowedPlace() {
     placement.length = sizeof placement;
     if (GetWindowPlacement(window(), &placement))
         m_savedWindowPosition = {placement.rcNormalPosition.left, placement.rcNormalPosition.top};
-    // A window made smaller to fit the display keeps the size it was meant to have; a size it
-    // was given otherwise (a resize) is the one it comes back to.
-    if (clientSize() != m_placedClientSize) m_savedWindowedSize = clientSize();
+    // The size the player gave a resizable window (a resize) is the one it comes back to. A window
+    // of a fixed size keeps the size it was meant to have: whether made smaller to fit the display,
+    // or shown at another size for moments by the display (a window manager's own size for it on
+    // its way out of full screen, before the module's placement landed).
+    if (windowMode() == 2 && clientSize() != m_placedClientSize) m_savedWindowedSize = clientSize();
 }
 
 void FGraphDX9Module::placeWindowed(UINT flags) {

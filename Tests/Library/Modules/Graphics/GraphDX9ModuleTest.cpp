@@ -741,6 +741,30 @@ TEST_F(GraphOnPlatform, TheWindowFollowsADisplayThatChangesSize) {
     EXPECT_EQ(after.top, before.top);
 }
 
+// The display shows the fixed window at another size for moments (a window manager's own size for
+// it on its way out of full screen, before the module's placement lands), and the frame metrics
+// change meanwhile: the window keeps its 800 by 600, then and at its next return from full screen.
+// It once took that size for its own and placed itself at it, the placement landing last: a
+// window most of the display large.
+TEST_F(GraphOnPlatform, AFixedWindowKeepsItsSizeWhateverTheDisplayShowedItAtOnTheWay) {
+    d3d9testing::setDesktopSize(1280, 1024);
+    const HWND window = startInAWindow();
+    for (int turn = 0; turn < 2; ++turn) m_platform.pumpMessages(20);  // the window shows
+    windowtest::displayResizes(window, 1278, 999);
+    m_platform.pumpMessages(20);
+    PostMessageA(window, WM_SETTINGCHANGE, SPI_SETNONCLIENTMETRICS, 0);
+    for (int turn = 0; turn < 3; ++turn) m_platform.pumpMessages(20);
+    RECT client{};
+    ASSERT_TRUE(GetClientRect(window, &client));
+    EXPECT_EQ((FPoint{client.right, client.bottom}), (FPoint{800, 600}));
+    for (std::int32_t mode : {0, 1}) {
+        m_graphics->changeWindowMode(mode);
+        m_platform.pumpMessages(20);
+    }
+    ASSERT_TRUE(GetClientRect(window, &client));
+    EXPECT_EQ((FPoint{client.right, client.bottom}), (FPoint{800, 600}));
+}
+
 // A window minimised while the display shrinks under it comes back onto the display when it shows
 // again, as large as fits; it once came back where it had been, most of it off the display.
 TEST_F(GraphOnPlatform, AWindowMinimisedWhileTheDisplayShrinksComesBackOntoIt) {
