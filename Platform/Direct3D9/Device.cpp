@@ -303,12 +303,14 @@ HRESULT Device::Present(const RECT* pSourceRect, const RECT* pDestRect, HWND hDe
     int windowWidth = 0, windowHeight = 0;
     win32::clientSize(window, &windowWidth, &windowHeight);
     // The back buffer and the window already hold this frame's picture when it repeats the
-    // last one and nothing else touched either since.
+    // last one and nothing else touched either since (a window the display gave a new size, even
+    // the one it had, lost its picture).
     const bool repeated = g_skipRepeatedFrames && m_made == 0 && m_frameComplete && m_lastFrameShown &&
                           m_backBuffer->contentId() == m_shownBackBuffer && windowWidth == m_shownWidth &&
                           windowHeight == m_shownHeight && std::memcmp(&area, &m_shownArea, sizeof area) == 0 &&
                           m_frame.size() == m_lastFrame.size() && standsAlone(m_frame) &&
-                          std::equal(m_frame.begin(), m_frame.end(), m_lastFrame.begin(), sameCall);
+                          std::equal(m_frame.begin(), m_frame.end(), m_lastFrame.begin(), sameCall) &&
+                          (!m_lastFrameOnWindow || win32::holdsLastPicture(window));
     bool shown;
     if (repeated) {
         shown = m_lastFrameOnWindow;

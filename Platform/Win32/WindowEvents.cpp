@@ -290,6 +290,8 @@ void translateWindowEvent(const SDL_WindowEvent& e) {
         e.event == SDL_WINDOWEVENT_SHOWN || e.event == SDL_WINDOWEVENT_EXPOSED)
         learnFrameOf(w);
     // Where the window is and how large is looked at once the events in hand are taken (see lookAt).
+    // SDL's window has a new surface, blank: the picture shown before is gone with the old one.
+    if (e.event == SDL_WINDOWEVENT_SIZE_CHANGED) w->pictureHeld = false;
     if (e.event == SDL_WINDOWEVENT_MOVED || e.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
         e.event == SDL_WINDOWEVENT_RESIZED || e.event == SDL_WINDOWEVENT_SHOWN ||
         e.event == SDL_WINDOWEVENT_MAXIMIZED || e.event == SDL_WINDOWEVENT_RESTORED)

@@ -102,6 +102,9 @@ struct Window {
     SDL_Rect shownWhole{};
     SDL_Rect shownArea{};
     unsigned shownAgain = 0;
+    // The window still holds the last picture shown on it: not once the display gave SDL's window
+    // another size, whose surface the picture went with (written on the display thread).
+    std::atomic<bool> pictureHeld{false};
     // Display thread: a minimise asked of the display that it has not reported yet (a window
     // manager carries it out later), and when it stopped being wanted: SDL's milliseconds + 1,
     // so that the first millisecond of the run counts too (0: still wanted).

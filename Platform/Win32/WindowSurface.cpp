@@ -54,6 +54,7 @@ bool presentPixels(HWND handle, const std::uint32_t* pixels, int width, int heig
                                 : SDL_UpdateWindowSurfaceRects(w->sdl, &drawn, 1) == 0;
         }
         w->shownSurface = shown ? target : nullptr;
+        w->pictureHeld = shown;
         w->shownWhole = whole;
         w->shownArea = placed;
         SDL_FreeSurface(picture);
@@ -64,7 +65,10 @@ bool presentPixels(HWND handle, const std::uint32_t* pixels, int width, int heig
 namespace window {
 
 void showPictureAgain(Window& w) {
-    if (!w.sdl || !w.shownSurface || SDL_GetWindowSurface(w.sdl) != w.shownSurface) return;
+    if (!w.sdl || !w.shownSurface || SDL_GetWindowSurface(w.sdl) != w.shownSurface) {
+        w.pictureHeld = false;
+        return;
+    }
     if (SDL_UpdateWindowSurface(w.sdl) == 0) ++w.shownAgain;
 }
 
@@ -76,6 +80,11 @@ unsigned picturesShownAgain(HWND handle) {
 }
 
 }  // namespace window
+
+bool holdsLastPicture(HWND handle) {
+    auto w = window::lookupWindow(handle);
+    return w && !w->remote && w->pictureHeld;
+}
 
 bool clientSize(HWND handle, int* width, int* height) {
     RECT r;

@@ -16,6 +16,12 @@ namespace win32 {
 bool presentPixels(HWND window, const std::uint32_t* pixels, int width, int height, int pitch,
                    const RECT* area = nullptr);
 
+// Whether the window still shows the last picture presentPixels showed on it. Not once the
+// display gave the window another size, even the size it already had for the program (a window
+// manager carrying out a size late): the picture went with the surface it was shown on, and
+// stays lost until a picture is shown again.
+bool holdsLastPicture(HWND window);
+
 // Client-area size of a window; false when the window is unknown.
 bool clientSize(HWND window, int* width, int* height);
 

@@ -582,6 +582,14 @@ protected:
         return m_graphics->window();
     }
 
+    // Turns of the platform module's pump, 20 ms of the clock apart.
+    void turns(int count) {
+        for (int i = 0; i < count; ++i) {
+            m_clock.advance(20);
+            m_platform.pumpMessages(20);
+        }
+    }
+
     testsupport::ScopedUserEnvironment m_environment;
     FakeClock m_clock{100};
     FakeScene m_scene;
@@ -595,12 +603,6 @@ TEST_F(GraphOnPlatform, ThePumpsPaintMessagesDrawFramesOnceTheQueueWasDrained) {
     m_graphics->start();
     ASSERT_NE(m_graphics->window(), nullptr);
     IDirect3DDevice9* device = m_graphics->device();
-    auto turns = [&](int count) {
-        for (int i = 0; i < count; ++i) {
-            m_clock.advance(20);
-            m_platform.pumpMessages(20);
-        }
-    };
     turns(3);
     EXPECT_EQ(d3d9testing::presentCount(device), 0u);
     graphics()->afterDrain();
@@ -787,6 +789,30 @@ TEST_F(GraphOnPlatform, AWindowMinimisedWhileTheDisplayShrinksComesBackOntoIt) {
     EXPECT_LE(outer.right, 1024);
     EXPECT_LE(outer.bottom, 600);
     EXPECT_EQ((FPoint{client.right, client.bottom}), (FPoint{800, 571}));
+}
+
+// The display carries out a size the window already has for the program late, after the still
+// picture was shown (a window manager slow to make a window full screen): SDL's window gets a new,
+// blank surface and the picture is shown on it, although every frame repeats the one before. The
+// repeats were once skipped, and the game stayed black until its picture changed.
+TEST_F(GraphOnPlatform, AStillPictureIsShownAgainOnTheSurfaceTheDisplayGaveTheWindowAnew) {
+    const HWND window = startInAWindow();
+    IDirect3DDevice9* device = m_graphics->device();
+    turns(4);
+    ASSERT_TRUE(win32::holdsLastPicture(window));
+    const unsigned repeats = d3d9testing::repeatedFrameCount(device);
+    ASSERT_GE(repeats, 2u);  // the scene stands still
+
+    RECT client{};
+    ASSERT_TRUE(GetClientRect(window, &client));
+    windowtest::displayResizes(window, 640, 480);
+    windowtest::displayResizes(window, client.right, client.bottom);
+    turns(3);
+    RECT now{};
+    ASSERT_TRUE(GetClientRect(window, &now));
+    EXPECT_EQ((FPoint{now.right, now.bottom}), (FPoint{client.right, client.bottom}));
+    EXPECT_TRUE(win32::holdsLastPicture(window));
+    EXPECT_LT(d3d9testing::repeatedFrameCount(device), repeats + 3);  // a frame was shown anew
 }
 
 // The window manager frames the game's window otherwise than it said it would when asked before
