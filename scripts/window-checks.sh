@@ -84,13 +84,13 @@ start_window_manager() {
     # twm names itself nowhere: it runs once it holds the root window's redirection, which a
     # second manager would be refused.
     sleep 1.5
-    kill -0 "$wm" 2>/dev/null || fail "twm did not start (see $work/wm.log)"
+    kill -0 "$wm" 2>/dev/null || fail "twm did not start (see $out/wm.log)"
   else
     for _ in $(seq 100); do
       xdotool get_num_desktops >/dev/null 2>&1 && break  # answered once a window manager runs
       sleep 0.1
     done
-    xdotool get_num_desktops >/dev/null 2>&1 || fail "$manager did not start (see $work/wm.log)"
+    xdotool get_num_desktops >/dev/null 2>&1 || fail "$manager did not start (see $out/wm.log)"
     sleep 0.5  # its panel and work area
   fi
   say "window manager: $manager"

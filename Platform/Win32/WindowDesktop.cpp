@@ -72,6 +72,7 @@ std::mutex g_testLock;
 std::optional<TestWindowManager> g_testManager;
 std::optional<POINT> g_testPointer;
 std::atomic<bool> g_testDisplayChange{false};
+std::atomic<bool> g_testWindowsReported{false};
 std::atomic<int> g_testDisplayWidth{0};
 std::atomic<int> g_testDisplayHeight{0};
 
@@ -635,7 +636,7 @@ void takeDesktopEvents() {
 
 bool windowsReported() {
     XDesktop& d = xDesktop();
-    const bool reported = d.windowsReported;
+    const bool reported = d.windowsReported || g_testWindowsReported.exchange(false);
     d.windowsReported = false;
     return reported;
 }
@@ -714,6 +715,8 @@ void setManagerFrameForTest(const RECT* frame) {
 }
 
 void reportDisplayChangeForTest() { g_testDisplayChange = true; }
+
+void reportWindowsForTest() { g_testWindowsReported = true; }
 
 void setPointerOnDisplayForTest(const POINT* screen) {
     std::lock_guard guard(g_testLock);

@@ -595,6 +595,9 @@ void pumpDisplay() {
     syncDueWindows();
     const bool reported = windowsReported();
     for (const auto& w : localWindows()) {
+        // A manager may frame a window anew where it stands (with a handle for a window it takes
+        // for a resizable one, and without it again a moment later): SDL reports no such change.
+        if (reported) learnFrameOf(w);
         if (reported || w->lookDue) lookAt(w);
     }
     checkCovering();

@@ -398,6 +398,9 @@ void setPointerOnDisplayForTest(const POINT* screen);
 // The display reports a change of its size or usable area (set through setDisplaySizeForTest):
 // the display thread takes it at its next look at the display.
 void reportDisplayChangeForTest();
+// The display reports something of the program's windows that SDL does not (a window manager's
+// property changed): the display thread looks at them at its next look at the display.
+void reportWindowsForTest();
 
 // The picture of a cursor: size, hot spot and A8R8G8B8 pixels with rows from the top.
 bool cursorImage(HCURSOR cursor, int* width, int* height, POINT* hotSpot, std::vector<std::uint32_t>* argb);

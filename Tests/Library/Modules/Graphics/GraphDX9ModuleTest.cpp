@@ -844,6 +844,36 @@ TEST_F(GraphOnPlatform, AWindowIsFittedAgainToTheFrameItWasGiven) {
     EXPECT_LE(outer.bottom, 480);
 }
 
+// The window manager frames the window anew where it stands, and says so in its own property
+// alone (a handle for a window it takes for a resizable one for a moment, on its way out of full
+// screen, gone again once its size is fixed): the window is fitted to the frame it has now. Learnt
+// only when SDL reported a move or a size, the passing frame stayed, and the window 3 pixels short
+// of the display.
+TEST_F(GraphOnPlatform, AWindowIsFittedToAFrameTheManagerChangedWhereTheWindowStands) {
+    d3d9testing::setDesktopSize(1024, 600);
+    win32::window::TestWindowManager manager{{1, 20, 1, 4}, true};
+    win32::window::setWindowManagerForTest(&manager);
+    const RECT named{1, 20, 1, 4};
+    win32::window::setManagerFrameForTest(&named);
+    const HWND window = startInAWindow();
+    turns(3);  // what SDL had to report of the window's showing is taken
+    RECT client{};
+    ASSERT_TRUE(GetClientRect(window, &client));
+    ASSERT_EQ((FPoint{client.right, client.bottom}), (FPoint{800, 576}));
+
+    // The manager draws the frame without the handle now; the layer still knows the one before.
+    manager.frame = RECT{1, 20, 1, 1};
+    win32::window::setWindowManagerForTest(&manager);
+    win32::window::setManagerFrameForTest(&named);
+    win32::window::reportWindowsForTest();
+    turns(3);
+    ASSERT_TRUE(GetClientRect(window, &client));
+    EXPECT_EQ((FPoint{client.right, client.bottom}), (FPoint{800, 579}));
+    RECT outer{};
+    ASSERT_TRUE(GetWindowRect(window, &outer));
+    EXPECT_EQ(outer.bottom - outer.top, 600);
+}
+
 TEST(FrameRate, CountsTheFramesOfTheLastWholeSecond) {
     FFrameRate rate;
     EXPECT_EQ(rate.perSecond(0), 0);
